@@ -1,0 +1,19 @@
+// Entry point of every test executable: a GUI application object (offscreen under CTest) so that
+// signals, timers, coroutines and QML all work, and test mode for QStandardPaths so that no test
+// touches the user's own settings, store or caches.
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QStandardPaths>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QStandardPaths::setTestModeEnabled(true);
+    QGuiApplication app{argc, argv};
+    QCoreApplication::setOrganizationName(QStringLiteral("SorvelTests"));
+    QCoreApplication::setApplicationName(QStringLiteral("SorvelTests"));
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Runs a command with the services the tests need, all private to this run and stopped afterwards:
+# a D-Bus session bus, a Secret Service (gnome-keyring, unlocked) and a PulseAudio daemon with a null sink.
+set -euo pipefail
+
+if [ -z "${SORVEL_SERVICES_INNER:-}" ]; then
+  scratch="$(mktemp -d /tmp/sorvel-services.XXXXXX)"
+  chmod 700 "$scratch"
+  export SORVEL_SERVICES_SCRATCH="$scratch"
+  export SORVEL_SERVICES_INNER=1
+  status=0
+  dbus-run-session -- "$0" "$@" || status=$?
+  rm -rf "$scratch"
+  exit $status
+fi
+
+scratch="$SORVEL_SERVICES_SCRATCH"
+# Private data, config and runtime folders: an existing login keyring with another password would stay locked.
+export XDG_DATA_HOME="$scratch/data" XDG_CONFIG_HOME="$scratch/config" XDG_CACHE_HOME="$scratch/cache"
+export XDG_STATE_HOME="$scratch/state" XDG_RUNTIME_DIR="$scratch/runtime"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+
+printf 'sorvel-test-keyring' | gnome-keyring-daemon --unlock --components=secrets >"$scratch/keyring.env" 2>"$scratch/keyring.log" || true
+# shellcheck disable=SC1091
+eval "$(sed 's/^/export /' "$scratch/keyring.env")" 2>/dev/null || true
+
+pulse_started=0
+if command -v pulseaudio >/dev/null; then
+  if pulseaudio -n --daemonize=yes --exit-idle-time=-1 --use-pid-file=yes \
+      --load="module-null-sink sink_name=null" --load=module-native-protocol-unix \
+      --log-target=file:"$scratch/pulse.log" 2>>"$scratch/pulse.log"; then
+    pulse_started=1
+    for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    pactl set-default-sink null >/dev/null 2>&1 || true
+  else
+    echo "with-test-services: PulseAudio did not start; tests that need it skip" >&2
+  fi
+fi
+export SORVEL_TEST_PULSE=$pulse_started
+
+status=0
+"$@" || status=$?
+
+if [ "$pulse_started" = 1 ]; then pulseaudio --kill >/dev/null 2>&1 || true; fi
+pkill -u "$(id -u)" -f "gnome-keyring-daemon --unlock" >/dev/null 2>&1 || true
+exit $status
