@@ -1,5 +1,7 @@
 #include "server-client/ClientVersion.h"
 
+#include "server-client/JsonReader.h"
+
 #include <QJsonValue>
 #include <QStringList>
 
@@ -60,6 +62,11 @@ std::optional<ClientVersion> ClientVersion::fromJson(const QJsonObject& object)
     if (!major || !minor || !patch)
         return std::nullopt;
     return ClientVersion{*major, *minor, *patch};
+}
+
+ClientVersion ClientVersion::decode(const JsonReader& reader)
+{
+    return ClientVersion{reader.int64("major"), reader.int64("minor"), reader.int64("patch")};
 }
 
 QJsonObject ClientVersion::toJson() const

@@ -11,6 +11,8 @@
 
 namespace sorvel::client {
 
+class JsonReader;
+
 struct ClientVersion {
     std::int64_t major = 0;
     std::int64_t minor = 0;
@@ -22,6 +24,8 @@ struct ClientVersion {
 
     /// {"major":…,"minor":…,"patch":…}; all three required integers, or none.
     static std::optional<ClientVersion> fromJson(const QJsonObject& object);
+    /// The same, strict: throws DecodingError naming the missing or mistyped member.
+    static ClientVersion decode(const JsonReader& reader);
     QJsonObject toJson() const;
 
     /// "10.9.11"

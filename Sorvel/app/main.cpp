@@ -1,4 +1,10 @@
+#include "LogSinks.h"
+#include "Startup.h"
+#include "Sorvel/session/AppState.h"
 #include "SorvelBuildInfo.h"
+#include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/Settings.h"
+#include "Sorvel/model/StoreError.h"
 #include "SorvelLog/Log.h"
 
 #include <QGuiApplication>
@@ -8,6 +14,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -16,9 +23,29 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Sorvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SORVEL_VERSION_STRING));
     QGuiApplication::setDesktopFileName(QStringLiteral("dev.vanto.Sorvel"));
+    const QString logFile = sorvel::app::installLogSinks();
     sorvel::log::installQtMessageHandler();
     const auto log = sorvel::log::logger("App");
-    log->info("Sorvel {} ({}) starting", SORVEL_VERSION_STRING, SORVEL_BUILD_NUMBER_STRING);
+    SLOG(log, info, "Sorvel starting", {{"version", SORVEL_VERSION_STRING}, {"build", SORVEL_BUILD_NUMBER_STRING},
+                                        {"log", logFile.toStdString()}});
+
+    // The store is loaded before any window; without it the app cannot run.
+    std::unique_ptr<sorvel::model::PersistenceManager> persistence;
+    try {
+        persistence = std::make_unique<sorvel::model::PersistenceManager>(sorvel::model::PersistenceManager::defaultPath());
+    } catch (const sorvel::model::StoreError& e) {
+        std::fprintf(stderr, "Error: %s\n", e.what());
+        return 1;
+    }
+    sorvel::model::Settings settings{sorvel::model::Settings::defaultPath()};
+    sorvel::app::StartupOptions startupOptions;
+    startupOptions.deviceId = settings.value(sorvel::model::keys::deviceId);   // drawn once, on the first launch
+    if (const auto error = sorvel::app::parseStartupOptions(QCoreApplication::arguments(), startupOptions)) {
+        std::fprintf(stderr, "Error: %s\nUsage: sorvel [--sign-in URL --user NAME]\n", qPrintable(*error));
+        return 2;
+    }
+    // Declared after the store and settings, so it is destroyed before them.
+    sorvel::session::AppState appState{sorvel::session::AppStateEnvironment::standard(*persistence, settings)};
 
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QQmlApplicationEngine engine;
@@ -32,8 +59,12 @@ int main(int argc, char** argv)
     if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first()))
         log->info("window shown title={}", window->title().toStdString());
 
+    sorvel::app::runStartup(appState, std::move(startupOptions));
+
     // Tests start the app offscreen and let it quit by itself.
     if (const int quitAfter = qEnvironmentVariableIntValue("SORVEL_QUIT_AFTER_MS"); quitAfter > 0)
         QTimer::singleShot(quitAfter, &app, &QCoreApplication::quit);
-    return app.exec();
+    const int status = app.exec();
+    persistence->flushChanges();
+    return status;
 }

@@ -10,6 +10,11 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Tests find the build and source trees through these (the test server, sorvel-play, fixtures).
+    if (qEnvironmentVariableIsEmpty("SORVEL_BUILD_DIR"))
+        qputenv("SORVEL_BUILD_DIR", SORVEL_BINARY_DIR);
+    if (qEnvironmentVariableIsEmpty("SORVEL_SOURCE_DIR"))
+        qputenv("SORVEL_SOURCE_DIR", SORVEL_SOURCE_DIR);
     QStandardPaths::setTestModeEnabled(true);
     QGuiApplication app{argc, argv};
     QCoreApplication::setOrganizationName(QStringLiteral("SorvelTests"));

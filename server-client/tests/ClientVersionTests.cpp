@@ -1,4 +1,5 @@
 #include "server-client/ClientVersion.h"
+#include "server-client/JsonReader.h"
 
 #include <gtest/gtest.h>
 
@@ -46,4 +47,16 @@ TEST(ClientVersion, JsonRoundTripNeedsAllParts)
     QJsonObject wrongType = v.toJson();
     wrongType[QStringLiteral("minor")] = QStringLiteral("9");
     EXPECT_EQ(ClientVersion::fromJson(wrongType), std::nullopt);
+}
+
+TEST(ClientVersion, StrictDecoderNamesTheMember)
+{
+    EXPECT_EQ(ClientVersion::decode(sorvel::client::JsonReader{ClientVersion{10, 9, 11}.toJson()}), (ClientVersion{10, 9, 11}));
+    try {
+        ClientVersion::decode(sorvel::client::JsonReader{QJsonObject{{"major", 10}, {"minor", 9}}});
+        ADD_FAILURE();
+    } catch (const sorvel::client::DecodingError& e) {
+        EXPECT_EQ(e.kind(), sorvel::client::DecodingError::Kind::KeyNotFound);
+        EXPECT_EQ(e.codingPath(), QStringList{"patch"});
+    }
 }

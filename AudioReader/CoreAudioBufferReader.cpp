@@ -1,0 +1,238 @@
+#include "AudioReader/CoreAudioBufferReader.h"
+
+#include "AudioReader/AudioReaderErrors.h"
+#include "SorvelLog/Log.h"
+
+extern "C" {
+#include <libavutil/opt.h>
+}
+
+#include <algorithm>
+#include <cmath>
+
+namespace sorvel::audio {
+
+namespace {
+
+// Broken packets in a row after which the data is taken as undecodable rather than damaged.
+constexpr int kMaxConsecutiveDecodeErrors = 64;
+
+const std::shared_ptr<spdlog::logger>& bufferLog()
+{
+    static const auto log = sorvel::log::logger("CoreAudioBufferReader");
+    return log;
+}
+
+} // namespace
+
+CoreAudioBufferReader::CoreAudioBufferReader(std::unique_ptr<CoreAudioPacketReader> packetReader, QString itemId, int readBufferSize)
+    : m_packetReader(std::move(packetReader)), m_itemId(std::move(itemId)), m_readBufferSize(readBufferSize),
+      m_packet(ffmpeg::makePacket()), m_frame(ffmpeg::makeFrame())
+{
+    m_fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, PcmBuffer::kChannelCount, readBufferSize * 2));
+    if (readBufferSize <= 0 || !m_fifo || !m_packet || !m_frame)
+        throw CoreAudioBufferReaderError(CoreAudioBufferReaderError::Kind::FailedToCreatePCMBuffer);
+}
+
+CoreAudioBufferReader::~CoreAudioBufferReader() { av_channel_layout_uninit(&m_resamplerLayout); }
+
+void CoreAudioBufferReader::throwConverterFailed(int code, const QString& text)
+{
+    SLOG(bufferLog(), error, "read buffer=nil throw=SorvelPlayerError.AudioBuffer.converterFailed(" + std::to_string(code) + ")",
+         {{"itemId", m_itemId.toStdString()}, {"error", text.toStdString()}});
+    throw CoreAudioBufferReaderError(CoreAudioBufferReaderError::Kind::ConverterFailed, code, text);
+}
+
+// The decoder is made from the stream's parameters alone, so the first packet is decoded at once.
+void CoreAudioBufferReader::ensureDecoder()
+{
+    const AVCodecParameters& parameters = m_packetReader->sourceFormat();
+    if (m_decoder)
+        return;
+    const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
+    if (!codec)
+        throwConverterFailed(AVERROR_DECODER_NOT_FOUND, ffmpeg::errorText(AVERROR_DECODER_NOT_FOUND));
+    ffmpeg::CodecContext decoder{avcodec_alloc_context3(codec)};
+    if (!decoder)
+        throwConverterFailed(AVERROR(ENOMEM), ffmpeg::errorText(AVERROR(ENOMEM)));
+    int result = avcodec_parameters_to_context(decoder.get(), &parameters);
+    if (result >= 0)
+        result = avcodec_open2(decoder.get(), codec, nullptr);
+    if (result < 0)
+        throwConverterFailed(result, ffmpeg::errorText(result));
+    m_decoder = std::move(decoder);
+}
+
+std::optional<PcmBuffer> CoreAudioBufferReader::next()
+{
+    ensureDecoder();
+    while (av_audio_fifo_size(m_fifo.get()) < m_readBufferSize && !m_decoderDrained)
+        decodeMore();
+    const int frames = std::min(av_audio_fifo_size(m_fifo.get()), m_readBufferSize);
+    if (frames == 0)
+        return std::nullopt;
+    PcmBuffer buffer{m_readBufferSize};
+    void* planes[2] = {buffer.channel(0), buffer.channel(1)};
+    const int read = av_audio_fifo_read(m_fifo.get(), planes, frames);
+    if (read < 0)
+        throw CoreAudioBufferReaderError(CoreAudioBufferReaderError::Kind::FailedToCreatePCMBuffer, read, ffmpeg::errorText(read));
+    buffer.setFrameLength(read);
+    return buffer;
+}
+
+// One step of decoding: takes what the decoder has ready, else gives it one more packet (or its end).
+bool CoreAudioBufferReader::decodeMore()
+{
+    const int received = avcodec_receive_frame(m_decoder.get(), m_frame.get());
+    if (received == 0) {
+        m_consecutiveErrors = 0;
+        convert(m_frame.get());
+        av_frame_unref(m_frame.get());
+        return true;
+    }
+    if (received == AVERROR_EOF) {
+        drainResampler();
+        m_decoderDrained = true;
+        return false;
+    }
+    if (received != AVERROR(EAGAIN)) {
+        // A damaged frame: skip it, as long as the data does not look undecodable altogether.
+        if (++m_consecutiveErrors > kMaxConsecutiveDecodeErrors)
+            throwConverterFailed(received, ffmpeg::errorText(received));
+        return true;
+    }
+    if (m_inputEnded) {
+        // The decoder wants input it will never get; treat it as drained.
+        drainResampler();
+        m_decoderDrained = true;
+        return false;
+    }
+    if (!m_packetReader->nextPacket(m_packet.get())) {
+        m_inputEnded = true;
+        avcodec_send_packet(m_decoder.get(), nullptr);   // flush: the decoder gives what it still holds
+        return true;
+    }
+    const int sent = avcodec_send_packet(m_decoder.get(), m_packet.get());
+    av_packet_unref(m_packet.get());
+    if (sent < 0 && sent != AVERROR(EAGAIN)) {
+        if (++m_consecutiveErrors > kMaxConsecutiveDecodeErrors)
+            throwConverterFailed(sent, ffmpeg::errorText(sent));
+        if (m_consecutiveErrors == 1)
+            SLOG(bufferLog(), warn, "skipping a packet that does not decode",
+                 {{"itemId", m_itemId.toStdString()}, {"error", ffmpeg::errorText(sent).toStdString()}});
+    }
+    return true;
+}
+
+void CoreAudioBufferReader::ensureResampler(const AVFrame* frame)
+{
+    AVChannelLayout layout{};
+    if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels <= 0)
+        av_channel_layout_default(&layout, std::max(frame->ch_layout.nb_channels, 1));
+    else
+        av_channel_layout_copy(&layout, &frame->ch_layout);
+
+    if (m_resampler && frame->sample_rate == m_resamplerRate && frame->format == m_resamplerFormat
+        && av_channel_layout_compare(&layout, &m_resamplerLayout) == 0) {
+        av_channel_layout_uninit(&layout);
+        return;
+    }
+    if (m_resampler)
+        drainResampler();   // the format changed mid-stream: let out what the old set-up holds
+
+    AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
+    SwrContext* resampler = nullptr;
+    int result = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLTP, int(PcmBuffer::kSampleRate), &layout,
+                                     AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+    ffmpeg::Resampler owned{resampler};
+    if (result >= 0 && layout.nb_channels == 1) {
+        // Mono plays at full level on both sides (FFmpeg's default mix would lower it by 3 dB).
+        const double matrix[2] = {1.0, 1.0};
+        result = swr_set_matrix(resampler, matrix, 1);
+    }
+    if (result >= 0)
+        result = swr_init(resampler);
+    if (result < 0) {
+        av_channel_layout_uninit(&layout);
+        throwConverterFailed(result, ffmpeg::errorText(result));
+    }
+    m_resampler = std::move(owned);
+    av_channel_layout_uninit(&m_resamplerLayout);
+    m_resamplerLayout = layout;
+    m_resamplerRate = frame->sample_rate;
+    m_resamplerFormat = frame->format;
+}
+
+void CoreAudioBufferReader::convert(const AVFrame* frame)
+{
+    ensureResampler(frame);
+    const int capacity = swr_get_out_samples(m_resampler.get(), frame->nb_samples);
+    if (capacity <= 0)
+        return;
+    m_convertLeft.resize(std::size_t(capacity));
+    m_convertRight.resize(std::size_t(capacity));
+    std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(m_convertLeft.data()), reinterpret_cast<std::uint8_t*>(m_convertRight.data())};
+    const int converted = swr_convert(m_resampler.get(), out, capacity, const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (converted < 0)
+        throwConverterFailed(converted, ffmpeg::errorText(converted));
+    if (converted > 0) {
+        void* planes[2] = {m_convertLeft.data(), m_convertRight.data()};
+        av_audio_fifo_write(m_fifo.get(), planes, converted);
+    }
+}
+
+// The resampler keeps a few frames for its filter; at the end they come out.
+void CoreAudioBufferReader::drainResampler()
+{
+    if (!m_resampler)
+        return;
+    const int capacity = swr_get_out_samples(m_resampler.get(), 0);
+    if (capacity > 0) {
+        m_convertLeft.resize(std::size_t(capacity));
+        m_convertRight.resize(std::size_t(capacity));
+        std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(m_convertLeft.data()), reinterpret_cast<std::uint8_t*>(m_convertRight.data())};
+        const int converted = swr_convert(m_resampler.get(), out, capacity, nullptr, 0);
+        if (converted > 0) {
+            void* planes[2] = {m_convertLeft.data(), m_convertRight.data()};
+            av_audio_fifo_write(m_fifo.get(), planes, converted);
+        }
+    }
+    m_resampler.reset();   // the next frame sets up a fresh one
+}
+
+void CoreAudioBufferReader::resetDecoding()
+{
+    if (m_decoder)
+        avcodec_flush_buffers(m_decoder.get());
+    m_resampler.reset();   // drops what it holds of the old position
+    av_audio_fifo_reset(m_fifo.get());
+    m_inputEnded = false;
+    m_decoderDrained = false;
+    m_consecutiveErrors = 0;
+}
+
+double CoreAudioBufferReader::seek(double seconds)
+{
+    ensureDecoder();
+    std::int64_t index = 0;
+    double position = 0.0;
+    if (seconds > 0.0) {
+        // The first packet whose start is at or after the target; the end when there is none.
+        for (;;) {
+            const auto entry = m_packetReader->packetEntry(index);
+            if (!entry)
+                break;
+            if (entry->start >= seconds) {
+                position = entry->start;
+                break;
+            }
+            position = entry->start + entry->duration;
+            ++index;
+        }
+    }
+    m_packetReader->positionAt(index);
+    resetDecoding();
+    return position;
+}
+
+} // namespace sorvel::audio

@@ -1,0 +1,243 @@
+#include "AudioReader/CoreAudioPacketParser.h"
+
+#include "AudioReader/AudioFormat.h"
+#include "AudioReader/AudioReaderErrors.h"
+#include "SorvelLog/Log.h"
+
+#include <QList>
+
+#include <cstdarg>
+#include <cstring>
+#include <mutex>
+
+namespace sorvel::audio {
+
+namespace {
+
+constexpr int kIoBufferSize = 16384;
+constexpr std::int64_t kMp3ProbeSize = 32768;
+
+const char* demuxerName(std::uint32_t fileType)
+{
+    switch (fileType) {
+    case kAudioFileMP3Type: return "mp3";
+    case kAudioFileFLACType: return "flac";
+    case kAudioFileM4AType:
+    case kAudioFileM4BType:
+    case kAudioFileMPEG4Type: return "mov";
+    default: return nullptr;
+    }
+}
+
+// The length of a leading ID3v2 tag with its header (and footer), or 0.
+std::uint64_t id3v2Length(const std::optional<QByteArray>& head)
+{
+    if (!head || head->size() < 10 || !head->startsWith("ID3"))
+        return 0;
+    const auto* b = reinterpret_cast<const unsigned char*>(head->constData());
+    if ((b[6] | b[7] | b[8] | b[9]) & 0x80)
+        return 0;
+    const std::uint64_t size = (std::uint64_t(b[6]) << 21) | (std::uint64_t(b[7]) << 14) | (std::uint64_t(b[8]) << 7) | b[9];
+    return size + 10 + ((b[5] & 0x10) ? 10 : 0);
+}
+
+// FFmpeg's own messages go to the log, not to stderr; its complaints about odd files are ours to judge.
+void routeFfmpegLog()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        av_log_set_callback([](void* object, int level, const char* format, va_list args) {
+            if (level > AV_LOG_WARNING)
+                return;
+            char line[1024];
+            int prefix = 1;
+            av_log_format_line2(object, level, format, args, line, sizeof line, &prefix);
+            static const auto log = sorvel::log::logger("FFmpeg");
+            std::string text{line};
+            while (!text.empty() && text.back() == '\n')
+                text.pop_back();
+            log->debug("{}", text);
+        });
+    });
+}
+
+} // namespace
+
+CoreAudioPacketParser::CoreAudioPacketParser(std::shared_ptr<DataReader> reader, std::uint32_t fileType, QString itemId)
+    : m_reader(std::move(reader)), m_fileType(fileType), m_itemId(std::move(itemId))
+{
+}
+
+CoreAudioPacketParser::~CoreAudioPacketParser()
+{
+    m_format.reset();   // before the I/O context it reads through
+    m_io.reset();
+}
+
+void CoreAudioPacketParser::open()
+{
+    routeFfmpegLog();
+    const char* name = demuxerName(m_fileType);
+    if (m_fileType == kAudioFileMP3Type) {
+        // The MP3 demuxer accepts anything (it resynchronises on whatever looks like a frame header),
+        // so random bytes would "play" as noise. FFmpeg's own probe tells MP3 data from garbage.
+        const std::uint64_t skip = id3v2Length(m_reader->read(0, 10));
+        const auto probe = m_reader->read(skip, kMp3ProbeSize);
+        bool isMp3 = false;
+        if (probe && !probe->isEmpty()) {
+            QByteArray padded = *probe;
+            padded.append(QByteArray(AVPROBE_PADDING_SIZE, '\0'));
+            AVProbeData data{};
+            data.filename = "";
+            data.buf = reinterpret_cast<unsigned char*>(padded.data());
+            data.buf_size = int(probe->size());
+            int score = 0;
+            const AVInputFormat* guess = av_probe_input_format3(&data, 1, &score);
+            isMp3 = guess && QByteArray(guess->name).split(',').contains("mp3");
+        }
+        if (!isMp3)
+            throw CoreAudioPacketParserError(CoreAudioPacketParserError::Kind::FailedToParseBytes, AVERROR_INVALIDDATA,
+                                             QStringLiteral("no MPEG audio frames found"));
+    }
+
+    if (m_fileType == kAudioFileFLACType) {
+        // FFmpeg takes FLAC data without its "fLaC" header as headerless frames, so garbage would open
+        // and simply never yield audio.
+        const std::uint64_t skip = id3v2Length(m_reader->read(0, 10));
+        const auto marker = m_reader->read(skip, 4);
+        if (!marker || *marker != "fLaC")
+            throw CoreAudioPacketParserError(CoreAudioPacketParserError::Kind::FailedToParseBytes, AVERROR_INVALIDDATA,
+                                             QStringLiteral("no FLAC stream header"));
+    }
+
+    m_io = std::make_unique<DataReaderIo>(m_reader, kIoBufferSize);
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context)
+        throw CoreAudioPacketParserError(CoreAudioPacketParserError::Kind::CouldNotOpenStream, AVERROR(ENOMEM), {});
+    context->pb = m_io->context();
+    context->flags |= AVFMT_FLAG_CUSTOM_IO;
+    context->probesize = kMp3ProbeSize;   // only used when the container is not known
+    const AVInputFormat* input = name ? av_find_input_format(name) : nullptr;
+    const int opened = avformat_open_input(&context, nullptr, input, nullptr);   // frees `context` on failure
+    m_io->rethrowIfFailed();
+    if (opened < 0)
+        throw CoreAudioPacketParserError(CoreAudioPacketParserError::Kind::FailedToParseBytes, opened, ffmpeg::errorText(opened));
+    m_format.reset(context);
+
+    // The first audio stream (the default one, if marked). av_find_best_stream() would skip streams
+    // whose rate and channels only decoding reveals, as an MP3's are before its first frame.
+    m_stream = -1;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVStream* stream = context->streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
+            continue;
+        if (m_stream < 0 || (stream->disposition & AV_DISPOSITION_DEFAULT
+                             && !(context->streams[m_stream]->disposition & AV_DISPOSITION_DEFAULT)))
+            m_stream = int(i);
+    }
+    if (m_stream < 0)
+        throw CoreAudioPacketParserError(CoreAudioPacketParserError::Kind::FailedToParseBytes, AVERROR_STREAM_NOT_FOUND,
+                                         QStringLiteral("no audio stream"));
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        if (int(i) != m_stream)
+            context->streams[i]->discard = AVDISCARD_ALL;   // cover art and the like
+    }
+    m_byOffset = !(context->iformat->flags & AVFMT_NO_BYTE_SEEK);
+
+    AVCodecParameters* parameters = context->streams[m_stream]->codecpar;
+    if (m_fileType == kAudioFileMP3Type && (parameters->sample_rate <= 0 || parameters->ch_layout.nb_channels <= 0)) {
+        // An MP3 tells its rate only in its frames. FFmpeg needs it to trim the encoder's delay and
+        // padding (so the item plays exactly its own samples); a look at the first frames is enough.
+        // The packets read for that are kept and handed out first.
+        context->max_analyze_duration = AV_TIME_BASE / 2;
+        const int found = avformat_find_stream_info(context, nullptr);
+        m_io->rethrowIfFailed();
+        if (found < 0)
+            throw CoreAudioPacketParserError(CoreAudioPacketParserError::Kind::FailedToParseBytes, found, ffmpeg::errorText(found));
+    }
+    m_timeBase = av_q2d(context->streams[m_stream]->time_base);
+}
+
+const AVCodecParameters& CoreAudioPacketParser::codecParameters() const { return *m_format->streams[m_stream]->codecpar; }
+
+std::uint32_t CoreAudioPacketParser::formatId() const
+{
+    const AVCodecParameters& p = codecParameters();
+    switch (p.codec_id) {
+    case AV_CODEC_ID_MP3: return kAudioFormatMPEGLayer3;
+    case AV_CODEC_ID_MP2: return fourCharCode(".mp2");
+    case AV_CODEC_ID_MP1: return fourCharCode(".mp1");
+    case AV_CODEC_ID_FLAC: return kAudioFormatFLAC;
+    case AV_CODEC_ID_ALAC: return kAudioFormatAppleLossless;
+    case AV_CODEC_ID_AAC:
+    case AV_CODEC_ID_AAC_LATM:
+        if (p.profile == FF_PROFILE_AAC_HE)
+            return kAudioFormatMPEG4AAC_HE;
+        if (p.profile == FF_PROFILE_AAC_HE_V2)
+            return kAudioFormatMPEG4AAC_HE_V2;
+        return kAudioFormatMPEG4AAC;
+    case AV_CODEC_ID_OPUS: return fourCharCode("opus");
+    case AV_CODEC_ID_AC3: return fourCharCode("ac-3");
+    case AV_CODEC_ID_EAC3: return fourCharCode("ec-3");
+    default: {
+        // The container's own tag, most significant character first.
+        const std::uint32_t tag = p.codec_tag;
+        return ((tag & 0xff) << 24) | ((tag & 0xff00) << 8) | ((tag >> 8) & 0xff00) | (tag >> 24);
+    }
+    }
+}
+
+QByteArray CoreAudioPacketParser::magicCookie() const
+{
+    const AVCodecParameters& p = codecParameters();
+    if (!p.extradata || p.extradata_size <= 0)
+        return {};
+    return QByteArray(reinterpret_cast<const char*>(p.extradata), p.extradata_size);
+}
+
+bool CoreAudioPacketParser::readPacket(AVPacket* packet, CoreAudioPacketEntry& entry)
+{
+    for (;;) {
+        av_packet_unref(packet);
+        const int result = av_read_frame(m_format.get(), packet);
+        m_io->rethrowIfFailed();   // a stream failure is reported as itself, not as broken data
+        if (result == AVERROR(EAGAIN))
+            continue;
+        if (result < 0) {
+            if (result != AVERROR_EOF)
+                SLOG(sorvel::log::logger("CoreAudioPacketParser"), warn, "data ends with an unreadable packet",
+                     {{"itemId", m_itemId.toStdString()}, {"error", ffmpeg::errorText(result).toStdString()}});
+            return false;
+        }
+        if (packet->stream_index != m_stream)
+            continue;
+        const AVCodecParameters& p = codecParameters();
+        std::int64_t duration = packet->duration > 0 ? packet->duration : m_lastDuration;
+        m_lastDuration = duration;
+        entry.offset = packet->pos;
+        entry.size = packet->size;
+        entry.pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        entry.duration = duration * m_timeBase;
+        if (entry.duration <= 0.0 && p.frame_size > 0 && p.sample_rate > 0)
+            entry.duration = double(p.frame_size) / p.sample_rate;
+        return true;
+    }
+}
+
+bool CoreAudioPacketParser::seekNear(const CoreAudioPacketEntry& entry)
+{
+    int result = -1;
+    if (m_byOffset && entry.offset >= 0) {
+        // A raw stream restarts cleanly at any packet's first byte. av_seek_frame() would clamp the
+        // position to the source's size, which a byte source does not know.
+        avformat_flush(m_format.get());
+        const std::int64_t moved = avio_seek(m_format->pb, entry.offset, SEEK_SET);
+        result = moved < 0 ? int(moved) : 0;
+    }
+    else if (entry.pts != AV_NOPTS_VALUE)
+        result = av_seek_frame(m_format.get(), m_stream, entry.pts, AVSEEK_FLAG_BACKWARD);
+    m_io->rethrowIfFailed();
+    return result >= 0;
+}
+
+} // namespace sorvel::audio

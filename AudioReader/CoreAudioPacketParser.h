@@ -1,0 +1,58 @@
+#pragma once
+// Demuxes one item's bytes with libavformat, reading through a DataReader: gives the audio stream's
+// codec (its source format and magic cookie) and its compressed packets in file order. The container is
+// named by the caller, so nothing is probed: the first packet comes after reading little more than the
+// header.
+
+#include "AudioReader/CoreAudioPacketEntry.h"
+#include "AudioReader/DataReaderIo.h"
+#include "AudioReader/Ffmpeg.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+namespace sorvel::audio {
+
+class CoreAudioPacketParser {
+public:
+    /// `fileType` names the container ('MPG3', 'flac', 'm4af'...). Opens nothing yet.
+    CoreAudioPacketParser(std::shared_ptr<DataReader> reader, std::uint32_t fileType, QString itemId);
+    ~CoreAudioPacketParser();
+
+    /// Reads the container's header and finds the audio stream. Throws CoreAudioPacketParserError
+    /// (FailedToParseBytes: empty, garbage or not this container) or the reader's error.
+    void open();
+
+    const AVCodecParameters& codecParameters() const;
+    /// The codec as a four-character format id ('.mp3', 'flac', 'aac ', 'aach', 'aacp', 'alac', ...).
+    std::uint32_t formatId() const;
+    /// The codec's configuration bytes (MPEG-4 decoder config, ALAC cookie, FLAC stream info).
+    QByteArray magicCookie() const;
+
+    /// The next packet of the audio stream, with its location; false at the end of the data. Throws the
+    /// reader's error (a stream failure, CancelledError).
+    bool readPacket(AVPacket* packet, CoreAudioPacketEntry& entry);
+
+    /// Moves the demuxer so that the next packets start at, or shortly before, `entry`. False when the
+    /// demuxer refused.
+    bool seekNear(const CoreAudioPacketEntry& entry);
+    /// Whether packets are told apart by byte offset (raw streams) rather than by timestamp (MPEG-4).
+    bool identifiesPacketsByOffset() const noexcept { return m_byOffset; }
+
+private:
+    std::shared_ptr<DataReader> m_reader;
+    std::uint32_t m_fileType;
+    QString m_itemId;
+    std::unique_ptr<DataReaderIo> m_io;
+    ffmpeg::FormatContext m_format;
+    int m_stream = -1;
+    bool m_byOffset = true;
+    double m_timeBase = 0.0;
+    std::int64_t m_lastDuration = 0;
+};
+
+} // namespace sorvel::audio

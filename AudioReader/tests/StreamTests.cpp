@@ -1,0 +1,293 @@
+// Streams from the test server over loopback: whole streams, a dropped connection resumed by a range
+// request, a server that then refuses ranges, 404, 401 and 5xx answers, the finished-download report and
+// the temporary file's life.
+
+#include "AudioReader/AudioReaderErrors.h"
+#include "AudioReader/AudioSource.h"
+#include "AudioReader/tests/AudioTestFiles.h"
+#include "DataReader/DataReaderErrors.h"
+#include "DataReader/NetworkReader.h"
+#include "DataReader/RemoteDataReader.h"
+#include "SorvelLog/tests/TestServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QUrlQuery>
+
+#include <condition_variable>
+#include <csignal>
+#include <sys/resource.h>
+#include <future>
+#include <thread>
+#include <mutex>
+
+using namespace sorvel::audio;
+using sorvel::audio::testing::Decoded;
+using sorvel::audio::testing::decodeAll;
+using sorvel::player::Format;
+using sorvel::testing::TestServerProcess;
+
+namespace {
+
+class RecordingDelegate : public AudioSourceDelegate {
+public:
+    void didCompleteRemoteDownload(const QString& itemId, const QUrl& fileURL, const QUrl& remoteURL) override
+    {
+        std::lock_guard lock{m_mutex};
+        m_itemId = itemId;
+        m_file = fileURL;
+        m_remote = remoteURL;
+        m_bytes = [&] {
+            QFile f{fileURL.toLocalFile()};
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray{};
+        }();
+        ++m_calls;
+    }
+    std::mutex m_mutex;
+    QString m_itemId;
+    QUrl m_file, m_remote;
+    QByteArray m_bytes;
+    int m_calls = 0;
+};
+
+class Streams : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_server = new TestServerProcess{};
+        if (!s_server->started())
+            return;
+        s_token = s_server->control("/__control/token", {}).value("AccessToken").toString();
+        for (const auto& media : s_server->control("/__control/state", {}).value("media").toArray())
+            s_paths[media.toObject().value("key").toString()] = media.toObject().value("path").toString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_server;
+        s_server = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(s_server && s_server->started());
+        s_server->control("/__control/clear-faults", {});
+    }
+
+    // A new track with the media `key`; its stream address, with or without a token.
+    static QString addTrack(const QString& key)
+    {
+        return s_server->control("/__control/items/add", {{"type", "Audio"}, {"media", key}}).value("Id").toString();
+    }
+    static QNetworkRequest streamRequest(const QString& id, bool withToken = true)
+    {
+        QUrl url = s_server->url();
+        url.setPath(QStringLiteral("/Audio/%1/stream").arg(id));
+        QUrlQuery query;
+        query.addQueryItem("static", "true");
+        if (withToken)
+            query.addQueryItem("api_key", s_token);
+        url.setQuery(query);
+        return QNetworkRequest{url};
+    }
+    static void fault(const QString& id, QJsonObject rule)
+    {
+        rule.insert("path", QStringLiteral("^/Audio/%1/stream$").arg(id));
+        s_server->control("/__control/fault", rule);
+    }
+    static std::vector<QJsonObject> streamRequests(const QString& id)
+    {
+        return s_server->requests(QStringLiteral("/Audio/%1/stream").arg(id));
+    }
+    static Decoded decodeLocal(const QString& key, Format format)
+    {
+        AudioSource source{QStringLiteral("local"), QUrl::fromLocalFile(s_paths.value(key)), AudioFormat::forFormat(format)};
+        return decodeAll(source);
+    }
+    static QByteArray fileOf(const QString& key)
+    {
+        QFile f{s_paths.value(key)};
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray{};
+    }
+
+    static TestServerProcess* s_server;
+    static QString s_token;
+    static QHash<QString, QString> s_paths;
+};
+TestServerProcess* Streams::s_server = nullptr;
+QString Streams::s_token;
+QHash<QString, QString> Streams::s_paths;
+
+TEST_F(Streams, EveryFormatStreamsToTheSamplesOfItsFile)
+{
+    const std::pair<const char*, Format> cases[] = {
+        {"flac-6s", Format::Flac}, {"m4a-aac-end-6s", Format::Aac}, {"m4a-alac-end-6s", Format::Alac},
+        {"m4a-aac-fast-6s", Format::Aac}, {"mp3-6s", Format::Mp3},
+    };
+    for (const auto& [key, format] : cases) {
+        SCOPED_TRACE(key);
+        const QString id = addTrack(key);
+        RecordingDelegate delegate;
+        QString tempPath;
+        {
+            AudioSource source{id, streamRequest(id), AudioFormat::forFormat(format), QString::fromLatin1(key).section('-', 0, 0)};
+            source.setDelegate(&delegate);
+            tempPath = source.remoteDataReader()->filePath();
+            const Decoded streamed = decodeAll(source);
+            const Decoded local = decodeLocal(key, format);
+            if (format == Format::Mp3) {
+                // A stream's length is unknown while it plays, so FFmpeg cannot trim the MP3's padding at its end.
+                ASSERT_GE(streamed.interleaved.size(), local.interleaved.size());
+                EXPECT_TRUE(std::equal(local.interleaved.begin(), local.interleaved.end(), streamed.interleaved.begin()));
+            } else {
+                EXPECT_TRUE(streamed.interleaved == local.interleaved);
+            }
+            std::lock_guard lock{delegate.m_mutex};
+            EXPECT_EQ(delegate.m_calls, 1);
+            EXPECT_EQ(delegate.m_itemId, id);
+            EXPECT_EQ(delegate.m_file, QUrl::fromLocalFile(tempPath));
+            EXPECT_EQ(delegate.m_remote, streamRequest(id).url());
+            EXPECT_TRUE(delegate.m_bytes == fileOf(key));
+            EXPECT_TRUE(QFileInfo::exists(tempPath));
+        }
+        EXPECT_FALSE(QFileInfo::exists(tempPath)) << "the temporary file outlived its source";
+    }
+}
+
+TEST_F(Streams, DroppedConnectionResumesWithARangeRequest)
+{
+    const QString id = addTrack("flac-6s");
+    fault(id, {{"dropAfterBytes", 100000}, {"count", 1}});
+    AudioSource source{id, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
+    EXPECT_TRUE(decodeAll(source).interleaved == decodeLocal("flac-6s", Format::Flac).interleaved);
+    EXPECT_EQ(source.remoteDataReader()->retryCount(), 1);
+    const auto requests = streamRequests(id);
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[0].value("headers").toObject().contains("Range"));
+    EXPECT_EQ(requests[1].value("headers").toObject().value("Range").toString(), "bytes=100000-");
+    QFile file{source.remoteDataReader()->filePath()};
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll() == fileOf("flac-6s"));
+}
+
+TEST_F(Streams, ServerThatRefusesRangesFailsTheStream)
+{
+    const QString id = addTrack("flac-6s");
+    // The first answer pauses half-way to its drop; the rule that refuses ranges comes in meanwhile, so it
+    // only meets the restart.
+    fault(id, {{"dropAfterBytes", 100000}, {"stallAfterBytes", 50000}, {"stallMs", 2000}, {"count", 1}});
+    AudioSource source{id, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
+    while (source.remoteDataReader()->totalBytesWritten() < 50000)
+        std::this_thread::yield();
+    fault(id, {{"noRanges", true}, {"count", -1}});
+    try {
+        decodeAll(source);
+        FAIL() << "no error";
+    } catch (const RemoteDataReaderError& e) {
+        EXPECT_EQ(e.kind(), RemoteDataReaderError::Kind::RangeNotSupported);
+        EXPECT_STREQ(e.what(), "Playback interrupted.");
+    }
+    // Only the first answer's bytes are on disk: a 200 to a range request is never appended.
+    EXPECT_EQ(source.remoteDataReader()->totalBytesWritten(), 100000);
+    EXPECT_THROW(source.nextBuffer(), RemoteDataReaderError);
+}
+
+TEST_F(Streams, ErrorAnswersAreNeverTakenForAudio)
+{
+    struct Case {
+        const char* name;
+        int status;   // 0: ask without a token
+    };
+    for (const Case c : {Case{"404", 404}, Case{"401 without a token", 0}, Case{"403", 403}}) {
+        SCOPED_TRACE(c.name);
+        const QString id = addTrack("mp3-2s");
+        if (c.status)
+            fault(id, {{"status", c.status}, {"body", "<html>an error page that must not be decoded</html>"}, {"count", -1}});
+        AudioSource source{id, streamRequest(id, c.status != 0), AudioFormat::forFormat(Format::Mp3), "mp3"};
+        try {
+            source.nextBuffer();
+            FAIL() << "no error";
+        } catch (const NetworkReaderError& e) {
+            EXPECT_EQ(c.status, 404);
+            EXPECT_EQ(e.path(), QStringLiteral("/Audio/%1/stream").arg(id));
+        } catch (const RemoteDataReaderError& e) {
+            EXPECT_EQ(e.kind(), RemoteDataReaderError::Kind::BadStatus);
+            EXPECT_EQ(e.status(), c.status ? c.status : 401);
+        }
+        EXPECT_EQ(source.remoteDataReader()->totalBytesWritten(), 0);
+        EXPECT_EQ(streamRequests(id).size(), 1u);   // not retried
+    }
+}
+
+TEST_F(Streams, ServerErrorsAreRetriedWithinThreeRestarts)
+{
+    {
+        const QString id = addTrack("flac-2s");
+        fault(id, {{"status", 500}, {"count", 2}});
+        AudioSource source{id, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
+        EXPECT_TRUE(decodeAll(source).interleaved == decodeLocal("flac-2s", Format::Flac).interleaved);
+        EXPECT_EQ(source.remoteDataReader()->retryCount(), 2);
+    }
+    {
+        const QString id = addTrack("flac-2s");
+        fault(id, {{"status", 503}, {"count", -1}});
+        AudioSource source{id, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
+        try {
+            source.nextBuffer();
+            FAIL() << "no error";
+        } catch (const RemoteDataReaderError& e) {
+            EXPECT_EQ(e.kind(), RemoteDataReaderError::Kind::MaxRetryAttemptsExceeded);
+        }
+        EXPECT_EQ(streamRequests(id).size(), 4u);
+        EXPECT_EQ(source.remoteDataReader()->totalBytesWritten(), 0);
+    }
+}
+
+TEST_F(Streams, InterruptReleasesAReadOfAStalledStreamAndDestructionRemovesTheFile)
+{
+    const QString id = addTrack("flac-15s");
+    fault(id, {{"stallAfterBytes", 400000}, {"stallMs", 5000}});
+    auto reader = std::make_unique<RemoteDataReader>(streamRequest(id), "flac");
+    const QString path = reader->filePath();
+    // More than the whole file: it can only be served once the stalled download has ended. The
+    // interruption holds until resumeReads(), so it releases the read whether or not it waits yet.
+    auto blocked = std::async(std::launch::async, [&] { return reader->read(0, 100 << 20); });
+    reader->interruptReads();
+    EXPECT_THROW(blocked.get(), CancelledError);
+    reader->resumeReads();
+    const auto head = reader->read(0, 1000);
+    ASSERT_TRUE(head);
+    EXPECT_TRUE(*head == fileOf("flac-15s").left(1000));
+    EXPECT_FALSE(reader->isComplete());
+    reader.reset();   // cancels the stalled download
+    EXPECT_FALSE(QFileInfo::exists(path));
+}
+
+// A full disk: simulated with a file-size limit (with SIGXFSZ ignored, a write past it fails with EFBIG).
+TEST_F(Streams, FullDiskFailsTheStreamWithAnIoError)
+{
+    const QString id = addTrack("flac-15s");
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 200000;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    {
+        AudioSource source{id, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
+        EXPECT_THROW(decodeAll(source), IoError);
+        EXPECT_EQ(source.remoteDataReader()->totalBytesWritten(), 200000);   // only what really reached the file
+        EXPECT_EQ(QFileInfo(source.remoteDataReader()->filePath()).size(), 200000);
+        EXPECT_THROW(source.nextBuffer(), IoError);
+    }
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+}
+
+TEST_F(Streams, MissingFolderForTheTemporaryFileFailsConstruction)
+{
+    EXPECT_THROW(RemoteDataReader(streamRequest(addTrack("mp3-2s")), "mp3", "/nonexistent/folder"), IoError);
+}
+
+} // namespace

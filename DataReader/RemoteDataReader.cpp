@@ -1,0 +1,474 @@
+#include "DataReader/RemoteDataReader.h"
+
+#include "DataReader/DataReaderErrors.h"
+#include "DataReader/ScrubbedUrl.h"
+#include "DataReader/StreamFolder.h"
+#include "DataReader/StreamNetwork.h"
+#include "SorvelLog/Log.h"
+
+#include <QFile>
+#include <QUuid>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace sorvel::audio {
+
+namespace {
+
+const std::shared_ptr<spdlog::logger>& remoteLog()
+{
+    static const auto log = sorvel::log::logger("DataReader.RemoteDataReader");
+    return log;
+}
+
+QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+std::string describe(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// A 5xx answer: the server may well answer the next attempt.
+class ServerStatusError : public std::runtime_error {
+public:
+    explicit ServerStatusError(int status) : std::runtime_error("server answered " + std::to_string(status)) {}
+};
+
+// "bytes 1000-4999/5000" gives 1000; anything else gives none.
+std::optional<std::int64_t> rangeStart(const QByteArray& value)
+{
+    const auto pieces = value.split(' ');
+    QList<QByteArray> words;
+    for (const auto& p : pieces) {
+        if (!p.isEmpty())
+            words.append(p);
+    }
+    if (words.size() != 2)
+        return std::nullopt;
+    const auto bounds = words[1].split('-');
+    for (const auto& b : bounds) {
+        if (b.isEmpty())
+            continue;
+        bool ok = false;
+        const qlonglong start = b.toLongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+        return std::int64_t(start);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+RemoteDataReaderError::RemoteDataReaderError(Kind kind, std::int64_t expected, std::optional<std::int64_t> received, int status)
+    : std::runtime_error(errorDescription().toStdString()), m_kind(kind), m_expected(expected), m_received(received), m_status(status)
+{
+}
+
+RemoteDataReaderError RemoteDataReaderError::rangeMismatch(std::int64_t expected, std::optional<std::int64_t> received)
+{
+    return {Kind::RangeMismatch, expected, received, 0};
+}
+RemoteDataReaderError RemoteDataReaderError::rangeNotSupported() { return {Kind::RangeNotSupported, 0, std::nullopt, 0}; }
+RemoteDataReaderError RemoteDataReaderError::maxRetryAttemptsExceeded()
+{
+    return {Kind::MaxRetryAttemptsExceeded, 0, std::nullopt, 0};
+}
+RemoteDataReaderError RemoteDataReaderError::badStatus(int status) { return {Kind::BadStatus, 0, std::nullopt, status}; }
+
+RemoteDataReader::RemoteDataReader(QNetworkRequest urlRequest, const QString& pathExtension)
+    : RemoteDataReader(std::move(urlRequest), pathExtension, StreamFolder::path())
+{
+}
+
+RemoteDataReader::RemoteDataReader(QNetworkRequest urlRequest, const QString& pathExtension, const QString& directory)
+    : m_urlRequest(std::move(urlRequest))
+{
+    const QString address = m_urlRequest.url().isEmpty() ? QStringLiteral("nil") : scrubbedUrl(m_urlRequest.url());
+    SLOG(remoteLog(), info, "did init urlRequest.url=" + address.toStdString(), {});
+
+    m_path = directory + QLatin1Char('/') + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (!pathExtension.isEmpty())
+        m_path += QLatin1Char('.') + pathExtension;
+    const QByteArray native = QFile::encodeName(m_path);
+    m_writeFd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (m_writeFd < 0)
+        throw IoError(QStringLiteral("cannot create the stream file %1: %2").arg(m_path, errnoText(errno)));
+    m_readFd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    if (m_readFd < 0) {
+        const int error = errno;
+        ::close(m_writeFd);
+        ::unlink(native.constData());
+        throw IoError(QStringLiteral("cannot open the stream file %1: %2").arg(m_path, errnoText(error)));
+    }
+    startDownload(0);
+}
+
+RemoteDataReader::~RemoteDataReader()
+{
+    setDelegate(nullptr);
+    std::shared_ptr<NetworkReader> network;
+    {
+        std::lock_guard lock{m_mutex};
+        network = std::move(m_networkReader);
+        m_complete = true;
+    }
+    if (network)
+        network->cancel();   // after this no event of the transfer reaches this reader
+    // A delivery of an earlier transfer may still be finishing (one that was replacing itself by a
+    // restart just now); it runs on the network thread, so wait until that thread is past it.
+    StreamNetwork::instance().waitForIdle();
+    if (m_writeFd >= 0)
+        ::close(m_writeFd);
+    if (m_readFd >= 0)
+        ::close(m_readFd);
+    ::unlink(QFile::encodeName(m_path).constData());   // gone already when the stream cache moved it
+}
+
+QString RemoteDataReader::description() const
+{
+    return QStringLiteral("RemoteDataReader(%1)").arg(scrubbedUrl(m_urlRequest.url()));
+}
+
+std::optional<std::uint64_t> RemoteDataReader::knownSize() const
+{
+    std::lock_guard lock{m_mutex};
+    if (m_completionAnnounced && !m_error)
+        return std::uint64_t(m_written);
+    return std::nullopt;
+}
+
+void RemoteDataReader::setDelegate(RemoteDataReaderDelegate* delegate)
+{
+    std::lock_guard lock{m_delegateMutex};
+    m_delegate = delegate;
+}
+
+QString RemoteDataReader::filePath() const { return m_path; }
+
+std::int64_t RemoteDataReader::totalBytesWritten() const
+{
+    std::lock_guard lock{m_mutex};
+    return m_written;
+}
+
+bool RemoteDataReader::isComplete() const
+{
+    std::lock_guard lock{m_mutex};
+    return m_complete;
+}
+
+int RemoteDataReader::retryCount() const
+{
+    std::lock_guard lock{m_mutex};
+    return m_retryCount;
+}
+
+void RemoteDataReader::startDownload(std::int64_t fromOffset)
+{
+    auto next = NetworkReader::make(m_urlRequest);
+    next->setDelegate(this);
+    std::shared_ptr<NetworkReader> previous;
+    {
+        std::lock_guard lock{m_mutex};
+        if (m_complete)
+            return;   // ended (or being destroyed) meanwhile: no new transfer
+        previous = std::exchange(m_networkReader, next);
+    }
+    if (previous)
+        previous->cancel();
+    next->startRequest(fromOffset);
+}
+
+std::optional<QByteArray> RemoteDataReader::read(std::uint64_t from, std::int64_t size)
+{
+    if (from >= std::uint64_t(INT64_MAX))
+        return std::nullopt;
+    if (size < 0)
+        size = 0;
+    const std::int64_t start = std::int64_t(from);
+    const std::int64_t end = size > INT64_MAX - start ? INT64_MAX : start + size;
+
+    std::unique_lock lock{m_mutex};
+    // A read that starts after the end was reached is served at once; one that was already waiting
+    // passes only once the delegate has been told.
+    if (m_written < end && !m_complete) {
+        m_wake.wait(lock, [&] { return m_interrupted || m_completionAnnounced || m_written >= end; });
+        if (m_written < end && !m_completionAnnounced)
+            throw CancelledError{};
+    }
+    if (m_error)
+        std::rethrow_exception(m_error);
+    if (m_written <= start && !(size == 0 && m_written > start))
+        return std::nullopt;
+    const std::int64_t count = std::min(size, m_written - start);
+    lock.unlock();   // bytes below m_written never change again
+
+    QByteArray bytes;
+    bytes.resize(qsizetype(count));
+    qsizetype filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t n = ::pread(m_readFd, bytes.data() + filled, size_t(bytes.size() - filled), off_t(start + filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            throw IoError(QStringLiteral("cannot read the stream file %1: %2").arg(m_path, errnoText(errno)));
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+void RemoteDataReader::interruptReads()
+{
+    {
+        std::lock_guard lock{m_mutex};
+        m_interrupted = true;
+    }
+    m_wake.notify_all();
+}
+
+void RemoteDataReader::resumeReads()
+{
+    std::lock_guard lock{m_mutex};
+    m_interrupted = false;
+}
+
+void RemoteDataReader::fail(std::exception_ptr error)
+{
+    std::shared_ptr<NetworkReader> network;
+    {
+        std::lock_guard lock{m_mutex};
+        if (m_complete)
+            return;
+        m_error = error;
+        m_complete = true;
+        m_completionAnnounced = true;
+        network = m_networkReader;
+    }
+    if (network)
+        network->cancel();
+    m_wake.notify_all();
+}
+
+bool RemoteDataReader::isRecoverable(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const ServerStatusError&) {
+        return true;
+    } catch (const NetworkError& e) {
+        switch (e.code()) {
+        case QNetworkReply::ConnectionRefusedError:
+        case QNetworkReply::RemoteHostClosedError:
+        case QNetworkReply::HostNotFoundError:
+        case QNetworkReply::TimeoutError:
+        case QNetworkReply::TemporaryNetworkFailureError:
+        case QNetworkReply::NetworkSessionFailedError:
+        case QNetworkReply::BackgroundRequestNotAllowedError:
+        case QNetworkReply::UnknownNetworkError:
+        case QNetworkReply::ProxyConnectionRefusedError:
+        case QNetworkReply::ProxyConnectionClosedError:
+        case QNetworkReply::ProxyNotFoundError:
+        case QNetworkReply::ProxyTimeoutError:
+        case QNetworkReply::ProtocolFailure:   // a body cut off mid-chunk
+            return true;
+        case QNetworkReply::SslHandshakeFailedError:
+        case QNetworkReply::TooManyRedirectsError:
+        case QNetworkReply::InsecureRedirectError:
+        case QNetworkReply::ProtocolUnknownError:
+        case QNetworkReply::ProtocolInvalidOperationError:
+        case QNetworkReply::ProxyAuthenticationRequiredError:
+        case QNetworkReply::AuthenticationRequiredError:
+            return false;
+        default:
+            SLOG(remoteLog(), info, std::string("Cannot determine whether error is recoverable: ") + e.what(), {});
+            return false;
+        }
+    } catch (...) {
+        return false;
+    }
+}
+
+// A failed attempt: restart from the first missing byte while restarts remain, else end the stream.
+void RemoteDataReader::handleFailure(std::exception_ptr error)
+{
+    const bool recoverable = isRecoverable(error);
+    std::int64_t offset = 0;
+    {
+        std::lock_guard lock{m_mutex};
+        if (m_complete)
+            return;
+        if (recoverable && m_retryCount < kMaxRetryAttempts) {
+            ++m_retryCount;
+            offset = m_written;
+            SLOG(remoteLog(), error, "didComplete: recoverable error=" + describe(error) + ". Retrying ("
+                     + std::to_string(m_retryCount) + "/" + std::to_string(kMaxRetryAttempts) + ")", {});
+        } else {
+            m_error = recoverable ? std::make_exception_ptr(RemoteDataReaderError::maxRetryAttemptsExceeded()) : error;
+            SLOG(remoteLog(), error, "markComplete: completed with error, " + describe(m_error), {});
+            m_complete = true;
+            m_completionAnnounced = true;
+        }
+    }
+    if (isComplete()) {
+        std::shared_ptr<NetworkReader> network;
+        {
+            std::lock_guard lock{m_mutex};
+            network = m_networkReader;
+        }
+        if (network)
+            network->cancel();
+        m_wake.notify_all();
+        return;
+    }
+    startDownload(offset);   // waiting reads keep waiting
+}
+
+void RemoteDataReader::didReceive(const NetworkResponse& response, std::int64_t requestedOffset)
+{
+    const int status = response.statusCode;
+    if (status >= 500 && status <= 599) {
+        handleFailure(std::make_exception_ptr(ServerStatusError(status)));
+        return;
+    }
+    if (requestedOffset <= 0) {
+        // Only a 200, or a 206 from byte 0, is the audio; an error page is never stored as audio.
+        if (status == 200) {
+            if (const auto length = response.header("Content-Length")) {
+                bool ok = false;
+                const qlonglong value = length->trimmed().toLongLong(&ok);
+                std::lock_guard lock{m_mutex};
+                if (ok && value >= 0)
+                    m_expectedLength = value;
+            }
+            return;
+        }
+        if (status == 206) {
+            const auto contentRange = response.header("Content-Range");
+            const auto start = contentRange ? rangeStart(*contentRange) : std::optional<std::int64_t>{0};
+            if (start == 0)
+                return;
+            SLOG(remoteLog(), error, "Range mismatch. expected=0, received=" + (start ? std::to_string(*start) : std::string("nil")), {});
+            fail(std::make_exception_ptr(RemoteDataReaderError::rangeMismatch(0, start)));
+            return;
+        }
+        if (status == 404) {
+            const QUrl url = m_urlRequest.url();
+            fail(std::make_exception_ptr(NetworkReaderError(url.isEmpty() ? QStringLiteral("-") : url.path(QUrl::FullyEncoded))));
+            return;
+        }
+        SLOG(remoteLog(), error, "stream answered with status " + std::to_string(status), {});
+        fail(std::make_exception_ptr(RemoteDataReaderError::badStatus(status)));
+        return;
+    }
+    if (status != 206) {
+        SLOG(remoteLog(), error, "Range request not supported. status=" + std::to_string(status), {});
+        fail(std::make_exception_ptr(RemoteDataReaderError::rangeNotSupported()));
+        return;
+    }
+    const auto contentRange = response.header("Content-Range");
+    if (!contentRange) {
+        SLOG(remoteLog(), error, "Range response missing Content-Range header", {});
+        fail(std::make_exception_ptr(RemoteDataReaderError::rangeMismatch(requestedOffset, std::nullopt)));
+        return;
+    }
+    const auto start = rangeStart(*contentRange);
+    if (start != requestedOffset) {
+        SLOG(remoteLog(), error, "Range mismatch. expected=" + std::to_string(requestedOffset)
+                 + ", received=" + (start ? std::to_string(*start) : std::string("nil")), {});
+        fail(std::make_exception_ptr(RemoteDataReaderError::rangeMismatch(requestedOffset, start)));
+    }
+}
+
+void RemoteDataReader::didReceive(const QByteArray& data)
+{
+    std::int64_t offset = 0;
+    bool tooLong = false;
+    {
+        std::lock_guard lock{m_mutex};
+        if (m_complete)
+            return;
+        offset = m_written;   // only this thread moves it
+        tooLong = m_expectedLength && offset + data.size() > *m_expectedLength;
+    }
+    if (tooLong) {
+        // More than the server announced: these bytes do not continue the file. Ask again from the
+        // first missing byte.
+        handleFailure(std::make_exception_ptr(NetworkError(QNetworkReply::RemoteHostClosedError, QStringLiteral("more bytes than announced"))));
+        return;
+    }
+    // Write outside the lock; publish only what really reached the file.
+    qsizetype done = 0;
+    int writeError = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::pwrite(m_writeFd, data.constData() + done, size_t(data.size() - done), off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            writeError = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += n;
+    }
+    {
+        std::lock_guard lock{m_mutex};
+        m_written += done;
+    }
+    m_wake.notify_all();
+    if (writeError) {
+        SLOG(remoteLog(), error, "cannot write the stream file: " + errnoText(writeError).toStdString(), {});
+        fail(std::make_exception_ptr(IoError(QStringLiteral("cannot write the stream file %1: %2").arg(m_path, errnoText(writeError)))));
+    }
+}
+
+void RemoteDataReader::didComplete(std::exception_ptr error) { handleFailure(std::move(error)); }
+
+void RemoteDataReader::didComplete()
+{
+    bool short_ = false;
+    {
+        std::lock_guard lock{m_mutex};
+        if (m_complete)
+            return;
+        short_ = m_expectedLength && m_written < *m_expectedLength;
+    }
+    if (short_) {
+        // The transfer "ended" before the announced length: a connection lost without an error.
+        handleFailure(std::make_exception_ptr(NetworkError(QNetworkReply::RemoteHostClosedError, QStringLiteral("the stream ended early"))));
+        return;
+    }
+    {
+        std::lock_guard lock{m_mutex};
+        m_complete = true;
+    }
+    SLOG(remoteLog(), info, "didComplete", {});
+    const bool closed = ::close(m_writeFd) == 0;
+    const int closeError = errno;
+    m_writeFd = -1;
+    if (!closed) {
+        SLOG(remoteLog(), error, "markComplete: closing file, " + errnoText(closeError).toStdString(), {});
+    } else {
+        std::lock_guard lock{m_delegateMutex};
+        if (m_delegate)
+            m_delegate->didCompleteDownload(QUrl::fromLocalFile(m_path), m_urlRequest.url());
+    }
+    {
+        std::lock_guard lock{m_mutex};
+        m_completionAnnounced = true;
+    }
+    m_wake.notify_all();
+}
+
+} // namespace sorvel::audio

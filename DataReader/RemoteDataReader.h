@@ -1,0 +1,150 @@
+#pragma once
+// The DataReader behind every streamed track: downloads the stream request into a temporary file as
+// the bytes arrive and serves random-access reads from that file, waiting for bytes not yet there.
+// A transfer that breaks with a recoverable error (or a 5xx answer) is restarted from the first missing
+// byte with a range request, at most three times over the stream's life.
+
+#include "DataReader/DataReader.h"
+#include "DataReader/NetworkReader.h"
+
+#include <QNetworkRequest>
+#include <QString>
+#include <QUrl>
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+
+namespace sorvel::audio {
+
+/// Why a stream stopped. Every case has the user-facing text "Playback interrupted." and the recovery
+/// suggestion "Check your connection to your Jellyfin server and try again.".
+class RemoteDataReaderError : public std::runtime_error {
+public:
+    enum class Kind {
+        RangeMismatch,            // a 206 answer to a range request did not start at `expected`
+        RangeNotSupported,        // a range request was not answered with 206
+        MaxRetryAttemptsExceeded, // a recoverable failure after three restarts
+        BadStatus,                // the first answer was not audio (not 200, nor 206 from byte 0); see status()
+    };
+
+    static RemoteDataReaderError rangeMismatch(std::int64_t expected, std::optional<std::int64_t> received);
+    static RemoteDataReaderError rangeNotSupported();
+    static RemoteDataReaderError maxRetryAttemptsExceeded();
+    static RemoteDataReaderError badStatus(int status);
+
+    Kind kind() const noexcept { return m_kind; }
+    std::int64_t expected() const noexcept { return m_expected; }
+    std::optional<std::int64_t> received() const noexcept { return m_received; }
+    int status() const noexcept { return m_status; }   // BadStatus only, e.g. 401 or 403
+
+    static QString errorDescription() { return QStringLiteral("Playback interrupted."); }
+    static QString recoverySuggestion()
+    {
+        return QStringLiteral("Check your connection to your Jellyfin server and try again.");
+    }
+
+    friend bool operator==(const RemoteDataReaderError& a, const RemoteDataReaderError& b)
+    {
+        return a.m_kind == b.m_kind && a.m_expected == b.m_expected && a.m_received == b.m_received
+            && a.m_status == b.m_status;
+    }
+
+private:
+    RemoteDataReaderError(Kind kind, std::int64_t expected, std::optional<std::int64_t> received, int status);
+    Kind m_kind;
+    std::int64_t m_expected = 0;
+    std::optional<std::int64_t> m_received;
+    int m_status = 0;
+};
+
+/// Told once the whole stream is on disk.
+class RemoteDataReaderDelegate {
+public:
+    virtual ~RemoteDataReaderDelegate() = default;
+    /// Called on the stream network thread after the file's write side is closed; reads that were
+    /// waiting resume only after it returns. `fileURL` is a local-file URL of the temporary file, which
+    /// the reader removes when it is destroyed: a delegate that wants to keep the file beyond that
+    /// moves (renames) or hard-links it. `remoteURL` is the stream request's address.
+    virtual void didCompleteDownload(const QUrl& fileURL, const QUrl& remoteURL) = 0;
+};
+
+class RemoteDataReader final : public DataReader, private NetworkReaderDelegate {
+public:
+    /// Creates the temporary file "<uuid>.<pathExtension>" in the process's private stream folder
+    /// (see StreamFolder) and starts downloading at once, on the stream network thread.
+    /// Throws IoError when the temporary file cannot be created.
+    RemoteDataReader(QNetworkRequest urlRequest, const QString& pathExtension);
+    /// The same, with the temporary file in `directory` (which must exist).
+    RemoteDataReader(QNetworkRequest urlRequest, const QString& pathExtension, const QString& directory);
+
+    /// Cancels the download, closes the file and removes it (when it is still there).
+    ~RemoteDataReader() override;
+
+    RemoteDataReader(const RemoteDataReader&) = delete;
+    RemoteDataReader& operator=(const RemoteDataReader&) = delete;
+
+    /// Decode threads. Waits until bytes [from, from+size) are on disk, the download has ended or failed,
+    /// or reads are interrupted. While the download runs a read returns exactly `size` bytes; after it
+    /// completed, the bytes up to the end, and none at or beyond the end. After a failure every read
+    /// throws the failure (RemoteDataReaderError, NetworkError, NetworkReaderError, IoError), even for
+    /// bytes on disk. Throws CancelledError when interrupted while waiting.
+    std::optional<QByteArray> read(std::uint64_t from, std::int64_t size) override;
+    void interruptReads() override;
+    void resumeReads() override;
+    QString description() const override;
+    /// The stream's length once it has been downloaded completely.
+    std::optional<std::uint64_t> knownSize() const override;
+
+    /// Not owned; set right after construction (any thread). Setting it to null waits for a completion
+    /// call in flight, so after it returns the old delegate is never called again.
+    void setDelegate(RemoteDataReaderDelegate* delegate);
+
+    /// The temporary file's path.
+    QString filePath() const;
+    /// Bytes on disk so far. Any thread.
+    std::int64_t totalBytesWritten() const;
+    /// Whether the download has ended (successfully or not). Any thread.
+    bool isComplete() const;
+    /// Restarts made so far (0 to 3).
+    int retryCount() const;
+
+    static constexpr int kMaxRetryAttempts = 3;
+
+private:
+    void startDownload(std::int64_t fromOffset);
+    void fail(std::exception_ptr error);
+    bool isRecoverable(const std::exception_ptr& error);
+    void handleFailure(std::exception_ptr error);
+
+    // NetworkReaderDelegate, on the network thread.
+    void didReceive(const NetworkResponse& response, std::int64_t requestedOffset) override;
+    void didReceive(const QByteArray& data) override;
+    void didComplete(std::exception_ptr error) override;
+    void didComplete() override;
+
+    const QNetworkRequest m_urlRequest;
+    QString m_path;
+    int m_writeFd = -1;
+    int m_readFd = -1;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::int64_t m_written = 0;
+    bool m_complete = false;
+    bool m_completionAnnounced = false;   // waiting reads pass only after the delegate was told
+    std::exception_ptr m_error;
+    int m_retryCount = 0;
+    std::optional<std::int64_t> m_expectedLength;   // the resource's length as the server announced it
+    bool m_interrupted = false;
+    std::shared_ptr<NetworkReader> m_networkReader;
+
+    std::mutex m_delegateMutex;           // held around the completion call
+    RemoteDataReaderDelegate* m_delegate = nullptr;
+};
+
+} // namespace sorvel::audio

@@ -1,0 +1,60 @@
+#include "DataReader/StreamNetwork.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QThread>
+
+namespace sorvel::audio {
+
+StreamNetwork& StreamNetwork::instance()
+{
+    static StreamNetwork network;
+    return network;
+}
+
+StreamNetwork::StreamNetwork()
+{
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("sorvel-stream-network"));
+    m_context = new QObject;
+    m_context->moveToThread(m_thread);
+    m_thread->start();
+}
+
+StreamNetwork::~StreamNetwork()
+{
+    // At exit: the manager and the context must go on their own thread, before it stops.
+    QMetaObject::invokeMethod(m_context, [this] {
+        delete m_manager;
+        m_manager = nullptr;
+        m_context->deleteLater();
+    }, Qt::BlockingQueuedConnection);
+    m_thread->quit();
+    m_thread->wait(5000);
+    delete m_thread;
+}
+
+void StreamNetwork::post(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection);
+}
+
+void StreamNetwork::waitForIdle()
+{
+    if (QThread::currentThread() == m_thread)
+        return;
+    QMetaObject::invokeMethod(m_context, [] {}, Qt::BlockingQueuedConnection);
+}
+
+QNetworkAccessManager& StreamNetwork::manager()
+{
+    Q_ASSERT(QThread::currentThread() == m_thread);
+    if (!m_manager) {
+        m_manager = new QNetworkAccessManager;
+        // Streams are one-off transfers of large bodies; no cache, no cookies kept for them.
+        m_manager->setAutoDeleteReplies(false);
+    }
+    return *m_manager;
+}
+
+} // namespace sorvel::audio

@@ -1,0 +1,67 @@
+#include "LogSinks.h"
+
+#include "Sorvel/model/SorvelLogFormatter.h"
+#include "SorvelLog/Log.h"
+
+#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/stdout_sinks.h>
+#include <spdlog/sinks/systemd_sink.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+namespace sorvel::app {
+namespace {
+
+QString logFolder()
+{
+    // Qt 6.4 knows no state location; follow the XDG rule by hand, with the cache folder as fallback.
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() && !QDir::homePath().isEmpty())
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    if (!state.isEmpty() && QDir{}.mkpath(state + QStringLiteral("/Sorvel")))
+        return state + QStringLiteral("/Sorvel");
+    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Sorvel");
+    return QDir{}.mkpath(cache) ? cache : QString{};
+}
+
+constexpr std::size_t kFileBytes = 5 * 1024 * 1024;
+constexpr std::size_t kKeptFiles = 3;
+
+} // namespace
+
+QString installLogSinks()
+{
+    std::vector<spdlog::sink_ptr> sinks;
+    QString path;
+    if (const QString folder = logFolder(); !folder.isEmpty()) {
+        path = folder + QStringLiteral("/sorvel.log");
+        try {
+            sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path.toStdString(), kFileBytes, kKeptFiles));
+        } catch (const spdlog::spdlog_ex& e) {
+            std::fprintf(stderr, "Cannot open the log file %s: %s\n", qPrintable(path), e.what());
+            path.clear();
+        }
+    }
+    for (auto& sink : sinks)
+        sink->set_formatter(std::make_unique<model::SorvelLogFormatter>());
+
+    // Writing to a journal that is not there would fail on every line.
+    if (QFileInfo::exists(QStringLiteral("/run/systemd/journal/socket"))) {
+        auto journal = std::make_shared<spdlog::sinks::systemd_sink_mt>("sorvel", true);
+        journal->set_formatter(std::make_unique<model::SorvelLogFormatter>(""));
+        sinks.push_back(journal);
+    }
+
+    auto terminal = std::make_shared<spdlog::sinks::stderr_sink_mt>();
+    terminal->set_formatter(std::make_unique<model::SorvelLogFormatter>());
+    sinks.push_back(terminal);
+
+    sorvel::log::setSinks(std::move(sinks));
+    return path;
+}
+
+} // namespace sorvel::app

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# A store that cannot be opened ends the app with "Error: " and the reason, a non-zero status and no crash.
+set -uo pipefail
+app="$1"
+home="$(mktemp -d)"
+trap 'rm -rf "$home"' EXIT
+mkdir -p "$home/data/Sorvel"
+head -c 8192 /dev/urandom > "$home/data/Sorvel/Sorvel.sqlite"   # not a database
+export HOME="$home" XDG_CONFIG_HOME="$home/config" XDG_DATA_HOME="$home/data" XDG_CACHE_HOME="$home/cache" XDG_STATE_HOME="$home/state"
+export QT_QPA_PLATFORM=offscreen SORVEL_QUIT_AFTER_MS=1500
+out="$("$app" 2>&1)"
+status=$?
+echo "$out"
+if [ "$status" -eq 0 ] || [ "$status" -ge 128 ]; then
+  echo "expected a plain failure status, got $status"
+  exit 1
+fi
+grep -q "^Error: " <<<"$out"

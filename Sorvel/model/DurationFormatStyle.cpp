@@ -1,0 +1,27 @@
+#include "Sorvel/model/DurationFormatStyle.h"
+
+#include <QStringList>
+
+#include <cmath>
+
+namespace sorvel::model {
+
+QString DurationFormatStyle::format(std::chrono::duration<double> duration) const
+{
+    const double seconds = std::trunc(duration.count());
+    if (!std::isfinite(seconds) || seconds < 0)
+        return {};
+    const auto whole = static_cast<long long>(seconds);
+    const long long hours = whole / 3600;
+    const long long minutes = (whole % 3600) / 60;
+    QStringList parts;
+    if (hours > 0)
+        parts << (hours == 1 ? QStringLiteral("1 hour") : QStringLiteral("%1 hours").arg(hours));
+    if (minutes > 0)
+        parts << (minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes));
+    if (parts.isEmpty())
+        return QStringLiteral("0 minutes");
+    return parts.join(QStringLiteral(", "));
+}
+
+} // namespace sorvel::model

@@ -1,0 +1,87 @@
+#pragma once
+// Where the app keeps its files, the extended-attribute reader and the names of app-wide notifications.
+// The folder accessors only compute paths; each writer creates its folder before writing.
+
+#include <QObject>
+#include <QString>
+#include <QByteArray>
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+
+namespace sorvel::model {
+
+namespace FileManager {
+/// The user's data folder (XDG data home), the parent of the app folder and the base of download paths.
+std::optional<QString> userDataDirectory();
+/// <data>/Sorvel
+std::optional<QString> applicationDirectory();
+/// <data>/Sorvel/Downloads
+std::optional<QString> downloadsDirectory();
+/// <data>/Sorvel/Images
+std::optional<QString> imagesDirectory();
+/// <data>/Sorvel/Lyrics
+std::optional<QString> lyricsDirectory();
+/// <cache>/Sorvel/SorvelCache: finished streams kept for replay.
+std::optional<QString> cacheDirectory();
+/// <data>/Sorvel/Sorvel.sqlite: the store file.
+std::optional<QString> storeFile();
+/// The size of the file at `path` in bytes (0 for an empty file). Throws std::system_error when the
+/// file's attributes cannot be read.
+std::optional<std::int64_t> fileSize(const QString& path);
+} // namespace FileManager
+
+/// A failed extended-attribute call, with the errno of the system call.
+class XAttrError : public std::runtime_error {
+public:
+    enum class Kind { GetError, SetError, RemoveError };
+    XAttrError(Kind kind, int error);
+    Kind kind() const noexcept { return m_kind; }
+    int errorNumber() const noexcept { return m_error; }
+
+private:
+    Kind m_kind;
+    int m_error;
+};
+
+/// The image cache's tag attribute on cached artwork.
+inline constexpr const char* kImageTagAttribute = "user.dev.vanto.Sorvel.ImageTagAttr";
+
+/// Reads the extended attribute `name` of the file at `path` (symbolic links followed) and returns the
+/// bytes actually read. Throws XAttrError(GetError) for a missing file or attribute, or a file system
+/// without extended attributes.
+QByteArray extendedAttribute(const QString& path, const QString& name);
+/// The image cache's tag of a cached file; none when there is none, including on a file system that
+/// keeps no extended attributes.
+std::optional<QByteArray> imageTagAttribute(const QString& path);
+/// Writes the extended attribute; throws XAttrError(SetError).
+void setExtendedAttribute(const QString& path, const QString& name, const QByteArray& value);
+/// Removes the extended attribute; throws XAttrError(RemoveError).
+void removeExtendedAttribute(const QString& path, const QString& name);
+
+/// The app-wide notification names.
+namespace Notifications {
+inline const QString authChanged = QStringLiteral("SorvelAuthChanged");
+inline const QString playbackDurationChanged = QStringLiteral("SorvelPlaybackDurationChanged");
+inline const QString activeLibrariesChanged = QStringLiteral("SorvelActiveLibrariesChanged");
+inline const QString downloadedTracksChanged = QStringLiteral("SorvelDownloadedTracksChanged");
+inline const QString currentTrackWillChange = QStringLiteral("SorvelCurrentTrackWillChange");
+inline const QString currentTrackDidChange = QStringLiteral("SorvelCurrentTrackDidChange");
+inline const QString currentTrackFavoriteChanged = QStringLiteral("SorvelCurrentTrackFavoriteChanged");
+inline const QString playbackStatusDidChange = QStringLiteral("SorvelPlaybackStatusDidChange");
+} // namespace Notifications
+
+/// The process-wide notification center: post() from any thread; observers connect to posted(), which
+/// is delivered on the observer's own thread.
+class NotificationCenter : public QObject {
+    Q_OBJECT
+public:
+    static NotificationCenter& defaultCenter();
+    void post(const QString& name) { emit posted(name); }
+
+signals:
+    void posted(const QString& name);
+};
+
+} // namespace sorvel::model

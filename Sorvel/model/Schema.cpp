@@ -1,0 +1,296 @@
+#include "Sorvel/model/Schema.h"
+
+#include "Sorvel/model/StoreError.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Transaction.h>
+
+#include <array>
+#include <string>
+
+namespace sorvel::model {
+namespace {
+
+// Dates are milliseconds since the epoch (UTC). Lists of text are JSON arrays. To-one links are the
+// target's pk; a link whose target row is deleted becomes NULL unless the row only makes sense with it
+// (join rows, playlist entries, queued remote events), which go with it.
+constexpr const char* kVersion1 = R"sql(
+CREATE TABLE libraries (
+    pk INTEGER PRIMARY KEY,
+    id TEXT UNIQUE,
+    name TEXT,
+    sort_name TEXT,
+    enabled INTEGER NOT NULL DEFAULT 1,
+    last_synced INTEGER
+);
+
+CREATE TABLE artists (
+    pk INTEGER PRIMARY KEY,
+    id TEXT,
+    library_id INTEGER REFERENCES libraries(pk) ON DELETE SET NULL,
+    name TEXT,
+    sort_name TEXT,
+    section_sort_letter TEXT,
+    primary_image_tag TEXT,
+    primary_image_blurhash TEXT,
+    backdrop_image_tag TEXT,
+    backdrop_image_blurhash TEXT,
+    last_synced INTEGER,
+    marked_for_download_at INTEGER,
+    UNIQUE (library_id, id)
+);
+CREATE INDEX artists_name ON artists(name);
+CREATE INDEX artists_id ON artists(id);
+CREATE INDEX artists_last_synced ON artists(last_synced);
+CREATE INDEX artists_section ON artists(library_id, section_sort_letter, sort_name);
+
+CREATE TABLE albums (
+    pk INTEGER PRIMARY KEY,
+    id TEXT UNIQUE,
+    library_id INTEGER REFERENCES libraries(pk) ON DELETE SET NULL,
+    artist_id INTEGER REFERENCES artists(pk) ON DELETE SET NULL,
+    name TEXT,
+    album_artist TEXT,
+    sort_name TEXT,
+    primary_image_tag TEXT,
+    primary_image_blurhash TEXT,
+    date_added INTEGER,
+    premiere_date INTEGER,
+    release_year INTEGER NOT NULL DEFAULT 0,
+    is_favorite INTEGER NOT NULL DEFAULT 0,
+    allow_grouping_by_movement INTEGER NOT NULL DEFAULT 0,
+    last_synced INTEGER,
+    marked_for_download_at INTEGER
+);
+CREATE INDEX albums_library ON albums(library_id);
+CREATE INDEX albums_artist ON albums(artist_id);
+CREATE INDEX albums_last_synced ON albums(last_synced);
+CREATE INDEX albums_date_added ON albums(date_added);
+CREATE INDEX albums_sort_name ON albums(sort_name);
+
+CREATE TABLE tracks (
+    pk INTEGER PRIMARY KEY,
+    id TEXT UNIQUE,
+    library_id INTEGER REFERENCES libraries(pk) ON DELETE SET NULL,
+    album_id INTEGER REFERENCES albums(pk) ON DELETE SET NULL,
+    -- The album's sort name, kept here so the default song order walks one index.
+    album_sort_name TEXT,
+    name TEXT,
+    sort_name TEXT,
+    section_sort_letter TEXT,
+    track_artist TEXT,
+    artist_names TEXT,
+    tags TEXT,
+    codec TEXT,
+    container TEXT,
+    bitrate INTEGER NOT NULL DEFAULT 0,
+    duration_in_seconds INTEGER NOT NULL DEFAULT 0,
+    disc_number INTEGER NOT NULL DEFAULT 0,
+    index_number INTEGER NOT NULL DEFAULT 0,
+    play_count INTEGER NOT NULL DEFAULT 0,
+    is_favorite INTEGER NOT NULL DEFAULT 0,
+    is_ignored INTEGER NOT NULL DEFAULT 0,
+    normalization_gain REAL,
+    primary_image_tag TEXT,
+    primary_image_blurhash TEXT,
+    date_added INTEGER,
+    last_synced INTEGER,
+    marked_for_download_at INTEGER
+);
+CREATE INDEX tracks_library ON tracks(library_id);
+CREATE INDEX tracks_album ON tracks(album_id);
+CREATE INDEX tracks_album_sort ON tracks(album_sort_name, index_number);
+CREATE INDEX tracks_favorite ON tracks(is_favorite) WHERE is_favorite = 1;
+
+CREATE TRIGGER albums_sort_name_to_tracks AFTER UPDATE OF sort_name ON albums
+WHEN OLD.sort_name IS NOT NEW.sort_name
+BEGIN
+    UPDATE tracks SET album_sort_name = NEW.sort_name WHERE album_id = NEW.pk;
+END;
+CREATE TRIGGER albums_delete_from_tracks BEFORE DELETE ON albums
+BEGIN
+    UPDATE tracks SET album_sort_name = NULL WHERE album_id = OLD.pk;
+END;
+
+CREATE TABLE genres (
+    pk INTEGER PRIMARY KEY,
+    name TEXT UNIQUE,
+    last_synced INTEGER
+);
+CREATE INDEX genres_last_synced ON genres(last_synced);
+
+CREATE TABLE album_genres (
+    album_id INTEGER NOT NULL REFERENCES albums(pk) ON DELETE CASCADE,
+    genre_id INTEGER NOT NULL REFERENCES genres(pk) ON DELETE CASCADE,
+    PRIMARY KEY (album_id, genre_id)
+) WITHOUT ROWID;
+CREATE INDEX album_genres_genre ON album_genres(genre_id);
+
+CREATE TABLE artist_genres (
+    artist_id INTEGER NOT NULL REFERENCES artists(pk) ON DELETE CASCADE,
+    genre_id INTEGER NOT NULL REFERENCES genres(pk) ON DELETE CASCADE,
+    PRIMARY KEY (artist_id, genre_id)
+) WITHOUT ROWID;
+CREATE INDEX artist_genres_genre ON artist_genres(genre_id);
+
+CREATE TABLE track_genres (
+    track_id INTEGER NOT NULL REFERENCES tracks(pk) ON DELETE CASCADE,
+    genre_id INTEGER NOT NULL REFERENCES genres(pk) ON DELETE CASCADE,
+    PRIMARY KEY (track_id, genre_id)
+) WITHOUT ROWID;
+CREATE INDEX track_genres_genre ON track_genres(genre_id);
+
+CREATE TABLE track_artists (
+    track_id INTEGER NOT NULL REFERENCES tracks(pk) ON DELETE CASCADE,
+    artist_id INTEGER NOT NULL REFERENCES artists(pk) ON DELETE CASCADE,
+    position INTEGER NOT NULL,
+    PRIMARY KEY (track_id, artist_id)
+) WITHOUT ROWID;
+CREATE INDEX track_artists_artist ON track_artists(artist_id);
+
+CREATE TABLE playlists (
+    pk INTEGER PRIMARY KEY,
+    id TEXT UNIQUE,
+    name TEXT,
+    sort_name TEXT,
+    primary_image_tag TEXT,
+    primary_image_blurhash TEXT,
+    date_added INTEGER,
+    last_synced INTEGER,
+    marked_for_download_at INTEGER
+);
+CREATE INDEX playlists_last_synced ON playlists(last_synced);
+
+-- An entry is known by its playlist and its entry id together; the server may reuse an entry id
+-- across playlists.
+CREATE TABLE playlist_items (
+    pk INTEGER PRIMARY KEY,
+    playlist_id INTEGER REFERENCES playlists(pk) ON DELETE CASCADE,
+    id TEXT,
+    position INTEGER NOT NULL DEFAULT 0,
+    track_id INTEGER REFERENCES tracks(pk) ON DELETE SET NULL,
+    last_synced INTEGER
+);
+CREATE INDEX playlist_items_order ON playlist_items(playlist_id, position);
+CREATE INDEX playlist_items_entry ON playlist_items(playlist_id, id);
+CREATE INDEX playlist_items_track ON playlist_items(track_id);
+
+CREATE TABLE collections (
+    pk INTEGER PRIMARY KEY,
+    id TEXT UNIQUE,
+    name TEXT,
+    sort_name TEXT,
+    last_synced INTEGER
+);
+CREATE INDEX collections_last_synced ON collections(last_synced);
+
+CREATE TABLE collection_albums (
+    pk INTEGER PRIMARY KEY,
+    collection_id INTEGER NOT NULL REFERENCES collections(pk) ON DELETE CASCADE,
+    album_id INTEGER NOT NULL REFERENCES albums(pk) ON DELETE CASCADE,
+    UNIQUE (collection_id, album_id)
+);
+CREATE INDEX collection_albums_album ON collection_albums(album_id);
+
+CREATE TABLE track_downloads (
+    pk INTEGER PRIMARY KEY,
+    track_id INTEGER UNIQUE REFERENCES tracks(pk) ON DELETE SET NULL,
+    track_server_id TEXT,
+    url TEXT,
+    url_hash TEXT,
+    format TEXT,
+    relative_path TEXT,
+    bytes_written INTEGER NOT NULL DEFAULT 0,
+    bytes_expected INTEGER NOT NULL DEFAULT 0,
+    status INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX track_downloads_url_hash ON track_downloads(url_hash);
+CREATE INDEX track_downloads_orphans ON track_downloads(track_server_id) WHERE track_id IS NULL;
+
+CREATE TABLE playback_history (
+    pk INTEGER PRIMARY KEY,
+    kind INTEGER NOT NULL DEFAULT 0,
+    timestamp INTEGER,
+    track_id INTEGER REFERENCES tracks(pk) ON DELETE SET NULL,
+    album_id INTEGER REFERENCES albums(pk) ON DELETE SET NULL,
+    artist_id INTEGER REFERENCES artists(pk) ON DELETE SET NULL,
+    genre_id INTEGER REFERENCES genres(pk) ON DELETE SET NULL,
+    playlist_id INTEGER REFERENCES playlists(pk) ON DELETE SET NULL
+);
+CREATE INDEX playback_history_time ON playback_history(timestamp);
+CREATE INDEX playback_history_track ON playback_history(track_id);
+CREATE INDEX playback_history_album ON playback_history(album_id);
+CREATE INDEX playback_history_artist ON playback_history(artist_id);
+CREATE INDEX playback_history_genre ON playback_history(genre_id);
+CREATE INDEX playback_history_playlist ON playback_history(playlist_id);
+
+-- A queued change goes with the row it refers to, so it is never sent under another account.
+CREATE TABLE remote_events (
+    pk INTEGER PRIMARY KEY,
+    kind INTEGER NOT NULL,
+    timestamp INTEGER,
+    synced INTEGER,
+    track_id INTEGER REFERENCES tracks(pk) ON DELETE CASCADE,
+    album_id INTEGER REFERENCES albums(pk) ON DELETE CASCADE,
+    playlist_item_id INTEGER REFERENCES playlist_items(pk) ON DELETE CASCADE,
+    position INTEGER NOT NULL DEFAULT 0,
+    -- A play whose start the server already counted from the live playback report.
+    already_reported INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX remote_events_pending ON remote_events(timestamp) WHERE synced IS NULL;
+CREATE INDEX remote_events_track ON remote_events(track_id);
+CREATE INDEX remote_events_album ON remote_events(album_id);
+CREATE INDEX remote_events_playlist_item ON remote_events(playlist_item_id);
+
+CREATE TABLE equalizer_presets (
+    pk INTEGER PRIMARY KEY,
+    id TEXT NOT NULL UNIQUE,
+    name TEXT,
+    band0 REAL NOT NULL DEFAULT 0,
+    band1 REAL NOT NULL DEFAULT 0,
+    band2 REAL NOT NULL DEFAULT 0,
+    band3 REAL NOT NULL DEFAULT 0,
+    band4 REAL NOT NULL DEFAULT 0,
+    band5 REAL NOT NULL DEFAULT 0
+);
+
+CREATE TABLE alternate_servers (
+    pk INTEGER PRIMARY KEY,
+    url TEXT
+);
+)sql";
+
+constexpr std::array kMigrations{kVersion1};
+
+int userVersion(SQLite::Database& db)
+{
+    return db.execAndGet("PRAGMA user_version").getInt();
+}
+
+} // namespace
+
+int currentSchemaVersion() { return static_cast<int>(kMigrations.size()); }
+
+void migrate(SQLite::Database& db)
+{
+    const int found = userVersion(db);
+    if (found > currentSchemaVersion())
+        throw StoreError("the store was written by a newer version of Sorvel (schema " + std::to_string(found)
+                         + ", this build knows " + std::to_string(currentSchemaVersion()) + ")");
+    for (int version = found; version < currentSchemaVersion(); ++version) {
+        try {
+            SQLite::Transaction transaction{db, SQLite::TransactionBehavior::IMMEDIATE};
+            // Another process may have migrated between our read and the lock.
+            if (userVersion(db) != version)
+                return migrate(db);
+            db.exec(kMigrations[static_cast<std::size_t>(version)]);
+            db.exec("PRAGMA user_version = " + std::to_string(version + 1));   // a constant, not input
+            transaction.commit();
+        } catch (const SQLite::Exception& e) {
+            throw StoreError(std::string{"migrating the store to schema "} + std::to_string(version + 1)
+                             + " failed: " + e.what());
+        }
+    }
+}
+
+} // namespace sorvel::model

@@ -1,0 +1,15 @@
+#pragma once
+// The store's schema as an ordered list of forward migrations, tracked by PRAGMA user_version.
+
+namespace SQLite { class Database; }
+
+namespace sorvel::model {
+
+/// The schema version this build writes.
+int currentSchemaVersion();
+
+/// Brings `db` up to currentSchemaVersion(), each step in its own transaction that also sets
+/// user_version. Throws StoreError for a store newer than this build or a failed step.
+void migrate(SQLite::Database& db);
+
+} // namespace sorvel::model

@@ -1,0 +1,307 @@
+#pragma once
+// One connection to the store file, with every read and write the app makes. A Store is used on one
+// thread only (the one that opened it): the main thread uses PersistenceManager::store(), the sync
+// engine and other workers open their own with PersistenceManager::openConnection(). Each write runs in
+// one short transaction; after it commits the store announces the tables it changed (see
+// PersistenceManager::tablesChanged). Every method throws StoreError when the store fails.
+
+#include "Sorvel/model/Entities.h"
+#include "Sorvel/model/FetchRequest.h"
+#include "Sorvel/model/StoreChange.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace SQLite { class Database; class Statement; }
+
+namespace sorvel::model {
+
+// ---- What the sync writes: the server's values, already worked out. Every field is written on every
+// upsert; an absent value clears what was stored. Genre names are trimmed and lower-cased by the store.
+
+struct LibraryUpsert {
+    QString id;
+    OptText name;
+    OptText sortName;
+};
+
+struct ArtistUpsert {
+    QString id;
+    OptText name;
+    OptText sortName;
+    OptText sectionSortLetter;
+    OptText primaryImageTag;
+    OptText primaryImageBlurhash;
+    OptText backdropImageTag;
+    OptText backdropImageBlurhash;
+    QStringList genres;
+};
+
+struct AlbumUpsert {
+    QString id;
+    OptText name;
+    OptText albumArtist;   // also picks the linked artist row (see upsertAlbums)
+    OptText sortName;
+    OptDate dateAdded;
+    OptDate premiereDate;
+    OptText primaryImageTag;
+    OptText primaryImageBlurhash;
+    bool isFavorite = false;
+    qint64 releaseYear = 0;
+    QStringList genres;
+};
+
+struct TrackUpsert {
+    QString id;
+    OptText name;
+    OptText sortName;
+    OptText sectionSortLetter;
+    qint64 indexNumber = 0;
+    qint64 discNumber = 1;
+    qint64 durationInSeconds = 0;
+    OptText albumId;
+    bool isFavorite = false;
+    OptDate dateAdded;
+    QStringList tags;
+    QStringList artistNames;   // also picks the linked artist rows, in this order
+    QString trackArtist;
+    qint64 playCount = 0;
+    std::optional<float> normalizationGain;
+    OptText primaryImageBlurhash;
+    OptText primaryImageTag;
+    qint64 bitrate = 0;
+    QStringList genres;
+    // The server sends container and codec only with a media source (and a stream); without one the
+    // stored values stay.
+    bool writeContainer = true;
+    OptText container;
+    bool writeCodec = true;
+    OptText codec;
+};
+
+struct TrackUpsertResult {
+    /// Tracks whose album id names no stored album (they were stored without an album).
+    std::vector<std::pair<QString, QString>> missingAlbums;   // (track id, album id)
+};
+
+struct PlaylistUpsert {
+    QString id;
+    OptText name;
+    OptText sortName;
+    OptText primaryImageBlurhash;
+    OptText primaryImageTag;
+    OptDate dateAdded;
+};
+
+struct PlaylistEntryUpsert {
+    QString entryId;
+    QString trackId;
+};
+
+struct CollectionUpsert {
+    QString id;
+    OptText name;
+    OptText sortName;
+};
+
+/// A file found in the downloads folder.
+struct FoundDownload {
+    QString trackId;
+    QString format;
+    QString relativePath;
+    qint64 bytesWritten = 0;
+};
+
+class PersistenceManager;
+
+class Store {
+public:
+    /// Opens a connection to an already migrated store file. `announce` receives the change of each
+    /// committed write (PersistenceManager passes its own). Throws StoreError.
+    Store(const QString& path, std::function<void(const StoreChange&)> announce);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // ---- Reads
+
+    template <class T> std::vector<T> fetch(const FetchRequest& request);
+    qint64 count(const FetchRequest& request);
+
+    std::vector<Library> libraries();   // by sort name
+    std::optional<Library> library(const QString& id);
+    /// Server ids of the enabled libraries, in store order; libraries without an id are left out.
+    QStringList enabledLibraryIds();
+    std::optional<Artist> artist(const QString& id, const std::optional<QString>& libraryId = std::nullopt);
+    std::optional<Album> album(const QString& id);
+    std::optional<Track> track(const QString& id);
+    std::vector<Track> tracks(const QStringList& ids);   // in no defined order
+    std::vector<Album> albums(const QStringList& ids);   // in no defined order
+    /// The album's tracks by disc, then track number; ties keep store order.
+    std::vector<Track> sortedTracks(const QString& albumId);
+    std::optional<Genre> genre(const QString& name);
+    QStringList genreNames(Entity entity, const QString& id);   // of an artist, album or track
+    std::optional<Playlist> playlist(const QString& id);
+    std::vector<PlaylistItem> playlistItems(const QString& playlistId);   // in playlist order
+    std::optional<Collection> collection(const QString& id);
+    std::vector<Album> collectionAlbums(const QString& collectionId);
+    std::vector<PlaybackHistory> history(std::optional<qint64> limit = std::nullopt);   // newest first
+
+    // ---- Sync writes: one transaction per call
+
+    void upsertLibraries(const std::vector<LibraryUpsert>& libraries, const QDateTime& synced);
+    /// Creates or refreshes one genre row per distinct name (trimmed, lower-cased).
+    void upsertGenres(const QStringList& names, const QDateTime& synced);
+    /// One page of one library's artists; artists are kept per library. Throws StoreError when the
+    /// library is not stored.
+    void upsertArtists(const QString& libraryId, const std::vector<ArtistUpsert>& page, const QDateTime& synced);
+    /// One page of albums, moved to `libraryId`. Each album links an artist row whose name equals one of
+    /// the page's album-artist names exactly and matches its own ignoring case and accents: one of the
+    /// album's own library first, then the oldest row. No album artist, or no match, clears the link.
+    void upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert>& page, const QDateTime& synced);
+    /// One page of tracks, moved to `libraryId`, linked to their album and, in order, to the artist rows
+    /// named exactly by `artistNames` (the track's own library first, then the oldest row). Never
+    /// touches isIgnored, markedForDownloadAt or the download; relinks a kept download of the same track.
+    TrackUpsertResult upsertTracks(const QString& libraryId, const std::vector<TrackUpsert>& page,
+                                   const QDateTime& synced);
+    /// Writes the playlist and replaces its entries by those whose track is stored, numbered from 0.
+    /// Returns the number of entries kept.
+    qint64 replacePlaylist(const PlaylistUpsert& playlist, const std::vector<PlaylistEntryUpsert>& entries,
+                           const QDateTime& synced);
+    /// Writes the collection and replaces its albums by the stored ones among `albumIds`.
+    void replaceCollection(const CollectionUpsert& collection, const QStringList& albumIds, const QDateTime& synced);
+    /// Several collections with their album ids, in one transaction.
+    void replaceCollections(const std::vector<std::pair<CollectionUpsert, QStringList>>& collections,
+                            const QDateTime& synced);
+
+    /// Deletes accepted remote events, then the artists, genres, albums, tracks, playlists, collections
+    /// and libraries last synced strictly before `cutoff`; rows never synced stay. One transaction.
+    void pruneExpiredRecords(const QDateTime& cutoff);
+    /// The same for the listed entities only (plus accepted remote events), in the order above.
+    void pruneExpiredRecords(const QDateTime& cutoff, const std::set<Entity>& entities);
+    /// Deletes the rows of a synced entity last synced strictly before `cutoff`; returns how many.
+    qint64 pruneRecords(Entity entity, const QDateTime& cutoff);
+    qint64 pruneRemoteEvents();
+    /// Marks every track that has a download record for download at `at`; returns how many.
+    qint64 markTracksWithDownloads(const QDateTime& at);
+
+    // ---- Local changes
+
+    void setLibraryEnabled(const QString& libraryId, bool enabled);
+    /// Sets the favourite flag of a track or album and queues the matching remote event stamped
+    /// `timestamp`, together. Returns false when no such row is stored.
+    bool setFavorite(Entity entity, const QString& id, bool favorite, const QDateTime& timestamp);
+    bool setIgnored(const QString& trackId, bool ignored);
+    bool setAllowGroupingByMovement(const QString& albumId, bool allow);
+    /// Marks (a date) or unmarks (none) an artist, album, playlist or track for offline use.
+    bool setMarkedForDownload(Entity entity, const QString& id, const OptDate& at);
+    /// One play past half the track: raises its play count, writes a history row with the play's source
+    /// (the source's server id, or the genre's name) and queues a played event, together.
+    /// `alreadyReported`: the server already counted the play from the live playback report.
+    bool recordPlay(const QString& trackId, PlaybackHistory::Kind source, const OptText& sourceId,
+                    const QDateTime& timestamp, bool alreadyReported = false);
+    /// Drops a queued event that can never be sent. Returns false when there is no such row.
+    bool deleteRemoteEvent(qint64 eventRowId);
+    /// Queues moving a playlist entry to `position`.
+    bool addMovePlaylistItemEvent(const QString& playlistId, const QString& entryId, qint64 position,
+                                  const QDateTime& timestamp);
+
+    /// Pending remote events, oldest first.
+    std::vector<RemoteEvent> pendingRemoteEvents();
+    void markRemoteEventSynced(qint64 eventRowId, const QDateTime& synced);
+
+    // ---- Downloads (kept at sign-out)
+
+    std::vector<TrackDownload> downloads();
+    std::optional<TrackDownload> download(const QString& trackId);
+    std::optional<TrackDownload> downloadByUrlHash(const QString& urlHash);
+    /// Starts (or restarts) the track's download: its record, reused when it exists, becomes pending
+    /// with the address, its hash and the format. Returns the record, or none when the track is not stored.
+    std::optional<TrackDownload> startDownload(const QString& trackId, const QUrl& url, const QString& format);
+    void finishDownload(qint64 downloadRowId, const QString& relativePath, qint64 bytesWritten);
+    void failDownload(qint64 downloadRowId);
+    void removeDownload(qint64 downloadRowId);
+    /// For a file found in the downloads folder: a finished record for a track that has none, and the
+    /// track marked for download at `at`. Returns false when the track is missing or has a record.
+    bool addFoundDownload(const QString& trackId, const QString& format, const QString& relativePath,
+                          qint64 bytesWritten, const QDateTime& at);
+    /// The same for many files in one transaction; returns how many records were made.
+    qint64 addFoundDownloads(const std::vector<FoundDownload>& files, const QDateTime& at);
+    /// The track's finished file and its format, when the record is done and the file exists.
+    std::optional<std::pair<QString, player::Format>> downloadedFile(const QString& trackId);
+
+    // ---- Presets and alternate servers
+
+    std::vector<EqualizerPreset> equalizerPresets();   // by name
+    void saveEqualizerPreset(const EqualizerPreset& preset);   // by id: insert or replace
+    void deleteEqualizerPreset(const QUuid& id);
+    std::vector<AlternateServer> alternateServers();
+    void addAlternateServer(const QUrl& url);
+    void removeAlternateServer(qint64 rowId);
+
+    // ---- Sign-out
+
+    /// Removes everything of the signed-in account in one transaction: libraries, artists, albums,
+    /// tracks, genres, playlists with their entries, collections with their albums, history, remote
+    /// events and alternate servers. Keeps download records (relinked when their tracks return) and
+    /// equaliser presets. Every live model resets.
+    void deleteAll();
+
+    /// The raw connection, for benchmarks and tests that inspect the schema.
+    SQLite::Database& database() { return *m_db; }
+
+private:
+    friend class StoreTransaction;
+    SQLite::Statement& statement(const char* sql);
+    void resetStatements() noexcept;
+    template <class F> auto write(QSet<QString> tables, F&& body);
+    qint64 libraryPk(const QString& id);
+    QHash<QString, qint64> upsertGenreRows(const QStringList& names, const QDateTime& synced);
+    void writeCollection(const CollectionUpsert& collection, const QStringList& albumIds, const QDateTime& synced);
+    bool insertFoundDownload(const FoundDownload& file, const QDateTime& at);
+    /// Row ids by server id of the rows of `ids` already stored (the query binds the ids, then `library`).
+    QHash<QString, qint64> existingRows(const char* sql, const QStringList& ids, std::optional<qint64> library = {});
+    /// The row id of the item `id` just upserted (see existingRows).
+    qint64 rowOf(QHash<QString, qint64>& existing, const QString& id);
+    enum class LinkTable { ArtistGenres, AlbumGenres, TrackGenres, TrackArtists };
+    /// Replaces every link of `owners` in `table` by `links` (owner, target, position), in two statements.
+    void replaceLinks(LinkTable table, const std::vector<qint64>& owners, const std::vector<std::array<qint64, 3>>& links);
+
+    std::unique_ptr<SQLite::Database> m_db;
+    std::function<void(const StoreChange&)> m_announce;
+    std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> m_statements;
+};
+
+extern template std::vector<Library> Store::fetch<Library>(const FetchRequest&);
+extern template std::vector<Artist> Store::fetch<Artist>(const FetchRequest&);
+extern template std::vector<Album> Store::fetch<Album>(const FetchRequest&);
+extern template std::vector<Track> Store::fetch<Track>(const FetchRequest&);
+extern template std::vector<Genre> Store::fetch<Genre>(const FetchRequest&);
+extern template std::vector<Playlist> Store::fetch<Playlist>(const FetchRequest&);
+extern template std::vector<PlaylistItem> Store::fetch<PlaylistItem>(const FetchRequest&);
+extern template std::vector<Collection> Store::fetch<Collection>(const FetchRequest&);
+extern template std::vector<TrackDownload> Store::fetch<TrackDownload>(const FetchRequest&);
+extern template std::vector<PlaybackHistory> Store::fetch<PlaybackHistory>(const FetchRequest&);
+extern template std::vector<RemoteEvent> Store::fetch<RemoteEvent>(const FetchRequest&);
+extern template std::vector<EqualizerPreset> Store::fetch<EqualizerPreset>(const FetchRequest&);
+extern template std::vector<AlternateServer> Store::fetch<AlternateServer>(const FetchRequest&);
+
+/// Genre names as the store keys them: trimmed of white space, lower-cased.
+QString genreKey(const QString& name);
+/// Text compared ignoring letter case and accents.
+QString foldedForMatch(const QString& text);
+
+} // namespace sorvel::model

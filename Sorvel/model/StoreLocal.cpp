@@ -1,0 +1,385 @@
+// The app's own writes: user changes with their queued remote events, plays, downloads, presets,
+// alternate servers and the sign-out wipe.
+
+#include "Sorvel/model/Store.h"
+
+#include "Sorvel/model/StoreSql.h"
+
+namespace sorvel::model {
+
+using namespace sql;
+using namespace tables;
+
+namespace {
+
+std::optional<qint64> lookup(SQLite::Statement& s, const QString& key)
+{
+    bindValue(s, 1, key);
+    if (!s.executeStep())
+        return std::nullopt;
+    return s.getColumn(0).getInt64();
+}
+
+} // namespace
+
+void Store::setLibraryEnabled(const QString& libraryId, bool enabled)
+{
+    write({kLibraries}, [&] {
+        auto& s = statement("UPDATE libraries SET enabled = ? WHERE id = ?");
+        bindValue(s, 1, enabled);
+        bindValue(s, 2, libraryId);
+        s.exec();
+    });
+}
+
+bool Store::setFavorite(Entity entity, const QString& id, bool favorite, const QDateTime& timestamp)
+{
+    if (entity != Entity::Track && entity != Entity::Album)
+        throw StoreError("only tracks and albums are favourites");
+    const bool isTrack = entity == Entity::Track;
+    return write({isTrack ? kTracks : kAlbums, kRemoteEvents}, [&] {
+        auto& find = statement(isTrack ? "SELECT pk FROM tracks WHERE id = ?" : "SELECT pk FROM albums WHERE id = ?");
+        const auto pk = lookup(find, id);
+        if (!pk)
+            return false;
+        auto& update = statement(isTrack ? "UPDATE tracks SET is_favorite = ? WHERE pk = ?"
+                                         : "UPDATE albums SET is_favorite = ? WHERE pk = ?");
+        bindValue(update, 1, favorite);
+        bindValue(update, 2, *pk);
+        update.exec();
+        const RemoteEvent::Kind kind = isTrack ? (favorite ? RemoteEvent::Kind::MarkTrackFavorite
+                                                           : RemoteEvent::Kind::UnmarkTrackFavorite)
+                                               : (favorite ? RemoteEvent::Kind::MarkAlbumFavorite
+                                                           : RemoteEvent::Kind::UnmarkAlbumFavorite);
+        auto& event = statement(isTrack ? "INSERT INTO remote_events (kind, timestamp, track_id) VALUES (?, ?, ?)"
+                                        : "INSERT INTO remote_events (kind, timestamp, album_id) VALUES (?, ?, ?)");
+        bindValue(event, 1, static_cast<qint64>(kind));
+        bindValue(event, 2, timestamp);
+        bindValue(event, 3, *pk);
+        event.exec();
+        return true;
+    });
+}
+
+bool Store::setIgnored(const QString& trackId, bool ignored)
+{
+    return write({kTracks}, [&] {
+        auto& s = statement("UPDATE tracks SET is_ignored = ? WHERE id = ?");
+        bindValue(s, 1, ignored);
+        bindValue(s, 2, trackId);
+        return s.exec() > 0;
+    });
+}
+
+bool Store::setAllowGroupingByMovement(const QString& albumId, bool allow)
+{
+    return write({kAlbums}, [&] {
+        auto& s = statement("UPDATE albums SET allow_grouping_by_movement = ? WHERE id = ?");
+        bindValue(s, 1, allow);
+        bindValue(s, 2, albumId);
+        return s.exec() > 0;
+    });
+}
+
+bool Store::setMarkedForDownload(Entity entity, const QString& id, const OptDate& at)
+{
+    const char* sqlText = nullptr;
+    QString table;
+    switch (entity) {
+    case Entity::Artist:
+        sqlText = "UPDATE artists SET marked_for_download_at = ? WHERE id = ?";
+        table = kArtists;
+        break;
+    case Entity::Album:
+        sqlText = "UPDATE albums SET marked_for_download_at = ? WHERE id = ?";
+        table = kAlbums;
+        break;
+    case Entity::Track:
+        sqlText = "UPDATE tracks SET marked_for_download_at = ? WHERE id = ?";
+        table = kTracks;
+        break;
+    case Entity::Playlist:
+        sqlText = "UPDATE playlists SET marked_for_download_at = ? WHERE id = ?";
+        table = kPlaylists;
+        break;
+    default: throw StoreError("only artists, albums, playlists and tracks are marked for download");
+    }
+    return write({table}, [&] {
+        auto& s = statement(sqlText);
+        bindValue(s, 1, at);
+        bindValue(s, 2, id);
+        return s.exec() > 0;
+    });
+}
+
+bool Store::recordPlay(const QString& trackId, PlaybackHistory::Kind source, const OptText& sourceId,
+                       const QDateTime& timestamp, bool alreadyReported)
+{
+    return write({kTracks, kHistory, kRemoteEvents}, [&] {
+        const auto track = lookup(statement("SELECT pk FROM tracks WHERE id = ?"), trackId);
+        if (!track)
+            return false;
+        auto& raise = statement("UPDATE tracks SET play_count = play_count + 1 WHERE pk = ?");
+        bindValue(raise, 1, *track);
+        raise.exec();
+
+        std::optional<qint64> sourcePk;
+        const char* column = nullptr;
+        if (sourceId) {
+            switch (source) {
+            case PlaybackHistory::Kind::Album:
+                sourcePk = lookup(statement("SELECT pk FROM albums WHERE id = ?"), *sourceId);
+                column = "album";
+                break;
+            case PlaybackHistory::Kind::Artist:
+                sourcePk = lookup(statement("SELECT pk FROM artists WHERE id = ? ORDER BY pk"), *sourceId);
+                column = "artist";
+                break;
+            case PlaybackHistory::Kind::Genre:
+                sourcePk = lookup(statement("SELECT pk FROM genres WHERE name = ?"), genreKey(*sourceId));
+                column = "genre";
+                break;
+            case PlaybackHistory::Kind::Playlist:
+                sourcePk = lookup(statement("SELECT pk FROM playlists WHERE id = ?"), *sourceId);
+                column = "playlist";
+                break;
+            default: break;
+            }
+        }
+        auto& history = statement("INSERT INTO playback_history (kind, timestamp, track_id, album_id, artist_id, "
+                                  "genre_id, playlist_id) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        bindValue(history, 1, static_cast<qint64>(source));
+        bindValue(history, 2, timestamp);
+        bindValue(history, 3, *track);
+        const char* columns[] = {"album", "artist", "genre", "playlist"};
+        for (int i = 0; i < 4; ++i) {
+            if (sourcePk && column && std::string_view{column} == columns[i])
+                bindValue(history, 4 + i, *sourcePk);
+            else
+                history.bind(4 + i);
+        }
+        history.exec();
+
+        auto& event = statement("INSERT INTO remote_events (kind, timestamp, track_id, already_reported) VALUES (?, ?, ?, ?)");
+        bindValue(event, 1, static_cast<qint64>(RemoteEvent::Kind::TrackPlayed));
+        bindValue(event, 2, timestamp);
+        bindValue(event, 3, *track);
+        bindValue(event, 4, alreadyReported);
+        event.exec();
+        return true;
+    });
+}
+
+bool Store::addMovePlaylistItemEvent(const QString& playlistId, const QString& entryId, qint64 position,
+                                     const QDateTime& timestamp)
+{
+    return write({kRemoteEvents}, [&] {
+        auto& find = statement("SELECT item.pk FROM playlist_items AS item JOIN playlists AS p ON p.pk = item.playlist_id "
+                               "WHERE p.id = ? AND item.id = ? ORDER BY item.position");
+        bindValue(find, 1, playlistId);
+        bindValue(find, 2, entryId);
+        if (!find.executeStep())
+            return false;
+        const qint64 item = find.getColumn(0).getInt64();
+        auto& event = statement("INSERT INTO remote_events (kind, timestamp, playlist_item_id, position) VALUES (?, ?, ?, ?)");
+        bindValue(event, 1, static_cast<qint64>(RemoteEvent::Kind::MovePlaylistItem));
+        bindValue(event, 2, timestamp);
+        bindValue(event, 3, item);
+        bindValue(event, 4, position);
+        event.exec();
+        return true;
+    });
+}
+
+void Store::markRemoteEventSynced(qint64 eventRowId, const QDateTime& synced)
+{
+    write({kRemoteEvents}, [&] {
+        auto& s = statement("UPDATE remote_events SET synced = ? WHERE pk = ?");
+        bindValue(s, 1, synced);
+        bindValue(s, 2, eventRowId);
+        s.exec();
+    });
+}
+
+bool Store::deleteRemoteEvent(qint64 eventRowId)
+{
+    return write({kRemoteEvents}, [&] {
+        auto& s = statement("DELETE FROM remote_events WHERE pk = ?");
+        bindValue(s, 1, eventRowId);
+        return s.exec() > 0;
+    });
+}
+
+// ---- Downloads
+
+std::optional<TrackDownload> Store::startDownload(const QString& trackId, const QUrl& url, const QString& format)
+{
+    const bool stored = write({kDownloads}, [&] {
+        const auto track = lookup(statement("SELECT pk FROM tracks WHERE id = ?"), trackId);
+        if (!track)
+            return false;
+        auto& s = statement("INSERT INTO track_downloads (track_id, track_server_id, url, url_hash, format, status) "
+                            "VALUES (?1, ?2, ?3, ?4, ?5, 0) "
+                            "ON CONFLICT (track_id) DO UPDATE SET url = excluded.url, url_hash = excluded.url_hash, "
+                            "format = excluded.format, status = 0, track_server_id = excluded.track_server_id");
+        bindValue(s, 1, *track);
+        bindValue(s, 2, trackId);
+        bindValue(s, 3, url.toString(QUrl::FullyEncoded));
+        bindValue(s, 4, TrackDownload::urlHashFor(url));
+        bindValue(s, 5, format);
+        s.exec();
+        return true;
+    });
+    if (!stored)
+        return std::nullopt;
+    return download(trackId);
+}
+
+void Store::finishDownload(qint64 downloadRowId, const QString& relativePath, qint64 bytesWritten)
+{
+    write({kDownloads}, [&] {
+        auto& s = statement("UPDATE track_downloads SET status = 1, relative_path = ?, bytes_written = ? WHERE pk = ?");
+        bindValue(s, 1, relativePath);
+        bindValue(s, 2, bytesWritten);
+        bindValue(s, 3, downloadRowId);
+        s.exec();
+    });
+}
+
+void Store::failDownload(qint64 downloadRowId)
+{
+    write({kDownloads}, [&] {
+        auto& s = statement("UPDATE track_downloads SET status = 2 WHERE pk = ?");
+        bindValue(s, 1, downloadRowId);
+        s.exec();
+    });
+}
+
+void Store::removeDownload(qint64 downloadRowId)
+{
+    write({kDownloads}, [&] {
+        auto& s = statement("DELETE FROM track_downloads WHERE pk = ?");
+        bindValue(s, 1, downloadRowId);
+        s.exec();
+    });
+}
+
+bool Store::addFoundDownload(const QString& trackId, const QString& format, const QString& relativePath,
+                             qint64 bytesWritten, const QDateTime& at)
+{
+    return addFoundDownloads({FoundDownload{trackId, format, relativePath, bytesWritten}}, at) == 1;
+}
+
+qint64 Store::addFoundDownloads(const std::vector<FoundDownload>& files, const QDateTime& at)
+{
+    return write({kDownloads, kTracks}, [&] {
+        qint64 made = 0;
+        for (const FoundDownload& file : files)
+            made += insertFoundDownload(file, at) ? 1 : 0;
+        return made;
+    });
+}
+
+bool Store::insertFoundDownload(const FoundDownload& file, const QDateTime& at)
+{
+    const QString& trackId = file.trackId;
+    {
+        auto& find = statement("SELECT t.pk FROM tracks AS t WHERE t.id = ? "
+                               "AND NOT EXISTS (SELECT 1 FROM track_downloads AS d WHERE d.track_id = t.pk)");
+        const auto track = lookup(find, trackId);
+        if (!track)
+            return false;
+        auto& insert = statement("INSERT INTO track_downloads (track_id, track_server_id, format, relative_path, "
+                                 "bytes_written, status) VALUES (?, ?, ?, ?, ?, 1)");
+        bindValue(insert, 1, *track);
+        bindValue(insert, 2, trackId);
+        bindValue(insert, 3, file.format);
+        bindValue(insert, 4, file.relativePath);
+        bindValue(insert, 5, file.bytesWritten);
+        insert.exec();
+        auto& mark = statement("UPDATE tracks SET marked_for_download_at = ? WHERE pk = ?");
+        bindValue(mark, 1, at);
+        bindValue(mark, 2, *track);
+        mark.exec();
+        return true;
+    }
+}
+
+// ---- Presets and alternate servers
+
+void Store::saveEqualizerPreset(const EqualizerPreset& p)
+{
+    write({kPresets}, [&] {
+        auto& s = statement("INSERT INTO equalizer_presets (id, name, band0, band1, band2, band3, band4, band5) "
+                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET name = excluded.name, "
+                            "band0 = excluded.band0, band1 = excluded.band1, band2 = excluded.band2, "
+                            "band3 = excluded.band3, band4 = excluded.band4, band5 = excluded.band5");
+        bindValue(s, 1, p.id.toString(QUuid::WithoutBraces).toUpper());
+        bindValue(s, 2, p.name);
+        const float bands[] = {p.band0, p.band1, p.band2, p.band3, p.band4, p.band5};
+        for (int i = 0; i < 6; ++i)
+            s.bind(3 + i, static_cast<double>(bands[i]));
+        s.exec();
+    });
+}
+
+void Store::deleteEqualizerPreset(const QUuid& id)
+{
+    write({kPresets}, [&] {
+        auto& s = statement("DELETE FROM equalizer_presets WHERE id = ?");
+        bindValue(s, 1, id.toString(QUuid::WithoutBraces).toUpper());
+        s.exec();
+    });
+}
+
+void Store::addAlternateServer(const QUrl& url)
+{
+    write({kServers}, [&] {
+        auto& s = statement("INSERT INTO alternate_servers (url) VALUES (?)");
+        bindValue(s, 1, url.toString(QUrl::FullyEncoded));
+        s.exec();
+    });
+}
+
+void Store::removeAlternateServer(qint64 rowId)
+{
+    write({kServers}, [&] {
+        auto& s = statement("DELETE FROM alternate_servers WHERE pk = ?");
+        bindValue(s, 1, rowId);
+        s.exec();
+    });
+}
+
+// ---- Sign-out
+
+void Store::deleteAll()
+{
+    try {
+        SQLite::Transaction transaction{*m_db, SQLite::TransactionBehavior::IMMEDIATE};
+        // Children first, so no cascade or nulled link does work twice. Download records stay; their
+        // track links become NULL and come back when the same tracks are stored again.
+        m_db->exec("DELETE FROM remote_events;"
+                   "DELETE FROM playback_history;"
+                   "DELETE FROM alternate_servers;"
+                   "DELETE FROM playlist_items;"
+                   "DELETE FROM playlists;"
+                   "DELETE FROM collection_albums;"
+                   "DELETE FROM collections;"
+                   "DELETE FROM track_artists;"
+                   "DELETE FROM track_genres;"
+                   "DELETE FROM album_genres;"
+                   "DELETE FROM artist_genres;"
+                   "DELETE FROM tracks;"
+                   "DELETE FROM albums;"
+                   "DELETE FROM artists;"
+                   "DELETE FROM genres;"
+                   "DELETE FROM libraries;");
+        resetStatements();
+        transaction.commit();
+    } catch (const SQLite::Exception& e) {
+        fail("delete of the account's data", e);
+    }
+    m_announce(StoreChange{{}, true});
+}
+
+} // namespace sorvel::model

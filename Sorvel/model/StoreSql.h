@@ -1,0 +1,123 @@
+#pragma once
+// Private helpers of the Store implementation: binding values and reading columns.
+
+#include "Sorvel/model/Entities.h"
+#include "Sorvel/model/StoreError.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+#include <string>
+
+namespace sorvel::model::sql {
+
+inline void bindValue(SQLite::Statement& s, int i, const QString& v) { s.bind(i, v.toStdString()); }
+inline void bindValue(SQLite::Statement& s, int i, const OptText& v)
+{
+    if (v) s.bind(i, v->toStdString()); else s.bind(i);
+}
+inline void bindValue(SQLite::Statement& s, int i, qint64 v) { s.bind(i, static_cast<int64_t>(v)); }
+inline void bindValue(SQLite::Statement& s, int i, bool v) { s.bind(i, v ? 1 : 0); }
+inline void bindValue(SQLite::Statement& s, int i, const QDateTime& v)
+{
+    if (v.isValid()) s.bind(i, static_cast<int64_t>(v.toMSecsSinceEpoch())); else s.bind(i);
+}
+inline void bindValue(SQLite::Statement& s, int i, const OptDate& v)
+{
+    if (v && v->isValid()) s.bind(i, static_cast<int64_t>(v->toMSecsSinceEpoch())); else s.bind(i);
+}
+/// A JSON array of strings (the stored form of lists of text).
+std::string jsonList(const QStringList& list);
+inline void bindValue(SQLite::Statement& s, int i, const QStringList& v) { s.bind(i, jsonList(v)); }
+inline void bindValue(SQLite::Statement& s, int i, const std::optional<float>& v)
+{
+    if (v) s.bind(i, static_cast<double>(*v)); else s.bind(i);
+}
+void bindVariant(SQLite::Statement& s, int i, const QVariant& v);
+
+inline OptText text(const SQLite::Column& c)
+{
+    if (c.isNull()) return std::nullopt;
+    return QString::fromStdString(c.getString());
+}
+inline OptDate date(const SQLite::Column& c)
+{
+    if (c.isNull()) return std::nullopt;
+    return QDateTime::fromMSecsSinceEpoch(c.getInt64(), Qt::UTC);
+}
+inline qint64 integer(const SQLite::Column& c) { return c.isNull() ? 0 : c.getInt64(); }
+inline std::optional<qint64> optInteger(const SQLite::Column& c)
+{
+    if (c.isNull()) return std::nullopt;
+    return c.getInt64();
+}
+std::optional<QStringList> list(const SQLite::Column& c);
+
+/// Rethrows a SQLite failure as a StoreError naming what was being done.
+[[noreturn]] void fail(const char* what, const std::exception& e);
+
+} // namespace sorvel::model::sql
+
+// Names of the store's tables, as writes announce them.
+namespace sorvel::model::tables {
+inline const QString kAlbumGenres = QStringLiteral("album_genres");
+inline const QString kAlbums = QStringLiteral("albums");
+inline const QString kArtistGenres = QStringLiteral("artist_genres");
+inline const QString kArtists = QStringLiteral("artists");
+inline const QString kCollectionAlbums = QStringLiteral("collection_albums");
+inline const QString kCollections = QStringLiteral("collections");
+inline const QString kDownloads = QStringLiteral("track_downloads");
+inline const QString kGenres = QStringLiteral("genres");
+inline const QString kHistory = QStringLiteral("playback_history");
+inline const QString kLibraries = QStringLiteral("libraries");
+inline const QString kPlaylistItems = QStringLiteral("playlist_items");
+inline const QString kPlaylists = QStringLiteral("playlists");
+inline const QString kPresets = QStringLiteral("equalizer_presets");
+inline const QString kRemoteEvents = QStringLiteral("remote_events");
+inline const QString kServers = QStringLiteral("alternate_servers");
+inline const QString kTrackArtists = QStringLiteral("track_artists");
+inline const QString kTrackGenres = QStringLiteral("track_genres");
+inline const QString kTracks = QStringLiteral("tracks");
+} // namespace sorvel::model::tables
+
+#include "Sorvel/model/Store.h"
+
+#include <SQLiteCpp/Transaction.h>
+
+#include <type_traits>
+
+namespace sorvel::model {
+
+// Runs `body` in one immediate transaction; after the commit, announces `tables`.
+template <class F> auto Store::write(QSet<QString> tables, F&& body)
+{
+    using Result = decltype(body());
+    try {
+        SQLite::Transaction transaction{*m_db, SQLite::TransactionBehavior::IMMEDIATE};
+        if constexpr (std::is_void_v<Result>) {
+            body();
+            resetStatements();   // a statement left mid-step would block the commit
+            transaction.commit();
+            m_announce(StoreChange{std::move(tables), false});
+        } else {
+            Result result = body();
+            resetStatements();
+            transaction.commit();
+            m_announce(StoreChange{std::move(tables), false});
+            return result;
+        }
+    } catch (const SQLite::Exception& e) {
+        sql::fail("write", e);
+    }
+}
+
+} // namespace sorvel::model

@@ -1,0 +1,581 @@
+// The writes of the library sync: pages of server items upserted by key, and pruning.
+
+#include "Sorvel/model/Store.h"
+
+#include "Sorvel/model/StoreSql.h"
+
+#include <QSet>
+
+#include <charconv>
+
+namespace sorvel::model {
+
+using namespace sql;
+using namespace tables;
+
+namespace {
+
+QStringList pageIds(const auto& page)
+{
+    QStringList ids;
+    for (const auto& item : page)
+        ids << item.id;
+    return ids;
+}
+
+QStringList pageGenres(const auto& page)
+{
+    QStringList names;
+    for (const auto& item : page)
+        names += item.genres;
+    return names;
+}
+
+} // namespace
+
+qint64 Store::libraryPk(const QString& id)
+{
+    auto& s = statement("SELECT pk FROM libraries WHERE id = ?");
+    bindValue(s, 1, id);
+    if (!s.executeStep())
+        throw StoreError("no library with id " + id.toStdString() + " is stored");
+    return s.getColumn(0).getInt64();
+}
+
+QHash<QString, qint64> Store::upsertGenreRows(const QStringList& names, const QDateTime& synced)
+{
+    QHash<QString, qint64> pks;
+    for (const QString& name : names) {
+        const QString key = genreKey(name);
+        if (pks.contains(key))
+            continue;
+        auto& s = statement("INSERT INTO genres (name, last_synced) VALUES (?, ?) "
+                            "ON CONFLICT (name) DO UPDATE SET last_synced = excluded.last_synced RETURNING pk");
+        bindValue(s, 1, key);
+        bindValue(s, 2, synced);
+        s.executeStep();
+        pks.insert(key, s.getColumn(0).getInt64());
+    }
+    return pks;
+}
+
+namespace {
+
+// "[[1,2,0],[3,4,1]]": link rows travel to SQLite as one bound JSON text per page.
+std::string jsonRows(const std::vector<std::array<qint64, 3>>& rows, int width)
+{
+    std::string out{"["};
+    char number[24];
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        out += r == 0 ? "[" : ",[";
+        for (int c = 0; c < width; ++c) {
+            if (c > 0)
+                out += ',';
+            const auto end = std::to_chars(number, number + sizeof number, rows[r][static_cast<std::size_t>(c)]).ptr;
+            out.append(number, end);
+        }
+        out += ']';
+    }
+    out += ']';
+    return out;
+}
+
+std::string jsonIds(const std::vector<qint64>& ids)
+{
+    std::string out{"["};
+    char number[24];
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (i > 0)
+            out += ',';
+        const auto end = std::to_chars(number, number + sizeof number, ids[i]).ptr;
+        out.append(number, end);
+    }
+    out += ']';
+    return out;
+}
+
+void genreLinks(std::vector<std::array<qint64, 3>>& links, qint64 owner, const QStringList& names,
+                const QHash<QString, qint64>& genrePks)
+{
+    for (const QString& name : names) {
+        const auto it = genrePks.constFind(genreKey(name));
+        if (it != genrePks.cend())
+            links.push_back({owner, *it, 0});
+    }
+}
+
+} // namespace
+
+QHash<QString, qint64> Store::existingRows(const char* sqlText, const QStringList& ids, std::optional<qint64> library)
+{
+    auto& s = statement(sqlText);
+    bindValue(s, 1, ids);
+    if (library)
+        bindValue(s, 2, *library);
+    QHash<QString, qint64> pks;
+    while (s.executeStep())
+        pks.insert(QString::fromStdString(s.getColumn(0).getString()), s.getColumn(1).getInt64());
+    return pks;
+}
+
+qint64 Store::rowOf(QHash<QString, qint64>& existing, const QString& id)
+{
+    // A row stored before this page keeps its id; a new one is the insert just made, remembered in
+    // case the page names the same item again.
+    const auto known = existing.constFind(id);
+    if (known != existing.cend())
+        return *known;
+    const qint64 pk = m_db->getLastInsertRowid();
+    existing.insert(id, pk);
+    return pk;
+}
+
+void Store::replaceLinks(LinkTable table, const std::vector<qint64>& owners,
+                         const std::vector<std::array<qint64, 3>>& links)
+{
+    const char* clearSql = nullptr;
+    const char* insertSql = nullptr;
+    int width = 2;
+    switch (table) {
+    case LinkTable::ArtistGenres:
+        clearSql = "DELETE FROM artist_genres WHERE artist_id IN (SELECT value FROM json_each(?))";
+        insertSql = "INSERT OR IGNORE INTO artist_genres (artist_id, genre_id) SELECT value->>0, value->>1 FROM json_each(?)";
+        break;
+    case LinkTable::AlbumGenres:
+        clearSql = "DELETE FROM album_genres WHERE album_id IN (SELECT value FROM json_each(?))";
+        insertSql = "INSERT OR IGNORE INTO album_genres (album_id, genre_id) SELECT value->>0, value->>1 FROM json_each(?)";
+        break;
+    case LinkTable::TrackGenres:
+        clearSql = "DELETE FROM track_genres WHERE track_id IN (SELECT value FROM json_each(?))";
+        insertSql = "INSERT OR IGNORE INTO track_genres (track_id, genre_id) SELECT value->>0, value->>1 FROM json_each(?)";
+        break;
+    case LinkTable::TrackArtists:
+        clearSql = "DELETE FROM track_artists WHERE track_id IN (SELECT value FROM json_each(?))";
+        insertSql = "INSERT OR IGNORE INTO track_artists (track_id, artist_id, position) "
+                    "SELECT value->>0, value->>1, value->>2 FROM json_each(?)";
+        width = 3;
+        break;
+    }
+    auto& clear = statement(clearSql);
+    clear.bind(1, jsonIds(owners));
+    clear.exec();
+    if (links.empty())
+        return;
+    auto& insert = statement(insertSql);
+    insert.bind(1, jsonRows(links, width));
+    insert.exec();
+}
+
+void Store::upsertLibraries(const std::vector<LibraryUpsert>& libraries, const QDateTime& synced)
+{
+    write({kLibraries}, [&] {
+        for (const LibraryUpsert& l : libraries) {
+            auto& s = statement("INSERT INTO libraries (id, name, sort_name, last_synced) VALUES (?, ?, ?, ?) "
+                                "ON CONFLICT (id) DO UPDATE SET name = excluded.name, sort_name = excluded.sort_name, "
+                                "last_synced = excluded.last_synced");
+            bindValue(s, 1, l.id);
+            bindValue(s, 2, l.name);
+            bindValue(s, 3, l.sortName);
+            bindValue(s, 4, synced);
+            s.exec();
+        }
+    });
+}
+
+void Store::upsertGenres(const QStringList& names, const QDateTime& synced)
+{
+    write({kGenres}, [&] { upsertGenreRows(names, synced); });
+}
+
+void Store::upsertArtists(const QString& libraryId, const std::vector<ArtistUpsert>& page, const QDateTime& synced)
+{
+    write({kArtists, kGenres, kArtistGenres}, [&] {
+        const qint64 library = libraryPk(libraryId);
+        const auto genres = upsertGenreRows(pageGenres(page), synced);
+        auto existing = existingRows("SELECT id, pk FROM artists WHERE id IN (SELECT value FROM json_each(?)) "
+                                           "AND library_id = ?", pageIds(page), library);
+        std::vector<qint64> owners;
+        std::vector<std::array<qint64, 3>> links;
+        for (const ArtistUpsert& a : page) {
+            auto& s = statement(
+                "INSERT INTO artists (id, library_id, name, sort_name, primary_image_tag, primary_image_blurhash, "
+                "backdrop_image_tag, backdrop_image_blurhash, last_synced, section_sort_letter) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                "ON CONFLICT (library_id, id) DO UPDATE SET name = excluded.name, sort_name = excluded.sort_name, "
+                "primary_image_tag = excluded.primary_image_tag, primary_image_blurhash = excluded.primary_image_blurhash, "
+                "backdrop_image_tag = excluded.backdrop_image_tag, "
+                "backdrop_image_blurhash = excluded.backdrop_image_blurhash, last_synced = excluded.last_synced, "
+                "section_sort_letter = excluded.section_sort_letter");
+            bindValue(s, 1, a.id);
+            bindValue(s, 2, library);
+            bindValue(s, 3, a.name);
+            bindValue(s, 4, a.sortName);
+            bindValue(s, 5, a.primaryImageTag);
+            bindValue(s, 6, a.primaryImageBlurhash);
+            bindValue(s, 7, a.backdropImageTag);
+            bindValue(s, 8, a.backdropImageBlurhash);
+            bindValue(s, 9, synced);
+            bindValue(s, 10, a.sectionSortLetter);
+            s.exec();
+            const qint64 pk = rowOf(existing, a.id);
+            owners.push_back(pk);
+            genreLinks(links, pk, a.genres, genres);
+        }
+        replaceLinks(LinkTable::ArtistGenres, owners, links);
+    });
+}
+
+void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert>& page, const QDateTime& synced)
+{
+    write({kAlbums, kGenres, kAlbumGenres, kTracks}, [&] {
+        const qint64 library = libraryPk(libraryId);
+        const auto genres = upsertGenreRows(pageGenres(page), synced);
+
+        // Artist candidates: rows of any library whose name is exactly one of the page's album artists.
+        QStringList names;
+        for (const AlbumUpsert& a : page)
+            if (a.albumArtist)
+                names << *a.albumArtist;
+        std::vector<std::pair<qint64, QString>> candidates;
+        {
+            // An artist of the album's own library wins over a namesake elsewhere; then the oldest row.
+            auto& s = statement("SELECT pk, name FROM artists WHERE name IN (SELECT value FROM json_each(?)) "
+                                "ORDER BY library_id IS NOT ? , pk");
+            bindValue(s, 1, names);
+            bindValue(s, 2, library);
+            while (s.executeStep())
+                candidates.emplace_back(s.getColumn(0).getInt64(), foldedForMatch(QString::fromStdString(s.getColumn(1).getString())));
+        }
+
+        auto existing = existingRows("SELECT id, pk FROM albums WHERE id IN (SELECT value FROM json_each(?))",
+                                           pageIds(page));
+        std::vector<qint64> owners;
+        std::vector<std::array<qint64, 3>> links;
+        for (const AlbumUpsert& a : page) {
+            std::optional<qint64> artist;
+            if (a.albumArtist) {
+                const QString wanted = foldedForMatch(*a.albumArtist);
+                for (const auto& [pk, folded] : candidates) {
+                    if (folded == wanted) {
+                        artist = pk;
+                        break;
+                    }
+                }
+            }
+            auto& s = statement(
+                "INSERT INTO albums (id, name, album_artist, sort_name, date_added, premiere_date, primary_image_blurhash, "
+                "primary_image_tag, is_favorite, library_id, release_year, last_synced, artist_id) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                "ON CONFLICT (id) DO UPDATE SET name = excluded.name, album_artist = excluded.album_artist, "
+                "sort_name = excluded.sort_name, date_added = excluded.date_added, "
+                "premiere_date = excluded.premiere_date, primary_image_blurhash = excluded.primary_image_blurhash, "
+                "primary_image_tag = excluded.primary_image_tag, is_favorite = excluded.is_favorite, "
+                "library_id = excluded.library_id, release_year = excluded.release_year, "
+                "last_synced = excluded.last_synced, artist_id = excluded.artist_id");
+            bindValue(s, 1, a.id);
+            bindValue(s, 2, a.name);
+            bindValue(s, 3, a.albumArtist);
+            bindValue(s, 4, a.sortName);
+            bindValue(s, 5, a.dateAdded);
+            bindValue(s, 6, a.premiereDate);
+            bindValue(s, 7, a.primaryImageBlurhash);
+            bindValue(s, 8, a.primaryImageTag);
+            bindValue(s, 9, a.isFavorite);
+            bindValue(s, 10, library);
+            bindValue(s, 11, a.releaseYear);
+            bindValue(s, 12, synced);
+            if (artist) bindValue(s, 13, *artist); else s.bind(13);
+            s.exec();
+            const qint64 pk = rowOf(existing, a.id);
+            owners.push_back(pk);
+            genreLinks(links, pk, a.genres, genres);
+        }
+        replaceLinks(LinkTable::AlbumGenres, owners, links);
+    });
+}
+
+TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vector<TrackUpsert>& page,
+                                      const QDateTime& synced)
+{
+    return write({kTracks, kGenres, kTrackGenres, kTrackArtists, QStringLiteral("track_downloads")}, [&] {
+        TrackUpsertResult result;
+        const qint64 library = libraryPk(libraryId);
+        const auto genres = upsertGenreRows(pageGenres(page), synced);
+
+        // Artist rows named exactly, of any library; the first row of a name wins.
+        QStringList names;
+        for (const TrackUpsert& t : page)
+            names += t.artistNames;
+        QHash<QString, qint64> artists;
+        {
+            auto& s = statement("SELECT pk, name FROM artists WHERE name IN (SELECT value FROM json_each(?)) "
+                                "ORDER BY library_id IS NOT ? , pk");
+            bindValue(s, 1, names);
+            bindValue(s, 2, library);
+            while (s.executeStep()) {
+                const QString name = QString::fromStdString(s.getColumn(1).getString());
+                if (!artists.contains(name))
+                    artists.insert(name, s.getColumn(0).getInt64());
+            }
+        }
+
+        // The page's albums, in one lookup.
+        QStringList albumIds;
+        for (const TrackUpsert& t : page)
+            if (t.albumId)
+                albumIds << *t.albumId;
+        QHash<QString, std::pair<qint64, OptText>> albums;
+        {
+            auto& s = statement("SELECT id, pk, sort_name FROM albums WHERE id IN (SELECT value FROM json_each(?))");
+            bindValue(s, 1, albumIds);
+            while (s.executeStep())
+                albums.insert(QString::fromStdString(s.getColumn(0).getString()),
+                              {s.getColumn(1).getInt64(), text(s.getColumn(2))});
+        }
+
+        auto existing = existingRows("SELECT id, pk FROM tracks WHERE id IN (SELECT value FROM json_each(?))",
+                                           pageIds(page));
+        std::vector<qint64> owners;
+        std::vector<std::array<qint64, 3>> genreRows;
+        std::vector<std::array<qint64, 3>> artistRows;
+        for (const TrackUpsert& t : page) {
+            std::optional<qint64> albumPk;
+            OptText albumSortName;
+            if (t.albumId) {
+                const auto it = albums.constFind(*t.albumId);
+                if (it != albums.cend()) {
+                    albumPk = it->first;
+                    albumSortName = it->second;
+                } else {
+                    result.missingAlbums.emplace_back(t.id, *t.albumId);
+                }
+            }
+            auto& s = statement(
+                "INSERT INTO tracks (id, name, sort_name, index_number, disc_number, duration_in_seconds, album_id, "
+                "album_sort_name, is_favorite, date_added, last_synced, library_id, tags, artist_names, track_artist, "
+                "play_count, normalization_gain, primary_image_blurhash, primary_image_tag, bitrate, "
+                "section_sort_letter, container, codec) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
+                "?22, ?24) "
+                "ON CONFLICT (id) DO UPDATE SET name = excluded.name, sort_name = excluded.sort_name, "
+                "index_number = excluded.index_number, disc_number = excluded.disc_number, "
+                "duration_in_seconds = excluded.duration_in_seconds, album_id = excluded.album_id, "
+                "album_sort_name = excluded.album_sort_name, is_favorite = excluded.is_favorite, "
+                "date_added = excluded.date_added, last_synced = excluded.last_synced, library_id = excluded.library_id, "
+                "tags = excluded.tags, artist_names = excluded.artist_names, track_artist = excluded.track_artist, "
+                "play_count = excluded.play_count, normalization_gain = excluded.normalization_gain, "
+                "primary_image_blurhash = excluded.primary_image_blurhash, primary_image_tag = excluded.primary_image_tag, "
+                "bitrate = excluded.bitrate, section_sort_letter = excluded.section_sort_letter, "
+                "container = CASE WHEN ?23 THEN excluded.container ELSE tracks.container END, "
+                "codec = CASE WHEN ?25 THEN excluded.codec ELSE tracks.codec END");
+            bindValue(s, 1, t.id);
+            bindValue(s, 2, t.name);
+            bindValue(s, 3, t.sortName);
+            bindValue(s, 4, t.indexNumber);
+            bindValue(s, 5, t.discNumber);
+            bindValue(s, 6, t.durationInSeconds);
+            if (albumPk) bindValue(s, 7, *albumPk); else s.bind(7);
+            bindValue(s, 8, albumSortName);
+            bindValue(s, 9, t.isFavorite);
+            bindValue(s, 10, t.dateAdded);
+            bindValue(s, 11, synced);
+            bindValue(s, 12, library);
+            bindValue(s, 13, t.tags);
+            bindValue(s, 14, t.artistNames);
+            bindValue(s, 15, t.trackArtist);
+            bindValue(s, 16, t.playCount);
+            bindValue(s, 17, t.normalizationGain);
+            bindValue(s, 18, t.primaryImageBlurhash);
+            bindValue(s, 19, t.primaryImageTag);
+            bindValue(s, 20, t.bitrate);
+            bindValue(s, 21, t.sectionSortLetter);
+            bindValue(s, 22, t.writeContainer ? t.container : OptText{});
+            bindValue(s, 23, t.writeContainer);
+            bindValue(s, 24, t.writeCodec ? t.codec : OptText{});
+            bindValue(s, 25, t.writeCodec);
+            s.exec();
+            const qint64 pk = rowOf(existing, t.id);
+            owners.push_back(pk);
+            genreLinks(genreRows, pk, t.genres, genres);
+
+            qint64 position = 0;
+            QSet<qint64> linked;
+            for (const QString& name : t.artistNames) {
+                const auto it = artists.constFind(name);
+                if (it == artists.cend() || linked.contains(*it))
+                    continue;   // a name without a row is skipped; a row named twice keeps its first place
+                linked.insert(*it);
+                artistRows.push_back({pk, *it, position++});
+            }
+        }
+        replaceLinks(LinkTable::TrackGenres, owners, genreRows);
+        replaceLinks(LinkTable::TrackArtists, owners, artistRows);
+
+        // A download kept across sign-out finds its track again when the same track is stored anew.
+        auto& relink = statement("UPDATE OR IGNORE track_downloads SET track_id = "
+                                 "(SELECT pk FROM tracks WHERE tracks.id = track_downloads.track_server_id) "
+                                 "WHERE track_id IS NULL AND track_server_id IN (SELECT value FROM json_each(?))");
+        QStringList ids;
+        for (const TrackUpsert& t : page)
+            ids << t.id;
+        bindValue(relink, 1, ids);
+        relink.exec();
+        return result;
+    });
+}
+
+qint64 Store::replacePlaylist(const PlaylistUpsert& p, const std::vector<PlaylistEntryUpsert>& entries,
+                              const QDateTime& synced)
+{
+    return write({kPlaylists, kPlaylistItems, kRemoteEvents}, [&] {
+        auto& s = statement(
+            "INSERT INTO playlists (id, name, sort_name, primary_image_blurhash, primary_image_tag, last_synced, date_added) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT (id) DO UPDATE SET name = excluded.name, sort_name = excluded.sort_name, "
+            "primary_image_blurhash = excluded.primary_image_blurhash, primary_image_tag = excluded.primary_image_tag, "
+            "last_synced = excluded.last_synced, date_added = excluded.date_added RETURNING pk");
+        bindValue(s, 1, p.id);
+        bindValue(s, 2, p.name);
+        bindValue(s, 3, p.sortName);
+        bindValue(s, 4, p.primaryImageBlurhash);
+        bindValue(s, 5, p.primaryImageTag);
+        bindValue(s, 6, synced);
+        bindValue(s, 7, p.dateAdded);
+        s.executeStep();
+        const qint64 playlist = s.getColumn(0).getInt64();
+
+        // Entries are made anew on every sync; the replaced ones go (with any move queued for them).
+        auto& clear = statement("DELETE FROM playlist_items WHERE playlist_id = ?");
+        bindValue(clear, 1, playlist);
+        clear.exec();
+
+        qint64 position = 0;
+        for (const PlaylistEntryUpsert& e : entries) {
+            auto& insert = statement("INSERT INTO playlist_items (playlist_id, id, position, track_id) "
+                                     "SELECT ?, ?, ?, pk FROM tracks WHERE id = ?");
+            bindValue(insert, 1, playlist);
+            bindValue(insert, 2, e.entryId);
+            bindValue(insert, 3, position);
+            bindValue(insert, 4, e.trackId);
+            if (insert.exec() > 0)
+                ++position;   // entries whose track is not stored take no position
+        }
+        return position;
+    });
+}
+
+void Store::replaceCollection(const CollectionUpsert& c, const QStringList& albumIds, const QDateTime& synced)
+{
+    write({kCollections, kCollectionAlbums}, [&] { writeCollection(c, albumIds, synced); });
+}
+
+void Store::replaceCollections(const std::vector<std::pair<CollectionUpsert, QStringList>>& collections,
+                               const QDateTime& synced)
+{
+    write({kCollections, kCollectionAlbums}, [&] {
+        for (const auto& [c, albumIds] : collections)
+            writeCollection(c, albumIds, synced);
+    });
+}
+
+void Store::writeCollection(const CollectionUpsert& c, const QStringList& albumIds, const QDateTime& synced)
+{
+    {
+        auto& s = statement("INSERT INTO collections (id, name, sort_name, last_synced) VALUES (?, ?, ?, ?) "
+                            "ON CONFLICT (id) DO UPDATE SET name = excluded.name, sort_name = excluded.sort_name, "
+                            "last_synced = excluded.last_synced RETURNING pk");
+        bindValue(s, 1, c.id);
+        bindValue(s, 2, c.name);
+        bindValue(s, 3, c.sortName);
+        bindValue(s, 4, synced);
+        s.executeStep();
+        const qint64 collection = s.getColumn(0).getInt64();
+
+        auto& clear = statement("DELETE FROM collection_albums WHERE collection_id = ?");
+        bindValue(clear, 1, collection);
+        clear.exec();
+        auto& insert = statement("INSERT OR IGNORE INTO collection_albums (collection_id, album_id) "
+                                 "SELECT ?, pk FROM albums WHERE id IN (SELECT value FROM json_each(?))");
+        bindValue(insert, 1, collection);
+        bindValue(insert, 2, albumIds);
+        insert.exec();
+    }
+}
+
+namespace {
+
+const char* pruneSql(Entity entity)
+{
+    switch (entity) {
+    case Entity::Artist: return "DELETE FROM artists WHERE last_synced < ?";
+    case Entity::Genre: return "DELETE FROM genres WHERE last_synced < ?";
+    case Entity::Album: return "DELETE FROM albums WHERE last_synced < ?";
+    case Entity::Track: return "DELETE FROM tracks WHERE last_synced < ?";
+    case Entity::Playlist: return "DELETE FROM playlists WHERE last_synced < ?";
+    case Entity::Collection: return "DELETE FROM collections WHERE last_synced < ?";
+    case Entity::Library: return "DELETE FROM libraries WHERE last_synced < ?";
+    default: return nullptr;
+    }
+}
+
+// Every table a prune can change, through cascades and nulled links too.
+QSet<QString> allLibraryTables()
+{
+    return {kLibraries, kArtists, kAlbums, kTracks, kGenres, kArtistGenres, kAlbumGenres, kTrackGenres, kTrackArtists,
+            kPlaylists, kPlaylistItems, kCollections, kCollectionAlbums, kRemoteEvents,
+            QStringLiteral("track_downloads"), QStringLiteral("playback_history")};
+}
+
+} // namespace
+
+qint64 Store::pruneRecords(Entity entity, const QDateTime& cutoff)
+{
+    const char* sqlText = pruneSql(entity);
+    if (!sqlText)
+        throw StoreError("rows of " + entityName(entity).toStdString() + " are not pruned by date");
+    return write(allLibraryTables(), [&] {
+        auto& s = statement(sqlText);
+        bindValue(s, 1, cutoff);
+        return static_cast<qint64>(s.exec());
+    });
+}
+
+qint64 Store::pruneRemoteEvents()
+{
+    return write({kRemoteEvents}, [&] {
+        return static_cast<qint64>(statement("DELETE FROM remote_events WHERE synced IS NOT NULL").exec());
+    });
+}
+
+void Store::pruneExpiredRecords(const QDateTime& cutoff)
+{
+    pruneExpiredRecords(cutoff, {Entity::Artist, Entity::Genre, Entity::Album, Entity::Track, Entity::Playlist,
+                                 Entity::Collection, Entity::Library});
+}
+
+void Store::pruneExpiredRecords(const QDateTime& cutoff, const std::set<Entity>& entities)
+{
+    write(allLibraryTables(), [&] {
+        statement("DELETE FROM remote_events WHERE synced IS NOT NULL").exec();
+        for (Entity entity : {Entity::Artist, Entity::Genre, Entity::Album, Entity::Track, Entity::Playlist,
+                              Entity::Collection, Entity::Library}) {
+            if (!entities.contains(entity))
+                continue;
+            auto& s = statement(pruneSql(entity));
+            bindValue(s, 1, cutoff);
+            s.exec();
+        }
+    });
+}
+
+qint64 Store::markTracksWithDownloads(const QDateTime& at)
+{
+    return write({kTracks}, [&] {
+        auto& s = statement("UPDATE tracks SET marked_for_download_at = ? "
+                            "WHERE pk IN (SELECT track_id FROM track_downloads WHERE track_id IS NOT NULL)");
+        bindValue(s, 1, at);
+        return static_cast<qint64>(s.exec());
+    });
+}
+
+} // namespace sorvel::model

@@ -1,0 +1,75 @@
+#pragma once
+// A real store file in a temporary folder, with helpers that write small libraries through the same
+// calls the sync uses.
+
+#include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/Store.h"
+
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+
+#include <memory>
+
+namespace sorvel::model::testing {
+
+inline QDateTime at(int minutes) { return QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL + minutes * 60'000LL, Qt::UTC); }
+
+inline TrackUpsert trackItem(const QString& id, const QString& albumId, qint64 disc = 1, qint64 index = 1)
+{
+    TrackUpsert t;
+    t.id = id;
+    t.name = QStringLiteral("Track ") + id;
+    t.sortName = id;
+    t.albumId = albumId;
+    t.discNumber = disc;
+    t.indexNumber = index;
+    t.dateAdded = at(0);
+    return t;
+}
+
+inline AlbumUpsert albumItem(const QString& id, const QString& name, const std::optional<QString>& artist = {})
+{
+    AlbumUpsert a;
+    a.id = id;
+    a.name = name;
+    a.sortName = name.toLower();
+    a.albumArtist = artist;
+    a.dateAdded = at(0);
+    return a;
+}
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        persistence = std::make_unique<PersistenceManager>(path());
+    }
+
+    QString path() const { return dir.filePath(QStringLiteral("Sorvel.sqlite")); }
+    Store& store() { return persistence->store(); }
+
+    qint64 rows(const char* table)
+    {
+        return store().database().execAndGet(std::string{"SELECT COUNT(*) FROM "} + table).getInt64();
+    }
+
+    /// Library "lib" (enabled) with album "al" and tracks t1, t2.
+    void seedSmallLibrary(const QString& library = QStringLiteral("lib"))
+    {
+        store().upsertLibraries({{library, QStringLiteral("Music"), QStringLiteral("music")}}, at(1));
+        store().upsertArtists(library, {ArtistUpsert{QStringLiteral("ar"), QStringLiteral("Nova")}}, at(1));
+        store().upsertAlbums(library, {albumItem(QStringLiteral("al"), QStringLiteral("Album"), QStringLiteral("Nova"))}, at(1));
+        store().upsertTracks(library, {trackItem(QStringLiteral("t1"), QStringLiteral("al"), 1, 1),
+                                       trackItem(QStringLiteral("t2"), QStringLiteral("al"), 1, 2)}, at(1));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<PersistenceManager> persistence;
+};
+
+} // namespace sorvel::model::testing

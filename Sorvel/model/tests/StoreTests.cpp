@@ -1,0 +1,265 @@
+// Opening, migrating and wiping the store, and the app's own records: favourites with their queued
+// events, plays, downloads, presets and alternate servers.
+
+#include "StoreFixture.h"
+
+#include "Sorvel/model/Schema.h"
+#include "Sorvel/model/StoreError.h"
+
+#include <QFile>
+
+using namespace sorvel::model;
+using namespace sorvel::model::testing;
+
+namespace {
+
+class Store_ : public StoreTest {};
+
+TEST_F(Store_, OpensMigratedWithWalAndForeignKeys)
+{
+    auto& db = store().database();
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), currentSchemaVersion());
+    EXPECT_EQ(db.execAndGet("PRAGMA journal_mode").getString(), "wal");
+    EXPECT_EQ(db.execAndGet("PRAGMA foreign_keys").getInt(), 1);
+
+    // Reopening an up-to-date store changes nothing and keeps the rows.
+    seedSmallLibrary();
+    persistence.reset();
+    persistence = std::make_unique<PersistenceManager>(path());
+    EXPECT_EQ(rows("tracks"), 2);
+}
+
+TEST_F(Store_, RefusesAStoreNewerThanTheApp)
+{
+    store().database().exec("PRAGMA user_version = 999");
+    persistence.reset();
+    try {
+        PersistenceManager newer{path()};
+        FAIL() << "a newer store was opened";
+    } catch (const StoreError& e) {
+        EXPECT_NE(std::string{e.what()}.find("newer"), std::string::npos) << e.what();
+    }
+}
+
+TEST_F(Store_, AFileThatIsNoStoreFailsWithAReason)
+{
+    const QString junk = dir.filePath(QStringLiteral("junk.sqlite"));
+    QFile file{junk};
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(4096, 'x'));
+    file.close();
+    EXPECT_THROW(PersistenceManager{junk}, StoreError);
+    EXPECT_THROW(PersistenceManager{dir.path()}, StoreError);   // a folder
+}
+
+TEST_F(Store_, ServerIdsAreUnique)
+{
+    seedSmallLibrary();
+    auto& db = store().database();
+    EXPECT_THROW(db.exec("INSERT INTO tracks (id) VALUES ('t1')"), SQLite::Exception);
+    EXPECT_THROW(db.exec("INSERT INTO albums (id) VALUES ('al')"), SQLite::Exception);
+    EXPECT_THROW(db.exec("INSERT INTO genres (name) VALUES ('rock'), ('rock')"), SQLite::Exception);
+}
+
+TEST_F(Store_, DeleteAllRemovesTheAccountAndKeepsDownloadsAndPresets)
+{
+    seedSmallLibrary();
+    store().upsertTracks(QStringLiteral("lib"), [] {
+        auto t = trackItem(QStringLiteral("t3"), QStringLiteral("al"));
+        t.genres = {QStringLiteral("Rock")};
+        return std::vector{t};
+    }(), at(1));
+    store().replacePlaylist({QStringLiteral("pl"), QStringLiteral("List")}, {{QStringLiteral("e1"), QStringLiteral("t1")}}, at(1));
+    store().replaceCollection({QStringLiteral("co"), QStringLiteral("Box")}, {QStringLiteral("al")}, at(1));
+    ASSERT_TRUE(store().setFavorite(Entity::Track, QStringLiteral("t1"), true, at(2)));
+    const std::pair<PlaybackHistory::Kind, OptText> plays[] = {
+        {PlaybackHistory::Kind::None, std::nullopt},        {PlaybackHistory::Kind::Album, QStringLiteral("al")},
+        {PlaybackHistory::Kind::Artist, QStringLiteral("ar")}, {PlaybackHistory::Kind::Genre, QStringLiteral("rock")},
+        {PlaybackHistory::Kind::Playlist, QStringLiteral("pl")}, {PlaybackHistory::Kind::Favorite, std::nullopt},
+        {PlaybackHistory::Kind::Download, std::nullopt}};
+    for (const auto& [kind, source] : plays)
+        ASSERT_TRUE(store().recordPlay(QStringLiteral("t2"), kind, source, at(3)));
+    const auto download = store().startDownload(QStringLiteral("t1"), QUrl{QStringLiteral("http://s/Items/t1/Download")}, QStringLiteral("flac"));
+    ASSERT_TRUE(download);
+    store().finishDownload(download->rowId, QStringLiteral("/Sorvel/Downloads/t1.flac"), 10);
+    EqualizerPreset preset;
+    preset.id = QUuid::createUuid();
+    preset.name = QStringLiteral("Warm");
+    preset.band0 = 3;
+    store().saveEqualizerPreset(preset);
+    store().addAlternateServer(QUrl{QStringLiteral("https://other.example")});
+
+    store().deleteAll();
+
+    for (const char* table : {"libraries", "artists", "albums", "tracks", "genres", "playlists", "playlist_items",
+                              "collections", "collection_albums", "playback_history", "remote_events",
+                              "alternate_servers", "track_artists", "track_genres", "album_genres", "artist_genres"}) {
+        SCOPED_TRACE(table);
+        EXPECT_EQ(rows(table), 0);
+    }
+    ASSERT_EQ(store().downloads().size(), 1u);
+    EXPECT_EQ(store().downloads()[0].trackId, QStringLiteral("t1"));
+    EXPECT_FALSE(store().downloads()[0].trackRowId);
+    ASSERT_EQ(store().equalizerPresets().size(), 1u);
+    EXPECT_EQ(store().equalizerPresets()[0].band0, 3.0f);
+
+    // Signing in to the same server again finds the download of the same track.
+    seedSmallLibrary();
+    const auto again = store().download(QStringLiteral("t1"));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->rowId, download->rowId);
+    EXPECT_EQ(again->status(), TrackDownload::Status::Done);
+}
+
+TEST_F(Store_, DeleteAllOnAnEmptyStoreSucceeds)
+{
+    EXPECT_NO_THROW(store().deleteAll());
+}
+
+TEST_F(Store_, FavouriteQueuesItsEventAndEventsComeOldestFirst)
+{
+    seedSmallLibrary();
+    ASSERT_TRUE(store().setFavorite(Entity::Track, QStringLiteral("t2"), true, at(5)));
+    ASSERT_TRUE(store().setFavorite(Entity::Album, QStringLiteral("al"), true, at(3)));
+    ASSERT_TRUE(store().setFavorite(Entity::Track, QStringLiteral("t2"), false, at(7)));
+    EXPECT_FALSE(store().setFavorite(Entity::Track, QStringLiteral("nope"), true, at(1)));
+    EXPECT_FALSE(store().track(QStringLiteral("t2"))->isFavorite);
+    EXPECT_TRUE(store().album(QStringLiteral("al"))->isFavorite);
+
+    auto pending = store().pendingRemoteEvents();
+    ASSERT_EQ(pending.size(), 3u);
+    EXPECT_EQ(pending[0].kind, RemoteEvent::Kind::MarkAlbumFavorite);
+    EXPECT_EQ(pending[0].albumId, QStringLiteral("al"));
+    EXPECT_EQ(pending[1].kind, RemoteEvent::Kind::MarkTrackFavorite);
+    EXPECT_EQ(pending[2].kind, RemoteEvent::Kind::UnmarkTrackFavorite);
+    EXPECT_EQ(pending[2].trackId, QStringLiteral("t2"));
+
+    store().markRemoteEventSynced(pending[0].rowId, at(8));
+    EXPECT_EQ(store().pendingRemoteEvents().size(), 2u);
+    EXPECT_EQ(store().pruneRemoteEvents(), 1);
+    EXPECT_EQ(rows("remote_events"), 2);
+    EXPECT_TRUE(store().deleteRemoteEvent(pending[1].rowId));
+    EXPECT_FALSE(store().deleteRemoteEvent(pending[1].rowId));
+}
+
+TEST_F(Store_, AnEventGoesWithTheRowItRefersTo)
+{
+    seedSmallLibrary();
+    store().setFavorite(Entity::Track, QStringLiteral("t1"), true, at(2));
+    store().setFavorite(Entity::Album, QStringLiteral("al"), true, at(2));
+    store().replacePlaylist({QStringLiteral("pl")}, {{QStringLiteral("e1"), QStringLiteral("t2")}}, at(2));
+    ASSERT_TRUE(store().addMovePlaylistItemEvent(QStringLiteral("pl"), QStringLiteral("e1"), 0, at(2)));
+    const auto move = store().pendingRemoteEvents().back();
+    EXPECT_EQ(move.kind, RemoteEvent::Kind::MovePlaylistItem);
+    EXPECT_EQ(move.playlistId, QStringLiteral("pl"));
+    EXPECT_EQ(move.playlistItemId, QStringLiteral("e1"));
+    ASSERT_EQ(store().pendingRemoteEvents().size(), 3u);
+
+    // Rows older than the cut-off (everything here) are pruned; their queued events go with them.
+    store().pruneExpiredRecords(at(10));
+    EXPECT_EQ(rows("remote_events"), 0);
+}
+
+TEST_F(Store_, APlayRaisesTheCountAndWritesHistoryAndAPlayedEvent)
+{
+    seedSmallLibrary();
+    ASSERT_TRUE(store().recordPlay(QStringLiteral("t1"), PlaybackHistory::Kind::Album, QStringLiteral("al"), at(4), true));
+    ASSERT_TRUE(store().recordPlay(QStringLiteral("t1"), PlaybackHistory::Kind::None, std::nullopt, at(6)));
+    EXPECT_FALSE(store().recordPlay(QStringLiteral("nope"), PlaybackHistory::Kind::None, std::nullopt, at(6)));
+    EXPECT_EQ(store().track(QStringLiteral("t1"))->playCount, 2);
+
+    const auto history = store().history();
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].kind, PlaybackHistory::Kind::None);   // newest first
+    EXPECT_EQ(history[1].kind, PlaybackHistory::Kind::Album);
+    EXPECT_EQ(history[1].sourceRowId, store().album(QStringLiteral("al"))->rowId);
+    EXPECT_EQ(PlaybackHistory::entityName(history[1].kind), QStringLiteral("PlaybackHistoryAlbum"));
+
+    const auto events = store().pendingRemoteEvents();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, RemoteEvent::Kind::TrackPlayed);
+    EXPECT_TRUE(events[0].alreadyReported);
+    EXPECT_FALSE(events[1].alreadyReported);
+    EXPECT_EQ(events[0].timestamp, at(4));
+}
+
+TEST_F(Store_, ADownloadIsOneRecordPerTrackMatchedByItsAddressHash)
+{
+    seedSmallLibrary();
+    const QUrl first{QStringLiteral("http://s/Items/t1/Download?api=1")};
+    const auto started = store().startDownload(QStringLiteral("t1"), first, QStringLiteral("mp3"));
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->status(), TrackDownload::Status::Pending);
+    EXPECT_EQ(store().downloadByUrlHash(TrackDownload::urlHashFor(first))->rowId, started->rowId);
+    store().failDownload(started->rowId);
+    EXPECT_EQ(store().download(QStringLiteral("t1"))->status(), TrackDownload::Status::Error);
+
+    // Restarting reuses the record.
+    const QUrl second{QStringLiteral("http://s/Audio/t1/universal?bitrate=128000")};
+    const auto restarted = store().startDownload(QStringLiteral("t1"), second, QStringLiteral("mp3"));
+    EXPECT_EQ(restarted->rowId, started->rowId);
+    EXPECT_EQ(restarted->status(), TrackDownload::Status::Pending);
+    EXPECT_EQ(restarted->urlHash, TrackDownload::urlHashFor(second));
+    EXPECT_EQ(store().downloads().size(), 1u);
+    EXPECT_FALSE(store().startDownload(QStringLiteral("nope"), second, QStringLiteral("mp3")));
+
+    // Pruned tracks leave their download records in place without a track.
+    store().pruneRecords(Entity::Track, at(100));
+    ASSERT_EQ(store().downloads().size(), 1u);
+    EXPECT_FALSE(store().downloads()[0].trackRowId);
+}
+
+TEST_F(Store_, FoundFilesBecomeFinishedDownloadsOnce)
+{
+    seedSmallLibrary();
+    store().startDownload(QStringLiteral("t2"), QUrl{QStringLiteral("http://s/x")}, QStringLiteral("mp3"));
+    const std::vector<FoundDownload> files{{QStringLiteral("t1"), QStringLiteral("flac"), QStringLiteral("/Sorvel/Downloads/t1.flac"), 7},
+                                           {QStringLiteral("t2"), QStringLiteral("mp3"), QStringLiteral("/Sorvel/Downloads/t2.mp3"), 9},
+                                           {QStringLiteral("xyz"), QStringLiteral("mp3"), QStringLiteral("/Sorvel/Downloads/xyz.mp3"), 1}};
+    EXPECT_EQ(store().addFoundDownloads(files, at(9)), 1);
+    EXPECT_EQ(store().addFoundDownloads(files, at(9)), 0);
+    const auto found = store().download(QStringLiteral("t1"));
+    EXPECT_EQ(found->status(), TrackDownload::Status::Done);
+    EXPECT_EQ(found->relativePath, QStringLiteral("/Sorvel/Downloads/t1.flac"));
+    EXPECT_EQ(found->bytesWritten, 7);
+    EXPECT_EQ(store().track(QStringLiteral("t1"))->markedForDownloadAt, at(9));
+    EXPECT_EQ(store().download(QStringLiteral("t2"))->status(), TrackDownload::Status::Pending);   // untouched
+
+    EXPECT_EQ(store().markTracksWithDownloads(at(20)), 2);
+}
+
+TEST_F(Store_, PresetsAndAlternateServers)
+{
+    EqualizerPreset preset;
+    preset.id = QUuid::createUuid();
+    preset.name = QStringLiteral("Bass");
+    preset.band0 = 6.5f;
+    preset.band5 = -2;
+    store().saveEqualizerPreset(preset);
+    preset.name = QStringLiteral("Bass+");
+    store().saveEqualizerPreset(preset);
+    ASSERT_EQ(store().equalizerPresets().size(), 1u);
+    EXPECT_EQ(store().equalizerPresets()[0].id, preset.id);
+    EXPECT_EQ(store().equalizerPresets()[0].name, QStringLiteral("Bass+"));
+    EXPECT_EQ(store().equalizerPresets()[0].band5, -2.0f);
+    store().deleteEqualizerPreset(preset.id);
+    EXPECT_TRUE(store().equalizerPresets().empty());
+
+    store().addAlternateServer(QUrl{QStringLiteral("https://a.example/")});
+    store().addAlternateServer(QUrl{QStringLiteral("https://a.example")});
+    const auto servers = store().alternateServers();
+    ASSERT_EQ(servers.size(), 2u);
+    EXPECT_NE(servers[0].url, servers[1].url);   // a trailing slash makes another address
+    store().removeAlternateServer(servers[0].rowId);
+    EXPECT_EQ(store().alternateServers().size(), 1u);
+}
+
+TEST_F(Store_, AFailedWipeCanStartOverWithAnEmptyStore)
+{
+    seedSmallLibrary();
+    persistence->recreate();
+    EXPECT_EQ(rows("tracks"), 0);
+    EXPECT_EQ(store().database().execAndGet("PRAGMA user_version").getInt(), currentSchemaVersion());
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+// The sync's writes: pages upserted by key, links to artists, albums and genres, playlists and
+// collections rebuilt from the server's lists, and pruning by the run's start.
+
+#include "StoreFixture.h"
+
+#include "Sorvel/model/StoreError.h"
+
+using namespace sorvel::model;
+using namespace sorvel::model::testing;
+
+namespace {
+
+class SyncWrites : public StoreTest {
+protected:
+    void SetUp() override
+    {
+        StoreTest::SetUp();
+        store().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music")}, {QStringLiteral("lib2"), QStringLiteral("More")}}, at(1));
+    }
+};
+
+TEST_F(SyncWrites, ATrackUpsertKeepsLocalStateAndReplacesServerState)
+{
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("al"), QStringLiteral("Album"))}, at(1));
+    auto item = trackItem(QStringLiteral("t1"), QStringLiteral("al"));
+    item.container = QStringLiteral("flac");
+    item.codec = QStringLiteral("flac");
+    item.normalizationGain = -3.5f;
+    item.tags = {QStringLiteral("live")};
+    item.genres = {QStringLiteral("  Rock \n"), QStringLiteral("JAZZ")};
+    store().upsertTracks(QStringLiteral("lib"), {item}, at(1));
+    store().setIgnored(QStringLiteral("t1"), true);
+    store().setMarkedForDownload(Entity::Track, QStringLiteral("t1"), at(2));
+
+    // The next sync sends no media source and no gain, and moves the track to another library.
+    item.writeContainer = false;
+    item.writeCodec = false;
+    item.container.reset();
+    item.codec.reset();
+    item.normalizationGain.reset();
+    item.isFavorite = true;
+    item.genres = {QStringLiteral("rock")};
+    store().upsertTracks(QStringLiteral("lib2"), {item}, at(3));
+
+    const auto track = store().track(QStringLiteral("t1"));
+    ASSERT_TRUE(track);
+    EXPECT_TRUE(track->isIgnored);
+    EXPECT_EQ(track->markedForDownloadAt, at(2));
+    EXPECT_EQ(track->container, QStringLiteral("flac"));
+    EXPECT_EQ(track->codec, QStringLiteral("flac"));
+    EXPECT_FALSE(track->normalizationGain_);
+    EXPECT_TRUE(track->isFavorite);
+    EXPECT_EQ(track->libraryId, QStringLiteral("lib2"));
+    EXPECT_EQ(track->lastSynced, at(3));
+    EXPECT_EQ(track->tags, QStringList{QStringLiteral("live")});
+    EXPECT_EQ(store().genreNames(Entity::Track, QStringLiteral("t1")), QStringList{QStringLiteral("rock")});
+    EXPECT_TRUE(store().genre(QStringLiteral("Jazz")));   // rows stay until pruned
+    EXPECT_EQ(rows("tracks"), 1);
+}
+
+TEST_F(SyncWrites, TracksLinkTheirAlbumAndTheNamedArtistsInOrder)
+{
+    store().upsertArtists(QStringLiteral("lib"), {ArtistUpsert{QStringLiteral("a"), QStringLiteral("A")},
+                                                  ArtistUpsert{QStringLiteral("b"), QStringLiteral("B")}}, at(1));
+    store().upsertArtists(QStringLiteral("lib2"), {ArtistUpsert{QStringLiteral("b2"), QStringLiteral("B")}}, at(1));
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("al"), QStringLiteral("Album"))}, at(1));
+    auto both = trackItem(QStringLiteral("t1"), QStringLiteral("al"));
+    both.artistNames = {QStringLiteral("B"), QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("Missing")};
+    auto lost = trackItem(QStringLiteral("t2"), QStringLiteral("gone"));
+    const auto result = store().upsertTracks(QStringLiteral("lib"), {both, lost}, at(1));
+
+    ASSERT_EQ(result.missingAlbums.size(), 1u);
+    EXPECT_EQ(result.missingAlbums[0].first, QStringLiteral("t2"));
+    EXPECT_EQ(result.missingAlbums[0].second, QStringLiteral("gone"));
+    EXPECT_FALSE(store().track(QStringLiteral("t2"))->album);
+
+    const auto t1 = store().track(QStringLiteral("t1"));
+    EXPECT_EQ(t1->album->id, QStringLiteral("al"));
+    EXPECT_EQ(t1->artistRowNames, (QStringList{QStringLiteral("B"), QStringLiteral("A")}));
+    // Of two artists named B, the one of the track's own library.
+    const auto linked = store().database().execAndGet(
+        "SELECT ar.id FROM track_artists ta JOIN artists ar ON ar.pk = ta.artist_id WHERE ta.position = 0");
+    EXPECT_EQ(linked.getString(), "b");
+}
+
+TEST_F(SyncWrites, ArtistsArePerLibraryAndAlbumsFollowTheirLibrary)
+{
+    store().upsertArtists(QStringLiteral("lib"), {ArtistUpsert{QStringLiteral("x"), QStringLiteral("X")}}, at(1));
+    store().upsertArtists(QStringLiteral("lib2"), {ArtistUpsert{QStringLiteral("x"), QStringLiteral("X")}}, at(1));
+    store().upsertArtists(QStringLiteral("lib"), {ArtistUpsert{QStringLiteral("x"), QStringLiteral("X2")}}, at(2));
+    EXPECT_EQ(rows("artists"), 2);
+    EXPECT_EQ(store().artist(QStringLiteral("x"), QStringLiteral("lib"))->name, QStringLiteral("X2"));
+    EXPECT_EQ(store().artist(QStringLiteral("x"), QStringLiteral("lib2"))->name, QStringLiteral("X"));
+
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("al"), QStringLiteral("A"))}, at(1));
+    store().setAllowGroupingByMovement(QStringLiteral("al"), true);
+    store().upsertAlbums(QStringLiteral("lib2"), {albumItem(QStringLiteral("al"), QStringLiteral("A"))}, at(2));
+    EXPECT_EQ(rows("albums"), 1);
+    EXPECT_EQ(store().album(QStringLiteral("al"))->libraryId, QStringLiteral("lib2"));
+    EXPECT_TRUE(store().album(QStringLiteral("al"))->allowGroupingByMovement);
+
+    EXPECT_THROW(store().upsertArtists(QStringLiteral("unknown"), {ArtistUpsert{QStringLiteral("y")}}, at(1)), StoreError);
+    EXPECT_EQ(rows("artists"), 2);   // the failed page left nothing behind
+}
+
+TEST_F(SyncWrites, AlbumsLinkTheirArtistByNameIgnoringCaseAndAccents)
+{
+    store().upsertArtists(QStringLiteral("lib"), {ArtistUpsert{QStringLiteral("n"), QStringLiteral("Nova")},
+                                                  ArtistUpsert{QStringLiteral("e"), QStringLiteral("Éclair")}}, at(1));
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a1"), QStringLiteral("One"), QStringLiteral("Nova")),
+                                                 albumItem(QStringLiteral("a2"), QStringLiteral("Two"), QStringLiteral("NOVA")),
+                                                 albumItem(QStringLiteral("a3"), QStringLiteral("Three"), QStringLiteral("Eclair")),
+                                                 albumItem(QStringLiteral("a4"), QStringLiteral("Four"), QStringLiteral("Nobody"))},
+                         at(1));
+    EXPECT_EQ(store().album(QStringLiteral("a1"))->artistId, QStringLiteral("n"));
+    EXPECT_EQ(store().album(QStringLiteral("a2"))->artistId, QStringLiteral("n"));   // Nova is a candidate of this page
+    EXPECT_FALSE(store().album(QStringLiteral("a3"))->artistRowId);   // no row named exactly "Eclair"
+    EXPECT_FALSE(store().album(QStringLiteral("a4"))->artistRowId);
+    EXPECT_EQ(store().album(QStringLiteral("a4"))->artistName(), QStringLiteral("Nobody"));
+
+    // An album whose album artist is gone loses its link.
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a1"), QStringLiteral("One"))}, at(2));
+    EXPECT_FALSE(store().album(QStringLiteral("a1"))->artistRowId);
+    EXPECT_EQ(store().album(QStringLiteral("a1"))->artistName(), QStringLiteral("Untitled artist"));
+}
+
+TEST_F(SyncWrites, PlaylistEntriesAreRebuiltFromTheServersList)
+{
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("al"), QStringLiteral("A"))}, at(1));
+    store().upsertTracks(QStringLiteral("lib"), {trackItem(QStringLiteral("t1"), QStringLiteral("al")),
+                                                 trackItem(QStringLiteral("t3"), QStringLiteral("al"))}, at(1));
+    // The server may give an entry its track's id: the same id in two playlists, or twice in one.
+    const std::vector<PlaylistEntryUpsert> entries{{QStringLiteral("t1"), QStringLiteral("t1")},
+                                                   {QStringLiteral("t2"), QStringLiteral("t2")},   // not stored
+                                                   {QStringLiteral("t3"), QStringLiteral("t3")},
+                                                   {QStringLiteral("t1"), QStringLiteral("t1")}};
+    EXPECT_EQ(store().replacePlaylist({QStringLiteral("p1"), QStringLiteral("One")}, entries, at(1)), 3);
+    EXPECT_EQ(store().replacePlaylist({QStringLiteral("p2"), QStringLiteral("Two")}, {entries[0]}, at(1)), 1);
+
+    auto items = store().playlistItems(QStringLiteral("p1"));
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].index, 0);
+    EXPECT_EQ(items[1].trackId, QStringLiteral("t3"));
+    EXPECT_EQ(items[1].index, 1);
+    EXPECT_EQ(items[2].trackId, QStringLiteral("t1"));
+    EXPECT_EQ(items[2].index, 2);
+
+    store().replacePlaylist({QStringLiteral("p1"), QStringLiteral("Renamed")}, {entries[2]}, at(2));
+    items = store().playlistItems(QStringLiteral("p1"));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].trackId, QStringLiteral("t3"));
+    EXPECT_EQ(store().playlist(QStringLiteral("p1"))->name, QStringLiteral("Renamed"));
+    EXPECT_EQ(store().playlistItems(QStringLiteral("p2")).size(), 1u);
+    EXPECT_EQ(rows("playlist_items"), 2);
+}
+
+TEST_F(SyncWrites, CollectionsHoldExactlyTheStoredAlbumsOfTheLatestSync)
+{
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a1"), QStringLiteral("A")),
+                                                 albumItem(QStringLiteral("a2"), QStringLiteral("B"))}, at(1));
+    store().replaceCollections({{{QStringLiteral("c1"), QStringLiteral("Box")}, {QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("zz")}},
+                                {{QStringLiteral("c2"), QStringLiteral("Empty")}, {QStringLiteral("zz")}}},
+                               at(1));
+    EXPECT_EQ(store().collectionAlbums(QStringLiteral("c1")).size(), 2u);
+    EXPECT_TRUE(store().collectionAlbums(QStringLiteral("c2")).empty());
+    store().replaceCollection({QStringLiteral("c1"), QStringLiteral("Box")}, {QStringLiteral("a2")}, at(2));
+    const auto albums = store().collectionAlbums(QStringLiteral("c1"));
+    ASSERT_EQ(albums.size(), 1u);
+    EXPECT_EQ(albums[0].id, QStringLiteral("a2"));
+}
+
+TEST_F(SyncWrites, PruningRemovesOnlyRowsSyncedStrictlyBeforeTheCutOff)
+{
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("old"), QStringLiteral("Old"))}, at(1));
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("now"), QStringLiteral("Now"))}, at(5));
+    store().upsertTracks(QStringLiteral("lib"), {trackItem(QStringLiteral("t-old"), QStringLiteral("old"))}, at(1));
+    store().upsertTracks(QStringLiteral("lib"), {trackItem(QStringLiteral("t-now"), QStringLiteral("old"))}, at(5));
+    store().database().exec("INSERT INTO albums (id) VALUES ('never-synced')");
+
+    // Only the listed entities go.
+    store().pruneExpiredRecords(at(5), {Entity::Track});
+    EXPECT_FALSE(store().track(QStringLiteral("t-old")));
+    EXPECT_TRUE(store().album(QStringLiteral("old")));
+
+    store().pruneExpiredRecords(at(5));
+    EXPECT_FALSE(store().album(QStringLiteral("old")));
+    EXPECT_TRUE(store().album(QStringLiteral("now")));   // synced exactly at the cut-off
+    EXPECT_TRUE(store().album(QStringLiteral("never-synced")));
+    const auto survivor = store().track(QStringLiteral("t-now"));
+    ASSERT_TRUE(survivor);
+    EXPECT_FALSE(survivor->album);   // its album went; the link is cleared
+    EXPECT_FALSE(store().library(QStringLiteral("lib")));   // libraries were synced at minute 1
+    EXPECT_THROW(store().pruneRecords(Entity::TrackDownload, at(5)), StoreError);
+}
+
+TEST_F(SyncWrites, RenamingAnAlbumReordersItsTracksInTheSongList)
+{
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a"), QStringLiteral("Alpha")),
+                                                 albumItem(QStringLiteral("b"), QStringLiteral("Beta"))}, at(1));
+    store().upsertTracks(QStringLiteral("lib"), {trackItem(QStringLiteral("ta"), QStringLiteral("a")),
+                                                 trackItem(QStringLiteral("tb"), QStringLiteral("b"))}, at(1));
+    auto request = FetchRequest::of(Entity::Track);
+    request.sortBy = QStringLiteral("track.album_sort_name, track.index_number");
+    EXPECT_EQ(store().fetch<Track>(request).front().id, QStringLiteral("ta"));
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a"), QStringLiteral("Zulu"))}, at(2));
+    EXPECT_EQ(store().fetch<Track>(request).front().id, QStringLiteral("tb"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SyncWrites, AnItemListedTwiceInOnePageStaysOneRowWithItsLinks)
+{
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("al"), QStringLiteral("A"))}, at(1));
+    auto first = trackItem(QStringLiteral("twice"), QStringLiteral("al"));
+    first.genres = {QStringLiteral("Rock")};
+    auto other = trackItem(QStringLiteral("other"), QStringLiteral("al"));
+    auto again = first;
+    again.name = QStringLiteral("Again");
+    store().upsertTracks(QStringLiteral("lib"), {first, other, again}, at(1));
+    EXPECT_EQ(rows("tracks"), 2);
+    EXPECT_EQ(store().track(QStringLiteral("twice"))->name, QStringLiteral("Again"));
+    EXPECT_EQ(store().genreNames(Entity::Track, QStringLiteral("twice")), QStringList{QStringLiteral("rock")});
+    EXPECT_TRUE(store().genreNames(Entity::Track, QStringLiteral("other")).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,84 @@
+#include "Sorvel/playback/ImagePipeline.h"
+
+#include "SorvelLog/Log.h"
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QPointer>
+
+#include <memory>
+
+namespace sorvel::playback {
+
+ImagePipeline::ImagePipeline(SorvelImageLibrary& library, QObject* parent)
+    : QObject(parent)
+    , m_library(library)
+{
+}
+
+std::optional<QByteArray> ImagePipeline::cachedImage(const QUrl& url) const
+{
+    return m_library.imageData(key(url));
+}
+
+QCoro::Task<std::optional<QByteArray>> ImagePipeline::image(QUrl url)
+{
+    if (auto cached = m_library.imageData(key(url)))
+        co_return cached;
+    QPointer self{this};
+    QNetworkRequest request(url);
+    request.setTransferTimeout(kTransferTimeoutMs);
+    std::unique_ptr<QNetworkReply> reply{m_network.get(request)};
+    co_await reply.get();
+    if (!self)
+        co_return std::nullopt;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
+        co_return std::nullopt;
+    const QByteArray bytes = reply->readAll();
+    if (bytes.isEmpty())
+        co_return std::nullopt;
+    m_library.storeImageData(bytes, key(url));
+    co_return bytes;
+}
+
+void ImagePipeline::startPrefetching(const QList<QUrl>& urls)
+{
+    QMetaObject::invokeMethod(this, [this, urls] { enqueue(urls); }, Qt::QueuedConnection);
+}
+
+void ImagePipeline::enqueue(const QList<QUrl>& urls)
+{
+    for (const QUrl& url : urls)
+        m_queue.push_back(url);
+    pump();
+}
+
+void ImagePipeline::pump()
+{
+    while (m_loading.size() < kMaxConcurrentPrefetches && !m_queue.empty()) {
+        const QUrl url = m_queue.front();
+        m_queue.pop_front();
+        // Tracks of one album share an address: load it once.
+        if (m_loading.contains(key(url)) || m_library.containsImageData(key(url)))
+            continue;
+        m_loading.insert(key(url));
+        prefetch(url);
+    }
+    if (m_loading.isEmpty() && m_queue.empty())
+        emit prefetchIdle();
+}
+
+QCoro::Task<> ImagePipeline::prefetch(QUrl url)
+{
+    QPointer self{this};
+    co_await image(url);   // never throws
+    if (!self)
+        co_return;
+    m_loading.remove(key(url));
+    pump();
+}
+
+} // namespace sorvel::playback

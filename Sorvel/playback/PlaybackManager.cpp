@@ -1,0 +1,363 @@
+#include "Sorvel/playback/PlaybackManager.h"
+
+#include "Sorvel/playback/PlaybackBusObject.h"
+#include "Sorvel/playback/RemoteEventPusher.h"
+#include "Sorvel/model/Locations.h"
+#include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/Settings.h"
+#include "Sorvel/model/Store.h"
+#include "SorvelLog/Log.h"
+#include "SorvelPlayer/SerialQueue.h"
+#include "SorvelPlayer/SorvelPlayer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace sorvel::playback {
+namespace {
+
+const auto& log()
+{
+    static const auto logger = sorvel::log::logger("PlaybackManager");
+    return logger;
+}
+
+constexpr int kStoppedReportWaitMs = 2000;
+
+std::vector<player::SorvelPlayerItem> itemsOf(const std::vector<model::Track>& tracks)
+{
+    std::vector<player::SorvelPlayerItem> items;
+    items.reserve(tracks.size());
+    for (const auto& track : tracks)
+        if (track.id)
+            items.push_back(track.playerItem());
+    return items;
+}
+
+} // namespace
+
+// --- Commands ------------------------------------------------------------------------------------------
+
+PlayerCommand PlayerCommand::playItems(std::vector<player::SorvelPlayerItem> items, int index)
+{
+    PlayerCommand c{Kind::PlayItems};
+    c.items = std::move(items);
+    c.index = index;
+    return c;
+}
+
+PlayerCommand PlayerCommand::playShuffle(std::vector<player::SorvelPlayerItem> items)
+{
+    PlayerCommand c{Kind::PlayShuffle};
+    c.items = std::move(items);
+    return c;
+}
+
+PlayerCommand PlayerCommand::seek(double seconds)
+{
+    PlayerCommand c{Kind::Seek};
+    c.position = seconds;
+    return c;
+}
+
+PlayerCommand PlayerCommand::restoreQueue(std::vector<player::SorvelPlayerItem> items,
+                                          std::vector<player::SorvelPlayerItem> upNext, int index, double position)
+{
+    PlayerCommand c{Kind::RestoreQueue};
+    c.items = std::move(items);
+    c.upNext = std::move(upNext);
+    c.index = index;
+    c.position = position;
+    return c;
+}
+
+PlayerCommand PlayerCommand::skipForward(int count)
+{
+    PlayerCommand c{Kind::SkipForward};
+    c.count = count;
+    return c;
+}
+
+PlayerCommand PlayerCommand::play() { return PlayerCommand{Kind::Play}; }
+PlayerCommand PlayerCommand::pause() { return PlayerCommand{Kind::Pause}; }
+PlayerCommand PlayerCommand::skipBackward() { return PlayerCommand{Kind::SkipBackward}; }
+
+// --- Construction ----------------------------------------------------------------------------------------
+
+PlaybackManager::PlaybackManager(client::Client& client, model::PersistenceManager& persistence,
+                                 model::Settings& settings, PlaybackManagerOptions options, QObject* parent)
+    : QObject(parent)
+    , m_client(client)
+    , m_persistence(persistence)
+    , m_settings(settings)
+    , m_options(std::move(options))
+    , m_reports(client, m_options.playSessionId)
+    , m_store(persistence.openConnection())
+{
+    std::optional<QString> cacheDirectory = model::FileManager::cacheDirectory();
+    if (cacheDirectory) {
+        QDir().mkpath(*cacheDirectory);
+        SLOG(log(), info, "Cache directory: " + cacheDirectory->toStdString(), {});
+    }
+
+    player::Equalizer equalizer = player::makeEqualizer();
+    m_settings.value(model::keys::equalizerConfiguration).apply(equalizer);
+    player::SorvelPlayerOptions playerOptions;
+    playerOptions.output = m_options.output;
+    playerOptions.publishMpris = m_options.publishMpris;
+    playerOptions.mprisName = m_options.mprisName;
+    playerOptions.commands = this;
+    m_player = std::make_unique<player::SorvelPlayer>(*this, cacheDirectory, equalizer,
+                                                      m_settings.value(model::keys::gainNormalizationEnabled),
+                                                      std::move(playerOptions));
+    m_player->setVolume(m_settings.value(model::keys::volume));
+    m_commands = std::make_unique<player::SerialQueue>("dev.vanto.Sorvel.playerCommands");
+    if (m_options.publishMpris)
+        m_busObject = std::make_unique<PlaybackBusObject>(*this);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &PlaybackManager::handleAppTerminated);
+}
+
+PlaybackManager::~PlaybackManager()
+{
+    // The consumer finishes what was yielded; then the player stops and goes, with its MPRIS object.
+    m_busObject.reset();
+    m_commands.reset();
+    m_player->pause();
+    m_player->waitForPendingCommands();
+    m_player.reset();
+}
+
+// --- The command stream -----------------------------------------------------------------------------------
+
+void PlaybackManager::yield(PlayerCommand command)
+{
+    m_commands->post([this, command = std::move(command)] { apply(command); });
+}
+
+void PlaybackManager::apply(const PlayerCommand& command)
+{
+    using K = PlayerCommand::Kind;
+    switch (command.kind) {
+    case K::PlayItems: m_player->play(command.items, command.index); break;
+    case K::PlayShuffle: m_player->playShuffled(command.items); break;
+    case K::Seek: m_player->seek(command.position, true); break;
+    case K::RestoreQueue: m_player->load(command.items, command.upNext, command.index, command.position); break;
+    case K::SkipForward: m_player->next(command.count); break;
+    case K::Play: m_player->play(); break;
+    case K::Pause: m_player->pause(); break;
+    case K::SkipBackward: m_player->previous(); break;
+    }
+    // One command at a time: the next one is taken once this one has run and its events are out.
+    m_player->waitForPendingCommands();
+}
+
+void PlaybackManager::waitForCommands()
+{
+    m_commands->drain();
+    m_player->waitForPendingCommands();
+    QCoreApplication::sendPostedEvents(this);
+}
+
+// --- User-facing operations ---------------------------------------------------------------------------------
+
+void PlaybackManager::play(const std::vector<model::Track>& tracks, int startIndex, std::optional<PlayingBackFrom> from)
+{
+    if (startIndex < 0 || startIndex >= int(tracks.size()))
+        return;
+    std::vector<player::SorvelPlayerItem> items;
+    int index = 0;
+    for (int i = 0; i < int(tracks.size()); ++i) {
+        const auto& track = tracks[std::size_t(i)];
+        if (!track.id || (track.isIgnored && i != startIndex))
+            continue;
+        if (i == startIndex)
+            index = int(items.size());
+        items.push_back(track.playerItem());
+    }
+    if (items.empty())
+        return;
+    yield(PlayerCommand::playItems(std::move(items), index));
+    m_playingBackFrom = from;
+    std::lock_guard lock{m_eventMutex};
+    m_eventSource = from;
+}
+
+void PlaybackManager::shuffle(const std::vector<model::Track>& tracks, std::optional<PlayingBackFrom> from)
+{
+    std::vector<player::SorvelPlayerItem> items;
+    for (const auto& track : tracks)
+        if (track.id && !track.isIgnored)
+            items.push_back(track.playerItem());
+    yield(PlayerCommand::playShuffle(std::move(items)));
+    m_playingBackFrom = from;
+    std::lock_guard lock{m_eventMutex};
+    m_eventSource = from;
+}
+
+void PlaybackManager::restoreQueue(const std::vector<model::Track>& items, const std::vector<model::Track>& upNext,
+                                   int index, double position)
+{
+    SLOG(log(), debug,
+         "restoreQueue: duration=" + std::to_string(position) + " index=" + std::to_string(index)
+             + " items.count=" + std::to_string(items.size()) + " upNext.count=" + std::to_string(upNext.size()),
+         {});
+    yield(PlayerCommand::restoreQueue(itemsOf(items), itemsOf(upNext), index, position));
+}
+
+bool PlaybackManager::restoreSavedQueue(model::Store& store)
+{
+    if (m_player->hasPlaybackQueue())
+        return false;
+    const auto snapshot = m_settings.value(model::keys::playbackQueueSnapshot);
+    if (!snapshot)
+        return false;
+    const auto plan = planQueueRestore(store, *snapshot);
+    if (!plan)
+        return false;
+    restoreQueue(plan->items, plan->upNext, plan->index, plan->positionSeconds);
+    return true;
+}
+
+void PlaybackManager::togglePlayPause()
+{
+    switch (m_player->playbackStatus()) {
+    case player::PlaybackStatus::Paused: yield(PlayerCommand::play()); break;
+    case player::PlaybackStatus::Playing:
+    case player::PlaybackStatus::Loading: yield(PlayerCommand::pause()); break;
+    }
+}
+
+void PlaybackManager::enqueue(const std::vector<model::Track>& tracks)
+{
+    m_player->append(itemsOf(tracks));
+}
+
+void PlaybackManager::toggleShuffle()
+{
+    setShuffleMode(m_shuffleMode == player::ShuffleMode::Off ? player::ShuffleMode::Items : player::ShuffleMode::Off);
+}
+
+void PlaybackManager::setRepeatMode(player::RepeatMode mode)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, mode] { setRepeatMode(mode); }, Qt::QueuedConnection);
+        return;
+    }
+    if (mode == m_repeatMode)
+        return;
+    m_repeatMode = mode;
+    m_player->setRepeatMode(mode);
+    emit modesChanged();
+}
+
+void PlaybackManager::setShuffleMode(player::ShuffleMode mode)
+{
+    if (QThread::currentThread() != thread()) {
+        QMetaObject::invokeMethod(this, [this, mode] { setShuffleMode(mode); }, Qt::QueuedConnection);
+        return;
+    }
+    const bool changed = mode != m_shuffleMode;
+    m_shuffleMode = mode;
+    m_player->setShuffleMode(mode);   // the player ignores a mode it already has
+    if (changed)
+        emit modesChanged();
+}
+
+void PlaybackManager::setVolume(float volume)
+{
+    const float clamped = std::clamp(volume, 0.0f, 1.0f);
+    m_player->setVolume(clamped);
+    m_settings.setValue(model::keys::volume, clamped);
+}
+
+bool PlaybackManager::likeCurrentTrack()
+{
+    if (!m_currentTrackId)
+        return false;
+    const QString id = *m_currentTrackId;
+    try {
+        auto& store = m_persistence.store();
+        const auto track = store.track(id);
+        if (!track)
+            return false;
+        if (!store.setFavorite(model::Entity::Track, id, !track->isFavorite, QDateTime::currentDateTimeUtc()))
+            return false;
+        m_currentTrack = store.track(id);
+    } catch (const std::exception& e) {
+        SLOG(log(), error, std::string("like failed, error=") + e.what(), {{"id", id.toStdString()}});
+        return false;
+    }
+    if (m_options.pusher)
+        m_options.pusher->pushRemoteEvents();
+    model::NotificationCenter::defaultCenter().post(model::Notifications::currentTrackFavoriteChanged);
+    emit currentTrackChanged();
+    return true;
+}
+
+void PlaybackManager::handleAppTerminated()
+{
+    std::optional<QString> current;
+    {
+        std::lock_guard lock{m_eventMutex};
+        current = m_eventCurrentId;
+    }
+    m_reports.reportPlaybackStopped(current, reportState());
+    QCoreApplication::sendPostedEvents(&m_reports);
+    if (m_reports.isIdle())
+        return;
+    // The stopped report gets a short, bounded chance to reach the server before the process ends.
+    QEventLoop loop;
+    connect(&m_reports, &PlayStateReports::idle, &loop, &QEventLoop::quit);
+    QTimer::singleShot(kStoppedReportWaitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// --- Remote transport (MPRIS thread) ---------------------------------------------------------------------------
+
+void PlaybackManager::play()
+{
+    if (m_player->playbackStatus() == player::PlaybackStatus::Paused)
+        yield(PlayerCommand::play());
+}
+
+void PlaybackManager::pause()
+{
+    if (m_player->playbackStatus() == player::PlaybackStatus::Playing)
+        yield(PlayerCommand::pause());
+}
+
+void PlaybackManager::stop() { yield(PlayerCommand::pause()); }
+void PlaybackManager::next() { yield(PlayerCommand::skipForward(1)); }
+void PlaybackManager::previous() { yield(PlayerCommand::skipBackward()); }
+
+void PlaybackManager::seek(double offsetSeconds)
+{
+    yield(PlayerCommand::seek(std::max(0.0, m_player->elapsedTime() + offsetSeconds)));
+}
+
+void PlaybackManager::setPosition(const QString& itemId, double seconds)
+{
+    const auto current = m_player->currentItem();
+    if (!current || current->id != itemId || seconds < 0)
+        return;
+    yield(PlayerCommand::seek(seconds));
+}
+
+void PlaybackManager::setVolume(double volume) { setVolume(float(volume)); }
+
+void PlaybackManager::raise()
+{
+    QMetaObject::invokeMethod(this, [this] { emit raiseRequested(); }, Qt::QueuedConnection);
+}
+
+void PlaybackManager::quit()
+{
+    QMetaObject::invokeMethod(this, [this] { emit quitRequested(); }, Qt::QueuedConnection);
+}
+
+} // namespace sorvel::playback

@@ -1,0 +1,213 @@
+#pragma once
+// The signed-in session's playback coordinator. It owns the session's player and is its delegate.
+// Every request that changes what plays is a PlayerCommand on one queue with one consumer, which
+// applies each command as one player call and waits for it to finish before taking the next, so
+// requests from views, menus and media keys never overlap. It answers the player's questions about
+// items from the store, follows the player's events (published state, saved queue, play-state reports
+// to the server, played-track recording) and answers the MPRIS commands.
+//
+// Threads: made and used on the main thread, where its published state lives. The player calls the
+// delegate answers on its own threads and the events on its event queue; the MPRIS commands arrive on
+// the MPRIS thread. Everything that crosses threads is ids and values; nothing on the player's event
+// queue waits for the main thread.
+
+#include "Sorvel/playback/PlayStateReports.h"
+#include "Sorvel/playback/PlayingBackFrom.h"
+#include "Sorvel/playback/QueueRestore.h"
+#include "Sorvel/model/Entities.h"
+#include "SorvelPlayer/PlayerTypes.h"
+#include "SorvelPlayer/RemoteCommands.h"
+#include "SorvelPlayer/SorvelPlayerDelegate.h"
+#include "SorvelPlayer/SorvelPlayerItem.h"
+
+#include <QObject>
+#include <QString>
+#include <QUuid>
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace sorvel::client { class Client; class Reachability; }
+namespace sorvel::model { class PersistenceManager; class Settings; class Store; }
+namespace sorvel::player { class SerialQueue; class SorvelPlayer; }
+
+namespace sorvel::playback {
+
+class ImagePipeline;
+class PlaybackBusObject;
+class RemoteEventPusher;
+
+/// One request of the command stream.
+struct PlayerCommand {
+    enum class Kind { PlayItems, PlayShuffle, Seek, RestoreQueue, SkipForward, Play, Pause, SkipBackward };
+    Kind kind = Kind::Play;
+    std::vector<player::SorvelPlayerItem> items;
+    std::vector<player::SorvelPlayerItem> upNext;
+    int index = 0;            // PlayItems, RestoreQueue
+    double position = 0;      // Seek, RestoreQueue: seconds
+    int count = 1;            // SkipForward
+
+    static PlayerCommand playItems(std::vector<player::SorvelPlayerItem> items, int index);
+    static PlayerCommand playShuffle(std::vector<player::SorvelPlayerItem> items);
+    static PlayerCommand seek(double seconds);
+    static PlayerCommand restoreQueue(std::vector<player::SorvelPlayerItem> items,
+                                      std::vector<player::SorvelPlayerItem> upNext, int index, double position);
+    static PlayerCommand skipForward(int count);
+    static PlayerCommand play();
+    static PlayerCommand pause();
+    static PlayerCommand skipBackward();
+};
+
+struct PlaybackManagerOptions {
+    QUuid playSessionId = QUuid::createUuid();   // one per run of the app
+    const client::Reachability* reachability = nullptr;   // none: the server counts as reachable on a local network
+    ImagePipeline* images = nullptr;              // the artwork answer reads its cache; none: the shared disk cache
+    RemoteEventPusher* pusher = nullptr;          // the session's push of played events
+    QString output;                               // the audio sink ("pulse", "null", "wav:PATH"; empty: default)
+    bool publishMpris = false;
+    QString mprisName = QStringLiteral("Sorvel");   // org.mpris.MediaPlayer2.<name>
+};
+
+class PlaybackManager : public QObject, public player::SorvelPlayerDelegate, public player::RemoteCommandHandler {
+    Q_OBJECT
+public:
+    /// Borrows everything; all must outlive the manager. Creates the player with the stored equaliser,
+    /// normaliser flag and volume.
+    PlaybackManager(client::Client& client, model::PersistenceManager& persistence, model::Settings& settings,
+                    PlaybackManagerOptions options = {}, QObject* parent = nullptr);
+    /// Pauses and destroys the player after the commands already queued; MPRIS is unbound with it.
+    ~PlaybackManager() override;
+
+    // --- User-facing operations (main thread) -----------------------------------------------------------
+    /// Plays the tracks from `startIndex` (ignored tracks are left out, except the one started from).
+    /// Nothing happens for an empty list or an index outside it.
+    void play(const std::vector<model::Track>& tracks, int startIndex, std::optional<PlayingBackFrom> from);
+    /// Plays the tracks that are not ignored in a random order.
+    void shuffle(const std::vector<model::Track>& tracks, std::optional<PlayingBackFrom> from);
+    /// Rebuilds a saved queue paused at `position` seconds; ignored tracks are kept.
+    void restoreQueue(const std::vector<model::Track>& items, const std::vector<model::Track>& upNext, int index,
+                      double position);
+    /// Restores the setting "playbackQueueSnapshot" unless the player already has a queue. Gives whether
+    /// it restored something. Throws StoreError.
+    bool restoreSavedQueue(model::Store& store);
+    /// Pause while playing or loading, play while paused. Any thread (also the MPRIS toggle).
+    void togglePlayPause() override;
+    /// Appends the tracks (ignored ones too) to the list being played, outside the command stream.
+    void enqueue(const std::vector<model::Track>& tracks);
+    void toggleShuffle();
+    /// Publish the mode and pass it on to the player (the repeat mode only when it changed). Any thread
+    /// (MPRIS writes of LoopStatus and Shuffle carry the value).
+    void setRepeatMode(player::RepeatMode mode) override;
+    void setShuffleMode(player::ShuffleMode mode) override;
+    /// Sets the player's volume and stores it. Any thread.
+    void setVolume(float volume);
+    /// Adds a command to the stream. Any thread; never blocks.
+    void yield(PlayerCommand command);
+    /// The like command: flips the current track's favourite flag, stores it with its remote event and
+    /// asks for a push. False when there is no current track. Main thread.
+    bool likeCurrentTrack();
+    /// At quit: reports the current play as stopped and waits for the report, at most about two seconds.
+    void handleAppTerminated();
+
+    // --- Published state (main thread) -------------------------------------------------------------------
+    std::optional<model::Track> currentTrack() const { return m_currentTrack; }
+    std::optional<QString> currentTrackId() const { return m_currentTrackId; }
+    std::optional<PlayingBackFrom> playingBackFrom() const { return m_playingBackFrom; }
+    player::RepeatMode repeatMode() const { return m_repeatMode; }
+    player::ShuffleMode shuffleMode() const { return m_shuffleMode; }
+    player::PlaybackStatus playbackStatus() const { return m_playbackStatus; }
+    std::optional<QString> error() const { return m_error; }
+    const std::vector<player::SorvelPlayerItem>& upNextItems() const { return m_upNextItems; }
+    const std::vector<player::SorvelPlayerItem>& upcomingItems() const { return m_upcomingItems; }
+
+    player::SorvelPlayer& player() { return *m_player; }
+    PlayStateReports& reports() { return m_reports; }
+    /// Waits until the commands yielded so far have been applied and their events delivered. Main
+    /// thread (tests, quit).
+    void waitForCommands();
+
+    /// The player item of a track: its id and its normalisation gain.
+    static player::SorvelPlayerItem item(const model::Track& track) { return track.playerItem(); }
+
+signals:
+    void currentTrackChanged();
+    void playbackStatusChanged();
+    void modesChanged();
+    void queueItemsChanged();
+    void errorChanged();
+    /// A track was recorded as played (its play count, history row and played event are stored).
+    void trackRecorded(const QString& trackId);
+    /// MPRIS asked to show or to quit the app.
+    void raiseRequested();
+    void quitRequested();
+
+private:
+    // SorvelPlayerDelegate: answers, on the player's threads.
+    std::optional<player::SorvelItemMetadata> sorvelPlayerItemMetadata(const QString& itemId) override;
+    bool sorvelPlayerItemIsFavorite(const QString& itemId) override;
+    std::optional<player::LocalItemFile> sorvelPlayerItemLocalUrl(const QString& itemId) override;
+    player::StreamRequest sorvelPlayerItemRemoteUrl(const QString& itemId) override;
+    std::optional<QByteArray> sorvelPlayerItemArtwork(const QString& itemId) override;
+    // SorvelPlayerDelegate: events, on the player's event queue.
+    void didPlayToEnd(const QString& itemId) override;
+    void didMarkAsPlayed(const QString& itemId) override;
+    void queueDidChange() override;
+    void didError(const std::exception_ptr& error) override;
+    void shuffleModeDidChange(player::ShuffleMode mode) override;
+    void repeatModeDidChange(player::RepeatMode mode) override;
+    void currentItemWillChange(const std::optional<QString>& itemId) override;
+    void currentItemDidChange(const std::optional<QString>& itemId) override;
+    void playbackStatusDidChange(player::PlaybackStatus status) override;
+    void queueItemsDidChange() override;
+    void elapsedTimeDidChange(double seconds) override;
+    // RemoteCommandHandler: on the MPRIS thread.
+    void play() override;
+    void pause() override;
+    void stop() override;
+    void next() override;
+    void previous() override;
+    void seek(double offsetSeconds) override;
+    void setPosition(const QString& itemId, double seconds) override;
+    void setVolume(double volume) override;
+    void raise() override;
+    void quit() override;
+
+    std::optional<model::Track> lookUp(const QString& itemId);
+    PlayerReportState reportState() const;
+    void saveQueueSnapshot();
+    void apply(const PlayerCommand& command);
+
+    client::Client& m_client;
+    model::PersistenceManager& m_persistence;
+    model::Settings& m_settings;
+    PlaybackManagerOptions m_options;
+    PlayStateReports m_reports;
+
+    std::mutex m_storeMutex;                   // the answers' and the recorder's own connection
+    std::unique_ptr<model::Store> m_store;
+
+    mutable std::mutex m_eventMutex;           // state kept for the event side
+    std::optional<QString> m_eventCurrentId;
+    player::PlaybackStatus m_eventStatus = player::PlaybackStatus::Paused;
+    std::optional<PlayingBackFrom> m_eventSource;
+    std::optional<QString> m_eventMarkedId;    // the current play, once recorded
+
+    // Published, main thread.
+    std::optional<model::Track> m_currentTrack;
+    std::optional<QString> m_currentTrackId;
+    std::optional<PlayingBackFrom> m_playingBackFrom;
+    player::RepeatMode m_repeatMode = player::RepeatMode::None;
+    player::ShuffleMode m_shuffleMode = player::ShuffleMode::Off;
+    player::PlaybackStatus m_playbackStatus = player::PlaybackStatus::Paused;
+    std::optional<QString> m_error;
+    std::vector<player::SorvelPlayerItem> m_upNextItems;
+    std::vector<player::SorvelPlayerItem> m_upcomingItems;
+
+    std::unique_ptr<PlaybackBusObject> m_busObject;
+    std::unique_ptr<player::SorvelPlayer> m_player;
+    std::unique_ptr<player::SerialQueue> m_commands;   // the one consumer of the command stream
+};
+
+} // namespace sorvel::playback

@@ -1,0 +1,338 @@
+// The player's side of PlaybackManager: the answers about items (any of the player's threads) and the
+// handling of its events (its event queue).
+
+#include "Sorvel/playback/PlaybackManager.h"
+
+#include "Sorvel/playback/ImagePipeline.h"
+#include "Sorvel/playback/RemoteEventPusher.h"
+#include "Sorvel/playback/SorvelImageLibrary.h"
+#include "Sorvel/model/Locations.h"
+#include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/Settings.h"
+#include "Sorvel/model/Store.h"
+#include "server-client/Client.h"
+#include "server-client/Reachability.h"
+#include "SorvelLog/Log.h"
+#include "SorvelPlayer/SorvelPlayer.h"
+
+#include <chrono>
+
+namespace sorvel::playback {
+namespace {
+
+const auto& log()
+{
+    static const auto logger = sorvel::log::logger("PlaybackManager");
+    return logger;
+}
+
+std::string describe(const std::optional<QString>& id)
+{
+    return id ? "Optional(\"" + id->toStdString() + "\")" : std::string("nil");
+}
+
+/// A restore takes back at most this many ids of each list, so the record keeps no more.
+constexpr std::size_t kSnapshotLimit = 100;
+
+/// The ids of the first (or, `fromEnd`, the last) kSnapshotLimit items.
+QStringList idsOf(const std::vector<player::SorvelPlayerItem>& items, bool fromEnd = false)
+{
+    const std::size_t count = std::min(items.size(), kSnapshotLimit);
+    const std::size_t begin = fromEnd ? items.size() - count : 0;
+    QStringList ids;
+    ids.reserve(qsizetype(count));
+    for (std::size_t i = begin; i < begin + count; ++i)
+        ids.append(items[i].id);
+    return ids;
+}
+
+} // namespace
+
+std::optional<model::Track> PlaybackManager::lookUp(const QString& itemId)
+{
+    std::lock_guard lock{m_storeMutex};
+    try {
+        return m_store->track(itemId);
+    } catch (const std::exception&) {
+        return std::nullopt;   // a store that cannot be read counts as no track
+    }
+}
+
+PlayerReportState PlaybackManager::reportState() const
+{
+    return {m_player->playbackStatus(), m_player->elapsedTime(), m_player->volume()};
+}
+
+// --- Answers ------------------------------------------------------------------------------------------------
+
+std::optional<player::SorvelItemMetadata> PlaybackManager::sorvelPlayerItemMetadata(const QString& itemId)
+{
+    SLOG(log(), debug, "sorvelPlayerItemMetadata id=" + itemId.toStdString(), {});
+    const auto track = lookUp(itemId);
+    SLOG(log(), debug, std::string("sorvelPlayerItemMetadata fetched, metadata.isNil=") + (track ? "false" : "true"), {});
+    if (!track)
+        return std::nullopt;
+    return player::SorvelItemMetadata{track->displayName(), track->artistsText(), track->albumName(),
+                                      double(track->durationInSeconds), track->normalizationGain()};
+}
+
+bool PlaybackManager::sorvelPlayerItemIsFavorite(const QString& itemId)
+{
+    SLOG(log(), info, "sorvelPlayerItemIsFavorite, id=" + itemId.toStdString(), {});
+    const auto track = lookUp(itemId);
+    return track && track->isFavorite;
+}
+
+std::optional<player::LocalItemFile> PlaybackManager::sorvelPlayerItemLocalUrl(const QString& itemId)
+{
+    SLOG(log(), info, "sorvelPlayerItemLocalUrl, id=" + itemId.toStdString(), {});
+    std::lock_guard lock{m_storeMutex};
+    try {
+        if (const auto file = m_store->downloadedFile(itemId))
+            return player::LocalItemFile{QUrl::fromLocalFile(file->first), file->second};
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+player::StreamRequest PlaybackManager::sorvelPlayerItemRemoteUrl(const QString& itemId)
+{
+    SLOG(log(), info, "sorvelPlayerItemRemoteUrl, id=" + itemId.toStdString(), {});
+    try {
+        const auto track = lookUp(itemId);
+        if (!track)
+            return {m_client.audioUniversalUrl(itemId, QStringLiteral("mp3"), std::nullopt).request, player::Format::Mp3};
+        const auto status = m_options.reachability ? m_options.reachability->status() : client::Reachability::Status::Unknown;
+        const auto quality = client::streamQualitySetting(status) == client::StreamQualitySetting::Regular
+                                 ? m_settings.value(model::keys::regularBitrate)
+                                 : m_settings.value(model::keys::cellularBitrate);
+        const auto target = model::bitrate(quality);
+        const auto format = track->playerFormat();
+        // A stream keeps the server's file up to the target itself (a download allows a margin).
+        if (format && (!target || track->bitrate <= 0 || qint64(*target) >= track->bitrate)) {
+            SLOG(log(), info, "buildOriginalStreamUrl track.id=" + itemId.toStdString(), {});
+            return {m_client.downloadRequest(itemId).request, *format};
+        }
+        SLOG(log(), info,
+             "buildTranscodingStreamUrl bitrate=" + std::to_string(target ? quint64(*target) : UINT64_MAX)
+                 + " track.id=" + itemId.toStdString(),
+             {});
+        const std::optional<quint64> bitrate = target ? std::optional<quint64>(*target) : std::nullopt;
+        return {m_client.audioUniversalUrl(itemId, QStringLiteral("mp3"), bitrate).request, player::Format::Mp3};
+    } catch (const std::exception& e) {
+        // An id that cannot be a path segment: nothing to stream; the player reports the failure.
+        SLOG(log(), error, std::string("no stream request, error=") + e.what(), {{"id", itemId.toStdString()}});
+        return {QNetworkRequest(QUrl(QStringLiteral("about:blank"))), player::Format::Mp3};
+    }
+}
+
+std::optional<QByteArray> PlaybackManager::sorvelPlayerItemArtwork(const QString& itemId)
+{
+    const auto track = lookUp(itemId);
+    if (!track)
+        return std::nullopt;
+    const auto url = m_client.imageUrl(track->imageItemId(), track->imageTag());
+    if (!url)
+        return std::nullopt;
+    if (m_options.images)
+        return m_options.images->cachedImage(*url);
+    return SorvelImageLibrary::shared().imageData(url->toString(QUrl::FullyEncoded));
+}
+
+// --- Events -------------------------------------------------------------------------------------------------
+
+void PlaybackManager::didPlayToEnd(const QString& itemId)
+{
+    SLOG(log(), debug, "didPlayToEnd", {});
+    m_reports.reportPlaybackStopped(itemId, reportState());
+}
+
+void PlaybackManager::didMarkAsPlayed(const QString& itemId)
+{
+    SLOG(log(), debug, "didMarkAsPlayed", {});
+    std::optional<PlayingBackFrom> source;
+    {
+        std::lock_guard lock{m_eventMutex};
+        // One play is recorded once: a second mark of the item before the current item changes is an
+        // echo of the hand-over to the next item, not a new play.
+        if (m_eventMarkedId == itemId) {
+            SLOG(log(), warn, "didMarkAsPlayed again for the same play, ignored", {{"id", itemId.toStdString()}});
+            return;
+        }
+        m_eventMarkedId = itemId;
+        source = m_eventSource;
+    }
+    // A restored queue has no source: its plays still count, as plays without one.
+    const PlayingBackFrom from = source.value_or(PlayingBackFrom::nothing());
+    const bool alreadyReported = m_reports.startAccepted(itemId);
+    bool recorded = false;
+    {
+        std::lock_guard lock{m_storeMutex};
+        try {
+            const auto sourceId = from.id.isEmpty() ? std::nullopt : std::optional<QString>(from.id);
+            recorded = m_store->recordPlay(itemId, from.historyKind(), sourceId, QDateTime::currentDateTimeUtc(),
+                                           alreadyReported);
+        } catch (const std::exception& e) {
+            SLOG(log(), error, std::string("could not record the play, error=") + e.what(), {{"id", itemId.toStdString()}});
+        }
+    }
+    if (m_options.pusher)
+        m_options.pusher->pushRemoteEvents();
+    if (recorded)
+        QMetaObject::invokeMethod(this, [this, itemId] { emit trackRecorded(itemId); }, Qt::QueuedConnection);
+}
+
+void PlaybackManager::queueDidChange()
+{
+    saveQueueSnapshot();
+}
+
+void PlaybackManager::didError(const std::exception_ptr& error)
+{
+    const QString text = player::describeError(error);
+    QMetaObject::invokeMethod(
+        this,
+        [this, text] {
+            m_error = text;
+            emit errorChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void PlaybackManager::shuffleModeDidChange(player::ShuffleMode mode)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, mode] {
+            if (m_shuffleMode == mode)
+                return;
+            m_shuffleMode = mode;
+            emit modesChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void PlaybackManager::repeatModeDidChange(player::RepeatMode mode)
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this, mode] {
+            if (m_repeatMode == mode)
+                return;
+            m_repeatMode = mode;
+            emit modesChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void PlaybackManager::currentItemWillChange(const std::optional<QString>& itemId)
+{
+    SLOG(log(), debug, "currentItemWillChange id=" + describe(itemId), {});
+    model::NotificationCenter::defaultCenter().post(model::Notifications::currentTrackWillChange);
+}
+
+void PlaybackManager::currentItemDidChange(const std::optional<QString>& itemId)
+{
+    SLOG(log(), debug, "currentItemDidChange id=" + describe(itemId), {});
+    player::PlaybackStatus status;
+    {
+        std::lock_guard lock{m_eventMutex};
+        m_eventCurrentId = itemId;
+        m_eventMarkedId.reset();
+        status = m_eventStatus;
+    }
+    // The server hears of every track that plays: a play left by a skip is stopped, and a track reached
+    // while playing (a skip, the next track of an album) starts its own play.
+    const auto state = reportState();
+    if (const auto started = m_reports.startedItem(); started && started != itemId)
+        m_reports.reportPlaybackStopped(started, state);
+    if (status == player::PlaybackStatus::Playing)
+        m_reports.reportPlaybackStart(itemId, {status, state.elapsedSeconds, state.volume});
+
+    if (itemId) {
+        QMetaObject::invokeMethod(
+            this,
+            [this, id = *itemId] {
+                std::optional<model::Track> track;
+                try {
+                    track = m_persistence.store().track(id);
+                } catch (const std::exception&) {
+                }
+                m_currentTrackId = id;
+                m_currentTrack = track;
+                emit currentTrackChanged();
+            },
+            Qt::QueuedConnection);
+    }
+    saveQueueSnapshot();
+    model::NotificationCenter::defaultCenter().post(model::Notifications::currentTrackDidChange);
+}
+
+void PlaybackManager::playbackStatusDidChange(player::PlaybackStatus status)
+{
+    std::optional<QString> current;
+    player::PlaybackStatus previous;
+    {
+        std::lock_guard lock{m_eventMutex};
+        current = m_eventCurrentId;
+        previous = m_eventStatus;
+        m_eventStatus = status;
+    }
+    const PlayerReportState state{status, m_player->elapsedTime(), m_player->volume()};
+    if (status == player::PlaybackStatus::Playing)
+        m_reports.reportPlaybackStart(current, state);
+    else if (previous == player::PlaybackStatus::Playing)
+        m_reports.reportPlaybackProgress(current, state);
+
+    // The published status always follows the player.
+    QMetaObject::invokeMethod(
+        this,
+        [this, status] {
+            if (m_playbackStatus == status)
+                return;
+            m_playbackStatus = status;
+            emit playbackStatusChanged();
+        },
+        Qt::QueuedConnection);
+    saveQueueSnapshot();
+    model::NotificationCenter::defaultCenter().post(model::Notifications::playbackStatusDidChange);
+}
+
+void PlaybackManager::queueItemsDidChange()
+{
+    auto upNext = m_player->upNextItems();
+    auto upcoming = m_player->upcomingItems();
+    QMetaObject::invokeMethod(
+        this,
+        [this, upNext = std::move(upNext), upcoming = std::move(upcoming)] {
+            m_upNextItems = upNext;
+            m_upcomingItems = upcoming;
+            emit queueItemsChanged();
+        },
+        Qt::QueuedConnection);
+}
+
+void PlaybackManager::elapsedTimeDidChange(double)
+{
+    model::NotificationCenter::defaultCenter().post(model::Notifications::playbackDurationChanged);
+}
+
+void PlaybackManager::saveQueueSnapshot()
+{
+    const auto current = m_player->currentItem();
+    if (!current)
+        return;   // the earlier record stays
+    model::PlaybackQueueSnapshot snapshot;
+    // A library-sized queue would make every save write megabytes: keep what a restore can use.
+    snapshot.upcoming = QStringList{current->id} + idsOf(m_player->upcomingItems());
+    if (snapshot.upcoming.size() > qsizetype(kSnapshotLimit))
+        snapshot.upcoming.resize(qsizetype(kSnapshotLimit));
+    snapshot.history = idsOf(m_player->historyItems(), true);
+    snapshot.upNext = idsOf(m_player->upNextItems());
+    snapshot.currentDuration = std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::duration<double>(std::max(0.0, m_player->elapsedTime())));
+    m_settings.setValue(model::keys::playbackQueueSnapshot, std::optional<model::PlaybackQueueSnapshot>(snapshot));
+    m_settings.sync();
+}
+
+} // namespace sorvel::playback

@@ -1,0 +1,55 @@
+#include "Sorvel/playback/ImagePipeline.h"
+#include "Sorvel/playback/tests/PlaybackFixture.h"
+#include "Sorvel/playback/tests/ServerLibrary.h"
+#include "Sorvel/model/Store.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QUrlQuery>
+
+using namespace sorvel;
+using namespace sorvel::playback;
+using namespace sorvel::playback::testing;
+
+using ImagePipelineTest = PlaybackTest;
+
+TEST_F(ImagePipelineTest, LoadsArtworkOnceAndServesItFromDisk)
+{
+    ServerLibrary server(home(), {"--tracks", "6"});
+    ASSERT_TRUE(server.ready());
+    SorvelImageLibrary library;
+    ImagePipeline pipeline(library);
+
+    QList<QUrl> urls;
+    for (const QString& id : server.trackIds()) {
+        const auto track = server.store().track(id);
+        if (auto url = server.client().imageUrl(track->imageItemId(), track->imageTag()); url && track->imageTag())
+            urls.append(*url);
+    }
+    ASSERT_FALSE(urls.isEmpty());
+    QList<QUrl> twice = urls + urls;   // tracks of one album share an address
+
+    pipeline.startPrefetching(twice);
+    ASSERT_TRUE(waitUntil([&] { return pipeline.pendingPrefetches() == 0 && server.requestCount(urls.front().path()) > 0; }));
+    ASSERT_TRUE(waitUntil([&] { return pipeline.pendingPrefetches() == 0; }));
+    for (const QUrl& url : urls) {
+        SCOPED_TRACE(url.toString().toStdString());
+        const auto cached = pipeline.cachedImage(url);
+        ASSERT_TRUE(cached);
+        EXPECT_FALSE(cached->isEmpty());
+        EXPECT_EQ(server.requestCount(url.path()), 1);
+    }
+
+    // A load of a stored image does not reach the server; one with a new tag does.
+    const auto again = QCoro::waitFor(pipeline.image(urls.front()));
+    EXPECT_TRUE(again);
+    EXPECT_EQ(server.requestCount(urls.front().path()), 1);
+    QUrl changed = urls.front();
+    QUrlQuery query(changed);
+    query.removeAllQueryItems(QStringLiteral("tag"));
+    query.addQueryItem(QStringLiteral("tag"), QStringLiteral("newtag"));
+    changed.setQuery(query);
+    EXPECT_FALSE(pipeline.cachedImage(changed));
+    QCoro::waitFor(pipeline.image(changed));
+    EXPECT_EQ(server.requestCount(urls.front().path()), 2);
+}

@@ -1,0 +1,220 @@
+#include "Sorvel/playback/DownloadManager.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/playback/RemoteEventPusher.h"
+#include "Sorvel/playback/tests/PlaybackFixture.h"
+#include "Sorvel/playback/tests/ServerLibrary.h"
+#include "Sorvel/model/Store.h"
+#include "SorvelPlayer/SorvelPlayer.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <atomic>
+
+using namespace sorvel;
+using namespace sorvel::playback;
+using namespace sorvel::playback::testing;
+using player::PlaybackStatus;
+
+namespace {
+
+/// The session's push as the coordinator sees it: here it only counts the requests.
+class CountingPusher : public RemoteEventPusher {
+public:
+    void pushRemoteEvents() override { ++requests; }
+    std::atomic<int> requests{0};
+};
+
+} // namespace
+
+class PlaybackManagerTest : public PlaybackTest {
+protected:
+    void SetUp() override
+    {
+        PlaybackTest::SetUp();
+        library = std::make_unique<ServerLibrary>(home(), QStringList{"--tracks", "8"});
+        ASSERT_TRUE(library->ready());
+    }
+
+    /// The WAV sink takes audio as fast as it comes, so whole tracks play in a moment; the null sink
+    /// plays in real time, for tests that must catch the player mid-track.
+    std::unique_ptr<PlaybackManager> makeManager(bool realTime = false)
+    {
+        PlaybackManagerOptions options;
+        options.pusher = &pusher;
+        options.output = realTime ? QStringLiteral("null") : QStringLiteral("wav:") + home() + QStringLiteral("/out.wav");
+        return std::make_unique<PlaybackManager>(library->client(), library->persistence(), library->settings(), options);
+    }
+
+    std::vector<model::Track> tracks()
+    {
+        std::vector<model::Track> out;
+        for (const QString& id : library->trackIds())
+            out.push_back(*library->store().track(id));
+        return out;
+    }
+
+    /// The list with its longest track moved to `index`, so that it is still playing when a test acts on it.
+    std::vector<model::Track> withLongestAt(int index)
+    {
+        auto list = tracks();
+        std::swap(list[std::size_t(index)],
+                  *std::max_element(list.begin(), list.end(),
+                                    [](const auto& a, const auto& b) { return a.durationInSeconds < b.durationInSeconds; }));
+        EXPECT_GE(list[std::size_t(index)].durationInSeconds, 6);
+        return list;
+    }
+
+    std::unique_ptr<ServerLibrary> library;
+    CountingPusher pusher;
+};
+
+TEST_F(PlaybackManagerTest, PlaysAListToTheEndReportingAndRecordingEachTrack)
+{
+    auto manager = makeManager();
+    QSignalSpy recorded(manager.get(), &PlaybackManager::trackRecorded);
+    const auto list = tracks();
+    manager->play(list, 0, PlayingBackFrom::favorites());
+    EXPECT_EQ(manager->playingBackFrom(), PlayingBackFrom::favorites());
+
+    ASSERT_TRUE(waitUntil([&] { return recorded.count() == int(list.size()); }, 60'000)) << recorded.count();
+    ASSERT_TRUE(waitUntil([&] {
+        return library->requestCount(QStringLiteral("/Sessions/Playing/Stopped")) == int(list.size());
+    }, 30'000));
+
+    for (const auto& track : list) {
+        SCOPED_TRACE(track.id->toStdString());
+        EXPECT_EQ(library->store().track(*track.id)->playCount, track.playCount + 1);
+    }
+    const auto history = library->store().history();
+    ASSERT_EQ(history.size(), list.size());
+    for (const auto& row : history)
+        EXPECT_EQ(row.kind, model::PlaybackHistory::Kind::Favorite);
+    const auto events = library->store().pendingRemoteEvents();
+    ASSERT_EQ(events.size(), list.size());
+    for (const auto& event : events)
+        EXPECT_EQ(event.kind, model::RemoteEvent::Kind::TrackPlayed);
+    EXPECT_GE(pusher.requests.load(), int(list.size()));
+
+    // One start and one stopped report per track, each naming its own track, in play order.
+    const auto starts = library->server().requests(QStringLiteral("/Sessions/Playing"));
+    const auto stops = library->server().requests(QStringLiteral("/Sessions/Playing/Stopped"));
+    ASSERT_EQ(starts.size(), list.size());
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        EXPECT_EQ(starts[i].value("body").toObject().value("ItemId").toString(), *list[i].id);
+        EXPECT_EQ(stops[i].value("body").toObject().value("ItemId").toString(), *list[i].id);
+    }
+    EXPECT_GT(QFileInfo(home() + QStringLiteral("/out.wav")).size(), 44);
+}
+
+TEST_F(PlaybackManagerTest, IgnoredTracksAreLeftOutExceptTheOneStartedFrom)
+{
+    auto list = tracks();
+    ASSERT_GE(list.size(), 4u);
+    list[1].isIgnored = true;
+    list[2].isIgnored = true;
+    auto manager = makeManager(true);
+    manager->play(list, 2, std::nullopt);
+    manager->yield(PlayerCommand::pause());
+    manager->waitForCommands();
+
+    ASSERT_TRUE(manager->player().currentItem());
+    EXPECT_EQ(manager->player().currentItem()->id, *list[2].id);
+    const auto history = manager->player().historyItems();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].id, *list[0].id);
+    const auto upcoming = manager->player().upcomingItems();
+    ASSERT_EQ(upcoming.size(), list.size() - 3);
+    EXPECT_EQ(upcoming[0].id, *list[3].id);
+
+    // Out-of-range starts change nothing.
+    manager->play(list, -1, PlayingBackFrom::downloads());
+    manager->play(list, int(list.size()), PlayingBackFrom::downloads());
+    manager->play({}, 0, PlayingBackFrom::downloads());
+    EXPECT_EQ(manager->playingBackFrom(), std::nullopt);
+}
+
+TEST_F(PlaybackManagerTest, TheQueueComesBackPausedWhereItWasLeft)
+{
+    const auto list = withLongestAt(1);
+    {
+        auto manager = makeManager(true);
+        manager->play(list, 1, std::nullopt);
+        manager->yield(PlayerCommand::pause());
+        manager->yield(PlayerCommand::seek(1.5));
+        manager->yield(PlayerCommand::pause());
+        manager->waitForCommands();
+    }
+    const auto saved = library->settings().value(model::keys::playbackQueueSnapshot);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->history, QStringList{*list[0].id});
+    ASSERT_FALSE(saved->upcoming.isEmpty());
+    EXPECT_EQ(saved->upcoming.front(), *list[1].id);
+
+    auto manager = makeManager(true);
+    ASSERT_TRUE(manager->restoreSavedQueue(library->store()));
+    manager->waitForCommands();
+    EXPECT_EQ(manager->player().playbackStatus(), PlaybackStatus::Paused);
+    ASSERT_TRUE(manager->player().currentItem());
+    EXPECT_EQ(manager->player().currentItem()->id, *list[1].id);
+    EXPECT_NEAR(manager->player().elapsedTime(), std::chrono::duration<double>(saved->currentDuration).count(), 0.2);
+    EXPECT_EQ(manager->playingBackFrom(), std::nullopt);
+    // A second restore does nothing while the player has its queue.
+    EXPECT_FALSE(manager->restoreSavedQueue(library->store()));
+}
+
+TEST_F(PlaybackManagerTest, ThePlayerStartsWithTheSavedVolume)
+{
+    library->settings().setValue(model::keys::volume, 0.25f);
+    auto manager = makeManager();
+    EXPECT_FLOAT_EQ(manager->player().volume(), 0.25f);
+    manager->setVolume(0.5f);
+    EXPECT_FLOAT_EQ(library->settings().value(model::keys::volume), 0.5f);
+}
+
+TEST_F(PlaybackManagerTest, CommandsApplyInTheOrderTheyWereYielded)
+{
+    const auto list = withLongestAt(0);
+    auto manager = makeManager(true);
+    // The seek comes right after the new list: it must apply to the list's first item once it plays.
+    manager->play(list, 0, std::nullopt);
+    manager->yield(PlayerCommand::seek(4.0));
+    manager->yield(PlayerCommand::pause());
+    manager->waitForCommands();
+    ASSERT_TRUE(manager->player().currentItem());
+    EXPECT_EQ(manager->player().currentItem()->id, *list[0].id);
+    EXPECT_GE(manager->player().elapsedTime(), 3.9);
+    EXPECT_EQ(manager->player().playbackStatus(), PlaybackStatus::Paused);
+}
+
+TEST_F(PlaybackManagerTest, QuittingReportsTheCurrentPlayAsStopped)
+{
+    auto manager = makeManager(true);
+    manager->play(tracks(), 0, std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return library->requestCount(QStringLiteral("/Sessions/Playing")) == 1; }));
+    manager->handleAppTerminated();
+    // Sent before handleAppTerminated() returned.
+    EXPECT_EQ(library->requestCount(QStringLiteral("/Sessions/Playing/Stopped")), 1);
+}
+
+TEST_F(PlaybackManagerTest, DownloadedTracksPlayWithTheServerGone)
+{
+    const auto list = tracks();
+    {
+        DownloadManager downloads(library->client(), library->store(), library->settings(), nullptr, nullptr);
+        for (const auto& track : list)
+            downloads.download(track);
+        ASSERT_TRUE(waitUntil([&] { return downloads.activeCount() == 0 && downloads.queuedCount() == 0; }));
+    }
+    for (const auto& track : list)
+        ASSERT_TRUE(library->store().downloadedFile(*track.id));
+    library->server().stop();
+
+    auto manager = makeManager();
+    QSignalSpy recorded(manager.get(), &PlaybackManager::trackRecorded);
+    manager->play(list, 0, PlayingBackFrom::downloads());
+    ASSERT_TRUE(waitUntil([&] { return recorded.count() == int(list.size()); }, 60'000)) << recorded.count();
+    EXPECT_EQ(manager->error(), std::nullopt);
+    for (const auto& row : library->store().history())
+        EXPECT_EQ(row.kind, model::PlaybackHistory::Kind::Download);
+}

@@ -1,0 +1,116 @@
+// The coordinator driven from outside the app, as media keys and desktop widgets do: through MPRIS on
+// the session bus, with playerctl as the client.
+
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/playback/tests/PlaybackFixture.h"
+#include "Sorvel/playback/tests/ServerLibrary.h"
+#include "Sorvel/model/Store.h"
+#include "SorvelPlayer/SorvelPlayer.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <algorithm>
+
+using namespace sorvel;
+using namespace sorvel::playback;
+using namespace sorvel::playback::testing;
+using player::PlaybackStatus;
+
+namespace {
+
+QString playerctl(const QString& name, const QStringList& args)
+{
+    QProcess p;
+    p.start(QStringLiteral("playerctl"), QStringList{QStringLiteral("--player=") + name} + args);
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+/// Runs a bus client while this thread goes on answering the bus (the call is served here).
+QString runServed(const QString& program, const QStringList& args)
+{
+    QProcess p;
+    p.start(program, args);
+    waitUntil([&] { return p.state() == QProcess::NotRunning; }, 20'000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+QStringList reportedItems(ServerLibrary& library, const QString& path)
+{
+    QStringList ids;
+    for (const auto& request : library.server().requests(path))
+        ids << request.value("body").toObject().value("ItemId").toString();
+    return ids;
+}
+
+} // namespace
+
+using RemoteControlTest = PlaybackTest;
+
+TEST_F(RemoteControlTest, PlayerctlDrivesPlaybackAndTheServerHearsOfEachTrack)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no session bus";
+    ServerLibrary library(home(), {"--tracks", "24"});
+    ASSERT_TRUE(library.ready());
+    std::vector<model::Track> list;
+    for (const QString& id : library.trackIds())
+        list.push_back(*library.store().track(id));
+    // The longest tracks first, so that nothing ends by itself while the test drives it.
+    std::stable_sort(list.begin(), list.end(),
+                     [](const auto& a, const auto& b) { return a.durationInSeconds > b.durationInSeconds; });
+    ASSERT_GE(list[1].durationInSeconds, 6) << list[0].durationInSeconds;
+    list.resize(3);
+
+    const QString name = QStringLiteral("SorvelPlaybackTest%1").arg(QCoreApplication::applicationPid());
+    PlaybackManagerOptions options;
+    options.output = QStringLiteral("null");
+    options.publishMpris = true;
+    options.mprisName = name;
+    PlaybackManager manager(library.client(), library.persistence(), library.settings(), options);
+    manager.play(list, 0, PlayingBackFrom::nothing());
+    ASSERT_TRUE(waitUntil([&] { return manager.playbackStatus() == PlaybackStatus::Playing; }));
+    ASSERT_TRUE(waitUntil([&] { return playerctl(name, {"status"}) == QLatin1String("Playing"); }));
+
+    playerctl(name, {"play-pause"});
+    EXPECT_TRUE(waitUntil([&] { return manager.playbackStatus() == PlaybackStatus::Paused; }));
+    playerctl(name, {"play-pause"});
+    EXPECT_TRUE(waitUntil([&] { return manager.playbackStatus() == PlaybackStatus::Playing; }));
+
+    playerctl(name, {"next"});
+    EXPECT_TRUE(waitUntil([&] { return manager.currentTrackId() == list[1].id; }));
+    EXPECT_TRUE(waitUntil([&] { return manager.playbackStatus() == PlaybackStatus::Playing; }));
+
+    playerctl(name, {"position", "4"});
+    EXPECT_TRUE(waitUntil([&] { return manager.player().elapsedTime() >= 3.9; }));
+    EXPECT_EQ(manager.currentTrackId(), list[1].id);
+
+    playerctl(name, {"shuffle", "On"});
+    EXPECT_TRUE(waitUntil([&] { return manager.shuffleMode() == player::ShuffleMode::Items; }));
+    playerctl(name, {"loop", "Track"});
+    EXPECT_TRUE(waitUntil([&] { return manager.repeatMode() == player::RepeatMode::One; }));
+
+    // The like command of our own interface beside MPRIS flips the current track's favourite flag.
+    const bool wasFavorite = library.store().track(*list[1].id)->isFavorite;
+    const QString reply = runServed(QStringLiteral("dbus-send"),
+                                    {"--session", "--print-reply", "--dest=org.mpris.MediaPlayer2." + name,
+                                     "/dev/vanto/Sorvel/Playback", "dev.vanto.Sorvel.Playback.Like"});
+    EXPECT_TRUE(reply.contains(QLatin1String("boolean true"))) << reply.toStdString();
+    EXPECT_EQ(library.store().track(*list[1].id)->isFavorite, !wasFavorite);
+    const auto events = library.store().pendingRemoteEvents();
+    EXPECT_EQ(std::count_if(events.begin(), events.end(), [&](const auto& e) {
+                  return e.trackId == list[1].id && (e.kind == model::RemoteEvent::Kind::MarkTrackFavorite
+                                                     || e.kind == model::RemoteEvent::Kind::UnmarkTrackFavorite);
+              }),
+              1);
+
+    manager.yield(PlayerCommand::pause());
+    manager.waitForCommands();
+    // The skipped track's play was stopped, and the next one started its own.
+    ASSERT_TRUE(waitUntil([&] { return reportedItems(library, QStringLiteral("/Sessions/Playing")).size() >= 2; }));
+    EXPECT_EQ(reportedItems(library, QStringLiteral("/Sessions/Playing")), (QStringList{*list[0].id, *list[1].id}));
+    EXPECT_EQ(reportedItems(library, QStringLiteral("/Sessions/Playing/Stopped")), QStringList{*list[0].id});
+    ASSERT_TRUE(waitUntil([&] { return !reportedItems(library, QStringLiteral("/Sessions/Playing/Progress")).isEmpty(); }));
+    EXPECT_EQ(reportedItems(library, QStringLiteral("/Sessions/Playing/Progress")).front(), *list[0].id);
+}

@@ -1,0 +1,375 @@
+#include "Sorvel/session/AppState.h"
+
+#include "Sorvel/model/Locations.h"
+#include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/Settings.h"
+#include "Sorvel/playback/ImagePipeline.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/session/LegacyCredentialItems.h"
+#include "Sorvel/session/SessionKeys.h"
+#include "Sorvel/session/SupportAndCache.h"
+#include "server-client/DecodingError.h"
+
+#include <QPointer>
+
+namespace sorvel::session {
+
+using log::str;
+
+namespace {
+
+constexpr int kSignOutPushTimeoutMs = 3000;
+
+QDateTime now() { return QDateTime::currentDateTimeUtc(); }
+
+void postAuthChanged() { model::NotificationCenter::defaultCenter().post(model::Notifications::authChanged); }
+
+} // namespace
+
+AppStateEnvironment AppStateEnvironment::standard(model::PersistenceManager& persistence, model::Settings& settings)
+{
+    AppStateEnvironment environment;
+    environment.session.persistence = &persistence;
+    environment.session.settings = &settings;
+    environment.session.downloads.dataDirectory = model::FileManager::userDataDirectory().value_or(QString{});
+    environment.session.downloads.downloadsDirectory = model::FileManager::downloadsDirectory().value_or(QString{});
+    environment.session.audioOutput = qEnvironmentVariable("SORVEL_AUDIO_OUTPUT");
+    environment.session.publishMpris = true;
+    environment.cacheDirectory = model::FileManager::cacheDirectory().value_or(QString{});
+    environment.supportEmail = QStringLiteral(SORVEL_SUPPORT_EMAIL);
+    return environment;
+}
+
+AppState::AppState(AppStateEnvironment environment, QObject* parent)
+    : QObject{parent}
+    , m_environment{std::move(environment)}
+    , m_credentialStore{m_environment.keychainService}
+    , m_log{log::logger("AppState")}
+    , m_playSessionId{QUuid::createUuid()}
+    , m_images{std::make_unique<playback::ImagePipeline>(playback::SorvelImageLibrary::shared())}
+{
+    Q_ASSERT(m_environment.session.persistence && m_environment.session.settings);
+    m_environment.session.images = m_images.get();
+    m_environment.session.playSessionId = m_playSessionId;
+}
+
+AppState::~AppState() = default;
+
+void AppState::setSignedIn(bool signingIn)
+{
+    if (m_signingIn == signingIn)
+        return;
+    m_signingIn = signingIn;
+    emit signingInChanged();
+}
+
+void AppState::setAlertText(const QString& text)
+{
+    if (m_alertText == text)
+        return;
+    m_alertText = text;
+    emit alertTextChanged();
+}
+
+void AppState::setShowForbiddenCollectionManagementAlert(bool show)
+{
+    if (m_forbiddenCollectionAlert == show)
+        return;
+    m_forbiddenCollectionAlert = show;
+    emit showForbiddenCollectionManagementAlertChanged();
+}
+
+std::unique_ptr<SessionState> AppState::makeSession(client::Credentials credentials)
+{
+    const QUuid deviceId = m_environment.session.settings->value(model::keys::deviceId);
+    auto session = std::make_unique<SessionState>(std::move(credentials), deviceId, m_environment.session);
+    SessionState* created = session.get();
+    connect(session->syncManager(), &SyncManager::fullSyncFinished, this,
+            [this, created](SyncOutcome outcome, const QString& errorText) {
+                m_lastFullSyncSucceeded = outcome == SyncOutcome::Succeeded;
+                // A run that could not reach the server, or was stopped because the session ends,
+                // leaves nothing to fetch downloads from.
+                if (outcome != SyncOutcome::FailedQuietly && m_session.get() == created)
+                    created->resumeMarkedDownloads();
+                if (outcome == SyncOutcome::FailedQuietly)
+                    return;   // an unreachable server is no error to show
+                const QString text = outcome == SyncOutcome::Succeeded ? QString{} : errorText;
+                if (text != m_syncError) {
+                    m_syncError = text;
+                    emit syncErrorChanged();
+                }
+            });
+    return session;
+}
+
+void AppState::adoptSession(std::unique_ptr<SessionState> session)
+{
+    m_session = std::move(session);
+    emit sessionStateChanged();
+    if (m_session)
+        m_session->restorePlaybackQueue();
+}
+
+// ---- Credentials
+
+QCoro::Task<std::optional<client::Credentials>> AppState::readCredentials()
+{
+    std::optional<client::Credentials> credentials;
+    try {
+        credentials = co_await m_credentialStore.load();
+    } catch (const client::KeychainError& e) {
+        SLOG(m_log, error, "reading the stored credentials failed", {{"error", e.what()}});
+    } catch (const client::DecodingError& e) {
+        SLOG(m_log, error, "the stored credentials do not decode", {{"error", e.what()}});
+    }
+    if (credentials)
+        co_return credentials;
+    // Earlier versions kept the account in three items; move it into the one item the next launch reads.
+    const LegacyCredentialItems legacyItems{m_environment.keychainService};
+    auto legacy = co_await legacyItems.load();
+    if (!legacy)
+        co_return std::nullopt;
+    try {
+        co_await m_credentialStore.save(*legacy);
+    } catch (const std::exception& e) {
+        SLOG(m_log, error, "storing the credentials of the older items failed", {{"error", e.what()}});
+    }
+    co_return legacy;
+}
+
+// ---- Start, sign-in, sign-out
+
+QCoro::Task<> AppState::start()
+{
+    QPointer self{this};
+    setSignedIn(true);
+    auto credentials = co_await readCredentials();
+    if (!self)
+        co_return;
+    if (credentials)
+        adoptSession(makeSession(*credentials));
+    setSignedIn(false);
+    postAuthChanged();
+    // The alternate address is applied only when it still is one of this server's known addresses.
+    const auto alternate = m_environment.session.settings->value(model::keys::alternateServerUrl);
+    if (m_session && alternate) {
+        for (const auto& server : m_environment.session.persistence->store().alternateServers()) {
+            if (server.url && QUrl{*server.url} == *alternate) {
+                m_session->setActiveHostname(*alternate);
+                break;
+            }
+        }
+    }
+}
+
+QCoro::Task<> AppState::startAndSync()
+{
+    QPointer self{this};
+    co_await start();
+    if (!self || !m_session)
+        co_return;
+    model::Settings& settings = *m_environment.session.settings;
+    SessionState* session = m_session.get();
+    if (!settings.value(model::keys::migratedTrackDownloadToMarkedForDownloadAt)) {
+        settings.setValue(model::keys::migratedTrackDownloadToMarkedForDownloadAt, true);
+        co_await session->syncManager()->migrateTrackDownloadToMarkedForDownloadAt();
+        if (!self || m_session.get() != session)
+            co_return;
+    }
+    const bool firstSyncDone = settings.value(keys::initialSyncCompletedAt).has_value();
+    const bool noLibraryEnabled = m_environment.session.persistence->store().enabledLibraryIds().isEmpty();
+    if (firstSyncDone && !noLibraryEnabled && !settings.value(model::keys::syncWhenAppStarts)) {
+        co_await session->syncManager()->refresh();
+        co_return;
+    }
+    m_lastFullSyncSucceeded = false;
+    co_await session->syncManager()->sync();
+    if (!self || m_session.get() != session)
+        co_return;
+    if (m_lastFullSyncSucceeded && !firstSyncDone)
+        settings.setValue(keys::initialSyncCompletedAt, std::optional{now()});
+}
+
+void AppState::launch()
+{
+    [](QPointer<AppState> self) -> QCoro::Task<> {
+        try {
+            if (self)
+                co_await self->startAndSync();
+        } catch (const std::exception& e) {
+            log::logger("AppState")->error("start-up failed: {}", e.what());
+        }
+    }(this);
+}
+
+QCoro::Task<> AppState::endSession()
+{
+    if (!m_session)
+        co_return;
+    auto session = std::move(m_session);
+    emit sessionStateChanged();
+    // Its jobs end before its client and store connection go, so no request of it is left running.
+    co_await session->syncManager()->cancelAll();
+}
+
+QCoro::Task<> AppState::signIn(client::Credentials credentials)
+{
+    QPointer self{this};
+    try {
+        co_await m_credentialStore.save(credentials);
+    } catch (const std::exception& e) {
+        SLOG(m_log, error, "storing the credentials failed", {{"error", e.what()}});
+    }
+    if (!self)
+        co_return;
+    co_await endSession();
+    if (!self)
+        co_return;
+    m_environment.session.settings->remove(model::keys::alternateServerUrl);
+    adoptSession(makeSession(std::move(credentials)));
+    postAuthChanged();
+}
+
+QCoro::Task<> AppState::signOut()
+{
+    QPointer self{this};
+    m_log->info("signOut");
+    if (m_session) {
+        m_session->playbackManager().yield(playback::PlayerCommand::pause());
+        if (m_environment.pausePlayback)
+            m_environment.pausePlayback();
+        SyncManager* sync = m_session->syncManager();
+        co_await sync->cancelAll();
+        if (!self)
+            co_return;
+        // Changes the server has not seen yet would otherwise be lost with the store.
+        if (m_session)
+            co_await m_session->syncManager()->pushRemoteEventsBriefly(kSignOutPushTimeoutMs);
+        if (!self)
+            co_return;
+    }
+    std::optional<QString> wipeFailure;
+    try {
+        m_environment.session.persistence->deleteAll();
+    } catch (const std::exception& e) {
+        wipeFailure = QString::fromUtf8(e.what());
+    }
+    if (wipeFailure) {
+        // Nothing of the account may stay behind: start over with an empty store. The session's own
+        // connection must be closed before the file is replaced.
+        co_await endSession();
+        if (!self)
+            co_return;
+        try {
+            m_environment.session.persistence->recreate();
+        } catch (const std::exception& e) {
+            *wipeFailure += QStringLiteral("; starting over with an empty store failed too: ") + QString::fromUtf8(e.what());
+        }
+        m_log->error("signOut: wiping the store failed: {}", str(*wipeFailure));
+        setAlertText(tr("The library could not be removed from this computer: %1").arg(*wipeFailure));
+    }
+    if (m_environment.resetSpotlightIndex)
+        m_environment.resetSpotlightIndex();
+
+    QStringList keychainFailures;
+    try {
+        co_await m_credentialStore.remove();
+    } catch (const std::exception& e) {
+        keychainFailures << QString::fromUtf8(e.what());
+    }
+    if (!self)
+        co_return;
+    const LegacyCredentialItems legacyItems{m_environment.keychainService};
+    if (!co_await legacyItems.remove())
+        keychainFailures << QStringLiteral("an item of an earlier version could not be removed");
+    if (!self)
+        co_return;
+    if (!keychainFailures.isEmpty()) {
+        m_log->error("signOut: removing the stored credentials failed: {}", str(keychainFailures.join(u"; ")));
+        setAlertText(tr("The stored sign-in could not be removed: %1").arg(keychainFailures.join(u"; ")));
+    }
+
+    m_environment.session.settings->remove(model::keys::alternateServerUrl);
+    m_environment.session.settings->remove(keys::initialSyncCompletedAt);
+    co_await endSession();
+    if (!self)
+        co_return;
+    postAuthChanged();
+}
+
+// ---- Favourites and ignore
+
+QCoro::Task<> AppState::pushRemoteEvents()
+{
+    if (!m_session)
+        co_return;
+    co_await m_session->syncManager()->syncRemoteEvents();
+}
+
+QCoro::Task<> AppState::changeFavorite(model::Entity entity, QString id, bool favorite)
+{
+    QPointer self{this};
+    if (!m_environment.session.persistence->store().setFavorite(entity, id, favorite, now()))
+        co_return;   // the row is gone: nothing to change or send
+    co_await pushRemoteEvents();
+    if (self && entity == model::Entity::Track)
+        model::NotificationCenter::defaultCenter().post(model::Notifications::currentTrackFavoriteChanged);
+}
+
+QCoro::Task<> AppState::favorite(model::Album album)
+{
+    if (album.id)
+        co_await changeFavorite(model::Entity::Album, *album.id, true);
+}
+
+QCoro::Task<> AppState::unfavorite(model::Album album)
+{
+    if (album.id)
+        co_await changeFavorite(model::Entity::Album, *album.id, false);
+}
+
+QCoro::Task<> AppState::favorite(model::Track track)
+{
+    if (track.id)
+        co_await changeFavorite(model::Entity::Track, *track.id, true);
+}
+
+QCoro::Task<> AppState::unfavorite(model::Track track)
+{
+    if (track.id)
+        co_await changeFavorite(model::Entity::Track, *track.id, false);
+}
+
+QCoro::Task<> AppState::ignore(model::Track track)
+{
+    if (track.id)
+        m_environment.session.persistence->store().setIgnored(*track.id, true);
+    co_return;
+}
+
+QCoro::Task<> AppState::unignore(model::Track track)
+{
+    if (track.id)
+        m_environment.session.persistence->store().setIgnored(*track.id, false);
+    co_return;
+}
+
+// ---- Support mail and cache
+
+std::optional<QUrl> AppState::supportMailUrl() const
+{
+    const auto version = m_environment.session.settings->value(model::keys::serverVersion);
+    return session::supportMailUrl(m_environment.supportEmail,
+                                   currentSupportMailFacts(version ? std::optional{version->description()} : std::nullopt));
+}
+
+void AppState::clearCache()
+{
+    m_log->info("clearCache");
+    if (m_environment.cacheDirectory.isEmpty())
+        return;
+    if (const auto error = clearCacheFolder(m_environment.cacheDirectory))
+        m_log->error("Failed to clear cache directory: {}", str(*error));
+}
+
+} // namespace sorvel::session

@@ -1,0 +1,203 @@
+#pragma once
+// The application-wide state: the signed-in account (its credentials in the Secret Service), sign-in
+// and sign-out, the optional signed-in session, and the user-facing operations on favourites, ignored
+// tracks, playlists and collections, the support mail and the cache. Main thread: every member is
+// called there and every task resumes there.
+
+#include "Sorvel/playback/PlayingBackFrom.h"
+#include "Sorvel/session/SessionState.h"
+#include "SorvelLog/Log.h"
+#include "server-client/Credentials.h"
+#include "server-client/CredentialStore.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace sorvel::model { struct Album; struct Artist; struct Collection; struct Genre; struct Playlist; struct Track; struct TrackDownload; class Store; }
+namespace sorvel::playback { class ImagePipeline; }
+
+namespace sorvel::session {
+
+struct AppStateEnvironment {
+    SessionEnvironment session;                 // persistence and settings are required
+    QString keychainService = QString::fromLatin1(client::CredentialStore::kDefaultService);
+    QString cacheDirectory;                     // the "SorvelCache" folder; empty: none
+    QString supportEmail;                       // empty: no support mail
+    std::function<void()> resetSpotlightIndex;  // main thread; may be empty
+    std::function<void()> pausePlayback;        // main thread; may be empty
+
+    /// The app's own locations, settings file and store, with the system's reachability monitor, the
+    /// audio output named by SORVEL_AUDIO_OUTPUT (the default one when unset) and MPRIS.
+    static AppStateEnvironment standard(model::PersistenceManager& persistence, model::Settings& settings);
+};
+
+class AppState : public QObject {
+    Q_OBJECT
+    Q_PROPERTY(sorvel::session::SessionState* sessionState READ sessionState NOTIFY sessionStateChanged)
+    Q_PROPERTY(bool signingIn READ signingIn NOTIFY signingInChanged)
+    Q_PROPERTY(QString syncError READ syncError NOTIFY syncErrorChanged)
+    Q_PROPERTY(QString alertText READ alertText WRITE setAlertText NOTIFY alertTextChanged)
+    Q_PROPERTY(bool showForbiddenCollectionManagementAlert READ showForbiddenCollectionManagementAlert
+                   WRITE setShowForbiddenCollectionManagementAlert NOTIFY showForbiddenCollectionManagementAlertChanged)
+public:
+    using SessionState = session::SessionState;
+
+    explicit AppState(AppStateEnvironment environment, QObject* parent = nullptr);
+    ~AppState() override;
+
+    /// Reads the stored credentials and, when there are some, creates the session; posts
+    /// "SorvelAuthChanged" either way. `signingIn` is true meanwhile. Call once.
+    QCoro::Task<> start();
+    /// start(), then the start-up sync of a signed-in account: the full sync while no first sync has
+    /// succeeded, while no library is enabled or when "syncWhenAppStarts" is set; the refresh otherwise.
+    QCoro::Task<> startAndSync();
+    /// Runs startAndSync() on its own (for main()): it catches everything.
+    void launch();
+
+    /// Stores the credentials, replaces any session with a new one and posts "SorvelAuthChanged".
+    QCoro::Task<> signIn(client::Credentials credentials);
+    /// Pauses playback, stops every job of the session, tries once briefly to push pending remote
+    /// events, wipes the account's data, removes the credentials, clears "alternateServerUrl" and
+    /// "initialSyncCompletedAt", drops the session and posts "SorvelAuthChanged". Never throws.
+    QCoro::Task<> signOut();
+
+    // Favourites and ignored tracks. Each writes the flag (and, for favourites, the queued remote event)
+    // in one store transaction and then pushes the pending events; a failed save or push is thrown.
+    QCoro::Task<> favorite(model::Album album);
+    QCoro::Task<> unfavorite(model::Album album);
+    QCoro::Task<> favorite(model::Track track);
+    QCoro::Task<> unfavorite(model::Track track);
+    QCoro::Task<> ignore(model::Track track);
+    QCoro::Task<> unignore(model::Track track);
+
+    // Playlist and collection editing: sent to the server, then synced back. A failed addition is shown
+    // in alertText and logged; the two create operations throw.
+    QCoro::Task<> addTo(model::Playlist playlist, model::Track track);
+    QCoro::Task<> addTo(QString playlistId, QString trackId);
+    QCoro::Task<> addTo(model::Playlist playlist, QStringList trackIds);
+    QCoro::Task<> addTo(model::Collection collection, QStringList albumIds);
+    QCoro::Task<> addTo(model::Collection collection, model::Album album);
+    /// Returns the new playlist's id.
+    QCoro::Task<QString> create(QString playlistName, bool isPublic);
+    QCoro::Task<> create(QString collectionName);
+
+    // Downloads. Marking writes the item's mark (an album's or a playlist's clears its tracks' marks)
+    // and hands the item to the session's download manager; without a session only the mark is
+    // written. Store failures are thrown (StoreError), and a downloaded file that cannot be deleted
+    // (playback::DownloadRemovalError). The artist operations handle the albums once the event loop
+    // turns; errors there end that work and are logged.
+    void download(const model::Artist& artist);
+    void download(const model::Album& album);
+    void download(const model::Playlist& playlist);
+    void download(const model::Track& track);
+    /// Switches "keepFavoritesDownloaded" on and downloads the favourite tracks once the event loop turns.
+    void downloadFavorites();
+    /// Removing a download cancels its transfer, deletes its file, clears the mark and deletes the
+    /// record, so the next sync does not bring it back. An artist's and an album's marks are cleared at
+    /// once, their tracks' downloads once the event loop turns.
+    void removeDownload(const model::Artist& artist);
+    void removeDownload(const model::Album& album);
+    void removeDownload(const model::Track& track);
+    /// Asks again for a download that failed; any other record is left alone.
+    void retry(const model::TrackDownload& download);
+
+    // Play and shuffle: each builds its list from the store and hands it to the session's playback
+    // coordinator; without a session nothing happens. The coordinator ignores a start index outside
+    // the list and leaves out ignored tracks (except the one started from). The operations without
+    // an item to play throw StoreError when their fetch fails; the others drop it.
+    void play(const model::Album& album, int startIndex);
+    void shuffle(const model::Album& album);
+    void play(const model::Artist& artist);
+    void shuffle(const model::Artist& artist);
+    void play(const model::Playlist& playlist, int startIndex);
+    void shuffle(const model::Playlist& playlist);
+    /// The albums' tracks, album after album, each album in disc and track order.
+    void play(const std::vector<model::Album>& collection);
+    /// The genre's albums by sort name, each in disc and track order.
+    void play(const model::Genre& genreAlbums);
+    void shuffle(const model::Genre& genreAlbums);
+    /// "Instant mix": up to 200 random tracks of the first 1000 of the genres' albums, shuffled.
+    void play(const std::vector<model::Genre>& genres);
+    void play(const std::vector<model::Track>& tracks, int startIndex);
+    void playFavorites();
+    void playDownloads();
+    void playFavoriteAlbums();
+    /// Whole favourite albums in a random order of albums.
+    void shuffleFavoriteAlbums();
+    void shuffleLibrary();
+    void shuffleFavorites();
+    void shuffleDownloads();
+    /// Put the track (or the album's tracks, in order) at the front of the up-next list.
+    void playNext(const model::Track& track);
+    void playNext(const model::Album& album);
+    /// Put the track at the end of the up-next list.
+    void playLater(const model::Track& track);
+    /// Append the album's tracks to the list being played, after the up-next list.
+    void playLater(const model::Album& album);
+
+    /// "mailto:…" with the facts a support request needs; none without a support address.
+    std::optional<QUrl> supportMailUrl() const;
+    /// Empties the cache folder of finished streams; failures are logged.
+    void clearCache();
+
+    SessionState* sessionState() const { return m_session.get(); }
+    bool signingIn() const { return m_signingIn; }
+    /// The failure of the last full sync, empty when it succeeded (or none ran).
+    QString syncError() const { return m_syncError; }
+    QString alertText() const { return m_alertText; }
+    void setAlertText(const QString& text);
+    bool showForbiddenCollectionManagementAlert() const { return m_forbiddenCollectionAlert; }
+    void setShowForbiddenCollectionManagementAlert(bool show);
+    /// The playlist tracks were last added to: (id, name).
+    std::optional<std::pair<QString, QString>> lastPlaylistAddedTo() const { return m_lastPlaylistAddedTo; }
+    /// One per run; sent with every playback report.
+    QUuid playSessionId() const { return m_playSessionId; }
+
+signals:
+    void sessionStateChanged();
+    void signingInChanged();
+    void syncErrorChanged();
+    void alertTextChanged();
+    void showForbiddenCollectionManagementAlertChanged();
+
+private:
+    QCoro::Task<std::optional<client::Credentials>> readCredentials();
+    void adoptSession(std::unique_ptr<SessionState> session);
+    QCoro::Task<> endSession();
+    QCoro::Task<> changeFavorite(model::Entity entity, QString id, bool favorite);
+    QCoro::Task<> pushRemoteEvents();
+    QCoro::Task<> addTracks(QString playlistId, QStringList trackIds);
+    enum class Edit { PlaylistTracks, CollectionAlbums, CollectionAlbum };
+    /// Sends the addition, then syncs the changed playlist or collections back. A refused addition is
+    /// shown in alertText; a failed sync-back is logged.
+    QCoro::Task<> sendThenSync(Edit edit, QString targetId, QStringList itemIds);
+    void reportEditFailure(const QString& what, const std::exception& error);
+    void setSignedIn(bool signingIn);
+    std::unique_ptr<SessionState> makeSession(client::Credentials credentials);
+    model::Store& store() const;
+    /// Hands a play or shuffle over to the session's coordinator; nothing without a session.
+    void handOver(const std::vector<model::Track>& tracks, std::optional<int> startIndex, playback::PlayingBackFrom from);
+
+    AppStateEnvironment m_environment;
+    client::CredentialStore m_credentialStore;
+    std::shared_ptr<spdlog::logger> m_log;
+    QUuid m_playSessionId;
+    std::unique_ptr<playback::ImagePipeline> m_images;   // app-wide; outlives every session
+    std::unique_ptr<SessionState> m_session;
+    bool m_signingIn = false;
+    bool m_lastFullSyncSucceeded = false;
+    QString m_syncError;
+    QString m_alertText;
+    bool m_forbiddenCollectionAlert = false;
+    std::optional<std::pair<QString, QString>> m_lastPlaylistAddedTo;
+};
+
+} // namespace sorvel::session

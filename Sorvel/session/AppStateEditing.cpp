@@ -1,0 +1,158 @@
+// AppState's playlist and collection editing: every change goes to the server first and is then synced
+// back, so the store only ever holds what the server confirmed.
+
+#include "Sorvel/session/AppState.h"
+
+#include "Sorvel/model/Entities.h"
+#include "Sorvel/model/Settings.h"
+
+#include <QPointer>
+
+namespace sorvel::session {
+
+using log::str;
+
+void AppState::reportEditFailure(const QString& what, const std::exception& error)
+{
+    SLOG(m_log, error, str(what) + " failed", {{"error", error.what()}});
+    setAlertText(tr("%1 failed: %2").arg(what, QString::fromUtf8(error.what())));
+}
+
+QCoro::Task<> AppState::addTo(model::Playlist playlist, model::Track track)
+{
+    if (!playlist.id || !track.id)
+        co_return;
+    m_lastPlaylistAddedTo = std::pair{*playlist.id, playlist.name.value_or(QStringLiteral("Untitled playlist"))};
+    co_await addTo(*playlist.id, *track.id);
+}
+
+QCoro::Task<> AppState::addTo(QString playlistId, QString trackId)
+{
+    return addTracks(std::move(playlistId), QStringList{std::move(trackId)});
+}
+
+QCoro::Task<> AppState::addTo(model::Playlist playlist, QStringList trackIds)
+{
+    if (playlist.id)
+        co_await addTracks(*playlist.id, trackIds);
+}
+
+QCoro::Task<> AppState::addTracks(QString playlistId, QStringList trackIds)
+{
+    SLOG(m_log, info, "addTo playlist=" + str(playlistId) + ", trackIds=" + str(trackIds.join(u',')), {});
+    co_await sendThenSync(Edit::PlaylistTracks, playlistId, trackIds);
+}
+
+QCoro::Task<> AppState::addTo(model::Collection collection, QStringList albumIds)
+{
+    if (!collection.id)
+        co_return;
+    SLOG(m_log, info, "addTo collection=" + str(*collection.id) + ", albumIds=" + str(albumIds.join(u',')), {});
+    co_await sendThenSync(Edit::CollectionAlbums, *collection.id, albumIds);
+}
+
+QCoro::Task<> AppState::addTo(model::Collection collection, model::Album album)
+{
+    if (!m_environment.session.settings->value(model::keys::enabledCollectionManagement)) {
+        setShowForbiddenCollectionManagementAlert(true);
+        co_return;
+    }
+    if (!collection.id || !album.id)
+        co_return;
+    QStringList ids{*album.id};
+    co_await sendThenSync(Edit::CollectionAlbum, *collection.id, ids);
+}
+
+QCoro::Task<> AppState::sendThenSync(Edit edit, QString targetId, QStringList itemIds)
+{
+    if (!m_session)
+        co_return;
+    QPointer self{this};
+    SessionState* session = m_session.get();
+    auto client = session->client();
+    bool sent = false;
+    try {
+        switch (edit) {
+        case Edit::PlaylistTracks:
+            if (itemIds.size() == 1)
+                co_await client->addToPlaylist(targetId, itemIds.front());
+            else
+                co_await client->addToPlaylist(targetId, itemIds);
+            break;
+        case Edit::CollectionAlbums:
+            co_await client->addToCollection(targetId, itemIds);
+            break;
+        case Edit::CollectionAlbum:
+            co_await client->addToCollection(targetId, itemIds.front());
+            break;
+        }
+        sent = true;
+    } catch (const std::exception& e) {
+        if (self)
+            reportEditFailure(edit == Edit::PlaylistTracks ? tr("Adding to the playlist") : tr("Adding to the collection"), e);
+    }
+    if (!sent || !self || m_session.get() != session)
+        co_return;
+    try {
+        switch (edit) {
+        case Edit::PlaylistTracks: co_await session->syncManager()->syncPlaylist(targetId); break;
+        case Edit::CollectionAlbums: co_await session->syncManager()->syncCollection(targetId); break;
+        case Edit::CollectionAlbum: co_await session->syncManager()->syncCollections(); break;
+        }
+    } catch (const std::exception& e) {
+        // The change reached the server; the next full sync brings it in.
+        SLOG(m_log, error, "syncing the change back failed", {{"target", str(targetId)}, {"error", e.what()}});
+    }
+}
+
+QCoro::Task<QString> AppState::create(QString playlistName, bool isPublic)
+{
+    if (!m_session)
+        co_return QString{};
+    SessionState* session = m_session.get();
+    auto client = session->client();
+    QPointer self{this};
+    QString id;
+    try {
+        const client::MediaType audio = client::MediaType::audio();
+        auto created = co_await client->createPlaylist(playlistName, isPublic, audio);
+        id = created.id;
+    } catch (const std::exception& e) {
+        log::logger("AppState")->error("Failed to create playlist: {}", e.what());
+        throw;
+    }
+    if (!self || m_session.get() != session)
+        co_return id;
+    try {
+        co_await session->syncManager()->syncPlaylist(id);
+    } catch (const std::exception& e) {
+        log::logger("AppState")->error("Failed to create playlist: {}", e.what());
+        throw;
+    }
+    co_return id;
+}
+
+QCoro::Task<> AppState::create(QString collectionName)
+{
+    if (!m_session)
+        co_return;
+    SessionState* session = m_session.get();
+    auto client = session->client();
+    QPointer self{this};
+    try {
+        co_await client->createCollection(collectionName);
+    } catch (const std::exception& e) {
+        log::logger("AppState")->error("Failed to create collection: {}", e.what());
+        throw;
+    }
+    if (!self || m_session.get() != session)
+        co_return;
+    try {
+        co_await session->syncManager()->syncCollections();
+    } catch (const std::exception& e) {
+        log::logger("AppState")->error("Failed to sync the new collection: {}", e.what());
+        throw;
+    }
+}
+
+} // namespace sorvel::session

@@ -1,0 +1,289 @@
+// The application state against the real Secret Service, a real store and the test server.
+
+#include "SyncFixture.h"
+
+#include "Sorvel/model/Locations.h"
+#include "Sorvel/session/AppState.h"
+#include "Sorvel/session/SessionKeys.h"
+#include "server-client/CredentialStore.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <qcoro/qcorosignal.h>
+
+#include <QSignalSpy>
+#include <QUrlQuery>
+
+using namespace sorvel;
+using namespace sorvel::session;
+using sorvel::model::Entity;
+
+namespace {
+
+QCoro::Task<> writeLegacyItem(QString service, QString key, QString value)
+{
+    QKeychain::WritePasswordJob job{service};
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    job.setKey(key);
+    job.setTextData(value);
+    auto finished = qCoro(&job, &QKeychain::Job::finished);
+    job.start();
+    co_await std::move(finished);
+}
+
+class AppStateTest : public session::testing::SyncFixture {
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        session.reset();   // the app state makes its own
+        service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        QCoro::waitFor(client::CredentialStore{service}.remove());
+        SyncFixture::TearDown();
+    }
+
+    std::unique_ptr<AppState> makeApp()
+    {
+        AppStateEnvironment environment;
+        environment.session = this->environment();
+        environment.keychainService = service;
+        environment.cacheDirectory = dir.filePath(QStringLiteral("cache/SorvelCache"));
+        environment.supportEmail = QStringLiteral("help@example.org");
+        return std::make_unique<AppState>(environment);
+    }
+
+    std::optional<client::Credentials> storedCredentials()
+    {
+        return QCoro::waitFor(client::CredentialStore{service}.load());
+    }
+
+    QString service;
+    std::unique_ptr<AppState> app;
+};
+
+int authChangesDuring(const std::function<void()>& action)
+{
+    QSignalSpy spy{&model::NotificationCenter::defaultCenter(), &model::NotificationCenter::posted};
+    action();
+    QCoreApplication::processEvents();
+    int count = 0;
+    for (const auto& args : spy)
+        if (args.at(0).toString() == QStringLiteral("SorvelAuthChanged"))
+            ++count;
+    return count;
+}
+
+} // namespace
+
+TEST_F(AppStateTest, StartsSignedOutWithNothingStored)
+{
+    app = makeApp();
+    EXPECT_EQ(authChangesDuring([&] { QCoro::waitFor(app->start()); }), 1);
+    EXPECT_EQ(app->sessionState(), nullptr);
+    EXPECT_FALSE(app->signingIn());
+}
+
+TEST_F(AppStateTest, SignInKeepsTheCredentialsForTheNextStart)
+{
+    app = makeApp();
+    QCoro::waitFor(app->start());
+    EXPECT_EQ(authChangesDuring([&] { QCoro::waitFor(app->signIn(*credentials)); }), 1);
+    ASSERT_NE(app->sessionState(), nullptr);
+    const auto stored = storedCredentials();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->serverUrl, credentials->serverUrl);
+    EXPECT_EQ(stored->userId, credentials->userId);
+
+    auto next = makeApp();
+    QCoro::waitFor(next->start());
+    ASSERT_NE(next->sessionState(), nullptr);
+    EXPECT_EQ(next->sessionState()->client()->credentials().accessToken, credentials->accessToken);
+}
+
+TEST_F(AppStateTest, TheOlderItemsAreReadAndMovedIntoOne)
+{
+    QCoro::waitFor(writeLegacyItem(service, QStringLiteral("serverUrl"), credentials->serverUrl.toString()));
+    QCoro::waitFor(writeLegacyItem(service, QStringLiteral("userId"), credentials->userId));
+    QCoro::waitFor(writeLegacyItem(service, QStringLiteral("accessToken"), credentials->accessToken));
+    app = makeApp();
+    QCoro::waitFor(app->start());
+    ASSERT_NE(app->sessionState(), nullptr);
+    ASSERT_TRUE(storedCredentials());
+    EXPECT_EQ(storedCredentials()->accessToken, credentials->accessToken);
+}
+
+TEST_F(AppStateTest, TheStartUpSyncRunsAFullSyncFirstAndARefreshLater)
+{
+    app = makeApp();
+    QCoro::waitFor(app->signIn(*credentials));
+    app.reset();
+    app = makeApp();
+    QCoro::waitFor(app->startAndSync());
+    EXPECT_EQ(count(Entity::Track), serverCount("tracks"));
+    EXPECT_TRUE(settings->value(keys::initialSyncCompletedAt));
+    EXPECT_TRUE(settings->value(model::keys::migratedTrackDownloadToMarkedForDownloadAt));
+    EXPECT_TRUE(app->syncError().isEmpty());
+
+    const auto viewsBefore = server->requests(QStringLiteral("/Users/") + userId + QStringLiteral("/Views")).size();
+    const auto infoBefore = server->requests(QStringLiteral("/System/Info/Public")).size();
+    app = makeApp();
+    QCoro::waitFor(app->startAndSync());
+    EXPECT_EQ(server->requests(QStringLiteral("/System/Info/Public")).size(), infoBefore) << "a refresh, not a full sync";
+    EXPECT_EQ(server->requests(QStringLiteral("/Users/") + userId + QStringLiteral("/Views")).size(), viewsBefore + 1);
+}
+
+TEST_F(AppStateTest, AFailedFullSyncIsShownAndAGoodOneClearsIt)
+{
+    app = makeApp();
+    QCoro::waitFor(app->signIn(*credentials));
+    fault({{QStringLiteral("path"), QStringLiteral("^/Artists$")}, {QStringLiteral("status"), 500}});
+    QCoro::waitFor(app->sessionState()->syncManager()->sync());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(app->syncError().isEmpty());
+    QCoro::waitFor(app->sessionState()->syncManager()->sync());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(app->syncError().isEmpty());
+}
+
+TEST_F(AppStateTest, SignOutPushesPendingChangesThenWipesTheAccount)
+{
+    app = makeApp();
+    QCoro::waitFor(app->signIn(*credentials));
+    ASSERT_NE(app->sessionState(), nullptr);
+    QCoro::waitFor(app->sessionState()->syncManager()->sync());
+    settings->setValue(keys::initialSyncCompletedAt, std::optional{QDateTime::currentDateTimeUtc()});
+    settings->setValue(model::keys::alternateServerUrl, std::optional{QUrl{QStringLiteral("http://localhost:1")}});
+    const QString trackId = serverIds(QStringLiteral("Audio")).at(2);
+    // A change the server has not seen yet, and a download kept for the next sign-in.
+    ASSERT_TRUE(store().setFavorite(Entity::Track, trackId, true, QDateTime::currentDateTimeUtc()));
+    ASSERT_TRUE(store().addFoundDownload(trackId, QStringLiteral("mp3"), QStringLiteral("/Sorvel/Downloads/x.mp3"), 1,
+                                         QDateTime::currentDateTimeUtc()));
+
+    EXPECT_EQ(authChangesDuring([&] { QCoro::waitFor(app->signOut()); }), 1);
+    EXPECT_EQ(app->sessionState(), nullptr);
+    EXPECT_TRUE(serverItem(trackId).value(QStringLiteral("UserData")).toObject().value(QStringLiteral("IsFavorite")).toBool());
+    EXPECT_EQ(count(Entity::Library), 0);
+    EXPECT_EQ(count(Entity::Track), 0);
+    EXPECT_EQ(count(Entity::Genre), 0);
+    EXPECT_EQ(count(Entity::RemoteEvent), 0);
+    EXPECT_EQ(count(Entity::TrackDownload), 1) << "downloads stay for the next sign-in";
+    EXPECT_FALSE(storedCredentials());
+    EXPECT_FALSE(settings->value(keys::initialSyncCompletedAt));
+    EXPECT_FALSE(settings->value(model::keys::alternateServerUrl));
+    EXPECT_TRUE(app->alertText().isEmpty()) << app->alertText().toStdString();
+
+    // After sign-out no request carries the old token.
+    const auto before = server->requests().size();
+    QCoro::waitFor(app->signOut());
+    EXPECT_EQ(server->requests().size(), before);
+}
+
+TEST_F(AppStateTest, SignOutStopsARunningSync)
+{
+    app = makeApp();
+    QCoro::waitFor(app->signIn(*credentials));
+    fault({{QStringLiteral("path"), QStringLiteral("/Items$")}, {QStringLiteral("delayMs"), 3000}, {QStringLiteral("count"), -1}});
+    auto running = app->sessionState()->syncManager()->sync();
+    while (server->requests(QStringLiteral("/Artists")).empty())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoro::waitFor(app->signOut());
+    QCoro::waitFor(running);
+    EXPECT_EQ(app->sessionState(), nullptr);
+    EXPECT_EQ(count(Entity::Track), 0);
+    EXPECT_EQ(count(Entity::Library), 0) << "nothing the stopped sync wrote survives the wipe";
+}
+
+TEST_F(AppStateTest, FavouritesArePushedAtOnce)
+{
+    app = makeApp();
+    QCoro::waitFor(app->signIn(*credentials));
+    ASSERT_NE(app->sessionState(), nullptr);
+    QCoro::waitFor(app->sessionState()->syncManager()->sync());
+    const auto track = store().track(serverIds(QStringLiteral("Audio")).at(1));
+    ASSERT_TRUE(track);
+    QSignalSpy spy{&model::NotificationCenter::defaultCenter(), &model::NotificationCenter::posted};
+    QCoro::waitFor(app->favorite(*track));
+    EXPECT_TRUE(serverItem(*track->id).value(QStringLiteral("UserData")).toObject().value(QStringLiteral("IsFavorite")).toBool());
+    EXPECT_TRUE(store().track(*track->id)->isFavorite);
+    EXPECT_TRUE(store().pendingRemoteEvents().empty());
+    QCoreApplication::processEvents();
+    bool posted = false;
+    for (const auto& args : spy)
+        posted = posted || args.at(0).toString() == QStringLiteral("SorvelCurrentTrackFavoriteChanged");
+    EXPECT_TRUE(posted);
+
+    QCoro::waitFor(app->ignore(*track));
+    EXPECT_TRUE(store().track(*track->id)->isIgnored);
+    EXPECT_TRUE(store().pendingRemoteEvents().empty()) << "ignoring is never sent";
+}
+
+TEST_F(AppStateTest, EditsGoToTheServerAndComeBack)
+{
+    app = makeApp();
+    QCoro::waitFor(app->signIn(*credentials));
+    ASSERT_NE(app->sessionState(), nullptr);
+    QCoro::waitFor(app->sessionState()->syncManager()->sync());
+    const QString playlistId = QCoro::waitFor(app->create(QStringLiteral("Road trip"), false));
+    ASSERT_TRUE(store().playlist(playlistId));
+    const auto track = store().track(serverIds(QStringLiteral("Audio")).at(4));
+    QCoro::waitFor(app->addTo(*store().playlist(playlistId), *track));
+    EXPECT_EQ(store().playlistItems(playlistId).size(), 1u);
+    ASSERT_TRUE(app->lastPlaylistAddedTo());
+    EXPECT_EQ(app->lastPlaylistAddedTo()->second, QStringLiteral("Road trip"));
+
+    // A refused addition is shown, not swallowed.
+    fault({{QStringLiteral("path"), QStringLiteral("^/Playlists/.*/Items$")}, {QStringLiteral("method"), QStringLiteral("POST")},
+           {QStringLiteral("status"), 500}});
+    QCoro::waitFor(app->addTo(playlistId, *track->id));
+    EXPECT_FALSE(app->alertText().isEmpty());
+
+    // Collection management off: the album menu refuses before anything is sent.
+    settings->setValue(model::keys::enabledCollectionManagement, false);
+    const auto before = server->requests().size();
+    QCoro::waitFor(app->addTo(*store().collection(serverIds(QStringLiteral("BoxSet")).front()),
+                              *store().album(serverIds(QStringLiteral("MusicAlbum")).front())));
+    EXPECT_TRUE(app->showForbiddenCollectionManagementAlert());
+    EXPECT_EQ(server->requests().size(), before);
+}
+
+TEST_F(AppStateTest, AnAlternateAddressIsUsedOnlyWhenItIsKnown)
+{
+    QUrl alternate = server->url();
+    alternate.setHost(QStringLiteral("localhost"));
+    settings->setValue(model::keys::alternateServerUrl, std::optional{alternate});
+    app = makeApp();
+    QCoro::waitFor(app->signIn(*credentials));
+    EXPECT_FALSE(settings->value(model::keys::alternateServerUrl)) << "cleared at sign-in";
+
+    settings->setValue(model::keys::alternateServerUrl, std::optional{alternate});
+    auto unknown = makeApp();
+    QCoro::waitFor(unknown->start());
+    ASSERT_NE(unknown->sessionState(), nullptr);
+    EXPECT_EQ(unknown->sessionState()->client()->credentials().serverUrl, credentials->serverUrl);
+    unknown.reset();
+
+    store().addAlternateServer(alternate);
+    auto known = makeApp();
+    QCoro::waitFor(known->start());
+    ASSERT_NE(known->sessionState(), nullptr);
+    EXPECT_EQ(known->sessionState()->client()->credentials().serverUrl, alternate);
+    known->sessionState()->setActiveHostname(credentials->serverUrl);
+    EXPECT_FALSE(settings->value(model::keys::alternateServerUrl)) << "back on the signed-in address";
+}
+
+TEST_F(AppStateTest, SupportMailAndCacheClearing)
+{
+    app = makeApp();
+    const auto url = app->supportMailUrl();
+    ASSERT_TRUE(url);
+    EXPECT_TRUE(QUrlQuery{*url}.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded).endsWith(QStringLiteral("Jellyfin: N/A")));
+    const QString cache = dir.filePath(QStringLiteral("cache/SorvelCache"));
+    app->clearCache();
+    EXPECT_TRUE(QFileInfo{cache}.isDir());
+}

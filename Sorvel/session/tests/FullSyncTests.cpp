@@ -1,0 +1,120 @@
+#include "SyncFixture.h"
+
+#include "Sorvel/session/SessionKeys.h"
+
+#include <QJsonArray>
+#include <QRegularExpression>
+
+using namespace sorvel;
+using namespace sorvel::session;
+using sorvel::model::Entity;
+
+namespace {
+
+class FullSync : public session::testing::SyncFixture {};
+
+} // namespace
+
+TEST_F(FullSync, MirrorsEveryLibraryAndRecordsTheRun)
+{
+    ASSERT_EQ(fullSync(), SyncOutcome::Succeeded);
+
+    EXPECT_EQ(count(Entity::Library), 2) << "two music libraries; the playlists, collections and films views are no library";
+    EXPECT_EQ(count(Entity::Album), serverCount("albums"));
+    EXPECT_EQ(count(Entity::Track), serverCount("tracks"));
+    EXPECT_EQ(count(Entity::Playlist), serverCount("playlists"));
+    EXPECT_EQ(count(Entity::Collection), serverCount("collections"));
+    EXPECT_GE(count(Entity::Artist), serverCount("artists"));
+    EXPECT_GT(count(Entity::Genre), 0);
+    EXPECT_EQ(store().enabledLibraryIds().size(), 2) << "a library the sync finds starts enabled";
+
+    EXPECT_EQ(settings->value(model::keys::username), QStringLiteral("demo"));
+    ASSERT_TRUE(settings->value(model::keys::serverVersion));
+    EXPECT_EQ(settings->value(model::keys::serverVersion)->description(), QStringLiteral("10.11.11"));
+    EXPECT_TRUE(settings->value(model::keys::enabledCollectionManagement));
+    EXPECT_TRUE(settings->value(model::keys::lastSyncCompletedAt));
+    EXPECT_TRUE(settings->value(keys::lastFullSyncStartedAt));
+    EXPECT_LE(*settings->value(keys::lastFullSyncStartedAt), *settings->value(model::keys::lastSyncCompletedAt));
+    EXPECT_FALSE(settings->value(model::keys::syncType)) << "no step is left published";
+}
+
+TEST_F(FullSync, AsksForTheStepsInTheirOrder)
+{
+    ASSERT_EQ(fullSync(), SyncOutcome::Succeeded);
+    const QString user = QStringLiteral("/Users/") + userId;
+    // The first request of each step, in the order the steps run.
+    const QStringList steps{QStringLiteral("/System/Info/Public"), user, user + QStringLiteral("/Views"),
+                            QStringLiteral("/Artists"), user + QStringLiteral("/Items")};
+    QStringList firsts;
+    for (const QString& path : requestPaths())
+        if (steps.contains(path) && !firsts.contains(path))
+            firsts << path;
+    EXPECT_EQ(firsts, steps);
+
+    // Artists are counted and listed per library, in pages of 200.
+    const auto requests = server->requests(QStringLiteral("/Artists"));
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(queryValue(requests.front(), QStringLiteral("Limit")), QStringLiteral("1"));
+    EXPECT_TRUE(queryValue(requests.front(), QStringLiteral("ParentId")).has_value());
+    bool pagedBy200 = false;
+    for (const auto& request : requests)
+        pagedBy200 = pagedBy200 || queryValue(request, QStringLiteral("Limit")) == QStringLiteral("200");
+    EXPECT_TRUE(pagedBy200);
+
+    // Track pages of one library follow each other by StartIndex 0, 200, 400.
+    QStringList trackStarts;
+    for (const auto& request : server->requests(user + QStringLiteral("/Items")))
+        if (queryValue(request, QStringLiteral("IncludeItemTypes")) == QStringLiteral("Audio")
+            && queryValue(request, QStringLiteral("Limit")) == QStringLiteral("200"))
+            trackStarts << queryValue(request, QStringLiteral("StartIndex")).value_or(QString{});
+    EXPECT_TRUE(trackStarts.join(u',').startsWith(QStringLiteral("0,200"))) << trackStarts.join(u',').toStdString();
+
+    // Every playlist is fetched with its entries, then the collections with their albums.
+    EXPECT_EQ(server->requests(QStringLiteral("/Playlists/") + serverIds(QStringLiteral("Playlist")).front()
+                               + QStringLiteral("/Items")).size(), 1u);
+}
+
+TEST_F(FullSync, ASecondRequestJoinsTheRunningSync)
+{
+    auto first = sync().sync();
+    auto second = sync().sync();
+    auto refresh = sync().refresh();
+    QCoro::waitFor(first);
+    QCoro::waitFor(second);
+    QCoro::waitFor(refresh);
+    EXPECT_EQ(server->requests(QStringLiteral("/System/Info/Public")).size(), 1u);
+    EXPECT_EQ(server->requests(QStringLiteral("/Users/") + userId + QStringLiteral("/Views")).size(), 1u);
+}
+
+TEST_F(FullSync, PublishesEachStepAndItsProgress)
+{
+    using Kind = model::SyncType::Kind;
+    std::vector<std::optional<model::SyncType>> published;
+    QObject::connect(&sync(), &SyncManager::syncTypeChanged, [&] { published.push_back(sync().syncType()); });
+    ASSERT_EQ(fullSync(), SyncOutcome::Succeeded);
+    QCoreApplication::processEvents();
+
+    std::vector<Kind> kinds;
+    for (const auto& value : published)
+        if (value && (kinds.empty() || kinds.back() != value->kind))
+            kinds.push_back(value->kind);
+    EXPECT_EQ(kinds, (std::vector<Kind>{Kind::ServerInfo, Kind::Profile, Kind::Libraries, Kind::RemoteEvents, Kind::Artists,
+                                        Kind::Albums, Kind::Tracks, Kind::Playlists, Kind::Collections}));
+    ASSERT_FALSE(published.empty());
+    EXPECT_FALSE(published.back()) << "the run ends with no step";
+    // The track step counts both libraries' tracks.
+    qint64 trackTotal = 0;
+    for (const auto& value : published)
+        if (value && value->kind == Kind::Tracks && value->progress.determinate)
+            trackTotal = value->progress.total;
+    EXPECT_EQ(trackTotal, serverCount("tracks"));
+}
+
+TEST_F(FullSync, AStepLeftByARunThatDidNotFinishIsClearedWhenTheSessionStarts)
+{
+    session.reset();
+    settings->setValue(model::keys::syncType,
+                       std::optional{model::SyncType{model::SyncType::Kind::Tracks, model::ProgressState::counted(400, 1523)}});
+    session = makeSession();
+    EXPECT_FALSE(settings->value(model::keys::syncType));
+}

@@ -1,0 +1,337 @@
+// The play road of a signed-in account, headless and end to end: the app state signs in to the test
+// server, syncs, plays through the real player into a null or WAV sink, reports to the server, records
+// the plays, keeps the queue across a restart and downloads an album for offline play.
+
+#include "Sorvel/model/Locations.h"
+#include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/Settings.h"
+#include "Sorvel/playback/DownloadManager.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/session/AppState.h"
+#include "SorvelLog/tests/TestServerProcess.h"
+#include "SorvelPlayer/SorvelPlayer.h"
+#include "SorvelPlayer/tests/WavFile.h"
+#include "server-client/CredentialStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <functional>
+
+using namespace sorvel;
+using playback::PlayerCommand;
+using player::PlaybackStatus;
+
+namespace {
+
+constexpr double kTicksPerSecond = 1e7;
+
+/// Runs the event loop until `done` holds; the bound only keeps a broken test from hanging.
+bool waitUntil(const std::function<bool()>& done, int maxMs = 60'000)
+{
+    QDeadlineTimer deadline(maxMs);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+double rmsDifference(const player::WavData& a, std::size_t aFrom, const player::WavData& b)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < b.frames(); ++i) {
+        const double l = a.left[aFrom + i] - b.left[i], r = a.right[aFrom + i] - b.right[i];
+        sum += l * l + r * r;
+    }
+    return std::sqrt(sum / double(2 * std::max<std::size_t>(b.frames(), 1)));
+}
+
+/// One track of the album the tests play: its stored audio file on the server.
+struct RoadTrack {
+    const char* media;
+    QString id;
+    QString file;
+};
+
+class PlayRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        previousHome = qgetenv("HOME");
+        // QStandardPaths' test mode puts the downloads, images and caches below $HOME/.qttest.
+        qputenv("HOME", QFile::encodeName(home.path()));
+        server = std::make_unique<sorvel::testing::TestServerProcess>(
+            QStringList{"--tracks", "12", "--playlists", "0", "--collections", "0"});
+        ASSERT_TRUE(server->started());
+
+        // Lossless files, so that what the sink receives can be compared sample by sample.
+        albumId = server->control("/__control/items/add", {{"type", "Album"}, {"name", "Road"}}).value("Id").toString();
+        QHash<QString, QString> files;
+        for (const auto& media : server->control("/__control/state").value("media").toArray())
+            files.insert(media.toObject().value("key").toString(), media.toObject().value("path").toString());
+        int number = 1;
+        for (auto& track : road) {
+            track.id = server->control("/__control/items/add", {{"type", "Audio"}, {"albumId", albumId},
+                                                                {"trackNumber", number}, {"media", track.media},
+                                                                {"name", QStringLiteral("Road %1").arg(number)}})
+                           .value("Id")
+                           .toString();
+            track.file = files.value(QLatin1String(track.media));
+            ASSERT_FALSE(track.file.isEmpty()) << track.media;
+            ++number;
+        }
+
+        persistence = std::make_unique<model::PersistenceManager>(home.filePath("store.sqlite"));
+        settings = std::make_unique<model::Settings>(home.filePath("settings.conf"));
+        settings->setValue(model::keys::gainNormalizationEnabled, false);
+        settings->setValue(model::keys::downloadBitrate, model::PlaybackQuality::Maximum);
+        service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        const QJsonObject token = server->control("/__control/token");
+        userId = token.value("UserId").toString();
+        credentials = client::Credentials{token.value("AccessToken").toString(), server->url(), userId};
+    }
+
+    void TearDown() override
+    {
+        app.reset();
+        QCoro::waitFor(client::CredentialStore{service}.remove());
+        qputenv("HOME", previousHome);
+    }
+
+    std::unique_ptr<session::AppState> makeApp(const QString& output)
+    {
+        session::AppStateEnvironment environment;
+        environment.session.persistence = persistence.get();
+        environment.session.settings = settings.get();
+        environment.session.downloads = {model::FileManager::userDataDirectory().value_or(QString{}),
+                                         model::FileManager::downloadsDirectory().value_or(QString{})};
+        environment.session.makeReachability = [] {
+            return std::make_unique<client::FixedReachability>(client::Reachability::Status::EthernetOrWiFi);
+        };
+        environment.session.audioOutput = output;
+        environment.keychainService = service;
+        return std::make_unique<session::AppState>(environment);
+    }
+
+    void signInAndSync(const QString& output)
+    {
+        app = makeApp(output);
+        QCoro::waitFor(app->signIn(*credentials));
+        ASSERT_NE(app->sessionState(), nullptr);
+        QCoro::waitFor(app->sessionState()->syncManager()->sync());
+        ASSERT_TRUE(store().album(albumId));
+    }
+
+    model::Store& store() { return persistence->store(); }
+    playback::PlaybackManager& playback() { return app->sessionState()->playbackManager(); }
+    QString wavPath() const { return home.filePath("out.wav"); }
+
+    /// The play-state reports received so far, in order: ("start"|"progress"|"stopped", body).
+    std::vector<std::pair<QString, QJsonObject>> reports() const
+    {
+        std::vector<std::pair<QString, QJsonObject>> out;
+        for (const auto& request : server->requests()) {
+            const QString path = request.value("path").toString();
+            const QJsonObject body = request.value("body").toObject();
+            if (path == "/Sessions/Playing")
+                out.emplace_back("start", body);
+            else if (path == "/Sessions/Playing/Progress")
+                out.emplace_back("progress", body);
+            else if (path == "/Sessions/Playing/Stopped")
+                out.emplace_back("stopped", body);
+        }
+        return out;
+    }
+    bool reported(const QString& kind, const QString& itemId) const
+    {
+        for (const auto& [k, body] : reports())
+            if (k == kind && body.value("ItemId").toString() == itemId)
+                return true;
+        return false;
+    }
+
+    /// The decoded samples of the tracks, one after the other.
+    player::WavData decoded(std::size_t from, std::size_t to) const
+    {
+        player::WavData all;
+        for (std::size_t i = from; i < to; ++i) {
+            const auto part = player::decodeWithFfmpeg(road[i].file);
+            all.left.insert(all.left.end(), part.left.begin(), part.left.end());
+            all.right.insert(all.right.end(), part.right.begin(), part.right.end());
+        }
+        return all;
+    }
+
+    QTemporaryDir home;
+    QByteArray previousHome;
+    std::unique_ptr<sorvel::testing::TestServerProcess> server;
+    std::unique_ptr<model::PersistenceManager> persistence;
+    std::unique_ptr<model::Settings> settings;
+    std::optional<client::Credentials> credentials;
+    QString service;
+    QString userId;
+    QString albumId;
+    std::vector<RoadTrack> road{{"flac-15s"}, {"flac-15s"}, {"flac-2s"}, {"m4a-alac-fast-2s"}, {"flac-6s"}};
+    std::unique_ptr<session::AppState> app;
+};
+
+} // namespace
+
+TEST_F(PlayRoadTest, SkipSeekPauseRestartAndPlayToTheEnd)
+{
+    // Real time first, so that the player is still on a track when it is skipped and paused.
+    signInAndSync(QStringLiteral("null"));
+    app->play(*store().album(albumId), 0);
+    EXPECT_EQ(playback().playingBackFrom(), playback::PlayingBackFrom::album(albumId));
+    ASSERT_TRUE(waitUntil([&] { return reported("start", road[0].id); }));
+    playback().yield(PlayerCommand::skipForward(1));
+    ASSERT_TRUE(waitUntil([&] { return reported("start", road[1].id); }));
+    playback().yield(PlayerCommand::seek(3.0));
+    playback().yield(PlayerCommand::pause());
+    playback().waitForCommands();
+    ASSERT_TRUE(waitUntil([&] { return reported("progress", road[1].id); }));
+
+    // The skip stops the first play before the next one starts; each report names its own track.
+    const auto indexOf = [&](const QString& kind, const QString& itemId) {
+        const auto all = reports();
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].first == kind && all[i].second.value("ItemId").toString() == itemId)
+                return int(i);
+        return -1;
+    };
+    EXPECT_LT(indexOf("start", road[0].id), indexOf("stopped", road[0].id));
+    EXPECT_LT(indexOf("stopped", road[0].id), indexOf("start", road[1].id));
+    const auto& pause = reports().back();
+    EXPECT_EQ(pause.first, "progress");
+    EXPECT_EQ(pause.second.value("ItemId").toString(), road[1].id);
+    EXPECT_TRUE(pause.second.value("IsPaused").toBool());
+    EXPECT_GE(pause.second.value("PositionTicks").toDouble(), 3.0 * kTicksPerSecond);
+    const double position = playback().player().elapsedTime();
+    EXPECT_GE(position, 3.0);
+
+    // Restart: a new app state over the same store and settings brings the queue back, paused. It
+    // plays on in real time too, so that every start report is answered long before its track is half
+    // played, as it is in use.
+    app.reset();
+    app = makeApp(QStringLiteral("null"));
+    QCoro::waitFor(app->start());
+    ASSERT_NE(app->sessionState(), nullptr);
+    playback().waitForCommands();
+    ASSERT_TRUE(playback().player().currentItem());
+    EXPECT_EQ(playback().player().currentItem()->id, road[1].id);
+    EXPECT_EQ(playback().player().playbackStatus(), PlaybackStatus::Paused);
+    EXPECT_NEAR(playback().player().elapsedTime(), position, 0.25);
+    ASSERT_EQ(playback().player().historyItems().size(), 1u);
+    EXPECT_EQ(playback().player().historyItems()[0].id, road[0].id);
+    ASSERT_EQ(playback().player().upcomingItems().size(), road.size() - 2);
+
+    // Play to the end.
+    std::vector<qint64> playCounts;
+    for (const auto& track : road)
+        playCounts.push_back(store().track(track.id)->playCount);
+    QSignalSpy recorded(&playback(), &playback::PlaybackManager::trackRecorded);
+    playback().yield(PlayerCommand::play());
+    ASSERT_TRUE(waitUntil([&] { return recorded.count() == int(road.size()) - 1; }, 120'000)) << recorded.count();
+    ASSERT_TRUE(waitUntil([&] { return reported("stopped", road.back().id); }));
+
+    // Each track played counts once, with a history row without a source (the queue was restored).
+    for (std::size_t i = 1; i < road.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(store().track(road[i].id)->playCount, playCounts[i] + 1);
+    }
+    const auto history = store().history();
+    ASSERT_GE(history.size(), road.size() - 1);
+    for (std::size_t i = 0; i < road.size() - 1; ++i)
+        EXPECT_EQ(history[i].kind, model::PlaybackHistory::Kind::None);
+
+    // The played events reach the server as "played" without a date: the start reports counted the plays.
+    const QString playedPath = "/Users/" + userId + "/PlayedItems/";
+    ASSERT_TRUE(waitUntil([&] {
+        int sent = 0;
+        for (std::size_t i = 1; i < road.size(); ++i)
+            sent += int(server->requests(playedPath + road[i].id).size());
+        return sent >= int(road.size()) - 1 && store().pendingRemoteEvents().empty();
+    }));
+    for (std::size_t i = 1; i < road.size(); ++i) {
+        const auto sent = server->requests(playedPath + road[i].id);
+        ASSERT_EQ(sent.size(), 1u) << i;
+        for (const auto& item : sent[0].value("query").toArray())
+            EXPECT_NE(item.toArray().at(0).toString(), "DatePlayed");
+    }
+}
+
+TEST_F(PlayRoadTest, AMarkedAlbumIsDownloadedAndPlaysWithTheServerGone)
+{
+    signInAndSync(QStringLiteral("wav:") + wavPath());
+    auto& downloads = app->sessionState()->downloadManager();
+    const auto allDownloaded = [&] {
+        for (const auto& track : road)
+            if (!store().downloadedFile(track.id))
+                return false;
+        return downloads.activeCount() == 0 && downloads.queuedCount() == 0;
+    };
+
+    // A track's own mark gives way to its album's.
+    app->download(*store().track(road[2].id));
+    EXPECT_TRUE(store().track(road[2].id)->markedForDownloadAt);
+    app->download(*store().album(albumId));
+    EXPECT_TRUE(store().album(albumId)->markedForDownloadAt);
+    EXPECT_FALSE(store().track(road[2].id)->markedForDownloadAt);
+    ASSERT_TRUE(waitUntil(allDownloaded));
+    for (const auto& track : road) {
+        const auto file = store().downloadedFile(track.id);
+        EXPECT_TRUE(file->first.startsWith(*model::FileManager::downloadsDirectory())) << file->first.toStdString();
+        QFile local(file->first), original(track.file);
+        ASSERT_TRUE(local.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
+        EXPECT_EQ(local.readAll(), original.readAll()) << track.media;
+    }
+
+    // A removed download is gone for good from the track, but the album's mark brings it back after
+    // the next full sync.
+    const QString removedPath = store().downloadedFile(road[3].id)->first;
+    app->removeDownload(*store().track(road[3].id));
+    EXPECT_FALSE(QFileInfo::exists(removedPath));
+    EXPECT_FALSE(store().download(road[3].id));
+    QCoro::waitFor(app->sessionState()->syncManager()->sync());
+    ASSERT_TRUE(waitUntil(allDownloaded));
+
+    // Offline: the server is gone and the album plays from its files.
+    server->stop();
+    const auto before = store().track(road[0].id)->playCount;
+    QSignalSpy recorded(&playback(), &playback::PlaybackManager::trackRecorded);
+    app->play(*store().album(albumId), 0);
+    ASSERT_TRUE(waitUntil([&] { return recorded.count() == int(road.size()); }, 120'000)) << recorded.count();
+    // Recorded at half the last track: its end is the end of the queue.
+    ASSERT_TRUE(waitUntil([&] { return playback().player().playbackStatus() != PlaybackStatus::Playing; }));
+    playback().waitForCommands();
+
+    const auto wav = player::readWav(wavPath());
+    const auto all = decoded(0, road.size());
+    ASSERT_EQ(wav.frames(), all.frames());
+    EXPECT_LT(rmsDifference(wav, 0, all), 1e-4);
+    EXPECT_EQ(store().track(road[0].id)->playCount, before + 1);
+    const auto history = store().history();
+    ASSERT_EQ(history.size(), road.size());
+    for (const auto& row : history) {
+        EXPECT_EQ(row.kind, model::PlaybackHistory::Kind::Album);
+        EXPECT_EQ(row.sourceRowId, store().album(albumId)->rowId);
+    }
+    // The server never heard of these plays: their events will be sent with their dates.
+    const auto events = store().pendingRemoteEvents();
+    ASSERT_EQ(events.size(), road.size());
+    for (const auto& event : events) {
+        EXPECT_EQ(event.kind, model::RemoteEvent::Kind::TrackPlayed);
+        EXPECT_FALSE(event.alreadyReported);
+    }
+}

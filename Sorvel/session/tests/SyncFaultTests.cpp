@@ -1,0 +1,156 @@
+// Faults the server injects during a full sync: whatever happens, the store stays consistent, nothing is
+// pruned, and the run ends with no step published.
+
+#include "SyncFixture.h"
+
+#include "Sorvel/session/SessionKeys.h"
+
+using namespace sorvel;
+using namespace sorvel::session;
+using sorvel::model::Entity;
+
+namespace {
+
+class SyncFaults : public session::testing::SyncFixture {
+protected:
+    /// A first complete sync, then a track, an album and a playlist deleted on the server: a run that
+    /// completes prunes them, a run that fails must not.
+    void syncThenDeleteOnServer()
+    {
+        ASSERT_EQ(fullSync(), SyncOutcome::Succeeded);
+        tracksBefore = count(Entity::Track);
+        albumsBefore = count(Entity::Album);
+        playlistsBefore = count(Entity::Playlist);
+        lastCompleted = settings->value(model::keys::lastSyncCompletedAt);
+        deletedTrack = serverIds(QStringLiteral("Audio")).back();
+        deletedPlaylist = serverIds(QStringLiteral("Playlist")).back();
+        server->control(QStringLiteral("/__control/items/delete"),
+                        {{QStringLiteral("ids"), QJsonArray{deletedTrack, deletedPlaylist}}});
+    }
+
+    void expectNothingPruned()
+    {
+        EXPECT_TRUE(store().track(deletedTrack)) << "a track was pruned by a run that did not see the whole library";
+        EXPECT_TRUE(store().playlist(deletedPlaylist));
+        EXPECT_EQ(count(Entity::Track), tracksBefore);
+        EXPECT_EQ(count(Entity::Album), albumsBefore);
+        EXPECT_EQ(count(Entity::Playlist), playlistsBefore);
+        EXPECT_FALSE(settings->value(model::keys::syncType)) << "the failed run left its step published";
+        // Every stored track still has its library and, where the server gave one, its album.
+        EXPECT_EQ(store().count(model::FetchRequest{Entity::Track, {QStringLiteral("track.library_id IS NULL"), {}}, {}, {}, 0}), 0);
+    }
+
+    qint64 tracksBefore = 0, albumsBefore = 0, playlistsBefore = 0;
+    std::optional<QDateTime> lastCompleted;
+    QString deletedTrack, deletedPlaylist;
+};
+
+} // namespace
+
+TEST_F(SyncFaults, AServerErrorOnATrackPageStopsTheRunAndIsShown)
+{
+    syncThenDeleteOnServer();
+    fault({{QStringLiteral("path"), QStringLiteral("/Items$")}, {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=Audio.*StartIndex=200")},
+           {QStringLiteral("status"), 500}, {QStringLiteral("count"), 1}});
+    QString error;
+    EXPECT_EQ(fullSync(&error), SyncOutcome::Failed);
+    EXPECT_TRUE(error.contains(QStringLiteral("500"))) << error.toStdString();
+    expectNothingPruned();
+    EXPECT_EQ(settings->value(model::keys::lastSyncCompletedAt), lastCompleted);
+
+    // The next complete run prunes what the server no longer lists.
+    EXPECT_EQ(fullSync(), SyncOutcome::Succeeded);
+    EXPECT_FALSE(store().track(deletedTrack));
+    EXPECT_FALSE(store().playlist(deletedPlaylist));
+}
+
+TEST_F(SyncFaults, AConnectionDroppedMidPageStopsTheRun)
+{
+    syncThenDeleteOnServer();
+    fault({{QStringLiteral("path"), QStringLiteral("/Items$")}, {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=MusicAlbum.*StartIndex=0")},
+           {QStringLiteral("dropAfterBytes"), 300}, {QStringLiteral("count"), 1}});
+    // The client reports the cut body as a transfer failure (logged only) or as a page that does not
+    // decode; either way the run stops before anything is pruned.
+    QString error;
+    EXPECT_NE(fullSync(&error), SyncOutcome::Succeeded);
+    expectNothingPruned();
+}
+
+TEST_F(SyncFaults, AMalformedPageFailsWithoutWritingIt)
+{
+    syncThenDeleteOnServer();
+    fault({{QStringLiteral("path"), QStringLiteral("/Items$")}, {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=Audio.*Limit=200")},
+           {QStringLiteral("malformed"), true},
+           {QStringLiteral("malformedIndex"), 3}, {QStringLiteral("count"), 1}});
+    QString error;
+    EXPECT_EQ(fullSync(&error), SyncOutcome::Failed);
+    EXPECT_FALSE(error.isEmpty());
+    expectNothingPruned();
+}
+
+TEST_F(SyncFaults, ATruncatedListingPrunesNothing)
+{
+    syncThenDeleteOnServer();
+    fault({{QStringLiteral("path"), QStringLiteral("/Items$")}, {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=Audio")},
+           {QStringLiteral("pageSizeCap"), 150}, {QStringLiteral("count"), -1}});
+    EXPECT_EQ(fullSync(), SyncOutcome::Failed);
+    expectNothingPruned();
+}
+
+TEST_F(SyncFaults, AFailingProfileStopsBeforeAnyLibraryWork)
+{
+    fault({{QStringLiteral("path"), QStringLiteral("^/Users/[0-9a-f]+$")}, {QStringLiteral("status"), 503}});
+    QString error;
+    EXPECT_EQ(fullSync(&error), SyncOutcome::Failed);
+    EXPECT_EQ(count(Entity::Library), 0);
+    EXPECT_TRUE(server->requests(QStringLiteral("/Artists")).empty());
+    EXPECT_FALSE(settings->value(model::keys::lastSyncCompletedAt));
+    EXPECT_FALSE(settings->value(model::keys::syncType));
+}
+
+TEST_F(SyncFaults, AnUnreachableServerIsLoggedOnly)
+{
+    server->stop();
+    EXPECT_EQ(fullSync(), SyncOutcome::FailedQuietly);
+    EXPECT_FALSE(settings->value(model::keys::lastSyncCompletedAt));
+    EXPECT_FALSE(settings->value(model::keys::syncType));
+}
+
+TEST_F(SyncFaults, ItemsThatVanishMidListingKeepTheirEntityFromBeingPruned)
+{
+    syncThenDeleteOnServer();
+    // The first track page is held back; meanwhile an album of that library goes, with its tracks, so the
+    // next page shifts and the run sees fewer tracks than the server counted.
+    fault({{QStringLiteral("path"), QStringLiteral("/Items$")}, {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=Audio.*Limit=200.*StartIndex=0(&|$)")},
+           {QStringLiteral("delayMs"), 1500}, {QStringLiteral("count"), 1}});
+    const std::size_t before = server->requests().size();
+    bool finished = false;
+    auto run = [](SyncManager* manager, bool* done) -> QCoro::Task<> {
+        co_await manager->sync();
+        *done = true;
+    }(&sync(), &finished);
+    std::optional<QString> libraryId;
+    while (!libraryId && !finished) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        const auto requests = server->requests();
+        for (std::size_t i = before; i < requests.size(); ++i)
+            if (const auto& request = requests[i];
+                queryValue(request, QStringLiteral("IncludeItemTypes")) == QStringLiteral("Audio")
+                && queryValue(request, QStringLiteral("Limit")) == QStringLiteral("200"))
+                libraryId = queryValue(request, QStringLiteral("ParentId"));
+    }
+    ASSERT_TRUE(libraryId);
+    EXPECT_FALSE(finished) << "the listing ended before the album could vanish";
+    QString vanishing;
+    for (const QString& albumId : serverIds(QStringLiteral("MusicAlbum")))
+        if (const auto album = store().album(albumId); album && album->libraryId == libraryId && !store().sortedTracks(albumId).empty()) {
+            vanishing = albumId;
+            break;
+        }
+    ASSERT_FALSE(vanishing.isEmpty());
+    server->control(QStringLiteral("/__control/items/delete"), {{QStringLiteral("id"), vanishing}});
+    QCoro::waitFor(run);
+
+    EXPECT_TRUE(store().track(deletedTrack)) << "tracks were pruned after a listing that came up short";
+    EXPECT_FALSE(store().playlist(deletedPlaylist)) << "complete listings still prune";
+}

@@ -1,0 +1,133 @@
+#pragma once
+// A signed-in session against the test server over loopback, with a real store file and settings file in
+// a temporary folder.
+
+#include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/Settings.h"
+#include "Sorvel/session/SessionState.h"
+#include "SorvelLog/tests/TestServerProcess.h"
+
+#include <gtest/gtest.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <QDir>
+#include <QJsonArray>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace sorvel::session::testing {
+
+class SyncFixture : public ::testing::Test {
+protected:
+    /// Server arguments: a small library by default.
+    virtual QStringList serverArguments() const
+    {
+        return {QStringLiteral("--tracks"), QStringLiteral("450"), QStringLiteral("--albums"), QStringLiteral("45"),
+                QStringLiteral("--artists"), QStringLiteral("14"), QStringLiteral("--playlists"), QStringLiteral("3"),
+                QStringLiteral("--collections"), QStringLiteral("2"), QStringLiteral("--libraries"), QStringLiteral("2")};
+    }
+
+    void SetUp() override
+    {
+        server = std::make_unique<sorvel::testing::TestServerProcess>(serverArguments());
+        ASSERT_TRUE(server->started());
+        persistence = std::make_unique<model::PersistenceManager>(dir.filePath(QStringLiteral("store.sqlite")));
+        settings = std::make_unique<model::Settings>(dir.filePath(QStringLiteral("settings.conf")));
+        const QJsonObject token = server->control(QStringLiteral("/__control/token"));
+        userId = token.value(QStringLiteral("UserId")).toString();
+        credentials = std::make_unique<client::Credentials>(token.value(QStringLiteral("AccessToken")).toString(),
+                                                            server->url(), userId);
+        QDir{}.mkpath(downloadsDirectory());
+        session = makeSession();
+    }
+
+    void TearDown() override { session.reset(); }
+
+    QString dataDirectory() const { return dir.filePath(QStringLiteral("data")); }
+    QString downloadsDirectory() const { return dir.filePath(QStringLiteral("data/Sorvel/Downloads")); }
+
+    SessionEnvironment environment()
+    {
+        SessionEnvironment env;
+        env.persistence = persistence.get();
+        env.settings = settings.get();
+        env.downloads = DownloadFolders{dataDirectory(), downloadsDirectory()};
+        env.makeReachability = [] {
+            return std::make_unique<client::FixedReachability>(client::Reachability::Status::EthernetOrWiFi);
+        };
+        env.audioOutput = QStringLiteral("null");
+        return env;
+    }
+
+    std::unique_ptr<SessionState> makeSession()
+    {
+        return std::make_unique<SessionState>(*credentials, QUuid::createUuid(), environment());
+    }
+
+    SyncManager& sync() { return *session->syncManager(); }
+    model::Store& store() { return persistence->store(); }
+
+    /// Runs a full sync and returns how it ended.
+    SyncOutcome fullSync(QString* errorText = nullptr)
+    {
+        SyncOutcome outcome = SyncOutcome::FailedQuietly;
+        QString text;
+        auto connection = QObject::connect(&sync(), &SyncManager::fullSyncFinished,
+                                           [&](SyncOutcome o, const QString& t) { outcome = o; text = t; });
+        QCoro::waitFor(sync().sync());
+        QObject::disconnect(connection);
+        if (errorText)
+            *errorText = text;
+        return outcome;
+    }
+
+    qint64 count(model::Entity entity) { return store().count(model::FetchRequest::of(entity)); }
+
+    QJsonObject state() { return server->control(QStringLiteral("/__control/state")); }
+    qint64 serverCount(const char* what) { return state().value(QStringLiteral("counts")).toObject().value(QLatin1String(what)).toInteger(); }
+
+    QStringList serverIds(const QString& type)
+    {
+        QStringList ids;
+        const auto reply = server->control(QStringLiteral("/__control/items/ids"), {{QStringLiteral("type"), type}});
+        for (const auto& id : reply.value(QStringLiteral("Ids")).toArray())
+            ids << id.toString();
+        return ids;
+    }
+    QJsonObject serverItem(const QString& id)
+    {
+        return server->control(QStringLiteral("/__control/items/get"), {{QStringLiteral("id"), id}});
+    }
+    void fault(QJsonObject rule) { server->control(QStringLiteral("/__control/fault"), rule); }
+
+    /// The paths of the requests received so far, in order.
+    QStringList requestPaths()
+    {
+        QStringList paths;
+        for (const auto& request : server->requests())
+            paths << request.value(QStringLiteral("path")).toString();
+        return paths;
+    }
+    /// The value of query item `name` of a logged request; none when absent.
+    static std::optional<QString> queryValue(const QJsonObject& request, const QString& name)
+    {
+        for (const auto& pair : request.value(QStringLiteral("query")).toArray()) {
+            const auto item = pair.toArray();
+            if (item.at(0).toString() == name)
+                return item.at(1).toString();
+        }
+        return std::nullopt;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<sorvel::testing::TestServerProcess> server;
+    std::unique_ptr<model::PersistenceManager> persistence;
+    std::unique_ptr<model::Settings> settings;
+    std::unique_ptr<client::Credentials> credentials;
+    QString userId;
+    std::unique_ptr<SessionState> session;
+};
+
+} // namespace sorvel::session::testing

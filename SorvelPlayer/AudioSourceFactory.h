@@ -1,0 +1,15 @@
+#pragma once
+// Builds the decoder of an item from the decoding library (AudioReader), and tells its errors apart.
+
+#include "SorvelPlayer/SorvelPlayer.h"
+
+namespace sorvel::player {
+
+/// Local files through AudioSource(itemId, url, format); streams through AudioSource(itemId, request, format,
+/// extension), whose finished download reaches SorvelPlayer::didCompleteRemoteDownload().
+SorvelPlayer::SourceFactory defaultSourceFactory();
+
+/// The data was not in the codec the item announced (reported as "Not allowed to transcode audio").
+bool isTranscodingError(const std::exception_ptr& error);
+
+} // namespace sorvel::player

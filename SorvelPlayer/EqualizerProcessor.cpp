@@ -1,0 +1,93 @@
+#include "SorvelPlayer/EqualizerProcessor.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace sorvel::player {
+
+Biquad peakingBiquad(double frequency, double bandwidthOctaves, double gainDb, double sampleRate)
+{
+    Biquad q;
+    if (gainDb == 0.0 || frequency <= 0.0 || frequency >= sampleRate / 2 || bandwidthOctaves <= 0.0)
+        return q;   // unity: an exact pass-through costs nothing and keeps samples bit-identical
+    const double a = std::pow(10.0, gainDb / 40.0);
+    const double w0 = 2.0 * std::numbers::pi * frequency / sampleRate;
+    const double sinW0 = std::sin(w0);
+    const double alpha = sinW0 * std::sinh(std::numbers::ln2 / 2.0 * bandwidthOctaves * w0 / sinW0);
+    const double cosW0 = std::cos(w0);
+    const double a0 = 1.0 + alpha / a;
+    q.b0 = (1.0 + alpha * a) / a0;
+    q.b1 = (-2.0 * cosW0) / a0;
+    q.b2 = (1.0 - alpha * a) / a0;
+    q.a1 = (-2.0 * cosW0) / a0;
+    q.a2 = (1.0 - alpha / a) / a0;
+    q.active = true;
+    return q;
+}
+
+EqualizerCoefficients makeCoefficients(const Equalizer& equalizer, double sampleRate)
+{
+    EqualizerCoefficients c;
+    c.bypass = equalizer.bypass();
+    c.bandCount = int(std::min<std::size_t>(equalizer.bands().size(), kMaxEqualizerBands));
+    for (int i = 0; i < c.bandCount; ++i) {
+        const EqualizerBand& band = equalizer.bands()[std::size_t(i)];
+        if (!band.bypass)
+            c.bands[std::size_t(i)] = peakingBiquad(band.frequency, band.bandwidth, band.gain, sampleRate);
+    }
+    return c;
+}
+
+void EqualizerProcessor::process(std::array<float*, kChannels> channels, int frames) noexcept
+{
+    m_settings.update();
+    const EqualizerCoefficients& c = m_settings.current();
+    if (c.bypass)
+        return;
+    std::array<int, kMaxEqualizerBands> active{};
+    int count = 0;
+    for (int b = 0; b < c.bandCount; ++b)
+        if (c.bands[std::size_t(b)].active)
+            active[std::size_t(count++)] = b;
+    if (count == 0)
+        return;
+    // Sample by sample through every band, both channels side by side: the filters' recursions are independent
+    // chains, so the processor overlaps them instead of waiting on one at a time.
+    for (int i = 0; i < frames; ++i) {
+        double x0 = channels[0][i];
+        double x1 = channels[1][i];
+        for (int k = 0; k < count; ++k) {
+            const std::size_t b = std::size_t(active[std::size_t(k)]);
+            const Biquad& q = c.bands[b];
+            auto& s0 = m_state[0][b];
+            auto& s1 = m_state[1][b];
+            // Transposed direct form II in double: float state drifts audibly at 60 Hz.
+            const double y0 = q.b0 * x0 + s0[0];
+            const double y1 = q.b0 * x1 + s1[0];
+            s0[0] = q.b1 * x0 - q.a1 * y0 + s0[1];
+            s1[0] = q.b1 * x1 - q.a1 * y1 + s1[1];
+            s0[1] = q.b2 * x0 - q.a2 * y0;
+            s1[1] = q.b2 * x1 - q.a2 * y1;
+            x0 = y0;
+            x1 = y1;
+        }
+        channels[0][i] = float(x0);
+        channels[1][i] = float(x1);
+    }
+}
+
+double linearGain(double gainDb) noexcept
+{
+    return std::pow(10.0, gainDb / 20.0);
+}
+
+void applyGain(std::array<float*, kChannels> channels, int frames, float factor) noexcept
+{
+    if (factor == 1.0f)
+        return;
+    for (float* s : channels)
+        for (int i = 0; i < frames; ++i)
+            s[i] *= factor;
+}
+
+} // namespace sorvel::player

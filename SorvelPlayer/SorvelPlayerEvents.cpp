@@ -1,0 +1,178 @@
+// The player's side of the audio player: building an item's source, and the reactions to the audio player's
+// events (item changes, elapsed time, status, errors, the end of an item and the hand-over to the next).
+
+#include "SorvelPlayer/SorvelPlayer.h"
+
+#include "SorvelLog/Log.h"
+
+#include <QFileInfo>
+
+namespace sorvel::player {
+
+namespace {
+
+std::string idText(const std::optional<SorvelPlayerItem>& item) { return item ? item->id.toStdString() : "nil"; }
+
+} // namespace
+
+// --- Audio player events (player thread, in order) --------------------------------------------------------
+
+void SorvelPlayer::onAudioEvent(const AudioPlayerEvent& e)
+{
+    using K = AudioPlayerEvent::Kind;
+    switch (e.kind) {
+    case K::ItemWillChange: {
+        SLOG(m_log, info, "audioPlayerItemWillDidChange item=" + idText(e.item), {});
+        std::optional<QString> id = e.item ? std::optional(e.item->id) : std::nullopt;
+        submit([id](SorvelPlayerDelegate& d) { d.currentItemWillChange(id); });
+        break;
+    }
+    case K::ItemDidChange: {
+        SLOG(m_log, info, "audioPlayerItemDidChange item=" + idText(e.item), {});
+        // A pause cut a pending hand-over short: the item handed over is now the one to be heard, so the queue
+        // moves to it as well.
+        if (m_handedOver && e.item == m_handedOver) {
+            m_handedOver.reset();
+            m_finishDeferred = false;
+            if (auto q = queue(); q && q->nextItem() == e.item)
+                q->forward(1);
+        }
+        updateNowPlaying();
+        std::optional<QString> id = e.item ? std::optional(e.item->id) : std::nullopt;
+        submit([id](SorvelPlayerDelegate& d) { d.currentItemDidChange(id); });
+        break;
+    }
+    case K::ElapsedTimeDidChange:
+        handleElapsedTime(e.duration);
+        break;
+    case K::PlaybackStatusDidChange:
+        SLOG(m_log, info, std::string("audioPlayerPlaybackStatusDidChange playbackStatus=") + toString(e.status), {});
+        setPlaybackStatus(e.status);
+        break;
+    case K::DidError:
+        SLOG(m_log, info, "audioPlayerDidError error=" + describeError(e.error).toStdString(), {});
+        handleError(e.error, e.item);
+        break;
+    case K::DidPlayToTheEnd:
+        handleDidPlayToTheEnd(e.item);
+        break;
+    case K::DidFinishBufferItem:
+        handleFinishBufferItem();
+        break;
+    }
+}
+
+void SorvelPlayer::handleElapsedTime(double seconds)
+{
+    submit([seconds](SorvelPlayerDelegate& d) { d.elapsedTimeDidChange(seconds); });
+    m_nowPlaying.setElapsed(seconds);
+    const auto item = currentItem();
+    if (!item)
+        return;
+    const auto metadata = itemMetadata(item->id);
+    if (!metadata || m_markedItem)
+        return;
+    if (m_audioPlayer->elapsedTime() > metadata->duration / 2) {
+        setMarkedItem(*item);
+        // The id is taken now: read later, the queue may already stand on the next item.
+        submit([id = item->id](SorvelPlayerDelegate& d) { d.didMarkAsPlayed(id); });
+        auto q = queue();
+        if (const auto next = q ? q->nextItem() : std::nullopt) {
+            try {
+                m_audioPlayer->preload(*next);
+            } catch (const std::exception& e) {
+                SLOG(m_log, warn, "preload of the next item failed", {{"itemId", next->id.toStdString()}, {"error", e.what()}});
+            }
+        }
+    }
+}
+
+void SorvelPlayer::handleFinishBufferItem()
+{
+    SLOG(m_log, info, "audioPlayerDidFinishBufferItem", {});
+    if (m_audioPlayer->pendingItem()) {
+        // The item handed over is read to its end before it is heard: the queue has not moved to it yet, so
+        // its successor is chosen once it has (at the hand-over).
+        m_finishDeferred = true;
+        return;
+    }
+    auto q = queue();
+    const auto next = q ? q->nextItem() : std::nullopt;
+    if (!next)
+        return;
+    try {
+        m_audioPlayer->replace(*next);
+        m_handedOver = next;
+        m_handoverFailed = false;
+    } catch (...) {
+        // The current item plays out; at its end the queue moves on and the next item is loaded afresh.
+        SLOG(m_log, error, "replace of the next item failed: " + describeError(std::current_exception()).toStdString(),
+             {{"itemId", next->id.toStdString()}});
+        m_handoverFailed = true;
+        submit([e = std::current_exception()](SorvelPlayerDelegate& d) { d.didError(e); });
+    }
+}
+
+void SorvelPlayer::handleDidPlayToTheEnd(const std::optional<SorvelPlayerItem>& tookOver)
+{
+    SLOG(m_log, info, "audioPlayerDidPlayToTheEnd", {});
+    didPlayToEnd();
+    auto q = queue();
+    const bool handedOver = tookOver.has_value();
+    m_handedOver.reset();
+    const bool failedHandover = std::exchange(m_handoverFailed, false);
+    if (!handedOver)
+        m_finishDeferred = false;
+    if (q && q->repeatMode() == RepeatMode::One) {
+        if (!handedOver)
+            playCurrentItem();   // nothing was queued behind it: start it again
+        return;
+    }
+    if (q && q->nextItem()) {
+        SLOG(m_log, debug, "Found next track, calling playbackQueue.forward()", {});
+        q->forward(1);
+        // At a hand-over the queue now stands exactly on the item being heard; otherwise start it.
+        if (!handedOver || failedHandover)
+            playCurrentItem();
+        else if (std::exchange(m_finishDeferred, false))
+            handleFinishBufferItem();
+        return;
+    }
+    didPlayQueueToTheEnd();
+    if (q && q->repeatMode() == RepeatMode::All) {
+        SLOG(m_log, debug, "Repeat all found, playing from the beginning", {});
+        m_audioPlayer->pause();
+        q->restart();
+        q->setRepeatMode(RepeatMode::All);
+        if (const auto first = q->currentItem(); first && loadCurrentIntoAudioPlayer(*first))
+            m_audioPlayer->play();   // the status may still read "playing": start the audio player itself
+        return;
+    }
+    SLOG(m_log, debug, "No repeat set, stopping...", {});
+    if (q)
+        q->restart();
+    stopNow();
+}
+
+// --- Sources ---------------------------------------------------------------------------------------------
+
+std::shared_ptr<PlayerSource> SorvelPlayer::audioPlayerItemAudioSource(const SorvelPlayerItem& item)
+{
+    const QString& id = item.id;
+    if (auto local = m_delegate.sorvelPlayerItemLocalUrl(id)) {
+        SLOG(m_log, info, "audioPlayerItemBufferedAudioStream id=" + id.toStdString() + " Got local path, playing that", {});
+        return m_options.sourceFactory(id, local->url, std::nullopt, local->format, *this);
+    }
+    StreamRequest remote = m_delegate.sorvelPlayerItemRemoteUrl(id);
+    const QUrl url = remote.request.url();
+    if (!url.isValid() || url.isEmpty())
+        throw std::runtime_error("the stream request of item " + id.toStdString() + " has no URL");
+    if (const auto cached = cacheDestination(id, url, toRaw(remote.format)); cached && QFileInfo(*cached).isReadable()) {
+        SLOG(m_log, info, "audioPlayerItemBufferedAudioStream id=" + id.toStdString() + " Found cached downloaded version, playing that", {});
+        return m_options.sourceFactory(id, QUrl::fromLocalFile(*cached), std::nullopt, remote.format, *this);
+    }
+    SLOG(m_log, info, "audioPlayerItemBufferedAudioStream id=" + id.toStdString() + " Streaming from remote URL", {});
+    return m_options.sourceFactory(id, std::nullopt, remote.request, remote.format, *this);
+}
+
+} // namespace sorvel::player

@@ -1,0 +1,165 @@
+// A generated signal split at points off every frame and packet boundary, each part encoded on its own,
+// played as one queue into the WAV sink: the output must be the unsplit signal, exactly for lossless codecs
+// and within the codec's own error for lossy ones (no gap, no overlap, no click at the joins).
+
+#include "SorvelPlayer/AudioSourceFactory.h"
+#include "SorvelPlayer/SorvelPlayer.h"
+#include "tests/PlayerFixture.h"
+#include "tests/WavFile.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cmath>
+
+using namespace sorvel::player;
+using namespace sorvel::player::testing;
+
+namespace {
+
+bool ffmpeg(const QStringList& args)
+{
+    QProcess p;
+    p.start("ffmpeg", QStringList{"-v", "error", "-y"} + args);
+    return p.waitForFinished(120000) && p.exitCode() == 0;
+}
+
+double rmsDifference(const WavData& a, const WavData& b, std::size_t from, std::size_t to)
+{
+    double sum = 0;
+    std::size_t n = 0;
+    for (std::size_t i = from; i < to && i < a.frames() && i < b.frames(); ++i, ++n)
+        sum += std::pow(a.left[i] - b.left[i], 2) + std::pow(a.right[i] - b.right[i], 2);
+    return n ? std::sqrt(sum / (2 * n)) : 1.0;
+}
+
+struct Codec {
+    const char* name;
+    Format format;
+    const char* extension;
+    QStringList encoder;
+    bool lossless;
+    bool paddingTrimmed = true;   // FFmpeg 5.1 keeps the last frame's padding of AAC in MPEG-4 (its CLI too)
+};
+
+const Codec kCodecs[] = {
+    {"flac", Format::Flac, "flac", {"-c:a", "flac"}, true},
+    {"alac", Format::Alac, "m4a", {"-c:a", "alac"}, true},
+    {"aac", Format::Aac, "m4a", {"-c:a", "aac", "-b:a", "256k"}, false, false},
+    {"mp3", Format::Mp3, "mp3", {"-c:a", "libmp3lame", "-b:a", "256k"}, false},
+};
+
+constexpr std::size_t kCuts[] = {0, 51237, 97013, 4 * 44100};   // on no 4096, 1152 or 1024 boundary
+
+// The reference signal, the parts of one codec played as a queue, and the same parts decoded one by one.
+struct SplitRun {
+    WavData original, played, partsOneByOne;
+    QStringList parts;
+    QString reference;
+    bool errors = false;
+};
+
+void playSplit(const QTemporaryDir& dir, const Codec& codec, SplitRun& run)
+{
+    run.reference = dir.filePath("reference.wav");
+    if (!QFile::exists(run.reference)) {
+        ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i",
+                            "aevalsrc=0.4*sin(2*PI*440*t)+0.1*sin(2*PI*3001*t)|0.3*sin(2*PI*661*t):s=44100:d=4",
+                            "-c:a", "pcm_s16le", run.reference}));
+    }
+    run.original = decodeWithFfmpeg(run.reference);
+    ASSERT_EQ(run.original.frames(), 4u * 44100);
+    RecordingDelegate delegate;
+    std::vector<SorvelPlayerItem> items;
+    for (int part = 0; part < 3; ++part) {
+        const QString id = QStringLiteral("%1-%2").arg(codec.name).arg(part);
+        const QString path = dir.filePath(id + "." + codec.extension);
+        ASSERT_TRUE(ffmpeg(QStringList{"-i", run.reference, "-af",
+                                       QStringLiteral("atrim=start_sample=%1:end_sample=%2").arg(kCuts[part]).arg(kCuts[part + 1])}
+                           + codec.encoder + QStringList{path}));
+        delegate.files[id] = {QUrl::fromLocalFile(path), codec.format};
+        run.parts << path;
+        items.push_back(item(id));
+    }
+    const QString output = dir.filePath(QStringLiteral("out-%1.wav").arg(codec.name));
+    {
+        SorvelPlayer::Options options;
+        options.output = "wav:" + output;
+        SorvelPlayer player{delegate, std::nullopt, makeEqualizer(), true, options};
+        player.play(items, 0);
+        ASSERT_TRUE(delegate.waitFor("queueDidChange"));
+        player.waitForPendingCommands();
+        const auto events = delegate.events();
+        run.errors = std::any_of(events.begin(), events.end(), [](const QString& e) { return e.startsWith("error"); });
+        const auto factory = defaultSourceFactory();
+        for (const auto& it : items) {
+            auto source = factory(it.id, delegate.files[it.id].url, std::nullopt, codec.format, player);
+            while (auto b = source->nextBuffer()) {
+                run.partsOneByOne.left.insert(run.partsOneByOne.left.end(), b->channels[0].begin(), b->channels[0].end());
+                run.partsOneByOne.right.insert(run.partsOneByOne.right.end(), b->channels[1].begin(), b->channels[1].end());
+            }
+        }
+    }
+    run.played = readWav(output);
+}
+
+} // namespace
+
+// The player's own part: every decoded sample of every part, in order, with nothing between them; for lossless
+// codecs that is exactly the unsplit signal.
+TEST(Gapless, QueuePlaysTheDecodedPartsBackToBack)
+{
+    QTemporaryDir dir;
+    for (const Codec& codec : kCodecs) {
+        SCOPED_TRACE(codec.name);
+        SplitRun run;
+        playSplit(dir, codec, run);
+        EXPECT_FALSE(run.errors);
+        ASSERT_EQ(run.played.frames(), run.partsOneByOne.frames());
+        EXPECT_LT(rmsDifference(run.played, run.partsOneByOne, 0, run.played.frames()), 1e-7);
+        if (codec.lossless) {
+            ASSERT_EQ(run.played.frames(), run.original.frames());
+            EXPECT_LT(rmsDifference(run.played, run.original, 0, run.original.frames()), 1e-6);
+        }
+    }
+}
+
+// Lossy parts come out as the unsplit signal within the codec's own error: the decoder must drop each part's
+// encoder delay and padding, or every join is a gap. AAC in MPEG-4 keeps its last frame's padding in FFmpeg 5.1,
+// so there the parts must come out exactly as FFmpeg decodes each of them.
+TEST(Gapless, LossyPartsPlayBackAsTheUnsplitSignal)
+{
+    QTemporaryDir dir;
+    for (const Codec& codec : kCodecs) {
+        if (codec.lossless)
+            continue;
+        SCOPED_TRACE(codec.name);
+        SplitRun run;
+        playSplit(dir, codec, run);
+        if (!codec.paddingTrimmed) {
+            // What the decoding library can know: each part as FFmpeg itself decodes it, one after the other,
+            // with the encoder's flush (at most two frames) left at each join.
+            WavData reference;
+            for (const QString& part : run.parts) {
+                const WavData d = decodeWithFfmpeg(part);
+                reference.left.insert(reference.left.end(), d.left.begin(), d.left.end());
+                reference.right.insert(reference.right.end(), d.right.begin(), d.right.end());
+            }
+            ASSERT_EQ(run.played.frames(), reference.frames());
+            EXPECT_LT(rmsDifference(run.played, reference, 0, reference.frames()), 1e-4);
+            EXPECT_LE(run.played.frames(), run.original.frames() + 3 * 2048);
+            continue;
+        }
+        const QString whole = dir.filePath(QStringLiteral("whole-%1.%2").arg(codec.name, codec.extension));
+        ASSERT_TRUE(ffmpeg(QStringList{"-i", run.reference} + codec.encoder + QStringList{whole}));
+        const double ownError = rmsDifference(decodeWithFfmpeg(whole), run.original, 0, run.original.frames());
+        EXPECT_NEAR(double(run.played.frames()), double(run.original.frames()), 4.0);
+        EXPECT_LT(rmsDifference(run.played, run.original, 0, run.original.frames()), 2 * ownError + 1e-3);
+        for (int join = 1; join < 3; ++join) {   // no click: the joins are as good as the rest
+            SCOPED_TRACE(join);
+            EXPECT_LT(rmsDifference(run.played, run.original, kCuts[join] - 2048, kCuts[join] + 2048), 4 * ownError + 2e-3);
+        }
+    }
+}

@@ -1,0 +1,99 @@
+// A running test player on the session bus, read and driven by playerctl (a real MPRIS client).
+
+#include "SorvelPlayer/Mpris.h"
+#include "SorvelPlayer/RemoteCommands.h"
+#include "SorvelPlayer/SorvelPlayer.h"
+#include "tests/PlayerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+using namespace sorvel::player;
+using namespace sorvel::player::testing;
+
+namespace {
+
+struct RecordingCommands : RemoteCommandHandler {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::vector<QString> calls;
+    void add(const QString& c)
+    {
+        { std::lock_guard l{mutex}; calls.push_back(c); }
+        wake.notify_all();
+    }
+    bool waitFor(const QString& c)
+    {
+        std::unique_lock l{mutex};
+        return wake.wait_for(l, std::chrono::seconds(20), [&] { return std::find(calls.begin(), calls.end(), c) != calls.end(); });
+    }
+    void play() override { add("play"); }
+    void pause() override { add("pause"); }
+    void togglePlayPause() override { add("playPause"); }
+    void stop() override { add("stop"); }
+    void next() override { add("next"); }
+    void previous() override { add("previous"); }
+    void seek(double offset) override { add(QString("seek %1").arg(offset)); }
+    void setPosition(const QString& id, double s) override { add(QString("position %1 %2").arg(id).arg(s)); }
+    void setRepeatMode(RepeatMode m) override { add(QString("repeat ") + toString(m)); }
+    void setShuffleMode(ShuffleMode m) override { add(QString("shuffle ") + toString(m)); }
+    void setVolume(double v) override { add(QString("volume %1").arg(v)); }
+};
+
+QString playerctl(const QStringList& args)
+{
+    QProcess p;
+    p.start("playerctl", QStringList{"--player=Sorvel"} + args);
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+} // namespace
+
+TEST(Mpris, PlayerctlSeesTheTrackAndDrivesTheCommands)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no session bus";
+    QTemporaryDir dir;
+    RecordingDelegate delegate;
+    delegate.metadata["0.1:4410000"] = {"Song Title", "Some Artist", "An Album", 215.9, std::nullopt};
+    RecordingCommands commands;
+    SorvelPlayer::Options options;
+    options.output = "null";
+    options.publishMpris = true;
+    options.commands = &commands;
+    options.sourceFactory = constantSources();
+    auto player = std::make_unique<SorvelPlayer>(delegate, std::nullopt, makeEqualizer(), true, options);
+    player->play({item("0.1:4410000"), item("0.2:4410000")}, 0);
+    ASSERT_TRUE(delegate.waitFor("status playing"));
+    player->waitForPendingCommands();
+
+    EXPECT_EQ(playerctl({"metadata", "--format", "{{title}}|{{artist}}|{{album}}|{{mpris:length}}"}),
+              "Song Title|Some Artist|An Album|215000000");
+    EXPECT_EQ(playerctl({"status"}), "Playing");
+    EXPECT_EQ(playerctl({"loop"}), "None");
+
+    playerctl({"play-pause"});
+    EXPECT_TRUE(commands.waitFor("playPause"));
+    playerctl({"next"});
+    EXPECT_TRUE(commands.waitFor("next"));
+    playerctl({"position", "10+"});
+    EXPECT_TRUE(commands.waitFor("seek 10"));
+    playerctl({"position", "42"});
+    EXPECT_TRUE(commands.waitFor("position 0.1:4410000 42"));
+    playerctl({"loop", "Playlist"});
+    EXPECT_TRUE(commands.waitFor("repeat all"));
+
+    player->pause();
+    ASSERT_TRUE(delegate.waitFor("status paused"));
+    player->waitForPendingCommands();
+    // Property changes reach the bus (the MPRIS thread publishes them in order).
+    for (int i = 0; i < 50 && playerctl({"status"}) != "Paused"; ++i)
+        QThread::msleep(100);
+    EXPECT_EQ(playerctl({"status"}), "Paused");
+
+    player.reset();   // the object and the name go with the player
+    EXPECT_EQ(playerctl({"status"}), "");
+}

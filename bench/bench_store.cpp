@@ -1,0 +1,179 @@
+// Store benchmark: 3,000 artists, 10,000 albums and 100,000 tracks (with genres and artist links)
+// upserted in pages of 200, one transaction per page, as the sync commits them; then the Songs list
+// (scoped to the enabled libraries, sorted by album name) and its first window of 100 rows on a fresh
+// connection. Prints "<name> <value> <unit>" lines.
+
+#include "Sorvel/model/LiveQueryModel.h"
+#include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/SorvelQuery.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+
+#include <algorithm>
+#include <ctime>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+using namespace sorvel::model;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+constexpr int kArtists = 3000;
+constexpr int kAlbums = 10000;
+constexpr int kTracks = 100000;
+constexpr int kPage = 200;
+constexpr int kGenres = 60;
+
+QString genreName(int i) { return QStringLiteral("Genre %1").arg(i % kGenres); }
+QString artistName(int i) { return QStringLiteral("Artist %1").arg(i % kArtists); }
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// CPU time of this process: steadier than wall time on a machine that other work shares.
+double cpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+double g_cpu = 0;   // CPU seconds of the last pages() call
+
+// Times only the writes: the records of a page are made (by the decoder, in the sync) before.
+template <class Make, class Write>
+double pages(int total, Make make, Write write)
+{
+    Clock::duration spent{};
+    g_cpu = 0;
+    for (int first = 0; first < total; first += kPage) {
+        auto page = make(first, std::min(total, first + kPage));
+        const auto start = Clock::now();
+        const double cpu = cpuSeconds();
+        write(page);
+        g_cpu += cpuSeconds() - cpu;
+        spent += Clock::now() - start;
+    }
+    return seconds(spent);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app{argc, argv};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bench.sqlite"));
+    const QString library = QStringLiteral("library-1");
+    const QDateTime synced = QDateTime::currentDateTimeUtc();
+
+    double artistsSeconds = 0;
+    double albumsSeconds = 0;
+    double tracksSeconds = 0;
+    double tracksCpu = 0;
+    {
+        PersistenceManager persistence{path};
+        // The sync writes on its own connection.
+        auto store = persistence.openConnection();
+        store->upsertLibraries({{library, QStringLiteral("Music"), QStringLiteral("music")}}, synced);
+
+        artistsSeconds = pages(kArtists, [](int from, int to) {
+            std::vector<ArtistUpsert> page;
+            for (int i = from; i < to; ++i) {
+                ArtistUpsert a;
+                a.id = QStringLiteral("artist-%1").arg(i);
+                a.name = artistName(i);
+                a.sortName = a.name->toLower();
+                a.sectionSortLetter = QStringLiteral("A");
+                a.primaryImageTag = QStringLiteral("tag%1").arg(i);
+                a.genres = {genreName(i), genreName(i + 7)};
+                page.push_back(std::move(a));
+            }
+            return page;
+        }, [&](const auto& page) { store->upsertArtists(library, page, synced); });
+
+        albumsSeconds = pages(kAlbums, [&](int from, int to) {
+            std::vector<AlbumUpsert> page;
+            for (int i = from; i < to; ++i) {
+                AlbumUpsert a;
+                a.id = QStringLiteral("album-%1").arg(i);
+                a.name = QStringLiteral("Album %1").arg((i * 7919) % kAlbums);
+                a.sortName = a.name->toLower();
+                a.albumArtist = artistName(i);
+                a.dateAdded = synced;
+                a.releaseYear = 1960 + i % 60;
+                a.primaryImageTag = QStringLiteral("cover%1").arg(i);
+                a.genres = {genreName(i)};
+                page.push_back(std::move(a));
+            }
+            return page;
+        }, [&](const auto& page) { store->upsertAlbums(library, page, synced); });
+
+        tracksSeconds = pages(kTracks, [](int from, int to) {
+            std::vector<TrackUpsert> page;
+            for (int i = from; i < to; ++i) {
+                TrackUpsert t;
+                t.id = QStringLiteral("track-%1").arg(i);
+                t.name = QStringLiteral("Track %1").arg(i);
+                t.sortName = t.name->toLower();
+                t.sectionSortLetter = QStringLiteral("T");
+                t.albumId = QStringLiteral("album-%1").arg(i / 10);
+                t.indexNumber = i % 10 + 1;
+                t.discNumber = 1;
+                t.durationInSeconds = 180 + i % 120;
+                t.dateAdded = QDateTime::currentDateTimeUtc();
+                t.artistNames = i % 3 == 0 ? QStringList{artistName(i / 10), artistName(i)} : QStringList{artistName(i / 10)};
+                t.trackArtist = t.artistNames.join(QStringLiteral(", "));
+                t.genres = {genreName(i / 10)};
+                t.tags = {QStringLiteral("tag")};
+                t.playCount = i % 5;
+                t.normalizationGain = -7.5f;
+                t.bitrate = 320000;
+                t.container = QStringLiteral("mp3");
+                t.codec = QStringLiteral("mp3");
+                t.primaryImageTag = QStringLiteral("t%1").arg(i);
+                page.push_back(std::move(t));
+            }
+            return page;
+        }, [&](const auto& page) { store->upsertTracks(library, page, synced); });
+        tracksCpu = g_cpu;
+
+        // What the sync leaves behind: statistics for the planner and a folded-in log.
+        store->database().exec("PRAGMA optimize");
+        store->database().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+
+    // The Songs list as the screen opens it: a fresh connection, the scoped request, the count and
+    // the first window of rows read through the live model.
+    std::vector<double> windows;
+    qint64 rows = 0;
+    for (int run = 0; run < 5; ++run) {
+        PersistenceManager persistence{path};
+        const auto start = Clock::now();
+        auto request = SorvelQuery{persistence.store()}.libraryScopedFetchRequest(
+            Entity::Track, {}, QStringLiteral("track.album_sort_name, track.index_number"));
+        RecordListModel<Track> songs{persistence, request, {}, [](const Track& t, int) { return QVariant{t.displayName()}; }};
+        QString last;
+        for (int row = 0; row < LiveQueryModel::kWindowSize; ++row)
+            last = songs.data(songs.index(row), Qt::DisplayRole).toString();
+        windows.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        rows = songs.rowCount();
+        if (last.isEmpty())
+            std::fprintf(stderr, "the first window came back empty\n");
+    }
+    std::sort(windows.begin(), windows.end());
+
+    std::printf("upsert_100k_s %.3f s\n", tracksSeconds);
+    std::printf("upsert_100k_cpu_s %.3f s\n", tracksCpu);
+    std::printf("upsert_artists_3k_s %.3f s\n", artistsSeconds);
+    std::printf("upsert_albums_10k_s %.3f s\n", albumsSeconds);
+    std::printf("upsert_all_s %.3f s\n", artistsSeconds + albumsSeconds + tracksSeconds);
+    std::printf("songs_first_window_ms %.2f ms\n", windows[windows.size() / 2]);
+    std::printf("songs_first_window_max_ms %.2f ms\n", windows.back());
+    std::printf("songs_rows %lld rows\n", static_cast<long long>(rows));
+    return rows == kTracks ? 0 : 1;
+}

@@ -1,0 +1,129 @@
+// bench_sync: starts the test server with 100,000 tracks (10,000 albums, 3,000 artists, 200 playlists),
+// runs a full sync into a fresh store, a second full sync with no changes and a refresh with no changes,
+// and prints full_sync_s, resync_s, refresh_s and peak_rss_mb.
+
+#include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/Settings.h"
+#include "Sorvel/session/SessionState.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace sorvel;
+
+namespace {
+
+QUrl startServer(QProcess& process)
+{
+    process.setProgram(QStringLiteral(SORVEL_TEST_SERVER_PATH));
+    process.setArguments({QStringLiteral("--tracks"), QStringLiteral("100000"), QStringLiteral("--albums"),
+                          QStringLiteral("10000"), QStringLiteral("--artists"), QStringLiteral("3000"),
+                          QStringLiteral("--playlists"), QStringLiteral("200"), QStringLiteral("--port"), QStringLiteral("0")});
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start();
+    static const QRegularExpression listening{QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)")};
+    while (process.waitForReadyRead(60000)) {
+        while (process.canReadLine()) {
+            const auto match = listening.match(QString::fromUtf8(process.readLine()));
+            if (match.hasMatch())
+                return QUrl{match.captured(1)};
+        }
+    }
+    return {};
+}
+
+QJsonObject control(const QUrl& server, const QString& path)
+{
+    QNetworkAccessManager network;
+    QUrl url = server;
+    url.setPath(path);
+    QNetworkRequest request{url};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    std::unique_ptr<QNetworkReply> reply{network.post(request, QByteArray{"{}"})};
+    QEventLoop loop;
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    return QJsonDocument::fromJson(reply->readAll()).object();
+}
+
+double seconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app{argc, argv};
+    QStandardPaths::setTestModeEnabled(true);
+    sorvel::log::logger("SyncManager")->set_level(qEnvironmentVariableIsSet("BENCH_SYNC_VERBOSE") ? spdlog::level::info : spdlog::level::warn);
+
+    QProcess server;
+    const QUrl url = startServer(server);
+    if (url.isEmpty()) {
+        std::fprintf(stderr, "the test server did not start\n");
+        return 1;
+    }
+    const QJsonObject token = control(url, QStringLiteral("/__control/token"));
+    const client::Credentials credentials{token.value(QStringLiteral("AccessToken")).toString(), url,
+                                          token.value(QStringLiteral("UserId")).toString()};
+
+    QTemporaryDir dir;
+    model::PersistenceManager persistence{dir.filePath(QStringLiteral("store.sqlite"))};
+    model::Settings settings{dir.filePath(QStringLiteral("settings.conf"))};
+    session::SessionEnvironment environment;
+    environment.persistence = &persistence;
+    environment.settings = &settings;
+    environment.downloads = {dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("data/Sorvel/Downloads"))};
+    environment.makeReachability = [] { return std::make_unique<client::FixedReachability>(client::Reachability::Status::EthernetOrWiFi); };
+    session::SessionState session{credentials, QUuid::createUuid(), environment};
+
+    bool succeeded = true;
+    QObject::connect(session.syncManager(), &session::SyncManager::fullSyncFinished,
+                     [&](session::SyncOutcome outcome, const QString& error) {
+                         if (outcome != session::SyncOutcome::Succeeded) {
+                             succeeded = false;
+                             std::fprintf(stderr, "sync failed: %s\n", qPrintable(error));
+                         }
+                     });
+
+    QElapsedTimer timer;
+    timer.start();
+    QCoro::waitFor(session.syncManager()->sync());
+    const double fullSync = seconds(timer);
+    const qint64 tracks = persistence.store().count(model::FetchRequest::of(model::Entity::Track));
+
+    timer.restart();
+    QCoro::waitFor(session.syncManager()->sync());
+    const double resync = seconds(timer);
+
+    timer.restart();
+    QCoro::waitFor(session.syncManager()->refresh());
+    const double refresh = seconds(timer);
+
+    struct rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("full_sync_s %.3f s\n", fullSync);
+    std::printf("resync_s %.3f s\n", resync);
+    std::printf("refresh_s %.3f s\n", refresh);
+    std::printf("peak_rss_mb %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
+    std::fprintf(stderr, "tracks stored: %lld\n", static_cast<long long>(tracks));
+
+    server.terminate();
+    server.waitForFinished(5000);
+    return succeeded && tracks == 100000 ? 0 : 1;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// The error of every strict record decoder: which of the four failures happened, where (the coding
+// path from the reply's top object down to the failing key or element), and a description.
+
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace sorvel::client {
+
+class DecodingError : public std::runtime_error {
+public:
+    enum class Kind {
+        KeyNotFound,     // a required key is absent
+        ValueNotFound,   // a required key holds null
+        TypeMismatch,    // a value of the wrong JSON type, also under an optional key
+        DataCorrupted,   // the value has the right type but no meaning (a bad date, not JSON at all)
+    };
+
+    DecodingError(Kind kind, QStringList codingPath, QString description);
+
+    Kind kind() const noexcept { return m_kind; }
+    /// Keys and array indexes from the top object down, for example {"Items", "2", "DateCreated"}.
+    const QStringList& codingPath() const noexcept { return m_codingPath; }
+    /// "Items[2].DateCreated"
+    QString codingPathText() const;
+    const QString& description() const noexcept { return m_description; }
+
+    static QString kindName(Kind kind);
+
+private:
+    Kind m_kind;
+    QStringList m_codingPath;
+    QString m_description;
+};
+
+} // namespace sorvel::client

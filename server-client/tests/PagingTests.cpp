@@ -1,0 +1,147 @@
+// Paginators against the test server: page queries, the short-page end, retries and truncated listings.
+#include "ServerFixture.h"
+
+using namespace sorvel::client;
+using namespace sorvel::client::testing;
+
+
+namespace {
+
+ItemQueryItems<TrackItem> allTracks(const QString& library)
+{
+    ItemQueryItems<TrackItem> query;
+    query.recursive = true;
+    query.parentId = library;
+    query.sortBy = SortBy::SortName;
+    return query;
+}
+
+// Walks the whole list and returns the page sizes.
+template <class T>
+std::vector<std::size_t> walk(Paginator<T>& paginator)
+{
+    std::vector<std::size_t> sizes;
+    auto it = paginator.makeAsyncIterator();
+    while (auto page = awaitTask(it.next()))
+        sizes.push_back(page->size());
+    return sizes;
+}
+
+QStringList startIndexes(ServerFixture& s, const QString& path)
+{
+    QStringList out;
+    for (const QJsonObject& request : s.server().requests(path))
+        for (const QString& item : queryOf(request))
+            if (item.startsWith("StartIndex="))
+                out << item.mid(11);
+    return out;
+}
+
+} // namespace
+
+TEST(Paging, EndsAfterTheFirstShortPage)
+{
+    for (const int total : {450, 400}) {
+        SCOPED_TRACE(total);
+        ServerFixture s{{"--tracks", QString::number(total)}};
+        ASSERT_TRUE(s.started());
+        auto paginator = s.client().itemsPaginator(200, allTracks(s.musicLibrary()));
+        auto it = paginator.makeAsyncIterator();
+        std::vector<std::size_t> sizes;
+        while (auto page = awaitTask(it.next()))
+            sizes.push_back(page->size());
+        const std::vector<std::size_t> expected = total == 450 ? std::vector<std::size_t>{200, 200, 50}
+                                                               : std::vector<std::size_t>{200, 200, 0};
+        EXPECT_EQ(sizes, expected);
+        EXPECT_EQ(it.totalRecordCount(), total);
+        const QString path = "/Users/" + s.userId() + "/Items";
+        EXPECT_EQ(startIndexes(s, path), (QStringList{"0", "200", "400"}));
+        // The ended iterator sends nothing more.
+        const std::size_t sent = s.count(path);
+        EXPECT_EQ(awaitTask(it.next()), std::nullopt);
+        EXPECT_EQ(s.count(path), sent);
+        // Item types and fields come from the element type.
+        EXPECT_EQ(queryOf(s.last(path)),
+                  (QStringList{"IncludeItemTypes=Audio", "Fields=DateCreated,SortName,Tags,MediaSources,Genres",
+                               "Recursive=true", "Limit=200", "StartIndex=400", "ParentId=" + s.musicLibrary(),
+                               "SortBy=SortName"}));
+    }
+}
+
+TEST(Paging, FailedPageIsAskedForAgain)
+{
+    ServerFixture s{{"--tracks", "450"}};
+    ASSERT_TRUE(s.started());
+    auto paginator = s.client().itemsPaginator(200, allTracks(s.musicLibrary()));
+    auto it = paginator.makeAsyncIterator();
+    EXPECT_EQ(awaitTask(it.next())->size(), 200u);
+    s.fault({{"path", "/Items$"}, {"query", "StartIndex=200"}, {"status", 503}, {"count", 1}});
+    EXPECT_THROW(awaitTask(it.next()), ClientError);
+    EXPECT_EQ(it.currentPage(), 1);
+    EXPECT_EQ(awaitTask(it.next())->size(), 200u);
+    EXPECT_EQ(startIndexes(s, "/Users/" + s.userId() + "/Items"), (QStringList{"0", "200", "200"}));
+}
+
+TEST(Paging, TruncatedListingIsAnError)
+{
+    ServerFixture s{{"--tracks", "450"}};
+    ASSERT_TRUE(s.started());
+    auto paginator = s.client().itemsPaginator(200, allTracks(s.musicLibrary()));
+    auto it = paginator.makeAsyncIterator();
+    s.fault({{"path", "/Items$"}, {"pageSizeCap", 150}, {"count", 1}});
+    try {
+        awaitTask(it.next());
+        ADD_FAILURE() << "a short page below the total ended the listing";
+    } catch (const IncompleteListingError& e) {
+        EXPECT_EQ(e.received(), 150);
+        EXPECT_EQ(e.totalRecordCount(), 450);
+    }
+    EXPECT_FALSE(it.isDone());
+    EXPECT_EQ(awaitTask(it.next())->size(), 200u);   // the same page, whole this time
+}
+
+TEST(Paging, ArtistsMixedItemsAndPlaylistEntries)
+{
+    ServerFixture s{{"--tracks", "450"}};
+    ASSERT_TRUE(s.started());
+    const QString library = s.musicLibrary();
+
+    ItemQueryItems<ArtistItem> artistQuery;
+    artistQuery.includeItemTypes = QStringList{"Ignored"};
+    artistQuery.fields = QStringList{"Ignored"};
+    artistQuery.parentId = library;
+    artistQuery.userId = s.userId();
+    auto artists = s.client().artistsPaginator(5, artistQuery);
+    const auto sizes = walk(artists);
+    ASSERT_FALSE(sizes.empty());
+    EXPECT_LT(sizes.back(), 5u);
+    EXPECT_EQ(queryOf(s.server().requests("/Artists").front()),
+              (QStringList{"Fields=SortName,Genres,DateCreated", "Recursive=false", "Limit=5", "StartIndex=0",
+                           "ParentId=" + library, "UserId=" + s.userId()}));
+
+    auto mixed = s.client().jellyfinItemsPaginator(200, library);
+    auto it = mixed.makeAsyncIterator();
+    const auto page = awaitTask(it.next());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->size(), 200u);
+    bool sawAlbum = false, sawTrack = false;
+    for (const JellyfinItem& item : *page) {
+        sawAlbum |= item.album() != nullptr;
+        sawTrack |= item.track() != nullptr;
+    }
+    EXPECT_TRUE(sawAlbum && sawTrack);
+    for (std::size_t i = 1; i < page->size(); ++i)
+        EXPECT_GE((*page)[i - 1].dateAdded(), (*page)[i].dateAdded());
+    EXPECT_EQ(queryOf(s.last("/Users/" + s.userId() + "/Items")),
+              (QStringList{"IncludeItemTypes=Audio,MusicAlbum", "Fields=DateCreated,SortName,Tags,MediaSources,Genres",
+                           "Recursive=true", "Limit=200", "StartIndex=0", "ParentId=" + library, "SortBy=DateCreated",
+                           "SortOrder=Descending"}));
+
+    const QString playlist = s.ids("Playlist").front();
+    auto entries = s.client().playlistItemsPaginator(2, playlist);
+    const auto entrySizes = walk(entries);
+    ASSERT_FALSE(entrySizes.empty());
+    EXPECT_EQ(queryOf(s.server().requests("/Playlists/" + playlist + "/Items").front()),
+              (QStringList{"IncludeItemTypes=PlaylistItem", "Fields=", "Recursive=true", "Limit=2", "StartIndex=0",
+                           "UserId=" + s.userId()}));
+}

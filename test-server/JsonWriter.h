@@ -1,0 +1,53 @@
+#pragma once
+// A small streaming JSON writer. Item pages are written straight into text rather than built as
+// QJsonObjects: a 100k-track listing is dominated by JSON output, and direct writing is an order of
+// magnitude faster. Keys are written in the order given, as the real server does.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace sorvel::testserver {
+
+class JsonWriter {
+public:
+    explicit JsonWriter(std::string& out) : m_out(out) {}
+
+    JsonWriter& beginObject() { comma(); m_out += '{'; m_first = true; return *this; }
+    JsonWriter& endObject() { m_out += '}'; m_first = false; return *this; }
+    JsonWriter& beginArray() { comma(); m_out += '['; m_first = true; return *this; }
+    JsonWriter& endArray() { m_out += ']'; m_first = false; return *this; }
+
+    /// Writes `"name":`; the next value or container follows without a comma.
+    JsonWriter& key(std::string_view name);
+
+    JsonWriter& value(std::string_view text);
+    JsonWriter& value(const char* text) { return value(std::string_view{text}); }
+    JsonWriter& value(bool flag);
+    JsonWriter& value(int64_t number);
+    JsonWriter& value(int number) { return value(int64_t(number)); }
+    JsonWriter& value(uint32_t number) { return value(int64_t(number)); }
+    JsonWriter& value(double number);
+    JsonWriter& null();
+    /// Inserts already encoded JSON text as one value.
+    JsonWriter& raw(std::string_view json);
+
+    template <typename T>
+    JsonWriter& member(std::string_view name, const T& v) { key(name); return value(v); }
+
+    static void appendEscaped(std::string& out, std::string_view text);
+
+private:
+    void comma()
+    {
+        if (m_afterKey) { m_afterKey = false; return; }
+        if (!m_first) m_out += ',';
+        m_first = false;
+    }
+
+    std::string& m_out;
+    bool m_first = true;
+    bool m_afterKey = false;
+};
+
+} // namespace sorvel::testserver
