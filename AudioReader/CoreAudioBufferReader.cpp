@@ -56,6 +56,13 @@ void CoreAudioBufferReader::ensureDecoder()
     if (!decoder)
         throwConverterFailed(AVERROR(ENOMEM), ffmpeg::errorText(AVERROR(ENOMEM)));
     int result = avcodec_parameters_to_context(decoder.get(), &parameters);
+    if (m_packetReader->packetDurationsEndTheSignal()) {
+        // The decoder then keeps each frame's packet duration in step with the priming it skips.
+        m_trimToPacketDuration = true;
+        m_packetTimeBase = m_packetReader->timeBase();
+        if (result >= 0)
+            decoder->pkt_timebase = m_packetTimeBase;
+    }
     if (result >= 0)
         result = avcodec_open2(decoder.get(), codec, nullptr);
     if (result < 0)
@@ -86,7 +93,7 @@ bool CoreAudioBufferReader::decodeMore()
     const int received = avcodec_receive_frame(m_decoder.get(), m_frame.get());
     if (received == 0) {
         m_consecutiveErrors = 0;
-        convert(m_frame.get());
+        convert(m_frame.get(), framesThatPlay(m_frame.get()));
         av_frame_unref(m_frame.get());
         return true;
     }
@@ -163,16 +170,28 @@ void CoreAudioBufferReader::ensureResampler(const AVFrame* frame)
     m_resamplerFormat = frame->format;
 }
 
-void CoreAudioBufferReader::convert(const AVFrame* frame)
+// The frame's samples less the encoder's padding: FFmpeg skips the priming an MPEG-4 edit list states,
+// but decodes the last AAC frame in full although its packet's duration ends with the signal.
+int CoreAudioBufferReader::framesThatPlay(const AVFrame* frame) const
 {
+    if (!m_trimToPacketDuration || frame->pkt_duration <= 0 || frame->sample_rate <= 0)
+        return frame->nb_samples;
+    const std::int64_t stated = av_rescale_q(frame->pkt_duration, m_packetTimeBase, AVRational{1, frame->sample_rate});
+    return int(std::clamp<std::int64_t>(stated, 0, frame->nb_samples));
+}
+
+void CoreAudioBufferReader::convert(const AVFrame* frame, int frames)
+{
+    if (frames <= 0)
+        return;
     ensureResampler(frame);
-    const int capacity = swr_get_out_samples(m_resampler.get(), frame->nb_samples);
+    const int capacity = swr_get_out_samples(m_resampler.get(), frames);
     if (capacity <= 0)
         return;
     m_convertLeft.resize(std::size_t(capacity));
     m_convertRight.resize(std::size_t(capacity));
     std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(m_convertLeft.data()), reinterpret_cast<std::uint8_t*>(m_convertRight.data())};
-    const int converted = swr_convert(m_resampler.get(), out, capacity, const_cast<const std::uint8_t**>(frame->extended_data), frame->nb_samples);
+    const int converted = swr_convert(m_resampler.get(), out, capacity, const_cast<const std::uint8_t**>(frame->extended_data), frames);
     if (converted < 0)
         throwConverterFailed(converted, ffmpeg::errorText(converted));
     if (converted > 0) {

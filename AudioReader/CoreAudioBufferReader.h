@@ -40,7 +40,8 @@ public:
 private:
     void ensureDecoder();
     bool decodeMore();
-    void convert(const AVFrame* frame);
+    void convert(const AVFrame* frame, int frames);
+    int framesThatPlay(const AVFrame* frame) const;
     void ensureResampler(const AVFrame* frame);
     void drainResampler();
     void resetDecoding();
@@ -62,6 +63,8 @@ private:
     bool m_inputEnded = false;      // the decoder was told that no more packets come
     bool m_decoderDrained = false;  // ... and has given everything it held
     int m_consecutiveErrors = 0;
+    bool m_trimToPacketDuration = false;   // a frame plays no more than its packet's duration
+    AVRational m_packetTimeBase{0, 1};
 };
 
 } // namespace sorvel::audio

@@ -61,6 +61,44 @@ void routeFfmpegLog()
     });
 }
 
+std::uint32_t be32(const QByteArray& b, qsizetype at)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(b.constData() + at);
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+std::uint64_t be64(const QByteArray& b, qsizetype at) { return (std::uint64_t(be32(b, at)) << 32) | be32(b, at + 4); }
+
+// The body of each child atom of `type` in bytes [from, to) of `b`, as (offset, size) pairs.
+QList<std::pair<qsizetype, qsizetype>> childAtoms(const QByteArray& b, qsizetype from, qsizetype to, const char* type)
+{
+    QList<std::pair<qsizetype, qsizetype>> found;
+    while (from + 8 <= to) {
+        std::uint64_t size = be32(b, from);
+        qsizetype header = 8;
+        if (size == 1 && from + 16 <= to) {
+            size = be64(b, from + 8);
+            header = 16;
+        } else if (size == 0) {
+            size = std::uint64_t(to - from);
+        }
+        if (size < std::uint64_t(header) || size > std::uint64_t(to - from))
+            break;
+        if (std::memcmp(b.constData() + from + 4, type, 4) == 0)
+            found.append({from + header, qsizetype(size) - header});
+        from += qsizetype(size);
+    }
+    return found;
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> childAtom(const QByteArray& b, std::pair<qsizetype, qsizetype> in, const char* type)
+{
+    const auto found = childAtoms(b, in.first, in.first + in.second, type);
+    if (found.isEmpty())
+        return std::nullopt;
+    return found.first();
+}
+
 } // namespace
 
 CoreAudioPacketParser::CoreAudioPacketParser(std::shared_ptr<DataReader> reader, std::uint32_t fileType, QString itemId)
@@ -156,9 +194,99 @@ void CoreAudioPacketParser::open()
             throw CoreAudioPacketParserError(CoreAudioPacketParserError::Kind::FailedToParseBytes, found, ffmpeg::errorText(found));
     }
     m_timeBase = av_q2d(context->streams[m_stream]->time_base);
+    if (std::strcmp(context->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0 && parameters->codec_id == AV_CODEC_ID_AAC)
+        findStatedEnd();
+}
+
+// FFmpeg ends an MPEG-4 track where its edit list does, which states the length in the movie's time scale
+// (often milliseconds), and decodes the last AAC frame in full. The sample table counts the samples
+// themselves: when the edit plays the media to its end, that is where the signal ends.
+void CoreAudioPacketParser::findStatedEnd()
+{
+    // The movie atom, from the top-level atoms.
+    QByteArray moov;
+    std::uint64_t at = 0;
+    for (int atoms = 0; atoms < 64 && moov.isEmpty(); ++atoms) {
+        const auto header = m_reader->read(at, 16);
+        if (!header || header->size() < 8)
+            return;
+        std::uint64_t size = be32(*header, 0);
+        if (size == 1 && header->size() >= 16)
+            size = be64(*header, 8);
+        if (size < 8)
+            return;
+        if (header->mid(4, 4) == "moov") {
+            if (size > 64u * 1024 * 1024)
+                return;
+            const auto body = m_reader->read(at, std::int64_t(size));
+            if (!body || std::uint64_t(body->size()) != size)
+                return;
+            moov = *body;
+        }
+        at += size;
+    }
+    if (moov.isEmpty())
+        return;
+    const AVStream* stream = m_format->streams[m_stream];
+    const auto top = childAtom(moov, {0, moov.size()}, "moov");
+    if (!top)
+        return;
+    std::uint32_t movieScale = 0;
+    if (const auto mvhd = childAtom(moov, *top, "mvhd"); mvhd && mvhd->second >= 24)
+        movieScale = be32(moov, mvhd->first + (moov[mvhd->first] == 1 ? 20 : 12));
+    for (const auto& trak : childAtoms(moov, top->first, top->first + top->second, "trak")) {
+        const auto tkhd = childAtom(moov, trak, "tkhd");
+        if (!tkhd || tkhd->second < 24)
+            continue;
+        const bool v1 = moov[tkhd->first] == 1;
+        if (int(be32(moov, tkhd->first + (v1 ? 20 : 12))) != stream->id)
+            continue;
+        const auto mdia = childAtom(moov, trak, "mdia");
+        const auto mdhd = mdia ? childAtom(moov, *mdia, "mdhd") : std::nullopt;
+        if (!mdhd || mdhd->second < 24)
+            return;
+        const bool mdhdV1 = moov[mdhd->first] == 1;
+        if (mdhdV1 && mdhd->second < 32)
+            return;
+        const std::uint32_t mediaScale = be32(moov, mdhd->first + (mdhdV1 ? 20 : 12));
+        const std::uint64_t mediaDuration = mdhdV1 ? be64(moov, mdhd->first + 24) : be32(moov, mdhd->first + 16);
+        if (mediaScale == 0 || av_cmp_q(AVRational{1, int(mediaScale)}, stream->time_base) != 0)
+            return;
+
+        // One edit (the priming skip) or none: the signal runs from the edit's media time to the media's end.
+        std::int64_t mediaTime = 0;
+        std::int64_t editEnd = AV_NOPTS_VALUE;   // in media units, from the edit's start
+        std::int64_t slack = 0;
+        if (const auto edts = childAtom(moov, trak, "edts")) {
+            const auto elst = childAtom(moov, *edts, "elst");
+            if (!elst || elst->second < 8 || movieScale == 0)
+                return;
+            const bool elstV1 = moov[elst->first] == 1;
+            const qsizetype entrySize = elstV1 ? 20 : 12;
+            if (be32(moov, elst->first + 4) != 1 || elst->second < 8 + entrySize)
+                return;
+            const qsizetype entry = elst->first + 8;
+            const std::uint64_t segment = elstV1 ? be64(moov, entry) : be32(moov, entry);
+            mediaTime = elstV1 ? std::int64_t(be64(moov, entry + 8)) : std::int32_t(be32(moov, entry + 4));
+            if (mediaTime < 0)
+                return;
+            editEnd = av_rescale(std::int64_t(segment), mediaScale, movieScale);
+            slack = av_rescale_rnd(1, mediaScale, movieScale, AV_ROUND_UP);
+        }
+        const std::int64_t mediaEnd = std::int64_t(mediaDuration) - mediaTime;
+        if (mediaEnd <= 0)
+            return;
+        if (editEnd != AV_NOPTS_VALUE && std::llabs(editEnd - mediaEnd) > slack)
+            return;   // the edit ends the track early (or late) on purpose: FFmpeg's end is the one
+        m_statedEnd = mediaEnd;
+        m_statedEndSlack = slack + 1;
+        return;
+    }
 }
 
 const AVCodecParameters& CoreAudioPacketParser::codecParameters() const { return *m_format->streams[m_stream]->codecpar; }
+
+AVRational CoreAudioPacketParser::timeBase() const { return m_format->streams[m_stream]->time_base; }
 
 std::uint32_t CoreAudioPacketParser::formatId() const
 {
@@ -214,6 +342,12 @@ bool CoreAudioPacketParser::readPacket(AVPacket* packet, CoreAudioPacketEntry& e
         const AVCodecParameters& p = codecParameters();
         std::int64_t duration = packet->duration > 0 ? packet->duration : m_lastDuration;
         m_lastDuration = duration;
+        const std::int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
+        if (m_statedEnd != AV_NOPTS_VALUE && pts != AV_NOPTS_VALUE && pts < m_statedEnd
+            && m_statedEnd <= pts + duration + m_statedEndSlack) {
+            duration = m_statedEnd - pts;   // the packet the signal ends in: the rest of its frame is padding
+            packet->duration = duration;
+        }
         entry.offset = packet->pos;
         entry.size = packet->size;
         entry.pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;

@@ -28,6 +28,8 @@ public:
     void open();
 
     const AVCodecParameters& codecParameters() const;
+    /// The unit of the packets' timestamps and durations.
+    AVRational timeBase() const;
     /// The codec as a four-character format id ('.mp3', 'flac', 'aac ', 'aach', 'aacp', 'alac', ...).
     std::uint32_t formatId() const;
     /// The codec's configuration bytes (MPEG-4 decoder config, ALAC cookie, FLAC stream info).
@@ -44,6 +46,8 @@ public:
     bool identifiesPacketsByOffset() const noexcept { return m_byOffset; }
 
 private:
+    void findStatedEnd();
+
     std::shared_ptr<DataReader> m_reader;
     std::uint32_t m_fileType;
     QString m_itemId;
@@ -53,6 +57,10 @@ private:
     bool m_byOffset = true;
     double m_timeBase = 0.0;
     std::int64_t m_lastDuration = 0;
+    // MPEG-4: where the track's signal ends, in the stream's time base, to the sample (none: unknown),
+    // and how far FFmpeg's end (taken from the coarser edit list) may lie from it.
+    std::int64_t m_statedEnd = AV_NOPTS_VALUE;
+    std::int64_t m_statedEndSlack = 0;
 };
 
 } // namespace sorvel::audio

@@ -72,6 +72,18 @@ const AVCodecParameters& CoreAudioPacketReader::sourceFormat()
     return m_parser->codecParameters();
 }
 
+AVRational CoreAudioPacketReader::timeBase()
+{
+    ensureOpen();
+    return m_parser->timeBase();
+}
+
+bool CoreAudioPacketReader::packetDurationsEndTheSignal()
+{
+    const AVCodecParameters& parameters = sourceFormat();
+    return AudioFormat::coreAudio(m_fileType, m_format).isMpeg4() && parameters.codec_id == AV_CODEC_ID_AAC;
+}
+
 QByteArray CoreAudioPacketReader::magicCookie()
 {
     ensureOpen();

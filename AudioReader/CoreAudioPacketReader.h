@@ -25,6 +25,12 @@ public:
     /// CoreAudioPacketParserError when the data cannot be demuxed, and the reader's errors. Every error
     /// but CancelledError is sticky: later calls throw it again.
     const AVCodecParameters& sourceFormat();
+    /// The unit of the packets' timestamps and durations (a packet's own duration is in it too).
+    AVRational timeBase();
+    /// Whether each packet's duration counts exactly the samples of it that play, so that what its frame
+    /// decodes to beyond that is the encoder's padding: AAC in MPEG-4, whose sample table ends on the
+    /// signal's last sample while the last frame is filled up to the full frame size.
+    bool packetDurationsEndTheSignal();
     /// The codec's configuration bytes; empty when it has none.
     QByteArray magicCookie();
 

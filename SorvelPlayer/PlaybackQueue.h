@@ -255,17 +255,21 @@ public:
         return m_current ? std::optional<Item>(m_current->element) : std::nullopt;
     }
 
-    /// Under repeat one the current item; otherwise the first up-next item, else the first upcoming one.
+    /// Under repeat one the current item; otherwise followingItem().
     std::optional<Item> nextItem() const
     {
         std::lock_guard lock{m_mutex};
         if (m_repeatMode == RepeatMode::One)
             return m_current ? std::optional<Item>(m_current->element) : std::nullopt;
-        if (!m_upNext.empty())
-            return m_upNext.front();
-        if (!m_playingFrom.empty())
-            return m_playingFrom.front().element;
-        return std::nullopt;
+        return following();
+    }
+
+    /// The item forward(1) makes current, whatever the repeat mode: the first up-next item, else the first
+    /// upcoming one.
+    std::optional<Item> followingItem() const
+    {
+        std::lock_guard lock{m_mutex};
+        return following();
     }
 
     std::optional<Item> previousItem() const
@@ -323,6 +327,15 @@ private:
         m_upNext.assign(upNext.begin(), upNext.end());
         for (int i = 0; i < startIndex; ++i)
             m_history.push_back(HistoryItem::playingFrom(m_initialItems[std::size_t(i)]));
+    }
+
+    std::optional<Item> following() const
+    {
+        if (!m_upNext.empty())
+            return m_upNext.front();
+        if (!m_playingFrom.empty())
+            return m_playingFrom.front().element;
+        return std::nullopt;
     }
 
     template <typename Rng>

@@ -258,7 +258,9 @@ void SorvelAudioPlayer::pause(PlaybackStatus status, bool stalling)
             std::lock_guard lock{m_currentMutex};
             m_pendingCopy.reset();
         }
-        yield({AudioPlayerEvent::Kind::ItemDidChange, currentItem()});
+        AudioPlayerEvent cut{AudioPlayerEvent::Kind::ItemDidChange, currentItem()};
+        cut.handOverCutShort = true;
+        yield(std::move(cut));
     }
     if (wasPlaying) {
         if (!stalling)
@@ -514,6 +516,15 @@ void SorvelAudioPlayer::onBufferConsumed(uint64_t generation, uint64_t segment, 
     if (m_engine->node().isPlaying() && !(transition && segment != m_currentSegment))
         setElapsed(m_elapsedTime.load() + d);
     drainEvents();
+    // The buffer that made the hand-over may also have been the last of the item that took over (an item read
+    // to its end while nothing of the previous one was left): that end is reported as well, unless the
+    // consumer has handed the next item over meanwhile, whose first buffer then ends it.
+    if (transition && m_countdownUntilTheEndOfItem && *m_countdownUntilTheEndOfItem <= 0 && !m_countdownUntilTheNextItem) {
+        m_countdownUntilTheEndOfItem.reset();
+        SLOG(m_log, debug, "handleDidPlayToEnd", {});
+        yield({AudioPlayerEvent::Kind::DidPlayToTheEnd});
+        drainEvents();
+    }
 }
 
 void SorvelAudioPlayer::onSourceEnded(uint64_t readerId)

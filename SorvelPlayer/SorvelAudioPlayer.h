@@ -43,6 +43,8 @@ struct AudioPlayerEvent {
     double duration = 0.0;                  // ElapsedTimeDidChange
     PlaybackStatus status = PlaybackStatus::Paused;
     std::exception_ptr error;
+    bool handOverCutShort = false;          // ItemDidChange: a pause ended a pending hand-over, whose item is
+                                            // now current before any of it was heard
 };
 
 /// Listens for changes of the audio setup (a lost output) and asks its delegate to reconfigure, one at a time.

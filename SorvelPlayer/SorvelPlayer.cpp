@@ -241,14 +241,25 @@ void SorvelPlayer::checkPendingHandover()
         if (!m_audioPlayer || !m_handedOver || !m_audioPlayer->pendingItem())
             return;
         auto q = queue();
-        const auto next = q ? q->nextItem() : std::nullopt;
-        if (next && *next == *m_handedOver)
+        if (q && nextPlay(*q) == m_handedOver)
             return;
-        SLOG(m_log, info, "the next item changed, cancelling the hand-over of " + m_handedOver->id.toStdString(), {});
+        SLOG(m_log, info, "the next item changed, cancelling the hand-over of " + m_handedOver->item.id.toStdString(), {});
         m_handedOver.reset();
         m_finishDeferred = false;
         m_audioPlayer->cancelPendingTransition();
     });
+}
+
+// Read apart, the mode and the item can straddle a change of mode; that change posts a check, which then
+// finds the hand-over stale and undoes it.
+std::optional<SorvelPlayer::Handover> SorvelPlayer::nextPlay(const Queue& queue) const
+{
+    if (queue.repeatMode() == RepeatMode::One) {
+        const auto current = queue.currentItem();
+        return current ? std::optional(Handover{*current, true}) : std::nullopt;
+    }
+    const auto following = queue.followingItem();
+    return following ? std::optional(Handover{*following, false}) : std::nullopt;
 }
 
 void SorvelPlayer::makeQueue(const std::vector<SorvelPlayerItem>& items, const std::vector<SorvelPlayerItem>& upNext, int startIndex)

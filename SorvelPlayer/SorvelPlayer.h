@@ -133,6 +133,13 @@ public:
     QString outputName() const;
 
 private:
+    // An item given to replace(): the queue's following item, or under repeat one the current item again.
+    struct Handover {
+        SorvelPlayerItem item;
+        bool replay = false;   // the queue stays on its current item when this one takes over
+        bool operator==(const Handover&) const = default;
+    };
+
     // SorvelAudioPlayerDelegate
     std::shared_ptr<PlayerSource> audioPlayerItemAudioSource(const SorvelPlayerItem& item) override;
     // PlaybackQueueDelegate
@@ -150,6 +157,7 @@ private:
     void handleElapsedTime(double seconds);
     void handleError(const std::exception_ptr& error, const std::optional<SorvelPlayerItem>& item);
     void checkPendingHandover();
+    std::optional<Handover> nextPlay(const Queue& queue) const;
     void playCurrentItem();
     void setMarkedItem(std::optional<SorvelPlayerItem> item);
     void stopNow();
@@ -185,7 +193,7 @@ private:
     std::atomic<PlaybackStatus> m_playbackStatus{PlaybackStatus::Paused};
     std::atomic<bool> m_markedAsPlayed{false};           // mirrors m_markedItem for other threads
     std::optional<SorvelPlayerItem> m_markedItem;        // player thread: the item reported as played
-    std::optional<SorvelPlayerItem> m_handedOver;       // player thread: the item given to replace()
+    std::optional<Handover> m_handedOver;               // player thread
     bool m_handoverFailed = false;
     bool m_finishDeferred = false;                      // the handed-over item was read to its end early
 

@@ -30,11 +30,15 @@ void SorvelPlayer::onAudioEvent(const AudioPlayerEvent& e)
     case K::ItemDidChange: {
         SLOG(m_log, info, "audioPlayerItemDidChange item=" + idText(e.item), {});
         // A pause cut a pending hand-over short: the item handed over is now the one to be heard, so the queue
-        // moves to it as well.
-        if (m_handedOver && e.item == m_handedOver) {
+        // moves to it as well (a replay under repeat one is its current item already, heard afresh). Only the
+        // pause's event says so: the item that took over at a hand-over may at once be handed over again.
+        if (e.handOverCutShort && m_handedOver && e.item == m_handedOver->item) {
+            const bool replay = m_handedOver->replay;
             m_handedOver.reset();
             m_finishDeferred = false;
-            if (auto q = queue(); q && q->nextItem() == e.item)
+            if (replay)
+                setMarkedItem(std::nullopt);
+            else if (auto q = queue(); q && q->followingItem() == e.item)
                 q->forward(1);
         }
         updateNowPlaying();
@@ -97,17 +101,17 @@ void SorvelPlayer::handleFinishBufferItem()
         return;
     }
     auto q = queue();
-    const auto next = q ? q->nextItem() : std::nullopt;
+    const auto next = q ? nextPlay(*q) : std::nullopt;
     if (!next)
         return;
     try {
-        m_audioPlayer->replace(*next);
+        m_audioPlayer->replace(next->item);
         m_handedOver = next;
         m_handoverFailed = false;
     } catch (...) {
         // The current item plays out; at its end the queue moves on and the next item is loaded afresh.
         SLOG(m_log, error, "replace of the next item failed: " + describeError(std::current_exception()).toStdString(),
-             {{"itemId", next->id.toStdString()}});
+             {{"itemId", next->item.id.toStdString()}});
         m_handoverFailed = true;
         submit([e = std::current_exception()](SorvelPlayerDelegate& d) { d.didError(e); });
     }
@@ -119,13 +123,20 @@ void SorvelPlayer::handleDidPlayToTheEnd(const std::optional<SorvelPlayerItem>& 
     didPlayToEnd();
     auto q = queue();
     const bool handedOver = tookOver.has_value();
+    // What was handed over decides, not the mode now: a change of mode since then has not been checked yet.
+    const bool replay = handedOver && m_handedOver && m_handedOver->replay;
     m_handedOver.reset();
     const bool failedHandover = std::exchange(m_handoverFailed, false);
     if (!handedOver)
         m_finishDeferred = false;
-    if (q && q->repeatMode() == RepeatMode::One) {
-        if (!handedOver)
-            playCurrentItem();   // nothing was queued behind it: start it again
+    if (replay) {
+        // The same item plays again from its first sample: the queue stays on it.
+        if (std::exchange(m_finishDeferred, false))
+            handleFinishBufferItem();
+        return;
+    }
+    if (!handedOver && q && q->repeatMode() == RepeatMode::One) {
+        playCurrentItem();   // nothing was queued behind it: start it again
         return;
     }
     if (q && q->nextItem()) {

@@ -22,8 +22,18 @@ mkdir -p "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME"
 chmod 700 "$XDG_RUNTIME_DIR"
 
 printf 'sorvel-test-keyring' | gnome-keyring-daemon --unlock --components=secrets >"$scratch/keyring.env" 2>"$scratch/keyring.log" || true
+# --unlock alone does not put the daemon on the bus: the first client would then have D-Bus start a second,
+# locked daemon that asks for a password through a prompt no one can answer. --start registers this one.
+gnome-keyring-daemon --start --components=secrets >>"$scratch/keyring.env" 2>>"$scratch/keyring.log" || true
 # shellcheck disable=SC1091
 eval "$(sed 's/^/export /' "$scratch/keyring.env")" 2>/dev/null || true
+# Store one item before any test runs: it makes the daemon create and unlock its default collection now,
+# rather than while many tests write at once (which can make it ask for a prompt that no one can answer).
+for _ in $(seq 50); do
+  printf 'warm-up' | secret-tool store --label="Sorvel test warm-up" service sorvel-test-warmup user warmup \
+    >/dev/null 2>&1 && secret-tool lookup service sorvel-test-warmup user warmup >/dev/null 2>&1 && break
+  sleep 0.1
+done
 
 pulse_started=0
 if command -v pulseaudio >/dev/null; then

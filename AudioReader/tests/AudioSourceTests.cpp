@@ -95,10 +95,17 @@ TEST_F(AudioFiles, DecodesExactlyWhatFfmpegDecodes)
         SCOPED_TRACE(c.file);
         auto source = open(file(c.file), c.format);
         const Decoded decoded = decodeAll(*source);
-        const std::vector<float> reference = ffmpegDecode(file(c.reference));
+        std::vector<float> reference = ffmpegDecode(file(c.reference));
         ASSERT_FALSE(reference.empty());
+        if (c.format == Format::Aac) {
+            // FFmpeg plays the last AAC frame in full; the file says the tone ends 3 s in, within that frame.
+            ASSERT_GT(reference.size(), 2u * 132300);
+            ASSERT_LT(reference.size(), 2u * (132300 + 1024));
+            reference.resize(2 * 132300);
+        }
         ASSERT_EQ(decoded.interleaved.size(), reference.size());
-        EXPECT_TRUE(decoded.interleaved == reference);
+        for (std::size_t i = 0; i < reference.size(); ++i)
+            ASSERT_EQ(decoded.interleaved[i], reference[i]) << "sample " << i;
         for (std::size_t i = 0; i + 1 < decoded.frameLengths.size(); ++i)
             ASSERT_EQ(decoded.frameLengths[i], 4096) << "buffer " << i;
         EXPECT_GT(decoded.frameLengths.back(), 0);
@@ -260,6 +267,19 @@ TEST_F(AudioFiles, AacAndMp3SeeksKeepTheRemainingDuration)
         EXPECT_LT(position, 1.55);
         const Decoded rest = decodeAll(*source);
         EXPECT_NEAR(double(rest.interleaved.size() / 2) / 44100.0, total - position, 0.06);
+        if (format == Format::Aac) {
+            // The end stays where the file says the tone ends (3 s), sample for sample, after a seek too.
+            std::vector<float> reference = ffmpegDecode(file(name));
+            ASSERT_GE(reference.size(), 2u * 132300);
+            reference.resize(2 * 132300);
+            const std::size_t tail = 2 * 44100;
+            ASSERT_GE(rest.interleaved.size(), tail);
+            double worst = 0;
+            for (std::size_t i = 0; i < tail; ++i)
+                worst = std::max(worst, double(std::abs(rest.interleaved[rest.interleaved.size() - tail + i]
+                                                        - reference[reference.size() - tail + i])));
+            EXPECT_LT(worst, 1e-3);   // the decoder's restart leaves ~1e-4; one sample of shift is ~3e-2
+        }
     }
 }
 

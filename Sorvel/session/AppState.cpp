@@ -146,7 +146,9 @@ QCoro::Task<> AppState::start()
     auto credentials = co_await readCredentials();
     if (!self)
         co_return;
-    if (credentials)
+    // A sign-in that came first already made the session of these credentials; a second one would
+    // run beside it until the first is dropped, its player holding the media keys.
+    if (credentials && !m_session)
         adoptSession(makeSession(*credentials));
     setSignedIn(false);
     postAuthChanged();

@@ -53,8 +53,9 @@ public:
     explicit AppState(AppStateEnvironment environment, QObject* parent = nullptr);
     ~AppState() override;
 
-    /// Reads the stored credentials and, when there are some, creates the session; posts
-    /// "SorvelAuthChanged" either way. `signingIn` is true meanwhile. Call once.
+    /// Reads the stored credentials and, when there are some and no sign-in made a session already,
+    /// creates the session and restores the saved playback queue; posts "SorvelAuthChanged" either way.
+    /// `signingIn` is true meanwhile. Call once.
     QCoro::Task<> start();
     /// start(), then the start-up sync of a signed-in account: the full sync while no first sync has
     /// succeeded, while no library is enabled or when "syncWhenAppStarts" is set; the refresh otherwise.

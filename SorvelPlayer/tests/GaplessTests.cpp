@@ -41,13 +41,14 @@ struct Codec {
     const char* extension;
     QStringList encoder;
     bool lossless;
-    bool paddingTrimmed = true;   // FFmpeg 5.1 keeps the last frame's padding of AAC in MPEG-4 (its CLI too)
+    bool exactLength = false;   // the container states each part's length to the sample
+    double joinError = 4;       // the codec's error at a part's edges, in multiples of its error over the whole
 };
 
 const Codec kCodecs[] = {
     {"flac", Format::Flac, "flac", {"-c:a", "flac"}, true},
     {"alac", Format::Alac, "m4a", {"-c:a", "alac"}, true},
-    {"aac", Format::Aac, "m4a", {"-c:a", "aac", "-b:a", "256k"}, false, false},
+    {"aac", Format::Aac, "m4a", {"-c:a", "aac", "-b:a", "256k"}, false, true, 8},
     {"mp3", Format::Mp3, "mp3", {"-c:a", "libmp3lame", "-b:a", "256k"}, false},
 };
 
@@ -76,8 +77,11 @@ void playSplit(const QTemporaryDir& dir, const Codec& codec, SplitRun& run)
     for (int part = 0; part < 3; ++part) {
         const QString id = QStringLiteral("%1-%2").arg(codec.name).arg(part);
         const QString path = dir.filePath(id + "." + codec.extension);
+        // Each part's timestamps start at 0, as a real track's do; atrim alone would keep the signal's own.
         ASSERT_TRUE(ffmpeg(QStringList{"-i", run.reference, "-af",
-                                       QStringLiteral("atrim=start_sample=%1:end_sample=%2").arg(kCuts[part]).arg(kCuts[part + 1])}
+                                       QStringLiteral("atrim=start_sample=%1:end_sample=%2,asetpts=PTS-STARTPTS")
+                                           .arg(kCuts[part])
+                                           .arg(kCuts[part + 1])}
                            + codec.encoder + QStringList{path}));
         delegate.files[id] = {QUrl::fromLocalFile(path), codec.format};
         run.parts << path;
@@ -127,8 +131,8 @@ TEST(Gapless, QueuePlaysTheDecodedPartsBackToBack)
 }
 
 // Lossy parts come out as the unsplit signal within the codec's own error: the decoder must drop each part's
-// encoder delay and padding, or every join is a gap. AAC in MPEG-4 keeps its last frame's padding in FFmpeg 5.1,
-// so there the parts must come out exactly as FFmpeg decodes each of them.
+// encoder delay and padding, or every join is a gap. An MPEG-4 file states its length to the sample, so AAC
+// parts add up to the unsplit length exactly (FFmpeg's own decode keeps the padding of each last frame).
 TEST(Gapless, LossyPartsPlayBackAsTheUnsplitSignal)
 {
     QTemporaryDir dir;
@@ -138,28 +142,28 @@ TEST(Gapless, LossyPartsPlayBackAsTheUnsplitSignal)
         SCOPED_TRACE(codec.name);
         SplitRun run;
         playSplit(dir, codec, run);
-        if (!codec.paddingTrimmed) {
-            // What the decoding library can know: each part as FFmpeg itself decodes it, one after the other,
-            // with the encoder's flush (at most two frames) left at each join.
-            WavData reference;
-            for (const QString& part : run.parts) {
-                const WavData d = decodeWithFfmpeg(part);
-                reference.left.insert(reference.left.end(), d.left.begin(), d.left.end());
-                reference.right.insert(reference.right.end(), d.right.begin(), d.right.end());
-            }
-            ASSERT_EQ(run.played.frames(), reference.frames());
-            EXPECT_LT(rmsDifference(run.played, reference, 0, reference.frames()), 1e-4);
-            EXPECT_LE(run.played.frames(), run.original.frames() + 3 * 2048);
-            continue;
-        }
         const QString whole = dir.filePath(QStringLiteral("whole-%1.%2").arg(codec.name, codec.extension));
         ASSERT_TRUE(ffmpeg(QStringList{"-i", run.reference} + codec.encoder + QStringList{whole}));
         const double ownError = rmsDifference(decodeWithFfmpeg(whole), run.original, 0, run.original.frames());
-        EXPECT_NEAR(double(run.played.frames()), double(run.original.frames()), 4.0);
+        if (codec.exactLength) {
+            EXPECT_EQ(run.played.frames(), run.original.frames());   // no gap, no overlap at any join
+            // Each part is FFmpeg's own decode of it, ended where the part's signal ends (FFmpeg itself goes
+            // on to the end of the last frame).
+            WavData cut;
+            for (int part = 0; part < 3; ++part) {
+                const WavData d = decodeWithFfmpeg(run.parts[part]);
+                const auto length = std::ptrdiff_t(kCuts[part + 1] - kCuts[part]);
+                ASSERT_GE(d.frames(), std::size_t(length));
+                cut.left.insert(cut.left.end(), d.left.begin(), d.left.begin() + length);
+                cut.right.insert(cut.right.end(), d.right.begin(), d.right.begin() + length);
+            }
+            EXPECT_LT(rmsDifference(run.played, cut, 0, cut.frames()), 1e-4);
+        } else
+            EXPECT_NEAR(double(run.played.frames()), double(run.original.frames()), 4.0);
         EXPECT_LT(rmsDifference(run.played, run.original, 0, run.original.frames()), 2 * ownError + 1e-3);
         for (int join = 1; join < 3; ++join) {   // no click: the joins are as good as the rest
             SCOPED_TRACE(join);
-            EXPECT_LT(rmsDifference(run.played, run.original, kCuts[join] - 2048, kCuts[join] + 2048), 4 * ownError + 2e-3);
+            EXPECT_LT(rmsDifference(run.played, run.original, kCuts[join] - 2048, kCuts[join] + 2048), codec.joinError * ownError + 2e-3);
         }
     }
 }

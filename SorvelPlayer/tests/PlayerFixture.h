@@ -10,8 +10,21 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace sorvel::player {
+
+// Failures name the item, not its bytes.
+inline void PrintTo(const SorvelPlayerItem& item, std::ostream* out)
+{
+    *out << item.id.toStdString();
+    if (item.normalizationGain)
+        *out << " (" << *item.normalizationGain << " dB)";
+}
+
+} // namespace sorvel::player
 
 namespace sorvel::player::testing {
 

@@ -99,8 +99,10 @@ TEST(Player, NormalizerOffPlaysUnchanged)
 TEST(Player, RepeatAllWrapPlaysTheFirstItemAgain)
 {
     PlayerRun run;
-    run.player->play({item("0.1:3000"), item("0.2:3000")}, 0);
+    // The mode is set before anything plays: a mode set after an asynchronous play may come after these short items.
+    run.player->makeQueue({item("0.1:3000"), item("0.2:3000")}, {}, 0);
     run.player->setRepeatMode(RepeatMode::All);
+    run.player->play();
     ASSERT_TRUE(run.delegate.waitFor("didPlayToEnd 0.1:3000", 2));   // heard again after the wrap
     run.player->pause();
     run.player->waitForPendingCommands();
@@ -115,8 +117,10 @@ TEST(Player, RepeatAllWrapPlaysTheFirstItemAgain)
 TEST(Player, RepeatOneReplaysTheItem)
 {
     PlayerRun run;
-    run.player->play({item("0.1:3000"), item("0.2:3000")}, 0);
+    // The mode is set before anything plays: a mode set after an asynchronous play may come after these short items.
+    run.player->makeQueue({item("0.1:3000"), item("0.2:3000")}, {}, 0);
     run.player->setRepeatMode(RepeatMode::One);
+    run.player->play();
     ASSERT_TRUE(run.delegate.waitFor("didPlayToEnd 0.1:3000", 3));
     run.player->pause();
     run.player->waitForPendingCommands();

@@ -48,12 +48,15 @@ private:
         const QByteArray path = pending.split(' ').value(1);
         m_paths << QString::fromLatin1(path);
         const QByteArray body = R"({"Id":"r","LocalAddress":"x","ServerName":"redirector","Version":"10.9.11"})";
+        // One request per connection, so the client never reads a reply from a connection it reused.
         if (path == "/hop")
-            socket->write("HTTP/1.1 302 Found\r\nLocation: " + m_location + "\r\nContent-Length: 0\r\n\r\n");
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + m_location
+                          + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         else
-            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: "
+            socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
                           + QByteArray::number(body.size()) + "\r\n\r\n" + body);
         pending.clear();
+        socket->disconnectFromHost();
     }
 
     QTcpServer m_server;

@@ -3,6 +3,13 @@
 # the session from the stored credentials and runs the refresh. Needs the test services (Secret Service).
 set -euo pipefail
 app="$1"; server="$2"
+# Its own session bus and keyring: the app claims the MPRIS name and the default credentials item, which
+# tests running beside it must not see.
+if [ -z "${SORVEL_APP_TEST_ISOLATED:-}" ]; then
+  here="$(cd "$(dirname "$0")" && pwd)"
+  exec env -u SORVEL_SERVICES_INNER SORVEL_APP_TEST_ISOLATED=1 \
+    bash "$here/../../../scripts/with-test-services.sh" "$0" "$@"
+fi
 home="$(mktemp -d)"
 cleanup() { [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true; rm -rf "$home"; }
 trap cleanup EXIT

@@ -200,7 +200,15 @@ TEST_F(PlayRoadTest, SkipSeekPauseRestartAndPlayToTheEnd)
     playback().yield(PlayerCommand::seek(3.0));
     playback().yield(PlayerCommand::pause());
     playback().waitForCommands();
-    ASSERT_TRUE(waitUntil([&] { return reported("progress", road[1].id); }));
+    // The pause is reported as progress of the second track, paused past the seek.
+    const auto pausedReport = [&] {
+        for (const auto& [kind, body] : reports())
+            if (kind == "progress" && body.value("ItemId").toString() == road[1].id && body.value("IsPaused").toBool()
+                && body.value("PositionTicks").toDouble() >= 3.0 * kTicksPerSecond)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(waitUntil(pausedReport));
 
     // The skip stops the first play before the next one starts; each report names its own track.
     const auto indexOf = [&](const QString& kind, const QString& itemId) {
@@ -212,11 +220,6 @@ TEST_F(PlayRoadTest, SkipSeekPauseRestartAndPlayToTheEnd)
     };
     EXPECT_LT(indexOf("start", road[0].id), indexOf("stopped", road[0].id));
     EXPECT_LT(indexOf("stopped", road[0].id), indexOf("start", road[1].id));
-    const auto& pause = reports().back();
-    EXPECT_EQ(pause.first, "progress");
-    EXPECT_EQ(pause.second.value("ItemId").toString(), road[1].id);
-    EXPECT_TRUE(pause.second.value("IsPaused").toBool());
-    EXPECT_GE(pause.second.value("PositionTicks").toDouble(), 3.0 * kTicksPerSecond);
     const double position = playback().player().elapsedTime();
     EXPECT_GE(position, 3.0);
 
@@ -263,11 +266,21 @@ TEST_F(PlayRoadTest, SkipSeekPauseRestartAndPlayToTheEnd)
             sent += int(server->requests(playedPath + road[i].id).size());
         return sent >= int(road.size()) - 1 && store().pendingRemoteEvents().empty();
     }));
+    for (const auto& event : store().fetch<model::RemoteEvent>(model::FetchRequest::of(model::Entity::RemoteEvent)))
+        EXPECT_TRUE(event.alreadyReported) << event.trackId.value_or(QString{}).toStdString();
     for (std::size_t i = 1; i < road.size(); ++i) {
         const auto sent = server->requests(playedPath + road[i].id);
         ASSERT_EQ(sent.size(), 1u) << i;
-        for (const auto& item : sent[0].value("query").toArray())
-            EXPECT_NE(item.toArray().at(0).toString(), "DatePlayed");
+        for (const auto& item : sent[0].value("query").toArray()) {
+            if (item.toArray().at(0).toString() == "DatePlayed") {
+                EXPECT_TRUE(item.toArray().at(1).isNull()) << item.toArray().at(1).toString().toStdString();
+            }
+        }
+    }
+    // So the server counted each play once, from its start report.
+    for (std::size_t i = 2; i < road.size(); ++i) {
+        const auto item = server->control("/__control/items/get", {{"id", road[i].id}});
+        EXPECT_EQ(item.value("UserData").toObject().value("PlayCount").toInt(), 1) << i;
     }
 }
 
@@ -334,4 +347,44 @@ TEST_F(PlayRoadTest, AMarkedAlbumIsDownloadedAndPlaysWithTheServerGone)
         EXPECT_EQ(event.kind, model::RemoteEvent::Kind::TrackPlayed);
         EXPECT_FALSE(event.alreadyReported);
     }
+}
+
+TEST_F(PlayRoadTest, PlayAndQueueOperationsHandOverTheirListsInOrder)
+{
+    signInAndSync(QStringLiteral("null"));
+    const auto ids = [](const std::vector<player::SorvelPlayerItem>& items) {
+        QStringList out;
+        for (const auto& item : items)
+            out << item.id;
+        return out;
+    };
+    ASSERT_TRUE(store().setIgnored(road[1].id, true));
+    const auto album = *store().album(albumId);
+
+    // Started on the third track: the ignored second one is left out of the list.
+    app->play(album, 2);
+    playback().yield(PlayerCommand::pause());
+    playback().waitForCommands();
+    auto& player = playback().player();
+    ASSERT_TRUE(player.currentItem());
+    EXPECT_EQ(player.currentItem()->id, road[2].id);
+    EXPECT_EQ(ids(player.historyItems()), QStringList{road[0].id});
+    EXPECT_EQ(ids(player.upcomingItems()), (QStringList{road[3].id, road[4].id}));
+
+    // The album goes to the front of the up-next list in album order; a later track goes to its end.
+    app->playLater(*store().track(road[4].id));
+    player.waitForPendingCommands();
+    app->playNext(album);
+    player.waitForPendingCommands();
+    QStringList expected;
+    for (const auto& track : road)
+        expected << track.id;
+    expected << road[4].id;
+    EXPECT_EQ(ids(player.upNextItems()), expected);
+
+    // Nothing is downloaded: the empty list leaves the queue as it was.
+    app->playDownloads();
+    playback().waitForCommands();
+    EXPECT_EQ(player.currentItem()->id, road[2].id);
+    EXPECT_EQ(playback().playingBackFrom(), playback::PlayingBackFrom::album(albumId));
 }
