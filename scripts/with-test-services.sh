@@ -27,6 +27,8 @@ printf 'sorvel-test-keyring' | gnome-keyring-daemon --unlock --components=secret
 gnome-keyring-daemon --start --components=secrets >>"$scratch/keyring.env" 2>>"$scratch/keyring.log" || true
 # shellcheck disable=SC1091
 eval "$(sed 's/^/export /' "$scratch/keyring.env")" 2>/dev/null || true
+keyring_pid="$(dbus-send --session --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus \
+  org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null | awk '/uint32/ {print $2}')"
 # Store one item before any test runs: it makes the daemon create and unlock its default collection now,
 # rather than while many tests write at once (which can make it ask for a prompt that no one can answer).
 for _ in $(seq 50); do
@@ -53,5 +55,6 @@ status=0
 "$@" || status=$?
 
 if [ "$pulse_started" = 1 ]; then pulseaudio --kill >/dev/null 2>&1 || true; fi
-pkill -u "$(id -u)" -f "gnome-keyring-daemon --unlock" >/dev/null 2>&1 || true
+# Stop only this run's keyring (nested runs, like the app's own test, share the user with the outer one).
+if [ -n "$keyring_pid" ]; then kill "$keyring_pid" >/dev/null 2>&1 || true; fi
 exit $status
