@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "AwaitTask.h"
+#include "SorvelLog/tests/AwaitTask.h"
 
 using namespace sorvel::client;
-using sorvel::client::testing::awaitTask;
+using sorvel::testing::awaitTask;
 
 
 TEST(CredentialStore, SavesLoadsAndRemoves)

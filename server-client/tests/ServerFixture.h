@@ -2,7 +2,7 @@
 // A test server over loopback and a signed-in Client for it, with helpers that read the server's
 // request log.
 
-#include "AwaitTask.h"
+#include "SorvelLog/tests/AwaitTask.h"
 #include "server-client/Client.h"
 #include "SorvelLog/tests/TestServerProcess.h"
 
@@ -21,6 +21,8 @@
 #include <optional>
 
 namespace sorvel::client::testing {
+
+using sorvel::testing::awaitTask;
 
 inline const QUuid kDeviceId{QStringLiteral("{6f1e2c3a-0b4d-4e5f-8a9b-0c1d2e3f4a5b}")};
 

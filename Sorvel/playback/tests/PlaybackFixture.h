@@ -2,6 +2,8 @@
 // A test with a private home folder: the app's data folders (downloads, images, lyrics) and its store
 // live in a temporary directory of their own, so tests running side by side never share files.
 
+#include "SorvelLog/tests/AwaitTask.h"
+
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
 
@@ -31,20 +33,15 @@ private:
 /// broken test from hanging; no result depends on how long it took.
 bool waitUntil(const std::function<bool()>& done, int maxMs = 20'000);
 
-/// The task's result, or none when it throws. (QCoro::waitFor never returns from a task that throws.)
-template <class T>
-QCoro::Task<std::optional<T>> orNothing(QCoro::Task<T> task)
-{
-    try {
-        co_return co_await std::move(task);
-    } catch (...) {
-        co_return std::nullopt;
-    }
-}
+/// The task's result, or none when it throws.
 template <class T>
 std::optional<T> waitOrNothing(QCoro::Task<T> task)
 {
-    return QCoro::waitFor(orNothing(std::move(task)));
+    try {
+        return sorvel::testing::awaitTask(std::move(task));
+    } catch (...) {
+        return std::nullopt;
+    }
 }
 
 /// Reads the whole file, or an empty array.

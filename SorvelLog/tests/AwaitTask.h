@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <optional>
 
-namespace sorvel::client::testing {
+namespace sorvel::testing {
 
 namespace detail {
 
@@ -63,4 +63,4 @@ T awaitTask(QCoro::Task<T> task)
     }
 }
 
-} // namespace sorvel::client::testing
+} // namespace sorvel::testing
