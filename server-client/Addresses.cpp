@@ -6,6 +6,18 @@
 
 namespace sorvel::client {
 
+bool hasUserInfo(const QUrl& address)
+{
+    // A bare "@" with neither name nor password still counts: QUrl keeps it as an empty user name.
+    return !address.userInfo(QUrl::FullyEncoded).isEmpty() || address.authority(QUrl::FullyEncoded).contains(QLatin1Char('@'));
+}
+
+void refuseUserInfo(const QUrl& address)
+{
+    if (hasUserInfo(address))
+        throw UserInfoInAddressError{};
+}
+
 QUrl baseAddress(const QUrl& serverUrl)
 {
     QUrl base = serverUrl;
@@ -52,6 +64,7 @@ QString encodeQuery(const QueryItems& items)
 
 QUrl makeAddress(const QUrl& serverUrl, const QString& encodedPath, const std::optional<QueryItems>& query)
 {
+    refuseUserInfo(serverUrl);
     QUrl address = baseAddress(serverUrl);
     QString path = address.path(QUrl::FullyEncoded);
     while (path.endsWith(QLatin1Char('/')))

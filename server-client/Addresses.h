@@ -11,6 +11,13 @@
 
 namespace sorvel::client {
 
+/// True when `address` carries a user name or a password ("http://user:pw@host"). Such an address is
+/// refused wherever one enters the program: its password would end up in logs, settings and the store.
+bool hasUserInfo(const QUrl& address);
+
+/// Throws UserInfoInAddressError when `address` carries a user name or a password.
+void refuseUserInfo(const QUrl& address);
+
 /// The server address that every path is appended to: an address whose path ends in "/music.app" is
 /// asked below "/music"; a last component without a dot, or no path, is unchanged.
 QUrl baseAddress(const QUrl& serverUrl);
@@ -28,7 +35,8 @@ bool looksLikeServerId(const QString& identifier);
 QString encodeQuery(const QueryItems& items);
 
 /// The base address of `serverUrl`, then `encodedPath` (already made of encoded segments, beginning with
-/// "/"), then the query when there is one. Without query items the address has no "?".
+/// "/"), then the query when there is one. Without query items the address has no "?". Throws
+/// UserInfoInAddressError for a `serverUrl` with user info, so no request carries it.
 QUrl makeAddress(const QUrl& serverUrl, const QString& encodedPath, const std::optional<QueryItems>& query);
 
 } // namespace sorvel::client

@@ -49,6 +49,15 @@ InvalidIdentifierError::InvalidIdentifierError(const QString& identifier)
 {
 }
 
+UserInfoInAddressError::UserInfoInAddressError() : std::invalid_argument{message().toStdString()} {}
+
+QString UserInfoInAddressError::message()
+{
+    return QCoreApplication::translate(
+        "Client", "The server address must not contain a user name or password. Enter the address alone and sign in "
+                  "with your user name and password.");
+}
+
 IncompleteListingError::IncompleteListingError(qint64 received, qint64 totalRecordCount)
     : std::runtime_error{QStringLiteral("incomplete listing: the server sent %1 of %2 items")
                              .arg(received)

@@ -55,6 +55,13 @@ public:
     explicit InvalidIdentifierError(const QString& identifier);
 };
 
+/// A server address with a user name or password, refused before anything is sent or kept.
+class UserInfoInAddressError : public std::invalid_argument {
+public:
+    UserInfoInAddressError();
+    static QString message();
+};
+
 /// A listing ended with a short page although the server's total promised more: the listing is
 /// truncated and must not be taken as complete.
 class IncompleteListingError : public std::runtime_error {

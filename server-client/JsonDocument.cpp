@@ -294,7 +294,7 @@ std::optional<std::uint32_t> Document::member(std::uint32_t object, const char* 
         const std::uint32_t value = index + 1;
         if (!name.flag) {
             const char* text = m_bytes.constData() + name.start;
-            if (name.length == keyLength && text[0] == key[0] && std::memcmp(text, key, keyLength) == 0) {
+            if (name.length == keyLength && (keyLength == 0 || text[0] == key[0]) && std::memcmp(text, key, keyLength) == 0) {
                 if (hint)
                     *hint = MemberHint{m_nodes[value].next, position + 1};
                 return value;

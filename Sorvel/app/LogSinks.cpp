@@ -8,13 +8,28 @@
 #include <spdlog/sinks/systemd_sink.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cstdio>
 
+#include <sys/stat.h>
+
 namespace sorvel::app {
 namespace {
+
+// The log names the server, the user and what was played: only its owner may read it.
+constexpr mode_t kFolderMode = 0700;
+constexpr mode_t kFileMode = 0600;
+
+// Makes `folder` (and its parents) and leaves it readable by its owner alone.
+bool makePrivateFolder(const QString& folder)
+{
+    if (!QDir{}.mkpath(folder))
+        return false;
+    return ::chmod(QFile::encodeName(folder).constData(), kFolderMode) == 0;
+}
 
 QString logFolder()
 {
@@ -22,10 +37,18 @@ QString logFolder()
     QString state = qEnvironmentVariable("XDG_STATE_HOME");
     if (state.isEmpty() && !QDir::homePath().isEmpty())
         state = QDir::homePath() + QStringLiteral("/.local/state");
-    if (!state.isEmpty() && QDir{}.mkpath(state + QStringLiteral("/Sorvel")))
+    if (!state.isEmpty() && makePrivateFolder(state + QStringLiteral("/Sorvel")))
         return state + QStringLiteral("/Sorvel");
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Sorvel");
-    return QDir{}.mkpath(cache) ? cache : QString{};
+    return makePrivateFolder(cache) ? cache : QString{};
+}
+
+// Log files of earlier versions were made readable by everyone.
+void tightenOldLogFiles(const QString& folder)
+{
+    const QStringList files = QDir{folder}.entryList({QStringLiteral("sorvel*.log")}, QDir::Files);
+    for (const QString& name : files)
+        ::chmod(QFile::encodeName(folder + QLatin1Char('/') + name).constData(), kFileMode);
 }
 
 constexpr std::size_t kFileBytes = 5 * 1024 * 1024;
@@ -39,8 +62,13 @@ QString installLogSinks()
     QString path;
     if (const QString folder = logFolder(); !folder.isEmpty()) {
         path = folder + QStringLiteral("/sorvel.log");
+        tightenOldLogFiles(folder);
+        // Every file the sink opens, also after a rotation, is made private before its first line.
+        spdlog::file_event_handlers handlers;
+        handlers.after_open = [](const spdlog::filename_t&, std::FILE* file) { ::fchmod(::fileno(file), kFileMode); };
         try {
-            sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path.toStdString(), kFileBytes, kKeptFiles));
+            sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path.toStdString(), kFileBytes,
+                                                                                   kKeptFiles, false, handlers));
         } catch (const spdlog::spdlog_ex& e) {
             std::fprintf(stderr, "Cannot open the log file %s: %s\n", qPrintable(path), e.what());
             path.clear();

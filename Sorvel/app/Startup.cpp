@@ -1,7 +1,9 @@
 #include "Startup.h"
 
 #include "Sorvel/session/AppState.h"
+#include "SorvelBuildInfo.h"
 #include "SorvelLog/Log.h"
+#include "server-client/Addresses.h"
 #include "server-client/Client.h"
 #include "server-client/CredentialStore.h"
 
@@ -32,17 +34,48 @@ bool sameServer(const QUrl& a, const QUrl& b)
         == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
+// "user:pw@host" without a scheme is no URL with user info to QUrl, so the text itself is looked at too.
+bool authorityHasAt(const QString& text)
+{
+    QString rest = text;
+    if (const qsizetype scheme = rest.indexOf(QLatin1String("://")); scheme >= 0)
+        rest = rest.mid(scheme + 3);
+    for (const QChar end : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')}) {
+        if (const qsizetype at = rest.indexOf(end); at >= 0)
+            rest.truncate(at);
+    }
+    return rest.contains(QLatin1Char('@'));
+}
+
+// Qt's own options, which QGuiApplication takes off the command line after us.
+bool isQtOption(const QString& arg, bool* takesValue)
+{
+    static const QStringList withValue{"-platform", "-platformpluginpath", "-platformtheme", "-plugin",
+                                       "-qwindowgeometry", "-qwindowicon", "-qwindowtitle", "-session",
+                                       "-display", "-style"};
+    *takesValue = withValue.contains(arg);
+    return *takesValue || arg == QLatin1String("-reverse") || arg.startsWith(QLatin1String("-qmljsdebugger="));
+}
+
 QCoro::Task<> signInTo(session::AppState& appState, SignInRequest request, QUuid deviceId)
 {
     auto reply = co_await client::Client::authenticateByName(request.server, request.user, request.password, deviceId);
     co_await appState.signIn(client::Credentials{reply, request.server});
-    SLOG(startupLog(), info, "signed in", {{"server", request.server.toString().toStdString()},
+    SLOG(startupLog(), info, "signed in", {{"server", request.server.toString(QUrl::RemoveUserInfo).toStdString()},
                                             {"user", request.user.toStdString()}});
+}
+
+void exitSoon(int status)
+{
+    // Queued: the event loop may not run yet when a sign-in fails before its first request.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [status] { QCoreApplication::exit(status); },
+                              Qt::QueuedConnection);
 }
 
 QCoro::Task<> startup(QPointer<session::AppState> appState, StartupOptions options)
 {
     std::optional<SignInRequest> signIn = options.signIn;
+    const bool askedFor = signIn.has_value();
     try {
         if (!signIn && options.demoServer) {
             // The demo account is signed in afresh each run: the demo server forgets its tokens when it stops.
@@ -55,6 +88,11 @@ QCoro::Task<> startup(QPointer<session::AppState> appState, StartupOptions optio
     } catch (const std::exception& e) {
         SLOG(startupLog(), error, "sign-in failed", {{"error", e.what()}});
         std::fprintf(stderr, "Error: sign-in failed: %s\n", e.what());
+        if (askedFor) {
+            // A sign-in asked for on the command line that fails is the end of this run, not an empty window.
+            exitSoon(1);
+            co_return;
+        }
     }
     if (appState)
         appState->launch();
@@ -66,7 +104,12 @@ std::optional<QString> parseStartupOptions(const QStringList& arguments, Startup
 {
     for (int i = 1; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
-        if (arg == QLatin1String("--sign-in") || arg == QLatin1String("--user")) {
+        bool qtValue = false;
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            options.showHelp = true;
+        } else if (arg == QLatin1String("--version")) {
+            options.showVersion = true;
+        } else if (arg == QLatin1String("--sign-in") || arg == QLatin1String("--user")) {
             if (i + 1 >= arguments.size())
                 return QStringLiteral("%1 needs a value").arg(arg);
             if (!options.signIn)
@@ -74,18 +117,73 @@ std::optional<QString> parseStartupOptions(const QStringList& arguments, Startup
             const QString value = arguments[++i];
             if (arg == QLatin1String("--sign-in")) {
                 options.signIn->server = QUrl::fromUserInput(value);
+                // The value is not repeated: it may hold a password.
+                if (client::hasUserInfo(options.signIn->server) || authorityHasAt(value))
+                    return client::UserInfoInAddressError::message();
                 if (!isHttpUrl(options.signIn->server))
-                    return QStringLiteral("not a server address: %1").arg(value);
+                    return QStringLiteral("--sign-in needs an http or https server address, for example "
+                                          "https://jellyfin.example.org");
             } else {
                 options.signIn->user = value;
             }
+        } else if (isQtOption(arg, &qtValue)) {
+            if (qtValue)
+                ++i;
         } else if (arg.startsWith(QLatin1String("-"))) {
             return QStringLiteral("unknown option %1").arg(arg);
+        } else {
+            return QStringLiteral("unexpected argument %1").arg(arg);
         }
     }
+    if (options.showHelp || options.showVersion)
+        return std::nullopt;
+    if (options.signIn && (options.signIn->server.isEmpty() || options.signIn->user.isEmpty()))
+        return QStringLiteral("--sign-in URL needs --user NAME");
+    if (const QString demo = qEnvironmentVariable("SORVEL_DEMO_SERVER"); !demo.isEmpty()) {
+        const QUrl url{demo};
+        if (isHttpUrl(url) && !client::hasUserInfo(url))
+            options.demoServer = url;
+    }
+    return std::nullopt;
+}
+
+QString usageText()
+{
+    return QStringLiteral(
+        "Usage: sorvel [--sign-in URL --user NAME]\n"
+        "\n"
+        "Sorvel plays the music libraries of a Jellyfin server.\n"
+        "\n"
+        "Options:\n"
+        "  --sign-in URL    sign in to the Jellyfin server at URL (http or https, without a user name or\n"
+        "                   password in it); needs --user. The password is read from SORVEL_PASSWORD or,\n"
+        "                   when that is not set, from standard input. It is never taken from the command\n"
+        "                   line.\n"
+        "  --user NAME      the user name to sign in with\n"
+        "  -h, --help       show this text and exit\n"
+        "  --version        show the version and exit\n"
+        "\n"
+        "Environment:\n"
+        "  SORVEL_PASSWORD      the password for --sign-in\n"
+        "  SORVEL_AUDIO_OUTPUT  where audio goes: pulse (the default), null, or wav:PATH\n"
+        "  SORVEL_DEMO_SERVER   a demo server to sign in to when no account is stored\n");
+}
+
+std::optional<int> readCommandLine(const QStringList& arguments, StartupOptions& options)
+{
+    if (const auto error = parseStartupOptions(arguments, options)) {
+        std::fprintf(stderr, "Error: %s\nTry 'sorvel --help' for the options.\n", qPrintable(*error));
+        return 2;
+    }
+    if (options.showHelp) {
+        std::fputs(qPrintable(usageText()), stdout);
+        return 0;
+    }
+    if (options.showVersion) {
+        std::printf("Sorvel %s (%s)\n", SORVEL_VERSION_STRING, SORVEL_BUILD_NUMBER_STRING);
+        return 0;
+    }
     if (options.signIn) {
-        if (options.signIn->server.isEmpty() || options.signIn->user.isEmpty())
-            return QStringLiteral("--sign-in URL needs --user NAME");
         // The password never goes on the command line, where other users could read it.
         if (qEnvironmentVariableIsSet("SORVEL_PASSWORD")) {
             options.signIn->password = qEnvironmentVariable("SORVEL_PASSWORD");
@@ -94,11 +192,6 @@ std::optional<QString> parseStartupOptions(const QStringList& arguments, Startup
             QTextStream in{stdin};
             options.signIn->password = in.readLine();
         }
-    }
-    if (const QString demo = qEnvironmentVariable("SORVEL_DEMO_SERVER"); !demo.isEmpty()) {
-        const QUrl url{demo};
-        if (isHttpUrl(url))
-            options.demoServer = url;
     }
     return std::nullopt;
 }

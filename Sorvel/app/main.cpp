@@ -18,6 +18,14 @@
 
 int main(int argc, char** argv)
 {
+    // The command line is read before the store, the log or the display is touched.
+    sorvel::app::StartupOptions startupOptions;
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.push_back(QString::fromLocal8Bit(argv[i]));
+    if (const auto status = sorvel::app::readCommandLine(arguments, startupOptions))
+        return *status;
+
     QGuiApplication app{argc, argv};
     QCoreApplication::setOrganizationName(QStringLiteral("Sorvel"));
     QCoreApplication::setApplicationName(QStringLiteral("Sorvel"));
@@ -38,12 +46,7 @@ int main(int argc, char** argv)
         return 1;
     }
     sorvel::model::Settings settings{sorvel::model::Settings::defaultPath()};
-    sorvel::app::StartupOptions startupOptions;
     startupOptions.deviceId = settings.value(sorvel::model::keys::deviceId);   // drawn once, on the first launch
-    if (const auto error = sorvel::app::parseStartupOptions(QCoreApplication::arguments(), startupOptions)) {
-        std::fprintf(stderr, "Error: %s\nUsage: sorvel [--sign-in URL --user NAME]\n", qPrintable(*error));
-        return 2;
-    }
     // Declared after the store and settings, so it is destroyed before them.
     sorvel::session::AppState appState{sorvel::session::AppStateEnvironment::standard(*persistence, settings)};
 

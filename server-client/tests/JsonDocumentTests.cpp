@@ -91,4 +91,9 @@ TEST(JsonDocument, LookupsFindEveryKeyInAnyOrder)
     EXPECT_EQ(reader.string("b"), "2");
     EXPECT_FALSE(reader.has("e"));
     EXPECT_EQ(reader.string("d"), "4");
+
+    // The empty key is a key like any other.
+    const JsonReader empty = JsonReader::parse(R"({"x":"1","":"empty"})");
+    EXPECT_EQ(empty.string(""), "empty");
+    EXPECT_FALSE(JsonReader::parse(R"({"x":"1"})").has(""));
 }
