@@ -51,6 +51,11 @@ void setFormatter(std::unique_ptr<spdlog::formatter> formatter)
     sharedSink()->set_formatter(std::move(formatter));
 }
 
+std::vector<spdlog::sink_ptr> sinks()
+{
+    return sharedSink()->sinks();
+}
+
 std::string withMetadata(std::string_view text, const Metadata& metadata)
 {
     std::string out{text};

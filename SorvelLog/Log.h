@@ -28,6 +28,8 @@ std::shared_ptr<spdlog::logger> logger(const std::string& name);
 
 /// Replaces the sinks that every logger (existing and future) writes to. Thread-safe; meant for start-up.
 void setSinks(std::vector<spdlog::sink_ptr> sinks);
+/// The sinks every logger writes to now.
+std::vector<spdlog::sink_ptr> sinks();
 
 /// Installs `formatter` on every shared sink (each sink gets its own clone).
 void setFormatter(std::unique_ptr<spdlog::formatter> formatter);

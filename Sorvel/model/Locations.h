@@ -3,6 +3,7 @@
 // The folder accessors only compute paths; each writer creates its folder before writing.
 
 #include <QObject>
+#include <QVariant>
 #include <QString>
 #include <QByteArray>
 
@@ -78,10 +79,11 @@ class NotificationCenter : public QObject {
     Q_OBJECT
 public:
     static NotificationCenter& defaultCenter();
-    void post(const QString& name) { emit posted(name); }
+    /// Posts `name` with its object (none for most names). Delivered on the posting thread.
+    void post(const QString& name, const QVariant& object = {}) { emit posted(name, object); }
 
 signals:
-    void posted(const QString& name);
+    void posted(const QString& name, const QVariant& object);
 };
 
 } // namespace sorvel::model

@@ -16,6 +16,7 @@
 #include "Sorvel/playback/QueueRestore.h"
 #include "Sorvel/model/Entities.h"
 #include "SorvelPlayer/PlayerTypes.h"
+#include "server-client/Reachability.h"
 #include "SorvelPlayer/RemoteCommands.h"
 #include "SorvelPlayer/SorvelPlayerDelegate.h"
 #include "SorvelPlayer/SorvelPlayerItem.h"
@@ -29,7 +30,7 @@
 #include <optional>
 #include <vector>
 
-namespace sorvel::client { class Client; class Reachability; }
+namespace sorvel::client { class Client; }
 namespace sorvel::model { class PersistenceManager; class Settings; class Store; }
 namespace sorvel::player { class SerialQueue; class SorvelPlayer; }
 
@@ -174,7 +175,10 @@ private:
     void raise() override;
     void quit() override;
 
-    std::optional<model::Track> lookUp(const QString& itemId);
+    /// The stored track with this id, or none (also when the store cannot be read). fetch() logs the
+    /// lookup; readTrack() is the same read without the line.
+    std::optional<model::Track> fetch(const QString& itemId);
+    std::optional<model::Track> readTrack(const QString& itemId);
     PlayerReportState reportState() const;
     void saveQueueSnapshot();
     void apply(const PlayerCommand& command);
@@ -185,6 +189,7 @@ private:
     PlaybackManagerOptions m_options;
     PlayStateReports m_reports;
 
+    client::FixedReachability m_localNetwork{client::Reachability::Status::EthernetOrWiFi};   // no monitor given
     std::mutex m_storeMutex;                   // the answers' and the recorder's own connection
     std::unique_ptr<model::Store> m_store;
 

@@ -10,6 +10,7 @@
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/Store.h"
+#include "Sorvel/model/TrackStreams.h"
 #include "server-client/Client.h"
 #include "server-client/Reachability.h"
 #include "SorvelLog/Log.h"
@@ -48,14 +49,22 @@ QStringList idsOf(const std::vector<player::SorvelPlayerItem>& items, bool fromE
 
 } // namespace
 
-std::optional<model::Track> PlaybackManager::lookUp(const QString& itemId)
+std::optional<model::Track> PlaybackManager::readTrack(const QString& itemId)
 {
     std::lock_guard lock{m_storeMutex};
     try {
         return m_store->track(itemId);
-    } catch (const std::exception&) {
-        return std::nullopt;   // a store that cannot be read counts as no track
+    } catch (const std::exception& e) {
+        // A store that cannot be read counts as no track.
+        SLOG(log(), error, std::string("the track could not be read, error=") + e.what(), {{"id", itemId.toStdString()}});
+        return std::nullopt;
     }
+}
+
+std::optional<model::Track> PlaybackManager::fetch(const QString& itemId)
+{
+    SLOG(log(), info, "fetch, track.id=" + itemId.toStdString(), {});
+    return readTrack(itemId);
 }
 
 PlayerReportState PlaybackManager::reportState() const
@@ -68,29 +77,36 @@ PlayerReportState PlaybackManager::reportState() const
 std::optional<player::SorvelItemMetadata> PlaybackManager::sorvelPlayerItemMetadata(const QString& itemId)
 {
     SLOG(log(), debug, "sorvelPlayerItemMetadata id=" + itemId.toStdString(), {});
-    const auto track = lookUp(itemId);
+    const auto track = readTrack(itemId);
     SLOG(log(), debug, std::string("sorvelPlayerItemMetadata fetched, metadata.isNil=") + (track ? "false" : "true"), {});
     if (!track)
         return std::nullopt;
-    return player::SorvelItemMetadata{track->displayName(), track->artistsText(), track->albumName(),
+    // A present but empty list of names is shown as it is; only a track that names no artist at all
+    // falls back.
+    const QString artists = !track->artistNames && track->artistRowNames.isEmpty() ? QStringLiteral("Unknown artist")
+                                                                                  : track->artistsText();
+    return player::SorvelItemMetadata{track->displayName(), artists, track->albumName(),
                                       double(track->durationInSeconds), track->normalizationGain()};
 }
 
 bool PlaybackManager::sorvelPlayerItemIsFavorite(const QString& itemId)
 {
     SLOG(log(), info, "sorvelPlayerItemIsFavorite, id=" + itemId.toStdString(), {});
-    const auto track = lookUp(itemId);
+    const auto track = fetch(itemId);
     return track && track->isFavorite;
 }
 
 std::optional<player::LocalItemFile> PlaybackManager::sorvelPlayerItemLocalUrl(const QString& itemId)
 {
     SLOG(log(), info, "sorvelPlayerItemLocalUrl, id=" + itemId.toStdString(), {});
+    SLOG(log(), info, "fetch, track.id=" + itemId.toStdString(), {});
     std::lock_guard lock{m_storeMutex};
     try {
         if (const auto file = m_store->downloadedFile(itemId))
             return player::LocalItemFile{QUrl::fromLocalFile(file->first), file->second};
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // Not readable: the player streams the track instead.
+        SLOG(log(), error, std::string("the download could not be read, error=") + e.what(), {{"id", itemId.toStdString()}});
     }
     return std::nullopt;
 }
@@ -99,26 +115,12 @@ player::StreamRequest PlaybackManager::sorvelPlayerItemRemoteUrl(const QString& 
 {
     SLOG(log(), info, "sorvelPlayerItemRemoteUrl, id=" + itemId.toStdString(), {});
     try {
-        const auto track = lookUp(itemId);
+        const auto track = fetch(itemId);
         if (!track)
             return {m_client.audioUniversalUrl(itemId, QStringLiteral("mp3"), std::nullopt).request, player::Format::Mp3};
-        const auto status = m_options.reachability ? m_options.reachability->status() : client::Reachability::Status::Unknown;
-        const auto quality = client::streamQualitySetting(status) == client::StreamQualitySetting::Regular
-                                 ? m_settings.value(model::keys::regularBitrate)
-                                 : m_settings.value(model::keys::cellularBitrate);
-        const auto target = model::bitrate(quality);
-        const auto format = track->playerFormat();
-        // A stream keeps the server's file up to the target itself (a download allows a margin).
-        if (format && (!target || track->bitrate <= 0 || qint64(*target) >= track->bitrate)) {
-            SLOG(log(), info, "buildOriginalStreamUrl track.id=" + itemId.toStdString(), {});
-            return {m_client.downloadRequest(itemId).request, *format};
-        }
-        SLOG(log(), info,
-             "buildTranscodingStreamUrl bitrate=" + std::to_string(target ? quint64(*target) : UINT64_MAX)
-                 + " track.id=" + itemId.toStdString(),
-             {});
-        const std::optional<quint64> bitrate = target ? std::optional<quint64>(*target) : std::nullopt;
-        return {m_client.audioUniversalUrl(itemId, QStringLiteral("mp3"), bitrate).request, player::Format::Mp3};
+        const client::Reachability* reachability = m_options.reachability ? m_options.reachability : &m_localNetwork;
+        auto stream = model::buildStreamUrl(*track, m_client, reachability, m_settings);
+        return {std::move(stream.request), stream.format};
     } catch (const std::exception& e) {
         // An id that cannot be a path segment: nothing to stream; the player reports the failure.
         SLOG(log(), error, std::string("no stream request, error=") + e.what(), {{"id", itemId.toStdString()}});
@@ -128,7 +130,7 @@ player::StreamRequest PlaybackManager::sorvelPlayerItemRemoteUrl(const QString& 
 
 std::optional<QByteArray> PlaybackManager::sorvelPlayerItemArtwork(const QString& itemId)
 {
-    const auto track = lookUp(itemId);
+    const auto track = fetch(itemId);
     if (!track)
         return std::nullopt;
     const auto url = m_client.imageUrl(track->imageItemId(), track->imageTag());
@@ -249,14 +251,19 @@ void PlaybackManager::currentItemDidChange(const std::optional<QString>& itemId)
     if (status == player::PlaybackStatus::Playing)
         m_reports.reportPlaybackStart(itemId, {status, state.elapsedSeconds, state.volume});
 
+    // Without an item the published track stays: the player is between items, or its queue ended and
+    // it reloads the first one. A cleared queue is told by queueItemsDidChange().
     if (itemId) {
         QMetaObject::invokeMethod(
             this,
             [this, id = *itemId] {
                 std::optional<model::Track> track;
+                SLOG(log(), info, "fetch, track.id=" + id.toStdString(), {});
                 try {
                     track = m_persistence.store().track(id);
-                } catch (const std::exception&) {
+                } catch (const std::exception& e) {
+                    SLOG(log(), error, std::string("the current track could not be read, error=") + e.what(),
+                         {{"id", id.toStdString()}});
                 }
                 m_currentTrackId = id;
                 m_currentTrack = track;
@@ -295,19 +302,28 @@ void PlaybackManager::playbackStatusDidChange(player::PlaybackStatus status)
         },
         Qt::QueuedConnection);
     saveQueueSnapshot();
-    model::NotificationCenter::defaultCenter().post(model::Notifications::playbackStatusDidChange);
+    model::NotificationCenter::defaultCenter().post(model::Notifications::playbackStatusDidChange,
+                                                    QVariant::fromValue(status));
 }
 
 void PlaybackManager::queueItemsDidChange()
 {
     auto upNext = m_player->upNextItems();
     auto upcoming = m_player->upcomingItems();
+    // No queue at all: it was cleared, and nothing is current any more. (A new queue reports its own
+    // current item after this.)
+    const bool cleared = !m_player->hasPlaybackQueue();
     QMetaObject::invokeMethod(
         this,
-        [this, upNext = std::move(upNext), upcoming = std::move(upcoming)] {
+        [this, upNext = std::move(upNext), upcoming = std::move(upcoming), cleared] {
             m_upNextItems = upNext;
             m_upcomingItems = upcoming;
             emit queueItemsChanged();
+            if (cleared && (m_currentTrack || m_currentTrackId)) {
+                m_currentTrack.reset();
+                m_currentTrackId.reset();
+                emit currentTrackChanged();
+            }
         },
         Qt::QueuedConnection);
 }
@@ -331,6 +347,17 @@ void PlaybackManager::saveQueueSnapshot()
     snapshot.upNext = idsOf(m_player->upNextItems());
     snapshot.currentDuration = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::duration<double>(std::max(0.0, m_player->elapsedTime())));
+    if (log()->should_log(spdlog::level::debug)) {
+        const auto list = [](const QStringList& ids) {
+            return "[" + (ids.isEmpty() ? std::string{} : "\"" + ids.join(QStringLiteral("\", \"")).toStdString() + "\"") + "]";
+        };
+        SLOG(log(), debug,
+             "updateQueueSnapshot: PlaybackQueueSnapshot(currentDuration: "
+                 + std::to_string(std::chrono::duration<double>(snapshot.currentDuration).count())
+                 + " seconds, history: " + list(snapshot.history) + ", upNext: " + list(snapshot.upNext.value_or(QStringList{}))
+                 + ", upcoming: " + list(snapshot.upcoming) + ")",
+             {});
+    }
     m_settings.setValue(model::keys::playbackQueueSnapshot, std::optional<model::PlaybackQueueSnapshot>(snapshot));
     m_settings.sync();
 }
