@@ -5,6 +5,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -260,7 +261,17 @@ CREATE TABLE alternate_servers (
 );
 )sql";
 
-constexpr std::array kMigrations{kVersion1};
+// Genres are deduplicated by their key (the name trimmed and lower-cased) and keep the server's spelling
+// of the first item that named them. Rows written before hold the key as their name: the next item that
+// names such a genre gives it its spelling.
+constexpr const char* kVersion2 = R"sql(
+ALTER TABLE genres ADD COLUMN key TEXT;
+ALTER TABLE genres ADD COLUMN name_is_key INTEGER NOT NULL DEFAULT 0;
+UPDATE genres SET key = name, name_is_key = 1;
+CREATE UNIQUE INDEX genres_key ON genres(key);
+)sql";
+
+constexpr std::array kMigrations{kVersion1, kVersion2};
 
 int userVersion(SQLite::Database& db)
 {
@@ -271,18 +282,21 @@ int userVersion(SQLite::Database& db)
 
 int currentSchemaVersion() { return static_cast<int>(kMigrations.size()); }
 
-void migrate(SQLite::Database& db)
+void migrate(SQLite::Database& db) { migrate(db, currentSchemaVersion()); }
+
+void migrate(SQLite::Database& db, int target)
 {
     const int found = userVersion(db);
     if (found > currentSchemaVersion())
         throw StoreError("the store was written by a newer version of Sorvel (schema " + std::to_string(found)
                          + ", this build knows " + std::to_string(currentSchemaVersion()) + ")");
-    for (int version = found; version < currentSchemaVersion(); ++version) {
+    target = std::min(target, currentSchemaVersion());
+    for (int version = found; version < target; ++version) {
         try {
             SQLite::Transaction transaction{db, SQLite::TransactionBehavior::IMMEDIATE};
             // Another process may have migrated between our read and the lock.
             if (userVersion(db) != version)
-                return migrate(db);
+                return migrate(db, target);
             db.exec(kMigrations[static_cast<std::size_t>(version)]);
             db.exec("PRAGMA user_version = " + std::to_string(version + 1));   // a constant, not input
             transaction.commit();

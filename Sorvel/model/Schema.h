@@ -11,5 +11,8 @@ int currentSchemaVersion();
 /// Brings `db` up to currentSchemaVersion(), each step in its own transaction that also sets
 /// user_version. Throws StoreError for a store newer than this build or a failed step.
 void migrate(SQLite::Database& db);
+/// The same, up to `version` only (at most currentSchemaVersion()): for tests of a store left by an
+/// older build.
+void migrate(SQLite::Database& db, int version);
 
 } // namespace sorvel::model

@@ -656,7 +656,7 @@ std::vector<Track> Store::sortedTracks(const QString& albumId)
 
 std::optional<Genre> Store::genre(const QString& name)
 {
-    return first(fetch<Genre>(where(Entity::Genre, "genre.name = ?", {genreKey(name)})));
+    return first(fetch<Genre>(where(Entity::Genre, "genre.key = ?", {genreKey(name)})));
 }
 
 QStringList Store::genreNames(Entity entity, const QString& id)

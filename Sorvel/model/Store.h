@@ -30,7 +30,9 @@ namespace SQLite { class Database; class Statement; }
 namespace sorvel::model {
 
 // ---- What the sync writes: the server's values, already worked out. Every field is written on every
-// upsert; an absent value clears what was stored. Genre names are trimmed and lower-cased by the store.
+// upsert; an absent value clears what was stored, except that a row with a change still queued for the
+// server keeps that change (see upsertAlbums, upsertTracks). Genres are keyed by their name trimmed and
+// lower-cased; a genre row keeps the spelling (trimmed) of the first item that named it.
 
 struct LibraryUpsert {
     QString id;
@@ -163,7 +165,7 @@ public:
     // ---- Sync writes: one transaction per call
 
     void upsertLibraries(const std::vector<LibraryUpsert>& libraries, const QDateTime& synced);
-    /// Creates or refreshes one genre row per distinct name (trimmed, lower-cased).
+    /// Creates or refreshes one genre row per distinct key (see genreKey); new rows take the first spelling.
     void upsertGenres(const QStringList& names, const QDateTime& synced);
     /// One page of one library's artists; artists are kept per library. Throws StoreError when the
     /// library is not stored.
@@ -171,10 +173,13 @@ public:
     /// One page of albums, moved to `libraryId`. Each album links an artist row whose name equals one of
     /// the page's album-artist names exactly and matches its own ignoring case and accents: one of the
     /// album's own library first, then the oldest row. No album artist, or no match, clears the link.
+    /// An album with a favourite change still queued for the server keeps its local flag.
     void upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert>& page, const QDateTime& synced);
     /// One page of tracks, moved to `libraryId`, linked to their album and, in order, to the artist rows
     /// named exactly by `artistNames` (the track's own library first, then the oldest row). Never
     /// touches isIgnored, markedForDownloadAt or the download; relinks a kept download of the same track.
+    /// While remote events of a track are queued, it keeps its local favourite flag (after a favourite
+    /// change) and its play count adds the queued plays the server has not counted yet.
     TrackUpsertResult upsertTracks(const QString& libraryId, const std::vector<TrackUpsert>& page,
                                    const QDateTime& synced);
     /// Writes the playlist and replaces its entries by those whose track is stored, numbered from 0.

@@ -136,7 +136,7 @@ bool Store::recordPlay(const QString& trackId, PlaybackHistory::Kind source, con
                 column = "artist";
                 break;
             case PlaybackHistory::Kind::Genre:
-                sourcePk = lookup(statement("SELECT pk FROM genres WHERE name = ?"), genreKey(*sourceId));
+                sourcePk = lookup(statement("SELECT pk FROM genres WHERE key = ?"), genreKey(*sourceId));
                 column = "genre";
                 break;
             case PlaybackHistory::Kind::Playlist:

@@ -31,6 +31,11 @@ QStringList pageGenres(const auto& page)
     return names;
 }
 
+// The kinds of queued changes that the upserts below name in their SQL.
+static_assert(int(RemoteEvent::Kind::MarkAlbumFavorite) == 1 && int(RemoteEvent::Kind::UnmarkAlbumFavorite) == 2);
+static_assert(int(RemoteEvent::Kind::MarkTrackFavorite) == 3 && int(RemoteEvent::Kind::UnmarkTrackFavorite) == 4);
+static_assert(int(RemoteEvent::Kind::TrackPlayed) == 5);
+
 } // namespace
 
 qint64 Store::libraryPk(const QString& id)
@@ -49,10 +54,14 @@ QHash<QString, qint64> Store::upsertGenreRows(const QStringList& names, const QD
         const QString key = genreKey(name);
         if (pks.contains(key))
             continue;
-        auto& s = statement("INSERT INTO genres (name, last_synced) VALUES (?, ?) "
-                            "ON CONFLICT (name) DO UPDATE SET last_synced = excluded.last_synced RETURNING pk");
+        // The first spelling seen stays the name.
+        auto& s = statement("INSERT INTO genres (key, name, last_synced) VALUES (?, ?, ?) "
+                            "ON CONFLICT (key) DO UPDATE SET last_synced = excluded.last_synced, "
+                            "name = CASE WHEN genres.name_is_key THEN excluded.name ELSE genres.name END, "
+                            "name_is_key = 0 RETURNING pk");
         bindValue(s, 1, key);
-        bindValue(s, 2, synced);
+        bindValue(s, 2, name.trimmed());
+        bindValue(s, 3, synced);
         s.executeStep();
         pks.insert(key, s.getColumn(0).getInt64());
     }
@@ -269,7 +278,10 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
                 "ON CONFLICT (id) DO UPDATE SET name = excluded.name, album_artist = excluded.album_artist, "
                 "sort_name = excluded.sort_name, date_added = excluded.date_added, "
                 "premiere_date = excluded.premiere_date, primary_image_blurhash = excluded.primary_image_blurhash, "
-                "primary_image_tag = excluded.primary_image_tag, is_favorite = excluded.is_favorite, "
+                "primary_image_tag = excluded.primary_image_tag, "
+                // A favourite change still queued for the server is newer than what the server sent.
+                "is_favorite = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.album_id = albums.pk "
+                "AND e.synced IS NULL AND e.kind IN (1, 2)) THEN albums.is_favorite ELSE excluded.is_favorite END, "
                 "library_id = excluded.library_id, release_year = excluded.release_year, "
                 "last_synced = excluded.last_synced, artist_id = excluded.artist_id");
             bindValue(s, 1, a.id);
@@ -360,10 +372,15 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
                 "ON CONFLICT (id) DO UPDATE SET name = excluded.name, sort_name = excluded.sort_name, "
                 "index_number = excluded.index_number, disc_number = excluded.disc_number, "
                 "duration_in_seconds = excluded.duration_in_seconds, album_id = excluded.album_id, "
-                "album_sort_name = excluded.album_sort_name, is_favorite = excluded.is_favorite, "
+                "album_sort_name = excluded.album_sort_name, "
+                // Changes still queued for the server are newer than what the server sent: a favourite
+                // change keeps the local flag, and plays not yet counted by the server are added.
+                "is_favorite = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.track_id = tracks.pk "
+                "AND e.synced IS NULL AND e.kind IN (3, 4)) THEN tracks.is_favorite ELSE excluded.is_favorite END, "
                 "date_added = excluded.date_added, last_synced = excluded.last_synced, library_id = excluded.library_id, "
                 "tags = excluded.tags, artist_names = excluded.artist_names, track_artist = excluded.track_artist, "
-                "play_count = excluded.play_count, normalization_gain = excluded.normalization_gain, "
+                "play_count = excluded.play_count + (SELECT count(*) FROM remote_events AS e WHERE e.track_id = tracks.pk "
+                "AND e.synced IS NULL AND e.kind = 5 AND NOT e.already_reported), normalization_gain = excluded.normalization_gain, "
                 "primary_image_blurhash = excluded.primary_image_blurhash, primary_image_tag = excluded.primary_image_tag, "
                 "bitrate = excluded.bitrate, section_sort_letter = excluded.section_sort_letter, "
                 "container = CASE WHEN ?23 THEN excluded.container ELSE tracks.container END, "

@@ -147,11 +147,8 @@ void SyncEngine::publish(const std::optional<SyncType>& value)
 
 void SyncEngine::publishTotal(SyncType::Kind kind, qint64 count)
 {
-    const auto stored = m_settings.value(model::keys::syncType);
-    if (stored && stored->kind == kind && stored->progress.determinate)
-        publish(step(kind, ProgressState::counted(stored->progress.current, stored->progress.total + count)));
-    else
-        publish(step(kind, ProgressState::counted(0, count)));
+    // The count restarts with each library, so the total is that library's too.
+    publish(step(kind, ProgressState::counted(0, count)));
 }
 
 void SyncEngine::publishProgress(SyncType::Kind kind, qint64 current)
@@ -228,8 +225,10 @@ QCoro::Task<> SyncEngine::runFullSync()
     throwIfCancelled();
     m_settings.setValue(model::keys::lastSyncCompletedAt, std::optional{now()});
     // The refresh looks for items created after this run started, so that items the server created
-    // while the run was under way are not missed.
-    m_settings.setValue(keys::lastFullSyncStartedAt, std::optional{m_runStart});
+    // while the run was under way are not missed. A run whose listing came up short may have missed
+    // older items too: the cut-off stays where the last complete run put it.
+    if (m_incomplete.empty())
+        m_settings.setValue(keys::lastFullSyncStartedAt, std::optional{m_runStart});
     co_await measureTime("syncDownloads()", &SyncEngine::syncDownloads);
     throwIfCancelled();
     co_await measureTime("pruneExpriedRecords()", &SyncEngine::pruneExpiredRecordsOfRun);

@@ -128,7 +128,7 @@ private:
     QCoro::Task<> measureTime(const char* label, QCoro::Task<> (SyncEngine::*operation)());
 
     void publish(const std::optional<SyncType>& value);
-    /// Adds `count` to the step's total (or starts it at 0 of `count`).
+    /// Starts the step's progress at 0 of `count`, the size of the library now synced.
     void publishTotal(SyncType::Kind step, qint64 count);
     /// Sets the step's current count when it has a total.
     void publishProgress(SyncType::Kind step, qint64 current);

@@ -60,7 +60,7 @@ TEST_F(Scoping, ListsShowOnlyTheEnabledLibraries)
     QStringList genres;
     for (const auto& g : store().fetch<Genre>(query.genresFetchRequest()))
         genres << *g.name;
-    EXPECT_EQ(genres, (QStringList{QStringLiteral("ambient"), QStringLiteral("rock")}));
+    EXPECT_EQ(genres, (QStringList{QStringLiteral("Ambient"), QStringLiteral("Rock")}));
 }
 
 TEST_F(Scoping, NoEnabledLibraryMeansEmptyListsButAlbumsStillHaveTracks)

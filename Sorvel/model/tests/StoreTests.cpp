@@ -29,6 +29,36 @@ TEST_F(Store_, OpensMigratedWithWalAndForeignKeys)
     EXPECT_EQ(rows("tracks"), 2);
 }
 
+TEST_F(Store_, AStoreOfTheFirstSchemaKeepsItsRowsAndItsGenresTakeTheServersSpelling)
+{
+    persistence.reset();
+    const QString old = dir.filePath(QStringLiteral("old.sqlite"));
+    {
+        // Genres as the first schema stored them: the key was the name.
+        SQLite::Database db{old.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE};
+        migrate(db, 1);
+        db.exec("INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
+                "INSERT INTO albums (id, name, library_id, last_synced) VALUES ('al', 'A', 1, 0);"
+                "INSERT INTO genres (name, last_synced) VALUES ('hip-hop', 0), ('rock', 0);"
+                "INSERT INTO album_genres (album_id, genre_id) VALUES (1, 1), (1, 2);");
+    }
+    persistence = std::make_unique<PersistenceManager>(old);
+    EXPECT_EQ(store().database().execAndGet("PRAGMA user_version").getInt(), currentSchemaVersion());
+    EXPECT_EQ(store().genreNames(Entity::Album, QStringLiteral("al")),
+              (QStringList{QStringLiteral("hip-hop"), QStringLiteral("rock")}));
+    ASSERT_TRUE(store().genre(QStringLiteral("Rock")));
+
+    // The next sync gives each genre it names its spelling, in the same row.
+    auto album = albumItem(QStringLiteral("al"), QStringLiteral("A"));
+    album.genres = {QStringLiteral("Hip-Hop"), QStringLiteral("ROCK")};
+    store().upsertAlbums(QStringLiteral("lib"), {album}, at(1));
+    album.genres = {QStringLiteral("hip-hop"), QStringLiteral("Rock")};
+    store().upsertAlbums(QStringLiteral("lib"), {album}, at(2));
+    EXPECT_EQ(rows("genres"), 2);
+    EXPECT_EQ(store().genreNames(Entity::Album, QStringLiteral("al")),
+              (QStringList{QStringLiteral("Hip-Hop"), QStringLiteral("ROCK")}));
+}
+
 TEST_F(Store_, RefusesAStoreNewerThanTheApp)
 {
     store().database().exec("PRAGMA user_version = 999");

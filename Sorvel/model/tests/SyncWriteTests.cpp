@@ -53,7 +53,7 @@ TEST_F(SyncWrites, ATrackUpsertKeepsLocalStateAndReplacesServerState)
     EXPECT_EQ(track->libraryId, QStringLiteral("lib2"));
     EXPECT_EQ(track->lastSynced, at(3));
     EXPECT_EQ(track->tags, QStringList{QStringLiteral("live")});
-    EXPECT_EQ(store().genreNames(Entity::Track, QStringLiteral("t1")), QStringList{QStringLiteral("rock")});
+    EXPECT_EQ(store().genreNames(Entity::Track, QStringLiteral("t1")), QStringList{QStringLiteral("Rock")});
     EXPECT_TRUE(store().genre(QStringLiteral("Jazz")));   // rows stay until pruned
     EXPECT_EQ(rows("tracks"), 1);
 }
@@ -221,8 +221,87 @@ TEST_F(SyncWrites, AnItemListedTwiceInOnePageStaysOneRowWithItsLinks)
     store().upsertTracks(QStringLiteral("lib"), {first, other, again}, at(1));
     EXPECT_EQ(rows("tracks"), 2);
     EXPECT_EQ(store().track(QStringLiteral("twice"))->name, QStringLiteral("Again"));
-    EXPECT_EQ(store().genreNames(Entity::Track, QStringLiteral("twice")), QStringList{QStringLiteral("rock")});
+    EXPECT_EQ(store().genreNames(Entity::Track, QStringLiteral("twice")), QStringList{QStringLiteral("Rock")});
     EXPECT_TRUE(store().genreNames(Entity::Track, QStringLiteral("other")).isEmpty());
+}
+
+TEST_F(SyncWrites, GenresAreOneRowPerKeyAndKeepTheFirstSpelling)
+{
+    ArtistUpsert artist{QStringLiteral("ar"), QStringLiteral("Nova")};
+    artist.genres = {QStringLiteral("Hip-Hop")};
+    store().upsertArtists(QStringLiteral("lib"), {artist}, at(1));
+    auto album = albumItem(QStringLiteral("al"), QStringLiteral("A"));
+    album.genres = {QStringLiteral("  hip-hop \t"), QStringLiteral("Rock")};
+    store().upsertAlbums(QStringLiteral("lib"), {album}, at(1));
+    auto track = trackItem(QStringLiteral("t1"), QStringLiteral("al"));
+    track.genres = {QStringLiteral("HIP-HOP"), QStringLiteral("rock"), QStringLiteral("Électro")};
+    store().upsertTracks(QStringLiteral("lib"), {track}, at(2));
+
+    EXPECT_EQ(rows("genres"), 3);
+    EXPECT_EQ(store().genreNames(Entity::Track, QStringLiteral("t1")),
+              (QStringList{QStringLiteral("Hip-Hop"), QStringLiteral("Rock"), QStringLiteral("Électro")}));
+    EXPECT_EQ(store().genreNames(Entity::Album, QStringLiteral("al")),
+              (QStringList{QStringLiteral("Hip-Hop"), QStringLiteral("Rock")}));
+    for (const char* asked : {"hip-hop", " HIP-HOP", "Hip-Hop"}) {
+        const auto genre = store().genre(QString::fromUtf8(asked));
+        ASSERT_TRUE(genre) << asked;
+        EXPECT_EQ(genre->name, QStringLiteral("Hip-Hop")) << asked;
+        EXPECT_EQ(genre->lastSynced, at(2)) << asked;
+    }
+    EXPECT_EQ(store().genre(QStringLiteral("électro"))->name, QStringLiteral("Électro"));
+}
+
+TEST_F(SyncWrites, AnOlderPageKeepsTheChangesStillQueuedForTheServer)
+{
+    // The server's values as a sync page read them before the local changes below were sent.
+    auto serverAlbum = [](bool favorite) {
+        auto a = albumItem(QStringLiteral("al"), QStringLiteral("A"));
+        a.isFavorite = favorite;
+        return a;
+    };
+    auto serverTrack = [](bool favorite, qint64 plays) {
+        auto t = trackItem(QStringLiteral("t1"), QStringLiteral("al"));
+        t.isFavorite = favorite;
+        t.playCount = plays;
+        return t;
+    };
+    auto favorite = [&](Entity entity) {
+        return entity == Entity::Track ? store().track(QStringLiteral("t1"))->isFavorite
+                                       : store().album(QStringLiteral("al"))->isFavorite;
+    };
+    for (const Entity entity : {Entity::Track, Entity::Album}) {
+        for (const bool localFlag : {true, false}) {
+            SCOPED_TRACE(entityName(entity).toStdString() + (localFlag ? " marked" : " unmarked"));
+            store().upsertAlbums(QStringLiteral("lib"), {serverAlbum(!localFlag)}, at(1));
+            store().upsertTracks(QStringLiteral("lib"), {serverTrack(!localFlag, 2)}, at(1));
+            ASSERT_TRUE(store().setFavorite(entity, entity == Entity::Track ? QStringLiteral("t1") : QStringLiteral("al"),
+                                            localFlag, at(2)));
+            store().upsertAlbums(QStringLiteral("lib"), {serverAlbum(!localFlag)}, at(3));
+            store().upsertTracks(QStringLiteral("lib"), {serverTrack(!localFlag, 2)}, at(3));
+            EXPECT_EQ(favorite(entity), localFlag) << "the sync set back a favourite change still queued";
+
+            // Once the server has accepted the change, its own value holds again.
+            for (const auto& event : store().pendingRemoteEvents())
+                store().markRemoteEventSynced(event.rowId, at(4));
+            store().pruneRemoteEvents();
+            store().upsertAlbums(QStringLiteral("lib"), {serverAlbum(!localFlag)}, at(5));
+            store().upsertTracks(QStringLiteral("lib"), {serverTrack(!localFlag, 2)}, at(5));
+            EXPECT_EQ(favorite(entity), !localFlag);
+        }
+    }
+
+    // Plays still queued count on top of the server's count, except one the server already counted from
+    // the live playback report.
+    store().upsertTracks(QStringLiteral("lib"), {serverTrack(false, 2)}, at(6));
+    ASSERT_TRUE(store().recordPlay(QStringLiteral("t1"), PlaybackHistory::Kind::None, {}, at(7)));
+    ASSERT_TRUE(store().recordPlay(QStringLiteral("t1"), PlaybackHistory::Kind::None, {}, at(8)));
+    ASSERT_TRUE(store().recordPlay(QStringLiteral("t1"), PlaybackHistory::Kind::None, {}, at(9), true));
+    store().upsertTracks(QStringLiteral("lib"), {serverTrack(false, 2)}, at(10));
+    EXPECT_EQ(store().track(QStringLiteral("t1"))->playCount, 4);
+    for (const auto& event : store().pendingRemoteEvents())
+        store().markRemoteEventSynced(event.rowId, at(11));
+    store().upsertTracks(QStringLiteral("lib"), {serverTrack(false, 5)}, at(12));
+    EXPECT_EQ(store().track(QStringLiteral("t1"))->playCount, 5);
 }
 
 } // namespace

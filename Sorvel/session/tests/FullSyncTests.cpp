@@ -102,12 +102,28 @@ TEST_F(FullSync, PublishesEachStepAndItsProgress)
                                         Kind::Albums, Kind::Tracks, Kind::Playlists, Kind::Collections}));
     ASSERT_FALSE(published.empty());
     EXPECT_FALSE(published.back()) << "the run ends with no step";
-    // The track step counts both libraries' tracks.
-    qint64 trackTotal = 0;
-    for (const auto& value : published)
-        if (value && value->kind == Kind::Tracks && value->progress.determinate)
-            trackTotal = value->progress.total;
-    EXPECT_EQ(trackTotal, serverCount("tracks"));
+    // Each library's artists, albums and tracks are counted on their own: the count restarts with each
+    // library and the total is that library's, so the totals of the two libraries add up to the server's.
+    for (const auto& [kind, what] : {std::pair{Kind::Artists, "artists"}, std::pair{Kind::Albums, "albums"},
+                                     std::pair{Kind::Tracks, "tracks"}}) {
+        SCOPED_TRACE(what);
+        std::vector<qint64> totals;
+        for (const auto& value : published) {
+            if (!value || value->kind != kind || !value->progress.determinate)
+                continue;
+            if (value->progress.current == 0)
+                totals.push_back(value->progress.total);
+            EXPECT_EQ(value->progress.total, totals.back()) << "the total changed within a library";
+            EXPECT_LE(value->progress.current, value->progress.total);
+        }
+        ASSERT_FALSE(totals.empty());
+        for (const qint64 total : totals)
+            EXPECT_LE(total, serverCount(what)) << "a total counted more than one library";
+        if (kind == Kind::Artists)
+            continue;   // equal totals of the two libraries publish as one value
+        ASSERT_EQ(totals.size(), 2u) << "one count per library";
+        EXPECT_EQ(totals[0] + totals[1], serverCount(what));
+    }
 }
 
 TEST_F(FullSync, AStepLeftByARunThatDidNotFinishIsClearedWhenTheSessionStarts)

@@ -22,6 +22,7 @@ protected:
         albumsBefore = count(Entity::Album);
         playlistsBefore = count(Entity::Playlist);
         lastCompleted = settings->value(model::keys::lastSyncCompletedAt);
+        refreshCutOff = settings->value(keys::lastFullSyncStartedAt);
         deletedTrack = serverIds(QStringLiteral("Audio")).back();
         deletedPlaylist = serverIds(QStringLiteral("Playlist")).back();
         server->control(QStringLiteral("/__control/items/delete"),
@@ -42,6 +43,7 @@ protected:
 
     qint64 tracksBefore = 0, albumsBefore = 0, playlistsBefore = 0;
     std::optional<QDateTime> lastCompleted;
+    std::optional<QDateTime> refreshCutOff;
     QString deletedTrack, deletedPlaylist;
 };
 
@@ -153,4 +155,11 @@ TEST_F(SyncFaults, ItemsThatVanishMidListingKeepTheirEntityFromBeingPruned)
 
     EXPECT_TRUE(store().track(deletedTrack)) << "tracks were pruned after a listing that came up short";
     EXPECT_FALSE(store().playlist(deletedPlaylist)) << "complete listings still prune";
+    EXPECT_EQ(settings->value(keys::lastFullSyncStartedAt), refreshCutOff)
+        << "the refresh cut-off moved past items the short listing may have missed";
+
+    // The next complete run moves it.
+    ASSERT_EQ(fullSync(), SyncOutcome::Succeeded);
+    ASSERT_TRUE(settings->value(keys::lastFullSyncStartedAt));
+    EXPECT_GT(*settings->value(keys::lastFullSyncStartedAt), *refreshCutOff);
 }

@@ -84,7 +84,7 @@ TEST_F(SyncSteps, TracksAlbumsAndArtistsCarryTheServersValues)
     }
     QStringList genres;
     for (const QString& genre : strings(item.value(QStringLiteral("Genres"))))
-        genres << genre.trimmed().toLower();
+        genres << genre.trimmed();   // the server's spelling
     QStringList stored = store().genreNames(Entity::Track, trackId);
     genres.sort();
     stored.sort();
