@@ -60,15 +60,21 @@ Rgb decodeAc(std::uint64_t value, float scale) noexcept
 
 } // namespace
 
-std::optional<QImage> decode(QStringView hash, QSizeF size, float punch)
+bool isDecodable(QStringView hash) noexcept
 {
     if (hash.size() < 6)
+        return false;
+    const auto flag = base83Value(hash.first(1));
+    return hash.size() == qsizetype(4 + 2 * (flag % 9 + 1) * (flag / 9 + 1));
+}
+
+std::optional<QImage> decode(QStringView hash, QSizeF size, float punch)
+{
+    if (!isDecodable(hash))
         return std::nullopt;
     const auto flag = base83Value(hash.first(1));
     const int componentsY = int(flag / 9) + 1;
     const int componentsX = int(flag % 9) + 1;
-    if (hash.size() != 4 + 2 * componentsX * componentsY)
-        return std::nullopt;
 
     if (!std::isfinite(size.width()) || !std::isfinite(size.height()) || size.width() < 1 || size.height() < 1
         || size.width() * size.height() * 3 > double(std::numeric_limits<int>::max()))

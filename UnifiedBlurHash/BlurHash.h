@@ -13,6 +13,9 @@
 
 namespace unifiedblurhash {
 
+/// True when `hash` has at least 6 characters and the length its size flag asks for, as decode() requires.
+bool isDecodable(QStringView hash) noexcept;
+
 /// Decodes `hash` into an image of `size` truncated to whole pixels (Format_RGB888). Returns nullopt for a
 /// text shorter than 6 characters, one whose length does not match its size flag, or a size that gives no
 /// pixels or too many. `punch` scales the detail: 1 leaves it as encoded, 2 doubles it.

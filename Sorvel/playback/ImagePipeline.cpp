@@ -23,7 +23,7 @@ std::optional<QByteArray> ImagePipeline::cachedImage(const QUrl& url) const
     return m_library.imageData(key(url));
 }
 
-QCoro::Task<std::optional<QByteArray>> ImagePipeline::image(QUrl url)
+QCoro::Task<std::optional<QByteArray>> ImagePipeline::image(QUrl url, const QObject* cancelOnDestroyed)
 {
     if (auto cached = m_library.imageData(key(url)))
         co_return cached;
@@ -31,6 +31,9 @@ QCoro::Task<std::optional<QByteArray>> ImagePipeline::image(QUrl url)
     QNetworkRequest request(url);
     request.setTransferTimeout(kTransferTimeoutMs);
     std::unique_ptr<QNetworkReply> reply{m_network.get(request)};
+    // Connected before the first suspension, while the caller's object is known to be alive.
+    if (cancelOnDestroyed)
+        connect(cancelOnDestroyed, &QObject::destroyed, reply.get(), &QNetworkReply::abort);
     co_await reply.get();
     if (!self)
         co_return std::nullopt;

@@ -35,8 +35,9 @@ public:
     std::optional<QByteArray> cachedImage(const QUrl& url) const;
 
     /// The stored bytes, else the server's (stored when the reply is a non-empty 2xx). None when the
-    /// image cannot be had. Pipeline's thread; never throws.
-    QCoro::Task<std::optional<QByteArray>> image(QUrl url);
+    /// image cannot be had. When `cancelOnDestroyed` is given (alive at the call), destroying it aborts the
+    /// request, which then gives none. Pipeline's thread; never throws.
+    QCoro::Task<std::optional<QByteArray>> image(QUrl url, const QObject* cancelOnDestroyed = nullptr);
 
     /// Queues the addresses not yet stored and returns at once. Any thread.
     void startPrefetching(const QList<QUrl>& urls);

@@ -150,6 +150,8 @@ public:
     void clearCache();
 
     SessionState* sessionState() const { return m_session.get(); }
+    /// The app's image loading over the disk cache; lives as long as the app state.
+    playback::ImagePipeline& images() const { return *m_images; }
     bool signingIn() const { return m_signingIn; }
     /// The failure of the last full sync, empty when it succeeded (or none ran).
     QString syncError() const { return m_syncError; }

@@ -1,0 +1,131 @@
+#include "BlurhashImage/ArtworkLoader.h"
+
+#include "Sorvel/playback/ImagePipeline.h"
+
+#include <qcoro/qcorofuture.h>
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+
+namespace blurhashimage {
+
+namespace {
+
+std::optional<QByteArray> readCached(const sorvel::playback::ImagePipeline* pipeline, const QUrl& url)
+{
+    return pipeline->cachedImage(url);
+}
+
+} // namespace
+
+ArtworkLoader::ArtworkLoader(sorvel::playback::ImagePipeline& pipeline,
+                             std::shared_ptr<const ArtworkAddressSource> addresses, qint64 memoryCacheBytes,
+                             QObject* parent)
+    : QObject(parent)
+    , m_pipeline(pipeline)
+    , m_addresses(std::move(addresses))
+    , m_memory(memoryCacheBytes)
+{
+}
+
+quint64 ArtworkLoader::load(ArtworkSource source, QSize requestedSize, Done done)
+{
+    const quint64 ticket = m_nextTicket++;
+    emit loadStarted(ticket);
+    QString key = source.toUrl().toString() + QLatin1Char('@') + QString::number(requestedSize.width())
+        + QLatin1Char('x') + QString::number(requestedSize.height());
+    if (const QImage* cached = m_memory.object(key)) {
+        done(*cached);
+        emit loadEnded(ticket);
+        return ticket;
+    }
+    m_tickets.insert(ticket, new QObject(this));
+    run(ticket, std::move(source), requestedSize, std::move(key), std::move(done));
+    return ticket;
+}
+
+void ArtworkLoader::cancel(quint64 ticket)
+{
+    if (live(ticket))
+        end(ticket);
+}
+
+void ArtworkLoader::end(quint64 ticket)
+{
+    delete m_tickets.take(ticket);   // aborts a request still running
+    emit loadEnded(ticket);
+}
+
+QCoro::Task<> ArtworkLoader::run(quint64 ticket, ArtworkSource source, QSize requestedSize, QString cacheKey, Done done)
+{
+    QPointer self{this};
+    ++m_runningTasks;
+    // Counts the task out on every path, unless the loader went first.
+    struct Running {
+        QPointer<ArtworkLoader> loader;
+        ~Running()
+        {
+            if (loader && --loader->m_runningTasks == 0)
+                emit loader->tasksIdle();
+        }
+    } running{self};
+    std::optional<QUrl> url;
+    if (m_addresses)
+        url = m_addresses->imageUrl(source);
+    if (!url) {
+        done({});
+        end(ticket);
+        co_return;
+    }
+
+    // The disk cache is read on a worker, so a scrolling grid never waits for the disk.
+    QFuture<std::optional<QByteArray>> cached = QtConcurrent::run(&readCached, &m_pipeline, *url);
+    std::optional<QByteArray> bytes = co_await cached;
+    if (!self || !live(ticket))
+        co_return;
+    if (!bytes) {
+        bytes = co_await m_pipeline.image(*url, m_tickets.value(ticket));
+        if (!self || !live(ticket))
+            co_return;
+    }
+    QImage image;
+    if (bytes) {
+        QFuture<QImage> decoded = QtConcurrent::run(&ArtworkLoader::decodeScaled, *bytes, requestedSize);
+        image = co_await decoded;
+        if (!self || !live(ticket))
+            co_return;
+    }
+    if (!image.isNull())
+        m_memory.insert(cacheKey, new QImage(image), qint64(image.sizeInBytes()));
+    done(std::move(image));
+    end(ticket);
+}
+
+QImage ArtworkLoader::decodeScaled(const QByteArray& bytes, QSize requestedSize)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAutoTransform(true);
+    const QSize full = reader.size();
+    const bool freeWidth = requestedSize.width() <= 0;
+    const bool freeHeight = requestedSize.height() <= 0;
+    if (full.isValid() && !full.isEmpty() && !(freeWidth && freeHeight)) {
+        const double sx = freeWidth ? 0.0 : double(requestedSize.width()) / full.width();
+        const double sy = freeHeight ? 0.0 : double(requestedSize.height()) / full.height();
+        const double scale = std::max(sx, sy);
+        if (scale > 0 && scale < 1) {
+            reader.setScaledSize(QSize(std::max(1, int(std::ceil(full.width() * scale))),
+                                       std::max(1, int(std::ceil(full.height() * scale)))));
+        }
+    }
+    return reader.read();
+}
+
+} // namespace blurhashimage

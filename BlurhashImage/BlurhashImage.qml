@@ -1,0 +1,82 @@
+import QtQuick
+import BlurhashImage
+
+// Artwork with its placeholder: the BlurHash, blurred and frosted, or the cover placeholder tile; the
+// loaded image fades in over it. The view neither clips nor sizes itself: callers give it a size and,
+// where wanted, a clip or rounded corners.
+Item {
+    id: root
+
+    enum FitMode { Fill, Fit }
+
+    /// image://artwork/… from a view model; empty: nothing is loaded and the placeholder stays.
+    property url source
+    property string blurhash
+    property int fitMode: BlurhashImage.Fill
+    readonly property bool loaded: artwork.status === Image.Ready
+
+    Accessible.role: Accessible.Graphic
+    Accessible.ignored: true
+
+    BlurhashPlaceholder {
+        id: placeholder
+        hash: root.blurhash
+    }
+
+    Image {
+        id: hashImage
+        objectName: "blurhashPlaceholder"
+        // A square, fitted into the space, as the decoded hash has no aspect ratio of its own.
+        anchors.centerIn: parent
+        width: Math.min(root.width, root.height)
+        height: width
+        visible: placeholder.valid && !root.loaded
+        source: placeholder.source
+        sourceSize: Qt.size(8, 8)
+        asynchronous: true
+        smooth: true
+        cache: true
+
+        // Frosted: a thin veil of the window colour over the blur.
+        Rectangle {
+            anchors.fill: parent
+            color: root.palette.window
+            opacity: 0.25
+        }
+    }
+
+    Rectangle {
+        id: coverPlaceholder
+        objectName: "coverPlaceholder"
+        anchors.fill: parent
+        visible: !placeholder.valid && !root.loaded
+        color: Qt.rgba(root.palette.mid.r, root.palette.mid.g, root.palette.mid.b, 0.6)
+
+        Image {
+            anchors.centerIn: parent
+            readonly property int side: Math.max(16, Math.round(Math.min(parent.width, parent.height) * 0.4))
+            width: side
+            height: side
+            sourceSize: Qt.size(side, side)
+            source: coverPlaceholder.visible ? "image://themeicon/media-album-cover" : ""
+            opacity: 0.55
+        }
+    }
+
+    Image {
+        id: artwork
+        objectName: "artwork"
+        anchors.fill: parent
+        source: root.source
+        asynchronous: true
+        smooth: true
+        mipmap: false
+        fillMode: root.fitMode === BlurhashImage.Fit ? Image.PreserveAspectFit : Image.PreserveAspectCrop
+        // Loaded at the size it is shown.
+        sourceSize: Qt.size(Math.ceil(root.width * Screen.devicePixelRatio), Math.ceil(root.height * Screen.devicePixelRatio))
+        opacity: status === Image.Ready ? 1 : 0
+        Behavior on opacity {
+            NumberAnimation { duration: 150; easing.type: Easing.OutCubic }
+        }
+    }
+}
