@@ -2,7 +2,7 @@
 // Which container ("file type") and codec ("format id") a source is built for, as the four-character
 // codes the rest of the player uses to name them ('MPG3', 'flac', 'm4af'; '.mp3', 'flac', 'aac ', 'alac').
 
-#include "SorvelPlayer/Format.h"
+#include "AudioReader/Format.h"
 
 #include <QString>
 
@@ -44,13 +44,13 @@ struct AudioFormat {
     }
 
     /// mp3: 'MPG3'/'.mp3'; flac: 'flac'/'flac'; aac: 'm4af'/'aac '; alac: 'm4af'/'alac'.
-    static constexpr AudioFormat forFormat(player::Format format)
+    static constexpr AudioFormat forFormat(Format format)
     {
         switch (format) {
-        case player::Format::Mp3: return coreAudio(kAudioFileMP3Type, kAudioFormatMPEGLayer3);
-        case player::Format::Flac: return coreAudio(kAudioFileFLACType, kAudioFormatFLAC);
-        case player::Format::Aac: return coreAudio(kAudioFileM4AType, kAudioFormatMPEG4AAC);
-        case player::Format::Alac: return coreAudio(kAudioFileM4AType, kAudioFormatAppleLossless);
+        case Format::Mp3: return coreAudio(kAudioFileMP3Type, kAudioFormatMPEGLayer3);
+        case Format::Flac: return coreAudio(kAudioFileFLACType, kAudioFormatFLAC);
+        case Format::Aac: return coreAudio(kAudioFileM4AType, kAudioFormatMPEG4AAC);
+        case Format::Alac: return coreAudio(kAudioFileM4AType, kAudioFormatAppleLossless);
         }
         return {};
     }

@@ -29,18 +29,6 @@ const char* demuxerName(std::uint32_t fileType)
     }
 }
 
-// The length of a leading ID3v2 tag with its header (and footer), or 0.
-std::uint64_t id3v2Length(const std::optional<QByteArray>& head)
-{
-    if (!head || head->size() < 10 || !head->startsWith("ID3"))
-        return 0;
-    const auto* b = reinterpret_cast<const unsigned char*>(head->constData());
-    if ((b[6] | b[7] | b[8] | b[9]) & 0x80)
-        return 0;
-    const std::uint64_t size = (std::uint64_t(b[6]) << 21) | (std::uint64_t(b[7]) << 14) | (std::uint64_t(b[8]) << 7) | b[9];
-    return size + 10 + ((b[5] & 0x10) ? 10 : 0);
-}
-
 // FFmpeg's own messages go to the log, not to stderr; its complaints about odd files are ours to judge.
 void routeFfmpegLog()
 {
@@ -100,6 +88,17 @@ std::optional<std::pair<qsizetype, qsizetype>> childAtom(const QByteArray& b, st
 }
 
 } // namespace
+
+std::uint64_t id3v2Length(const std::optional<QByteArray>& head)
+{
+    if (!head || head->size() < 10 || !head->startsWith("ID3"))
+        return 0;
+    const auto* b = reinterpret_cast<const unsigned char*>(head->constData());
+    if ((b[6] | b[7] | b[8] | b[9]) & 0x80)
+        return 0;
+    const std::uint64_t size = (std::uint64_t(b[6]) << 21) | (std::uint64_t(b[7]) << 14) | (std::uint64_t(b[8]) << 7) | b[9];
+    return size + 10 + ((b[5] & 0x10) ? 10 : 0);
+}
 
 CoreAudioPacketParser::CoreAudioPacketParser(std::shared_ptr<DataReader> reader, std::uint32_t fileType, QString itemId)
     : m_reader(std::move(reader)), m_fileType(fileType), m_itemId(std::move(itemId))

@@ -17,6 +17,9 @@
 
 namespace sorvel::audio {
 
+/// The length of a leading ID3v2 tag with its header (and footer) from the first ten bytes, or 0.
+std::uint64_t id3v2Length(const std::optional<QByteArray>& head);
+
 class CoreAudioPacketParser {
 public:
     /// `fileType` names the container ('MPG3', 'flac', 'm4af'...). Opens nothing yet.

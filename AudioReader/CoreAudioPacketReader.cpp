@@ -3,6 +3,7 @@
 #include "AudioReader/AudioFormat.h"
 #include "AudioReader/AudioReaderErrors.h"
 #include "DataReader/DataReaderErrors.h"
+#include "M4AReader/M4AReader.h"
 #include "SorvelLog/Log.h"
 
 namespace sorvel::audio {
@@ -20,6 +21,32 @@ bool accepts(std::uint32_t expected, std::uint32_t got)
 }
 
 } // namespace
+
+// Two layouts worth a line: FLAC behind an ID3v2 tag, and MPEG-4 audio in several media atoms. The demuxer
+// deals with both; the lines say what it met. A stream's atoms are only counted once its bytes are all
+// there (a late movie atom), so that counting never waits for a download.
+void CoreAudioPacketReader::logLayout()
+{
+    const auto log = sorvel::log::logger("CoreAudioPacketReader");
+    if (m_fileType == kAudioFileFLACType) {
+        if (const std::uint64_t tag = id3v2Length(m_dataReader->read(0, 10)))
+            SLOG(log, info, "detected leading ID3v2 tag of " + std::to_string(tag) + " bytes; shifting packet reads", {});
+        return;
+    }
+    if (!AudioFormat::coreAudio(m_fileType, m_format).isMpeg4())
+        return;
+    std::size_t mdats = 0;
+    auto* m4a = dynamic_cast<M4AReader*>(m_dataReader.get());
+    if (m4a && m4a->faststartStatus() == M4AReader::FaststartStatus::Unavailable) {
+        for (const auto& atom : m4a->atoms())
+            mdats += atom->type().is(AtomType::Kind::Mdat) ? 1 : 0;
+    } else if (m_dataReader->knownSize()) {
+        for (const auto& atom : AtomSlice::scanAtoms(m_dataReader))
+            mdats += atom.type().is(AtomType::Kind::Mdat) ? 1 : 0;
+    }
+    if (mdats >= 2)
+        SLOG(log, info, "detected fragmented MP4 with " + std::to_string(mdats) + " mdat atoms", {});
+}
 
 CoreAudioPacketReader::CoreAudioPacketReader(std::shared_ptr<DataReader> dataReader, std::uint32_t fileType,
                                              std::uint32_t format, QString itemId)
@@ -45,6 +72,7 @@ void CoreAudioPacketReader::ensureOpen()
         return;
     const auto log = sorvel::log::logger("CoreAudioPacketReader");
     try {
+        logLayout();
         auto parser = openParser();
         const std::uint32_t got = parser->formatId();
         if (!accepts(m_format, got)) {

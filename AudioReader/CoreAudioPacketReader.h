@@ -52,6 +52,7 @@ public:
 
 private:
     void ensureOpen();
+    void logLayout();
     std::unique_ptr<CoreAudioPacketParser> openParser();
     bool demuxNext(AVPacket* packet);
     bool reposition(std::int64_t index);

@@ -1,33 +1,12 @@
 #pragma once
-// The file formats the player decodes. The raw value is also the extension of streamed and cached files.
+// The player names the decoder's formats as its own.
 
-#include <QString>
-
-#include <optional>
+#include "AudioReader/Format.h"
 
 namespace sorvel::player {
 
-enum class Format { Mp3, Flac, Aac, Alac };
-
-inline QString toRaw(Format f)
-{
-    switch (f) {
-    case Format::Mp3: return QStringLiteral("mp3");
-    case Format::Flac: return QStringLiteral("flac");
-    case Format::Aac: return QStringLiteral("aac");
-    case Format::Alac: return QStringLiteral("alac");
-    }
-    return {};
-}
-
-/// Exact, case-sensitive match of "mp3", "flac", "aac" or "alac"; anything else gives none.
-inline std::optional<Format> formatFromRaw(const QString& raw)
-{
-    if (raw == QLatin1String("mp3")) return Format::Mp3;
-    if (raw == QLatin1String("flac")) return Format::Flac;
-    if (raw == QLatin1String("aac")) return Format::Aac;
-    if (raw == QLatin1String("alac")) return Format::Alac;
-    return std::nullopt;
-}
+using audio::Format;
+using audio::formatFromRaw;
+using audio::toRaw;
 
 } // namespace sorvel::player

@@ -1,5 +1,8 @@
 #include "SorvelPlayer/Mpris.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "SorvelPlayer/MprisAdaptors.h"
 #include "SorvelPlayer/RemoteCommands.h"
 #include "SorvelPlayer/SorvelPlayer.h"
@@ -126,7 +129,15 @@ void MprisPlayerAdaptor::setLoopStatus(const QString& status)
 }
 
 void MprisPlayerAdaptor::setShuffle(bool shuffle) { if (auto* c = m_object->commands()) c->setShuffleMode(shuffle ? ShuffleMode::Items : ShuffleMode::Off); }
-void MprisPlayerAdaptor::setVolume(double volume) { if (auto* c = m_object->commands()) c->setVolume(std::max(0.0, volume)); }
+void MprisPlayerAdaptor::setVolume(double volume)
+{
+    // A level outside [0, 1] is taken as the nearest end (1e308 would otherwise reach the output as inf);
+    // NaN names no level at all.
+    if (std::isnan(volume))
+        return;
+    if (auto* c = m_object->commands())
+        c->setVolume(std::clamp(volume, 0.0, 1.0));
+}
 void MprisPlayerAdaptor::Next() { if (auto* c = m_object->commands()) c->next(); }
 void MprisPlayerAdaptor::Previous() { if (auto* c = m_object->commands()) c->previous(); }
 void MprisPlayerAdaptor::Pause() { if (auto* c = m_object->commands()) c->pause(); }

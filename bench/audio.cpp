@@ -24,7 +24,7 @@
 #include <vector>
 
 using namespace sorvel::audio;
-using sorvel::player::Format;
+using sorvel::audio::Format;
 
 namespace {
 

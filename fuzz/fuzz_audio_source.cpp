@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     av_log_set_level(AV_LOG_QUIET);
-    using sorvel::player::Format;
+    using sorvel::audio::Format;
     static const Format formats[] = {Format::Mp3, Format::Flac, Format::Aac, Format::Alac};
     const auto format = formats[data[0] % 4];
     const QByteArray bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));

@@ -7,6 +7,7 @@
 #include "DataReader/DataReaderErrors.h"
 #include "DataReader/LocalDataReader.h"
 #include "DataReader/tests/MemoryDataReader.h"
+#include "SorvelLog/tests/CapturedLog.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@
 
 using namespace sorvel::audio;
 using namespace sorvel::audio::testing;
-using sorvel::player::Format;
+using sorvel::audio::Format;
 
 namespace {
 
@@ -111,6 +112,34 @@ TEST_F(AudioFiles, DecodesExactlyWhatFfmpegDecodes)
         EXPECT_GT(decoded.frameLengths.back(), 0);
         EXPECT_NEAR(decoded.elapsed, double(reference.size() / 2) / 44100.0, 1e-9);
         EXPECT_FALSE(source->nextBuffer());   // stays at the end
+    }
+}
+
+// The layouts the packet reader names in its log: a FLAC file behind an ID3v2 tag, media data in two atoms.
+TEST_F(AudioFiles, LayoutsAreNamedInTheLog)
+{
+    struct Case {
+        const char* file;
+        Format format;
+        const char* line;   // none: neither line
+    };
+    const Case cases[] = {
+        {"tagged.flac", Format::Flac, "detected leading ID3v2 tag of 267 bytes; shifting packet reads"},
+        {"two-mdat.m4a", Format::Alac, "detected fragmented MP4 with 2 mdat atoms"},
+        {"tone.flac", Format::Flac, nullptr},
+        {"alac-fast.m4a", Format::Alac, nullptr},
+        {"tone-late.m4a", Format::Aac, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        sorvel::testing::CapturedLog log;
+        auto source = open(file(c.file), c.format);
+        ASSERT_TRUE(source->nextBuffer());
+        std::vector<std::string> pinned;
+        for (const auto& l : log.linesStartingWith("CoreAudioPacketReader", "detected "))
+            if (l.level == spdlog::level::info)
+                pinned.push_back(l.text);
+        EXPECT_EQ(pinned, c.line ? std::vector<std::string>{c.line} : std::vector<std::string>{});
     }
 }
 

@@ -27,7 +27,7 @@
 using namespace sorvel::audio;
 using sorvel::audio::testing::Decoded;
 using sorvel::audio::testing::decodeAll;
-using sorvel::player::Format;
+using sorvel::audio::Format;
 using sorvel::testing::TestServerProcess;
 
 namespace {

@@ -19,15 +19,23 @@ struct RecordingCommands : RemoteCommandHandler {
     std::mutex mutex;
     std::condition_variable wake;
     std::vector<QString> calls;
+    std::vector<QString> callsSince(std::size_t from)
+    {
+        std::lock_guard l{mutex};
+        return {calls.begin() + std::ptrdiff_t(std::min(from, calls.size())), calls.end()};
+    }
+    std::size_t callCount() { std::lock_guard l{mutex}; return calls.size(); }
     void add(const QString& c)
     {
         { std::lock_guard l{mutex}; calls.push_back(c); }
         wake.notify_all();
     }
-    bool waitFor(const QString& c)
+    bool waitFor(const QString& c, std::size_t from = 0)
     {
         std::unique_lock l{mutex};
-        return wake.wait_for(l, std::chrono::seconds(20), [&] { return std::find(calls.begin(), calls.end(), c) != calls.end(); });
+        return wake.wait_for(l, std::chrono::seconds(20), [&] {
+            return from <= calls.size() && std::find(calls.begin() + std::ptrdiff_t(from), calls.end(), c) != calls.end();
+        });
     }
     void play() override { add("play"); }
     void pause() override { add("pause"); }
@@ -48,6 +56,29 @@ QString playerctl(const QStringList& args)
     p.start("playerctl", QStringList{"--player=Sorvel"} + args);
     p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// Sets a property through the bus as any client would, with the value in GVariant text ("<0.5>").
+bool setPlayerProperty(const QString& name, const QString& value)
+{
+    QProcess p;
+    p.start("gdbus", {"call", "--session", "--dest", "org.mpris.MediaPlayer2.Sorvel", "--object-path",
+                      "/org/mpris/MediaPlayer2", "--method", "org.freedesktop.DBus.Properties.Set",
+                      "org.mpris.MediaPlayer2.Player", name, value});
+    return p.waitForFinished(20000) && p.exitCode() == 0;
+}
+
+// Follows the playback status as a client sees it on the bus, until it reads `status`.
+bool followStatusUntil(QProcess& follower, const QString& status)
+{
+    for (;;) {
+        while (follower.canReadLine()) {
+            if (QString::fromUtf8(follower.readLine()).trimmed() == status)
+                return true;
+        }
+        if (!follower.waitForReadyRead(20000))
+            return false;
+    }
 }
 
 } // namespace
@@ -86,13 +117,33 @@ TEST(Mpris, PlayerctlSeesTheTrackAndDrivesTheCommands)
     playerctl({"loop", "Playlist"});
     EXPECT_TRUE(commands.waitFor("repeat all"));
 
+    // Volumes beyond the ends are taken as the ends; NaN is no volume. A call made after each shows that
+    // the one before it has been handled.
+    const std::pair<const char*, const char*> volumes[] = {
+        {"<1e308>", "volume 1"}, {"<-3.5>", "volume 0"}, {"<0.25>", "volume 0.25"}, {"<nan>", nullptr}, {"<inf>", "volume 1"},
+    };
+    for (const auto& [value, expected] : volumes) {
+        SCOPED_TRACE(value);
+        const std::size_t before = commands.callCount();
+        ASSERT_TRUE(setPlayerProperty("Volume", value));
+        ASSERT_TRUE(setPlayerProperty("Volume", "<0.5>"));
+        ASSERT_TRUE(commands.waitFor("volume 0.5", before));
+        std::vector<QString> want;
+        if (expected)
+            want.push_back(expected);
+        want.push_back("volume 0.5");
+        EXPECT_EQ(commands.callsSince(before), want);
+    }
+
+    // Property changes reach the bus (the MPRIS thread publishes them in order).
+    QProcess follower;
+    follower.start("playerctl", {"--player=Sorvel", "--follow", "status"});
+    ASSERT_TRUE(followStatusUntil(follower, "Playing"));
     player->pause();
     ASSERT_TRUE(delegate.waitFor("status paused"));
-    player->waitForPendingCommands();
-    // Property changes reach the bus (the MPRIS thread publishes them in order).
-    for (int i = 0; i < 50 && playerctl({"status"}) != "Paused"; ++i)
-        QThread::msleep(100);
-    EXPECT_EQ(playerctl({"status"}), "Paused");
+    EXPECT_TRUE(followStatusUntil(follower, "Paused"));
+    follower.kill();
+    follower.waitForFinished();
 
     player.reset();   // the object and the name go with the player
     EXPECT_EQ(playerctl({"status"}), "");

@@ -47,3 +47,68 @@ TEST(SorvelPlay, PlaysFilesAsOneQueueAndPrintsItsEvents)
     }
     EXPECT_NEAR(10 * std::log10(sumOut / sumRef), 0.0, 0.3);
 }
+
+// The queue ends by its end or by a failing item, and the process ends with it; a local file's format is
+// read from its bytes before its name.
+TEST(SorvelPlay, ExitsWhenTheQueueEndsAndTellsFormatsByContent)
+{
+    QTemporaryDir dir;
+    const auto make = [&](const QString& name, const QStringList& codec) {
+        QProcess ffmpeg;
+        ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=500:sample_rate=44100:duration=0.5",
+                                           "-ac", "2"} + codec + QStringList{dir.filePath(name)});
+        return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
+    };
+    ASSERT_TRUE(make("good.flac", {"-c:a", "flac"}));
+    ASSERT_TRUE(make("flac-named.mp3", {"-c:a", "flac", "-f", "flac"}));
+    ASSERT_TRUE(make("alac.m4a", {"-c:a", "alac"}));
+    ASSERT_TRUE(make("aac.m4a", {"-c:a", "aac"}));
+    {
+        QFile garbage{dir.filePath("garbage.mp3")};
+        ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+        QByteArray bytes(65536, '\0');
+        for (int i = 0; i < bytes.size(); ++i)
+            bytes[i] = char((i * 7919 + 13) % 251 + 1);   // no frame sync anywhere
+        garbage.write(bytes);
+        QFile empty{dir.filePath("empty.mp3")};
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+    }
+    struct Case {
+        const char* name;
+        QStringList files;
+        int status;
+        QStringList printed;   // lines the run prints
+    };
+    const Case cases[] = {
+        {"garbage alone", {"garbage.mp3"}, 1, {"error"}},
+        {"empty alone", {"empty.mp3"}, 1, {"error"}},
+        {"a FLAC file named .mp3", {"flac-named.mp3"}, 0, {"didPlayToEnd item0"}},
+        {"ALAC in .m4a", {"alac.m4a"}, 0, {"didPlayToEnd item0"}},
+        {"AAC in .m4a", {"aac.m4a"}, 0, {"didPlayToEnd item0"}},
+        {"a failure, then a file that plays", {"garbage.mp3", "good.flac"}, 0, {"error", "didPlayToEnd item1"}},
+        {"a file that plays, then a failure", {"good.flac", "empty.mp3"}, 1, {"error"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args{"--output", "wav:" + dir.filePath("out.wav")};
+        for (const auto& f : c.files)
+            args << dir.filePath(f);
+        QProcess play;
+        play.start(QStringLiteral(SORVEL_PLAY_PATH), args);
+        ASSERT_TRUE(play.waitForFinished(60000)) << "still running";
+        EXPECT_EQ(play.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(play.exitCode(), c.status);
+        const QString printed = QString::fromUtf8(play.readAllStandardOutput());
+        const QString errors = QString::fromUtf8(play.readAllStandardError());
+        int at = 0;
+        for (const auto& line : c.printed) {
+            const int found = printed.indexOf("\n" + line, at);
+            EXPECT_GE(found, 0) << line.toStdString() << " in\n" << printed.toStdString();
+            at = std::max(at, found + 1);
+        }
+        if (c.status == 1)
+            EXPECT_TRUE(errors.contains("sorvel-play: ")) << errors.toStdString();
+        else
+            EXPECT_FALSE(errors.contains("sorvel-play: ")) << errors.toStdString();
+    }
+}

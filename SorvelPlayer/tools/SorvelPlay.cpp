@@ -1,9 +1,16 @@
 // sorvel-play: plays files or stream URLs as one queue through the player and prints its events.
 //   sorvel-play [--output pulse|null|wav:PATH] [--eq g0,g1,g2,g3,g4,g5] [--gain-normalization]
 //               [--gain DB] [--format mp3|flac|aac|alac] [--repeat none|all|one] FILE-OR-URL...
+// It exits when the queue ends: by its end (status 0) or by an item that fails with nothing after it
+// (status 1, the error on standard error).
 
 #include "SorvelPlayer/RemoteCommands.h"
 #include "SorvelPlayer/SorvelPlayer.h"
+
+#ifdef SORVEL_PLAYER_WITH_AUDIO
+#include "AudioReader/ContentFormat.h"
+#include "DataReader/LocalDataReader.h"
+#endif
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -17,10 +24,27 @@ using namespace sorvel::player;
 
 namespace {
 
+bool isUrl(const QString& where)
+{
+    return where.startsWith(QLatin1String("http://")) || where.startsWith(QLatin1String("https://"));
+}
+
+// A local file says what it is by its bytes (a FLAC file named .mp3 is FLAC); the name decides only when
+// the bytes do not tell, and for URLs.
 std::optional<Format> formatOf(const QString& path, const QString& forced)
 {
     if (!forced.isEmpty())
         return formatFromRaw(forced);
+#ifdef SORVEL_PLAYER_WITH_AUDIO
+    if (!isUrl(path)) {
+        try {
+            if (auto format = sorvel::audio::formatOfContent(std::make_shared<sorvel::audio::LocalDataReader>(path)))
+                return format;
+        } catch (const std::exception&) {
+            // unreadable: the extension names it, and playing it reports the error
+        }
+    }
+#endif
     const QString ext = QFileInfo(QUrl(path).path()).suffix().toLower();
     if (ext == QLatin1String("m4a") || ext == QLatin1String("mp4"))
         return Format::Aac;
@@ -31,6 +55,7 @@ class PrintingDelegate : public SorvelPlayerDelegate {
 public:
     std::map<QString, std::pair<QString, Format>> sources;   // id -> path or URL
     std::function<void()> finished;
+    std::function<void(const QString& error)> failed;
 
     std::optional<SorvelItemMetadata> sorvelPlayerItemMetadata(const QString& id) override
     {
@@ -40,7 +65,7 @@ public:
     std::optional<LocalItemFile> sorvelPlayerItemLocalUrl(const QString& id) override
     {
         const auto& [where, format] = sources.at(id);
-        if (where.startsWith(QLatin1String("http://")) || where.startsWith(QLatin1String("https://")))
+        if (isUrl(where))
             return std::nullopt;
         return LocalItemFile{QUrl::fromLocalFile(QFileInfo(where).absoluteFilePath()), format};
     }
@@ -58,7 +83,13 @@ public:
         if (finished)
             finished();
     }
-    void didError(const std::exception_ptr& e) override { print("error " + describeError(e)); }
+    void didError(const std::exception_ptr& e) override
+    {
+        const QString error = describeError(e);
+        print("error " + error);
+        if (failed)
+            failed(error);
+    }
     void currentItemDidChange(const std::optional<QString>& id) override { print("currentItem " + id.value_or("nil")); }
     void playbackStatusDidChange(PlaybackStatus s) override { print(QString("status ") + toString(s)); }
     void elapsedTimeDidChange(double seconds) override
@@ -149,7 +180,23 @@ int main(int argc, char** argv)
     options.commands = &commands;
     SorvelPlayer player{delegate, std::nullopt, eq, parser.isSet("gain-normalization"), options};
     commands.player = &player;
-    delegate.finished = [&app] { QMetaObject::invokeMethod(&app, [&app] { app.quit(); }, Qt::QueuedConnection); };
+    delegate.finished = [&app] { QMetaObject::invokeMethod(&app, [&app] { app.exit(0); }, Qt::QueuedConnection); };
+    delegate.failed = [&app, &player](const QString& error) {
+        QMetaObject::invokeMethod(&app, [&app, &player, error] {
+            // A failing item pauses the player in the step that reports it; an error that leaves playback
+            // running (the next item could not be queued behind this one) is reported again when reached.
+            player.waitForPendingCommands();
+            if (player.playbackStatus() != PlaybackStatus::Paused)
+                return;
+            if (player.hasNextItem()) {
+                player.next(1);
+                player.play();
+                return;
+            }
+            std::fprintf(stderr, "sorvel-play: %s\n", qPrintable(error));
+            app.exit(1);
+        }, Qt::QueuedConnection);
+    };
     player.play(items, 0);
     if (parser.isSet("repeat")) {
         const QString r = parser.value("repeat");
