@@ -1,7 +1,9 @@
 import QtQuick
+import QtQuick.Shapes
 
 // A faint full circle with an arc over it from the top, clockwise, covering `progress` of the circle.
-Canvas {
+// A change of progress eases out.
+Item {
     id: ring
     property real progress: 0
     property real lineWidth: 4
@@ -9,24 +11,51 @@ Canvas {
 
     implicitWidth: 24
     implicitHeight: 24
-    onProgressChanged: requestPaint()
-    onColorChanged: requestPaint()
 
-    onPaint: {
-        const ctx = getContext("2d")
-        ctx.reset()
-        const radius = Math.max(0, Math.min(width, height) / 2 - lineWidth / 2)
-        ctx.lineWidth = lineWidth
-        ctx.strokeStyle = Qt.rgba(color.r, color.g, color.b, 0.2)
-        ctx.beginPath()
-        ctx.arc(width / 2, height / 2, radius, 0, 2 * Math.PI)
-        ctx.stroke()
-        const fraction = Math.max(0, Math.min(1, progress))
-        if (fraction > 0) {
-            ctx.strokeStyle = color
-            ctx.beginPath()
-            ctx.arc(width / 2, height / 2, radius, -Math.PI / 2, -Math.PI / 2 + fraction * 2 * Math.PI)
-            ctx.stroke()
+    property real shownProgress: Math.max(0, Math.min(1, progress))
+    Behavior on shownProgress {
+        NumberAnimation { duration: 250; easing.type: Easing.OutCubic }
+    }
+
+    readonly property real radius: Math.max(0, Math.min(width, height) / 2 - lineWidth / 2)
+
+    Shape {
+        id: shape
+        anchors.fill: parent
+        // Curves need multisampling to be smooth.
+        layer.enabled: true
+        layer.samples: 4
+
+        ShapePath {
+            strokeColor: Qt.rgba(ring.color.r, ring.color.g, ring.color.b, 0.2)
+            strokeWidth: ring.lineWidth
+            fillColor: "transparent"
+            capStyle: ShapePath.FlatCap
+            joinStyle: ShapePath.MiterJoin
+            PathAngleArc {
+                centerX: ring.width / 2
+                centerY: ring.height / 2
+                radiusX: ring.radius
+                radiusY: ring.radius
+                startAngle: 0
+                sweepAngle: 360
+            }
+        }
+        ShapePath {
+            // At 0 a round cap would still draw a dot: nothing is drawn then.
+            strokeColor: ring.shownProgress > 0 ? ring.color : "transparent"
+            strokeWidth: ring.lineWidth
+            fillColor: "transparent"
+            capStyle: ShapePath.RoundCap
+            joinStyle: ShapePath.MiterJoin
+            PathAngleArc {
+                centerX: ring.width / 2
+                centerY: ring.height / 2
+                radiusX: ring.radius
+                radiusY: ring.radius
+                startAngle: -90
+                sweepAngle: 360 * ring.shownProgress
+            }
         }
     }
 }
