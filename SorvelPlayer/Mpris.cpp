@@ -113,6 +113,7 @@ void MprisObject::publishSeek(double seconds)
 
 // --- Adaptors --------------------------------------------------------------------------------------------
 
+bool MprisRootAdaptor::canRaise() const { auto* c = m_object->commands(); return c && c->canRaise(); }
 void MprisRootAdaptor::Raise() { if (auto* c = m_object->commands()) c->raise(); }
 void MprisRootAdaptor::Quit() { if (auto* c = m_object->commands()) c->quit(); }
 

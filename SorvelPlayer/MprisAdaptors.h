@@ -52,7 +52,7 @@ class MprisRootAdaptor : public QDBusAbstractAdaptor {
 public:
     explicit MprisRootAdaptor(MprisObject* parent) : QDBusAbstractAdaptor(parent), m_object(parent) {}
     bool canQuit() const { return false; }
-    bool canRaise() const { return false; }
+    bool canRaise() const;
     bool hasTrackList() const { return false; }
     QString identity() const { return QStringLiteral("Sorvel"); }
     QString desktopEntry() const { return QStringLiteral("sorvel"); }

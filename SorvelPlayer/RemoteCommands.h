@@ -24,6 +24,8 @@ public:
     virtual void setRepeatMode(RepeatMode mode) = 0;
     virtual void setShuffleMode(ShuffleMode mode) = 0;
     virtual void setVolume(double volume) = 0;
+    /// Whether raise() can show a window; read on the MPRIS thread.
+    virtual bool canRaise() const { return false; }
     virtual void raise() {}
     virtual void quit() {}
 };

@@ -25,6 +25,7 @@
 #include <QString>
 #include <QUuid>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -109,6 +110,9 @@ public:
     /// The like command: flips the current track's favourite flag, stores it with its remote event and
     /// asks for a push. False when there is no current track. Main thread.
     bool likeCurrentTrack();
+    /// Whether the app has a window that MPRIS Raise can show. Any thread.
+    void setCanRaise(bool canRaise) { m_canRaise = canRaise; }
+    bool canRaise() const override { return m_canRaise; }
     /// At quit: reports the current play as stopped and waits for the report, at most about two seconds.
     void handleAppTerminated();
 
@@ -188,6 +192,7 @@ private:
     model::Settings& m_settings;
     PlaybackManagerOptions m_options;
     PlayStateReports m_reports;
+    std::atomic<bool> m_canRaise{false};
 
     client::FixedReachability m_localNetwork{client::Reachability::Status::EthernetOrWiFi};   // no monitor given
     std::mutex m_storeMutex;                   // the answers' and the recorder's own connection

@@ -79,6 +79,70 @@ void AppState::setShowForbiddenCollectionManagementAlert(bool show)
     emit showForbiddenCollectionManagementAlertChanged();
 }
 
+namespace {
+template <class T, class Signal>
+void assign(AppState* self, T& field, T value, Signal signal)
+{
+    if (field == value)
+        return;
+    field = std::move(value);
+    emit(self->*signal)();
+}
+
+bool sameTrack(const std::optional<model::Track>& a, const std::optional<model::Track>& b)
+{
+    return a.has_value() == b.has_value() && (!a || a->id == b->id);
+}
+} // namespace
+
+void AppState::setShowSettingsSheet(bool show) { assign(this, m_showSettingsSheet, show, &AppState::showSettingsSheetChanged); }
+void AppState::setShowUpNextInspector(bool show) { assign(this, m_showUpNextInspector, show, &AppState::showUpNextInspectorChanged); }
+void AppState::setShowNowPlayingSheet(bool show) { assign(this, m_showNowPlayingSheet, show, &AppState::showNowPlayingSheetChanged); }
+
+void AppState::setShowAddToPlaylistSheetForTrack(std::optional<model::Track> track)
+{
+    if (sameTrack(m_addToPlaylistTrack, track))
+        return;
+    m_addToPlaylistTrack = std::move(track);
+    emit showAddToPlaylistSheetForTrackChanged();
+}
+
+void AppState::setShowTrackInfoSheet(std::optional<model::Track> track)
+{
+    if (sameTrack(m_trackInfoTrack, track))
+        return;
+    m_trackInfoTrack = std::move(track);
+    emit showTrackInfoSheetChanged();
+}
+
+QString AppState::addToPlaylistSheetTrackId() const
+{
+    return m_addToPlaylistTrack ? m_addToPlaylistTrack->id.value_or(QString{}) : QString{};
+}
+
+void AppState::setAddToPlaylistSheetTrackId(const QString& id)
+{
+    if (id.isEmpty())
+        setShowAddToPlaylistSheetForTrack(std::nullopt);
+}
+
+QString AppState::trackInfoSheetTrackId() const
+{
+    return m_trackInfoTrack ? m_trackInfoTrack->id.value_or(QString{}) : QString{};
+}
+
+void AppState::setTrackInfoSheetTrackId(const QString& id)
+{
+    if (id.isEmpty())
+        setShowTrackInfoSheet(std::nullopt);
+}
+
+void AppState::closeNavigationSheets()
+{
+    setShowSettingsSheet(false);
+    setShowNowPlayingSheet(false);
+}
+
 std::unique_ptr<SessionState> AppState::makeSession(client::Credentials credentials)
 {
     const QUuid deviceId = m_environment.session.settings->value(model::keys::deviceId);
@@ -173,8 +237,10 @@ QCoro::Task<> AppState::startAndSync()
     model::Settings& settings = *m_environment.session.settings;
     SessionState* session = m_session.get();
     if (!settings.value(model::keys::migratedTrackDownloadToMarkedForDownloadAt)) {
-        settings.setValue(model::keys::migratedTrackDownloadToMarkedForDownloadAt, true);
-        co_await session->syncManager()->migrateTrackDownloadToMarkedForDownloadAt();
+        // Marked done only once it worked, so a failed update is tried again at the next start.
+        const bool migrated = co_await session->syncManager()->migrateTrackDownloadToMarkedForDownloadAt();
+        if (migrated)
+            settings.setValue(model::keys::migratedTrackDownloadToMarkedForDownloadAt, true);
         if (!self || m_session.get() != session)
             co_return;
     }

@@ -4,6 +4,7 @@
 // tracks, playlists and collections, the support mail and the cache. Main thread: every member is
 // called there and every task resumes there.
 
+#include "Sorvel/model/Entities.h"
 #include "Sorvel/playback/PlayingBackFrom.h"
 #include "Sorvel/session/SessionState.h"
 #include "SorvelLog/Log.h"
@@ -47,6 +48,17 @@ class AppState : public QObject {
     Q_PROPERTY(QString alertText READ alertText WRITE setAlertText NOTIFY alertTextChanged)
     Q_PROPERTY(bool showForbiddenCollectionManagementAlert READ showForbiddenCollectionManagementAlert
                    WRITE setShowForbiddenCollectionManagementAlert NOTIFY showForbiddenCollectionManagementAlertChanged)
+    // What the window presents. The sheets of one track are open while their track is set; QML sees the
+    // track's id (empty: closed) and closes a sheet by writing an empty id.
+    Q_PROPERTY(bool showSettingsSheet READ showSettingsSheet WRITE setShowSettingsSheet NOTIFY showSettingsSheetChanged)
+    Q_PROPERTY(bool showUpNextInspector READ showUpNextInspector WRITE setShowUpNextInspector
+                   NOTIFY showUpNextInspectorChanged)
+    Q_PROPERTY(bool showNowPlayingSheet READ showNowPlayingSheet WRITE setShowNowPlayingSheet
+                   NOTIFY showNowPlayingSheetChanged)
+    Q_PROPERTY(QString addToPlaylistSheetTrackId READ addToPlaylistSheetTrackId WRITE setAddToPlaylistSheetTrackId
+                   NOTIFY showAddToPlaylistSheetForTrackChanged)
+    Q_PROPERTY(QString trackInfoSheetTrackId READ trackInfoSheetTrackId WRITE setTrackInfoSheetTrackId
+                   NOTIFY showTrackInfoSheetChanged)
 public:
     using SessionState = session::SessionState;
 
@@ -159,6 +171,29 @@ public:
     void setAlertText(const QString& text);
     bool showForbiddenCollectionManagementAlert() const { return m_forbiddenCollectionAlert; }
     void setShowForbiddenCollectionManagementAlert(bool show);
+    bool showSettingsSheet() const { return m_showSettingsSheet; }
+    void setShowSettingsSheet(bool show);
+    bool showUpNextInspector() const { return m_showUpNextInspector; }
+    void setShowUpNextInspector(bool show);
+    Q_INVOKABLE void toggleUpNextInspector() { setShowUpNextInspector(!m_showUpNextInspector); }
+    bool showNowPlayingSheet() const { return m_showNowPlayingSheet; }
+    void setShowNowPlayingSheet(bool show);
+    const std::optional<model::Track>& showAddToPlaylistSheetForTrack() const { return m_addToPlaylistTrack; }
+    void setShowAddToPlaylistSheetForTrack(std::optional<model::Track> track);
+    const std::optional<model::Track>& showTrackInfoSheet() const { return m_trackInfoTrack; }
+    void setShowTrackInfoSheet(std::optional<model::Track> track);
+    QString addToPlaylistSheetTrackId() const;
+    /// Only an empty id (closing) is taken from QML; a track is opened from C++ with its record.
+    void setAddToPlaylistSheetTrackId(const QString& id);
+    QString trackInfoSheetTrackId() const;
+    void setTrackInfoSheetTrackId(const QString& id);
+    /// Closes the settings and now-playing sheets, as every navigation does first.
+    void closeNavigationSheets();
+
+    /// The app's store and settings, for the views' controllers.
+    model::PersistenceManager& persistence() const { return *m_environment.session.persistence; }
+    model::Settings& settings() const { return *m_environment.session.settings; }
+
     /// The playlist tracks were last added to: (id, name).
     std::optional<std::pair<QString, QString>> lastPlaylistAddedTo() const { return m_lastPlaylistAddedTo; }
     /// One per run; sent with every playback report.
@@ -170,6 +205,11 @@ signals:
     void syncErrorChanged();
     void alertTextChanged();
     void showForbiddenCollectionManagementAlertChanged();
+    void showSettingsSheetChanged();
+    void showUpNextInspectorChanged();
+    void showNowPlayingSheetChanged();
+    void showAddToPlaylistSheetForTrackChanged();
+    void showTrackInfoSheetChanged();
 
 private:
     QCoro::Task<std::optional<client::Credentials>> readCredentials();
@@ -200,6 +240,11 @@ private:
     QString m_syncError;
     QString m_alertText;
     bool m_forbiddenCollectionAlert = false;
+    bool m_showSettingsSheet = false;
+    bool m_showUpNextInspector = false;
+    bool m_showNowPlayingSheet = false;
+    std::optional<model::Track> m_addToPlaylistTrack;
+    std::optional<model::Track> m_trackInfoTrack;
     std::optional<std::pair<QString, QString>> m_lastPlaylistAddedTo;
 };
 

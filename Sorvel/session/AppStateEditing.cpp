@@ -28,6 +28,9 @@ QCoro::Task<> AppState::addTo(model::Playlist playlist, model::Track track)
 
 QCoro::Task<> AppState::addTo(QString playlistId, QString trackId)
 {
+    // The sheet closes whatever the addition brings, once the event loop turns.
+    QMetaObject::invokeMethod(
+        this, [this] { setShowAddToPlaylistSheetForTrack(std::nullopt); }, Qt::QueuedConnection);
     return addTracks(std::move(playlistId), QStringList{std::move(trackId)});
 }
 

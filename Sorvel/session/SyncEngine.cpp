@@ -456,6 +456,7 @@ void SyncEngine::migrateTrackDownloadToMarkedForDownloadAt()
         m_log->info("Marked {} tracks as downloaded.", marked);
     } catch (const std::exception& e) {
         m_log->error("Failed to update tracks: {}", e.what());
+        throw;
     }
 }
 

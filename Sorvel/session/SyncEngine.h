@@ -88,6 +88,7 @@ public:
     /// Never throws (a cancellation is rethrown).
     QCoro::Task<> syncDownloads();
     /// Marks every track that has a download record as marked for download. Logs its failure.
+    /// Logs and rethrows a failed update.
     void migrateTrackDownloadToMarkedForDownloadAt();
 
     /// Stops the running job at its next request or page: aborts the requests in flight on this

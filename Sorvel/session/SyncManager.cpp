@@ -193,11 +193,13 @@ QCoro::Task<> SyncManager::syncCollection(QString collectionId)
     return run(SyncJobKind::Collection, std::move(collectionId));
 }
 
-QCoro::Task<> SyncManager::migrateTrackDownloadToMarkedForDownloadAt()
+QCoro::Task<bool> SyncManager::migrateTrackDownloadToMarkedForDownloadAt()
 {
     try {
         co_await run(SyncJobKind::Migration);
+        co_return true;
     } catch (...) {
+        co_return false;
     }
 }
 

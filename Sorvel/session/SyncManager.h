@@ -64,8 +64,9 @@ public:
     QCoro::Task<> syncPlaylist(QString playlistId);
     QCoro::Task<> syncCollections();
     QCoro::Task<> syncCollection(QString collectionId);
-    /// Marks every track with a download record as marked for download. Never throws.
-    QCoro::Task<> migrateTrackDownloadToMarkedForDownloadAt();
+    /// Marks every track with a download record as marked for download. Gives whether the update was
+    /// made (a failure is logged); never throws.
+    QCoro::Task<bool> migrateTrackDownloadToMarkedForDownloadAt();
 
     /// Ends every waiting job with SyncCancelledError, stops the running one and returns once it ended.
     QCoro::Task<> cancelAll();
