@@ -124,6 +124,14 @@ public:
     player::ShuffleMode shuffleMode() const { return m_shuffleMode; }
     player::PlaybackStatus playbackStatus() const { return m_playbackStatus; }
     std::optional<QString> error() const { return m_error; }
+    /// The "Playback error" alert was dismissed. Main thread.
+    void clearError()
+    {
+        if (!m_error)
+            return;
+        m_error.reset();
+        emit errorChanged();
+    }
     const std::vector<player::SorvelPlayerItem>& upNextItems() const { return m_upNextItems; }
     const std::vector<player::SorvelPlayerItem>& upcomingItems() const { return m_upcomingItems; }
 

@@ -137,6 +137,11 @@ void AppState::setTrackInfoSheetTrackId(const QString& id)
         setShowTrackInfoSheet(std::nullopt);
 }
 
+void AppState::clearSyncType()
+{
+    m_environment.session.settings->remove(model::keys::syncType);
+}
+
 void AppState::closeNavigationSheets()
 {
     setShowSettingsSheet(false);

@@ -187,6 +187,8 @@ public:
     void setAddToPlaylistSheetTrackId(const QString& id);
     QString trackInfoSheetTrackId() const;
     void setTrackInfoSheetTrackId(const QString& id);
+    /// Forgets the stored sync step (the sign-in page does this each time it is shown).
+    Q_INVOKABLE void clearSyncType();
     /// Closes the settings and now-playing sheets, as every navigation does first.
     void closeNavigationSheets();
 

@@ -1,17 +1,116 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Window
 
+// The one main window. Its content follows the session: "Signing in" while the stored credentials are
+// read, the sign-in host without a session, ContentView with one. Closing the window drops its content;
+// showing it again builds the content anew, so the main view's start-up work runs again.
 ApplicationWindow {
     id: window
+
+    required property QtObject app            // AppRoot
+    required property QtObject appState
+    required property QtObject shellContext
+    required property QtObject routeManager
+    required property QtObject accountMenu
+    required property QtObject helpMenu
+    required property QtObject alerts
+
+    readonly property bool signedIn: appState.sessionState !== null
+    readonly property bool signingIn: !app.ready || appState.signingIn
+    property bool sidebarShown: true
+
     title: "Sorvel"
-    width: 1100
-    height: 720
+    width: 1280
+    height: 800
+    minimumWidth: 800
+    minimumHeight: 600
     visible: true
 
-    Label {
-        anchors.centerIn: parent
-        text: qsTr("Sorvel")
-        font.pixelSize: 28
-        opacity: 0.6
+    menuBar: signedIn ? signedInMenus : signedOutMenus
+
+    readonly property SignedOutMenuBar signedOutMenus: SignedOutMenuBar {
+        app: window.app
+    }
+    readonly property SignedInMenuBar signedInMenus: SignedInMenuBar {
+        app: window.app
+        appState: window.appState
+        accountMenu: window.accountMenu
+        helpMenu: window.helpMenu
+        onSettingsRequested: window.showSettingsWindow()
+        onSidebarToggled: window.sidebarShown = !window.sidebarShown
+    }
+
+    onClosing: app.windowClosed()
+
+    function showSettingsWindow() {
+        if (!signedIn)
+            return
+        settingsLoader.active = true
+        settingsLoader.item.raiseWindow()
+    }
+
+    function showLyricsWindow() {
+        lyricsLoader.active = true
+        lyricsLoader.item.raiseWindow()
+    }
+
+    Loader {
+        id: content
+        objectName: "windowContent"
+        anchors.fill: parent
+        active: window.visible
+        sourceComponent: window.signingIn ? signingInPage : (window.signedIn ? contentView : signInHost)
+    }
+
+    Component {
+        id: signingInPage
+        SigningInPage {}
+    }
+
+    Component {
+        id: signInHost
+        SignInHost {
+            appState: window.appState
+        }
+    }
+
+    Component {
+        id: contentView
+        ContentView {
+            appState: window.appState
+            shellContext: window.shellContext
+            routeManager: window.routeManager
+            alerts: window.alerts
+            sidebarShown: window.sidebarShown
+            onLyricsRequested: window.showLyricsWindow()
+        }
+    }
+
+    // One settings window, made when first asked for; it goes with the session.
+    Loader {
+        id: settingsLoader
+        active: false
+        sourceComponent: SettingsWindow {
+            appState: window.appState
+            transientParent: window
+            onClosing: settingsLoader.active = false
+        }
+    }
+    Connections {
+        target: window
+        function onSignedInChanged() {
+            if (!window.signedIn)
+                settingsLoader.active = false
+        }
+    }
+
+    Loader {
+        id: lyricsLoader
+        active: false
+        sourceComponent: LyricsWindow {
+            appState: window.appState
+            onClosing: lyricsLoader.active = false
+        }
     }
 }

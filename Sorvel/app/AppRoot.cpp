@@ -1,0 +1,154 @@
+#include "AppRoot.h"
+
+#include "Sorvel/integration/TrayIcon.h"
+#include "Sorvel/model/Locations.h"
+#include "Sorvel/playback/DownloadManager.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/session/AppState.h"
+#include "Sorvel/session/SessionState.h"
+#include "Sorvel/shell/AccountMenuModel.h"
+#include "Sorvel/shell/HelpMenuModel.h"
+#include "Sorvel/shell/RouteManager.h"
+#include "Sorvel/shell/ShellContext.h"
+#include "Sorvel/shell/WindowAlerts.h"
+#include "SorvelLog/Log.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QQmlApplicationEngine>
+#include <QQuickWindow>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Sorvel_AppPlugin)
+Q_IMPORT_QML_PLUGIN(Sorvel_SessionPlugin)
+Q_IMPORT_QML_PLUGIN(Sorvel_ShellPlugin)
+
+namespace sorvel::app {
+namespace {
+
+const auto& rootLog()
+{
+    static const auto log = log::logger("SorvelApp");
+    return log;
+}
+
+} // namespace
+
+AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObject* parent)
+    : QObject{parent}
+    , m_options{options}
+    , m_appState{std::make_unique<session::AppState>(std::move(environment))}
+    , m_indexer{std::make_unique<shell::LibraryIndexer>()}
+    , m_shellContext{std::make_unique<shell::ShellContext>(*m_appState, *m_indexer)}
+    , m_routeManager{std::make_unique<shell::RouteManager>()}
+    , m_accountMenu{std::make_unique<shell::AccountMenuModel>(*m_appState)}
+    , m_helpMenu{std::make_unique<shell::HelpMenuModel>(shell::HelpLinks::fromBuild(), m_appState->supportMailUrl())}
+    , m_alerts{std::make_unique<shell::WindowAlerts>(*m_appState)}
+{
+    // The window decides when the app ends (windowClosed()), not the last window going.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    connect(&model::NotificationCenter::defaultCenter(), &model::NotificationCenter::posted, this,
+            [this](const QString& name) {
+                if (name == model::Notifications::authChanged)
+                    setReady();
+            });
+    connect(m_appState.get(), &session::AppState::sessionStateChanged, this, &AppRoot::followSession);
+    if (m_options.tray && integration::TrayIcon::available()) {
+        m_tray = std::make_unique<integration::TrayIcon>(
+            QIcon::fromTheme(QStringLiteral("dev.vanto.Sorvel"), QIcon::fromTheme(QStringLiteral("audio-x-generic"))),
+            integration::TrayIcon::Actions{[this] { raise(); }, [this] { quit(); }});
+    }
+}
+
+AppRoot::~AppRoot()
+{
+    // The window's bindings read the objects below; it goes first.
+    delete m_window;
+}
+
+QVariantMap AppRoot::windowProperties() const
+{
+    return {
+        {QStringLiteral("app"), QVariant::fromValue(const_cast<AppRoot*>(this))},
+        {QStringLiteral("appState"), QVariant::fromValue(m_appState.get())},
+        {QStringLiteral("shellContext"), QVariant::fromValue(m_shellContext.get())},
+        {QStringLiteral("routeManager"), QVariant::fromValue(m_routeManager.get())},
+        {QStringLiteral("accountMenu"), QVariant::fromValue(m_accountMenu.get())},
+        {QStringLiteral("helpMenu"), QVariant::fromValue(m_helpMenu.get())},
+        {QStringLiteral("alerts"), QVariant::fromValue(m_alerts.get())},
+    };
+}
+
+bool AppRoot::load(QQmlApplicationEngine& engine)
+{
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.setInitialProperties(windowProperties());
+    engine.load(QUrl{QStringLiteral("qrc:/Sorvel/App/Main.qml")});
+    for (QObject* object : engine.rootObjects()) {
+        if (auto* window = qobject_cast<QQuickWindow*>(object)) {
+            m_window = window;
+            break;
+        }
+    }
+    if (!m_window)
+        return false;
+    followSession();
+    return true;
+}
+
+void AppRoot::setReady()
+{
+    if (m_ready)
+        return;
+    m_ready = true;
+    emit readyChanged();
+}
+
+void AppRoot::followSession()
+{
+    auto* session = m_appState->sessionState();
+    if (!session)
+        return;
+    auto& playback = session->playbackManager();
+    playback.setCanRaise(m_window != nullptr);
+    connect(&playback, &playback::PlaybackManager::raiseRequested, this, &AppRoot::raise, Qt::UniqueConnection);
+    connect(&playback, &playback::PlaybackManager::quitRequested, this, &AppRoot::quit, Qt::UniqueConnection);
+}
+
+void AppRoot::raise()
+{
+    if (!m_window)
+        return;
+    m_window->show();
+    m_window->raise();
+    m_window->requestActivate();
+    emit raised();
+}
+
+void AppRoot::quit()
+{
+    rootLog()->info("quit");
+    QCoreApplication::quit();
+}
+
+bool AppRoot::busy() const
+{
+    const auto* session = m_appState->sessionState();
+    if (!session)
+        return false;
+    const auto status = session->playbackManager().playbackStatus();
+    const bool playing = status == player::PlaybackStatus::Playing || status == player::PlaybackStatus::Loading;
+    const auto& downloads = session->downloadManager();
+    return playing || downloads.activeCount() > 0 || downloads.queuedCount() > 0;
+}
+
+void AppRoot::windowClosed()
+{
+    if (m_tray)
+        return;
+    // Without a tray the app stays only while it plays or downloads, reachable by MPRIS and a second start.
+    if (!busy())
+        quit();
+}
+
+} // namespace sorvel::app

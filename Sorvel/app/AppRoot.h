@@ -1,0 +1,88 @@
+#pragma once
+// The composition root of the desktop app: it builds the shared objects and the view models once, with
+// their dependencies, and hands them to the window (Main.qml) as required properties. It also owns what
+// lives beside the window: the tray, the raise and quit requests, and the rule for closing the window.
+// Main thread.
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+
+#include <memory>
+
+class QQmlApplicationEngine;
+class QQuickWindow;
+
+namespace sorvel::model { class PersistenceManager; class Settings; }
+namespace sorvel::session { class AppState; struct AppStateEnvironment; }
+namespace sorvel::shell {
+class AccountMenuModel;
+class HelpMenuModel;
+class LibraryIndexer;
+class RouteManager;
+class ShellContext;
+class WindowAlerts;
+}
+namespace sorvel::integration { class TrayIcon; }
+
+namespace sorvel::app {
+
+class AppRoot : public QObject {
+    Q_OBJECT
+    /// False until the stored credentials have been read (the window shows "Signing in" meanwhile).
+    Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+public:
+    struct Options {
+        /// Show a tray icon when the desktop has a tray.
+        bool tray = true;
+    };
+
+    AppRoot(session::AppStateEnvironment environment, Options options, QObject* parent = nullptr);
+    ~AppRoot() override;
+
+    session::AppState& appState() const { return *m_appState; }
+    shell::RouteManager& routeManager() const { return *m_routeManager; }
+
+    /// Loads the window into `engine`. False when it could not be made.
+    bool load(QQmlApplicationEngine& engine);
+    QQuickWindow* window() const { return m_window; }
+
+    bool ready() const { return m_ready; }
+    /// The stored credentials have been read (or a sign-in made the session).
+    void setReady();
+
+    /// Shows the main window (building its content anew when it was closed) and brings it forward.
+    Q_INVOKABLE void raise();
+    /// Ends the app.
+    Q_INVOKABLE void quit();
+    /// The main window was closed: the app stays while a tray icon is there (or, without one, while it
+    /// plays or downloads) and ends otherwise.
+    Q_INVOKABLE void windowClosed();
+
+    integration::TrayIcon* tray() const { return m_tray.get(); }
+
+signals:
+    void readyChanged();
+    /// The window was asked to come forward (tests).
+    void raised();
+
+private:
+    QVariantMap windowProperties() const;
+    void followSession();
+    bool busy() const;
+
+    Options m_options;
+    std::unique_ptr<session::AppState> m_appState;
+    std::unique_ptr<shell::LibraryIndexer> m_indexer;
+    std::unique_ptr<shell::ShellContext> m_shellContext;
+    std::unique_ptr<shell::RouteManager> m_routeManager;
+    std::unique_ptr<shell::AccountMenuModel> m_accountMenu;
+    std::unique_ptr<shell::HelpMenuModel> m_helpMenu;
+    std::unique_ptr<shell::WindowAlerts> m_alerts;
+    std::unique_ptr<integration::TrayIcon> m_tray;
+    QPointer<QQuickWindow> m_window;
+    bool m_ready = false;
+};
+
+} // namespace sorvel::app

@@ -1,0 +1,46 @@
+import QtQuick
+import QtQuick.Controls
+import Sorvel.Shell
+
+// The signed-in window: the first-sync screen until the first full sync of the account has completed,
+// then the main view.
+Item {
+    id: root
+    objectName: "contentView"
+    required property QtObject appState
+    required property QtObject shellContext
+    required property QtObject routeManager
+    required property QtObject alerts
+    property bool sidebarShown: true
+
+    signal lyricsRequested()
+
+    FirstSyncController {
+        id: gate
+        appState: root.appState
+    }
+
+    Loader {
+        anchors.fill: parent
+        sourceComponent: gate.completed ? mainView : firstSyncScreen
+    }
+
+    Component {
+        id: firstSyncScreen
+        FirstSyncScreen {
+            controller: gate
+        }
+    }
+
+    Component {
+        id: mainView
+        MainView {
+            appState: root.appState
+            shellContext: root.shellContext
+            routeManager: root.routeManager
+            alerts: root.alerts
+            sidebarShown: root.sidebarShown
+            onLyricsRequested: root.lyricsRequested()
+        }
+    }
+}

@@ -1,0 +1,92 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sorvel.Session
+
+// The first full sync of a new account: its running step, and an alert with "Retry" and "Sign out"
+// when it fails.
+Pane {
+    id: screen
+    objectName: "firstSyncScreen"
+    required property QtObject controller
+
+    padding: 40
+    Component.onCompleted: controller.appear()
+
+    SyncStatusLabelModel {
+        id: status
+        syncTypeJson: screen.controller.syncTypeJson
+    }
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width, 420)
+        spacing: 12
+
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("Setting up your library")
+            font.pixelSize: Qt.application.font.pixelSize * 1.25
+            font.weight: Font.DemiBold
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: qsTr("Sorvel copies your music library from the server once. This takes a moment.")
+            opacity: 0.65
+        }
+        Item {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.topMargin: 12
+            implicitWidth: Math.max(label.implicitWidth, spinner.implicitWidth)
+            implicitHeight: Math.max(label.implicitHeight, spinner.implicitHeight)
+            SyncStatusLabel {
+                id: label
+                anchors.centerIn: parent
+                model: status
+                vertical: true
+                visible: status.active
+                opacity: 0.65
+            }
+            BusyIndicator {
+                id: spinner
+                anchors.centerIn: parent
+                visible: !status.active
+                running: visible
+                Accessible.name: qsTr("Syncing")
+            }
+        }
+    }
+
+    Dialog {
+        id: alert
+        objectName: "firstSyncAlert"
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        width: 480
+        title: screen.controller.errorTitle
+        visible: screen.controller.failed
+        closePolicy: Popup.NoAutoClose
+        footer: DialogButtonBox {
+            Button {
+                objectName: "retryButton"
+                text: qsTr("Retry")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: screen.controller.retry()
+            }
+            Button {
+                objectName: "signOutButton"
+                text: qsTr("Sign out")
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: screen.controller.signOut()
+            }
+        }
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: qsTr("The library could not be synced. Try again, or sign out and sign in to another server.")
+        }
+    }
+}

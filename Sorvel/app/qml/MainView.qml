@@ -1,0 +1,107 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sorvel.Shell
+
+// The main view: sidebar, section and up-next pane side by side over the now-playing bar, with the
+// sheets and alerts every section shares. Its start-up work runs each time it is made.
+Item {
+    id: root
+    objectName: "mainView"
+    required property QtObject appState
+    required property QtObject shellContext
+    required property QtObject routeManager
+    required property QtObject alerts
+    property bool sidebarShown: true
+
+    signal lyricsRequested()
+
+    StartupController {
+        context: root.shellContext
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        SplitView {
+            id: split
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            orientation: Qt.Horizontal
+
+            SidebarSlot {
+                objectName: "sidebar"
+                visible: root.sidebarShown
+                SplitView.preferredWidth: 220
+                SplitView.minimumWidth: 180
+                SplitView.maximumWidth: 320
+            }
+
+            SectionSlot {
+                objectName: "sections"
+                SplitView.fillWidth: true
+                SplitView.minimumWidth: 360
+                appState: root.appState
+                onLyricsRequested: root.lyricsRequested()
+            }
+
+            UpNextPane {
+                objectName: "upNextPane"
+                visible: root.appState.showUpNextInspector
+                SplitView.preferredWidth: 300
+                SplitView.minimumWidth: 240
+            }
+        }
+
+        NowPlayingBarSlot {
+            objectName: "nowPlayingBar"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 80
+        }
+    }
+
+    FlagDialog {
+        objectName: "addToPlaylistSheet"
+        title: qsTr("Add to a playlist")
+        shown: root.appState.addToPlaylistSheetTrackId !== ""
+        onDismissed: root.appState.addToPlaylistSheetTrackId = ""
+        standardButtons: Dialog.Cancel
+        Label { text: qsTr("Playlists appear here.") }
+    }
+
+    FlagDialog {
+        objectName: "trackInfoSheet"
+        title: qsTr("Details")
+        shown: root.appState.trackInfoSheetTrackId !== ""
+        onDismissed: root.appState.trackInfoSheetTrackId = ""
+        standardButtons: Dialog.Close
+        Label { text: qsTr("Track details appear here.") }
+    }
+
+    FlagDialog {
+        objectName: "playbackErrorAlert"
+        title: qsTr("Playback error")
+        shown: root.alerts.playbackErrorShown
+        onDismissed: root.alerts.dismissPlaybackError()
+        standardButtons: Dialog.Ok
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: root.alerts.playbackErrorText
+        }
+    }
+
+    FlagDialog {
+        objectName: "notAllowedAlert"
+        title: qsTr("Not allowed")
+        shown: root.appState.showForbiddenCollectionManagementAlert
+        onDismissed: root.appState.showForbiddenCollectionManagementAlert = false
+        standardButtons: Dialog.Ok
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: qsTr("You do not have permission to manage collections on your Jellyfin server.")
+        }
+    }
+}

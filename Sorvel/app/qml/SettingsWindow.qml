@@ -1,0 +1,72 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import QtQuick.Window
+
+// The settings window: a toolbar of three panes over their content, 450 wide; opens on General.
+ApplicationWindow {
+    id: settings
+    objectName: "settingsWindow"
+    required property QtObject appState
+
+    title: qsTr("Settings")
+    width: 450 + 48
+    height: 520
+    minimumWidth: width
+    maximumWidth: width
+
+    function raiseWindow() {
+        show()
+        raise()
+        requestActivate()
+    }
+
+    header: ToolBar {
+        RowLayout {
+            anchors.horizontalCenter: parent.horizontalCenter
+            spacing: 4
+            Repeater {
+                model: [
+                    { id: "general", title: qsTr("General"), icon: "configure" },
+                    { id: "equalizer", title: qsTr("Equalizer"), icon: "view-media-equalizer" },
+                    { id: "account", title: qsTr("Account"), icon: "user-identity" }
+                ]
+                ToolButton {
+                    required property var modelData
+                    required property int index
+                    objectName: "pane-" + modelData.id
+                    text: modelData.title
+                    icon.name: modelData.icon
+                    display: AbstractButton.TextUnderIcon
+                    checkable: true
+                    checked: panes.currentIndex === index
+                    onClicked: panes.currentIndex = index
+                }
+            }
+        }
+    }
+
+    StackLayout {
+        id: panes
+        objectName: "settingsPanes"
+        anchors.fill: parent
+        anchors.margins: 24
+        currentIndex: 0
+
+        Label {
+            objectName: "generalPane"
+            text: qsTr("General")
+            opacity: 0.65
+        }
+        Label {
+            objectName: "equalizerPane"
+            text: qsTr("Equalizer")
+            opacity: 0.65
+        }
+        Label {
+            objectName: "accountPane"
+            text: qsTr("Account")
+            opacity: 0.65
+        }
+    }
+}

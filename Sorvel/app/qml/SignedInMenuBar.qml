@@ -1,0 +1,109 @@
+import QtQuick
+import QtQuick.Controls
+
+// The signed-in menu bar: File, View, Controls, Account and Help.
+MenuBar {
+    id: bar
+    required property QtObject app
+    required property QtObject appState
+    required property QtObject accountMenu
+    required property QtObject helpMenu
+
+    signal settingsRequested()
+    signal sidebarToggled()
+
+    Menu {
+        title: qsTr("&File")
+        Action {
+            text: qsTr("Settings…")
+            shortcut: "Ctrl+,"
+            onTriggered: bar.settingsRequested()
+        }
+        MenuSeparator {}
+        Action {
+            text: qsTr("Quit")
+            shortcut: StandardKey.Quit
+            onTriggered: bar.app.quit()
+        }
+    }
+
+    Menu {
+        title: qsTr("&View")
+        Action {
+            text: qsTr("Toggle sidebar")
+            shortcut: "F9"
+            onTriggered: bar.sidebarToggled()
+        }
+        Action {
+            text: qsTr("Toggle queue")
+            shortcut: "Ctrl+I"
+            onTriggered: bar.appState.toggleUpNextInspector()
+        }
+    }
+
+    Menu {
+        title: qsTr("&Account")
+        MenuItem {
+            objectName: "accountUserName"
+            text: bar.accountMenu.userName
+            visible: bar.accountMenu.userNameVisible
+            height: visible ? implicitHeight : 0
+            enabled: false
+        }
+        MenuItem {
+            objectName: "accountServer"
+            text: bar.accountMenu.serverAddress
+            enabled: false
+        }
+        MenuItem {
+            objectName: "accountVersion"
+            text: bar.accountMenu.versionText
+            visible: bar.accountMenu.versionVisible
+            height: visible ? implicitHeight : 0
+            enabled: false
+        }
+        Action {
+            text: qsTr("Sign Out")
+            onTriggered: bar.accountMenu.signOut()
+        }
+        MenuSeparator {}
+        Action {
+            text: qsTr("Refresh")
+            shortcut: "Ctrl+R"
+            enabled: bar.accountMenu.refreshEnabled
+            onTriggered: bar.accountMenu.refresh()
+        }
+        Action {
+            text: qsTr("Sync")
+            shortcut: "Ctrl+Shift+R"
+            enabled: bar.accountMenu.syncEnabled
+            onTriggered: bar.accountMenu.sync()
+        }
+    }
+
+    Menu {
+        id: helpMenu
+        title: qsTr("&Help")
+        Component.onCompleted: {
+            const entries = bar.helpMenu.entries
+            for (let i = 0; i < entries.length; ++i) {
+                if (entries[i].divider)
+                    helpMenu.addItem(separator.createObject(helpMenu))
+                else
+                    helpMenu.addItem(link.createObject(helpMenu, {text: entries[i].text, entryIndex: i}))
+            }
+        }
+    }
+
+    Component {
+        id: separator
+        MenuSeparator {}
+    }
+    Component {
+        id: link
+        MenuItem {
+            property int entryIndex: -1
+            onTriggered: bar.helpMenu.open(entryIndex)
+        }
+    }
+}

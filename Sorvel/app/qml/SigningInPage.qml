@@ -1,0 +1,23 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// Shown while the stored credentials are read.
+Pane {
+    objectName: "signingInPage"
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        spacing: 12
+        BusyIndicator {
+            Layout.alignment: Qt.AlignHCenter
+            running: true
+            Accessible.name: qsTr("Signing in")
+        }
+        Label {
+            Layout.alignment: Qt.AlignHCenter
+            text: qsTr("Signing in…")
+            opacity: 0.65
+        }
+    }
+}
