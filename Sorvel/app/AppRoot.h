@@ -12,7 +12,7 @@
 #include <memory>
 
 class QQmlApplicationEngine;
-class QQuickWindow;
+#include <QQuickWindow>
 
 namespace sorvel::model { class PersistenceManager; class Settings; }
 namespace sorvel::session { class AppState; struct AppStateEnvironment; }

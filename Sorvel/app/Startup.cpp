@@ -94,8 +94,13 @@ QCoro::Task<> startup(QPointer<session::AppState> appState, StartupOptions optio
             co_return;
         }
     }
-    if (appState)
-        appState->launch();
+    // The window runs the first full sync and the start-up work; here the stored session is only read.
+    try {
+        if (appState)
+            co_await appState->start();
+    } catch (const std::exception& e) {
+        SLOG(startupLog(), error, "reading the stored session failed", {{"error", e.what()}});
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // What the app does before and once its window is up: read the command line (before the store, the log
 // or the display is touched), sign in when asked (or to the demo server that scripts/run.sh starts beside
-// it), then restore the session and run the start-up sync.
+// it), then restore the stored session (the window runs the syncs).
 
 #include <QString>
 #include <QStringList>

@@ -1,13 +1,18 @@
+#include "AppRoot.h"
 #include "LogSinks.h"
+#include "SingleInstance.h"
 #include "Startup.h"
-#include "Sorvel/session/AppState.h"
-#include "SorvelBuildInfo.h"
+#include "Sorvel/model/Locations.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/StoreError.h"
+#include "Sorvel/session/AppState.h"
+#include "SorvelBuildInfo.h"
 #include "SorvelLog/Log.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -26,11 +31,22 @@ int main(int argc, char** argv)
     if (const auto status = sorvel::app::readCommandLine(arguments, startupOptions))
         return *status;
 
-    QGuiApplication app{argc, argv};
+    // Widgets, for the tray icon's menu.
+    QApplication app{argc, argv};
     QCoreApplication::setOrganizationName(QStringLiteral("Sorvel"));
     QCoreApplication::setApplicationName(QStringLiteral("Sorvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SORVEL_VERSION_STRING));
     QGuiApplication::setDesktopFileName(QStringLiteral("dev.vanto.Sorvel"));
+
+    // A second start shows the running instance's window and ends.
+    sorvel::app::SingleInstance instance;
+    const QString dataFolder = sorvel::model::FileManager::applicationDirectory().value_or(QDir::tempPath());
+    if (!instance.acquire(QDir{dataFolder}.filePath(QStringLiteral("sorvel.lock")))) {
+        if (!sorvel::app::SingleInstance::raiseRunningInstance())
+            std::fprintf(stderr, "Sorvel is already running.\n");
+        return 0;
+    }
+
     const QString logFile = sorvel::app::installLogSinks();
     sorvel::log::installQtMessageHandler();
     const auto log = sorvel::log::logger("App");
@@ -47,22 +63,22 @@ int main(int argc, char** argv)
     }
     sorvel::model::Settings settings{sorvel::model::Settings::defaultPath()};
     startupOptions.deviceId = settings.value(sorvel::model::keys::deviceId);   // drawn once, on the first launch
-    // Declared after the store and settings, so it is destroyed before them.
-    sorvel::session::AppState appState{sorvel::session::AppStateEnvironment::standard(*persistence, settings)};
 
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+    // Declared after the store and settings, so it is destroyed before them.
+    sorvel::app::AppRoot root{sorvel::session::AppStateEnvironment::standard(*persistence, settings), {}};
+    QObject::connect(&instance, &sorvel::app::SingleInstance::raiseRequested, &root, &sorvel::app::AppRoot::raise);
     QQmlApplicationEngine engine;
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
-    engine.load(QUrl{QStringLiteral("qrc:/Sorvel/App/qml/Main.qml")});
-    if (engine.rootObjects().isEmpty()) {
+    if (!root.load(engine)) {
         std::fprintf(stderr, "Error: the main window could not be loaded\n");
         return 1;
     }
-    if (auto* window = qobject_cast<QQuickWindow*>(engine.rootObjects().first()))
-        log->info("window shown title={}", window->title().toStdString());
+    log->info("window shown title={}", root.window()->title().toStdString());
 
-    sorvel::app::runStartup(appState, std::move(startupOptions));
+    sorvel::app::runStartup(root.appState(), std::move(startupOptions));
 
     // Tests start the app offscreen and let it quit by itself.
     if (const int quitAfter = qEnvironmentVariableIntValue("SORVEL_QUIT_AFTER_MS"); quitAfter > 0)

@@ -27,18 +27,28 @@ ApplicationWindow {
     minimumHeight: 600
     visible: true
 
-    menuBar: signedIn ? signedInMenus : signedOutMenus
-
-    readonly property SignedOutMenuBar signedOutMenus: SignedOutMenuBar {
-        app: window.app
+    // Two menu bars, one per session state (a menu cannot be hidden in a menu bar).
+    menuBar: Loader {
+        objectName: "menuBarLoader"
+        sourceComponent: window.signedIn ? signedInMenus : signedOutMenus
     }
-    readonly property SignedInMenuBar signedInMenus: SignedInMenuBar {
-        app: window.app
-        appState: window.appState
-        accountMenu: window.accountMenu
-        helpMenu: window.helpMenu
-        onSettingsRequested: window.showSettingsWindow()
-        onSidebarToggled: window.sidebarShown = !window.sidebarShown
+
+    Component {
+        id: signedOutMenus
+        SignedOutMenuBar {
+            app: window.app
+        }
+    }
+    Component {
+        id: signedInMenus
+        SignedInMenuBar {
+            app: window.app
+            appState: window.appState
+            accountMenu: window.accountMenu
+            helpMenu: window.helpMenu
+            onSettingsRequested: window.showSettingsWindow()
+            onSidebarToggled: window.sidebarShown = !window.sidebarShown
+        }
     }
 
     onClosing: app.windowClosed()

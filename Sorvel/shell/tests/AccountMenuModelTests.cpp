@@ -45,8 +45,9 @@ TEST_F(AccountMenuModelTest, ABlankUserNameIsHiddenAndAnotherIsShownAsStored)
         SCOPED_TRACE(c.stored);
         settings.setValue(keys::username, QString::fromUtf8(c.stored));
         EXPECT_EQ(menu->userNameVisible(), c.visible);
-        if (c.visible)
+        if (c.visible) {
             EXPECT_EQ(menu->userName(), QString::fromUtf8(c.stored));
+        }
     }
 }
 

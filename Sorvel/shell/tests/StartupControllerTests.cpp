@@ -61,8 +61,9 @@ TEST_F(StartupControllerTest, TheStartUpSyncAndTheRefreshFollowTheLibrariesAndTh
         }(*startup));
         EXPECT_EQ(fullSyncsSeen() > fullBefore, c.fullSync);
         EXPECT_EQ(settings->value(keys::lastRefreshCompletedAt).has_value(), c.refresh);
-        if (c.fullSync)
+        if (c.fullSync) {
             EXPECT_TRUE(settings->value(keys::lastSyncCompletedAt));
+        }
         sorvel::testing::awaitTask(app->signOut());
     }
 }
