@@ -35,4 +35,15 @@ private:
     QString m_description;
 };
 
+/// A reply that did not decode and came with an error status (an error page such as "Unknown secret"):
+/// still a decoding failure, with the status for callers that act on it.
+class ReplyDecodingError : public DecodingError {
+public:
+    ReplyDecodingError(const DecodingError& cause, int statusCode) : DecodingError{cause}, m_statusCode{statusCode} {}
+    int statusCode() const noexcept { return m_statusCode; }
+
+private:
+    int m_statusCode;
+};
+
 } // namespace sorvel::client

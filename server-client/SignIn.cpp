@@ -76,7 +76,14 @@ QCoro::Task<QuickConnectStatus> Client::quickConnectStatus(QUrl serverUrl, QStri
                                                         kSignInReadTimeoutMs, std::nullopt,
                                                         secretQuery(std::move(secret))),
                                           RequestMethod::Get, std::nullopt);
-    co_return decodeBody<QuickConnectStatus>(reply.body);
+    try {
+        co_return decodeBody<QuickConnectStatus>(reply.body);
+    } catch (const DecodingError& e) {
+        // 404 (unknown or expired secret) and 401 (Quick Connect off) tell the caller to stop asking.
+        if (reply.statusCode >= 400)
+            throw ReplyDecodingError{e, reply.statusCode};
+        throw;
+    }
 }
 
 QCoro::Task<AuthenticateByNameResponse> Client::authenticateWithQuickConnect(QUrl serverUrl, QString secret)

@@ -135,6 +135,11 @@ TEST_F(SignIn, QuickConnectOnOlderServersAndOddSecrets)
     const QString secret = QStringLiteral("a+b&c=d #%");
     EXPECT_THROW(awaitTask(Client::quickConnectStatus(url(), secret)), DecodingError);
     EXPECT_EQ(queryOf(s.last("/QuickConnect/Connect")), QStringList{"secret=" + secret});
+    try {
+        awaitTask(Client::quickConnectStatus(url(), secret));
+    } catch (const ReplyDecodingError& e) {
+        EXPECT_EQ(e.statusCode(), 404);
+    }
 }
 
 TEST_F(SignIn, ReadsTimeOut)
