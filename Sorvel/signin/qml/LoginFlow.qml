@@ -1,2 +1,66 @@
 import QtQuick
-Item {}
+import QtQuick.Controls
+
+// The sign-in flow: welcome, server and credentials pages on one stack, each pushed with its values.
+// Back is the toolbar button, Escape or Alt+Left.
+Item {
+    id: root
+    required property QtObject flow   // a SignInFlow
+    readonly property alias stack: stack
+    implicitWidth: 800
+    implicitHeight: 600
+
+    Component.onCompleted: root.flow.reset()
+
+    function goBack() {
+        if (stack.depth > 1 && !stack.currentItem.alertOpen)
+            stack.pop()
+    }
+
+    Component {
+        id: welcomePage
+        WelcomePage {
+            flow: root.flow
+            onContinueClicked: stack.push(serverPage, {controller: root.flow.makeServerCheck()})
+        }
+    }
+    Component {
+        id: serverPage
+        ServerPage {
+            onServerFound: (url, quickConnectEnabled) => stack.push(credentialsPage, {
+                controller: root.flow.makeCredentials(url, quickConnectEnabled)
+            })
+        }
+    }
+    Component {
+        id: credentialsPage
+        CredentialsPage {}
+    }
+
+    StackView {
+        id: stack
+        objectName: "loginStack"
+        anchors.fill: parent
+        initialItem: welcomePage
+    }
+
+    ToolButton {
+        objectName: "backButton"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 8
+        visible: stack.depth > 1
+        icon.name: "go-previous"
+        icon.color: palette.buttonText
+        text: qsTr("Back")
+        display: AbstractButton.TextBesideIcon
+        Accessible.name: qsTr("Back")
+        onClicked: root.goBack()
+    }
+
+    Shortcut {
+        sequences: ["Escape", "Alt+Left"]
+        enabled: stack.depth > 1
+        onActivated: root.goBack()
+    }
+}

@@ -1,2 +1,44 @@
 import QtQuick
-Item {}
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The server address: a protocol menu and the host, side by side in one capsule.
+Rectangle {
+    id: root
+    required property QtObject controller   // a ServerCheckController
+    readonly property alias hostField: host
+
+    implicitHeight: 44
+    radius: 15
+    color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06)
+    border.width: host.activeFocus ? 1 : 0
+    border.color: palette.highlight
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 6
+        anchors.rightMargin: 12
+        spacing: 8
+
+        ComboBox {
+            id: protocol
+            objectName: "protocolMenu"
+            flat: true
+            model: ["https://", "http://"]
+            currentIndex: root.controller.protocol === "http" ? 1 : 0
+            Accessible.name: qsTr("URL protocol")
+            onActivated: index => root.controller.protocol = index === 1 ? "http" : "https"
+        }
+        TextField {
+            id: host
+            objectName: "hostField"
+            Layout.fillWidth: true
+            text: root.controller.host
+            placeholderText: qsTr("jellyfin.example.org")
+            Accessible.name: qsTr("Server address")
+            inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
+            background: null
+            onTextEdited: root.controller.host = text
+        }
+    }
+}

@@ -1,0 +1,115 @@
+#pragma once
+// Driving a QML view the way a person does: find items by object name, click them, type into them, and
+// wait for states through change signals. Any warning while a view runs fails the test.
+
+#include <gtest/gtest.h>
+
+#include <QMetaMethod>
+#include <QMetaObject>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+#include <memory>
+#include <mutex>
+
+namespace sorvel::testing::quick {
+
+/// Collects every warning Qt reports while alive; the test fails on any.
+class WarningGuard {
+public:
+    WarningGuard()
+    {
+        std::lock_guard lock{mutex()};
+        warnings().clear();
+        m_previous = qInstallMessageHandler(&WarningGuard::handle);
+    }
+    ~WarningGuard()
+    {
+        qInstallMessageHandler(m_previous);
+        std::lock_guard lock{mutex()};
+        for (const QString& warning : warnings())
+            ADD_FAILURE() << "Qt warning: " << warning.toStdString();
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type == QtDebugMsg || type == QtInfoMsg)
+            return;
+        std::lock_guard lock{mutex()};
+        warnings().append(message);
+    }
+    static std::mutex& mutex() { static std::mutex m; return m; }
+    static QStringList& warnings() { static QStringList w; return w; }
+    QtMessageHandler m_previous = nullptr;
+};
+
+/// The first object below `root` (items and plain children) with this object name.
+inline QObject* find(QObject* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    if (auto* item = qobject_cast<QQuickItem*>(root)) {
+        for (QQuickItem* child : item->childItems())
+            if (QObject* found = find(child, name))
+                return found;
+    }
+    for (QObject* child : root->children())
+        if (QObject* found = find(child, name))
+            return found;
+    return nullptr;
+}
+
+template <class T = QQuickItem>
+T* findIn(QObject* root, const QString& name)
+{
+    return qobject_cast<T*>(find(root, name));
+}
+
+/// Waits for `done`, re-checking whenever `sender` emits `signal` (a SIGNAL() text). A state that never
+/// comes fails after a generous bound, never by retrying.
+inline bool waitFor(QObject* sender, const char* signal, const std::function<bool()>& done)
+{
+    QSignalSpy spy{sender, signal};
+    for (int i = 0; i < 400 && !done(); ++i)
+        if (!spy.wait(15000))
+            break;
+    return done();
+}
+
+/// Waits until a property of `object` holds `done`, using the property's notify signal.
+inline bool waitForProperty(QObject* object, const char* property, const std::function<bool()>& done)
+{
+    const QMetaObject* meta = object->metaObject();
+    const QMetaProperty p = meta->property(meta->indexOfProperty(property));
+    if (!p.hasNotifySignal())
+        return done();
+    const QByteArray signature = "2" + p.notifySignal().methodSignature();
+    return waitFor(object, signature.constData(), done);
+}
+
+inline void click(QQuickItem* item)
+{
+    ASSERT_NE(item, nullptr);
+    ASSERT_TRUE(item->isVisible()) << item->objectName().toStdString();
+    const QPoint centre = item->mapToScene(QPointF{item->width() / 2, item->height() / 2}).toPoint();
+    QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centre);
+}
+
+inline void typeInto(QQuickItem* field, const QString& text)
+{
+    ASSERT_NE(field, nullptr);
+    click(field);
+    ASSERT_TRUE(field->hasActiveFocus()) << field->objectName().toStdString();
+    for (const QChar c : text)
+        QTest::keyClick(field->window(), c.toLatin1());
+}
+
+} // namespace sorvel::testing::quick
