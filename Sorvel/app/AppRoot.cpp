@@ -11,6 +11,7 @@
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/ShellContext.h"
 #include "Sorvel/shell/WindowAlerts.h"
+#include "Sorvel/signin/SignInFlow.h"
 #include "SorvelLog/Log.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,7 @@
 Q_IMPORT_QML_PLUGIN(Sorvel_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvel_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvel_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Sorvel_SignInPlugin)
 
 namespace sorvel::app {
 namespace {
@@ -44,6 +46,8 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
     , m_accountMenu{std::make_unique<shell::AccountMenuModel>(*m_appState)}
     , m_helpMenu{std::make_unique<shell::HelpMenuModel>(shell::HelpLinks::fromBuild(), m_appState->supportMailUrl())}
     , m_alerts{std::make_unique<shell::WindowAlerts>(*m_appState)}
+    , m_signInFlow{std::make_unique<signin::SignInFlow>(m_appState->settings(), signin::SignInFlow::signingInto(*m_appState),
+                                                        signin::SignInFlow::demoServerFromEnvironment())}
 {
     // The window decides when the app ends (windowClosed()), not the last window going.
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -76,6 +80,7 @@ QVariantMap AppRoot::windowProperties() const
         {QStringLiteral("accountMenu"), QVariant::fromValue(m_accountMenu.get())},
         {QStringLiteral("helpMenu"), QVariant::fromValue(m_helpMenu.get())},
         {QStringLiteral("alerts"), QVariant::fromValue(m_alerts.get())},
+        {QStringLiteral("signInFlow"), QVariant::fromValue(m_signInFlow.get())},
     };
 }
 

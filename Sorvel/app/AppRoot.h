@@ -25,6 +25,7 @@ class ShellContext;
 class WindowAlerts;
 }
 namespace sorvel::integration { class TrayIcon; }
+namespace sorvel::signin { class SignInFlow; }
 
 namespace sorvel::app {
 
@@ -80,6 +81,7 @@ private:
     std::unique_ptr<shell::AccountMenuModel> m_accountMenu;
     std::unique_ptr<shell::HelpMenuModel> m_helpMenu;
     std::unique_ptr<shell::WindowAlerts> m_alerts;
+    std::unique_ptr<signin::SignInFlow> m_signInFlow;
     std::unique_ptr<integration::TrayIcon> m_tray;
     QPointer<QQuickWindow> m_window;
     bool m_ready = false;

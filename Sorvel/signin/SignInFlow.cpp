@@ -38,6 +38,15 @@ SignInFlow::SignedIn SignInFlow::signingInto(session::AppState& appState)
     };
 }
 
+std::optional<QUrl> SignInFlow::demoServerFromEnvironment()
+{
+    const QString text = qEnvironmentVariable("SORVEL_DEMO_SERVER");
+    if (text.isEmpty())
+        return std::nullopt;
+    const ServerAddress address = buildServerUrl(UrlProtocol::Http, text);
+    return address.url;
+}
+
 QUrl SignInFlow::jellyfinSite() const
 {
     return QUrl{QStringLiteral(SORVEL_JELLYFIN_SITE)};

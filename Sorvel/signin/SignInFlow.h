@@ -47,6 +47,9 @@ public:
 
     /// Hands the credentials to the application state's sign-in.
     static SignedIn signingInto(session::AppState& appState);
+    /// The demo server's address that scripts/run.sh puts in SORVEL_DEMO_SERVER; none when unset or
+    /// not an http(s) address.
+    static std::optional<QUrl> demoServerFromEnvironment();
 
     bool demoAvailable() const { return m_demoServer.has_value(); }
     bool demoRunning() const { return m_demoRunning; }

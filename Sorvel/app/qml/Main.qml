@@ -15,6 +15,7 @@ ApplicationWindow {
     required property QtObject accountMenu
     required property QtObject helpMenu
     required property QtObject alerts
+    required property QtObject signInFlow
 
     readonly property bool signedIn: appState.sessionState !== null
     readonly property bool signingIn: !app.ready || appState.signingIn
@@ -82,6 +83,7 @@ ApplicationWindow {
         id: signInHost
         SignInHost {
             appState: window.appState
+            signInFlow: window.signInFlow
         }
     }
 
