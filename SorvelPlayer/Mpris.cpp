@@ -56,6 +56,8 @@ QVariantMap MprisObject::metadata()
         m.insert(QStringLiteral("mpris:length"), qlonglong(*info->duration) * 1000000);
     if (info->artworkUrl)
         m.insert(QStringLiteral("mpris:artUrl"), *info->artworkUrl);
+    // The favourite flag, as the like command shows it: 1 for a favourite, 0 otherwise.
+    m.insert(QStringLiteral("xesam:userRating"), m_player.nowPlaying().commands().likeActive ? 1.0 : 0.0);
     return m;
 }
 
@@ -203,6 +205,13 @@ MprisService::~MprisService()
     }, Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
+}
+
+void MprisService::detachCommands()
+{
+    // Method calls run on the MPRIS thread: once this returns, none is running and none follows.
+    QMetaObject::invokeMethod(m_object, [object = m_object] { object->setCommands(nullptr); },
+                              Qt::BlockingQueuedConnection);
 }
 
 bool MprisService::registered() const { return m_object && m_object->registered; }

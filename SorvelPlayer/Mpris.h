@@ -23,6 +23,9 @@ public:
     /// Removes the object and releases the name.
     ~MprisService();
 
+    /// Stops passing method calls on; blocks until a call in progress has returned. Not on the MPRIS thread.
+    void detachCommands();
+
     bool registered() const;
     QString serviceName() const { return m_serviceName; }
 

@@ -17,15 +17,16 @@ std::string idOf(const std::optional<SorvelPlayerItem>& item) { return item ? it
 // --- AudioEventHandler ---------------------------------------------------------------------------------
 
 AudioEventHandler::AudioEventHandler(std::shared_ptr<SerialQueue> thread)
-    : m_thread(std::move(thread)), m_log(log::logger("SorvelPlayer.AudioEventHandler"))
+    : m_thread(std::move(thread)), m_state(std::make_shared<State>())
 {
+    m_state->log = log::logger("SorvelPlayer.AudioEventHandler");
 }
 
 void AudioEventHandler::configurationChanged()
 {
-    m_thread->post([this] {
-        SLOG(m_log, info, "AudioEventHandler event=configurationChange", {});
-        if (auto* d = m_delegate.load())
+    m_thread->post([state = m_state] {
+        SLOG(state->log, info, "AudioEventHandler event=configurationChange", {});
+        if (auto* d = state->delegate.load())
             d->handleAudioConfigurationChange();
     });
 }

@@ -56,14 +56,18 @@ public:
         virtual void handleAudioConfigurationChange() = 0;
     };
     explicit AudioEventHandler(std::shared_ptr<SerialQueue> thread);
-    void setDelegate(Delegate* delegate) { m_delegate.store(delegate); }
-    /// Any thread: a configuration change happened; handled on the player thread.
+    void setDelegate(Delegate* delegate) { m_state->delegate.store(delegate); }
+    /// Any thread: a configuration change happened; handled on the player thread, also when this
+    /// handler is gone by then (the job holds the shared state, not the handler).
     void configurationChanged();
 
 private:
+    struct State {
+        std::atomic<Delegate*> delegate{nullptr};
+        std::shared_ptr<spdlog::logger> log;
+    };
     std::shared_ptr<SerialQueue> m_thread;
-    std::atomic<Delegate*> m_delegate{nullptr};
-    std::shared_ptr<spdlog::logger> m_log;
+    std::shared_ptr<State> m_state;
 };
 
 class SorvelAudioPlayer : private AudioEventHandler::Delegate {

@@ -66,6 +66,12 @@ SorvelPlayer::~SorvelPlayer()
         QDir(m_artworkFolder).removeRecursively();
 }
 
+void SorvelPlayer::detachRemoteCommands()
+{
+    if (m_mpris)
+        m_mpris->detachCommands();
+}
+
 // --- Plumbing --------------------------------------------------------------------------------------------
 
 void SorvelPlayer::submit(std::function<void(SorvelPlayerDelegate&)> call)

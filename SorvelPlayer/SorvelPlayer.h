@@ -66,6 +66,9 @@ public:
     Equalizer equalizer() const;
     /// The equaliser's new parameters (the settings call it after configureBands() and the gains).
     void setEqualizer(const Equalizer& equalizer);
+    /// MPRIS method calls no longer reach the command handler of the options; a call in progress has
+    /// returned when this returns. For an owner that goes before the player.
+    void detachRemoteCommands();
     Equalizer gainNormalizer() const;
     std::vector<SorvelPlayerItem> upNextItems() const;
     std::vector<SorvelPlayerItem> upcomingItems() const;

@@ -124,12 +124,17 @@ PlaybackManager::PlaybackManager(client::Client& client, model::PersistenceManag
 
 PlaybackManager::~PlaybackManager()
 {
-    // The consumer finishes what was yielded; then the player stops and goes, with its MPRIS object.
+    // Media keys and MPRIS calls stop first: they yield into the command stream, which goes next. The
+    // consumer finishes what was yielded; then the player stops and goes, with its MPRIS object.
     m_busObject.reset();
+    m_player->detachRemoteCommands();
     m_commands.reset();
     m_player->pause();
     m_player->waitForPendingCommands();
-    m_player.reset();
+    // Events the player sends while it goes still find it in place (a plain reset() would clear the
+    // pointer before the player's destructor runs).
+    delete m_player.get();
+    (void)m_player.release();
 }
 
 // --- The command stream -----------------------------------------------------------------------------------
@@ -280,6 +285,10 @@ bool PlaybackManager::likeCurrentTrack()
     if (!m_currentTrackId)
         return false;
     const QString id = *m_currentTrackId;
+    if (m_likeHandler) {
+        m_likeHandler(id);
+        return true;
+    }
     try {
         auto& store = m_persistence.store();
         const auto track = store.track(id);
@@ -287,7 +296,7 @@ bool PlaybackManager::likeCurrentTrack()
             return false;
         if (!store.setFavorite(model::Entity::Track, id, !track->isFavorite, QDateTime::currentDateTimeUtc()))
             return false;
-        m_currentTrack = store.track(id);
+        favoriteDidChange(id, !track->isFavorite);
     } catch (const std::exception& e) {
         SLOG(log(), error, std::string("like failed, error=") + e.what(), {{"id", id.toStdString()}});
         return false;
@@ -295,8 +304,23 @@ bool PlaybackManager::likeCurrentTrack()
     if (m_options.pusher)
         m_options.pusher->pushRemoteEvents();
     model::NotificationCenter::defaultCenter().post(model::Notifications::currentTrackFavoriteChanged);
-    emit currentTrackChanged();
     return true;
+}
+
+void PlaybackManager::setLikeHandler(std::function<void(const QString& trackId)> handler)
+{
+    m_likeHandler = std::move(handler);
+}
+
+void PlaybackManager::favoriteDidChange(const QString& trackId, bool favorite)
+{
+    if (m_currentTrackId != trackId)
+        return;
+    m_player->nowPlaying().updateCommands([favorite](player::RemoteCommandState& c) { c.likeActive = favorite; });
+    if (m_currentTrack && m_currentTrack->isFavorite != favorite) {
+        m_currentTrack->isFavorite = favorite;
+        emit currentTrackChanged();
+    }
 }
 
 void PlaybackManager::handleAppTerminated()

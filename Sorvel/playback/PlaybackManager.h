@@ -26,6 +26,7 @@
 #include <QUuid>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -107,12 +108,18 @@ public:
     void setVolume(float volume);
     /// Adds a command to the stream. Any thread; never blocks.
     void yield(PlayerCommand command);
-    /// The like command: flips the current track's favourite flag, stores it with its remote event and
-    /// asks for a push. False when there is no current track. Main thread.
+    /// The like command: flips the current track's favourite flag through the like handler (without
+    /// one: stores the flag with its remote event and asks for a push). False when there is no current
+    /// track. Main thread.
     bool likeCurrentTrack();
     /// Whether the app has a window that MPRIS Raise can show. Any thread.
     void setCanRaise(bool canRaise) { m_canRaise = canRaise; }
     bool canRaise() const override { return m_canRaise; }
+    /// Who flips the favourite flag for the like command. Main thread.
+    void setLikeHandler(std::function<void(const QString& trackId)> handler);
+    /// A track's favourite flag changed in the store: the current track and the like command follow.
+    /// Main thread.
+    void favoriteDidChange(const QString& trackId, bool favorite);
     /// At quit: reports the current play as stopped and waits for the report, at most about two seconds.
     void handleAppTerminated();
 
@@ -223,6 +230,7 @@ private:
     std::vector<player::SorvelPlayerItem> m_upNextItems;
     std::vector<player::SorvelPlayerItem> m_upcomingItems;
 
+    std::function<void(const QString&)> m_likeHandler;
     std::unique_ptr<PlaybackBusObject> m_busObject;
     std::unique_ptr<player::SorvelPlayer> m_player;
     std::unique_ptr<player::SerialQueue> m_commands;   // the one consumer of the command stream

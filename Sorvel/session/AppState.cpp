@@ -156,9 +156,9 @@ std::unique_ptr<SessionState> AppState::makeSession(client::Credentials credenti
     connect(session->syncManager(), &SyncManager::fullSyncFinished, this,
             [this, created](SyncOutcome outcome, const QString& errorText) {
                 m_lastFullSyncSucceeded = outcome == SyncOutcome::Succeeded;
-                // A run that could not reach the server, or was stopped because the session ends,
-                // leaves nothing to fetch downloads from.
-                if (outcome != SyncOutcome::FailedQuietly && m_session.get() == created)
+                // Every run of this session is followed by the marked downloads, also one that could
+                // not reach the server: the transfers try on their own. A session that ended has none.
+                if (m_session.get() == created)
                     created->resumeMarkedDownloads();
                 if (outcome == SyncOutcome::FailedQuietly)
                     return;   // an unreachable server is no error to show
@@ -174,6 +174,14 @@ std::unique_ptr<SessionState> AppState::makeSession(client::Credentials credenti
 void AppState::adoptSession(std::unique_ptr<SessionState> session)
 {
     m_session = std::move(session);
+    if (m_session) {
+        // The like command (MPRIS, our bus interface) is the track's favourite toggle.
+        m_session->playbackManager().setLikeHandler([this](const QString& trackId) {
+            model::Track track;
+            track.id = trackId;
+            toggleFavorite(track);
+        });
+    }
     emit sessionStateChanged();
     if (m_session)
         m_session->restorePlaybackQueue();
@@ -384,6 +392,8 @@ QCoro::Task<> AppState::changeFavorite(model::Entity entity, QString id, bool fa
     QPointer self{this};
     if (!m_environment.session.persistence->store().setFavorite(entity, id, favorite, now()))
         co_return;   // the row is gone: nothing to change or send
+    if (entity == model::Entity::Track && m_session)
+        m_session->playbackManager().favoriteDidChange(id, favorite);
     co_await pushRemoteEvents();
     if (self && entity == model::Entity::Track)
         model::NotificationCenter::defaultCenter().post(model::Notifications::currentTrackFavoriteChanged);
@@ -425,6 +435,63 @@ QCoro::Task<> AppState::unignore(model::Track track)
     if (track.id)
         m_environment.session.persistence->store().setIgnored(*track.id, false);
     co_return;
+}
+
+void AppState::mirrorFavorite(const QString& trackId)
+{
+    if (!m_session)
+        return;
+    try {
+        if (const auto track = store().track(trackId))
+            m_session->playbackManager().favoriteDidChange(trackId, track->isFavorite);
+    } catch (const std::exception& e) {
+        SLOG(m_log, error, "the favourite flag could not be read", {{"trackId", str(trackId)}, {"error", e.what()}});
+    }
+}
+
+QCoro::Task<> AppState::toggleFavorite(model::Album album)
+{
+    static const auto log = log::logger("Album");
+    try {
+        const auto stored = album.id ? store().album(*album.id) : std::nullopt;
+        if (stored && stored->isFavorite)
+            co_await unfavorite(*stored);
+        else
+            co_await favorite(stored.value_or(album));
+    } catch (const std::exception& e) {
+        log->error("toggleFavorite error={}", e.what());
+    }
+}
+
+QCoro::Task<> AppState::toggleFavorite(model::Track track)
+{
+    static const auto log = log::logger("Track");
+    QPointer self{this};
+    try {
+        const auto stored = track.id ? store().track(*track.id) : std::nullopt;
+        if (stored && stored->isFavorite)
+            co_await unfavorite(*stored);
+        else
+            co_await favorite(stored.value_or(track));
+    } catch (const std::exception& e) {
+        log->error("toggleFavorite error={}", e.what());
+    }
+    if (self && track.id)
+        mirrorFavorite(*track.id);
+}
+
+QCoro::Task<> AppState::toggleIgnore(model::Track track)
+{
+    static const auto log = log::logger("Track");
+    try {
+        const auto stored = track.id ? store().track(*track.id) : std::nullopt;
+        if (stored && stored->isIgnored)
+            co_await unignore(*stored);
+        else
+            co_await ignore(stored.value_or(track));
+    } catch (const std::exception& e) {
+        log->error("toggleIgnore error={}", e.what());
+    }
 }
 
 // ---- Support mail and cache

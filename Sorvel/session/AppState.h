@@ -90,6 +90,13 @@ public:
     QCoro::Task<> unfavorite(model::Track track);
     QCoro::Task<> ignore(model::Track track);
     QCoro::Task<> unignore(model::Track track);
+    /// The toggles of the views and of the like command: each flips the flag as the store holds it now
+    /// (a row that is gone counts as neither favourite nor ignored). A failure is logged ("toggleFavorite
+    /// error=", "toggleIgnore error=") and not thrown. After a track's favourite toggle, failed or not,
+    /// the like command shows the stored flag when the track is the current one.
+    QCoro::Task<> toggleFavorite(model::Album album);
+    QCoro::Task<> toggleFavorite(model::Track track);
+    QCoro::Task<> toggleIgnore(model::Track track);
 
     // Playlist and collection editing: sent to the server, then synced back. A failed addition is shown
     // in alertText and logged; the two create operations throw.
@@ -218,6 +225,8 @@ private:
     void adoptSession(std::unique_ptr<SessionState> session);
     QCoro::Task<> endSession();
     QCoro::Task<> changeFavorite(model::Entity entity, QString id, bool favorite);
+    /// The current track and the like command follow the stored favourite flag of `trackId`.
+    void mirrorFavorite(const QString& trackId);
     QCoro::Task<> pushRemoteEvents();
     QCoro::Task<> addTracks(QString playlistId, QStringList trackIds);
     enum class Edit { PlaylistTracks, CollectionAlbums, CollectionAlbum };
@@ -228,6 +237,8 @@ private:
     void setSignedIn(bool signingIn);
     std::unique_ptr<SessionState> makeSession(client::Credentials credentials);
     model::Store& store() const;
+    /// A play the user started failed to read its list: logged, and shown in alertText.
+    void reportPlayFailure(const QString& operation, const QString& what, const std::exception& error);
     /// Hands a play or shuffle over to the session's coordinator; nothing without a session.
     void handOver(const std::vector<model::Track>& tracks, std::optional<int> startIndex, playback::PlayingBackFrom from);
 

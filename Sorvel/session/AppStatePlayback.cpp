@@ -83,12 +83,13 @@ std::vector<model::Track> playlistTracks(model::Store& store, const model::Playl
     return tracks;
 }
 
-/// The genre's albums by sort name (plain text order, a missing one first), each in album order.
+/// The genre's albums by sort name (plain text order, a missing one first), each in album order; none
+/// for a genre without a name. Throws StoreError.
 std::optional<std::vector<model::Track>> genreAlbumTracks(model::Store& store, const model::Genre& genre)
 {
     if (!genre.name)
         return std::nullopt;
-    try {
+    {
         auto request = model::FetchRequest::of(Entity::Album);
         request.predicate = {QStringLiteral("album.pk IN (SELECT ag.album_id FROM album_genres AS ag "
                                             "JOIN genres AS g ON g.pk = ag.genre_id WHERE g.name = ?)"),
@@ -102,8 +103,6 @@ std::optional<std::vector<model::Track>> genreAlbumTracks(model::Store& store, c
             tracks.insert(tracks.end(), albumTracks.begin(), albumTracks.end());
         }
         return tracks;
-    } catch (const std::exception&) {
-        return std::nullopt;
     }
 }
 
@@ -115,6 +114,12 @@ template <class T> void shuffled(std::vector<T>& items)
 }
 
 } // namespace
+
+void AppState::reportPlayFailure(const QString& operation, const QString& what, const std::exception& error)
+{
+    SLOG(m_log, error, log::str(operation) + " failed: the library could not be read", {{"error", error.what()}});
+    setAlertText(tr("%1 could not be played, because the library could not be read.").arg(what));
+}
 
 void AppState::handOver(const std::vector<model::Track>& tracks, std::optional<int> startIndex, PlayingBackFrom from)
 {
@@ -134,7 +139,8 @@ void AppState::play(const model::Album& album, int startIndex)
     std::vector<model::Track> tracks;
     try {
         tracks = store().fetch<model::Track>(model::SorvelQuery::tracksFetchRequest(*album.id));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        reportPlayFailure("play album.id=" + *album.id, tr("The album"), e);
         return;
     }
     handOver(tracks, startIndex, PlayingBackFrom::album(*album.id));
@@ -147,7 +153,8 @@ void AppState::shuffle(const model::Album& album)
     std::vector<model::Track> tracks;
     try {
         tracks = tracksWhere(store(), {QStringLiteral("album.id = ?"), {*album.id}}, kAlbumOrder);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        reportPlayFailure("shuffle album.id=" + *album.id, tr("The album"), e);
         return;
     }
     handOver(tracks, std::nullopt, PlayingBackFrom::album(*album.id));
@@ -163,7 +170,8 @@ void AppState::play(const model::Artist& artist)
         tracks = tracksWhere(store(), artistTracks(*artist.id),
                              QStringLiteral("track.play_count DESC, album.release_year DESC, album.premiere_date DESC, ")
                                  + kAlbumOrder);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        reportPlayFailure("play artist.id=" + *artist.id, tr("The artist's songs"), e);
     }
     handOver(tracks, 0, PlayingBackFrom::artist(*artist.id));
 }
@@ -176,7 +184,8 @@ void AppState::shuffle(const model::Artist& artist)
     try {
         tracks = tracksWhere(store(), artistTracks(*artist.id),
                              QStringLiteral("album.release_year DESC, album.premiere_date DESC, ") + kAlbumOrder);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        reportPlayFailure("shuffle artist.id=" + *artist.id, tr("The artist's songs"), e);
     }
     handOver(tracks, std::nullopt, PlayingBackFrom::artist(*artist.id));
 }
@@ -186,7 +195,8 @@ void AppState::play(const model::Playlist& playlist, int startIndex)
     std::vector<model::Track> tracks;
     try {
         tracks = playlistTracks(store(), playlist);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        reportPlayFailure("play playlist.id=" + playlist.id.value_or(QString{}), tr("The playlist"), e);
     }
     if (tracks.empty())
         return;
@@ -198,7 +208,8 @@ void AppState::shuffle(const model::Playlist& playlist)
     std::vector<model::Track> tracks;
     try {
         tracks = playlistTracks(store(), playlist);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        reportPlayFailure("shuffle playlist.id=" + playlist.id.value_or(QString{}), tr("The playlist"), e);
     }
     if (tracks.empty())
         return;
@@ -216,8 +227,9 @@ void AppState::play(const std::vector<model::Album>& collection)
         try {
             auto albumTracks = store().sortedTracks(*album.id);
             tracks.insert(tracks.end(), albumTracks.begin(), albumTracks.end());
-        } catch (const std::exception&) {
-            // an album whose tracks cannot be read adds nothing
+        } catch (const std::exception& e) {
+            // An album whose tracks cannot be read adds nothing; the others still play.
+            reportPlayFailure("play collection album.id=" + *album.id, tr("An album of the list"), e);
         }
     }
     handOver(tracks, 0, PlayingBackFrom::nothing());
@@ -225,14 +237,22 @@ void AppState::play(const std::vector<model::Album>& collection)
 
 void AppState::play(const model::Genre& genreAlbums)
 {
-    if (const auto tracks = genreAlbumTracks(store(), genreAlbums))
-        handOver(*tracks, 0, PlayingBackFrom::genre(*genreAlbums.name));
+    try {
+        if (const auto tracks = genreAlbumTracks(store(), genreAlbums))
+            handOver(*tracks, 0, PlayingBackFrom::genre(*genreAlbums.name));
+    } catch (const std::exception& e) {
+        reportPlayFailure("play genre=" + genreAlbums.name.value_or(QString{}), tr("The genre"), e);
+    }
 }
 
 void AppState::shuffle(const model::Genre& genreAlbums)
 {
-    if (const auto tracks = genreAlbumTracks(store(), genreAlbums))
-        handOver(*tracks, std::nullopt, PlayingBackFrom::genre(*genreAlbums.name));
+    try {
+        if (const auto tracks = genreAlbumTracks(store(), genreAlbums))
+            handOver(*tracks, std::nullopt, PlayingBackFrom::genre(*genreAlbums.name));
+    } catch (const std::exception& e) {
+        reportPlayFailure("shuffle genre=" + genreAlbums.name.value_or(QString{}), tr("The genre"), e);
+    }
 }
 
 void AppState::play(const std::vector<model::Genre>& genres)
@@ -248,7 +268,8 @@ void AppState::play(const std::vector<model::Genre>& genres)
                                               "ON g.pk = ag.genre_id WHERE g.name IN (SELECT value FROM json_each(?)))"),
                                {QVariant{names}}},
                               {}, kInstantMixPool);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        reportPlayFailure("play genres=" + names.join(u','), tr("The mix"), e);
         return;
     }
     shuffled(tracks);
@@ -324,7 +345,8 @@ void AppState::playNext(const model::Album& album)
     std::vector<model::Track> tracks;
     try {
         tracks = store().sortedTracks(*album.id);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        reportPlayFailure("playNext album.id=" + *album.id, tr("The album"), e);
         return;
     }
     // Each goes to the front: from the last to the first, the album ends up in order ahead of the rest.
@@ -338,7 +360,8 @@ void AppState::playLater(const model::Album& album)
         return;
     try {
         m_session->playbackManager().enqueue(store().sortedTracks(*album.id));
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        reportPlayFailure("playLater album.id=" + *album.id, tr("The album"), e);
     }
 }
 

@@ -68,6 +68,7 @@ SessionState::SessionState(client::Credentials credentials, QUuid deviceId, Sess
     options.pusher = m_pusher.get();
     options.output = environment.audioOutput;
     options.publishMpris = environment.publishMpris;
+    options.mprisName = environment.mprisName;
     m_playbackManager = std::make_unique<playback::PlaybackManager>(*m_client, *persistence, *m_settings, options);
     reachabilityChanged();
 }

@@ -36,6 +36,8 @@ struct SessionEnvironment {
     QString audioOutput;
     /// Whether the player answers on the session bus as an MPRIS media player.
     bool publishMpris = false;
+    /// The MPRIS bus name is org.mpris.MediaPlayer2.<mprisName>.
+    QString mprisName = QStringLiteral("Sorvel");
 };
 
 class SessionState : public QObject {

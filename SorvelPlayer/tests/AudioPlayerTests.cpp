@@ -8,6 +8,8 @@
 
 #include <QTemporaryDir>
 
+#include <future>
+
 using namespace sorvel::player;
 using namespace sorvel::player::testing;
 
@@ -203,4 +205,24 @@ TEST(AudioPlayer, ReplaceFailureLeavesTheCurrentItemToPlayOut)
         EXPECT_EQ(p.currentItem(), item("0.1:5000"));
     });
     ASSERT_TRUE(h.waitFor("end"));
+}
+
+TEST(AudioPlayer, AConfigurationChangeQueuedAtTeardownFindsNoHandler)
+{
+    struct Counting : AudioEventHandler::Delegate {
+        int calls = 0;
+        void handleAudioConfigurationChange() override { ++calls; }
+    } delegate;
+    auto thread = std::make_shared<SerialQueue>("test.audioEvents");
+    std::promise<void> release;
+    thread->post([gate = release.get_future().share()] { gate.wait(); });   // holds the queue
+    {
+        AudioEventHandler handler{thread};
+        handler.setDelegate(&delegate);
+        handler.configurationChanged();   // queued behind the gate
+        handler.setDelegate(nullptr);
+    }   // the handler goes while its job waits
+    release.set_value();
+    thread->drain();
+    EXPECT_EQ(delegate.calls, 0);
 }

@@ -8,14 +8,22 @@
 #include "Sorvel/playback/DownloadManager.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/AppState.h"
+#include "SorvelLog/tests/CapturedLog.h"
 #include "SorvelLog/tests/TestServerProcess.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 #include "SorvelPlayer/tests/WavFile.h"
 #include "server-client/CredentialStore.h"
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -23,8 +31,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
+#include <thread>
 
 using namespace sorvel;
 using playback::PlayerCommand;
@@ -109,7 +119,7 @@ protected:
         qputenv("HOME", previousHome);
     }
 
-    std::unique_ptr<session::AppState> makeApp(const QString& output)
+    std::unique_ptr<session::AppState> makeApp(const QString& output, const QString& mprisName = {})
     {
         session::AppStateEnvironment environment;
         environment.session.persistence = persistence.get();
@@ -120,13 +130,15 @@ protected:
             return std::make_unique<client::FixedReachability>(client::Reachability::Status::EthernetOrWiFi);
         };
         environment.session.audioOutput = output;
+        environment.session.publishMpris = !mprisName.isEmpty();
+        environment.session.mprisName = mprisName;
         environment.keychainService = service;
         return std::make_unique<session::AppState>(environment);
     }
 
-    void signInAndSync(const QString& output)
+    void signInAndSync(const QString& output, const QString& mprisName = {})
     {
-        app = makeApp(output);
+        app = makeApp(output, mprisName);
         QCoro::waitFor(app->signIn(*credentials));
         ASSERT_NE(app->sessionState(), nullptr);
         QCoro::waitFor(app->sessionState()->syncManager()->sync());
@@ -387,4 +399,164 @@ TEST_F(PlayRoadTest, PlayAndQueueOperationsHandOverTheirListsInOrder)
     playback().waitForCommands();
     EXPECT_EQ(player.currentItem()->id, road[2].id);
     EXPECT_EQ(playback().playingBackFrom(), playback::PlayingBackFrom::album(albumId));
+}
+
+namespace {
+
+/// A bus connection of its own, as a desktop widget has: its calls are served like anyone else's.
+QDBusConnection clientConnection(const QString& name)
+{
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+}
+
+QString uniqueMprisName(const char* what)
+{
+    return QStringLiteral("SorvelRoad%1%2").arg(QLatin1String(what)).arg(QCoreApplication::applicationPid());
+}
+
+} // namespace
+
+TEST_F(PlayRoadTest, TheLikeCommandTogglesTheFavouriteAndMprisShowsIt)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no session bus";
+    const QString name = uniqueMprisName("Like");
+    signInAndSync(QStringLiteral("null"), name);
+    app->play(*store().album(albumId), 0);
+    ASSERT_TRUE(waitUntil([&] { return playback().currentTrackId() == road[0].id; }));
+    playback().yield(PlayerCommand::pause());
+    playback().waitForCommands();
+    ASSERT_FALSE(store().track(road[0].id)->isFavorite);
+
+    QDBusConnection bus = clientConnection(QStringLiteral("like-client"));
+    const QString service = QStringLiteral("org.mpris.MediaPlayer2.") + name;
+    const auto rating = [&] {
+        auto get = QDBusMessage::createMethodCall(service, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                  QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("Metadata");
+        const QDBusMessage reply = bus.call(get, QDBus::Block, 10'000);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return -1.0;
+        QVariantMap metadata;
+        reply.arguments().at(0).value<QDBusVariant>().variant().value<QDBusArgument>() >> metadata;
+        return metadata.value(QStringLiteral("xesam:userRating"), -1.0).toDouble();
+    };
+    const auto like = [&] {
+        auto call = QDBusMessage::createMethodCall(service, QStringLiteral("/dev/vanto/Sorvel/Playback"),
+                                                   QStringLiteral("dev.vanto.Sorvel.Playback"), QStringLiteral("Like"));
+        QDBusPendingCall pending = bus.asyncCall(call, 10'000);
+        // The like command is served on this thread: turn the event loop until the reply is in.
+        EXPECT_TRUE(waitUntil([&] { return pending.isFinished(); }));
+        EXPECT_FALSE(pending.isError()) << pending.error().message().toStdString();
+    };
+    EXPECT_EQ(rating(), 0.0);
+
+    // Each like flips the stored flag, reaches the server at once, and the metadata follows.
+    for (const bool favourite : {true, false}) {
+        SCOPED_TRACE(favourite);
+        like();
+        ASSERT_TRUE(waitUntil([&] { return store().track(road[0].id)->isFavorite == favourite; }));
+        EXPECT_TRUE(waitUntil([&] {
+            const auto item = server->control("/__control/items/get", {{"id", road[0].id}});
+            return item.value("UserData").toObject().value("IsFavorite").toBool() == favourite;
+        }));
+        EXPECT_TRUE(waitUntil([&] { return rating() == (favourite ? 1.0 : 0.0); }));
+        ASSERT_TRUE(playback().currentTrack());
+        EXPECT_EQ(playback().currentTrack()->isFavorite, favourite);
+    }
+
+    // The views' toggles flip what the store holds, whatever the value handed in says.
+    const auto stale = *store().track(road[1].id);
+    QCoro::waitFor(app->toggleFavorite(stale));
+    QCoro::waitFor(app->toggleFavorite(stale));
+    EXPECT_FALSE(store().track(road[1].id)->isFavorite);
+    QCoro::waitFor(app->toggleIgnore(stale));
+    EXPECT_TRUE(store().track(road[1].id)->isIgnored);
+    QCoro::waitFor(app->toggleIgnore(stale));
+    EXPECT_FALSE(store().track(road[1].id)->isIgnored);
+    const auto album = *store().album(albumId);
+    QCoro::waitFor(app->toggleFavorite(album));
+    EXPECT_TRUE(store().album(albumId)->isFavorite);
+    EXPECT_TRUE(server->control("/__control/items/get", {{"id", albumId}}).value("UserData").toObject().value("IsFavorite").toBool());
+    // Another track's favourite leaves the like state of the current one alone.
+    EXPECT_EQ(rating(), 0.0);
+}
+
+TEST_F(PlayRoadTest, MprisCallsDuringASignOutReachNothingThatIsGone)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "no session bus";
+    const QString name = uniqueMprisName("SignOut");
+    signInAndSync(QStringLiteral("null"), name);
+    app->play(*store().album(albumId), 0);
+    ASSERT_TRUE(waitUntil([&] { return playback().playbackStatus() == PlaybackStatus::Playing; }));
+
+    // Media keys pressed without pause while the account signs out.
+    std::atomic<bool> signedOut{false};
+    std::atomic<int> answered{0};
+    std::thread keys([&] {
+        QDBusConnection bus = clientConnection(QStringLiteral("media-keys"));
+        const QString service = QStringLiteral("org.mpris.MediaPlayer2.") + name;
+        const QString methods[] = {QStringLiteral("PlayPause"), QStringLiteral("Next"), QStringLiteral("Previous")};
+        for (int i = 0; !signedOut.load(); ++i) {
+            auto call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/mpris/MediaPlayer2"),
+                                                       QStringLiteral("org.mpris.MediaPlayer2.Player"), methods[i % 3]);
+            if (bus.call(call, QDBus::Block, 10'000).type() == QDBusMessage::ReplyMessage)
+                ++answered;
+        }
+        QDBusConnection::disconnectFromBus(QStringLiteral("media-keys"));
+    });
+    ASSERT_TRUE(waitUntil([&] { return answered.load() >= 20; }));
+    QCoro::waitFor(app->signOut());
+    signedOut = true;
+    keys.join();
+    EXPECT_EQ(app->sessionState(), nullptr);
+    EXPECT_FALSE(QDBusConnection::sessionBus().interface()->isServiceRegistered(QStringLiteral("org.mpris.MediaPlayer2.") + name));
+}
+
+TEST_F(PlayRoadTest, APlayThatCannotReadTheLibrarySaysSo)
+{
+    signInAndSync(QStringLiteral("null"));
+    const auto album = *store().album(albumId);
+    model::Artist artist;
+    artist.id = QStringLiteral("0123456789abcdef0123456789abcdef");
+    model::Playlist playlist;
+    playlist.id = QStringLiteral("fedcba9876543210fedcba9876543210");
+    model::Genre genre;
+    genre.name = QStringLiteral("Rock");
+    {
+        // The library's tables are gone from under the app.
+        SQLite::Database db(persistence->path().toStdString(), SQLite::OPEN_READWRITE);
+        for (const char* table : {"tracks", "albums", "playlist_items"})
+            db.exec(std::string("ALTER TABLE ") + table + " RENAME TO " + table + "_gone");
+    }
+    struct Case {
+        const char* operation;   // the start of the logged line
+        std::function<void()> play;
+    };
+    const Case cases[] = {
+        {"play album.id=", [&] { app->play(album, 0); }},
+        {"shuffle album.id=", [&] { app->shuffle(album); }},
+        {"play artist.id=", [&] { app->play(artist); }},
+        {"shuffle artist.id=", [&] { app->shuffle(artist); }},
+        {"play playlist.id=", [&] { app->play(playlist, 0); }},
+        {"shuffle playlist.id=", [&] { app->shuffle(playlist); }},
+        {"play collection album.id=", [&] { app->play(std::vector<model::Album>{album}); }},
+        {"play genre=", [&] { app->play(genre); }},
+        {"shuffle genre=", [&] { app->shuffle(genre); }},
+        {"play genres=", [&] { app->play(std::vector<model::Genre>{genre}); }},
+        {"playNext album.id=", [&] { app->playNext(album); }},
+        {"playLater album.id=", [&] { app->playLater(album); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        app->setAlertText({});
+        sorvel::testing::CapturedLog captured;
+        c.play();
+        EXPECT_TRUE(app->alertText().endsWith(QStringLiteral("could not be played, because the library could not be read.")))
+            << app->alertText().toStdString();
+        const auto lines = captured.linesStartingWith("AppState", c.operation);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].level, spdlog::level::err);
+    }
 }
