@@ -21,6 +21,7 @@ Item {
     }
 
     Loader {
+        objectName: "gateLoader"
         anchors.fill: parent
         sourceComponent: gate.completed ? mainView : firstSyncScreen
     }

@@ -70,7 +70,7 @@ ApplicationWindow {
         id: content
         objectName: "windowContent"
         anchors.fill: parent
-        active: window.visible
+        active: window.visibility !== Window.Hidden
         sourceComponent: window.signingIn ? signingInPage : (window.signedIn ? contentView : signInHost)
     }
 

@@ -88,9 +88,9 @@ MenuBar {
             const entries = bar.helpMenu.entries
             for (let i = 0; i < entries.length; ++i) {
                 if (entries[i].divider)
-                    helpMenu.addItem(separator.createObject(helpMenu))
+                    helpMenu.addItem(separator.createObject(bar))
                 else
-                    helpMenu.addItem(link.createObject(helpMenu, {text: entries[i].text, entryIndex: i}))
+                    helpMenu.addItem(link.createObject(bar, {text: entries[i].text, entryIndex: i}))
             }
         }
     }

@@ -1,0 +1,235 @@
+#pragma once
+// The real main window (Main.qml through the composition root) over a real store, settings file and
+// Secret Service, signed in to the test server when a test asks. Any QML warning fails the test.
+
+#include "AppRoot.h"
+#include "Sorvel/session/AppState.h"
+#include "Sorvel/session/tests/SyncFixture.h"
+#include "SorvelLog/tests/AwaitTask.h"
+#include "server-client/CredentialStore.h"
+
+#include <QMenu>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <mutex>
+
+namespace sorvel::app::testing {
+
+/// The QML warnings written while a test runs.
+class QmlWarnings {
+public:
+    static QmlWarnings& instance()
+    {
+        static QmlWarnings warnings;
+        return warnings;
+    }
+    void install()
+    {
+        std::lock_guard lock{m_mutex};
+        m_seen.clear();
+        m_previous = qInstallMessageHandler(&QmlWarnings::handle);
+    }
+    void uninstall() { qInstallMessageHandler(m_previous); }
+    QStringList seen()
+    {
+        std::lock_guard lock{m_mutex};
+        return m_seen;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        auto& self = instance();
+        const bool qml = QByteArrayView{context.category ? context.category : ""}.startsWith("qt.qml")
+            || message.contains(QLatin1String(".qml")) || message.contains(QLatin1String("QQml"))
+            || message.contains(QLatin1String("QML"));
+        if (qml && type >= QtWarningMsg) {
+            std::lock_guard lock{self.m_mutex};
+            self.m_seen << message;
+        }
+        if (self.m_previous)
+            self.m_previous(type, context, message);
+    }
+
+    std::mutex m_mutex;
+    QStringList m_seen;
+    QtMessageHandler m_previous = nullptr;
+};
+
+class WindowFixture : public session::testing::SyncFixture {
+protected:
+    void SetUp() override
+    {
+        QmlWarnings::instance().install();
+        SyncFixture::SetUp();
+        session.reset();   // the application state makes its own
+        service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    }
+
+    void TearDown() override
+    {
+        engine.reset();
+        root.reset();
+        QCoro::waitFor(client::CredentialStore{service}.remove());
+        SyncFixture::TearDown();
+        QmlWarnings::instance().uninstall();
+        EXPECT_EQ(QmlWarnings::instance().seen(), QStringList{}) << "QML warnings";
+    }
+
+    session::AppStateEnvironment appEnvironment()
+    {
+        session::AppStateEnvironment env;
+        env.session = environment();
+        env.keychainService = service;
+        env.cacheDirectory = dir.filePath(QStringLiteral("cache/SorvelCache"));
+        env.supportEmail = QStringLiteral("help@example.org");
+        return env;
+    }
+
+    /// Makes the app and its window. The stored session is read as at a start.
+    void open()
+    {
+        root = std::make_unique<AppRoot>(appEnvironment(), AppRoot::Options{false});
+        engine = std::make_unique<QQmlApplicationEngine>();
+        ASSERT_TRUE(root->load(*engine));
+        window = root->window();
+        ASSERT_TRUE(window);
+        window->requestActivate();
+    }
+    void start() { sorvel::testing::awaitTask(root->appState().start()); }
+    void signIn() { sorvel::testing::awaitTask(root->appState().signIn(*credentials)); }
+
+    /// The object named `name` in the window: through the object tree, else through the item tree
+    /// (a Repeater's delegates are items of their row, not children of it).
+    template <class T = QQuickItem> T* find(const char* name) const { return findIn<T>(window, name); }
+
+    template <class T = QQuickItem> static T* findIn(QQuickWindow* in, const char* name)
+    {
+        if (!in)
+            return nullptr;
+        if (auto* found = in->findChild<T*>(QLatin1String(name)))
+            return found;
+        return qobject_cast<T*>(findItem(in->contentItem(), QLatin1String(name)));
+    }
+
+    static QQuickItem* findItem(QQuickItem* item, QLatin1String name)
+    {
+        if (!item)
+            return nullptr;
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (auto* found = findItem(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    /// The item the window's content shows now.
+    QQuickItem* content() const
+    {
+        auto* loader = find<QQuickItem>("windowContent");
+        return loader ? qobject_cast<QQuickItem*>(loader->property("item").value<QObject*>()) : nullptr;
+    }
+
+    /// Waits, on `sender`'s `signal`, until `done` holds.
+    template <class Done> bool waitUntil(QObject* sender, const char* signal, Done done)
+    {
+        while (!done()) {
+            QSignalSpy spy{sender, signal};
+            if (!spy.wait(60000))
+                return done();
+        }
+        return true;
+    }
+
+    /// Waits until the window shows the item named `name` as its content.
+    bool waitForContent(const char* name)
+    {
+        auto* loader = find<QQuickItem>("windowContent");
+        return loader && waitUntil(loader, SIGNAL(itemChanged()), [&] {
+                   return content() && content()->objectName() == QLatin1String(name);
+               });
+    }
+
+    QObject* menuBar() const
+    {
+        auto* loader = find<QQuickItem>("menuBarLoader");
+        return loader ? loader->property("item").value<QObject*>() : nullptr;
+    }
+
+    static QQuickItem* itemAt(QObject* container, int index)
+    {
+        QQuickItem* item = nullptr;
+        QMetaObject::invokeMethod(container, "itemAt", Q_RETURN_ARG(QQuickItem*, item), Q_ARG(int, index));
+        return item;
+    }
+
+    /// The titles of the menu bar's menus, mnemonics removed.
+    QStringList menuTitles() const
+    {
+        QStringList titles;
+        QObject* bar = menuBar();
+        for (int i = 0; bar && i < bar->property("count").toInt(); ++i)
+            titles << itemAt(bar, i)->property("text").toString().remove(u'&');
+        return titles;
+    }
+
+    void click(QQuickItem* item)
+    {
+        ASSERT_TRUE(item);
+        const QPointF centre = item->mapToScene(QPointF{item->width() / 2, item->height() / 2});
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    /// Opens the menu titled `title` by a click on the menu bar; gives the open menu.
+    QObject* openMenu(const QString& title)
+    {
+        QObject* bar = menuBar();
+        for (int i = 0; bar && i < bar->property("count").toInt(); ++i) {
+            QQuickItem* barItem = itemAt(bar, i);
+            if (barItem->property("text").toString().remove(u'&') != title)
+                continue;
+            auto* menu = barItem->property("menu").value<QObject*>();
+            click(barItem);
+            if (!waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }))
+                return nullptr;
+            return menu;
+        }
+        return nullptr;
+    }
+
+    /// The items of an open menu, by their text (hidden ones left out).
+    static QQuickItem* menuItem(QObject* menu, const QString& text)
+    {
+        for (int i = 0; menu && i < menu->property("count").toInt(); ++i) {
+            QQuickItem* item = itemAt(menu, i);
+            if (item && item->isVisible() && item->property("text").toString() == text)
+                return item;
+        }
+        return nullptr;
+    }
+    static QStringList menuTexts(QObject* menu)
+    {
+        QStringList texts;
+        for (int i = 0; menu && i < menu->property("count").toInt(); ++i) {
+            QQuickItem* item = itemAt(menu, i);
+            if (item && item->isVisible())
+                texts << item->property("text").toString();
+        }
+        return texts;
+    }
+
+    QString service;
+    std::unique_ptr<AppRoot> root;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    QPointer<QQuickWindow> window;
+};
+
+} // namespace sorvel::app::testing

@@ -1,0 +1,140 @@
+// The real window driven as a person drives it: what it shows signed out and signed in, the menus of
+// each, the queue pane's shortcut and the second start that brings the window back.
+
+#include "WindowFixture.h"
+
+#include "SingleInstance.h"
+#include "Sorvel/model/Settings.h"
+#include "Sorvel/session/SessionKeys.h"
+#include "Sorvel/shell/FirstSyncController.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+using namespace sorvel;
+using namespace sorvel::app;
+
+namespace {
+
+class WindowTest : public app::testing::WindowFixture {};
+
+TEST_F(WindowTest, SignedOutTheWindowShowsTheSignInHostAndOnlyTheFileMenu)
+{
+    settings->setValue(model::keys::syncType, std::optional{model::SyncType{model::SyncType::Kind::Artists, {}}});
+    open();
+    ASSERT_TRUE(waitForContent("signingInPage")) << "while the credentials are read";
+    start();
+    ASSERT_TRUE(waitForContent("signInHost"));
+    auto* flow = find("signInFlow");
+    ASSERT_TRUE(flow);
+    EXPECT_EQ(flow->size(), QSizeF(800, 600));
+    EXPECT_FALSE(settings->value(model::keys::syncType)) << "the sign-in host clears the stored step";
+    EXPECT_EQ(menuTitles(), QStringList{QStringLiteral("File")});
+    QObject* file = openMenu(QStringLiteral("File"));
+    EXPECT_EQ(menuTexts(file), QStringList{QStringLiteral("Quit")});
+    QTest::keyClick(window, Qt::Key_Escape);
+    // No session, no settings window.
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_FALSE(find<QObject>("settingsWindow"));
+}
+
+TEST_F(WindowTest, SignedInTheFirstSyncScreenGivesWayToTheMainViewWithItsMenus)
+{
+    open();
+    signIn();
+    start();
+    ASSERT_TRUE(waitForContent("contentView"));
+    auto* gate = window->findChild<shell::FirstSyncController*>();
+    ASSERT_TRUE(gate);
+    if (!gate->completed())
+        EXPECT_TRUE(find("firstSyncScreen")) << "shown until the first full sync completed";
+    ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+    EXPECT_TRUE(settings->value(session::keys::initialSyncCompletedAt));
+    auto* gated = qobject_cast<QQuickItem*>(find("gateLoader")->property("item").value<QObject*>());
+    ASSERT_TRUE(gated);
+    EXPECT_EQ(gated->objectName(), QStringLiteral("mainView"));
+    EXPECT_EQ(find("nowPlayingBar")->height(), 80);
+    EXPECT_EQ(menuTitles(), (QStringList{QStringLiteral("File"), QStringLiteral("View"), QStringLiteral("Account"),
+                                         QStringLiteral("Help")}));
+
+    // Ctrl+I shows the queue pane and hides it again.
+    auto* upNext = find("upNextPane");
+    ASSERT_TRUE(upNext);
+    EXPECT_FALSE(upNext->isVisible());
+    QTest::keyClick(window, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_TRUE(upNext->isVisible());
+    EXPECT_TRUE(root->appState().showUpNextInspector());
+    QTest::keyClick(window, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_FALSE(upNext->isVisible());
+
+    // The Account menu names the server; Sign Out brings back the sign-in host and the signed-out menus.
+    QObject* account = openMenu(QStringLiteral("Account"));
+    ASSERT_TRUE(account);
+    const QStringList texts = menuTexts(account);
+    EXPECT_TRUE(texts.contains(server->url().toString())) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Jellyfin v10.11.11"))) << texts.join(u'|').toStdString();
+    click(menuItem(account, QStringLiteral("Sign Out")));
+    ASSERT_TRUE(waitForContent("signInHost"));
+    EXPECT_EQ(menuTitles(), QStringList{QStringLiteral("File")});
+}
+
+TEST_F(WindowTest, SettingsOpenOnGeneralOnceAndCloseWithTheSession)
+{
+    settings->setValue(session::keys::initialSyncCompletedAt, std::optional{QDateTime::currentDateTimeUtc()});
+    open();
+    signIn();
+    start();
+    ASSERT_TRUE(waitForContent("contentView"));
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    auto* settingsWindow = find<QQuickWindow>("settingsWindow");
+    ASSERT_TRUE(settingsWindow);
+    EXPECT_TRUE(settingsWindow->isVisible());
+    auto* panes = findIn(settingsWindow, "settingsPanes");
+    ASSERT_TRUE(panes);
+    EXPECT_EQ(panes->property("currentIndex").toInt(), 0) << "opens on General";
+    QStringList toolbar;
+    for (const char* name : {"pane-general", "pane-equalizer", "pane-account"})
+        toolbar << findIn(settingsWindow, name)->property("text").toString();
+    EXPECT_EQ(toolbar, (QStringList{QStringLiteral("General"), QStringLiteral("Equalizer"), QStringLiteral("Account")}));
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    EXPECT_EQ(window->findChildren<QQuickWindow*>(QStringLiteral("settingsWindow")).size(), 1) << "one window";
+
+    QPointer<QQuickWindow> opened = settingsWindow;
+    sorvel::testing::awaitTask(root->appState().signOut());
+    EXPECT_FALSE(opened) << "the settings window goes with the session";
+}
+
+TEST_F(WindowTest, ASecondStartBringsBackTheClosedWindowAndExits)
+{
+    const QString busName = QStringLiteral("dev.vanto.Sorvel.test") + QString::number(QCoreApplication::applicationPid());
+    qputenv("SORVEL_BUS_NAME", busName.toUtf8());
+    const QString dataHome = dir.filePath(QStringLiteral("xdg-data"));
+    SingleInstance instance;
+    ASSERT_TRUE(instance.acquire(dataHome + QStringLiteral("/Sorvel/sorvel.lock")));
+    open();
+    QObject::connect(&instance, &SingleInstance::raiseRequested, root.get(), &AppRoot::raise);
+    start();
+    ASSERT_TRUE(waitForContent("signInHost"));
+    window->hide();
+    EXPECT_TRUE(waitUntil(find("windowContent"), SIGNAL(itemChanged()), [&] { return !content(); }))
+        << "a closed window keeps no content";
+
+    QProcess second;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_DATA_HOME"), dataHome);
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("xdg-config")));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("xdg-state")));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    second.setProcessEnvironment(env);
+    QSignalSpy raised{root.get(), &AppRoot::raised};
+    second.start(qEnvironmentVariable("SORVEL_BUILD_DIR") + QStringLiteral("/Sorvel/app/sorvel"), {});
+    ASSERT_TRUE(waitUntil(root.get(), SIGNAL(raised()), [&] { return raised.size() == 1; }));
+    ASSERT_TRUE(second.waitForFinished(60000));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(waitForContent("signInHost")) << "built anew";
+    qunsetenv("SORVEL_BUS_NAME");
+}
+
+} // namespace
