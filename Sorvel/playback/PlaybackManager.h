@@ -130,6 +130,8 @@ public:
     player::RepeatMode repeatMode() const { return m_repeatMode; }
     player::ShuffleMode shuffleMode() const { return m_shuffleMode; }
     player::PlaybackStatus playbackStatus() const { return m_playbackStatus; }
+    /// The current item's elapsed time in whole seconds, for labels; changes at most once a second of play.
+    int elapsedSeconds() const { return m_elapsedSeconds; }
     std::optional<QString> error() const { return m_error; }
     /// The "Playback error" alert was dismissed. Main thread.
     void clearError()
@@ -156,6 +158,7 @@ signals:
     void playbackStatusChanged();
     void modesChanged();
     void queueItemsChanged();
+    void elapsedSecondsChanged();
     void errorChanged();
     /// A track was recorded as played (its play count, history row and played event are stored).
     void trackRecorded(const QString& trackId);
@@ -213,6 +216,8 @@ private:
     std::mutex m_storeMutex;                   // the answers' and the recorder's own connection
     std::unique_ptr<model::Store> m_store;
 
+    std::atomic<int> m_postedElapsedSecond{-1};   // the event side's last posted whole second
+    int m_elapsedSeconds = 0;
     mutable std::mutex m_eventMutex;           // state kept for the event side
     std::optional<QString> m_eventCurrentId;
     player::PlaybackStatus m_eventStatus = player::PlaybackStatus::Paused;

@@ -16,6 +16,7 @@
 #include "SorvelLog/Log.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 
+#include <cmath>
 #include <chrono>
 
 namespace sorvel::playback {
@@ -328,9 +329,22 @@ void PlaybackManager::queueItemsDidChange()
         Qt::QueuedConnection);
 }
 
-void PlaybackManager::elapsedTimeDidChange(double)
+void PlaybackManager::elapsedTimeDidChange(double seconds)
 {
     model::NotificationCenter::defaultCenter().post(model::Notifications::playbackDurationChanged);
+    // The player reports many times a second; labels need only whole seconds, so only those cross.
+    const int whole = seconds > 0 ? int(std::floor(seconds)) : 0;
+    if (m_postedElapsedSecond.exchange(whole) == whole)
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, whole] {
+            if (m_elapsedSeconds == whole)
+                return;
+            m_elapsedSeconds = whole;
+            emit elapsedSecondsChanged();
+        },
+        Qt::QueuedConnection);
 }
 
 void PlaybackManager::saveQueueSnapshot()

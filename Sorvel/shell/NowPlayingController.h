@@ -1,0 +1,127 @@
+#pragma once
+// What the now-playing bar shows and does. The values follow the session's playback coordinator; the
+// actions go through its command stream (transport), its modes, the player's volume (stored as the
+// setting "volume") and the app state's favourite edit. Main thread.
+
+#include "Sorvel/model/Entities.h"
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
+
+namespace sorvel::model { class PersistenceManager; class Settings; struct StoreChange; }
+namespace sorvel::session { class AppState; }
+
+namespace sorvel::shell {
+
+class CurrentPlayback;
+class RouteManager;
+
+/// What the controller needs besides the playback: the favourite edit and the album navigation. The
+/// composition root gives the app state's and the route manager's; tests give their own.
+struct NowPlayingActions {
+    /// Marks the track favourite, or unmarks it when it is one; starts the edit and returns at once.
+    std::function<void(const model::Track&)> toggleFavorite;
+    /// Closes the sheets over the main view.
+    std::function<void()> closeSheets;
+
+    /// The app state's favourite edit (a failure is logged; the app state shows what the user must know).
+    static std::function<void(const model::Track&)> appStateFavoriteToggle(session::AppState& appState);
+};
+
+class NowPlayingController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by the application")
+    Q_PROPERTY(bool hasTrack READ hasTrack NOTIFY trackChanged)
+    Q_PROPERTY(QString trackId READ trackId NOTIFY trackChanged)
+    Q_PROPERTY(QString title READ title NOTIFY trackChanged)
+    Q_PROPERTY(QString artist READ artist NOTIFY trackChanged)
+    Q_PROPERTY(QString albumId READ albumId NOTIFY trackChanged)
+    Q_PROPERTY(QString albumTitle READ albumTitle NOTIFY trackChanged)
+    Q_PROPERTY(QUrl artworkSource READ artworkSource NOTIFY trackChanged)
+    Q_PROPERTY(QString blurhash READ blurhash NOTIFY trackChanged)
+    Q_PROPERTY(double duration READ duration NOTIFY trackChanged)
+    Q_PROPERTY(int elapsedSeconds READ elapsedSeconds NOTIFY elapsedSecondsChanged)
+    Q_PROPERTY(Status status READ status NOTIFY statusChanged)
+    Q_PROPERTY(RepeatMode repeatMode READ repeatMode NOTIFY modesChanged)
+    Q_PROPERTY(bool shuffling READ shuffling NOTIFY modesChanged)
+    Q_PROPERTY(bool hasNext READ hasNext NOTIFY hasNextChanged)
+    Q_PROPERTY(float volume READ volume NOTIFY volumeChanged)
+    Q_PROPERTY(bool favorite READ favorite NOTIFY favoriteChanged)
+public:
+    enum class Status { Paused, Playing, Loading };
+    Q_ENUM(Status)
+    enum class RepeatMode { None, All, One };
+    Q_ENUM(RepeatMode)
+
+    /// `persistence` (may be null) tells of store changes, so the favourite mark follows edits.
+    NowPlayingController(CurrentPlayback& playback, model::Settings& settings, RouteManager& routes,
+                         NowPlayingActions actions, model::PersistenceManager* persistence = nullptr,
+                         QObject* parent = nullptr);
+
+    bool hasTrack() const { return m_track.has_value(); }
+    QString trackId() const;
+    QString title() const;
+    QString artist() const;
+    QString albumId() const;
+    QString albumTitle() const;
+    QUrl artworkSource() const;
+    QString blurhash() const;
+    double duration() const;
+    int elapsedSeconds() const;
+    Status status() const;
+    RepeatMode repeatMode() const;
+    bool shuffling() const;
+    bool hasNext() const { return m_hasNext; }
+    float volume() const;
+    bool favorite() const { return m_track && m_track->isFavoriteInContext(); }
+
+    /// The elapsed time of the current item in seconds, exact (the sliders poll it); 0 without a session.
+    Q_INVOKABLE double currentDuration() const;
+    Q_INVOKABLE void play();
+    Q_INVOKABLE void pause();
+    Q_INVOKABLE void seek(double seconds);
+    Q_INVOKABLE void forward();
+    Q_INVOKABLE void backward();
+    Q_INVOKABLE void toggleShuffle();
+    /// None, all, one, then none again.
+    Q_INVOKABLE void toggleRepeat();
+    /// Nothing without a current track.
+    Q_INVOKABLE void toggleFavorite();
+    /// Sets the player's volume, then stores it.
+    Q_INVOKABLE void adjustVolume(float volume);
+    /// Closes the sheets and opens the album on the selected section's stack.
+    Q_INVOKABLE void navigateToAlbum(const QString& albumId);
+
+    /// The next repeat mode of the bar's control.
+    static RepeatMode nextRepeatMode(RepeatMode mode);
+
+signals:
+    void trackChanged();
+    void elapsedSecondsChanged();
+    void statusChanged();
+    void modesChanged();
+    void hasNextChanged();
+    void volumeChanged();
+    void favoriteChanged();
+
+private:
+    void refreshTrack();
+    void refreshHasNext();
+    void rereadTrack(const model::StoreChange& change);
+
+    CurrentPlayback& m_playback;
+    model::Settings& m_settings;
+    RouteManager& m_routes;
+    NowPlayingActions m_actions;
+    model::PersistenceManager* m_persistence;
+    std::optional<model::Track> m_track;
+    bool m_hasNext = false;
+};
+
+} // namespace sorvel::shell
