@@ -1,5 +1,7 @@
 #include "server-client/Transfer.h"
 
+#include "server-client/ResponseObserver.h"
+
 #include "server-client/Client.h"
 #include "server-client/ClientErrors.h"
 #include "server-client/GzipBody.h"
@@ -104,6 +106,8 @@ QCoro::Task<Reply> transfer(QNetworkRequest request, RequestMethod method, std::
     if (!isStatusError(error))
         throw NetworkError{error, scrubbedError(*reply)};
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid())
+        notifyResponse({request.url(), toText(method), status.toInt()});
     co_return Reply{completeBody(*reply), status.isValid() ? status.toInt() : 0};
 }
 

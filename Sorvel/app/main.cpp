@@ -7,6 +7,7 @@
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/StoreError.h"
 #include "Sorvel/session/AppState.h"
+#include "Sorvel/shell/ErrorReporter.h"
 #include "SorvelBuildInfo.h"
 #include "SorvelLog/Log.h"
 
@@ -37,6 +38,9 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Sorvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SORVEL_VERSION_STRING));
     QGuiApplication::setDesktopFileName(QStringLiteral("dev.vanto.Sorvel"));
+
+    // Crash and error reporting starts before the log is set up, so that a crash during start-up is kept.
+    sorvel::shell::ErrorReporter::start();
 
     // A second start shows the running instance's window and ends.
     sorvel::app::SingleInstance instance;
