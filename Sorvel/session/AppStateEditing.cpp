@@ -14,8 +14,8 @@ using log::str;
 
 void AppState::reportEditFailure(const QString& what, const std::exception& error)
 {
-    SLOG(m_log, error, str(what) + " failed", {{"error", error.what()}});
-    setAlertText(tr("%1 failed: %2").arg(what, QString::fromUtf8(error.what())));
+    SLOG(m_log, error, str(what), {{"error", error.what()}});
+    setAlertText(tr("%1: %2").arg(what, QString::fromUtf8(error.what())));
 }
 
 QCoro::Task<> AppState::addTo(model::Playlist playlist, model::Track track)
@@ -92,7 +92,7 @@ QCoro::Task<> AppState::sendThenSync(Edit edit, QString targetId, QStringList it
         sent = true;
     } catch (const std::exception& e) {
         if (self)
-            reportEditFailure(edit == Edit::PlaylistTracks ? tr("Adding to the playlist") : tr("Adding to the collection"), e);
+            reportEditFailure(edit == Edit::PlaylistTracks ? tr("Could not add to playlist") : tr("Could not add to collection"), e);
     }
     if (!sent || !self || m_session.get() != session)
         co_return;

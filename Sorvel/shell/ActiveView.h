@@ -72,7 +72,7 @@ public:
     QVariant highlightedTrackIdValue() const { return m_highlightedTrackId ? QVariant{*m_highlightedTrackId} : QVariant{}; }
 
     /// The navigation title a pushed page carries; empty where the page sets its own.
-    Q_INVOKABLE QString title() const;
+    QString title() const;
     /// The case name with its payload in parentheses: "artist(a1)", "album(nil, al, t3)", "home".
     Q_INVOKABLE QString toString() const;
 

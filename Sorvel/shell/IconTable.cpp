@@ -57,6 +57,9 @@ constexpr std::array kEntries{
     IconEntry{"translate", "globe", false},
     IconEntry{"text.line.first.and.arrowtriangle.forward", "go-top", false},
     IconEntry{"text.line.last.and.arrowtriangle.forward", "go-bottom", false},
+    IconEntry{"chevron.left", "go-previous", false},
+    IconEntry{"chevron.up", "go-up", false},
+    IconEntry{"chevron.down", "go-down", false},
 };
 
 const IconEntry* find(const QString& symbol)

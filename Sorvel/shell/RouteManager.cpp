@@ -84,6 +84,16 @@ RouteManager::RouteManager(QObject* parent) : QObject(parent), m_log(log::logger
 {
     for (auto& stack : m_stacks)
         stack = new NavigationStack(this);
+    for (Section::Kind kind : {Section::Home, Section::Library, Section::Artists, Section::Albums, Section::Songs,
+                               Section::Genres, Section::Downloads, Section::Collections, Section::Playlists})
+        m_lastSections[stackIndexFor(SectionValue::of(kind))] = SectionValue::of(kind);
+}
+
+SectionValue RouteManager::sectionOf(int index) const
+{
+    if (index < 0 || index >= StackCount)
+        return {};
+    return m_lastSections[static_cast<std::size_t>(index)];
 }
 
 void RouteManager::setSelected(const SectionValue& selected)
@@ -91,6 +101,7 @@ void RouteManager::setSelected(const SectionValue& selected)
     if (selected == m_selected)
         return;
     m_selected = selected;
+    m_lastSections[stackIndexFor(selected)] = selected;
     emit selectedChanged();
 }
 

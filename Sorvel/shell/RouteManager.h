@@ -97,6 +97,9 @@ public:
     static StackIndex stackIndexFor(const SectionValue& section);
     NavigationStack* selectedStack() const { return m_stacks[stackIndexFor(m_selected)]; }
     int selectedStackIndex() const { return stackIndexFor(m_selected); }
+    /// The section last selected among those sharing stack `index` (the plain section before any):
+    /// its root page stays under the stack while another stack is shown.
+    Q_INVOKABLE sorvel::shell::SectionValue sectionOf(int index) const;
     /// The page a section shows under its stack.
     Q_INVOKABLE static sorvel::shell::ActiveView rootView(const sorvel::shell::SectionValue& section);
 
@@ -112,6 +115,7 @@ signals:
 private:
     SectionValue m_selected;
     std::array<NavigationStack*, StackCount> m_stacks{};
+    std::array<SectionValue, StackCount> m_lastSections;
     std::shared_ptr<spdlog::logger> m_log;
 };
 

@@ -1,0 +1,84 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sorvel.Shell
+
+// View ▸ "Customize sidebar…": which rows show, and their order within their group.
+Dialog {
+    id: dialog
+    required property SidebarModel sidebarModel
+    required property IconTable icons
+
+    objectName: "customizeSidebarDialog"
+    title: qsTr("Customize sidebar")
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    modal: true
+    width: 480
+    height: Math.min(560, parent ? parent.height - 48 : 560)
+    padding: 24
+    standardButtons: Dialog.Close
+
+    contentItem: ColumnLayout {
+        spacing: 12
+
+        Label {
+            Layout.fillWidth: true
+            wrapMode: Text.WordWrap
+            opacity: 0.65
+            text: qsTr("Choose the sections the sidebar shows. Home always stays first.")
+        }
+
+        ListView {
+            id: entries
+            objectName: "customizationList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: dialog.sidebarModel ? dialog.sidebarModel.customizationEntries : []
+            ScrollBar.vertical: ScrollBar {}
+            Accessible.role: Accessible.List
+            Accessible.name: qsTr("Sidebar sections")
+
+            delegate: RowLayout {
+                id: entry
+                required property var modelData
+                width: ListView.view.width
+                height: 34
+                spacing: 4
+
+                CheckBox {
+                    Layout.fillWidth: true
+                    Layout.leftMargin: entry.modelData.level * 20
+                    text: entry.modelData.label
+                    checked: !entry.modelData.hidden
+                    enabled: entry.modelData.canHide
+                    Accessible.name: entry.modelData.label
+                    onToggled: dialog.sidebarModel.setEntryHidden(entry.modelData.customizationId, !checked)
+                }
+                ToolButton {
+                    icon.name: dialog.icons.name("chevron.up")
+                    text: qsTr("Move %1 up").arg(entry.modelData.label)
+                    display: AbstractButton.IconOnly
+                    enabled: entry.modelData.canMoveUp
+                    Accessible.name: text
+                    onClicked: dialog.sidebarModel.moveEntry(entry.modelData.customizationId, -1)
+                }
+                ToolButton {
+                    icon.name: dialog.icons.name("chevron.down")
+                    text: qsTr("Move %1 down").arg(entry.modelData.label)
+                    display: AbstractButton.IconOnly
+                    enabled: entry.modelData.canMoveDown
+                    Accessible.name: text
+                    onClicked: dialog.sidebarModel.moveEntry(entry.modelData.customizationId, 1)
+                }
+            }
+        }
+
+        Button {
+            Layout.alignment: Qt.AlignLeft
+            text: qsTr("Restore defaults")
+            onClicked: dialog.sidebarModel.resetCustomization()
+        }
+    }
+}

@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sorvel.Shell
+
+// One section: its toolbar over its root page and the pages pushed on its stack. The C++ stack is
+// the truth: the StackView mirrors its appended and removed rows, and Back is written into it.
+Item {
+    id: host
+    required property NavigationStack stack
+    required property var section
+    required property var rootView
+    required property string rootTitle
+    required property IconTable icons
+    property bool current: false
+    property bool regular: false
+    property QtObject syncStatus: null
+    property bool showUpNextInspector: false
+
+    signal queueToggled()
+    signal lyricsRequested()
+
+    readonly property string title: stack.depth > 0 ? stack.at(stack.depth - 1).title : rootTitle
+    // The root page is built when the section is first shown.
+    property bool shownOnce: current
+    onCurrentChanged: if (current) shownOnce = true
+
+    function back() { host.stack.pop() }
+
+    function mirror() {
+        pages.clear(StackView.Immediate)
+        for (let i = 0; i < host.stack.depth; ++i)
+            pages.push(pageComponent, { activeView: host.stack.at(i) }, StackView.Immediate)
+    }
+
+    Component.onCompleted: mirror()
+
+    Connections {
+        target: host.stack
+        function onRowsInserted(parent, first, last) {
+            for (let i = first; i <= last; ++i)
+                pages.push(pageComponent, { activeView: host.stack.at(i) }, host.current ? StackView.PushTransition : StackView.Immediate)
+        }
+        function onRowsRemoved(parent, first, last) {
+            const operation = host.current ? StackView.PopTransition : StackView.Immediate
+            if (first === 0)
+                pages.clear(operation)
+            else
+                pages.pop(pages.get(first - 1, StackView.ForceLoad), operation)
+        }
+        function onModelReset() { host.mirror() }
+    }
+
+    Component {
+        id: pageComponent
+        DestinationPage { icons: host.icons }
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        SectionToolBar {
+            id: toolbar
+            Layout.fillWidth: true
+            icons: host.icons
+            title: host.title
+            canGoBack: host.stack.depth > 0
+            regular: host.regular
+            syncStatus: host.syncStatus
+            showUpNextInspector: host.showUpNextInspector
+            onBackRequested: host.back()
+            onQueueToggled: host.queueToggled()
+            onLyricsRequested: host.lyricsRequested()
+        }
+
+        Item {
+            id: content
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+
+            DestinationPage {
+                id: rootPage
+                objectName: "rootPage"
+                anchors.fill: parent
+                visible: pages.depth === 0
+                active: host.shownOnce
+                activeView: host.rootView
+                icons: host.icons
+            }
+
+            StackView {
+                id: pages
+                objectName: "pages"
+                anchors.fill: parent
+                visible: depth > 0
+            }
+        }
+    }
+
+    Shortcut {
+        sequences: [StandardKey.Back]
+        enabled: host.current && host.stack.depth > 0
+        onActivated: host.back()
+    }
+    Shortcut {
+        sequences: [StandardKey.Find]
+        enabled: host.current
+        onActivated: toolbar.focusSearch()
+    }
+    // The mouse's back button.
+    TapHandler {
+        acceptedButtons: Qt.BackButton
+        enabled: host.current
+        onTapped: host.back()
+    }
+}

@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Sorvel.Shell
+
+// A page whose screen is still to come: its icon on a soft tile, its name and what it will show.
+Control {
+    id: page
+    padding: 0
+    required property IconTable icons
+    property string heading
+    property string symbol
+    property string detail
+
+    ColumnLayout {
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 48, 420)
+        spacing: 12
+
+        Rectangle {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: 96
+            Layout.preferredHeight: 96
+            radius: 22
+            color: Qt.rgba(page.palette.highlight.r, page.palette.highlight.g, page.palette.highlight.b, 0.14)
+            IconImage {
+                anchors.centerIn: parent
+                name: page.icons.name(page.symbol)
+                sourceSize.width: 48
+                sourceSize.height: 48
+                color: page.palette.highlight
+            }
+        }
+
+        Label {
+            objectName: "pageHeading"
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: page.heading
+            elide: Text.ElideRight
+            font.pixelSize: Math.round(page.font.pixelSize * 1.6)
+            font.weight: Font.DemiBold
+        }
+
+        Label {
+            Layout.fillWidth: true
+            horizontalAlignment: Text.AlignHCenter
+            text: page.detail
+            wrapMode: Text.WordWrap
+            opacity: 0.65
+        }
+    }
+}

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Layouts
+import Sorvel.Shell
+
+// The selected section's page: one navigation host per stack, each keeping its pages, its search
+// text and its scroll positions while another section is shown.
+Item {
+    id: root
+    required property RouteManager routes
+    required property SidebarModel sidebarModel
+    required property IconTable icons
+    /// The running sync step (a SyncStatusLabelModel); none: no indicator.
+    property QtObject syncStatus: null
+    property bool showUpNextInspector: false
+
+    /// The lyrics button: the window opens (or raises) the lyrics window.
+    signal lyricsRequested()
+
+    StackLayout {
+        id: layout
+        anchors.fill: parent
+        currentIndex: root.routes.selectedStackIndex
+
+        Repeater {
+            model: RouteManager.StackCount
+            NavigationHost {
+                id: host
+                required property int index
+                objectName: "navigationHost" + index
+                stack: root.routes.stack(index)
+                icons: root.icons
+                section: { root.routes.selected; return root.routes.sectionOf(index) }
+                rootView: root.routes.rootView(section)
+                rootTitle: { root.sidebarModel.revision; return root.sidebarModel.toolbarTitle(section) }
+                current: layout.currentIndex === index
+                regular: root.sidebarModel.regular
+                syncStatus: root.syncStatus
+                showUpNextInspector: root.showUpNextInspector
+                onQueueToggled: root.showUpNextInspector = !root.showUpNextInspector
+                onLyricsRequested: root.lyricsRequested()
+            }
+        }
+    }
+}

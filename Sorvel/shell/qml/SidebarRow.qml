@@ -1,0 +1,163 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Sorvel.Shell
+
+// One sidebar row: a section entry (icon, label, badge) or a group header with its "+" button.
+ItemDelegate {
+    id: row
+    required property int index
+    required property bool isHeader
+    required property string label
+    required property string iconName
+    required property string customizationId
+    required property int badge
+    required property bool hasMenu
+    required property bool canHide
+    required property string dropType
+    required property string headerAction
+    required property string accessibleName
+    required property SidebarModel sidebarModel
+    required property IconTable icons
+
+    objectName: "sidebarRow:" + (customizationId !== "" ? customizationId : label)
+    height: isHeader ? 26 : 30
+    // Rows without an icon line their text up with the others' labels.
+    leftPadding: isHeader || iconName !== "" ? 12 : 36
+    rightPadding: 8
+    topPadding: 0
+    bottomPadding: 0
+    focusPolicy: Qt.NoFocus
+    hoverEnabled: !isHeader
+    highlighted: !isHeader && ListView.isCurrentItem
+    text: label
+    Accessible.role: isHeader ? Accessible.Heading : Accessible.ListItem
+    Accessible.name: accessibleName
+    Accessible.selected: highlighted
+
+    onClicked: if (!isHeader) sidebarModel.activate(index)
+
+    background: Rectangle {
+        x: 6
+        width: row.width - 12
+        height: row.height
+        radius: 5
+        color: row.highlighted ? row.palette.highlight
+             : drop.containsDrag ? Qt.rgba(row.palette.highlight.r, row.palette.highlight.g, row.palette.highlight.b, 0.25)
+             : row.hovered ? Qt.rgba(row.palette.text.r, row.palette.text.g, row.palette.text.b, 0.07)
+             : "transparent"
+        border.width: drop.containsDrag ? 1 : 0
+        border.color: row.palette.highlight
+    }
+
+    contentItem: RowLayout {
+        spacing: 8
+
+        IconImage {
+            visible: !row.isHeader && row.iconName !== ""
+            name: row.iconName
+            sourceSize.width: 16
+            sourceSize.height: 16
+            Layout.preferredWidth: 16
+            Layout.preferredHeight: 16
+            color: row.highlighted ? row.palette.highlightedText : row.palette.text
+        }
+
+        Label {
+            objectName: "rowLabel"
+            Layout.fillWidth: true
+            text: row.label
+            elide: Text.ElideRight
+            color: row.highlighted ? row.palette.highlightedText : row.palette.text
+            opacity: row.isHeader ? 0.65 : 1
+            font.weight: row.isHeader ? Font.DemiBold : Font.Normal
+            font.pixelSize: row.isHeader ? Math.round(row.font.pixelSize * 0.85) : row.font.pixelSize
+        }
+
+        // The pending-downloads badge.
+        Rectangle {
+            visible: row.badge > 0
+            Layout.preferredHeight: 18
+            Layout.preferredWidth: Math.max(18, badgeText.implicitWidth + 10)
+            radius: 9
+            color: row.highlighted ? row.palette.highlightedText : row.palette.highlight
+            Label {
+                id: badgeText
+                anchors.centerIn: parent
+                text: row.badge
+                font.pixelSize: Math.round(row.font.pixelSize * 0.8)
+                font.weight: Font.DemiBold
+                color: row.highlighted ? row.palette.highlight : row.palette.highlightedText
+            }
+        }
+
+        ToolButton {
+            objectName: "headerAction"
+            visible: row.isHeader && row.headerAction !== ""
+            Layout.preferredWidth: 22
+            Layout.preferredHeight: 22
+            padding: 3
+            icon.name: row.icons.name("plus")
+            icon.width: 14
+            icon.height: 14
+            text: row.headerAction
+            display: AbstractButton.IconOnly
+            focusPolicy: Qt.NoFocus
+            Accessible.name: row.headerAction
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            ToolTip.text: row.headerAction
+            onClicked: row.sidebarModel.triggerHeaderAction(row.index)
+        }
+    }
+
+    TapHandler {
+        id: rightClick
+        acceptedButtons: Qt.RightButton
+        enabled: row.hasMenu || row.canHide
+        onTapped: menu.popup(rightClick.point.position.x, rightClick.point.position.y)
+    }
+
+    Menu {
+        id: menu
+        objectName: "rowMenu"
+        MenuItem {
+            text: qsTr("Play")
+            enabled: row.hasMenu
+            height: row.hasMenu ? implicitHeight : 0
+            visible: row.hasMenu
+            onTriggered: row.sidebarModel.play(row.index)
+        }
+        MenuItem {
+            text: qsTr("Shuffle")
+            enabled: row.hasMenu
+            height: row.hasMenu ? implicitHeight : 0
+            visible: row.hasMenu
+            onTriggered: row.sidebarModel.shuffle(row.index)
+        }
+        MenuSeparator {
+            visible: row.hasMenu && row.canHide
+            height: visible ? implicitHeight : 0
+        }
+        MenuItem {
+            text: qsTr("Hide from sidebar")
+            enabled: row.canHide
+            height: row.canHide ? implicitHeight : 0
+            visible: row.canHide
+            onTriggered: row.sidebarModel.hide(row.index)
+        }
+    }
+
+    // Albums onto a collection, tracks onto a playlist; the model checks what arrives.
+    DropArea {
+        id: drop
+        anchors.fill: parent
+        enabled: row.dropType !== ""
+        onEntered: (drag) => { drag.accepted = row.sidebarModel.canDrop(row.index, drag.formats) }
+        onDropped: (dropEvent) => {
+            if (row.sidebarModel.dropText(row.index, row.dropType, dropEvent.getDataAsString(row.dropType)))
+                dropEvent.accept(Qt.CopyAction)
+        }
+    }
+}

@@ -1,0 +1,78 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Window
+import Sorvel.Shell
+
+// The sidebar: the sections of the library, the Collections and Playlists groups, drops onto their
+// rows and the "Customize sidebar…" dialog.
+Control {
+    id: root
+    required property SidebarModel sidebarModel
+    required property IconTable icons
+
+    /// View ▸ "Customize sidebar…".
+    function customize() { dialog.open() }
+
+    implicitWidth: 220
+    padding: 0
+    focusPolicy: Qt.StrongFocus
+    Accessible.role: Accessible.Pane
+    Accessible.name: qsTr("Sidebar")
+
+    // The window's width decides between the regular and the compact set of rows.
+    Binding {
+        target: root.sidebarModel
+        property: "windowWidth"
+        value: root.Window.width
+    }
+
+    Component.onCompleted: root.sidebarModel.appeared()
+
+    Connections {
+        target: root.sidebarModel
+        function onCustomizationRequested() { dialog.open() }
+    }
+
+    background: Rectangle {
+        color: root.palette.window
+        Rectangle {
+            anchors.right: parent.right
+            width: 1
+            height: parent.height
+            color: root.palette.mid
+            opacity: 0.5
+        }
+    }
+
+    contentItem: ListView {
+        id: list
+        objectName: "sidebarList"
+        model: root.sidebarModel
+        currentIndex: root.sidebarModel.selectedRow
+        clip: true
+        focus: true
+        topMargin: 8
+        bottomMargin: 8
+        boundsBehavior: Flickable.StopAtBounds
+        highlightMoveDuration: 0
+        keyNavigationEnabled: false
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("Sidebar")
+        ScrollBar.vertical: ScrollBar {}
+
+        Keys.onUpPressed: root.sidebarModel.step(-1)
+        Keys.onDownPressed: root.sidebarModel.step(1)
+
+        delegate: SidebarRow {
+            sidebarModel: root.sidebarModel
+            icons: root.icons
+            width: ListView.view.width
+        }
+    }
+
+    CustomizeSidebarDialog {
+        id: dialog
+        sidebarModel: root.sidebarModel
+        icons: root.icons
+    }
+}

@@ -1,0 +1,338 @@
+// The sidebar and the sections in a window, driven with the mouse and the keyboard the way a person
+// does, over a real store file: each row shows its destination, Back returns, the search field types.
+
+#include "Printing.h"
+#include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/Settings.h"
+#include "Sorvel/model/Store.h"
+#include "Sorvel/session/SyncStatusLabel.h"
+#include "Sorvel/shell/IconTable.h"
+#include "Sorvel/shell/RouteManager.h"
+#include "Sorvel/shell/SidebarModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlApplicationEngine>
+#include <QQmlComponent>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Sorvel_SessionPlugin)
+Q_IMPORT_QML_PLUGIN(Sorvel_ShellPlugin)
+
+using namespace sorvel;
+using namespace sorvel::shell;
+
+namespace {
+
+QString hexId(int n) { return QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0')); }
+QDateTime at() { return QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL, Qt::UTC); }
+
+const char* kWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Sorvel.Shell
+
+ApplicationWindow {
+    id: window
+    required property SidebarModel sidebarModel
+    required property RouteManager routes
+    required property QtObject syncStatus
+    required property IconTable icons
+    width: 1100
+    height: 700
+    visible: true
+    property int lyricsRequests: 0
+
+    SidebarView {
+        id: sidebar
+        objectName: "sidebar"
+        sidebarModel: window.sidebarModel
+        icons: window.icons
+        width: 220
+        height: parent.height
+    }
+    SectionsView {
+        objectName: "sections"
+        routes: window.routes
+        sidebarModel: window.sidebarModel
+        syncStatus: window.syncStatus
+        icons: window.icons
+        x: sidebar.width
+        width: parent.width - sidebar.width
+        height: parent.height
+        onLyricsRequested: window.lyricsRequests++
+    }
+}
+)";
+
+QStringList* g_messages = nullptr;
+QtMessageHandler g_previous = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && g_messages)
+        *g_messages << message;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+class ShellViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_messages = &messages;
+        g_previous = qInstallMessageHandler(collect);
+        IconTable::installIconTheme();
+        ASSERT_TRUE(dir.isValid());
+        persistence = std::make_unique<model::PersistenceManager>(dir.filePath(QStringLiteral("store.sqlite")));
+        settings = std::make_unique<model::Settings>(dir.filePath(QStringLiteral("settings.conf")));
+        seed();
+        sidebar = std::make_unique<SidebarModel>(*persistence, *settings, routes, nullptr);
+
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(engine.get(), &QQmlEngine::warnings, [this](const QList<QQmlError>& warnings) {
+            for (const auto& w : warnings)
+                messages << w.toString();
+        });
+        QQmlComponent component{engine.get()};
+        component.setData(kWindow, QUrl{QStringLiteral("qrc:/ShellViewTest.qml")});
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        root.reset(component.createWithInitialProperties({{QStringLiteral("sidebarModel"), QVariant::fromValue(sidebar.get())},
+                                                           {QStringLiteral("routes"), QVariant::fromValue(&routes)},
+                                                           {QStringLiteral("syncStatus"), QVariant::fromValue(&syncStatus)},
+                                                           {QStringLiteral("icons"), QVariant::fromValue(&icons)}}));
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    }
+
+    void TearDown() override
+    {
+        root.reset();
+        engine.reset();
+        qInstallMessageHandler(g_previous);
+        g_messages = nullptr;
+        EXPECT_EQ(messages, QStringList{}) << "QML and Qt warnings";
+    }
+
+    void seed()
+    {
+        store().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")}}, at());
+        model::AlbumUpsert album;
+        album.id = hexId(0xa1);
+        album.name = QStringLiteral("Blue");
+        album.sortName = album.name;
+        album.dateAdded = at();
+        store().upsertAlbums(QStringLiteral("lib"), {album}, at());
+        store().replaceCollection({hexId(0xc1), QStringLiteral("Jazz box"), QStringLiteral("jazz box")}, {hexId(0xa1)}, at());
+        store().replacePlaylist({hexId(0xb1), QStringLiteral("Road trip"), QStringLiteral("road trip"), {}, {}, at()}, {}, at());
+    }
+    model::Store& store() { return persistence->store(); }
+
+    static QQuickItem* find(QQuickItem* item, const std::function<bool(QQuickItem*)>& match)
+    {
+        if (!item)
+            return nullptr;
+        if (match(item))
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = find(child, match))
+                return found;
+        return nullptr;
+    }
+    QQuickItem* named(const QString& name, QQuickItem* under = nullptr)
+    {
+        return find(under ? under : window->contentItem(), [&](QQuickItem* i) { return i->objectName() == name; });
+    }
+    /// The navigation host on screen.
+    QQuickItem* currentHost()
+    {
+        return find(window->contentItem(), [](QQuickItem* i) {
+            return i->objectName().startsWith(QStringLiteral("navigationHost")) && i->property("current").toBool();
+        });
+    }
+    /// The heading of the page on top of the section on screen.
+    QString shownHeading()
+    {
+        QQuickItem* host = currentHost();
+        if (!host)
+            return {};
+        QQuickItem* pages = named(QStringLiteral("pages"), host);
+        QQuickItem* page = pages && pages->property("depth").toInt() > 0 ? pages->property("currentItem").value<QQuickItem*>()
+                                                                         : named(QStringLiteral("rootPage"), host);
+        QQuickItem* heading = named(QStringLiteral("pageHeading"), page);
+        return heading ? heading->property("text").toString() : QString{};
+    }
+    QString shownTitle()
+    {
+        QQuickItem* title = named(QStringLiteral("sectionTitle"), currentHost());
+        return title ? title->property("text").toString() : QString{};
+    }
+    bool stackViewBusy()
+    {
+        QQuickItem* pages = named(QStringLiteral("pages"), currentHost());
+        return pages && pages->property("busy").toBool();
+    }
+
+    void click(QQuickItem* item, Qt::MouseButton button = Qt::LeftButton)
+    {
+        ASSERT_TRUE(item);
+        const QPointF centre = item->mapToScene(QPointF{item->width() / 2, item->height() / 2});
+        QTest::mouseClick(window, button, Qt::NoModifier, centre.toPoint());
+    }
+    template <class F> void waitUntil(F done)
+    {
+        while (!done())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    void settle() { waitUntil([&] { return !stackViewBusy(); }); }
+
+    QStringList messages;
+    QTemporaryDir dir;
+    std::unique_ptr<model::PersistenceManager> persistence;
+    std::unique_ptr<model::Settings> settings;
+    RouteManager routes;
+    session::SyncStatusLabelModel syncStatus;
+    IconTable icons;
+    std::unique_ptr<SidebarModel> sidebar;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+};
+
+} // namespace
+
+TEST_F(ShellViewTest, EachRowShowsItsDestinationAndBackReturns)
+{
+    struct Case { QString row; const char* heading; const char* title; };
+    const std::vector<Case> cases{
+        {QStringLiteral("Tab.artists"), "Artists", "Artists"},
+        {QStringLiteral("Tab.albums"), "Albums", "Albums"},
+        {QStringLiteral("Tab.songs"), "Songs", "Songs"},
+        {QStringLiteral("Tab.genres"), "Genres", "Genres"},
+        {QStringLiteral("Tab.downloads"), "Downloads", "Downloads"},
+        {QStringLiteral("Tab.favoriteAlbums"), "Favorite albums", "Favorite albums"},
+        {"Tab.collection(id=" + hexId(0xc1), "Collection", "Jazz box"},
+        {QStringLiteral("Tab.favoriteTracks"), "Favorite songs", "Favorite songs"},
+        {"Tab.playlist(id=" + hexId(0xb1), "Playlist", "Road trip"},
+        {QStringLiteral("sidebarRow:Home"), "Home", "Home"},
+    };
+    EXPECT_EQ(shownHeading(), QStringLiteral("Home"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row.toStdString());
+        click(named(c.row.startsWith(QStringLiteral("sidebarRow:")) ? c.row : QStringLiteral("sidebarRow:") + c.row));
+        EXPECT_EQ(shownHeading(), QString::fromUtf8(c.heading));
+        EXPECT_EQ(shownTitle(), QString::fromUtf8(c.title));
+
+        // A page pushed in this section, then Back by the toolbar button.
+        routes.navigate(ActiveView::artist(hexId(0xe1)));
+        settle();
+        EXPECT_EQ(shownHeading(), QStringLiteral("Artist"));
+        EXPECT_EQ(shownTitle(), QString{});
+        click(named(QStringLiteral("backButton"), currentHost()));
+        settle();
+        EXPECT_EQ(shownHeading(), QString::fromUtf8(c.heading));
+        EXPECT_EQ(routes.selectedStack()->depth(), 0);
+    }
+}
+
+TEST_F(ShellViewTest, AltLeftAndTheMouseBackButtonGoBack)
+{
+    click(named(QStringLiteral("sidebarRow:Tab.albums")));
+    routes.navigate(ActiveView::genre(QStringLiteral("Jazz")));
+    routes.navigate(ActiveView::album(std::nullopt, hexId(0xa1), std::nullopt));
+    settle();
+    EXPECT_EQ(shownHeading(), QStringLiteral("Album"));
+
+    QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(shownHeading(), QStringLiteral("Jazz"));
+    EXPECT_EQ(routes.albumsStack()->values(), QList{ActiveView::genre(QStringLiteral("Jazz"))});
+
+    click(named(QStringLiteral("pages"), currentHost()), Qt::BackButton);
+    settle();
+    EXPECT_EQ(shownHeading(), QStringLiteral("Albums"));
+    EXPECT_EQ(routes.albumsStack()->depth(), 0);
+
+    // Another section keeps its own stack: it comes back as it was left.
+    routes.navigate(ActiveView::artist(hexId(0xe1)));
+    settle();
+    click(named(QStringLiteral("sidebarRow:Tab.songs")));
+    EXPECT_EQ(shownHeading(), QStringLiteral("Songs"));
+    click(named(QStringLiteral("sidebarRow:Tab.albums")));
+    EXPECT_EQ(shownHeading(), QStringLiteral("Artist"));
+}
+
+TEST_F(ShellViewTest, TheSearchFieldTypesSpacesAndOffersSuggestionsFromTwoCharacters)
+{
+    QQuickItem* field = named(QStringLiteral("searchField"), currentHost());
+    click(field);
+    ASSERT_TRUE(field->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_A);
+    QQuickItem* popup = named(QStringLiteral("suggestionsTerm"));
+    EXPECT_FALSE(popup && popup->isVisible()) << "one character offers nothing";
+    QTest::keyClick(window, Qt::Key_Space);
+    QTest::keyClick(window, Qt::Key_B);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("a b"));
+    waitUntil([&] { popup = named(QStringLiteral("suggestionsTerm"), window->contentItem()); return popup && popup->isVisible(); });
+    EXPECT_EQ(popup->property("text").toString(), QStringLiteral("Search for “a b”"));
+    QTest::keyClick(window, Qt::Key_Backspace);
+    QTest::keyClick(window, Qt::Key_Backspace);
+    waitUntil([&] { return !popup->isVisible(); });
+
+    // Ctrl+F finds the field of the section on screen; each section keeps its own text.
+    click(named(QStringLiteral("sidebarRow:Tab.songs")));
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    QQuickItem* songsField = named(QStringLiteral("searchField"), currentHost());
+    ASSERT_NE(songsField, field);
+    EXPECT_TRUE(songsField->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_X);
+    EXPECT_EQ(songsField->property("text").toString(), QStringLiteral("x"));
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("a"));
+}
+
+TEST_F(ShellViewTest, RowMenusHideRowsAndTheToolbarButtonsAct)
+{
+    click(named(QStringLiteral("sidebarRow:Tab.genres")), Qt::RightButton);
+    QQuickItem* hide = nullptr;
+    waitUntil([&] {
+        hide = find(window->contentItem(), [](QQuickItem* i) {
+            return i->property("text").toString() == QStringLiteral("Hide from sidebar") && i->isVisible() && i->inherits("QQuickMenuItem");
+        });
+        return hide != nullptr && hide->height() > 0;
+    });
+    click(hide);
+    waitUntil([&] { return named(QStringLiteral("sidebarRow:Tab.genres")) == nullptr; });
+    EXPECT_TRUE(sidebar->customization().hidden.contains(QStringLiteral("Tab.genres")));
+
+    click(named(QStringLiteral("headerAction"), named(QStringLiteral("sidebarRow:Tab.playlists"))));
+    EXPECT_TRUE(sidebar->showNewPlaylistForm());
+
+    QQuickItem* sections = named(QStringLiteral("sections"));
+    click(named(QStringLiteral("queueButton"), currentHost()));
+    EXPECT_TRUE(sections->property("showUpNextInspector").toBool());
+    click(named(QStringLiteral("queueButton"), currentHost()));
+    EXPECT_FALSE(sections->property("showUpNextInspector").toBool());
+    click(named(QStringLiteral("lyricsButton"), currentHost()));
+    EXPECT_EQ(root->property("lyricsRequests").toInt(), 1);
+
+    // The sync indicator shows only while a step runs.
+    EXPECT_FALSE(named(QStringLiteral("syncIndicator"), currentHost())->isVisible());
+    syncStatus.setSyncType(model::SyncType{model::SyncType::Kind::Artists, {}});
+    EXPECT_TRUE(named(QStringLiteral("syncIndicator"), currentHost())->isVisible());
+    syncStatus.setSyncType(std::nullopt);
+    EXPECT_FALSE(named(QStringLiteral("syncIndicator"), currentHost())->isVisible());
+
+    // A narrow window: the compact rows, no queue button.
+    window->setWidth(640);
+    waitUntil([&] { return !sidebar->regular(); });
+    EXPECT_FALSE(named(QStringLiteral("queueButton"), currentHost())->isVisible());
+    EXPECT_TRUE(named(QStringLiteral("sidebarRow:Tab.library")) != nullptr);
+}
+

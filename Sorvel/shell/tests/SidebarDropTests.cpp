@@ -1,0 +1,138 @@
+// Drops onto collection and playlist rows against the test server: one addition per drop, in drop
+// order, and a refused addition shown to the user.
+
+#include "LogCapture.h"
+#include "Printing.h"
+#include "Sorvel/model/DragIdentifiers.h"
+#include "Sorvel/session/AppState.h"
+#include "Sorvel/session/tests/SyncFixture.h"
+#include "Sorvel/shell/RouteManager.h"
+#include "Sorvel/shell/SidebarModel.h"
+#include "server-client/CredentialStore.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QSignalSpy>
+
+using namespace sorvel;
+using namespace sorvel::shell;
+
+namespace {
+
+class SidebarDropTest : public session::testing::SyncFixture {
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        session.reset();   // the app state makes its own
+        service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        session::AppStateEnvironment env;
+        env.session = environment();
+        env.keychainService = service;
+        app = std::make_unique<session::AppState>(env);
+        QCoro::waitFor(app->signIn(*credentials));
+        ASSERT_NE(app->sessionState(), nullptr);
+        QCoro::waitFor(app->sessionState()->syncManager()->sync());
+        sidebar = std::make_unique<SidebarModel>(*persistence, *settings, routes, app.get());
+        sidebar->setWindowWidth(1000);
+    }
+
+    void TearDown() override
+    {
+        sidebar.reset();
+        app.reset();
+        QCoro::waitFor(client::CredentialStore{service}.remove());
+        SyncFixture::TearDown();
+    }
+
+    int rowOf(const QString& customizationId) const
+    {
+        for (int i = 0; i < sidebar->rowCount(); ++i)
+            if (sidebar->index(i).data(SidebarModel::CustomizationIdRole).toString() == customizationId)
+                return i;
+        return -1;
+    }
+
+    static QByteArray payload(const QStringList& ids)
+    {
+        QJsonArray items;
+        for (const QString& id : ids)
+            items.append(QJsonObject{{QStringLiteral("id"), id}});
+        return QJsonDocument(items).toJson(QJsonDocument::Compact);
+    }
+
+    /// Drops and waits until the addition it started has ended.
+    void dropAndWait(int row, const char* format, const QByteArray& data)
+    {
+        QSignalSpy finished{sidebar.get(), &SidebarModel::dropFinished};
+        ASSERT_TRUE(sidebar->drop(row, QString::fromLatin1(format), data));
+        while (finished.isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+
+    std::vector<QJsonObject> posts(const QString& path)
+    {
+        std::vector<QJsonObject> out;
+        for (const auto& request : server->requests(path))
+            if (request.value(QStringLiteral("method")).toString() == QStringLiteral("POST"))
+                out.push_back(request);
+        return out;
+    }
+
+    QString service;
+    std::unique_ptr<session::AppState> app;
+    RouteManager routes;
+    std::unique_ptr<SidebarModel> sidebar;
+};
+
+} // namespace
+
+TEST_F(SidebarDropTest, ThreeAlbumsMakeOneAdditionInDropOrder)
+{
+    const QString collection = serverIds(QStringLiteral("BoxSet")).front();
+    const int row = rowOf("Tab.collection(id=" + collection);
+    ASSERT_GE(row, 0);
+    const QStringList albums = serverIds(QStringLiteral("MusicAlbum")).mid(5, 3);
+    const QStringList dropped{albums[2], albums[0], albums[1]};
+    const QString path = QStringLiteral("/Collections/") + collection + QStringLiteral("/Items");
+    {
+        sorvel::shell::testing::LogCapture capture;
+        dropAndWait(row, model::AlbumId::kContentType, payload(dropped));
+        EXPECT_TRUE(capture.lines().contains(QStringLiteral("Dropped 3 album(s) onto collection.id=") + collection));
+    }
+    const auto sent = posts(path);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(queryValue(sent.front(), QStringLiteral("ids")).value_or(queryValue(sent.front(), QStringLiteral("Ids")).value_or(QString{})),
+              dropped.join(u','));
+    EXPECT_TRUE(app->alertText().isEmpty()) << app->alertText().toStdString();
+    // The collection was synced back: the albums are in the store.
+    QStringList stored;
+    for (const auto& album : store().collectionAlbums(collection))
+        stored << album.id.value_or(QString{});
+    for (const QString& id : dropped)
+        EXPECT_TRUE(stored.contains(id)) << id.toStdString();
+}
+
+TEST_F(SidebarDropTest, ARefusedAdditionIsShownWithTheError)
+{
+    const QString collection = serverIds(QStringLiteral("BoxSet")).front();
+    const QString playlist = serverIds(QStringLiteral("Playlist")).front();
+    struct Case { QString customizationId; const char* format; QString itemType; QString pathPattern; const char* alert; };
+    const std::vector<Case> cases{
+        {"Tab.collection(id=" + collection, model::AlbumId::kContentType, QStringLiteral("MusicAlbum"),
+         QStringLiteral("^/Collections/.*/Items$"), "Could not add to collection: "},
+        {"Tab.playlist(id=" + playlist, model::TrackId::kContentType, QStringLiteral("Audio"),
+         QStringLiteral("^/Playlists/.*/Items$"), "Could not add to playlist: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.alert);
+        app->setAlertText({});
+        fault({{QStringLiteral("path"), c.pathPattern}, {QStringLiteral("method"), QStringLiteral("POST")}, {QStringLiteral("status"), 500}});
+        const int row = rowOf(c.customizationId);
+        ASSERT_GE(row, 0);
+        sorvel::shell::testing::LogCapture capture;
+        dropAndWait(row, c.format, payload({serverIds(c.itemType).at(7)}));
+        EXPECT_TRUE(app->alertText().startsWith(QString::fromUtf8(c.alert))) << app->alertText().toStdString();
+        EXPECT_GT(app->alertText().size(), static_cast<qsizetype>(qstrlen(c.alert)));
+    }
+}
