@@ -3,6 +3,7 @@
 #include "LogCapture.h"
 #include "Printing.h"
 #include "Sorvel/shell/RouteManager.h"
+#include "Sorvel/shell/SearchState.h"
 
 #include <gtest/gtest.h>
 
@@ -215,19 +216,19 @@ TEST(RouteManager, BackRemovesTheTopOnly)
 
 TEST(RouteManager, NavigateLogsAtDebugOnly)
 {
-    sorvel::shell::testing::LogCapture capture;
-    auto logger = sorvel::log::logger("RouteManager");
-    const auto level = logger->level();
     RouteManager routes;
     routes.select(Section::Collection, QStringLiteral("A"));
-
-    logger->set_level(spdlog::level::debug);
-    routes.navigate(ActiveView::album(std::nullopt, "al", QStringLiteral("t1")));
-    logger->set_level(spdlog::level::info);
-    routes.navigate(ActiveView::artist("ar"));
-    logger->set_level(level);
-
-    EXPECT_EQ(capture.lines(), QStringList{QStringLiteral("navigate currentTab=collection(A) to=album(nil, al, t1)")});
+    {
+        sorvel::testing::CapturedLog debug{spdlog::level::debug};
+        routes.navigate(ActiveView::album(std::nullopt, "al", QStringLiteral("t1")));
+        EXPECT_EQ(sorvel::shell::testing::logTexts(debug, "RouteManager"),
+                  QStringList{QStringLiteral("navigate currentTab=collection(A) to=album(nil, al, t1)")});
+    }
+    {
+        sorvel::testing::CapturedLog info{spdlog::level::info};
+        routes.navigate(ActiveView::artist("ar"));
+        EXPECT_EQ(sorvel::shell::testing::logTexts(info, "RouteManager"), QStringList{});
+    }
     EXPECT_EQ(routes.collectionsStack()->depth(), 2);
 }
 
@@ -243,4 +244,44 @@ TEST(RouteManager, RootPageOfEachSection)
     };
     for (const auto& [section, root] : cases)
         EXPECT_EQ(RouteManager::rootView(section), root) << section.toString().toStdString();
+}
+
+TEST(RouteManager, EachStackKeepsTheSectionLastShownOnIt)
+{
+    RouteManager routes;
+    EXPECT_EQ(routes.sectionOf(RouteManager::CollectionsStack), SectionValue::of(Section::Collections));
+    EXPECT_EQ(routes.sectionOf(RouteManager::PlaylistsStack), SectionValue::of(Section::Playlists));
+    routes.select(Section::Collection, QStringLiteral("A"));
+    routes.select(Section::Songs);
+    EXPECT_EQ(routes.sectionOf(RouteManager::CollectionsStack), SectionValue::collection("A"));
+    EXPECT_EQ(routes.sectionOf(RouteManager::SongsStack), SectionValue::of(Section::Songs));
+    EXPECT_EQ(routes.sectionOf(RouteManager::PlaylistsStack), SectionValue::of(Section::Playlists));
+    EXPECT_EQ(routes.sectionOf(-1), SectionValue{});
+}
+
+TEST(SearchState, SuggestionsFromTwoCharactersAsTheUserSeesThem)
+{
+    const std::vector<std::tuple<QString, int, bool>> cases{
+        {QString{}, 0, false},
+        {QStringLiteral("a"), 1, false},
+        {QStringLiteral(" "), 1, false},
+        {QStringLiteral("a "), 2, true},
+        {QStringLiteral("  "), 2, true},
+        {QStringLiteral("ab"), 2, true},
+        {QString::fromUtf8("e\u0301"), 1, false},                                  // e and a combining accent
+        {QString::fromUtf8("\U0001F469\u200D\U0001F469\u200D\U0001F467"), 1, false},  // one family emoji
+        {QString::fromUtf8("\U0001F1E9\U0001F1EA"), 1, false},                        // one flag
+        {QString::fromUtf8("\U0001F1E9\U0001F1EAx"), 2, true},
+        {QString::fromUtf8("日本"), 2, true},
+    };
+    for (const auto& [text, graphemes, shows] : cases) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(SearchState::graphemeCount(text), graphemes);
+        SearchState state;
+        QSignalSpy changed{&state, &SearchState::textChanged};
+        state.setText(text);
+        EXPECT_EQ(state.showsSuggestions(), shows);
+        state.setText(text);
+        EXPECT_EQ(changed.count(), text.isEmpty() ? 0 : 1);
+    }
 }

@@ -96,9 +96,10 @@ TEST_F(SidebarDropTest, ThreeAlbumsMakeOneAdditionInDropOrder)
     const QStringList dropped{albums[2], albums[0], albums[1]};
     const QString path = QStringLiteral("/Collections/") + collection + QStringLiteral("/Items");
     {
-        sorvel::shell::testing::LogCapture capture;
+        sorvel::testing::CapturedLog capture;
         dropAndWait(row, model::AlbumId::kContentType, payload(dropped));
-        EXPECT_TRUE(capture.lines().contains(QStringLiteral("Dropped 3 album(s) onto collection.id=") + collection));
+        EXPECT_EQ(sorvel::shell::testing::logTexts(capture, "ContentView"),
+                  QStringList{QStringLiteral("Dropped 3 album(s) onto collection.id=") + collection});
     }
     const auto sent = posts(path);
     ASSERT_EQ(sent.size(), 1u);
@@ -130,7 +131,6 @@ TEST_F(SidebarDropTest, ARefusedAdditionIsShownWithTheError)
         fault({{QStringLiteral("path"), c.pathPattern}, {QStringLiteral("method"), QStringLiteral("POST")}, {QStringLiteral("status"), 500}});
         const int row = rowOf(c.customizationId);
         ASSERT_GE(row, 0);
-        sorvel::shell::testing::LogCapture capture;
         dropAndWait(row, c.format, payload({serverIds(c.itemType).at(7)}));
         EXPECT_TRUE(app->alertText().startsWith(QString::fromUtf8(c.alert))) << app->alertText().toStdString();
         EXPECT_GT(app->alertText().size(), static_cast<qsizetype>(qstrlen(c.alert)));

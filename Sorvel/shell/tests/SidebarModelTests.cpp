@@ -329,11 +329,12 @@ TEST_F(SidebarTest, OnlyOurIdsOfStoredItemsAreTaken)
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
-        sorvel::shell::testing::LogCapture capture;
+        sorvel::testing::CapturedLog capture;
         QSignalSpy finished{sidebar.get(), &SidebarModel::dropFinished};
         EXPECT_FALSE(sidebar->drop(c.row, c.format, c.data));
         const QString target = c.row == road ? kRoad : kJazz;
-        EXPECT_EQ(capture.lines(), QStringList{QString::fromUtf8(c.logged).replace(QStringLiteral("%1"), target)});
+        EXPECT_EQ(sorvel::shell::testing::logTexts(capture, "ContentView"),
+                  QStringList{QString::fromUtf8(c.logged).replace(QStringLiteral("%1"), target)});
         EXPECT_EQ(finished.count(), 0);
     }
     EXPECT_FALSE(sidebar->canDrop(road, {album}));
