@@ -1,5 +1,6 @@
 // Store benchmark: 3,000 artists, 10,000 albums and 100,000 tracks (with genres and artist links)
-// upserted in pages of 200, one transaction per page, as the sync commits them; then the Songs list
+// upserted in pages of 200, in batches committed every 200 ms as the sync commits them, then the same
+// tracks again unchanged (as a second sync sends them); then the Songs list
 // (scoped to the enabled libraries, sorted by album name) and its first window of 100 rows on a fresh
 // connection. Prints "<name> <value> <unit>" lines.
 
@@ -13,6 +14,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <algorithm>
+#include <optional>
 #include <ctime>
 #include <chrono>
 #include <cstdio>
@@ -43,6 +45,33 @@ double cpuSeconds()
 }
 
 double g_cpu = 0;   // CPU seconds of the last pages() call
+
+// The sync's batches: link checks off, committed once open for 200 ms.
+class Batches {
+public:
+    explicit Batches(Store& store) : m_store{store} {}
+    template <class F> void write(F&& f)
+    {
+        if (!m_batch) {
+            m_batch.emplace(m_store, false);
+            m_opened = Clock::now();
+        }
+        f();
+        if (Clock::now() - m_opened >= std::chrono::milliseconds{200})
+            finish();
+    }
+    void finish()
+    {
+        if (m_batch)
+            m_batch->commit();
+        m_batch.reset();
+    }
+
+private:
+    Store& m_store;
+    std::optional<StoreBatch> m_batch;
+    Clock::time_point m_opened;
+};
 
 // Times only the writes: the records of a page are made (by the decoder, in the sync) before.
 template <class Make, class Write>
@@ -75,11 +104,13 @@ int main(int argc, char** argv)
     double albumsSeconds = 0;
     double tracksSeconds = 0;
     double tracksCpu = 0;
+    double resyncSeconds = 0;
     {
         PersistenceManager persistence{path};
         // The sync writes on its own connection.
         auto store = persistence.openConnection();
         store->upsertLibraries({{library, QStringLiteral("Music"), QStringLiteral("music")}}, synced);
+        Batches batches{*store};
 
         artistsSeconds = pages(kArtists, [](int from, int to) {
             std::vector<ArtistUpsert> page;
@@ -94,7 +125,8 @@ int main(int argc, char** argv)
                 page.push_back(std::move(a));
             }
             return page;
-        }, [&](const auto& page) { store->upsertArtists(library, page, synced); });
+        }, [&](const auto& page) { batches.write([&] { store->upsertArtists(library, page, synced); }); });
+        batches.finish();
 
         albumsSeconds = pages(kAlbums, [&](int from, int to) {
             std::vector<AlbumUpsert> page;
@@ -111,9 +143,10 @@ int main(int argc, char** argv)
                 page.push_back(std::move(a));
             }
             return page;
-        }, [&](const auto& page) { store->upsertAlbums(library, page, synced); });
+        }, [&](const auto& page) { batches.write([&] { store->upsertAlbums(library, page, synced); }); });
+        batches.finish();
 
-        tracksSeconds = pages(kTracks, [](int from, int to) {
+        const auto makeTracks = [](int from, int to) {
             std::vector<TrackUpsert> page;
             for (int i = from; i < to; ++i) {
                 TrackUpsert t;
@@ -125,7 +158,7 @@ int main(int argc, char** argv)
                 t.indexNumber = i % 10 + 1;
                 t.discNumber = 1;
                 t.durationInSeconds = 180 + i % 120;
-                t.dateAdded = QDateTime::currentDateTimeUtc();
+                t.dateAdded = QDateTime::fromSecsSinceEpoch(1'700'000'000 + i, Qt::UTC);
                 t.artistNames = i % 3 == 0 ? QStringList{artistName(i / 10), artistName(i)} : QStringList{artistName(i / 10)};
                 t.trackArtist = t.artistNames.join(QStringLiteral(", "));
                 t.genres = {genreName(i / 10)};
@@ -139,8 +172,15 @@ int main(int argc, char** argv)
                 page.push_back(std::move(t));
             }
             return page;
-        }, [&](const auto& page) { store->upsertTracks(library, page, synced); });
+        };
+        tracksSeconds = pages(kTracks, makeTracks,
+                              [&](const auto& page) { batches.write([&] { store->upsertTracks(library, page, synced); }); });
+        batches.finish();
         tracksCpu = g_cpu;
+        const QDateTime again = synced.addSecs(60);
+        resyncSeconds = pages(kTracks, makeTracks,
+                              [&](const auto& page) { batches.write([&] { store->upsertTracks(library, page, again); }); });
+        batches.finish();
 
         // What the sync leaves behind: statistics for the planner and a folded-in log.
         store->database().exec("PRAGMA optimize");
@@ -169,6 +209,7 @@ int main(int argc, char** argv)
 
     std::printf("upsert_100k_s %.3f s\n", tracksSeconds);
     std::printf("upsert_100k_cpu_s %.3f s\n", tracksCpu);
+    std::printf("upsert_100k_unchanged_s %.3f s\n", resyncSeconds);
     std::printf("upsert_artists_3k_s %.3f s\n", artistsSeconds);
     std::printf("upsert_albums_10k_s %.3f s\n", albumsSeconds);
     std::printf("upsert_all_s %.3f s\n", artistsSeconds + albumsSeconds + tracksSeconds);

@@ -271,7 +271,33 @@ UPDATE genres SET key = name, name_is_key = 1;
 CREATE UNIQUE INDEX genres_key ON genres(key);
 )sql";
 
-constexpr std::array kMigrations{kVersion1, kVersion2};
+// What the sync last wrote to a row, as a hash of its values and links: a row the server sends unchanged
+// is only stamped. None after a local change of a value the sync owns, so the next sync writes it.
+constexpr const char* kVersion3 = R"sql(
+ALTER TABLE artists ADD COLUMN sync_hash INTEGER;
+ALTER TABLE albums ADD COLUMN sync_hash INTEGER;
+ALTER TABLE tracks ADD COLUMN sync_hash INTEGER;
+
+-- A row whose link target goes lost that link: it no longer holds what its hash says, even when the
+-- target comes back under the same pk.
+CREATE TRIGGER artists_delete_unhash BEFORE DELETE ON artists
+BEGIN
+    UPDATE tracks SET sync_hash = NULL WHERE pk IN (SELECT track_id FROM track_artists WHERE artist_id = OLD.pk);
+    UPDATE albums SET sync_hash = NULL WHERE artist_id = OLD.pk;
+END;
+CREATE TRIGGER albums_delete_unhash BEFORE DELETE ON albums
+BEGIN
+    UPDATE tracks SET sync_hash = NULL WHERE album_id = OLD.pk;
+END;
+CREATE TRIGGER genres_delete_unhash BEFORE DELETE ON genres
+BEGIN
+    UPDATE tracks SET sync_hash = NULL WHERE pk IN (SELECT track_id FROM track_genres WHERE genre_id = OLD.pk);
+    UPDATE albums SET sync_hash = NULL WHERE pk IN (SELECT album_id FROM album_genres WHERE genre_id = OLD.pk);
+    UPDATE artists SET sync_hash = NULL WHERE pk IN (SELECT artist_id FROM artist_genres WHERE genre_id = OLD.pk);
+END;
+)sql";
+
+constexpr std::array kMigrations{kVersion1, kVersion2, kVersion3};
 
 int userVersion(SQLite::Database& db)
 {

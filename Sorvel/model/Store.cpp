@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <malloc.h>
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QTimeZone>
@@ -506,7 +508,8 @@ Store::Store(const QString& path, std::function<void(const StoreChange&)> announ
         m_db->exec("PRAGMA journal_mode = WAL");
         // WAL with NORMAL sync: a commit is durable against crashes of the app, and costs no fsync.
         m_db->exec("PRAGMA synchronous = NORMAL");
-        m_db->exec("PRAGMA cache_size = -32768");          // 32 MiB of pages per connection
+        // 8 MiB of pages per connection: the app keeps several connections open for the whole run.
+        m_db->exec("PRAGMA cache_size = -8192");
         m_db->exec("PRAGMA temp_store = MEMORY");
         m_db->exec("PRAGMA wal_autocheckpoint = 10000");   // checkpoint every ~40 MiB of log
         m_db->exec("PRAGMA journal_size_limit = 67108864");
@@ -517,7 +520,87 @@ Store::Store(const QString& path, std::function<void(const StoreChange&)> announ
         m_announce = [](const StoreChange&) {};
 }
 
-Store::~Store() = default;
+Store::~Store()
+{
+    if (m_batch)
+        rollbackBatch();
+}
+
+void Store::beginBatch(bool checkLinks)
+{
+    if (m_batch)
+        throw StoreError("a batch of writes is already open");
+    try {
+        // Only outside a transaction does the setting take effect.
+        if (!checkLinks)
+            m_db->exec("PRAGMA foreign_keys = OFF");
+        m_db->exec("BEGIN IMMEDIATE");
+    } catch (const SQLite::Exception& e) {
+        restoreLinkChecks();
+        fail("batch", e);
+    }
+    m_batch.emplace();
+    m_batch->linksUnchecked = !checkLinks;
+}
+
+void Store::restoreLinkChecks() noexcept
+{
+    try {
+        m_db->exec("PRAGMA foreign_keys = ON");
+    } catch (...) {
+    }
+}
+
+void Store::commitBatch()
+{
+    if (!m_batch)
+        return;
+    try {
+        resetStatements();
+        m_db->exec("COMMIT");
+    } catch (const SQLite::Exception& e) {
+        rollbackBatch();
+        fail("batch commit", e);
+    }
+    QSet<QString> tables = std::move(m_batch->tables);
+    const bool restore = m_batch->linksUnchecked;
+    m_batch.reset();
+    if (restore)
+        restoreLinkChecks();
+    if (!tables.isEmpty())
+        m_announce(StoreChange{std::move(tables), false});
+}
+
+void Store::rollbackBatch() noexcept
+{
+    if (!m_batch)
+        return;
+    resetStatements();
+    try {
+        m_db->exec("ROLLBACK");
+    } catch (...) {
+    }
+    const bool restore = m_batch->linksUnchecked;
+    m_batch.reset();
+    if (restore)
+        restoreLinkChecks();
+}
+
+void Store::releaseMemory() noexcept
+{
+    try {
+        // Readers of other connections hold the log back; the fold does not wait long for them.
+        m_db->setBusyTimeout(200);
+        m_db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    } catch (...) {
+    }
+    try {
+        m_db->setBusyTimeout(5000);
+    } catch (...) {
+    }
+    sqlite3_db_release_memory(m_db->getHandle());
+    malloc_trim(0);
+}
 
 SQLite::Statement& Store::statement(const char* sqlText)
 {

@@ -162,7 +162,8 @@ public:
     std::vector<Album> collectionAlbums(const QString& collectionId);
     std::vector<PlaybackHistory> history(std::optional<qint64> limit = std::nullopt);   // newest first
 
-    // ---- Sync writes: one transaction per call
+    // ---- Sync writes: one transaction per call, or one savepoint per call inside a batch. A row the
+    // server sent unchanged since the last write of it (same values and same links) is only stamped.
 
     void upsertLibraries(const std::vector<LibraryUpsert>& libraries, const QDateTime& synced);
     /// Creates or refreshes one genre row per distinct key (see genreKey); new rows take the first spelling.
@@ -265,6 +266,24 @@ public:
     /// equaliser presets. Every live model resets.
     void deleteAll();
 
+    // ---- Batches: the many writes of the sync in fewer transactions
+
+    /// Starts a batch: the writes that follow share one transaction until commitBatch(), each still
+    /// applied as a whole or not at all (a savepoint), and their changes are announced at the commit.
+    /// Other connections wait for the commit to write: keep a batch short in time.
+    /// `checkLinks` false leaves the links the writes make unchecked against their targets, for the
+    /// sync's upserts of artists, albums and tracks: they link only rows read or written in the same
+    /// transaction and delete nothing, and the checks would cost as much as the writes.
+    void beginBatch(bool checkLinks = true);
+    void commitBatch();
+    /// Drops what the open batch wrote. Never throws.
+    void rollbackBatch() noexcept;
+    bool inBatch() const { return m_batch.has_value(); }
+
+    /// After a sync: folds the write-ahead log into the store file and gives back the memory this
+    /// connection can spare (page cache, freed heap). Logs nothing, throws nothing.
+    void releaseMemory() noexcept;
+
     /// The raw connection, for benchmarks and tests that inspect the schema.
     SQLite::Database& database() { return *m_db; }
 
@@ -272,21 +291,37 @@ private:
     friend class StoreTransaction;
     SQLite::Statement& statement(const char* sql);
     void resetStatements() noexcept;
+    void restoreLinkChecks() noexcept;
     template <class F> auto write(QSet<QString> tables, F&& body);
     qint64 libraryPk(const QString& id);
     QHash<QString, qint64> upsertGenreRows(const QStringList& names, const QDateTime& synced);
     void writeCollection(const CollectionUpsert& collection, const QStringList& albumIds, const QDateTime& synced);
     bool insertFoundDownload(const FoundDownload& file, const QDateTime& at);
-    /// Row ids by server id of the rows of `ids` already stored (the query binds the ids, then `library`).
-    QHash<QString, qint64> existingRows(const char* sql, const QStringList& ids, std::optional<qint64> library = {});
+    struct StoredRow {
+        qint64 pk = 0;
+        std::optional<qint64> hash;   // of the values last written by the sync; none after a local change
+    };
+    /// The rows of `ids` already stored, by server id (the query binds the ids, then `library`, and
+    /// selects id, pk, sync_hash).
+    QHash<QString, StoredRow> existingRows(const char* sql, const QStringList& ids, std::optional<qint64> library = {});
     /// The row id of the item `id` just upserted (see existingRows).
-    qint64 rowOf(QHash<QString, qint64>& existing, const QString& id);
+    qint64 rowOf(QHash<QString, StoredRow>& existing, const QString& id, qint64 hash);
+    /// Whether the row `id` holds exactly what the upsert with `hash` would write.
+    static bool isUnchanged(const QHash<QString, StoredRow>& existing, const QString& id, qint64 hash);
+    /// Stamps the rows `pks` of `table` as synced at `synced`, in one statement.
+    void stampSynced(const char* sql, const std::vector<qint64>& pks, const QDateTime& synced);
     enum class LinkTable { ArtistGenres, AlbumGenres, TrackGenres, TrackArtists };
     /// Replaces every link of `owners` in `table` by `links` (owner, target, position), in two statements.
     void replaceLinks(LinkTable table, const std::vector<qint64>& owners, const std::vector<std::array<qint64, 3>>& links);
 
     std::unique_ptr<SQLite::Database> m_db;
     std::function<void(const StoreChange&)> m_announce;
+    struct Batch {
+        QSet<QString> tables;
+        QHash<QString, qint64> genres;   // genre rows already stamped in this batch, by key
+        bool linksUnchecked = false;
+    };
+    std::optional<Batch> m_batch;
     std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> m_statements;
 };
 
@@ -303,6 +338,29 @@ extern template std::vector<PlaybackHistory> Store::fetch<PlaybackHistory>(const
 extern template std::vector<RemoteEvent> Store::fetch<RemoteEvent>(const FetchRequest&);
 extern template std::vector<EqualizerPreset> Store::fetch<EqualizerPreset>(const FetchRequest&);
 extern template std::vector<AlternateServer> Store::fetch<AlternateServer>(const FetchRequest&);
+
+/// A batch that is rolled back unless committed. Sync thread of its store.
+class StoreBatch {
+public:
+    explicit StoreBatch(Store& store, bool checkLinks = true) : m_store{store}, m_checkLinks{checkLinks}
+    {
+        store.beginBatch(checkLinks);
+    }
+    ~StoreBatch() { if (m_store.inBatch()) m_store.rollbackBatch(); }
+    StoreBatch(const StoreBatch&) = delete;
+    StoreBatch& operator=(const StoreBatch&) = delete;
+    void commit() { m_store.commitBatch(); }
+    /// Commits what was written so far and goes on in a new batch.
+    void commitAndContinue()
+    {
+        m_store.commitBatch();
+        m_store.beginBatch(m_checkLinks);
+    }
+
+private:
+    Store& m_store;
+    bool m_checkLinks;
+};
 
 /// Genre names as the store keys them: trimmed of white space, lower-cased.
 QString genreKey(const QString& name);

@@ -42,8 +42,9 @@ bool Store::setFavorite(Entity entity, const QString& id, bool favorite, const Q
         const auto pk = lookup(find, id);
         if (!pk)
             return false;
-        auto& update = statement(isTrack ? "UPDATE tracks SET is_favorite = ? WHERE pk = ?"
-                                         : "UPDATE albums SET is_favorite = ? WHERE pk = ?");
+        // The next sync writes the row again, whatever the server sends.
+        auto& update = statement(isTrack ? "UPDATE tracks SET is_favorite = ?, sync_hash = NULL WHERE pk = ?"
+                                         : "UPDATE albums SET is_favorite = ?, sync_hash = NULL WHERE pk = ?");
         bindValue(update, 1, favorite);
         bindValue(update, 2, *pk);
         update.exec();
@@ -119,7 +120,7 @@ bool Store::recordPlay(const QString& trackId, PlaybackHistory::Kind source, con
         const auto track = lookup(statement("SELECT pk FROM tracks WHERE id = ?"), trackId);
         if (!track)
             return false;
-        auto& raise = statement("UPDATE tracks SET play_count = play_count + 1 WHERE pk = ?");
+        auto& raise = statement("UPDATE tracks SET play_count = play_count + 1, sync_hash = NULL WHERE pk = ?");
         bindValue(raise, 1, *track);
         raise.exec();
 

@@ -97,10 +97,48 @@ inline const QString kTracks = QStringLiteral("tracks");
 
 namespace sorvel::model {
 
-// Runs `body` in one immediate transaction; after the commit, announces `tables`.
+// Runs `body` in one immediate transaction; after the commit, announces `tables`. Inside a batch, `body`
+// runs in a savepoint of the batch's transaction instead, and `tables` are announced at its commit.
 template <class F> auto Store::write(QSet<QString> tables, F&& body)
 {
     using Result = decltype(body());
+    if (m_batch) {
+        try {
+            m_db->exec("SAVEPOINT write");
+        } catch (const SQLite::Exception& e) {
+            sql::fail("write", e);
+        }
+        auto undo = [this] {
+            resetStatements();
+            try {
+                m_db->exec("ROLLBACK TO write");
+                m_db->exec("RELEASE write");
+            } catch (...) {
+            }
+            m_batch->genres.clear();   // may name rows the savepoint made
+        };
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                body();
+                resetStatements();
+                m_db->exec("RELEASE write");
+                m_batch->tables.unite(tables);
+                return;
+            } else {
+                Result result = body();
+                resetStatements();
+                m_db->exec("RELEASE write");
+                m_batch->tables.unite(tables);
+                return result;
+            }
+        } catch (const SQLite::Exception& e) {
+            undo();
+            sql::fail("write", e);
+        } catch (...) {
+            undo();
+            throw;
+        }
+    }
     try {
         SQLite::Transaction transaction{*m_db, SQLite::TransactionBehavior::IMMEDIATE};
         if constexpr (std::is_void_v<Result>) {

@@ -6,7 +6,10 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 
 namespace sorvel::model {
 
@@ -47,13 +50,22 @@ qint64 Store::libraryPk(const QString& id)
     return s.getColumn(0).getInt64();
 }
 
+// Pks by the names as given (several spellings of one genre map to its one row).
 QHash<QString, qint64> Store::upsertGenreRows(const QStringList& names, const QDateTime& synced)
 {
     QHash<QString, qint64> pks;
     for (const QString& name : names) {
-        const QString key = genreKey(name);
-        if (pks.contains(key))
+        if (pks.contains(name))
             continue;
+        const QString key = genreKey(name);
+        if (m_batch) {
+            // Stamped once per batch: every page names the same few genres.
+            const auto known = m_batch->genres.constFind(key);
+            if (known != m_batch->genres.cend()) {
+                pks.insert(name, *known);
+                continue;
+            }
+        }
         // The first spelling seen stays the name.
         auto& s = statement("INSERT INTO genres (key, name, last_synced) VALUES (?, ?, ?) "
                             "ON CONFLICT (key) DO UPDATE SET last_synced = excluded.last_synced, "
@@ -63,7 +75,10 @@ QHash<QString, qint64> Store::upsertGenreRows(const QStringList& names, const QD
         bindValue(s, 2, name.trimmed());
         bindValue(s, 3, synced);
         s.executeStep();
-        pks.insert(key, s.getColumn(0).getInt64());
+        const qint64 pk = s.getColumn(0).getInt64();
+        pks.insert(name, pk);
+        if (m_batch)
+            m_batch->genres.insert(key, pk);
     }
     return pks;
 }
@@ -103,40 +118,125 @@ std::string jsonIds(const std::vector<qint64>& ids)
     return out;
 }
 
-void genreLinks(std::vector<std::array<qint64, 3>>& links, qint64 owner, const QStringList& names,
-                const QHash<QString, qint64>& genrePks)
+/// The genre rows an item names, in its order.
+std::vector<qint64> genreRows(const QStringList& names, const QHash<QString, qint64>& genrePks)
 {
+    std::vector<qint64> rows;
+    rows.reserve(std::size_t(names.size()));
     for (const QString& name : names) {
-        const auto it = genrePks.constFind(genreKey(name));
+        const auto it = genrePks.constFind(name);
         if (it != genrePks.cend())
-            links.push_back({owner, *it, 0});
+            rows.push_back(*it);
     }
+    return rows;
 }
+
+void addLinks(std::vector<std::array<qint64, 3>>& links, qint64 owner, const std::vector<qint64>& targets,
+              bool positioned)
+{
+    qint64 position = 0;
+    for (const qint64 target : targets)
+        links.push_back({owner, target, positioned ? position++ : 0});
+}
+
+/// A 64-bit FNV-1a hash of what an upsert writes to a row (values and links). It is only compared
+/// with the hash stored by an earlier write of the same build's logic; kVersion changes it when the
+/// written values change meaning.
+class RowHash {
+public:
+    static constexpr std::uint64_t kVersion = 1;
+
+    RowHash() { add(qint64(kVersion)); }
+    RowHash& add(qint64 v) { return bytes(&v, sizeof v); }
+    RowHash& add(bool v) { return add(qint64(v ? 1 : 0)); }
+    RowHash& add(const QString& v)
+    {
+        add(qint64(v.size()));
+        return bytes(v.utf16(), std::size_t(v.size()) * sizeof(char16_t));
+    }
+    RowHash& add(const OptText& v) { return v ? add(true).add(*v) : add(false); }
+    RowHash& add(const QDateTime& v) { return add(v.isValid() ? v.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min()); }
+    RowHash& add(const OptDate& v) { return v ? add(true).add(*v) : add(false); }
+    RowHash& add(const std::optional<qint64>& v) { return v ? add(true).add(*v) : add(false); }
+    RowHash& add(const std::optional<float>& v)
+    {
+        if (!v)
+            return add(false);
+        const double d = *v;
+        return add(true).bytes(&d, sizeof d);
+    }
+    RowHash& add(const QStringList& v)
+    {
+        add(qint64(v.size()));
+        for (const QString& item : v)
+            add(item);
+        return *this;
+    }
+    RowHash& add(const std::vector<qint64>& v)
+    {
+        add(qint64(v.size()));
+        return bytes(v.data(), v.size() * sizeof(qint64));
+    }
+    qint64 value() const { return static_cast<qint64>(m_hash); }
+
+private:
+    RowHash& bytes(const void* data, std::size_t size)
+    {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i) {
+            m_hash ^= p[i];
+            m_hash *= 1099511628211ULL;
+        }
+        return *this;
+    }
+    std::uint64_t m_hash = 14695981039346656037ULL;
+};
 
 } // namespace
 
-QHash<QString, qint64> Store::existingRows(const char* sqlText, const QStringList& ids, std::optional<qint64> library)
+QHash<QString, Store::StoredRow> Store::existingRows(const char* sqlText, const QStringList& ids,
+                                                    std::optional<qint64> library)
 {
     auto& s = statement(sqlText);
     bindValue(s, 1, ids);
     if (library)
         bindValue(s, 2, *library);
-    QHash<QString, qint64> pks;
+    QHash<QString, StoredRow> rows;
+    rows.reserve(ids.size());
     while (s.executeStep())
-        pks.insert(QString::fromStdString(s.getColumn(0).getString()), s.getColumn(1).getInt64());
-    return pks;
+        rows.insert(QString::fromUtf8(s.getColumn(0).getText()),
+                    StoredRow{s.getColumn(1).getInt64(), optInteger(s.getColumn(2))});
+    return rows;
 }
 
-qint64 Store::rowOf(QHash<QString, qint64>& existing, const QString& id)
+qint64 Store::rowOf(QHash<QString, StoredRow>& existing, const QString& id, qint64 hash)
 {
     // A row stored before this page keeps its id; a new one is the insert just made, remembered in
     // case the page names the same item again.
-    const auto known = existing.constFind(id);
-    if (known != existing.cend())
-        return *known;
+    const auto known = existing.find(id);
+    if (known != existing.end()) {
+        known->hash = hash;
+        return known->pk;
+    }
     const qint64 pk = m_db->getLastInsertRowid();
-    existing.insert(id, pk);
+    existing.insert(id, StoredRow{pk, hash});
     return pk;
+}
+
+void Store::stampSynced(const char* sqlText, const std::vector<qint64>& pks, const QDateTime& synced)
+{
+    if (pks.empty())
+        return;
+    auto& s = statement(sqlText);
+    bindValue(s, 1, synced);
+    s.bind(2, jsonIds(pks));
+    s.exec();
+}
+
+bool Store::isUnchanged(const QHash<QString, StoredRow>& existing, const QString& id, qint64 hash)
+{
+    const auto known = existing.constFind(id);
+    return known != existing.cend() && known->hash == hash;
 }
 
 void Store::replaceLinks(LinkTable table, const std::vector<qint64>& owners,
@@ -201,20 +301,29 @@ void Store::upsertArtists(const QString& libraryId, const std::vector<ArtistUpse
     write({kArtists, kGenres, kArtistGenres}, [&] {
         const qint64 library = libraryPk(libraryId);
         const auto genres = upsertGenreRows(pageGenres(page), synced);
-        auto existing = existingRows("SELECT id, pk FROM artists WHERE id IN (SELECT value FROM json_each(?)) "
-                                           "AND library_id = ?", pageIds(page), library);
+        auto existing = existingRows("SELECT id, pk, sync_hash FROM artists WHERE id IN (SELECT value FROM json_each(?)) "
+                                     "AND library_id = ?", pageIds(page), library);
         std::vector<qint64> owners;
+        std::vector<qint64> unchanged;
         std::vector<std::array<qint64, 3>> links;
         for (const ArtistUpsert& a : page) {
+            const auto linked = genreRows(a.genres, genres);
+            const qint64 hash = RowHash{}.add(library).add(a.name).add(a.sortName).add(a.sectionSortLetter)
+                                    .add(a.primaryImageTag).add(a.primaryImageBlurhash).add(a.backdropImageTag)
+                                    .add(a.backdropImageBlurhash).add(linked).value();
+            if (isUnchanged(existing, a.id, hash)) {
+                unchanged.push_back(existing.value(a.id).pk);
+                continue;
+            }
             auto& s = statement(
                 "INSERT INTO artists (id, library_id, name, sort_name, primary_image_tag, primary_image_blurhash, "
-                "backdrop_image_tag, backdrop_image_blurhash, last_synced, section_sort_letter) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                "backdrop_image_tag, backdrop_image_blurhash, last_synced, section_sort_letter, sync_hash) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                 "ON CONFLICT (library_id, id) DO UPDATE SET name = excluded.name, sort_name = excluded.sort_name, "
                 "primary_image_tag = excluded.primary_image_tag, primary_image_blurhash = excluded.primary_image_blurhash, "
                 "backdrop_image_tag = excluded.backdrop_image_tag, "
                 "backdrop_image_blurhash = excluded.backdrop_image_blurhash, last_synced = excluded.last_synced, "
-                "section_sort_letter = excluded.section_sort_letter");
+                "section_sort_letter = excluded.section_sort_letter, sync_hash = excluded.sync_hash");
             bindValue(s, 1, a.id);
             bindValue(s, 2, library);
             bindValue(s, 3, a.name);
@@ -225,12 +334,15 @@ void Store::upsertArtists(const QString& libraryId, const std::vector<ArtistUpse
             bindValue(s, 8, a.backdropImageBlurhash);
             bindValue(s, 9, synced);
             bindValue(s, 10, a.sectionSortLetter);
+            bindValue(s, 11, hash);
             s.exec();
-            const qint64 pk = rowOf(existing, a.id);
+            const qint64 pk = rowOf(existing, a.id, hash);
             owners.push_back(pk);
-            genreLinks(links, pk, a.genres, genres);
+            addLinks(links, pk, linked, false);
         }
-        replaceLinks(LinkTable::ArtistGenres, owners, links);
+        if (!owners.empty())
+            replaceLinks(LinkTable::ArtistGenres, owners, links);
+        stampSynced("UPDATE artists SET last_synced = ? WHERE pk IN (SELECT value FROM json_each(?))", unchanged, synced);
     });
 }
 
@@ -253,12 +365,13 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
             bindValue(s, 1, names);
             bindValue(s, 2, library);
             while (s.executeStep())
-                candidates.emplace_back(s.getColumn(0).getInt64(), foldedForMatch(QString::fromStdString(s.getColumn(1).getString())));
+                candidates.emplace_back(s.getColumn(0).getInt64(), foldedForMatch(QString::fromUtf8(s.getColumn(1).getText())));
         }
 
-        auto existing = existingRows("SELECT id, pk FROM albums WHERE id IN (SELECT value FROM json_each(?))",
-                                           pageIds(page));
+        auto existing = existingRows("SELECT id, pk, sync_hash FROM albums WHERE id IN (SELECT value FROM json_each(?))",
+                                     pageIds(page));
         std::vector<qint64> owners;
+        std::vector<qint64> unchanged;
         std::vector<std::array<qint64, 3>> links;
         for (const AlbumUpsert& a : page) {
             std::optional<qint64> artist;
@@ -271,10 +384,18 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
                     }
                 }
             }
+            const auto linked = genreRows(a.genres, genres);
+            const qint64 hash = RowHash{}.add(library).add(a.name).add(a.albumArtist).add(a.sortName).add(a.dateAdded)
+                                    .add(a.premiereDate).add(a.primaryImageTag).add(a.primaryImageBlurhash)
+                                    .add(a.isFavorite).add(a.releaseYear).add(artist).add(linked).value();
+            if (isUnchanged(existing, a.id, hash)) {
+                unchanged.push_back(existing.value(a.id).pk);
+                continue;
+            }
             auto& s = statement(
                 "INSERT INTO albums (id, name, album_artist, sort_name, date_added, premiere_date, primary_image_blurhash, "
-                "primary_image_tag, is_favorite, library_id, release_year, last_synced, artist_id) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                "primary_image_tag, is_favorite, library_id, release_year, last_synced, artist_id, sync_hash) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                 "ON CONFLICT (id) DO UPDATE SET name = excluded.name, album_artist = excluded.album_artist, "
                 "sort_name = excluded.sort_name, date_added = excluded.date_added, "
                 "premiere_date = excluded.premiere_date, primary_image_blurhash = excluded.primary_image_blurhash, "
@@ -283,7 +404,10 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
                 "is_favorite = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.album_id = albums.pk "
                 "AND e.synced IS NULL AND e.kind IN (1, 2)) THEN albums.is_favorite ELSE excluded.is_favorite END, "
                 "library_id = excluded.library_id, release_year = excluded.release_year, "
-                "last_synced = excluded.last_synced, artist_id = excluded.artist_id");
+                "last_synced = excluded.last_synced, artist_id = excluded.artist_id, "
+                // A row that kept a local value does not hold what the server sent: the next sync writes it.
+                "sync_hash = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.album_id = albums.pk "
+                "AND e.synced IS NULL AND e.kind IN (1, 2)) THEN NULL ELSE excluded.sync_hash END");
             bindValue(s, 1, a.id);
             bindValue(s, 2, a.name);
             bindValue(s, 3, a.albumArtist);
@@ -297,12 +421,15 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
             bindValue(s, 11, a.releaseYear);
             bindValue(s, 12, synced);
             if (artist) bindValue(s, 13, *artist); else s.bind(13);
+            bindValue(s, 14, hash);
             s.exec();
-            const qint64 pk = rowOf(existing, a.id);
+            const qint64 pk = rowOf(existing, a.id, hash);
             owners.push_back(pk);
-            genreLinks(links, pk, a.genres, genres);
+            addLinks(links, pk, linked, false);
         }
-        replaceLinks(LinkTable::AlbumGenres, owners, links);
+        if (!owners.empty())
+            replaceLinks(LinkTable::AlbumGenres, owners, links);
+        stampSynced("UPDATE albums SET last_synced = ? WHERE pk IN (SELECT value FROM json_each(?))", unchanged, synced);
     });
 }
 
@@ -325,7 +452,7 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
             bindValue(s, 1, names);
             bindValue(s, 2, library);
             while (s.executeStep()) {
-                const QString name = QString::fromStdString(s.getColumn(1).getString());
+                const QString name = QString::fromUtf8(s.getColumn(1).getText());
                 if (!artists.contains(name))
                     artists.insert(name, s.getColumn(0).getInt64());
             }
@@ -341,15 +468,17 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
             auto& s = statement("SELECT id, pk, sort_name FROM albums WHERE id IN (SELECT value FROM json_each(?))");
             bindValue(s, 1, albumIds);
             while (s.executeStep())
-                albums.insert(QString::fromStdString(s.getColumn(0).getString()),
+                albums.insert(QString::fromUtf8(s.getColumn(0).getText()),
                               {s.getColumn(1).getInt64(), text(s.getColumn(2))});
         }
 
-        auto existing = existingRows("SELECT id, pk FROM tracks WHERE id IN (SELECT value FROM json_each(?))",
-                                           pageIds(page));
+        const QStringList ids = pageIds(page);
+        auto existing = existingRows("SELECT id, pk, sync_hash FROM tracks WHERE id IN (SELECT value FROM json_each(?))",
+                                     ids);
         std::vector<qint64> owners;
-        std::vector<std::array<qint64, 3>> genreRows;
-        std::vector<std::array<qint64, 3>> artistRows;
+        std::vector<qint64> unchanged;
+        std::vector<std::array<qint64, 3>> genreLinks;
+        std::vector<std::array<qint64, 3>> artistLinks;
         for (const TrackUpsert& t : page) {
             std::optional<qint64> albumPk;
             OptText albumSortName;
@@ -362,13 +491,32 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
                     result.missingAlbums.emplace_back(t.id, *t.albumId);
                 }
             }
+            const auto linkedGenres = genreRows(t.genres, genres);
+            std::vector<qint64> linkedArtists;
+            for (const QString& name : t.artistNames) {
+                const auto it = artists.constFind(name);
+                // A name without a row is skipped; a row named twice keeps its first place.
+                if (it != artists.cend() && std::find(linkedArtists.begin(), linkedArtists.end(), *it) == linkedArtists.end())
+                    linkedArtists.push_back(*it);
+            }
+            const qint64 hash = RowHash{}.add(library).add(t.name).add(t.sortName).add(t.sectionSortLetter)
+                                    .add(t.indexNumber).add(t.discNumber).add(t.durationInSeconds).add(albumPk)
+                                    .add(albumSortName).add(t.isFavorite).add(t.dateAdded).add(t.tags)
+                                    .add(t.artistNames).add(t.trackArtist).add(t.playCount).add(t.normalizationGain)
+                                    .add(t.primaryImageBlurhash).add(t.primaryImageTag).add(t.bitrate)
+                                    .add(t.writeContainer).add(t.container).add(t.writeCodec).add(t.codec)
+                                    .add(linkedGenres).add(linkedArtists).value();
+            if (isUnchanged(existing, t.id, hash)) {
+                unchanged.push_back(existing.value(t.id).pk);
+                continue;
+            }
             auto& s = statement(
                 "INSERT INTO tracks (id, name, sort_name, index_number, disc_number, duration_in_seconds, album_id, "
                 "album_sort_name, is_favorite, date_added, last_synced, library_id, tags, artist_names, track_artist, "
                 "play_count, normalization_gain, primary_image_blurhash, primary_image_tag, bitrate, "
-                "section_sort_letter, container, codec) "
+                "section_sort_letter, container, codec, sync_hash) "
                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
-                "?22, ?24) "
+                "?22, ?24, ?26) "
                 "ON CONFLICT (id) DO UPDATE SET name = excluded.name, sort_name = excluded.sort_name, "
                 "index_number = excluded.index_number, disc_number = excluded.disc_number, "
                 "duration_in_seconds = excluded.duration_in_seconds, album_id = excluded.album_id, "
@@ -380,11 +528,15 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
                 "date_added = excluded.date_added, last_synced = excluded.last_synced, library_id = excluded.library_id, "
                 "tags = excluded.tags, artist_names = excluded.artist_names, track_artist = excluded.track_artist, "
                 "play_count = excluded.play_count + (SELECT count(*) FROM remote_events AS e WHERE e.track_id = tracks.pk "
-                "AND e.synced IS NULL AND e.kind = 5 AND NOT e.already_reported), normalization_gain = excluded.normalization_gain, "
+                "AND e.synced IS NULL AND e.kind = 5 AND NOT e.already_reported), "
+                "normalization_gain = excluded.normalization_gain, "
                 "primary_image_blurhash = excluded.primary_image_blurhash, primary_image_tag = excluded.primary_image_tag, "
                 "bitrate = excluded.bitrate, section_sort_letter = excluded.section_sort_letter, "
                 "container = CASE WHEN ?23 THEN excluded.container ELSE tracks.container END, "
-                "codec = CASE WHEN ?25 THEN excluded.codec ELSE tracks.codec END");
+                "codec = CASE WHEN ?25 THEN excluded.codec ELSE tracks.codec END, "
+                // A row that kept a local value does not hold what the server sent: the next sync writes it.
+                "sync_hash = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.track_id = tracks.pk "
+                "AND e.synced IS NULL AND e.kind IN (3, 4, 5)) THEN NULL ELSE excluded.sync_hash END");
             bindValue(s, 1, t.id);
             bindValue(s, 2, t.name);
             bindValue(s, 3, t.sortName);
@@ -410,31 +562,23 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
             bindValue(s, 23, t.writeContainer);
             bindValue(s, 24, t.writeCodec ? t.codec : OptText{});
             bindValue(s, 25, t.writeCodec);
+            bindValue(s, 26, hash);
             s.exec();
-            const qint64 pk = rowOf(existing, t.id);
+            const qint64 pk = rowOf(existing, t.id, hash);
             owners.push_back(pk);
-            genreLinks(genreRows, pk, t.genres, genres);
-
-            qint64 position = 0;
-            QSet<qint64> linked;
-            for (const QString& name : t.artistNames) {
-                const auto it = artists.constFind(name);
-                if (it == artists.cend() || linked.contains(*it))
-                    continue;   // a name without a row is skipped; a row named twice keeps its first place
-                linked.insert(*it);
-                artistRows.push_back({pk, *it, position++});
-            }
+            addLinks(genreLinks, pk, linkedGenres, false);
+            addLinks(artistLinks, pk, linkedArtists, true);
         }
-        replaceLinks(LinkTable::TrackGenres, owners, genreRows);
-        replaceLinks(LinkTable::TrackArtists, owners, artistRows);
+        if (!owners.empty()) {
+            replaceLinks(LinkTable::TrackGenres, owners, genreLinks);
+            replaceLinks(LinkTable::TrackArtists, owners, artistLinks);
+        }
+        stampSynced("UPDATE tracks SET last_synced = ? WHERE pk IN (SELECT value FROM json_each(?))", unchanged, synced);
 
         // A download kept across sign-out finds its track again when the same track is stored anew.
         auto& relink = statement("UPDATE OR IGNORE track_downloads SET track_id = "
                                  "(SELECT pk FROM tracks WHERE tracks.id = track_downloads.track_server_id) "
                                  "WHERE track_id IS NULL AND track_server_id IN (SELECT value FROM json_each(?))");
-        QStringList ids;
-        for (const TrackUpsert& t : page)
-            ids << t.id;
         bindValue(relink, 1, ids);
         relink.exec();
         return result;

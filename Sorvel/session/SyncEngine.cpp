@@ -46,6 +46,27 @@ bool isQuiet(const std::exception_ptr& error)
     }
 }
 
+/// The pages of one listing written in a few transactions instead of one each: a batch is committed
+/// once it has been open for kBatchMs, so other connections never wait long for theirs.
+class PageBatch {
+public:
+    static constexpr qint64 kBatchMs = 200;
+
+    explicit PageBatch(model::Store& store) : m_batch{store, false} { m_age.start(); }
+    void pageWritten()
+    {
+        if (m_age.elapsed() < kBatchMs)
+            return;
+        m_batch.commitAndContinue();
+        m_age.restart();
+    }
+    void commit() { m_batch.commit(); }
+
+private:
+    model::StoreBatch m_batch;
+    QElapsedTimer m_age;
+};
+
 /// The listing of one library's items of type T, in the server's order.
 template <class T>
 ItemQueryItems<T> libraryQuery(const QString& libraryId)
@@ -232,6 +253,7 @@ QCoro::Task<> SyncEngine::runFullSync()
     co_await measureTime("syncDownloads()", &SyncEngine::syncDownloads);
     throwIfCancelled();
     co_await measureTime("pruneExpriedRecords()", &SyncEngine::pruneExpiredRecordsOfRun);
+    m_store.releaseMemory();
 }
 
 QCoro::Task<> SyncEngine::syncServerInfo()
@@ -354,19 +376,30 @@ QCoro::Task<> SyncEngine::writePages(typename client::Paginator<T>::AsyncIterato
     QSet<QString> seen;
     qint64 written = 0;
     qint64 pageNumber = 0;
-    for (;;) {
-        auto page = co_await pages.next();
-        if (!page)
-            break;
-        throwIfCancelled();
-        if constexpr (artists)
-            m_store.upsertArtists(libraryId, syncableRows(*page, seen, *m_log, "artist"), now());
-        else
-            m_store.upsertAlbums(libraryId, syncableRows(*page, seen, *m_log, "album"), now());
-        written += qint64(page->size());
-        if (++pageNumber % 5 == 0)
-            publishProgress(kind, written);
+    PageBatch batch{m_store};
+    std::exception_ptr failure;
+    try {
+        for (;;) {
+            auto page = co_await pages.next();
+            if (!page)
+                break;
+            throwIfCancelled();
+            if constexpr (artists)
+                m_store.upsertArtists(libraryId, syncableRows(*page, seen, *m_log, "artist"), now());
+            else
+                m_store.upsertAlbums(libraryId, syncableRows(*page, seen, *m_log, "album"), now());
+            batch.pageWritten();
+            written += qint64(page->size());
+            if (++pageNumber % 5 == 0)
+                publishProgress(kind, written);
+        }
+    } catch (...) {
+        failure = std::current_exception();
     }
+    // The pages written before a failure stay, as each page does on its own.
+    batch.commit();
+    if (failure)
+        std::rethrow_exception(failure);
     noteListing(artists ? model::Entity::Artist : model::Entity::Album, libraryId, seen.size(), total);
 }
 
@@ -388,6 +421,7 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
     QSet<QString> seen;
     qint64 written = 0;
     qint64 pageNumber = 0;
+    PageBatch batch{m_store};
     // The next page is requested before the current one is written, so the transfer overlaps the writes.
     std::optional<QCoro::Task<std::optional<std::vector<client::TrackItem>>>> pending{pages.next()};
     std::exception_ptr failure;
@@ -406,6 +440,7 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
         try {
             throwIfCancelled();
             const auto result = m_store.upsertTracks(libraryId, syncableRows(*page, seen, *m_log, "track"), now());
+            batch.pageWritten();
             for (const auto& [trackId, albumId] : result.missingAlbums)
                 m_log->warn("Track.id={} expected albumId={} but has album.id=nil", str(trackId), str(albumId));
         } catch (...) {
@@ -424,6 +459,13 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
         written += qint64(page->size());
         if (++pageNumber % 5 == 0)
             publishProgress(SyncType::Kind::Tracks, written);
+    }
+    // The pages written before a failure stay, as each page does on its own.
+    try {
+        batch.commit();
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
     }
     if (failure)
         std::rethrow_exception(failure);
@@ -507,6 +549,7 @@ QCoro::Task<> SyncEngine::runRefresh()
     co_await syncPlaylists();
     co_await measureTime("updateSpotlightIndex()", &SyncEngine::updateSpotlightIndex);
     m_settings.setValue(model::keys::lastRefreshCompletedAt, std::optional{now()});
+    m_store.releaseMemory();
 }
 
 QCoro::Task<> SyncEngine::refreshArtists(QString libraryId, QDateTime since)

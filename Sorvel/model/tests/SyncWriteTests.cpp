@@ -304,4 +304,85 @@ TEST_F(SyncWrites, AnOlderPageKeepsTheChangesStillQueuedForTheServer)
     EXPECT_EQ(store().track(QStringLiteral("t1"))->playCount, 5);
 }
 
+TEST_F(SyncWrites, ARowTheServerSendsUnchangedIsOnlyStamped)
+{
+    // Full writes of a track show as updates of its name; a stamp changes last_synced only.
+    store().database().exec("CREATE TEMP TABLE rewrites (id TEXT)");
+    store().database().exec("CREATE TEMP TRIGGER track_rewritten AFTER UPDATE OF name ON main.tracks "
+                            "BEGIN INSERT INTO rewrites VALUES (NEW.id); END");
+    store().upsertArtists(QStringLiteral("lib"), {ArtistUpsert{QStringLiteral("a"), QStringLiteral("A")}}, at(1));
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("al"), QStringLiteral("Album"))}, at(1));
+    auto track = trackItem(QStringLiteral("t1"), QStringLiteral("al"));
+    track.artistNames = {QStringLiteral("A")};
+    track.genres = {QStringLiteral("Rock")};
+    track.playCount = 3;
+
+    struct Case {
+        const char* what;
+        std::function<void()> before;   // between the first write and the next
+        bool rewritten;
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", [] {}, false},
+        {"a value changed on the server", [&] { track.bitrate = 320000; }, true},
+        {"a genre added on the server", [&] { track.genres << QStringLiteral("Jazz"); }, true},
+        {"the linked artist row was made anew", [&] {
+             store().pruneRecords(Entity::Artist, at(100));
+             store().upsertArtists(QStringLiteral("lib"), {ArtistUpsert{QStringLiteral("a"), QStringLiteral("A")}}, at(1));
+         }, true},
+        {"a local play that the server has since counted", [&] {
+             store().recordPlay(QStringLiteral("t1"), PlaybackHistory::Kind::None, {}, at(3));
+             for (const auto& event : store().pendingRemoteEvents())
+                 store().markRemoteEventSynced(event.rowId, at(3));
+         }, true},
+        {"nothing changed since", [] {}, false},
+    };
+    int minute = 10;
+    store().upsertTracks(QStringLiteral("lib"), {track}, at(minute));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        store().database().exec("DELETE FROM rewrites");
+        ++minute;
+        store().upsertTracks(QStringLiteral("lib"), {track}, at(minute));
+        EXPECT_EQ(rows("rewrites"), c.rewritten ? 1 : 0);
+        const auto stored = store().track(QStringLiteral("t1"));
+        EXPECT_EQ(stored->lastSynced, at(minute)) << "the row was not stamped";
+        EXPECT_EQ(stored->playCount, 3) << "the server's play count";
+        EXPECT_FALSE(stored->isFavorite) << "the server's flag";
+        EXPECT_EQ(stored->artistRowNames, QStringList{QStringLiteral("A")});
+        EXPECT_EQ(store().genreNames(Entity::Track, QStringLiteral("t1")).size(), track.genres.size());
+    }
+}
+
+TEST_F(SyncWrites, ABatchCommitsItsWritesTogetherAndAFailedWriteLeavesTheOthers)
+{
+    std::vector<StoreChange> announced;
+    auto second = std::make_unique<Store>(path(), [&](const StoreChange& change) { announced.push_back(change); });
+    {
+        StoreBatch batch{*second, false};
+        second->upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a1"), QStringLiteral("One"))}, at(1));
+        EXPECT_THROW(second->upsertAlbums(QStringLiteral("missing"), {albumItem(QStringLiteral("a2"), QStringLiteral("Two"))}, at(1)),
+                     StoreError);
+        second->upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a3"), QStringLiteral("Three"))}, at(1));
+        EXPECT_TRUE(announced.empty()) << "a change was announced before its batch committed";
+        EXPECT_FALSE(store().album(QStringLiteral("a1"))) << "another connection saw an uncommitted batch";
+        batch.commit();
+    }
+    EXPECT_TRUE(store().album(QStringLiteral("a1")));
+    EXPECT_FALSE(store().album(QStringLiteral("a2")));
+    EXPECT_TRUE(store().album(QStringLiteral("a3")));
+    ASSERT_EQ(announced.size(), 1u);
+    EXPECT_TRUE(announced[0].tables.contains(QStringLiteral("albums")));
+    EXPECT_EQ(second->database().execAndGet("PRAGMA foreign_keys").getInt(), 1) << "link checks stayed off";
+
+    // A batch that is not committed leaves nothing.
+    {
+        StoreBatch batch{*second};
+        second->upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a4"), QStringLiteral("Four"))}, at(1));
+    }
+    EXPECT_FALSE(store().album(QStringLiteral("a4")));
+    EXPECT_EQ(announced.size(), 1u);
+}
+
 } // namespace

@@ -2,6 +2,10 @@
 
 #include "Sorvel/session/SessionKeys.h"
 
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QRegularExpression>
 
@@ -36,6 +40,12 @@ TEST_F(FullSync, MirrorsEveryLibraryAndRecordsTheRun)
     EXPECT_TRUE(settings->value(keys::lastFullSyncStartedAt));
     EXPECT_LE(*settings->value(keys::lastFullSyncStartedAt), *settings->value(model::keys::lastSyncCompletedAt));
     EXPECT_FALSE(settings->value(model::keys::syncType)) << "no step is left published";
+
+    // The pages are written with their links unchecked: every link must still name its row.
+    SQLite::Statement check{store().database(), "PRAGMA foreign_key_check"};
+    EXPECT_FALSE(check.executeStep()) << "a link names no row, in table " << check.getColumn(0).getString();
+    // The log is folded into the store file when the sync ends.
+    EXPECT_EQ(QFileInfo{dir.filePath(QStringLiteral("store.sqlite-wal"))}.size(), 0);
 }
 
 TEST_F(FullSync, AsksForTheStepsInTheirOrder)
