@@ -8,8 +8,10 @@
 #include "Sorvel/session/SessionState.h"
 #include "Sorvel/shell/AccountMenuModel.h"
 #include "Sorvel/shell/HelpMenuModel.h"
+#include "Sorvel/shell/IconTable.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/ShellContext.h"
+#include "Sorvel/shell/SidebarModel.h"
 #include "Sorvel/shell/WindowAlerts.h"
 #include "Sorvel/signin/SignInFlow.h"
 #include "SorvelLog/Log.h"
@@ -43,6 +45,9 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
     , m_indexer{std::make_unique<shell::LibraryIndexer>()}
     , m_shellContext{std::make_unique<shell::ShellContext>(*m_appState, *m_indexer)}
     , m_routeManager{std::make_unique<shell::RouteManager>()}
+    , m_icons{std::make_unique<shell::IconTable>()}
+    , m_sidebar{std::make_unique<shell::SidebarModel>(m_appState->persistence(), m_appState->settings(), *m_routeManager,
+                                                      m_appState.get())}
     , m_accountMenu{std::make_unique<shell::AccountMenuModel>(*m_appState)}
     , m_helpMenu{std::make_unique<shell::HelpMenuModel>(shell::HelpLinks::fromBuild(), m_appState->supportMailUrl())}
     , m_alerts{std::make_unique<shell::WindowAlerts>(*m_appState)}
@@ -77,6 +82,8 @@ QVariantMap AppRoot::windowProperties() const
         {QStringLiteral("appState"), QVariant::fromValue(m_appState.get())},
         {QStringLiteral("shellContext"), QVariant::fromValue(m_shellContext.get())},
         {QStringLiteral("routeManager"), QVariant::fromValue(m_routeManager.get())},
+        {QStringLiteral("icons"), QVariant::fromValue(m_icons.get())},
+        {QStringLiteral("sidebarModel"), QVariant::fromValue(m_sidebar.get())},
         {QStringLiteral("accountMenu"), QVariant::fromValue(m_accountMenu.get())},
         {QStringLiteral("helpMenu"), QVariant::fromValue(m_helpMenu.get())},
         {QStringLiteral("alerts"), QVariant::fromValue(m_alerts.get())},

@@ -19,6 +19,8 @@ namespace sorvel::session { class AppState; struct AppStateEnvironment; }
 namespace sorvel::shell {
 class AccountMenuModel;
 class HelpMenuModel;
+class IconTable;
+class SidebarModel;
 class LibraryIndexer;
 class RouteManager;
 class ShellContext;
@@ -44,6 +46,7 @@ public:
 
     session::AppState& appState() const { return *m_appState; }
     shell::RouteManager& routeManager() const { return *m_routeManager; }
+    shell::SidebarModel& sidebarModel() const { return *m_sidebar; }
 
     /// Loads the window into `engine`. False when it could not be made.
     bool load(QQmlApplicationEngine& engine);
@@ -78,6 +81,8 @@ private:
     std::unique_ptr<shell::LibraryIndexer> m_indexer;
     std::unique_ptr<shell::ShellContext> m_shellContext;
     std::unique_ptr<shell::RouteManager> m_routeManager;
+    std::unique_ptr<shell::IconTable> m_icons;
+    std::unique_ptr<shell::SidebarModel> m_sidebar;
     std::unique_ptr<shell::AccountMenuModel> m_accountMenu;
     std::unique_ptr<shell::HelpMenuModel> m_helpMenu;
     std::unique_ptr<shell::WindowAlerts> m_alerts;

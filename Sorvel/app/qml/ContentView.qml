@@ -10,6 +10,8 @@ Item {
     required property QtObject appState
     required property QtObject shellContext
     required property QtObject routeManager
+    required property QtObject icons
+    required property QtObject sidebarModel
     required property QtObject alerts
     property bool sidebarShown: true
 
@@ -39,6 +41,8 @@ Item {
             appState: root.appState
             shellContext: root.shellContext
             routeManager: root.routeManager
+            icons: root.icons
+            sidebarModel: root.sidebarModel
             alerts: root.alerts
             sidebarShown: root.sidebarShown
             onLyricsRequested: root.lyricsRequested()

@@ -12,6 +12,8 @@ ApplicationWindow {
     required property QtObject appState
     required property QtObject shellContext
     required property QtObject routeManager
+    required property QtObject icons
+    required property QtObject sidebarModel
     required property QtObject accountMenu
     required property QtObject helpMenu
     required property QtObject alerts
@@ -47,6 +49,7 @@ ApplicationWindow {
             appState: window.appState
             accountMenu: window.accountMenu
             helpMenu: window.helpMenu
+            sidebarModel: window.sidebarModel
             onSettingsRequested: window.showSettingsWindow()
             onSidebarToggled: window.sidebarShown = !window.sidebarShown
         }
@@ -93,6 +96,8 @@ ApplicationWindow {
             appState: window.appState
             shellContext: window.shellContext
             routeManager: window.routeManager
+            icons: window.icons
+            sidebarModel: window.sidebarModel
             alerts: window.alerts
             sidebarShown: window.sidebarShown
             onLyricsRequested: window.showLyricsWindow()

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sorvel.Session
 import Sorvel.Shell
 
 // The main view: sidebar, section and up-next pane side by side over the now-playing bar, with the
@@ -10,11 +11,18 @@ Item {
     objectName: "mainView"
     required property QtObject appState
     required property QtObject shellContext
-    required property QtObject routeManager
+    required property RouteManager routeManager
+    required property IconTable icons
+    required property SidebarModel sidebarModel
     required property QtObject alerts
     property bool sidebarShown: true
 
     signal lyricsRequested()
+
+    SyncStatusLabelModel {
+        id: syncStatus
+        syncTypeJson: root.appState.sessionState ? root.appState.sessionState.syncManager.syncTypeJson : ""
+    }
 
     StartupController {
         context: root.shellContext
@@ -30,19 +38,26 @@ Item {
             Layout.fillHeight: true
             orientation: Qt.Horizontal
 
-            SidebarSlot {
+            SidebarView {
                 objectName: "sidebar"
+                sidebarModel: root.sidebarModel
+                icons: root.icons
                 visible: root.sidebarShown
                 SplitView.preferredWidth: 220
                 SplitView.minimumWidth: 180
                 SplitView.maximumWidth: 320
             }
 
-            SectionSlot {
+            SectionsView {
                 objectName: "sections"
                 SplitView.fillWidth: true
                 SplitView.minimumWidth: 360
-                appState: root.appState
+                routes: root.routeManager
+                sidebarModel: root.sidebarModel
+                icons: root.icons
+                syncStatus: syncStatus
+                showUpNextInspector: root.appState.showUpNextInspector
+                onQueueToggled: root.appState.toggleUpNextInspector()
                 onLyricsRequested: root.lyricsRequested()
             }
 

@@ -8,6 +8,7 @@ MenuBar {
     required property QtObject appState
     required property QtObject accountMenu
     required property QtObject helpMenu
+    required property QtObject sidebarModel
 
     signal settingsRequested()
     signal sidebarToggled()
@@ -38,6 +39,10 @@ MenuBar {
             text: qsTr("Toggle queue")
             shortcut: "Ctrl+I"
             onTriggered: bar.appState.toggleUpNextInspector()
+        }
+        Action {
+            text: qsTr("Customize sidebar…")
+            onTriggered: bar.sidebarModel.requestCustomization()
         }
     }
 

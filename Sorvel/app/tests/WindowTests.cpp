@@ -7,9 +7,12 @@
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/session/SessionKeys.h"
 #include "Sorvel/shell/FirstSyncController.h"
+#include "Sorvel/shell/RouteManager.h"
+#include "Sorvel/shell/SidebarModel.h"
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTest>
 
 using namespace sorvel;
 using namespace sorvel::app;
@@ -138,3 +141,70 @@ TEST_F(WindowTest, ASecondStartBringsBackTheClosedWindowAndExits)
 }
 
 } // namespace
+
+TEST_F(WindowTest, EachSidebarRowShowsItsSectionAndBackReturns)
+{
+    open();
+    signIn();
+    start();
+    ASSERT_TRUE(waitForContent("contentView"));
+    auto* gate = window->findChild<shell::FirstSyncController*>();
+    ASSERT_TRUE(gate);
+    ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+    auto* sidebar = &root->sidebarModel();
+    ASSERT_TRUE(sidebar->regular()) << "the window is wide enough for the regular rows";
+
+    const auto heading = [&] {
+        for (int i = 0; i < shell::RouteManager::StackCount; ++i) {
+            QQuickItem* host = find(("navigationHost" + std::to_string(i)).c_str());
+            if (!host || !host->property("current").toBool())
+                continue;
+            QQuickItem* pages = findItem(host, QLatin1String("pages"));
+            QQuickItem* page = pages && pages->property("depth").toInt() > 0
+                                   ? pages->property("currentItem").value<QQuickItem*>()
+                                   : findItem(host, QLatin1String("rootPage"));
+            QQuickItem* text = findItem(page, QLatin1String("pageHeading"));
+            return text ? text->property("text").toString() : QString{};
+        }
+        return QString{};
+    };
+    for (const char* row : {"Artists", "Albums", "Songs", "Genres", "Downloads", "Favorite albums", "Favorite songs", "Home"}) {
+        SCOPED_TRACE(row);
+        std::string name;
+        for (int i = 0; i < sidebar->rowCount(); ++i) {
+            if (sidebar->index(i).data(shell::SidebarModel::LabelRole).toString() == QLatin1String(row)) {
+                const QString id = sidebar->index(i).data(shell::SidebarModel::CustomizationIdRole).toString();
+                name = ("sidebarRow:" + (id.isEmpty() ? QString::fromLatin1(row) : id)).toStdString();
+            }
+        }
+        ASSERT_FALSE(name.empty());
+        // The list lays its rows out when the window is next polished.
+        QQuickItem* item = nullptr;
+        while (!(item = find(name.c_str())))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        click(item);
+        EXPECT_EQ(heading(), QString::fromLatin1(row));
+    }
+
+    // A destination opened in code lands on the selected section; Alt+Left returns.
+    root->routeManager().navigate(shell::ActiveView::genre(QStringLiteral("Jazz")));
+    EXPECT_EQ(heading(), QStringLiteral("Jazz"));
+    QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+    QQuickItem* pages = nullptr;
+    for (int i = 0; i < shell::RouteManager::StackCount && !pages; ++i) {
+        QQuickItem* host = find(("navigationHost" + std::to_string(i)).c_str());
+        if (host && host->property("current").toBool())
+            pages = findItem(host, QLatin1String("pages"));
+    }
+    ASSERT_TRUE(pages);
+    ASSERT_TRUE(waitUntil(pages, SIGNAL(busyChanged()), [&] { return !pages->property("busy").toBool(); }));
+    EXPECT_EQ(heading(), QStringLiteral("Home"));
+
+    // View ▸ "Customize sidebar…" opens the dialog.
+    QObject* view = openMenu(QStringLiteral("View"));
+    ASSERT_TRUE(view);
+    click(menuItem(view, QStringLiteral("Customize sidebar…")));
+    auto* dialog = find<QObject>("customizeSidebarDialog");
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil(dialog, SIGNAL(openedChanged()), [&] { return dialog->property("opened").toBool(); }));
+}

@@ -123,8 +123,10 @@ ToolBar {
             icon.name: bar.icons.name("list.bullet")
             text: qsTr("View queue")
             display: AbstractButton.IconOnly
-            checkable: true
+            // Shows the pane's state; the pane's flag is the truth, so the button never toggles itself.
             checked: bar.showUpNextInspector
+            Accessible.checkable: true
+            Accessible.checked: checked
             focusPolicy: Qt.TabFocus
             Accessible.name: text
             ToolTip.visible: hovered

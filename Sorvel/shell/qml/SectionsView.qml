@@ -11,10 +11,13 @@ Item {
     required property IconTable icons
     /// The running sync step (a SyncStatusLabelModel); none: no indicator.
     property QtObject syncStatus: null
+    /// Whether the up-next pane shows (the queue button is checked while it does).
     property bool showUpNextInspector: false
 
     /// The lyrics button: the window opens (or raises) the lyrics window.
     signal lyricsRequested()
+    /// The queue button: the window shows or hides the up-next pane.
+    signal queueToggled()
 
     StackLayout {
         id: layout
@@ -36,7 +39,7 @@ Item {
                 regular: root.sidebarModel.regular
                 syncStatus: root.syncStatus
                 showUpNextInspector: root.showUpNextInspector
-                onQueueToggled: root.showUpNextInspector = !root.showUpNextInspector
+                onQueueToggled: root.queueToggled()
                 onLyricsRequested: root.lyricsRequested()
             }
         }

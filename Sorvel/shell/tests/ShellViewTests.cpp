@@ -46,6 +46,7 @@ ApplicationWindow {
     height: 700
     visible: true
     property int lyricsRequests: 0
+    property bool upNextShown: false
 
     SidebarView {
         id: sidebar
@@ -64,7 +65,9 @@ ApplicationWindow {
         x: sidebar.width
         width: parent.width - sidebar.width
         height: parent.height
+        showUpNextInspector: window.upNextShown
         onLyricsRequested: window.lyricsRequests++
+        onQueueToggled: window.upNextShown = !window.upNextShown
     }
 }
 )";
@@ -314,11 +317,13 @@ TEST_F(ShellViewTest, RowMenusHideRowsAndTheToolbarButtonsAct)
     click(named(QStringLiteral("headerAction"), named(QStringLiteral("sidebarRow:Tab.playlists"))));
     EXPECT_TRUE(sidebar->showNewPlaylistForm());
 
-    QQuickItem* sections = named(QStringLiteral("sections"));
-    click(named(QStringLiteral("queueButton"), currentHost()));
-    EXPECT_TRUE(sections->property("showUpNextInspector").toBool());
-    click(named(QStringLiteral("queueButton"), currentHost()));
-    EXPECT_FALSE(sections->property("showUpNextInspector").toBool());
+    QQuickItem* queue = named(QStringLiteral("queueButton"), currentHost());
+    click(queue);
+    EXPECT_TRUE(root->property("upNextShown").toBool());
+    EXPECT_TRUE(queue->property("checked").toBool());
+    click(queue);
+    EXPECT_FALSE(root->property("upNextShown").toBool());
+    EXPECT_FALSE(queue->property("checked").toBool());
     click(named(QStringLiteral("lyricsButton"), currentHost()));
     EXPECT_EQ(root->property("lyricsRequests").toInt(), 1);
 
