@@ -58,17 +58,21 @@ Dialog {
                 }
                 ToolButton {
                     icon.name: dialog.icons.name("chevron.up")
+                    icon.color: palette.buttonText
                     text: qsTr("Move %1 up").arg(entry.modelData.label)
                     display: AbstractButton.IconOnly
                     enabled: entry.modelData.canMoveUp
+                    opacity: enabled ? 1 : 0.35
                     Accessible.name: text
                     onClicked: dialog.sidebarModel.moveEntry(entry.modelData.customizationId, -1)
                 }
                 ToolButton {
                     icon.name: dialog.icons.name("chevron.down")
+                    icon.color: palette.buttonText
                     text: qsTr("Move %1 down").arg(entry.modelData.label)
                     display: AbstractButton.IconOnly
                     enabled: entry.modelData.canMoveDown
+                    opacity: enabled ? 1 : 0.35
                     Accessible.name: text
                     onClicked: dialog.sidebarModel.moveEntry(entry.modelData.customizationId, 1)
                 }

@@ -53,9 +53,11 @@ ToolBar {
         ToolButton {
             objectName: "backButton"
             icon.name: bar.icons.name("chevron.left")
+            icon.color: palette.buttonText
             text: qsTr("Back")
             display: AbstractButton.IconOnly
             enabled: bar.canGoBack
+            opacity: enabled ? 1 : 0.35
             focusPolicy: Qt.TabFocus
             Accessible.name: text
             ToolTip.visible: hovered
@@ -107,6 +109,7 @@ ToolBar {
         ToolButton {
             objectName: "lyricsButton"
             icon.name: bar.icons.name("quote.bubble")
+            icon.color: palette.buttonText
             text: qsTr("View lyrics")
             display: AbstractButton.IconOnly
             focusPolicy: Qt.TabFocus
@@ -121,6 +124,7 @@ ToolBar {
             objectName: "queueButton"
             visible: bar.regular
             icon.name: bar.icons.name("list.bullet")
+            icon.color: palette.buttonText
             text: qsTr("View queue")
             display: AbstractButton.IconOnly
             // Shows the pane's state; the pane's flag is the truth, so the button never toggles itself.

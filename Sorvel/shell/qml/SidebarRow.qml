@@ -99,6 +99,7 @@ ItemDelegate {
             Layout.preferredHeight: 22
             padding: 3
             icon.name: row.icons.name("plus")
+            icon.color: palette.buttonText
             icon.width: 14
             icon.height: 14
             text: row.headerAction

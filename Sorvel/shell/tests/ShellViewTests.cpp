@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QPalette>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -341,3 +343,28 @@ TEST_F(ShellViewTest, RowMenusHideRowsAndTheToolbarButtonsAct)
     EXPECT_TRUE(named(QStringLiteral("sidebarRow:Tab.library")) != nullptr);
 }
 
+
+TEST_F(ShellViewTest, TheCustomizeDialogHidesAndMovesRows)
+{
+    sidebar->requestCustomization();
+    QQuickItem* list = nullptr;
+    waitUntil([&] { list = named(QStringLiteral("customizationList")); return list && list->isVisible() && list->height() > 0; });
+    const auto control = [&](const QString& text, const char* type) {
+        QQuickItem* found = nullptr;
+        waitUntil([&] {
+            found = find(list, [&](QQuickItem* i) { return i->inherits(type) && i->property("text").toString() == text; });
+            return found != nullptr;
+        });
+        return found;
+    };
+    QQuickItem* genres = control(QStringLiteral("Genres"), "QQuickCheckBox");
+    EXPECT_TRUE(genres->property("checked").toBool());
+    click(genres);
+    EXPECT_TRUE(sidebar->customization().hidden.contains(QStringLiteral("Tab.genres")));
+    waitUntil([&] { return named(QStringLiteral("sidebarRow:Tab.genres")) == nullptr; });
+    EXPECT_FALSE(control(QStringLiteral("Home"), "QQuickCheckBox")->isEnabled()) << "Home cannot be hidden";
+
+    click(control(QStringLiteral("Move Songs up"), "QQuickToolButton"));
+    EXPECT_EQ(sidebar->index(2).data(SidebarModel::LabelRole).toString(), QStringLiteral("Songs"));
+    EXPECT_FALSE(control(QStringLiteral("Move Artists up"), "QQuickToolButton")->isEnabled()) << "nothing moves above Home";
+}

@@ -342,3 +342,24 @@ TEST_F(SidebarTest, OnlyOurIdsOfStoredItemsAreTaken)
     EXPECT_TRUE(sidebar->canDrop(jazz, {album}));
     EXPECT_FALSE(sidebar->canDrop(rowOf("Tab.favoriteTracks"), {track}));
 }
+
+TEST_F(SidebarTest, ArrowKeysStepOverHeaders)
+{
+    sidebar->setWindowWidth(1000);
+    sidebar->activate(rowOf("Tab.downloads"));
+    const std::vector<std::pair<int, SectionValue>> steps{
+        {1, SectionValue::of(Section::Collections)},   // over the Collections header
+        {1, SectionValue::collection(kJazz)},
+        {1, SectionValue::of(Section::Playlists)},     // over the Playlists header
+        {-1, SectionValue::collection(kJazz)},
+        {-1, SectionValue::of(Section::Collections)},
+        {-1, SectionValue::of(Section::Downloads)},
+    };
+    for (const auto& [delta, section] : steps) {
+        sidebar->step(delta);
+        EXPECT_EQ(routes.selected(), section) << section.toString().toStdString();
+    }
+    sidebar->activate(homeRow());
+    sidebar->step(-1);
+    EXPECT_EQ(routes.selected(), SectionValue::of(Section::Home));
+}
