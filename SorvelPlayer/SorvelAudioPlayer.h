@@ -101,6 +101,11 @@ public:
     void setEqualizer(const Equalizer& equalizer);
     Equalizer equalizer() const;
     Equalizer gainNormalizer() const;
+    void setGainNormalizerBypass(bool bypass)
+    {
+        m_gainNormalizer.setBypass(bypass);
+        m_engine->setGainNormalizerBypass(bypass);
+    }
 
     std::optional<SorvelPlayerItem> currentItem() const;   // any thread
     bool hasCurrentItem() const { return currentItem().has_value(); }

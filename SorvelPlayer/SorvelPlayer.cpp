@@ -118,6 +118,11 @@ void SorvelPlayer::setEqualizer(const Equalizer& equalizer)
     m_thread->post([this, equalizer] { if (m_audioPlayer) m_audioPlayer->setEqualizer(equalizer); });
 }
 
+void SorvelPlayer::setGainNormalizerBypass(bool bypass)
+{
+    m_thread->post([this, bypass] { if (m_audioPlayer) m_audioPlayer->setGainNormalizerBypass(bypass); });
+}
+
 Equalizer SorvelPlayer::gainNormalizer() const
 {
     Equalizer eq{0};

@@ -70,6 +70,8 @@ public:
     /// returned when this returns. For an owner that goes before the player.
     void detachRemoteCommands();
     Equalizer gainNormalizer() const;
+    /// Switches the loudness normaliser off (true) or on; reaches the audio without waiting for it.
+    void setGainNormalizerBypass(bool bypass);
     std::vector<SorvelPlayerItem> upNextItems() const;
     std::vector<SorvelPlayerItem> upcomingItems() const;
     std::vector<SorvelPlayerItem> historyItems() const;

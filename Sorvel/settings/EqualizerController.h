@@ -1,0 +1,76 @@
+#pragma once
+// The Equalizer pane: the loudness normaliser's switch, the equaliser's switch and its six band gains,
+// and "Reset". It keeps its own copy of the session player's equaliser (the unit it shows) and hands
+// every change to the player, which applies it on its own thread without the pane waiting; each change
+// is stored as "equalizerConfiguration" (read back from the unit) or "gainNormalizationEnabled".
+// Without a player (no session) changes are only stored. Main thread.
+
+#include "SorvelPlayer/Equalizer.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariantList>
+#include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+
+namespace spdlog { class logger; }
+namespace sorvel::model { class Settings; }
+namespace sorvel::player { class SorvelPlayer; }
+namespace sorvel::session { class SessionState; }
+
+namespace sorvel::settings {
+
+class EqualizerController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the application")
+    Q_PROPERTY(bool normalizationEnabled READ normalizationEnabled WRITE setNormalizationEnabled NOTIFY normalizationEnabledChanged)
+    Q_PROPERTY(bool equalizerEnabled READ equalizerEnabled WRITE setEqualizerEnabled NOTIFY equalizerEnabledChanged)
+    Q_PROPERTY(bool bypassed READ bypassed NOTIFY bandsChanged)
+    Q_PROPERTY(QVariantList bands READ bands NOTIFY bandsChanged)
+public:
+    /// The player to act on, or none (the session ended).
+    using PlayerSource = std::function<player::SorvelPlayer*()>;
+
+    EqualizerController(model::Settings& settings, session::SessionState* session, QObject* parent = nullptr);
+    EqualizerController(model::Settings& settings, PlayerSource player, QObject* parent = nullptr);
+    ~EqualizerController() override;
+
+    bool normalizationEnabled() const;
+    void setNormalizationEnabled(bool enabled);
+    /// The "Enabled" toggle: from the stored bypass when the pane was made, then its own.
+    bool equalizerEnabled() const { return m_enabled; }
+    void setEqualizerEnabled(bool enabled);
+    /// The unit's own bypass flag: the sliders are disabled while it is set.
+    bool bypassed() const { return m_eq.bypass(); }
+    /// One entry per band: {"index", "frequency", "gain", "frequencyLabel"}; a new list after every
+    /// stored change, so the sliders take their gains again.
+    QVariantList bands() const;
+
+    /// A band slider's edit ended with `gain` dB.
+    Q_INVOKABLE void setBandGain(int band, double gain);
+    /// Six bands at 0 dB, the equaliser on (the toggle too).
+    Q_INVOKABLE void reset();
+    Q_INVOKABLE QString gainLabel(double gain) const;
+
+    const player::Equalizer& unit() const { return m_eq; }
+
+signals:
+    void normalizationEnabledChanged();
+    void equalizerEnabledChanged();
+    void bandsChanged();
+
+private:
+    void pushAndStore();
+    void push();
+
+    model::Settings& m_settings;
+    PlayerSource m_player;
+    std::shared_ptr<spdlog::logger> m_log;
+    player::Equalizer m_eq;
+    bool m_enabled = true;
+};
+
+} // namespace sorvel::settings

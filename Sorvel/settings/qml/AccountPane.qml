@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// The Account pane: "Sign out…" behind a confirmation.
+ColumnLayout {
+    id: pane
+    objectName: "accountSettings"
+    required property QtObject panes   // SettingsPanes
+
+    width: 450
+    spacing: 20
+
+    PaneSection {
+        title: ""
+        Button {
+            objectName: "signOut"
+            text: qsTr("Sign out…")
+            palette.buttonText: "#d9534f"
+            onClicked: signOutAlert.open()
+        }
+    }
+
+    Item { Layout.fillHeight: true }
+
+    Dialog {
+        id: signOutAlert
+        objectName: "signOutAlert"
+        title: qsTr("Are you sure you want to sign out?")
+        modal: true
+        anchors.centerIn: Overlay.overlay
+        footer: DialogButtonBox {
+            Button {
+                objectName: "confirmSignOut"
+                text: qsTr("Sign out")
+                palette.buttonText: "#d9534f"
+                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                onClicked: {
+                    signOutAlert.close()
+                    pane.panes.signOut()
+                }
+            }
+            Button {
+                objectName: "cancelSignOut"
+                text: qsTr("Cancel")
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+        }
+    }
+}

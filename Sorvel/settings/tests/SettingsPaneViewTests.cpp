@@ -1,0 +1,189 @@
+// The three settings panes in a window, driven by clicks and drags, over a signed-in session against
+// the test server (real store, settings, Secret Service and player).
+
+#include "Sorvel/session/tests/SyncFixture.h"
+#include "Sorvel/signin/tests/QuickTestHelpers.h"
+
+#include "Sorvel/model/EqualizerConfiguration.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/session/AppState.h"
+#include "SorvelPlayer/SorvelPlayer.h"
+#include "Sorvel/settings/SettingsPanes.h"
+#include "server-client/CredentialStore.h"
+
+#include <QIcon>
+#include <QQuickStyle>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(Sorvel_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(VSliderPlugin)
+
+using namespace sorvel;
+using namespace sorvel::settings;
+using namespace sorvel::testing::quick;
+
+namespace {
+
+class SettingsPaneView : public session::testing::SyncFixture {
+protected:
+    static void SetUpTestSuite() { QQuickStyle::setStyle(QStringLiteral("Fusion")); }
+
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        session.reset();   // the app state makes its own
+        service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        session::AppStateEnvironment env;
+        env.session = environment();
+        env.keychainService = service;
+        app = std::make_unique<session::AppState>(env);
+        QCoro::waitFor(app->signIn(*credentials));
+        ASSERT_NE(app->sessionState(), nullptr);
+        panes = std::make_unique<SettingsPanes>(*app);
+    }
+
+    void TearDown() override
+    {
+        window.reset();
+        engine.reset();
+        panes.reset();
+        app.reset();
+        QCoro::waitFor(client::CredentialStore{service}.remove());
+        SyncFixture::TearDown();
+    }
+
+    void show(const char* pane)
+    {
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component{engine.get()};
+        const QByteArray host = QByteArray{R"(
+import QtQuick
+import QtQuick.Controls
+import Sorvel.Settings
+ApplicationWindow {
+    id: window
+    required property QtObject panes
+    width: 498
+    height: 560
+    visible: true
+    )"} + pane + R"( { x: 24; y: 24; height: 512; panes: window.panes }
+}
+)";
+        component.setData(host, QUrl{QStringLiteral("qrc:/tests/SettingsHost.qml")});
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        window.reset(qobject_cast<QQuickWindow*>(
+            component.createWithInitialProperties({{QStringLiteral("panes"), QVariant::fromValue<QObject*>(panes.get())}})));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+    QQuickItem* item(const QString& name) const { return findIn(window->contentItem(), name); }
+
+    QString service;
+    std::unique_ptr<session::AppState> app;
+    std::unique_ptr<SettingsPanes> panes;
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+} // namespace
+
+TEST_F(SettingsPaneView, GeneralListsTheLibrariesAndSyncs)
+{
+    WarningGuard warnings;
+    QCoro::waitFor(app->sessionState()->syncManager()->sync());
+    ASSERT_TRUE(settings->value(model::keys::lastSyncCompletedAt));
+    persistence->flushChanges();
+    show("GeneralPane");
+    auto* first = item(QStringLiteral("library-0"));
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(item(QStringLiteral("library-1")));
+    const QString id = panes->libraries()->data(panes->libraries()->index(0), LibrariesModel::IdRole).toString();
+    EXPECT_TRUE(first->property("checked").toBool());
+    click(first);
+    EXPECT_FALSE(first->property("checked").toBool());
+    EXPECT_FALSE(store().library(id)->enabled);
+
+    auto* atStart = item(QStringLiteral("syncAtStart"));
+    click(atStart);
+    EXPECT_TRUE(settings->value(model::keys::syncWhenAppStarts));
+
+    auto* syncNow = item(QStringLiteral("syncNow"));
+    QSignalSpy finished{app->sessionState()->syncManager(), &session::SyncManager::fullSyncFinished};
+    click(syncNow);
+    ASSERT_TRUE(waitFor(panes->general(), SIGNAL(syncingChanged()), [&] { return !syncNow->isEnabled(); }));
+    ASSERT_TRUE(waitFor(app->sessionState()->syncManager(), SIGNAL(fullSyncFinished(sorvel::session::SyncOutcome,QString)),
+                        [&] { return !finished.isEmpty(); }));
+    ASSERT_TRUE(waitFor(panes->general(), SIGNAL(syncingChanged()), [&] { return syncNow->isEnabled(); }));
+}
+
+TEST_F(SettingsPaneView, DraggingABandStoresItsGainWhenTheDragEnds)
+{
+    WarningGuard warnings;
+    show("EqualizerPane");
+    QList<QQuickItem*> sliders;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* i) {
+        if (i->objectName() == QStringLiteral("bandSlider"))
+            sliders << i;
+        for (QQuickItem* c : i->childItems())
+            collect(c);
+    };
+    collect(window->contentItem());
+    ASSERT_EQ(sliders.size(), 6);
+    QQuickItem* slider = sliders[1];
+    const double knob = slider->property("knobY").toDouble();
+    const QPoint start = slider->mapToScene({slider->width() / 2, knob}).toPoint();
+    QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, start);
+    QTest::mouseMove(window.get(), start - QPoint{0, 20});
+    QTest::mouseMove(window.get(), start - QPoint{0, 40});
+    // The label follows the drag; nothing is stored before the drag ends.
+    EXPECT_GT(slider->property("value").toDouble(), 0.5);
+    EXPECT_EQ(settings->value(model::keys::equalizerConfiguration).setting.custom[1], 0.0f);
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, start - QPoint{0, 40});
+    const float stored = settings->value(model::keys::equalizerConfiguration).setting.custom[1];
+    EXPECT_GT(stored, 0.5f);
+    auto& player = app->sessionState()->playbackManager().player();
+    EXPECT_FLOAT_EQ(player.equalizer().bands()[1].gain, stored);
+
+    // Off: the sliders are disabled; Reset puts every band at 0 dB and the equaliser back on.
+    click(item(QStringLiteral("equalizerEnabled")));
+    EXPECT_FALSE(item(QStringLiteral("bands"))->isEnabled());
+    click(item(QStringLiteral("resetEqualizer")));
+    EXPECT_TRUE(item(QStringLiteral("bands"))->isEnabled());
+    EXPECT_TRUE(item(QStringLiteral("equalizerEnabled"))->property("checked").toBool());
+    EXPECT_EQ(settings->value(model::keys::equalizerConfiguration), (model::EqualizerConfiguration{false, {}}));
+    std::vector<QQuickItem*> labels;
+    std::function<void(QQuickItem*)> collectLabels = [&](QQuickItem* i) {
+        if (i->objectName() == QStringLiteral("gainLabel"))
+            labels.push_back(i);
+        for (QQuickItem* c : i->childItems())
+            collectLabels(c);
+    };
+    collectLabels(window->contentItem());
+    ASSERT_EQ(labels.size(), 6u);
+    for (QQuickItem* label : labels)
+        EXPECT_EQ(label->property("text").toString(), QStringLiteral("0.0"));
+
+    click(item(QStringLiteral("normalizationEnabled")));
+    EXPECT_FALSE(settings->value(model::keys::gainNormalizationEnabled));
+    EXPECT_TRUE(player.gainNormalizer().bypass());
+}
+
+TEST_F(SettingsPaneView, CancelKeepsTheSessionAndSignOutEndsIt)
+{
+    WarningGuard warnings;
+    show("AccountPane");
+    auto* alert = find(window->contentItem(), QStringLiteral("signOutAlert"));
+    ASSERT_TRUE(alert);
+    click(item(QStringLiteral("signOut")));
+    ASSERT_TRUE(waitForProperty(alert, "opened", [&] { return alert->property("opened").toBool(); }));
+    click(findIn(window->contentItem(), QStringLiteral("cancelSignOut")));
+    ASSERT_TRUE(waitForProperty(alert, "visible", [&] { return !alert->property("visible").toBool(); }));
+    EXPECT_NE(app->sessionState(), nullptr);
+
+    click(item(QStringLiteral("signOut")));
+    ASSERT_TRUE(waitForProperty(alert, "opened", [&] { return alert->property("opened").toBool(); }));
+    click(findIn(window->contentItem(), QStringLiteral("confirmSignOut")));
+    ASSERT_TRUE(waitFor(app.get(), SIGNAL(sessionStateChanged()), [&] { return app->sessionState() == nullptr; }));
+    EXPECT_EQ(panes->general(), nullptr);
+}
