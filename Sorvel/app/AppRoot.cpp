@@ -13,6 +13,7 @@
 #include "Sorvel/shell/ShellContext.h"
 #include "Sorvel/shell/SidebarModel.h"
 #include "Sorvel/shell/WindowAlerts.h"
+#include "Sorvel/settings/SettingsPanes.h"
 #include "Sorvel/signin/SignInFlow.h"
 #include "SorvelLog/Log.h"
 
@@ -26,6 +27,8 @@ Q_IMPORT_QML_PLUGIN(Sorvel_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvel_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvel_SignInPlugin)
+Q_IMPORT_QML_PLUGIN(Sorvel_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(VSliderPlugin)
 
 namespace sorvel::app {
 namespace {
@@ -53,6 +56,7 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
     , m_alerts{std::make_unique<shell::WindowAlerts>(*m_appState)}
     , m_signInFlow{std::make_unique<signin::SignInFlow>(m_appState->settings(), signin::SignInFlow::signingInto(*m_appState),
                                                         signin::SignInFlow::demoServerFromEnvironment())}
+    , m_settingsPanes{std::make_unique<settings::SettingsPanes>(*m_appState)}
 {
     // The window decides when the app ends (windowClosed()), not the last window going.
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -88,6 +92,7 @@ QVariantMap AppRoot::windowProperties() const
         {QStringLiteral("helpMenu"), QVariant::fromValue(m_helpMenu.get())},
         {QStringLiteral("alerts"), QVariant::fromValue(m_alerts.get())},
         {QStringLiteral("signInFlow"), QVariant::fromValue(m_signInFlow.get())},
+        {QStringLiteral("settingsPanes"), QVariant::fromValue(m_settingsPanes.get())},
     };
 }
 

@@ -28,6 +28,7 @@ class WindowAlerts;
 }
 namespace sorvel::integration { class TrayIcon; }
 namespace sorvel::signin { class SignInFlow; }
+namespace sorvel::settings { class SettingsPanes; }
 
 namespace sorvel::app {
 
@@ -87,6 +88,7 @@ private:
     std::unique_ptr<shell::HelpMenuModel> m_helpMenu;
     std::unique_ptr<shell::WindowAlerts> m_alerts;
     std::unique_ptr<signin::SignInFlow> m_signInFlow;
+    std::unique_ptr<settings::SettingsPanes> m_settingsPanes;
     std::unique_ptr<integration::TrayIcon> m_tray;
     QPointer<QQuickWindow> m_window;
     bool m_ready = false;

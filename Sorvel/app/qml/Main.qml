@@ -18,6 +18,7 @@ ApplicationWindow {
     required property QtObject helpMenu
     required property QtObject alerts
     required property QtObject signInFlow
+    required property QtObject settingsPanes
 
     readonly property bool signedIn: appState.sessionState !== null
     readonly property bool signingIn: !app.ready || appState.signingIn
@@ -110,6 +111,7 @@ ApplicationWindow {
         active: false
         sourceComponent: SettingsWindow {
             appState: window.appState
+            settingsPanes: window.settingsPanes
             transientParent: window
             onClosing: settingsLoader.active = false
         }

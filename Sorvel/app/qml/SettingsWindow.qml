@@ -2,12 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
+import Sorvel.Settings
 
 // The settings window: a toolbar of three panes over their content, 450 wide; opens on General.
 ApplicationWindow {
     id: settings
     objectName: "settingsWindow"
     required property QtObject appState
+    required property QtObject settingsPanes
 
     title: qsTr("Settings")
     width: 450 + 48
@@ -53,20 +55,17 @@ ApplicationWindow {
         anchors.margins: 24
         currentIndex: 0
 
-        Label {
+        GeneralPane {
             objectName: "generalPane"
-            text: qsTr("General")
-            opacity: 0.65
+            panes: settings.settingsPanes
         }
-        Label {
+        EqualizerPane {
             objectName: "equalizerPane"
-            text: qsTr("Equalizer")
-            opacity: 0.65
+            panes: settings.settingsPanes
         }
-        Label {
+        AccountPane {
             objectName: "accountPane"
-            text: qsTr("Account")
-            opacity: 0.65
+            panes: settings.settingsPanes
         }
     }
 }

@@ -17,6 +17,7 @@ ColumnLayout {
         bottomPadding: 16
         CheckBox {
             objectName: "normalizationEnabled"
+            leftPadding: 0
             text: qsTr("Enabled")
             checked: pane.equalizer ? pane.equalizer.normalizationEnabled : false
             onToggled: {
@@ -61,6 +62,7 @@ ColumnLayout {
         Layout.topMargin: 8
         CheckBox {
             objectName: "equalizerEnabled"
+            leftPadding: 0
             text: qsTr("Enabled")
             checked: pane.equalizer ? pane.equalizer.equalizerEnabled : false
             onToggled: {

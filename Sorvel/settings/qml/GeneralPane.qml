@@ -18,6 +18,7 @@ ColumnLayout {
         bottomPadding: 16
         CheckBox {
             objectName: "syncAtStart"
+            leftPadding: 0
             text: qsTr("Sync when launching the app")
             checked: pane.general ? pane.general.syncWhenAppStarts : false
             onToggled: {
@@ -56,6 +57,7 @@ ColumnLayout {
                 required property string name
                 required property bool libraryEnabled
                 objectName: "library-" + index
+                leftPadding: 0
                 text: name
                 checked: libraryEnabled
                 onToggled: {
