@@ -205,6 +205,8 @@ struct TrackDownload {
     qint64 status_ = 0;
     std::optional<qint64> trackRowId;
     OptText trackId;   // the track's server id, kept when the track row goes so a later sign-in relinks it
+    OptText trackImageItemId;   // the stored track's artwork, as Track::imageItemId() and imageTag() give it
+    OptText trackImageTag;
 
     /// The finished file's path under the user's data folder when the file exists; logs when it is missing.
     std::optional<QString> path() const;

@@ -152,9 +152,13 @@ const EntitySql& entitySql(Entity entity)
     static const EntitySql download{
         "download.pk, download.url, download.url_hash, download.format, download.relative_path, "
         "download.bytes_written, download.bytes_expected, download.status, download.track_id, "
-        "COALESCE(track.id, download.track_server_id)",
-        "track_downloads AS download LEFT JOIN tracks AS track ON track.pk = download.track_id",
-        {QStringLiteral("track_downloads"), QStringLiteral("tracks")}};
+        "COALESCE(track.id, download.track_server_id), "
+        // the track's artwork, each value from the album where it has one (as Track::imageItemId/imageTag)
+        "CASE WHEN track.pk IS NULL THEN NULL ELSE COALESCE(album.id, track.id) END, "
+        "CASE WHEN track.pk IS NULL THEN NULL ELSE COALESCE(album.primary_image_tag, track.primary_image_tag) END",
+        "track_downloads AS download LEFT JOIN tracks AS track ON track.pk = download.track_id "
+        "LEFT JOIN albums AS album ON album.pk = track.album_id",
+        {QStringLiteral("track_downloads"), QStringLiteral("tracks"), QStringLiteral("albums")}};
     static const EntitySql history{
         "history.pk, history.kind, history.timestamp, history.track_id, "
         "COALESCE(history.album_id, history.artist_id, history.genre_id, history.playlist_id)",
@@ -343,6 +347,8 @@ template <> struct Reader<TrackDownload> {
         d.status_ = integer(s.getColumn(7));
         d.trackRowId = optInteger(s.getColumn(8));
         d.trackId = text(s.getColumn(9));
+        d.trackImageItemId = text(s.getColumn(10));
+        d.trackImageTag = text(s.getColumn(11));
         return d;
     }
 };

@@ -34,6 +34,13 @@ namespace sorvel::model {
 // server keeps that change (see upsertAlbums, upsertTracks). Genres are keyed by their name trimmed and
 // lower-cased; a genre row keeps the spelling (trimmed) of the first item that named it.
 
+/// One download mark to set (a date) or clear (none).
+struct DownloadMark {
+    Entity entity;
+    QString id;
+    OptDate at;
+};
+
 struct LibraryUpsert {
     QString id;
     OptText name;
@@ -214,6 +221,11 @@ public:
     bool setAllowGroupingByMovement(const QString& albumId, bool allow);
     /// Marks (a date) or unmarks (none) an artist, album, playlist or track for offline use.
     bool setMarkedForDownload(Entity entity, const QString& id, const OptDate& at);
+    /// Several marks in one transaction (an album's mark with its tracks' cleared, for one). Returns
+    /// whether any row changed.
+    bool setMarksForDownload(const std::vector<DownloadMark>& marks);
+    /// Clears the track's mark and deletes its download record (when there is one), together.
+    void unmarkAndRemoveDownload(const QString& trackId, std::optional<qint64> downloadRowId);
     /// One play past half the track: raises its play count, writes a history row with the play's source
     /// (the source's server id, or the genre's name) and queues a played event, together.
     /// `alreadyReported`: the server already counted the play from the live playback report.

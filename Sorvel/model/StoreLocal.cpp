@@ -82,34 +82,56 @@ bool Store::setAllowGroupingByMovement(const QString& albumId, bool allow)
     });
 }
 
+namespace {
+
+/// The update of an entity's download mark, and the table it changes.
+std::pair<const char*, QString> markStatement(Entity entity)
+{
+    switch (entity) {
+    case Entity::Artist: return {"UPDATE artists SET marked_for_download_at = ? WHERE id = ?", kArtists};
+    case Entity::Album: return {"UPDATE albums SET marked_for_download_at = ? WHERE id = ?", kAlbums};
+    case Entity::Track: return {"UPDATE tracks SET marked_for_download_at = ? WHERE id = ?", kTracks};
+    case Entity::Playlist: return {"UPDATE playlists SET marked_for_download_at = ? WHERE id = ?", kPlaylists};
+    default: break;
+    }
+    throw StoreError("only artists, albums, playlists and tracks are marked for download");
+}
+
+} // namespace
+
 bool Store::setMarkedForDownload(Entity entity, const QString& id, const OptDate& at)
 {
-    const char* sqlText = nullptr;
-    QString table;
-    switch (entity) {
-    case Entity::Artist:
-        sqlText = "UPDATE artists SET marked_for_download_at = ? WHERE id = ?";
-        table = kArtists;
-        break;
-    case Entity::Album:
-        sqlText = "UPDATE albums SET marked_for_download_at = ? WHERE id = ?";
-        table = kAlbums;
-        break;
-    case Entity::Track:
-        sqlText = "UPDATE tracks SET marked_for_download_at = ? WHERE id = ?";
-        table = kTracks;
-        break;
-    case Entity::Playlist:
-        sqlText = "UPDATE playlists SET marked_for_download_at = ? WHERE id = ?";
-        table = kPlaylists;
-        break;
-    default: throw StoreError("only artists, albums, playlists and tracks are marked for download");
-    }
-    return write({table}, [&] {
-        auto& s = statement(sqlText);
-        bindValue(s, 1, at);
-        bindValue(s, 2, id);
-        return s.exec() > 0;
+    return setMarksForDownload({{entity, id, at}});
+}
+
+bool Store::setMarksForDownload(const std::vector<DownloadMark>& marks)
+{
+    QSet<QString> tables;
+    for (const auto& mark : marks)
+        tables.insert(markStatement(mark.entity).second);
+    return write(tables, [&] {
+        bool changed = false;
+        for (const auto& mark : marks) {
+            auto& s = statement(markStatement(mark.entity).first);
+            bindValue(s, 1, mark.at);
+            bindValue(s, 2, mark.id);
+            changed = s.exec() > 0 || changed;
+        }
+        return changed;
+    });
+}
+
+void Store::unmarkAndRemoveDownload(const QString& trackId, std::optional<qint64> downloadRowId)
+{
+    write({kTracks, kDownloads}, [&] {
+        auto& unmark = statement("UPDATE tracks SET marked_for_download_at = NULL WHERE id = ?");
+        bindValue(unmark, 1, trackId);
+        unmark.exec();
+        if (downloadRowId) {
+            auto& remove = statement("DELETE FROM track_downloads WHERE pk = ?");
+            bindValue(remove, 1, *downloadRowId);
+            remove.exec();
+        }
     });
 }
 

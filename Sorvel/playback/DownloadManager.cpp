@@ -1,5 +1,8 @@
 #include "Sorvel/playback/DownloadManager.h"
 
+#include <QCoreApplication>
+#include <QThreadPool>
+
 #include "Sorvel/model/Locations.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/Store.h"
@@ -133,13 +136,15 @@ DownloadSource chooseDownloadSource(const client::Client& client, const model::T
 }
 
 DownloadManager::DownloadManager(client::Client& client, model::Store& store, model::Settings& settings,
-                                 ImagePipeline* images, SorvelLyricsLibrary* lyrics, QObject* parent)
+                                 ImagePipeline* images, SorvelLyricsLibrary* lyrics,
+                                 std::function<std::unique_ptr<model::Store>()> openReader, QObject* parent)
     : QObject(parent)
     , m_client(client)
     , m_store(store)
     , m_settings(settings)
     , m_images(images)
     , m_lyrics(lyrics)
+    , m_openReader(std::move(openReader))
 {
     QMetaObject::invokeMethod(
         this,
@@ -155,37 +160,62 @@ DownloadManager::DownloadManager(client::Client& client, model::Store& store, mo
 
 DownloadManager::~DownloadManager()
 {
+    *m_alive = false;
     abortAll();
 }
 
 void DownloadManager::load()
 {
-    model::FetchRequest request = model::FetchRequest::of(model::Entity::TrackDownload);
-    request.predicate = {QStringLiteral("download.status = ?"), {qint64(0)}};
-    request.sortBy = QStringLiteral("download.pk");
-    const auto pending = m_store.fetch<model::TrackDownload>(request);
+    if (!m_openReader) {
+        restart(m_store.downloads(), {});
+        return;
+    }
+    // The records are read in one query on a connection of their own, off this thread; the restarts
+    // (which write) come back here. A manager that is gone by then drops the result.
+    m_endedDuringLoad = QSet<QString>{};
+    auto alive = m_alive;
+    auto open = m_openReader;
+    QThreadPool::globalInstance()->start([this, alive, open] {
+        std::vector<model::TrackDownload> rows;
+        std::string failure;
+        try {
+            rows = open()->downloads();
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [this, alive, rows = std::move(rows), failure = std::move(failure)] {
+                if (!*alive)
+                    return;
+                const QSet<QString> ended = std::exchange(m_endedDuringLoad, std::nullopt).value_or(QSet<QString>{});
+                if (!failure.empty()) {
+                    SLOG(log(), error, "load failed, error=" + failure, {});
+                    return;
+                }
+                restart(rows, ended);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void DownloadManager::restart(const std::vector<model::TrackDownload>& rows, const QSet<QString>& ended)
+{
+    std::vector<QString> pending;
+    for (const auto& row : rows)
+        if (row.trackId && row.trackRowId && row.status() == model::TrackDownload::Status::Pending
+            && !ended.contains(*row.trackId))
+            pending.push_back(*row.trackId);
     SLOG(log(), info, "load found " + std::to_string(pending.size()) + " pending downloads, starting them now...", {});
 
-    try {
-        ensureCoverArtIsCached();
-    } catch (const std::exception&) {
-    }
-    try {
-        ensureLyricsAreCached();
-    } catch (const std::exception&) {
-    }
+    ensureCoverArtIsCached(rows);
+    ensureLyricsAreCached(rows);
 
-    for (const auto& row : pending) {
-        if (!row.trackId || !row.trackRowId)
-            continue;
-        // The row may have finished meanwhile (a track enqueued twice by the caller).
-        const auto current = m_store.download(*row.trackId);
-        if (current && current->status() == model::TrackDownload::Status::Done)
-            continue;
+    for (const QString& trackId : pending) {
         try {
-            download(*row.trackId);
+            download(trackId);   // a row that finished meanwhile is left alone there
         } catch (const std::exception& e) {
-            SLOG(log(), error, std::string("restart failed, error=") + e.what(), {{"trackId", row.trackId->toStdString()}});
+            SLOG(log(), error, std::string("restart failed, error=") + e.what(), {{"trackId", trackId.toStdString()}});
         }
     }
     model::NotificationCenter::defaultCenter().post(model::Notifications::downloadedTracksChanged);
@@ -194,16 +224,13 @@ void DownloadManager::load()
         emit idle();
 }
 
-void DownloadManager::ensureCoverArtIsCached()
+void DownloadManager::ensureCoverArtIsCached(const std::vector<model::TrackDownload>& rows)
 {
     QList<QUrl> urls;
-    for (const auto& row : m_store.downloads()) {
-        if (!row.trackId || !row.trackRowId)
+    for (const auto& row : rows) {
+        if (!row.trackRowId)
             continue;
-        const auto track = m_store.track(*row.trackId);
-        if (!track)
-            continue;
-        if (auto url = m_client.imageUrl(track->imageItemId(), track->imageTag()))
+        if (auto url = m_client.imageUrl(row.trackImageItemId, row.trackImageTag))
             urls.append(*url);
     }
     SLOG(log(), info, "found " + std::to_string(urls.size()) + " album art urls to prefetch\u2026", {});
@@ -211,11 +238,11 @@ void DownloadManager::ensureCoverArtIsCached()
         m_images->startPrefetching(urls);
 }
 
-void DownloadManager::ensureLyricsAreCached()
+void DownloadManager::ensureLyricsAreCached(const std::vector<model::TrackDownload>& rows)
 {
     if (!m_lyrics)
         return;
-    for (const auto& row : m_store.downloads())
+    for (const auto& row : rows)
         if (row.trackId && row.trackRowId)
             m_lyrics->enqueue(*row.trackId);
 }
@@ -395,6 +422,14 @@ void DownloadManager::onReadyRead(Transfer& t)
 
 void DownloadManager::onFinished(Transfer& t)
 {
+    // Ours until this call returns: a slot of the signals below may remove or restart this track's
+    // download, which must find no running transfer to destroy under us.
+    std::unique_ptr<Transfer> owned;
+    noteEnded(t.trackId);
+    if (const auto it = m_active.find(t.trackId); it != m_active.end() && it->second.get() == &t) {
+        owned = std::move(it->second);
+        m_active.erase(it);
+    }
     QNetworkReply& reply = *t.reply;
     if (reply.error() == QNetworkReply::NoError)
         onReadyRead(t);   // whatever arrived with the end
@@ -422,10 +457,8 @@ void DownloadManager::onFinished(Transfer& t)
         }
     }
 
-    // The reply is inside its own signal: delete it later, then forget the transfer.
+    // The reply is inside its own signal: delete it later; the transfer goes with `owned`.
     t.reply.release()->deleteLater();
-    const QString trackId = t.trackId;
-    m_active.erase(trackId);   // t is gone from here on
     pump();
     if (m_active.empty() && m_queue.empty())
         emit idle();
@@ -532,8 +565,16 @@ void DownloadManager::abortAll()
     m_queue.clear();
 }
 
+void DownloadManager::noteEnded(const QString& trackId)
+{
+    // A record read by a load still in flight is stale for this track: the load must not restart it.
+    if (m_endedDuringLoad)
+        m_endedDuringLoad->insert(trackId);
+}
+
 void DownloadManager::remove(const QString& trackId)
 {
+    noteEnded(trackId);
     cancel(trackId, true);
     removeStored(m_store, trackId);
     if (m_active.empty() && m_queue.empty())
@@ -564,9 +605,7 @@ void DownloadManager::removeStored(model::Store& store, const QString& trackId)
             throw DownloadRemovalError("could not delete " + path.toStdString() + ": " + file.errorString().toStdString());
         }
     }
-    store.setMarkedForDownload(model::Entity::Track, trackId, std::nullopt);
-    if (row)
-        store.removeDownload(row->rowId);
+    store.unmarkAndRemoveDownload(trackId, row ? std::optional(row->rowId) : std::nullopt);
     SLOG(log(), info, "removed download track.id=" + trackId.toStdString(), {});
     model::NotificationCenter::defaultCenter().post(model::Notifications::downloadedTracksChanged);
 }

@@ -17,10 +17,12 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QUrl>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,15 +57,18 @@ public:
     static constexpr int kMaxConcurrentDownloads = 3;
 
     /// Everything is borrowed and must outlive the manager; `images` and `lyrics` may be null (nothing
-    /// is warmed then). The setting "downloadBitrate" is read at each enqueue. Queues a load() that runs
-    /// once the event loop turns.
+    /// is warmed then). `openReader` opens a connection for another thread, where load() reads the
+    /// records; without one it reads on this thread. The setting "downloadBitrate" is read at each
+    /// enqueue. Queues a load() that runs once the event loop turns.
     DownloadManager(client::Client& client, model::Store& store, model::Settings& settings, ImagePipeline* images,
-                    SorvelLyricsLibrary* lyrics, QObject* parent = nullptr);
+                    SorvelLyricsLibrary* lyrics, std::function<std::unique_ptr<model::Store>()> openReader = {},
+                    QObject* parent = nullptr);
     /// Aborts every transfer; their records stay pending for the next session.
     ~DownloadManager() override;
 
     /// Restarts the records left pending, after warming the artwork and lyrics caches for every
-    /// record. Throws StoreError when the records cannot be read.
+    /// record, then emits loaded(). With a reader the records are read off this thread and a failure
+    /// is logged; without one, it throws StoreError when the records cannot be read.
     void load();
 
     /// Enqueues the track unless it already has a finished file.
@@ -96,9 +101,9 @@ public:
     int queuedCount() const { return int(m_queue.size()); }
     bool isDownloading(const QString& trackId) const;
 
-    /// The cache warming run by load().
-    void ensureCoverArtIsCached();
-    void ensureLyricsAreCached();
+    /// The cache warming run by load(), for these records.
+    void ensureCoverArtIsCached(const std::vector<model::TrackDownload>& rows);
+    void ensureLyricsAreCached(const std::vector<model::TrackDownload>& rows);
 
 signals:
     /// A transfer ended: stored (true) or failed (false).
@@ -111,6 +116,8 @@ signals:
 private:
     struct Transfer;
 
+    void restart(const std::vector<model::TrackDownload>& rows, const QSet<QString>& ended);
+    void noteEnded(const QString& trackId);
     void prefetchArtwork(const model::Track& track);
     void enqueueTransfer(const QString& trackId, const DownloadSource& source);
     void pump();
@@ -130,6 +137,9 @@ private:
     QNetworkAccessManager m_network;
     std::deque<std::unique_ptr<Transfer>> m_queue;
     std::map<QString, std::unique_ptr<Transfer>> m_active;   // by track id
+    std::function<std::unique_ptr<model::Store>()> m_openReader;
+    std::optional<QSet<QString>> m_endedDuringLoad;   // while a load reads: the tracks whose transfer ended
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);   // main thread: false once the manager goes
 };
 
 /// The download address choice on its own, for a known quality.

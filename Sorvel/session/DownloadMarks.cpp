@@ -3,21 +3,21 @@
 namespace sorvel::session {
 namespace {
 
-/// Clears the marks of those tracks that carry one.
-void clearTrackMarks(model::Store& store, const std::vector<model::Track>& tracks)
+/// Clears of the marks of those tracks that carry one.
+void addTrackClears(std::vector<model::DownloadMark>& marks, const std::vector<model::Track>& tracks)
 {
     for (const auto& track : tracks)
         if (track.id && track.markedForDownloadAt)
-            store.setMarkedForDownload(model::Entity::Track, *track.id, std::nullopt);
+            marks.push_back({model::Entity::Track, *track.id, std::nullopt});
 }
 
 } // namespace
 
 void markAlbumForDownload(model::Store& store, const QString& albumId, const QDateTime& at)
 {
-    const auto tracks = store.sortedTracks(albumId);
-    store.setMarkedForDownload(model::Entity::Album, albumId, at);
-    clearTrackMarks(store, tracks);
+    std::vector<model::DownloadMark> marks{{model::Entity::Album, albumId, at}};
+    addTrackClears(marks, store.sortedTracks(albumId));
+    store.setMarksForDownload(marks);
 }
 
 void markPlaylistForDownload(model::Store& store, const QString& playlistId, const QDateTime& at)
@@ -26,9 +26,23 @@ void markPlaylistForDownload(model::Store& store, const QString& playlistId, con
     for (const auto& item : store.playlistItems(playlistId))
         if (item.trackId)
             trackIds << *item.trackId;
-    const auto tracks = store.tracks(trackIds);
-    store.setMarkedForDownload(model::Entity::Playlist, playlistId, at);
-    clearTrackMarks(store, tracks);
+    std::vector<model::DownloadMark> marks{{model::Entity::Playlist, playlistId, at}};
+    addTrackClears(marks, store.tracks(trackIds));
+    store.setMarksForDownload(marks);
+}
+
+std::vector<model::Album> markArtistForDownload(model::Store& store, const QString& artistId, const QDateTime& at)
+{
+    auto albums = albumsOfArtist(store, artistId);
+    std::vector<model::DownloadMark> marks{{model::Entity::Artist, artistId, at}};
+    for (const auto& album : albums) {
+        if (!album.id)
+            continue;
+        marks.push_back({model::Entity::Album, *album.id, at});
+        addTrackClears(marks, store.sortedTracks(*album.id));
+    }
+    store.setMarksForDownload(marks);
+    return albums;
 }
 
 std::vector<model::Album> albumsOfArtist(model::Store& store, const QString& artistId)

@@ -58,8 +58,9 @@ SessionState::SessionState(client::Credentials credentials, QUuid deviceId, Sess
     m_syncManager = std::make_unique<SyncManager>(m_client, std::move(sync));
 
     m_lyricsLibrary = std::make_unique<playback::SorvelLyricsLibrary>(*m_client);
-    m_downloadManager = std::make_unique<playback::DownloadManager>(*m_client, persistence->store(), *m_settings,
-                                                                    environment.images, m_lyricsLibrary.get());
+    m_downloadManager = std::make_unique<playback::DownloadManager>(
+        *m_client, persistence->store(), *m_settings, environment.images, m_lyricsLibrary.get(),
+        [persistence] { return persistence->openConnection(); });
     m_pusher = std::make_unique<SyncPusher>(*m_syncManager);
     playback::PlaybackManagerOptions options;
     options.playSessionId = environment.playSessionId;
@@ -131,14 +132,8 @@ void SessionState::resumeMarkedDownloads()
             for (const auto& artist : markedForDownload<model::Artist>(store, model::Entity::Artist)) {
                 if (!artist.id)
                     continue;
-                const QDateTime now = QDateTime::currentDateTimeUtc();
-                store.setMarkedForDownload(model::Entity::Artist, *artist.id, now);
-                for (const auto& album : albumsOfArtist(store, *artist.id)) {
-                    if (!album.id)
-                        continue;
-                    markAlbumForDownload(store, *album.id, now);
+                for (const auto& album : markArtistForDownload(store, *artist.id, QDateTime::currentDateTimeUtc()))
                     m_downloadManager->download(album);
-                }
             }
         });
     });

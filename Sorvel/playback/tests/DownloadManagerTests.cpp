@@ -252,3 +252,27 @@ TEST_F(DownloadManagerTest, EndingTheSessionLeavesUnfinishedDownloadsPending)
     for (const QString& name : filesInDownloads())
         EXPECT_TRUE(name.startsWith(QLatin1Char('.')) && name.endsWith(QStringLiteral(".part"))) << name.toStdString();
 }
+
+TEST_F(DownloadManagerTest, ADownloadRemovedAsItFinishesIsGoneForGood)
+{
+    DownloadManager manager(library->client(), library->store(), library->settings(), &images, nullptr,
+                            [&] { return library->persistence().openConnection(); });
+    const QStringList ids = library->trackIds().mid(0, 2);
+    // A view that drops each download the moment it is told of it, from inside the finishing transfer.
+    QStringList told;
+    QObject::connect(&manager, &DownloadManager::downloadFinished, &manager, [&](const QString& id, bool stored) {
+        told << id;
+        EXPECT_TRUE(stored);
+        manager.remove(id);
+    });
+    for (const QString& id : ids)
+        manager.download(id);
+    ASSERT_TRUE(waitIdle(manager));
+    ASSERT_TRUE(waitUntil([&] { return told.size() == ids.size(); })) << told.join(u',').toStdString();
+    for (const QString& id : ids) {
+        SCOPED_TRACE(id.toStdString());
+        EXPECT_FALSE(library->store().download(id));
+        EXPECT_FALSE(manager.isDownloading(id));
+    }
+    EXPECT_TRUE(filesInDownloads().isEmpty());
+}

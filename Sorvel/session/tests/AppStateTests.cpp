@@ -3,7 +3,9 @@
 #include "SyncFixture.h"
 
 #include "Sorvel/model/Locations.h"
+#include "Sorvel/playback/DownloadManager.h"
 #include "Sorvel/session/AppState.h"
+#include "Sorvel/session/DownloadMarks.h"
 #include "Sorvel/session/SessionKeys.h"
 #include "server-client/CredentialStore.h"
 
@@ -11,6 +13,9 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <SQLiteCpp/Database.h>
+
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QUrlQuery>
 
@@ -286,4 +291,99 @@ TEST_F(AppStateTest, SupportMailAndCacheClearing)
     const QString cache = dir.filePath(QStringLiteral("cache/SorvelCache"));
     app->clearCache();
     EXPECT_TRUE(QFileInfo{cache}.isDir());
+}
+
+namespace {
+
+/// Runs the event loop until `done` holds; the bound only keeps a broken test from hanging.
+bool waitFor(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(30'000);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(AppStateTest, DownloadMarksAndRemovalsAreAllOrNothing)
+{
+    app = makeApp();
+    QCoro::waitFor(app->signIn(*credentials));
+    QCoro::waitFor(app->sessionState()->syncManager()->sync());
+    const auto albums = store().fetch<model::Album>(model::FetchRequest::of(Entity::Album));
+    const auto album = std::find_if(albums.begin(), albums.end(), [&](const auto& a) {
+        return store().sortedTracks(*a.id).size() >= 2;
+    });
+    ASSERT_NE(album, albums.end());
+    const auto tracks = store().sortedTracks(*album->id);
+    const QString first = *tracks[0].id, second = *tracks[1].id;
+    const QDateTime at = QDateTime::currentDateTimeUtc();
+
+    struct Case {
+        const char* name;
+        const char* refusal;   // a trigger that makes the last write of the change fail
+        std::function<void()> change;
+        std::function<void()> unchanged;
+    };
+    const Case cases[] = {
+        {"an album's mark with its tracks' cleared",
+         "CREATE TRIGGER refuse BEFORE UPDATE OF marked_for_download_at ON tracks "
+         "WHEN NEW.marked_for_download_at IS NULL AND OLD.id = '%1' BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         [&] { markAlbumForDownload(store(), *album->id, at); },
+         [&] {
+             EXPECT_FALSE(store().album(*album->id)->markedForDownloadAt);
+             EXPECT_TRUE(store().track(first)->markedForDownloadAt);
+         }},
+        {"a removal's mark and record",
+         "CREATE TRIGGER refuse BEFORE DELETE ON track_downloads BEGIN SELECT RAISE(ABORT, 'refused'); END",
+         [&] { playback::DownloadManager::removeStored(store(), second); },
+         [&] {
+             EXPECT_TRUE(store().track(second)->markedForDownloadAt);
+             EXPECT_TRUE(store().download(second));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString& id : {first, second})
+            ASSERT_TRUE(store().setMarkedForDownload(Entity::Track, id, at));
+        ASSERT_TRUE(store().startDownload(second, QUrl{QStringLiteral("http://localhost/x")}, QStringLiteral("mp3")));
+        {
+            SQLite::Database db(persistence->path().toStdString(), SQLite::OPEN_READWRITE);
+            db.exec(QString::fromLatin1(c.refusal).arg(second).toStdString());
+        }
+        EXPECT_ANY_THROW(c.change());
+        c.unchanged();
+        SQLite::Database db(persistence->path().toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("DROP TRIGGER refuse");
+    }
+}
+
+TEST_F(AppStateTest, MarkedDownloadsResumeAfterAFullSyncThatCouldNotReachTheServer)
+{
+    app = makeApp();
+    QCoro::waitFor(app->signIn(*credentials));
+    QCoro::waitFor(app->sessionState()->syncManager()->sync());
+    const auto albums = store().fetch<model::Album>(model::FetchRequest::of(Entity::Album));
+    ASSERT_FALSE(albums.empty());
+    const QString albumId = *albums.front().id;
+    ASSERT_TRUE(store().setMarkedForDownload(Entity::Album, albumId, QDateTime::currentDateTimeUtc()));
+    const auto tracks = store().sortedTracks(albumId);
+    ASSERT_FALSE(tracks.empty());
+    for (const auto& track : tracks)
+        ASSERT_FALSE(store().download(*track.id));
+
+    server->stop();
+    QCoro::waitFor(app->sessionState()->syncManager()->sync());
+    // The album's tracks were asked for again; without a server each transfer fails on its own.
+    EXPECT_TRUE(waitFor([&] {
+        for (const auto& track : tracks)
+            if (!store().download(*track.id))
+                return false;
+        return true;
+    }));
+    EXPECT_TRUE(app->syncError().isEmpty()) << "an unreachable server is no error to show";
 }
