@@ -36,7 +36,13 @@ ItemDelegate {
     Accessible.name: accessibleName
     Accessible.selected: highlighted
 
-    onClicked: if (!isHeader) sidebarModel.activate(index)
+    onClicked: {
+        if (isHeader)
+            return
+        sidebarModel.activate(index)
+        // The arrow keys go on from the clicked row.
+        ListView.view.forceActiveFocus(Qt.MouseFocusReason)
+    }
 
     background: Rectangle {
         x: 6

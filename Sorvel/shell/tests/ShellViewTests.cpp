@@ -368,3 +368,13 @@ TEST_F(ShellViewTest, TheCustomizeDialogHidesAndMovesRows)
     EXPECT_EQ(sidebar->index(2).data(SidebarModel::LabelRole).toString(), QStringLiteral("Songs"));
     EXPECT_FALSE(control(QStringLiteral("Move Artists up"), "QQuickToolButton")->isEnabled()) << "nothing moves above Home";
 }
+
+TEST_F(ShellViewTest, ArrowKeysMoveThroughTheSidebarFromAClickedRow)
+{
+    click(named(QStringLiteral("sidebarRow:Tab.downloads")));
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(routes.selected(), SectionValue::of(Section::Collections)) << "over the Collections header";
+    EXPECT_EQ(shownHeading(), QStringLiteral("Favorite albums"));
+    QTest::keyClick(window, Qt::Key_Up);
+    EXPECT_EQ(shownHeading(), QStringLiteral("Downloads"));
+}

@@ -1,9 +1,11 @@
-// Drops onto collection and playlist rows against the test server: one addition per drop, in drop
-// order, and a refused addition shown to the user.
+// The sidebar's actions against the test server: drops onto collection and playlist rows (one addition
+// per drop, in drop order, a refused one shown to the user) and the rows' Play and Shuffle.
 
 #include "LogCapture.h"
 #include "Printing.h"
 #include "Sorvel/model/DragIdentifiers.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "SorvelPlayer/SorvelPlayer.h"
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/session/tests/SyncFixture.h"
 #include "Sorvel/shell/RouteManager.h"
@@ -19,7 +21,7 @@ using namespace sorvel::shell;
 
 namespace {
 
-class SidebarDropTest : public session::testing::SyncFixture {
+class SidebarActionTest : public session::testing::SyncFixture {
 protected:
     void SetUp() override
     {
@@ -87,7 +89,7 @@ protected:
 
 } // namespace
 
-TEST_F(SidebarDropTest, ThreeAlbumsMakeOneAdditionInDropOrder)
+TEST_F(SidebarActionTest, ThreeAlbumsMakeOneAdditionInDropOrder)
 {
     const QString collection = serverIds(QStringLiteral("BoxSet")).front();
     const int row = rowOf("Tab.collection(id=" + collection);
@@ -114,7 +116,7 @@ TEST_F(SidebarDropTest, ThreeAlbumsMakeOneAdditionInDropOrder)
         EXPECT_TRUE(stored.contains(id)) << id.toStdString();
 }
 
-TEST_F(SidebarDropTest, ARefusedAdditionIsShownWithTheError)
+TEST_F(SidebarActionTest, ARefusedAdditionIsShownWithTheError)
 {
     const QString collection = serverIds(QStringLiteral("BoxSet")).front();
     const QString playlist = serverIds(QStringLiteral("Playlist")).front();
@@ -135,4 +137,65 @@ TEST_F(SidebarDropTest, ARefusedAdditionIsShownWithTheError)
         EXPECT_TRUE(app->alertText().startsWith(QString::fromUtf8(c.alert))) << app->alertText().toStdString();
         EXPECT_GT(app->alertText().size(), static_cast<qsizetype>(qstrlen(c.alert)));
     }
+}
+
+TEST_F(SidebarActionTest, RowMenusPlayWhatTheirRowNames)
+{
+    using playback::PlayingBackFrom;
+    auto& playback = app->sessionState()->playbackManager();
+    const auto queued = [&] {
+        playback.yield(playback::PlayerCommand::pause());
+        playback.waitForCommands();
+        QStringList ids;
+        const auto& player = playback.player();
+        for (const auto& item : player.historyItems())
+            ids << item.id;
+        if (auto current = player.currentItem())
+            ids << current->id;
+        for (const auto& item : player.upcomingItems())
+            ids << item.id;
+        return ids;
+    };
+    const auto trackIds = [&](const std::vector<model::Album>& albums) {
+        QStringList ids;
+        for (const auto& album : albums)
+            for (const auto& track : store().sortedTracks(*album.id))
+                ids << *track.id;
+        return ids;
+    };
+
+    const QString playlist = serverIds(QStringLiteral("Playlist")).front();
+    QStringList playlistTracks;
+    for (const auto& item : store().playlistItems(playlist))
+        playlistTracks << item.trackId.value_or(QString{});
+    ASSERT_FALSE(playlistTracks.isEmpty());
+    sidebar->play(rowOf("Tab.playlist(id=" + playlist));
+    EXPECT_EQ(queued(), playlistTracks);
+    EXPECT_EQ(playback.playingBackFrom(), PlayingBackFrom::playlist(playlist));
+
+    const QString collection = serverIds(QStringLiteral("BoxSet")).front();
+    const QStringList collectionTracks = trackIds(store().collectionAlbums(collection));
+    ASSERT_FALSE(collectionTracks.isEmpty());
+    sidebar->play(rowOf("Tab.collection(id=" + collection));
+    EXPECT_EQ(queued(), collectionTracks);
+    sidebar->shuffle(rowOf("Tab.collection(id=" + collection));
+    QStringList shuffled = queued();
+    EXPECT_EQ(shuffled.size(), collectionTracks.size());
+    QStringList sortedShuffled = shuffled, sortedTracks = collectionTracks;
+    sortedShuffled.sort();
+    sortedTracks.sort();
+    EXPECT_EQ(sortedShuffled, sortedTracks) << "the same tracks, albums in another order";
+
+    const QString favourite = serverIds(QStringLiteral("Audio")).at(3);
+    ASSERT_TRUE(store().setFavorite(model::Entity::Track, favourite, true, QDateTime::currentDateTimeUtc()));
+    sidebar->play(rowOf(QStringLiteral("Tab.favoriteTracks")));
+    const QStringList favourites = queued();
+    EXPECT_TRUE(favourites.contains(favourite));
+    for (const QString& id : favourites)
+        EXPECT_TRUE(store().track(id)->isFavorite) << id.toStdString();
+    EXPECT_EQ(playback.playingBackFrom(), PlayingBackFrom::favorites());
+
+    // Nothing is downloaded: the queue stays as it was.
+    sidebar->play(rowOf(QStringLiteral("Tab.downloads")));
+    EXPECT_EQ(queued(), favourites);
 }
