@@ -80,6 +80,8 @@ public:
 
     /// Frames handed to the sink since construction.
     uint64_t framesRendered() const { return m_framesRendered.load(std::memory_order_acquire); }
+    /// Equaliser changes that rendered frames have been filtered with (benchmarks).
+    uint64_t equalizerChangesRendered() const { return m_equalizer.configurationsApplied(); }
     QString outputName() const { return m_sink->name(); }
 
 private:

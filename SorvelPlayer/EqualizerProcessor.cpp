@@ -40,7 +40,8 @@ EqualizerCoefficients makeCoefficients(const Equalizer& equalizer, double sample
 
 void EqualizerProcessor::process(std::array<float*, kChannels> channels, int frames) noexcept
 {
-    m_settings.update();
+    if (m_settings.update())
+        m_applied.fetch_add(1, std::memory_order_release);
     const EqualizerCoefficients& c = m_settings.current();
     if (c.bypass)
         return;

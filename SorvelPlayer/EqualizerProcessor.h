@@ -8,6 +8,8 @@
 #include "SorvelPlayer/TripleBuffer.h"
 
 #include <array>
+#include <atomic>
+#include <cstdint>
 
 namespace sorvel::player {
 
@@ -37,8 +39,12 @@ public:
     /// Render thread: filters `frames` samples of each channel in place.
     void process(std::array<float*, kChannels> channels, int frames) noexcept;
 
+    /// How many published parameter sets the render thread has started filtering with (benchmarks).
+    uint64_t configurationsApplied() const noexcept { return m_applied.load(std::memory_order_acquire); }
+
 private:
     TripleBuffer<EqualizerCoefficients> m_settings{};
+    std::atomic<uint64_t> m_applied{0};
     std::array<std::array<std::array<double, 2>, kMaxEqualizerBands>, kChannels> m_state{};   // z1, z2
 };
 

@@ -168,6 +168,7 @@ std::optional<QString> SorvelPlayer::nowPlayingInfoItemId() const
 }
 
 uint64_t SorvelPlayer::framesRendered() const { return m_engine->framesRendered(); }
+uint64_t SorvelPlayer::equalizerChangesRendered() const { return m_engine->equalizerChangesRendered(); }
 
 QString SorvelPlayer::outputName() const { return m_engine->outputName(); }
 

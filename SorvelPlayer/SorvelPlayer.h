@@ -135,6 +135,8 @@ public:
 
     /// The engine's rendered-frame count (benchmarks) and output name.
     uint64_t framesRendered() const;
+    /// Equaliser changes the engine has started rendering with.
+    uint64_t equalizerChangesRendered() const;
     QString outputName() const;
 
 private:
