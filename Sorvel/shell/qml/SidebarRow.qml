@@ -156,14 +156,25 @@ ItemDelegate {
         }
     }
 
-    // Albums onto a collection, tracks onto a playlist; the model checks what arrives.
+    // Albums onto a collection, tracks onto a playlist; the model checks what arrives. A drag from
+    // another program brings its data as formats; one inside the app names its type in its keys and
+    // carries the data in its source's Drag.mimeData.
     DropArea {
         id: drop
         anchors.fill: parent
         enabled: row.dropType !== ""
-        onEntered: (drag) => { drag.accepted = row.sidebarModel.canDrop(row.index, drag.formats) }
+
+        function offered(event) { return event.formats.length > 0 ? event.formats : event.keys }
+        function payload(event) {
+            if (event.formats.indexOf(row.dropType) >= 0)
+                return event.getDataAsString(row.dropType)
+            const data = event.source && event.source.Drag ? event.source.Drag.mimeData : null
+            return data && typeof data[row.dropType] === "string" ? data[row.dropType] : ""
+        }
+
+        onEntered: (drag) => { drag.accepted = row.sidebarModel.canDrop(row.index, offered(drag)) }
         onDropped: (dropEvent) => {
-            if (row.sidebarModel.dropText(row.index, row.dropType, dropEvent.getDataAsString(row.dropType)))
+            if (row.sidebarModel.dropText(row.index, row.dropType, payload(dropEvent)))
                 dropEvent.accept(Qt.CopyAction)
         }
     }

@@ -9,6 +9,7 @@
 #include "Sorvel/shell/IconTable.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SidebarModel.h"
+#include "SorvelLog/tests/CapturedLog.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
@@ -70,6 +72,28 @@ ApplicationWindow {
         showUpNextInspector: window.upNextShown
         onLyricsRequested: window.lyricsRequests++
         onQueueToggled: window.upNextShown = !window.upNextShown
+    }
+
+    // Drags the way another view of the app does: our drag type carrying {"id": …}.
+    Item {
+        id: dragSource
+        width: 10
+        height: 10
+        Drag.dragType: Drag.Internal
+        Drag.hotSpot: Qt.point(5, 5)
+    }
+    function dropOn(item, format, data) {
+        const p = item.mapToItem(dragSource.parent, item.width / 2, item.height / 2)
+        dragSource.x = p.x - 5
+        dragSource.y = p.y - 5
+        const mime = {}
+        mime[format] = data
+        dragSource.Drag.mimeData = mime
+        dragSource.Drag.keys = [format]
+        dragSource.Drag.active = true
+        const action = dragSource.Drag.drop()
+        dragSource.Drag.active = false
+        return action
     }
 }
 )";
@@ -377,4 +401,31 @@ TEST_F(ShellViewTest, ArrowKeysMoveThroughTheSidebarFromAClickedRow)
     EXPECT_EQ(shownHeading(), QStringLiteral("Favorite albums"));
     QTest::keyClick(window, Qt::Key_Up);
     EXPECT_EQ(shownHeading(), QStringLiteral("Downloads"));
+}
+
+TEST_F(ShellViewTest, AlbumsDroppedOnACollectionRowAreTaken)
+{
+    sorvel::testing::CapturedLog log;
+    QSignalSpy finished{sidebar.get(), &SidebarModel::dropFinished};
+    QQuickItem* collection = named("sidebarRow:Tab.collection(id=" + hexId(0xc1));
+    ASSERT_TRUE(collection);
+    const auto dropOn = [&](QQuickItem* row, const char* format, const QString& data) {
+        QVariant action;
+        EXPECT_TRUE(QMetaObject::invokeMethod(root.get(), "dropOn", Q_RETURN_ARG(QVariant, action), Q_ARG(QVariant, QVariant::fromValue(row)),
+                                              Q_ARG(QVariant, QString::fromLatin1(format)), Q_ARG(QVariant, data)));
+        return action.toInt();
+    };
+    const QString album = QStringLiteral("{\"id\":\"") + hexId(0xa1) + QStringLiteral("\"}");
+    EXPECT_EQ(dropOn(collection, "dev.vanto.Sorvel.AlbumId", album), int(Qt::CopyAction));
+    EXPECT_EQ(finished.count(), 1);
+    QStringList dropped;
+    for (const auto& line : log.lines())
+        if (line.logger == "ContentView")
+            dropped << QString::fromStdString(line.text);
+    EXPECT_EQ(dropped, QStringList{"Dropped 1 album(s) onto collection.id=" + hexId(0xc1)});
+
+    // Text, or albums onto a playlist: not taken.
+    EXPECT_EQ(dropOn(collection, "text/plain", hexId(0xa1)), int(Qt::IgnoreAction));
+    EXPECT_EQ(dropOn(named("sidebarRow:Tab.playlist(id=" + hexId(0xb1)), "dev.vanto.Sorvel.AlbumId", album), int(Qt::IgnoreAction));
+    EXPECT_EQ(finished.count(), 1);
 }
