@@ -1,7 +1,8 @@
 #pragma once
-// One connection to the store file, with every read and write the app makes. A Store is used on one
-// thread only (the one that opened it): the main thread uses PersistenceManager::store(), the sync
-// engine and other workers open their own with PersistenceManager::openConnection(). Each write runs in
+// One connection to the store file, with every read and write the app makes. A Store is used by one
+// thread at a time: the main thread uses PersistenceManager::store(), the sync engine and other workers
+// open their own with PersistenceManager::openConnection() (the sync hands its connection to its writer
+// thread while a listing is written). Each write runs in
 // one short transaction; after it commits the store announces the tables it changed (see
 // PersistenceManager::tablesChanged). Every method throws StoreError when the store fails.
 

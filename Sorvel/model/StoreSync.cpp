@@ -357,6 +357,7 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
         for (const AlbumUpsert& a : page)
             if (a.albumArtist)
                 names << *a.albumArtist;
+        names.removeDuplicates();
         std::vector<std::pair<qint64, QString>> candidates;
         {
             // An artist of the album's own library wins over a namesake elsewhere; then the oldest row.
@@ -445,6 +446,7 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
         QStringList names;
         for (const TrackUpsert& t : page)
             names += t.artistNames;
+        names.removeDuplicates();   // a page holds few artists, named by many tracks
         QHash<QString, qint64> artists;
         {
             auto& s = statement("SELECT pk, name FROM artists WHERE name IN (SELECT value FROM json_each(?)) "
@@ -463,6 +465,7 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
         for (const TrackUpsert& t : page)
             if (t.albumId)
                 albumIds << *t.albumId;
+        albumIds.removeDuplicates();   // an album's tracks come together
         QHash<QString, std::pair<qint64, OptText>> albums;
         {
             auto& s = statement("SELECT id, pk, sort_name FROM albums WHERE id IN (SELECT value FROM json_each(?))");

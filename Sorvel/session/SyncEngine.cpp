@@ -3,7 +3,10 @@
 #include "Sorvel/session/SessionKeys.h"
 #include "Sorvel/session/SyncRecords.h"
 
+#include <qcoro/qcorofuture.h>
+
 #include <QElapsedTimer>
+#include <QPromise>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -422,8 +425,10 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
     qint64 written = 0;
     qint64 pageNumber = 0;
     PageBatch batch{m_store};
-    // The next page is requested before the current one is written, so the transfer overlaps the writes.
+    // Three pages are under way at once: the next one in transfer, this one decoded here, the previous
+    // one written on the writer thread. The store is used only by the writer until the last write ends.
     std::optional<QCoro::Task<std::optional<std::vector<client::TrackItem>>>> pending{pages.next()};
+    std::optional<QFuture<PageWrite>> writing;
     std::exception_ptr failure;
     while (pending) {
         std::optional<std::vector<client::TrackItem>> page;
@@ -437,14 +442,17 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
             break;
         if (!pages.isDone())
             pending.emplace(pages.next());
+        std::vector<model::TrackUpsert> rows;
         try {
             throwIfCancelled();
-            const auto result = m_store.upsertTracks(libraryId, syncableRows(*page, seen, *m_log, "track"), now());
-            batch.pageWritten();
-            for (const auto& [trackId, albumId] : result.missingAlbums)
-                m_log->warn("Track.id={} expected albumId={} but has album.id=nil", str(trackId), str(albumId));
+            rows = syncableRows(*page, seen, *m_log, "track");
         } catch (...) {
             failure = std::current_exception();
+        }
+        if (!failure && writing) {
+            const PageWrite done = co_await *writing;
+            writing.reset();
+            failure = reportPageWrite(done);
         }
         if (failure) {
             // The request in flight refers to this frame's iterator: let it end before leaving.
@@ -456,9 +464,20 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
             }
             break;
         }
+        writing = writeOnWriter([this, &batch, libraryId, rows = std::move(rows), synced = now()] {
+            const auto result = m_store.upsertTracks(libraryId, rows, synced);
+            batch.pageWritten();
+            return result;
+        });
         written += qint64(page->size());
         if (++pageNumber % 5 == 0)
             publishProgress(SyncType::Kind::Tracks, written);
+    }
+    if (writing) {
+        const PageWrite done = co_await *writing;
+        writing.reset();
+        if (const auto error = reportPageWrite(done); error && !failure)
+            failure = error;
     }
     // The pages written before a failure stay, as each page does on its own.
     try {
@@ -470,6 +489,36 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
     if (failure)
         std::rethrow_exception(failure);
     noteListing(model::Entity::Track, libraryId, seen.size(), total);
+}
+
+QFuture<SyncEngine::PageWrite> SyncEngine::writeOnWriter(std::function<model::TrackUpsertResult()> write)
+{
+    if (!m_writer) {
+        m_writer = std::make_unique<QThreadPool>();
+        m_writer->setMaxThreadCount(1);
+        m_writer->setExpiryTimeout(-1);
+    }
+    auto promise = std::make_shared<QPromise<PageWrite>>();
+    QFuture<PageWrite> future = promise->future();
+    promise->start();
+    m_writer->start([promise, write = std::move(write)] {
+        PageWrite done;
+        try {
+            done.result = write();
+        } catch (...) {
+            done.failure = std::current_exception();
+        }
+        promise->addResult(std::move(done));
+        promise->finish();
+    });
+    return future;
+}
+
+std::exception_ptr SyncEngine::reportPageWrite(const PageWrite& done)
+{
+    for (const auto& [trackId, albumId] : done.result.missingAlbums)
+        m_log->warn("Track.id={} expected albumId={} but has album.id=nil", str(trackId), str(albumId));
+    return done.failure;
 }
 
 // ---- Pruning

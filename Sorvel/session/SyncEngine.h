@@ -2,7 +2,8 @@
 // The sync engine's steps: it mirrors the server's music libraries into the store in a fixed order,
 // pushes queued local changes, gives downloaded files their records and removes what the server no
 // longer lists. One SyncEngine lives on the session's sync thread (SyncManager owns that thread) and is
-// used only there: its store connection and every request it sends belong to that thread. Each unit of
+// used only there: every request it sends belongs to that thread, and so does its store connection,
+// except while the track pages of a listing are written on the engine's writer thread. Each unit of
 // work (a page, a playlist with its entries, the collections, one accepted event, the reconciliation, the
 // prune) is one store transaction.
 
@@ -15,6 +16,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <QDateTime>
+#include <QFuture>
+#include <QThreadPool>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -139,6 +142,17 @@ private:
     /// Whether the library has its row; a library without one is skipped with a warning.
     bool isLibraryStored(const QString& libraryId, const char* step);
 
+    /// One page of tracks written on the writer thread: what the store reports, or its failure.
+    struct PageWrite {
+        model::TrackUpsertResult result;
+        std::exception_ptr failure;
+    };
+    /// Runs `write` on the writer thread, which uses m_store while it runs: nothing else touches the
+    /// store until the returned future has finished.
+    QFuture<PageWrite> writeOnWriter(std::function<model::TrackUpsertResult()> write);
+    /// Logs what a page write reports; returns its failure.
+    std::exception_ptr reportPageWrite(const PageWrite& done);
+
     std::shared_ptr<client::Client> m_client;
     model::Store& m_store;
     model::Settings& m_settings;
@@ -151,6 +165,7 @@ private:
     QStringList m_runLibraryIds;            // of the running full sync
     QDateTime m_refreshSince;               // of the running refresh
     bool m_inFullSync = false;
+    std::unique_ptr<QThreadPool> m_writer;   // one thread, made with the first page it writes
 };
 
 } // namespace sorvel::session
