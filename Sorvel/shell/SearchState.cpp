@@ -13,6 +13,19 @@ void SearchState::setText(const QString& text)
     emit textChanged();
 }
 
+void SearchState::setScope(const QString& scope)
+{
+    if (scope == m_scope)
+        return;
+    if (m_text.isEmpty())
+        m_texts.remove(m_scope);
+    else
+        m_texts.insert(m_scope, m_text);
+    m_scope = scope;
+    emit scopeChanged();
+    setText(m_texts.value(scope));
+}
+
 int SearchState::graphemeCount(const QString& text)
 {
     QTextBoundaryFinder finder{QTextBoundaryFinder::Grapheme, text};

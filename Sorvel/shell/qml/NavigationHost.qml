@@ -65,6 +65,7 @@ Item {
             Layout.fillWidth: true
             icons: host.icons
             title: host.title
+            searchScope: host.section ? host.section.toString() : ""
             canGoBack: host.stack.depth > 0
             regular: host.regular
             syncStatus: host.syncStatus

@@ -13,7 +13,9 @@ ToolBar {
     property bool regular: false
     property QtObject syncStatus: null
     property bool showUpNextInspector: false
-    readonly property alias searchText: field.text
+    /// The section on screen: each keeps its own search text.
+    property string searchScope
+    readonly property string searchText: search.text
 
     signal backRequested()
     signal queueToggled()
@@ -32,7 +34,7 @@ ToolBar {
 
     SearchState {
         id: search
-        text: field.text
+        scope: bar.searchScope
     }
 
     background: Rectangle {
@@ -83,11 +85,13 @@ ToolBar {
             Layout.preferredWidth: Math.max(240, Math.min(320, bar.width * 0.3))
             placeholderText: qsTr("Search")
             selectByMouse: true
+            text: search.text
+            onTextEdited: search.text = text
             Accessible.role: Accessible.EditableText
             Accessible.name: qsTr("Search")
             Keys.onEscapePressed: {
                 if (text !== "")
-                    clear()
+                    search.text = ""
                 else
                     focus = false
             }

@@ -285,3 +285,19 @@ TEST(SearchState, SuggestionsFromTwoCharactersAsTheUserSeesThem)
         EXPECT_EQ(changed.count(), text.isEmpty() ? 0 : 1);
     }
 }
+
+TEST(SearchState, EachScopeKeepsItsOwnText)
+{
+    SearchState state;
+    state.setScope(QStringLiteral("collection(A)"));
+    state.setText(QStringLiteral("blue"));
+    state.setScope(QStringLiteral("collection(B)"));
+    EXPECT_EQ(state.text(), QString{});
+    state.setText(QStringLiteral("k"));
+    state.setScope(QStringLiteral("collection(A)"));
+    EXPECT_EQ(state.text(), QStringLiteral("blue"));
+    EXPECT_TRUE(state.showsSuggestions());
+    state.setScope(QStringLiteral("collection(B)"));
+    EXPECT_EQ(state.text(), QStringLiteral("k"));
+    EXPECT_FALSE(state.showsSuggestions());
+}

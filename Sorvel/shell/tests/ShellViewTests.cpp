@@ -324,6 +324,19 @@ TEST_F(ShellViewTest, TheSearchFieldTypesSpacesAndOffersSuggestionsFromTwoCharac
     QTest::keyClick(window, Qt::Key_X);
     EXPECT_EQ(songsField->property("text").toString(), QStringLiteral("x"));
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("a"));
+
+    // Two rows of one group share a container, yet not their search text; Escape clears it.
+    click(named("sidebarRow:Tab.collection(id=" + hexId(0xc1)));
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClick(window, Qt::Key_J);
+    click(named(QStringLiteral("sidebarRow:Tab.favoriteAlbums")));
+    QQuickItem* collectionsField = named(QStringLiteral("searchField"), currentHost());
+    EXPECT_EQ(collectionsField->property("text").toString(), QString{});
+    click(named("sidebarRow:Tab.collection(id=" + hexId(0xc1)));
+    EXPECT_EQ(collectionsField->property("text").toString(), QStringLiteral("j"));
+    collectionsField->forceActiveFocus();
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_EQ(collectionsField->property("text").toString(), QString{});
 }
 
 TEST_F(ShellViewTest, RowMenusHideRowsAndTheToolbarButtonsAct)
