@@ -95,8 +95,24 @@ void PlayStateReports::queue(Kind kind, const QString& itemId, const PlayerRepor
     QMetaObject::invokeMethod(
         this,
         [this, report] {
+            if (report.kind == Kind::Start)
+                ++m_startsOutstanding[report.body.itemId];
             m_fifo.push_back(report);
             pump();
+        },
+        Qt::QueuedConnection);
+}
+
+void PlayStateReports::whenStartSettled(const QString& itemId, std::function<void(bool accepted)> done)
+{
+    // Queued behind the reports queued so far from the same thread, so their starts are counted.
+    QMetaObject::invokeMethod(
+        this,
+        [this, itemId, done = std::move(done)]() mutable {
+            if (m_startsOutstanding.value(itemId) > 0)
+                m_startWaiters.insert(itemId, std::move(done));
+            else
+                done(m_lastStartAccepted.value(itemId, false));
         },
         Qt::QueuedConnection);
 }
@@ -137,6 +153,22 @@ QCoro::Task<> PlayStateReports::send(Pending report)
             m_acceptedItem = report.body.itemId;
     }
     m_sending = false;
+    if (report.kind == Kind::Start) {
+        // The outcome of this item's own start: a later start of another item does not change it.
+        if (m_lastStartAccepted.size() >= kRememberedStarts)
+            m_lastStartAccepted.clear();
+        m_lastStartAccepted.insert(report.body.itemId, accepted);
+    }
+    if (report.kind == Kind::Start && --m_startsOutstanding[report.body.itemId] <= 0) {
+        const QString& itemId = report.body.itemId;
+        m_startsOutstanding.remove(itemId);
+        const auto waiters = m_startWaiters.values(itemId);
+        m_startWaiters.remove(itemId);
+        for (const auto& done : waiters)
+            done(accepted);
+        if (!self)
+            co_return;
+    }
     pump();
 }
 

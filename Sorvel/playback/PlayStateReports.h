@@ -17,7 +17,11 @@
 #include <QString>
 #include <QUuid>
 
+#include <QHash>
+#include <QMultiHash>
+
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -54,6 +58,12 @@ public:
     /// True when the server accepted the start report of the play of `itemId` now going on. Any thread.
     bool startAccepted(const QString& itemId) const;
 
+    /// Calls `done` on this object's thread, with whether the server accepted the last start report of
+    /// `itemId`, once the start reports of `itemId` queued before this call have been answered or lost;
+    /// at once (still queued to this object's thread) when none is outstanding. A report of this object never comes back after it
+    /// is gone, and neither does `done`. Any thread.
+    void whenStartSettled(const QString& itemId, std::function<void(bool accepted)> done);
+
     /// No report is waiting or being sent. Object's thread.
     bool isIdle() const { return m_fifo.empty() && !m_sending; }
     const QUuid& playSessionId() const { return m_playSessionId; }
@@ -79,6 +89,10 @@ private:
     std::optional<QString> m_acceptedItem;
     std::deque<Pending> m_fifo;            // object's thread
     bool m_sending = false;
+    QHash<QString, int> m_startsOutstanding;                              // object's thread: by item
+    QMultiHash<QString, std::function<void(bool)>> m_startWaiters;        // object's thread: by item
+    QHash<QString, bool> m_lastStartAccepted;                             // object's thread: by item
+    static constexpr qsizetype kRememberedStarts = 256;                   // plays far back are not asked for
 };
 
 } // namespace sorvel::playback

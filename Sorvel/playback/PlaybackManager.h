@@ -203,6 +203,8 @@ private:
     std::optional<model::Track> readTrack(const QString& itemId);
     PlayerReportState reportState() const;
     void saveQueueSnapshot();
+    /// Play count, history row and played event of one play, then the push. Main thread.
+    void recordPlay(const QString& itemId, const PlayingBackFrom& from, bool alreadyReported);
     void apply(const PlayerCommand& command);
 
     client::Client& m_client;
@@ -223,6 +225,7 @@ private:
     player::PlaybackStatus m_eventStatus = player::PlaybackStatus::Paused;
     std::optional<PlayingBackFrom> m_eventSource;
     std::optional<QString> m_eventMarkedId;    // the current play, once recorded
+    std::optional<QString> m_eventEndedId;     // the current item, once it played to its end
 
     // Published, main thread.
     std::optional<model::Track> m_currentTrack;

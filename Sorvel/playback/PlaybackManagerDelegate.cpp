@@ -147,6 +147,10 @@ std::optional<QByteArray> PlaybackManager::sorvelPlayerItemArtwork(const QString
 void PlaybackManager::didPlayToEnd(const QString& itemId)
 {
     SLOG(log(), debug, "didPlayToEnd", {});
+    {
+        std::lock_guard lock{m_eventMutex};
+        m_eventEndedId = itemId;
+    }
     m_reports.reportPlaybackStopped(itemId, reportState());
 }
 
@@ -167,7 +171,15 @@ void PlaybackManager::didMarkAsPlayed(const QString& itemId)
     }
     // A restored queue has no source: its plays still count, as plays without one.
     const PlayingBackFrom from = source.value_or(PlayingBackFrom::nothing());
-    const bool alreadyReported = m_reports.startAccepted(itemId);
+    // Whether the server already counted this play from its start report decides how the played event
+    // is sent; a start still on its way is waited for, or the play would be counted twice.
+    m_reports.whenStartSettled(itemId, [this, itemId, from](bool alreadyReported) {
+        recordPlay(itemId, from, alreadyReported);
+    });
+}
+
+void PlaybackManager::recordPlay(const QString& itemId, const PlayingBackFrom& from, bool alreadyReported)
+{
     bool recorded = false;
     {
         std::lock_guard lock{m_storeMutex};
@@ -182,7 +194,7 @@ void PlaybackManager::didMarkAsPlayed(const QString& itemId)
     if (m_options.pusher)
         m_options.pusher->pushRemoteEvents();
     if (recorded)
-        QMetaObject::invokeMethod(this, [this, itemId] { emit trackRecorded(itemId); }, Qt::QueuedConnection);
+        emit trackRecorded(itemId);
 }
 
 void PlaybackManager::queueDidChange()
@@ -242,6 +254,7 @@ void PlaybackManager::currentItemDidChange(const std::optional<QString>& itemId)
         std::lock_guard lock{m_eventMutex};
         m_eventCurrentId = itemId;
         m_eventMarkedId.reset();
+        m_eventEndedId.reset();
         status = m_eventStatus;
     }
     // The server hears of every track that plays: a play left by a skip is stopped, and a track reached
@@ -280,16 +293,18 @@ void PlaybackManager::playbackStatusDidChange(player::PlaybackStatus status)
 {
     std::optional<QString> current;
     player::PlaybackStatus previous;
+    bool ended = false;
     {
         std::lock_guard lock{m_eventMutex};
         current = m_eventCurrentId;
         previous = m_eventStatus;
         m_eventStatus = status;
+        ended = current && current == m_eventEndedId;
     }
     const PlayerReportState state{status, m_player->elapsedTime(), m_player->volume()};
     if (status == player::PlaybackStatus::Playing)
         m_reports.reportPlaybackStart(current, state);
-    else if (previous == player::PlaybackStatus::Playing)
+    else if (previous == player::PlaybackStatus::Playing && !ended)   // an ended play has nothing to report
         m_reports.reportPlaybackProgress(current, state);
 
     // The published status always follows the player.

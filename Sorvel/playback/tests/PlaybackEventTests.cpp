@@ -72,6 +72,8 @@ TEST_F(PlaybackEventTest, ThePublishedStatusFollowsThePlayerAndReportsPairUp)
         std::vector<PlaybackStatus> steps;
         int starts;
         int progresses;
+        std::optional<std::size_t> endsAfterStep = std::nullopt;   // the item plays to its end there
+        int stops = 0;
     };
     using S = PlaybackStatus;
     const Case cases[] = {
@@ -81,6 +83,8 @@ TEST_F(PlaybackEventTest, ThePublishedStatusFollowsThePlayerAndReportsPairUp)
         {"playing, loading, playing", {S::Playing, S::Loading, S::Playing}, 1, 1},
         // Loading to paused reports nothing, yet the published status still follows.
         {"playing, loading, paused", {S::Playing, S::Loading, S::Paused}, 1, 1},
+        // The end of the queue: the play is stopped, and the pause after it starts no new one.
+        {"playing, the end, paused", {S::Playing, S::Paused}, 1, 0, 0, 1},
     };
     std::size_t track = 0;
     for (const auto& c : cases) {
@@ -90,9 +94,11 @@ TEST_F(PlaybackEventTest, ThePublishedStatusFollowsThePlayerAndReportsPairUp)
         player::SorvelPlayerDelegate& events = *manager;
         events.currentItemDidChange(id);
         QSignalSpy posted{&model::NotificationCenter::defaultCenter(), &model::NotificationCenter::posted};
-        for (const auto status : c.steps) {
-            events.playbackStatusDidChange(status);
-            ASSERT_TRUE(waitUntil([&] { return manager->playbackStatus() == status; })) << player::toString(status);
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            events.playbackStatusDidChange(c.steps[i]);
+            ASSERT_TRUE(waitUntil([&] { return manager->playbackStatus() == c.steps[i]; })) << player::toString(c.steps[i]);
+            if (c.endsAfterStep == i)
+                events.didPlayToEnd(id);
         }
         std::vector<PlaybackStatus> notified;
         for (const auto& args : posted)
@@ -102,6 +108,7 @@ TEST_F(PlaybackEventTest, ThePublishedStatusFollowsThePlayerAndReportsPairUp)
         settleReports(*manager);
         EXPECT_EQ(reportsOf(QStringLiteral("/Sessions/Playing"), id), c.starts);
         EXPECT_EQ(reportsOf(QStringLiteral("/Sessions/Playing/Progress"), id), c.progresses);
+        EXPECT_EQ(reportsOf(QStringLiteral("/Sessions/Playing/Stopped"), id), c.stops);
     }
 }
 

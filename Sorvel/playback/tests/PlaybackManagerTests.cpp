@@ -92,8 +92,12 @@ TEST_F(PlaybackManagerTest, PlaysAListToTheEndReportingAndRecordingEachTrack)
         EXPECT_EQ(row.kind, model::PlaybackHistory::Kind::Favorite);
     const auto events = library->store().pendingRemoteEvents();
     ASSERT_EQ(events.size(), list.size());
-    for (const auto& event : events)
+    // Each play waited for its start report's answer, so the server is known to have counted it already
+    // (the sink plays much faster than real time, so the marks come before the answers).
+    for (const auto& event : events) {
         EXPECT_EQ(event.kind, model::RemoteEvent::Kind::TrackPlayed);
+        EXPECT_TRUE(event.alreadyReported) << event.trackId.value_or(QString{}).toStdString();
+    }
     EXPECT_GE(pusher.requests.load(), int(list.size()));
 
     // One start and one stopped report per track, each naming its own track, in play order.

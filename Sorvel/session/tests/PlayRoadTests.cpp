@@ -560,3 +560,22 @@ TEST_F(PlayRoadTest, APlayThatCannotReadTheLibrarySaysSo)
         EXPECT_EQ(lines[0].level, spdlog::level::err);
     }
 }
+
+TEST_F(PlayRoadTest, TheFirstItemComesBackFromTheStreamCacheWhenTheQueueEnds)
+{
+    signInAndSync(QStringLiteral("wav:") + wavPath());
+    const auto track = *store().track(road[2].id);
+    QSignalSpy recorded(&playback(), &playback::PlaybackManager::trackRecorded);
+    app->play(std::vector<model::Track>{track}, 0);
+    ASSERT_TRUE(waitUntil([&] { return recorded.count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return reported("stopped", road[2].id); }));
+    // The queue ended and its first item is loaded again, paused.
+    playback().waitForCommands();
+    ASSERT_TRUE(waitUntil([&] { return playback().player().playbackStatus() == PlaybackStatus::Paused; }));
+    playback().player().waitForCacheTasks();
+    playback().waitForCommands();
+    ASSERT_TRUE(playback().player().currentItem());
+    EXPECT_EQ(playback().player().currentItem()->id, road[2].id);
+    // One download of the file: the reload reads what the first play stored.
+    EXPECT_EQ(server->requests("/Items/" + road[2].id + "/File").size(), 1u);
+}
