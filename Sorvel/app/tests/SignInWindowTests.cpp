@@ -1,0 +1,144 @@
+// The sign-in pages and the settings panes in the real window, driven by typed keys and clicks against
+// the test server.
+
+#include "WindowFixture.h"
+
+#include "Sorvel/model/Settings.h"
+#include "Sorvel/session/SessionKeys.h"
+
+using namespace sorvel;
+using namespace sorvel::app::testing;
+
+namespace {
+
+class SignInWindowTest : public WindowFixture {
+protected:
+    void openSignedOut()
+    {
+        open();
+        start();
+        ASSERT_TRUE(waitForContent("signInHost"));
+        stack = find("loginStack");
+        ASSERT_TRUE(stack);
+    }
+    QQuickItem* page() const { return stack->property("currentItem").value<QQuickItem*>(); }
+    QQuickItem* onPage(const char* name) const { return findItem(page(), QLatin1String(name)); }
+    bool waitForDepth(int depth)
+    {
+        return waitUntil(stack, SIGNAL(busyChanged()), [&] {
+            return stack->property("depth").toInt() == depth && !stack->property("busy").toBool();
+        });
+    }
+    void type(const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(window, c.toLatin1());
+    }
+    void typeInto(const char* field, const QString& text)
+    {
+        click(onPage(field));
+        ASSERT_TRUE(onPage(field)->hasActiveFocus()) << field;
+        type(text);
+    }
+    void toCredentials()
+    {
+        click(onPage("continueButton"));
+        ASSERT_TRUE(waitForDepth(2));
+        typeInto("hostField", server->url().toString());
+        click(onPage("continueButton"));
+        ASSERT_TRUE(waitForDepth(3));
+    }
+
+    /// The signed-in content with its first-sync gate, which shows the first-sync screen until the
+    /// first full sync completes.
+    bool reachesTheFirstSync()
+    {
+        return waitForContent("contentView") && find("gateLoader") && root->appState().sessionState();
+    }
+
+    QQuickItem* stack = nullptr;
+};
+
+} // namespace
+
+TEST_F(SignInWindowTest, TypingTheAccountReachesTheFirstSync)
+{
+    openSignedOut();
+    toCredentials();
+    EXPECT_EQ(onPage("credentialsTitle")->property("text").toString(), QStringLiteral("Sign in to 127.0.0.1"));
+    typeInto("usernameField", QStringLiteral("demo"));
+    typeInto("passwordField", QStringLiteral("demo"));
+    click(onPage("signInButton"));
+    ASSERT_TRUE(reachesTheFirstSync());
+    EXPECT_EQ(root->appState().sessionState()->client()->credentials().serverUrl, server->url());
+    EXPECT_EQ(settings->value(model::keys::username), QStringLiteral("demo"));
+}
+
+TEST_F(SignInWindowTest, AWrongPasswordShowsTheErrorAndKeepsTheFields)
+{
+    openSignedOut();
+    toCredentials();
+    typeInto("usernameField", QStringLiteral("demo"));
+    typeInto("passwordField", QStringLiteral("wrong"));
+    click(onPage("signInButton"));
+    QObject* dialog = page()->findChild<QObject*>(QStringLiteral("authenticationAlert"));
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(waitUntil(dialog, SIGNAL(openedChanged()), [&] { return dialog->property("opened").toBool(); }));
+    EXPECT_EQ(dialog->property("message").toString(), QStringLiteral("No user found with matching credentials"));
+    EXPECT_EQ(onPage("usernameField")->property("text").toString(), QStringLiteral("demo"));
+    EXPECT_EQ(onPage("passwordField")->property("text").toString(), QStringLiteral("wrong"));
+    EXPECT_EQ(root->appState().sessionState(), nullptr);
+}
+
+TEST_F(SignInWindowTest, AnApprovedQuickConnectCodeReachesTheFirstSync)
+{
+    openSignedOut();
+    toCredentials();
+    QObject* quick = page()->property("quickConnect").value<QObject*>();
+    ASSERT_TRUE(quick);
+    ASSERT_TRUE(waitUntil(quick, SIGNAL(changed()), [&] { return !quick->property("code").toString().isEmpty(); }));
+    server->control(QStringLiteral("/__control/quickconnect/authorize"), {{"code", quick->property("code").toString()}});
+    ASSERT_TRUE(reachesTheFirstSync());
+}
+
+TEST_F(SignInWindowTest, TheDemoButtonReachesTheFirstSync)
+{
+    qputenv("SORVEL_DEMO_SERVER", server->url().toString().toUtf8());
+    openSignedOut();
+    qunsetenv("SORVEL_DEMO_SERVER");
+    click(onPage("demoButton"));
+    ASSERT_TRUE(reachesTheFirstSync());
+}
+
+TEST_F(SignInWindowTest, TheSettingsPanesComeInOrderAndCancelKeepsTheSession)
+{
+    settings->setValue(session::keys::initialSyncCompletedAt, std::optional{QDateTime::currentDateTimeUtc()});
+    open();
+    signIn();
+    start();
+    ASSERT_TRUE(waitForContent("contentView"));
+    QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
+    auto* settingsWindow = find<QQuickWindow>("settingsWindow");
+    ASSERT_TRUE(settingsWindow);
+    auto* panes = findIn(settingsWindow, "settingsPanes");
+    QStringList order;
+    for (QQuickItem* child : panes->childItems())
+        order << child->objectName();
+    EXPECT_EQ(order, (QStringList{"generalPane", "equalizerPane", "accountPane"}));
+
+    auto clickIn = [&](QQuickItem* item) {
+        ASSERT_TRUE(item);
+        const QPointF centre = item->mapToScene(QPointF{item->width() / 2, item->height() / 2});
+        QTest::mouseClick(settingsWindow, Qt::LeftButton, {}, centre.toPoint());
+    };
+    clickIn(findIn(settingsWindow, "pane-account"));
+    EXPECT_EQ(panes->property("currentIndex").toInt(), 2);
+    clickIn(findIn(settingsWindow, "signOut"));
+    auto* alert = settingsWindow->findChild<QObject*>(QStringLiteral("signOutAlert"));
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(waitUntil(alert, SIGNAL(openedChanged()), [&] { return alert->property("opened").toBool(); }));
+    clickIn(findIn(settingsWindow, "cancelSignOut"));
+    ASSERT_TRUE(waitUntil(alert, SIGNAL(visibleChanged()), [&] { return !alert->property("visible").toBool(); }));
+    EXPECT_NE(root->appState().sessionState(), nullptr);
+    EXPECT_TRUE(QCoro::waitFor(client::CredentialStore{service}.load()).has_value());
+}
