@@ -60,6 +60,8 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
 {
     // The window decides when the app ends (windowClosed()), not the last window going.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // Icons by freedesktop name, with Breeze where the desktop's theme lacks one.
+    shell::IconTable::installIconTheme();
     connect(&model::NotificationCenter::defaultCenter(), &model::NotificationCenter::posted, this,
             [this](const QString& name) {
                 if (name == model::Notifications::authChanged)
