@@ -225,6 +225,23 @@ TEST_F(LoginFlowView, QuickConnectApprovedElsewhereSignsIn)
     EXPECT_EQ(sessions[0].serverUrl, server->url());
 }
 
+TEST_F(LoginFlowView, AnExpiredCodeOffersANewOne)
+{
+    WarningGuard warnings;
+    open();
+    toCredentialsPage(server->url().toString());
+    auto* quick = page()->property("quickConnect").value<QuickConnectController*>();
+    ASSERT_TRUE(waitFor(quick, SIGNAL(polled()), [&] { return quick->statusRequests() >= 1; }));
+    const QString first = quick->code();
+    server->control("/__control/quickconnect/expire");
+    auto* again = onPage("newCodeButton");
+    ASSERT_TRUE(waitFor(quick, SIGNAL(changed()), [&] { return quick->expired(); }));
+    ASSERT_TRUE(waitForProperty(again, "visible", [&] { return again->isVisible(); }));
+    EXPECT_FALSE(onPage("quickConnectCode")->isVisible());
+    click(again);
+    ASSERT_TRUE(waitFor(quick, SIGNAL(changed()), [&] { return !quick->expired() && quick->code() != first; }));
+}
+
 TEST_F(LoginFlowView, LeavingTheCredentialsPageStopsQuickConnect)
 {
     WarningGuard warnings;
