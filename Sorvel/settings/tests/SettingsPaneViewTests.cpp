@@ -110,11 +110,20 @@ TEST_F(SettingsPaneView, GeneralListsTheLibrariesAndSyncs)
 
     auto* syncNow = item(QStringLiteral("syncNow"));
     QSignalSpy finished{app->sessionState()->syncManager(), &session::SyncManager::fullSyncFinished};
+    // The playlists come slowly, so the stored step outlasts its announcement; the button's state is
+    // read at each change.
+    fault({{"path", "Playlists"}, {"delayMs", 500}, {"count", -1}});
+    bool disabledWhileSyncing = false;
+    QObject::connect(panes->general(), &GeneralPaneController::syncingChanged, [&] {
+        if (panes->general()->syncing())
+            disabledWhileSyncing = !syncNow->isEnabled();
+    });
     click(syncNow);
-    ASSERT_TRUE(waitFor(panes->general(), SIGNAL(syncingChanged()), [&] { return !syncNow->isEnabled(); }));
     ASSERT_TRUE(waitFor(app->sessionState()->syncManager(), SIGNAL(fullSyncFinished(sorvel::session::SyncOutcome,QString)),
                         [&] { return !finished.isEmpty(); }));
-    ASSERT_TRUE(waitFor(panes->general(), SIGNAL(syncingChanged()), [&] { return syncNow->isEnabled(); }));
+    ASSERT_TRUE(waitFor(panes->general(), SIGNAL(syncingChanged()), [&] { return !panes->general()->syncing(); }));
+    EXPECT_TRUE(disabledWhileSyncing);
+    EXPECT_TRUE(syncNow->isEnabled());
 }
 
 TEST_F(SettingsPaneView, DraggingABandStoresItsGainWhenTheDragEnds)
