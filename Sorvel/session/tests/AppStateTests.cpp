@@ -4,6 +4,8 @@
 
 #include "Sorvel/model/Locations.h"
 #include "Sorvel/playback/DownloadManager.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "SorvelPlayer/SorvelPlayer.h"
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/session/DownloadMarks.h"
 #include "Sorvel/session/SessionKeys.h"
@@ -16,6 +18,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QSignalSpy>
 #include <QUrlQuery>
 
@@ -386,4 +389,221 @@ TEST_F(AppStateTest, MarkedDownloadsResumeAfterAFullSyncThatCouldNotReachTheServ
         return true;
     }));
     EXPECT_TRUE(app->syncError().isEmpty()) << "an unreachable server is no error to show";
+}
+
+namespace {
+
+QStringList idsOf(const std::vector<player::SorvelPlayerItem>& items)
+{
+    QStringList ids;
+    for (const auto& item : items)
+        ids << item.id;
+    return ids;
+}
+
+} // namespace
+
+class AppStateOperationsTest : public AppStateTest {
+protected:
+    void SetUp() override
+    {
+        AppStateTest::SetUp();
+        app = makeApp();
+        QCoro::waitFor(app->signIn(*credentials));
+        ASSERT_NE(app->sessionState(), nullptr);
+        QCoro::waitFor(app->sessionState()->syncManager()->sync());
+    }
+
+    playback::PlaybackManager& playback() { return app->sessionState()->playbackManager(); }
+
+    /// What the player was handed: the whole list, current item first when nothing is behind it.
+    QStringList handedOver()
+    {
+        playback().yield(playback::PlayerCommand::pause());
+        playback().waitForCommands();
+        auto& player = playback().player();
+        QStringList ids = idsOf(player.historyItems());
+        if (const auto current = player.currentItem())
+            ids << current->id;
+        return ids + idsOf(player.upcomingItems());
+    }
+    QString current() { return playback().player().currentItem() ? playback().player().currentItem()->id : QString{}; }
+
+    /// An artist with at least two albums, and its albums.
+    std::pair<model::Artist, std::vector<model::Album>> artistWithAlbums()
+    {
+        for (const auto& artist : store().fetch<model::Artist>(model::FetchRequest::of(Entity::Artist))) {
+            auto albums = albumsOfArtist(store(), *artist.id);
+            if (albums.size() >= 2)
+                return {artist, albums};
+        }
+        ADD_FAILURE() << "no artist with two albums";
+        return {};
+    }
+};
+
+TEST_F(AppStateOperationsTest, PlayOperationsHandOverTheirListsInTheirOrder)
+{
+    const auto [artist, albums] = artistWithAlbums();
+    ASSERT_FALSE(albums.empty());
+    // A track of the artist played more than any other comes first, whatever its album.
+    const auto lastAlbumTracks = store().sortedTracks(*albums.back().id);
+    ASSERT_FALSE(lastAlbumTracks.empty());
+    const QString mostPlayed = *lastAlbumTracks.back().id;
+    qint64 mostPlays = 0;
+    for (const auto& album : albums)
+        for (const auto& track : store().sortedTracks(*album.id))
+            mostPlays = std::max(mostPlays, track.playCount);
+    for (qint64 i = store().track(mostPlayed)->playCount; i <= mostPlays; ++i)
+        ASSERT_TRUE(store().recordPlay(mostPlayed, model::PlaybackHistory::Kind::None, std::nullopt,
+                                       QDateTime::currentDateTimeUtc()));
+
+    const auto playlists = store().fetch<model::Playlist>(model::FetchRequest::of(Entity::Playlist));
+    const auto playlist = std::find_if(playlists.begin(), playlists.end(), [&](const auto& p) {
+        return store().playlistItems(*p.id).size() >= 3;
+    });
+    ASSERT_NE(playlist, playlists.end());
+    const auto genres = store().fetch<model::Genre>(model::FetchRequest::of(Entity::Genre));
+    ASSERT_GE(genres.size(), 2u);
+
+    struct Case {
+        const char* name;
+        std::function<void()> play;
+        std::function<void(const QStringList& list)> check;
+    };
+    const Case cases[] = {
+        {"an artist: most played first, then newer albums first, each album in its order",
+         [&] { app->play(artist); },
+         [&](const QStringList& list) {
+             ASSERT_FALSE(list.isEmpty());
+             EXPECT_EQ(list.front(), mostPlayed);
+             EXPECT_EQ(current(), mostPlayed);
+             EXPECT_EQ(QSet<QString>(list.begin(), list.end()).size(), list.size()) << "each track once";
+             // More plays first; among equal plays newer albums (year, then premiere) first; then album order.
+             using Key = std::tuple<qint64, qint64, qint64, qint64, qint64>;
+             std::optional<Key> before;
+             for (const auto& id : list) {
+                 const auto track = *store().track(id);
+                 const auto album = *store().album(*track.album->id);
+                 const Key key{-track.playCount, -album.releaseYear_,
+                               album.premiereDate ? -album.premiereDate->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max(),
+                               track.discNumber, track.indexNumber};
+                 if (before)
+                     EXPECT_LE(*before, key) << id.toStdString();
+                 before = key;
+             }
+         }},
+        {"a playlist from its third entry",
+         [&] { app->play(*playlist, 2); },
+         [&](const QStringList& list) {
+             QStringList entries;
+             for (const auto& item : store().playlistItems(*playlist->id))
+                 if (item.trackId && store().track(*item.trackId))
+                     entries << *item.trackId;
+             EXPECT_EQ(list, entries);
+             EXPECT_EQ(current(), entries.at(2));
+         }},
+        {"a genre: its albums by sort name, each in album order",
+         [&] { app->play(genres.front()); },
+         [&](const QStringList& list) {
+             auto request = model::FetchRequest::of(Entity::Album);
+             request.predicate = {QStringLiteral("album.pk IN (SELECT ag.album_id FROM album_genres AS ag JOIN genres AS g "
+                                                 "ON g.pk = ag.genre_id WHERE g.name = ?)"),
+                                  {*genres.front().name}};
+             auto genreAlbums = store().fetch<model::Album>(request);
+             std::stable_sort(genreAlbums.begin(), genreAlbums.end(), [](const auto& a, const auto& b) {
+                 return a.sortName.value_or(QString{}) < b.sortName.value_or(QString{});
+             });
+             QStringList expected;
+             for (const auto& album : genreAlbums)
+                 for (const auto& track : store().sortedTracks(*album.id))
+                     expected << *track.id;
+             ASSERT_FALSE(expected.isEmpty());
+             EXPECT_EQ(list, expected);
+         }},
+        {"an instant mix: at most 200 tracks of the genres, each once",
+         [&] { app->play(std::vector<model::Genre>{genres[0], genres[1]}); },
+         [&](const QStringList& list) {
+             ASSERT_FALSE(list.isEmpty());
+             EXPECT_LE(list.size(), 200);
+             EXPECT_EQ(QSet<QString>(list.begin(), list.end()).size(), list.size());
+             auto request = model::FetchRequest::of(Entity::Album);
+             request.predicate = {QStringLiteral("album.pk IN (SELECT ag.album_id FROM album_genres AS ag JOIN genres AS g "
+                                                 "ON g.pk = ag.genre_id WHERE g.name IN (?, ?))"),
+                                  {*genres[0].name, *genres[1].name}};
+             QSet<QString> genreAlbums;
+             for (const auto& album : store().fetch<model::Album>(request))
+                 genreAlbums.insert(*album.id);
+             for (const auto& id : list)
+                 EXPECT_TRUE(genreAlbums.contains(*store().track(id)->album->id)) << id.toStdString();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.play();
+        c.check(handedOver());
+    }
+}
+
+TEST_F(AppStateOperationsTest, DownloadOperationsMarkFetchRetryAndRemove)
+{
+    const auto [artist, albums] = artistWithAlbums();
+    ASSERT_FALSE(albums.empty());
+    auto& downloads = app->sessionState()->downloadManager();
+    const auto settled = [&] { return downloads.activeCount() == 0 && downloads.queuedCount() == 0; };
+    const auto artistTracks = [&, albums = albums] {
+        QStringList ids;
+        for (const auto& album : albums)
+            for (const auto& track : store().sortedTracks(*album.id))
+                ids << *track.id;
+        return ids;
+    };
+    const auto allDone = [&](const QStringList& ids) {
+        return std::all_of(ids.begin(), ids.end(), [&](const QString& id) { return store().downloadedFile(id).has_value(); });
+    };
+
+    // An artist: its mark at once, its albums and their tracks once the event loop turns.
+    app->download(artist);
+    const auto marked = markedForDownload<model::Artist>(store(), Entity::Artist);
+    ASSERT_FALSE(marked.empty());
+    for (const auto& row : marked)
+        EXPECT_EQ(row.id, artist.id);
+    ASSERT_TRUE(waitFor([&] { return allDone(artistTracks()) && settled(); }));
+    for (const auto& album : albums)
+        EXPECT_TRUE(store().album(*album.id)->markedForDownloadAt);
+
+    // Removing it clears every mark and record, and the files go.
+    app->removeDownload(artist);
+    EXPECT_TRUE(markedForDownload<model::Artist>(store(), Entity::Artist).empty());
+    ASSERT_TRUE(waitFor([&] {
+        const auto ids = artistTracks();
+        return std::none_of(ids.begin(), ids.end(), [&](const QString& id) { return store().download(id).has_value(); });
+    }));
+    for (const auto& album : albums)
+        EXPECT_FALSE(store().album(*album.id)->markedForDownloadAt);
+    EXPECT_TRUE(QDir(downloadsDirectory()).entryList(QDir::Files).isEmpty());
+
+    // A failed download is asked for again by retry; another record is left alone.
+    const QString failing = artistTracks().front();
+    fault({{QStringLiteral("path"), QStringLiteral("^/Items/") + failing + QStringLiteral("/File$")},
+           {QStringLiteral("status"), 500}, {QStringLiteral("count"), 1}});
+    app->download(*store().track(failing));
+    ASSERT_TRUE(waitFor([&] {
+        const auto row = store().download(failing);
+        return row && row->status() == model::TrackDownload::Status::Error && settled();
+    }));
+    app->retry(*store().download(failing));
+    ASSERT_TRUE(waitFor([&] { return allDone({failing}) && settled(); }));
+    const auto before = server->requests("/Items/" + failing + "/File").size();
+    app->retry(*store().download(failing));   // done: nothing to ask for
+    EXPECT_TRUE(settled());
+    EXPECT_EQ(server->requests("/Items/" + failing + "/File").size(), before);
+
+    // Keeping favourites: the switch is on and the favourite tracks are fetched.
+    const QStringList favourites = artistTracks().mid(1, 2);
+    for (const auto& id : favourites)
+        ASSERT_TRUE(store().setFavorite(Entity::Track, id, true, QDateTime::currentDateTimeUtc()));
+    app->downloadFavorites();
+    EXPECT_TRUE(settings->value(model::keys::keepFavoritesDownloaded));
+    EXPECT_TRUE(waitFor([&] { return allDone(favourites) && settled(); }));
 }
