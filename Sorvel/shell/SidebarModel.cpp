@@ -238,6 +238,7 @@ void SidebarModel::rebuild()
         ++suffix;
     const std::size_t oldMiddle = m_rows.size() - prefix - suffix;
     const std::size_t newMiddle = fresh.size() - prefix - suffix;
+    bool changed = oldMiddle > 0 || newMiddle > 0;
     if (oldMiddle > 0) {
         beginRemoveRows({}, static_cast<int>(prefix), static_cast<int>(prefix + oldMiddle - 1));
         m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(prefix),
@@ -253,15 +254,20 @@ void SidebarModel::rebuild()
     }
     for (std::size_t i = 0; i < m_rows.size(); ++i) {
         if (!(m_rows[i] == fresh[i])) {
+            changed = true;
             m_rows[i] = fresh[i];
             emit dataChanged(index(static_cast<int>(i)), index(static_cast<int>(i)));
         }
     }
     if (selectedRow() != selectedBefore || selectedTitle() != titleBefore)
         emit selectedRowChanged();
-    ++m_revision;
-    emit revisionChanged();
-    emit customizationChanged();
+    // A sync re-reads the lists often; only a real change reaches the views.
+    if (changed || m_arrangementChanged) {
+        m_arrangementChanged = false;
+        ++m_revision;
+        emit revisionChanged();
+        emit customizationChanged();
+    }
 }
 
 void SidebarModel::setWindowWidth(qreal width)
@@ -273,6 +279,7 @@ void SidebarModel::setWindowWidth(qreal width)
     const bool regular = width >= kRegularWidth;
     if (regular != m_regular) {
         m_regular = regular;
+        m_arrangementChanged = true;
         rebuild();
         emit regularChanged();
     }
@@ -524,12 +531,14 @@ void SidebarModel::readCustomization()
     if (stored == m_customization)
         return;
     m_customization = stored;
+    m_arrangementChanged = true;
     rebuild();
 }
 
 void SidebarModel::writeCustomization(const SidebarCustomization& customization)
 {
     m_customization = customization;
+    m_arrangementChanged = true;
     m_settings.setValue(keys::tabViewCustomization, customization.toJson());
     m_settings.sync();
     rebuild();

@@ -185,6 +185,7 @@ private:
     bool m_showNewCollectionForm = false;
     bool m_showNewPlaylistForm = false;
     int m_revision = 0;
+    bool m_arrangementChanged = true;   // the dialog's entries need reading again
 };
 
 } // namespace sorvel::shell

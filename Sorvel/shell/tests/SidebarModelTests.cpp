@@ -188,10 +188,25 @@ TEST_F(SidebarTest, CollectionAndPlaylistRowsFollowTheStore)
                                at());
     store().replacePlaylist({hexId(0xb3), QStringLiteral("Morning"), QStringLiteral("morning"), {}, {}, at()}, {}, at());
     waitUntil([&] { return rowOf("Tab.playlist(id=" + hexId(0xb3)) >= 0 && rowOf("Tab.collection(id=" + kJazz) < 0; });
+    // A write that changes nothing shown (a playlist's image) reaches no view; the playlist added after
+    // it is the one change the views hear of.
+    QSignalSpy revisions{sidebar.get(), &SidebarModel::revisionChanged};
+    QSignalSpy rowsChanged{sidebar.get(), &QAbstractItemModel::dataChanged};
+    QSignalSpy rowsInserted{sidebar.get(), &QAbstractItemModel::rowsInserted};
+    QSignalSpy committed{persistence.get(), &model::PersistenceManager::tablesChanged};
+    store().replacePlaylist({kRoad, QStringLiteral("Road trip"), QStringLiteral("road trip"), QStringLiteral("LKN]4"), {}, at()},
+                            {{QStringLiteral("e1"), kTrack1}}, at());
+    waitUntil([&] { return committed.count() > 0; });
+    QCoreApplication::processEvents();   // the list re-reads once the commit is announced
+    store().replacePlaylist({hexId(0xb4), QStringLiteral("Night"), QStringLiteral("night"), {}, {}, at()}, {}, at());
+    waitUntil([&] { return rowOf("Tab.playlist(id=" + hexId(0xb4)) >= 0; });
+    EXPECT_EQ(rowsInserted.count(), 1);
+    EXPECT_EQ(rowsChanged.count(), 0);
+    EXPECT_EQ(revisions.count(), 1);
     EXPECT_EQ(shown().mid(7), (QStringList{QStringLiteral("Favorite albums"), QStringLiteral("Untitled collection"),
                                            QStringLiteral("Empty box"), QStringLiteral("[Playlists]"),
                                            QStringLiteral("Favorite songs"), QStringLiteral("Morning"),
-                                           QStringLiteral("Road trip"), QStringLiteral("Untitled playlist")}));
+                                           QStringLiteral("Night"), QStringLiteral("Road trip"), QStringLiteral("Untitled playlist")}));
 }
 
 TEST_F(SidebarTest, TheBadgeCountsPendingAndFailedDownloads)
