@@ -19,6 +19,8 @@ public:
         std::lock_guard lock{m_source.m_delegateMutex};
         if (m_source.m_delegate)
             m_source.m_delegate->didCompleteRemoteDownload(m_source.m_itemId, fileURL, remoteURL);
+        else
+            m_source.m_unreported = std::pair{fileURL, remoteURL};
     }
 
 private:
@@ -66,6 +68,11 @@ void AudioSource::setDelegate(AudioSourceDelegate* delegate)
 {
     std::lock_guard lock{m_delegateMutex};
     m_delegate = delegate;
+    // A small stream can be complete before its creator sets the delegate: it is told now.
+    if (m_delegate && m_unreported) {
+        const auto [file, remote] = *std::exchange(m_unreported, std::nullopt);
+        m_delegate->didCompleteRemoteDownload(m_itemId, file, remote);
+    }
 }
 
 double AudioSource::elapsedTime() const

@@ -65,8 +65,9 @@ public:
     /// The item's identifier. Never changes; no locking.
     const QString& itemId() const noexcept { return m_itemId; }
 
-    /// The receiver of a finished stream download; not owned. Set it right after construction. Setting
-    /// it to null waits for a delegate call in flight; afterwards the old delegate is never called.
+    /// The receiver of a finished stream download; not owned. A download that ended before a delegate
+    /// was set is reported to the first one set, from this call. Setting it to null waits for a delegate
+    /// call in flight; afterwards the old delegate is never called.
     void setDelegate(AudioSourceDelegate* delegate);
 
     /// The next buffer of 4096 frames (fewer only for the item's last buffer), or none once the item
@@ -124,6 +125,7 @@ private:
 
     std::mutex m_delegateMutex;
     AudioSourceDelegate* m_delegate = nullptr;
+    std::optional<std::pair<QUrl, QUrl>> m_unreported;   // a download that ended while no delegate was set
 };
 
 } // namespace sorvel::audio

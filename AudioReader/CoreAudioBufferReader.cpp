@@ -70,9 +70,43 @@ void CoreAudioBufferReader::ensureDecoder()
     m_decoder = std::move(decoder);
 }
 
+double CoreAudioBufferReader::sourceRate()
+{
+    const AVCodecParameters& parameters = m_packetReader->sourceFormat();
+    if (m_decoder && m_decoder->sample_rate > 0)
+        return m_decoder->sample_rate;
+    return parameters.sample_rate > 0 ? parameters.sample_rate : PcmBuffer::kSampleRate;
+}
+
+// Packets decoded ahead of the one a seek lands in and dropped: an AAC frame overlaps the one before it,
+// an MP3 frame may also take its data from the two before it (the bit reservoir).
+int CoreAudioBufferReader::prerollPackets()
+{
+    switch (m_packetReader->sourceFormat().codec_id) {
+    case AV_CODEC_ID_MP3:
+    case AV_CODEC_ID_MP2:
+    case AV_CODEC_ID_MP1: return 3;
+    case AV_CODEC_ID_AAC:
+    case AV_CODEC_ID_AAC_LATM: return 2;
+    default: return 0;
+    }
+}
+
+// Reading from the first packet: its priming is dropped once the packet is known (when its frame comes
+// out), so that a fresh start does not move the demuxer.
+void CoreAudioBufferReader::startAtTheBeginning()
+{
+    m_dropSourceFrames = 0;
+    m_primingPending = true;
+    m_sourcePosition = 0;
+    m_positioned = true;
+}
+
 std::optional<PcmBuffer> CoreAudioBufferReader::next()
 {
     ensureDecoder();
+    if (!m_positioned)
+        startAtTheBeginning();
     while (av_audio_fifo_size(m_fifo.get()) < m_readBufferSize && !m_decoderDrained)
         decodeMore();
     const int frames = std::min(av_audio_fifo_size(m_fifo.get()), m_readBufferSize);
@@ -93,7 +127,16 @@ bool CoreAudioBufferReader::decodeMore()
     const int received = avcodec_receive_frame(m_decoder.get(), m_frame.get());
     if (received == 0) {
         m_consecutiveErrors = 0;
-        convert(m_frame.get(), framesThatPlay(m_frame.get()));
+        if (std::exchange(m_primingPending, false))
+            if (const auto first = m_packetReader->knownPacketEntry(0))
+                m_dropSourceFrames += first->skipStart;
+        int plays = framesThatPlay(m_frame.get());
+        const int dropped = int(std::min<std::int64_t>(m_dropSourceFrames, plays));
+        m_dropSourceFrames -= dropped;
+        if (const auto length = m_packetReader->statedSignalLength(); length && dropped < plays)
+            plays = dropped + int(std::clamp<std::int64_t>(*length - m_sourcePosition, 0, plays - dropped));
+        m_sourcePosition += plays - dropped;
+        convert(m_frame.get(), dropped, plays - dropped);
         av_frame_unref(m_frame.get());
         return true;
     }
@@ -180,18 +223,27 @@ int CoreAudioBufferReader::framesThatPlay(const AVFrame* frame) const
     return int(std::clamp<std::int64_t>(stated, 0, frame->nb_samples));
 }
 
-void CoreAudioBufferReader::convert(const AVFrame* frame, int frames)
+void CoreAudioBufferReader::convert(const AVFrame* frame, int from, int frames)
 {
     if (frames <= 0)
         return;
     ensureResampler(frame);
+    // The frame's samples from `from` on: planar formats have one plane per channel, packed ones one.
+    const auto format = AVSampleFormat(frame->format);
+    const int bytes = av_get_bytes_per_sample(format);
+    const bool planar = av_sample_fmt_is_planar(format);
+    const int planes = planar ? frame->ch_layout.nb_channels : 1;
+    const std::ptrdiff_t step = std::ptrdiff_t(from) * bytes * (planar ? 1 : frame->ch_layout.nb_channels);
+    std::vector<const std::uint8_t*> input(std::size_t(std::max(planes, 1)));
+    for (int p = 0; p < planes; ++p)
+        input[std::size_t(p)] = frame->extended_data[p] + step;
     const int capacity = swr_get_out_samples(m_resampler.get(), frames);
     if (capacity <= 0)
         return;
     m_convertLeft.resize(std::size_t(capacity));
     m_convertRight.resize(std::size_t(capacity));
     std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(m_convertLeft.data()), reinterpret_cast<std::uint8_t*>(m_convertRight.data())};
-    const int converted = swr_convert(m_resampler.get(), out, capacity, const_cast<const std::uint8_t**>(frame->extended_data), frames);
+    const int converted = swr_convert(m_resampler.get(), out, capacity, input.data(), frames);
     if (converted < 0)
         throwConverterFailed(converted, ffmpeg::errorText(converted));
     if (converted > 0) {
@@ -233,25 +285,47 @@ void CoreAudioBufferReader::resetDecoding()
 double CoreAudioBufferReader::seek(double seconds)
 {
     ensureDecoder();
+    if (seconds <= 0.0) {
+        m_packetReader->positionAt(0);
+        resetDecoding();
+        startAtTheBeginning();
+        return 0.0;
+    }
+    // Packet times as heard: the priming of the first packet plays no time.
+    const auto first = m_packetReader->packetEntry(0);
+    const double priming = first ? double(first->skipStart) / sourceRate() : 0.0;
+    if (const auto length = m_packetReader->statedSignalLength())
+        seconds = std::min(seconds, double(*length) / sourceRate());
     std::int64_t index = 0;
-    double position = 0.0;
-    if (seconds > 0.0) {
-        // The first packet whose start is at or after the target; the end when there is none.
-        for (;;) {
-            const auto entry = m_packetReader->packetEntry(index);
-            if (!entry)
-                break;
-            if (entry->start >= seconds) {
-                position = entry->start;
-                break;
-            }
-            position = entry->start + entry->duration;
-            ++index;
+    double end = 0.0;
+    std::optional<CoreAudioPacketEntry> landing;
+    for (;; ++index) {
+        const auto entry = m_packetReader->packetEntry(index);
+        if (!entry)
+            break;
+        end = entry->start + entry->duration - priming;
+        if (end > seconds) {
+            landing = entry;
+            break;
         }
     }
-    m_packetReader->positionAt(index);
     resetDecoding();
-    return position;
+    m_positioned = true;
+    m_primingPending = false;
+    if (!landing) {
+        // Beyond the end: nothing more plays.
+        m_packetReader->positionAt(index);
+        m_dropSourceFrames = 0;
+        const double total = std::max(0.0, end);
+        m_sourcePosition = std::llround(total * sourceRate());
+        return total;
+    }
+    const std::int64_t from = std::max<std::int64_t>(0, index - prerollPackets());
+    const auto start = m_packetReader->packetEntry(from);
+    m_packetReader->positionAt(from);
+    m_dropSourceFrames = std::max<std::int64_t>(0, std::llround((seconds - (start->start - priming)) * sourceRate()));
+    m_sourcePosition = std::llround(seconds * sourceRate());
+    return seconds;
 }
 
 } // namespace sorvel::audio

@@ -1,7 +1,10 @@
 #pragma once
 // Decodes one item's packets with libavcodec and converts them with libswresample into buffers of
-// 44.1 kHz stereo 32-bit float (planar), 4096 frames each; moves the read position to a time, exactly
-// on a packet boundary. Used by one thread at a time (the audio source serialises its callers).
+// 44.1 kHz stereo 32-bit float (planar), 4096 frames each; moves the read position to a time, to the
+// sample: it decodes from the packet at or before it (a few packets earlier for codecs whose packets
+// depend on those before them) and drops what lies ahead of the time. The encoder's priming at the
+// item's start is dropped the same way. Used by one thread at a time (the audio source serialises its
+// callers).
 
 #include "AudioReader/CoreAudioPacketReader.h"
 #include "AudioReader/Ffmpeg.h"
@@ -17,7 +20,7 @@ public:
     virtual ~BufferReader() = default;
     /// The next buffer of decoded audio; none when the item has no more.
     virtual std::optional<PcmBuffer> next() = 0;
-    /// Moves to the first packet boundary at or after `seconds` and returns its time.
+    /// Moves to `seconds` (0 for 0 or less, the item's end beyond it) and returns the position reached.
     virtual double seek(double seconds) = 0;
 };
 
@@ -31,8 +34,8 @@ public:
     /// `readBufferSize` frames, fewer only for the item's last buffer. Throws the packet reader's errors,
     /// and CoreAudioBufferReaderError(ConverterFailed) when the decoder cannot be created or keeps failing.
     std::optional<PcmBuffer> next() override;
-    /// 0 for 0 or less; the item's total duration beyond its last packet. Drops everything decoded or
-    /// buffered for the old position.
+    /// `seconds` itself within the item; 0 for 0 or less; the item's total duration beyond its end.
+    /// Drops everything decoded or buffered for the old position.
     double seek(double seconds) override;
 
     CoreAudioPacketReader& packetReader() noexcept { return *m_packetReader; }
@@ -40,7 +43,10 @@ public:
 private:
     void ensureDecoder();
     bool decodeMore();
-    void convert(const AVFrame* frame, int frames);
+    void convert(const AVFrame* frame, int from, int frames);
+    void startAtTheBeginning();
+    double sourceRate();
+    int prerollPackets();
     int framesThatPlay(const AVFrame* frame) const;
     void ensureResampler(const AVFrame* frame);
     void drainResampler();
@@ -65,6 +71,10 @@ private:
     int m_consecutiveErrors = 0;
     bool m_trimToPacketDuration = false;   // a frame plays no more than its packet's duration
     AVRational m_packetTimeBase{0, 1};
+    bool m_positioned = false;
+    bool m_primingPending = false;      // read from the first packet: its priming is still to be dropped          // a start position (the beginning or a seek) has been set up
+    std::int64_t m_dropSourceFrames = 0;   // decoded frames still to drop before any plays
+    std::int64_t m_sourcePosition = 0;     // decoded frames played since the item's start (after its priming)
 };
 
 } // namespace sorvel::audio

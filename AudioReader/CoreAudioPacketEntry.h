@@ -12,6 +12,7 @@ struct CoreAudioPacketEntry {
     double duration = 0.0;       // seconds
     double start = 0.0;          // seconds: the sum of the durations of all earlier packets
     std::int64_t pts = 0;        // the demuxer's timestamp, in its stream time base
+    std::int64_t skipStart = 0;  // decoded samples at its start that are the encoder's priming, not signal
 };
 
 } // namespace sorvel::audio

@@ -4,6 +4,10 @@
 #include "AudioReader/AudioReaderErrors.h"
 #include "SorvelLog/Log.h"
 
+extern "C" {
+#include <libavutil/intreadwrite.h>
+}
+
 #include <QList>
 
 #include <cstdarg>
@@ -135,6 +139,7 @@ void CoreAudioPacketParser::open()
         if (!isMp3)
             throw CoreAudioPacketParserError(CoreAudioPacketParserError::Kind::FailedToParseBytes, AVERROR_INVALIDDATA,
                                              QStringLiteral("no MPEG audio frames found"));
+        findMp3StatedLength(skip);
     }
 
     if (m_fileType == kAudioFileFLACType) {
@@ -195,6 +200,55 @@ void CoreAudioPacketParser::open()
     m_timeBase = av_q2d(context->streams[m_stream]->time_base);
     if (std::strcmp(context->iformat->name, "mov,mp4,m4a,3gp,3g2,mj2") == 0 && parameters->codec_id == AV_CODEC_ID_AAC)
         findStatedEnd();
+}
+
+// An MP3's first frame may be an info frame ("Xing" or "Info") that counts the frames, followed by the
+// encoder's delay and padding (LAME's tag). FFmpeg trims the padding only where it knows each packet's
+// timestamp, which a stream resumed by a range request or a seek does not give it; the buffer reader
+// trims to this length instead, however the bytes arrived.
+void CoreAudioPacketParser::findMp3StatedLength(std::uint64_t from)
+{
+    const auto head = m_reader->read(from, 4096);
+    if (!head || head->size() < 4)
+        return;
+    const auto* b = reinterpret_cast<const unsigned char*>(head->constData());
+    qsizetype at = 0;
+    while (at + 4 <= head->size() && !(b[at] == 0xff && (b[at + 1] & 0xe0) == 0xe0))
+        ++at;
+    if (at + 4 > head->size())
+        return;
+    const int version = (b[at + 1] >> 3) & 3;   // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const int layer = (b[at + 1] >> 1) & 3;     // 1: layer III
+    const bool mono = ((b[at + 3] >> 6) & 3) == 3;
+    if (layer != 1 || version == 1)
+        return;
+    const bool mpeg1 = version == 3;
+    qsizetype p = at + 4 + (mpeg1 ? (mono ? 17 : 32) : (mono ? 9 : 17));
+    if (p + 8 > head->size())
+        return;
+    const QByteArray tag = head->mid(p, 4);
+    if (tag != "Xing" && tag != "Info")
+        return;
+    const std::uint32_t flags = be32(*head, p + 4);
+    p += 8;
+    if (!(flags & 1) || p + 4 > head->size())
+        return;
+    const std::int64_t frames = be32(*head, p);
+    p += 4;
+    if (flags & 2)
+        p += 4;
+    if (flags & 4)
+        p += 100;
+    if (flags & 8)
+        p += 4;
+    if (p + 24 > head->size())
+        return;
+    const unsigned char* lame = b + p + 21;   // after the encoder's name and its settings
+    const std::int64_t delay = (std::int64_t(lame[0]) << 4) | (lame[1] >> 4);
+    const std::int64_t padding = (std::int64_t(lame[1] & 0x0f) << 8) | lame[2];
+    const std::int64_t length = frames * (mpeg1 ? 1152 : 576) - delay - padding;
+    if (frames > 0 && length > 0)
+        m_statedSignalLength = length;
 }
 
 // FFmpeg ends an MPEG-4 track where its edit list does, which states the length in the movie's time scale
@@ -347,6 +401,21 @@ bool CoreAudioPacketParser::readPacket(AVPacket* packet, CoreAudioPacketEntry& e
             duration = m_statedEnd - pts;   // the packet the signal ends in: the rest of its frame is padding
             packet->duration = duration;
         }
+        // The priming the decoder would skip by itself is skipped by the buffer reader instead, which
+        // then drops exactly the same samples whether the item is read from its start or after a seek.
+        entry.skipStart = 0;
+        std::size_t sideSize = 0;
+        if (std::uint8_t* side = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &sideSize); side && sideSize >= 4) {
+            entry.skipStart = AV_RL32(side);
+            AV_WL32(side, 0);
+            if (m_statedSignalLength && sideSize >= 8)
+                AV_WL32(side + 4, 0);   // the end is trimmed to the stated length
+            m_primingSeen = m_primingSeen || entry.skipStart > 0;
+        }
+        // Packets that lie wholly in the priming are marked to be discarded, which the decoder counts
+        // against the priming it skips: they now come out, and the priming dropped covers them.
+        if (m_primingSeen)
+            packet->flags &= ~AV_PKT_FLAG_DISCARD;
         entry.offset = packet->pos;
         entry.size = packet->size;
         entry.pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;

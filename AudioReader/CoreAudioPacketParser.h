@@ -47,9 +47,13 @@ public:
     bool seekNear(const CoreAudioPacketEntry& entry);
     /// Whether packets are told apart by byte offset (raw streams) rather than by timestamp (MPEG-4).
     bool identifiesPacketsByOffset() const noexcept { return m_byOffset; }
+    /// The signal's length in decoded samples after the priming, as the encoder stated it (an MP3's
+    /// info frame with its delay and padding); none when the data does not say.
+    std::optional<std::int64_t> statedSignalLength() const noexcept { return m_statedSignalLength; }
 
 private:
     void findStatedEnd();
+    void findMp3StatedLength(std::uint64_t from);
 
     std::shared_ptr<DataReader> m_reader;
     std::uint32_t m_fileType;
@@ -64,6 +68,8 @@ private:
     // and how far FFmpeg's end (taken from the coarser edit list) may lie from it.
     std::int64_t m_statedEnd = AV_NOPTS_VALUE;
     std::int64_t m_statedEndSlack = 0;
+    bool m_primingSeen = false;
+    std::optional<std::int64_t> m_statedSignalLength;
 };
 
 } // namespace sorvel::audio

@@ -112,6 +112,12 @@ bool CoreAudioPacketReader::packetDurationsEndTheSignal()
     return AudioFormat::coreAudio(m_fileType, m_format).isMpeg4() && parameters.codec_id == AV_CODEC_ID_AAC;
 }
 
+std::optional<std::int64_t> CoreAudioPacketReader::statedSignalLength()
+{
+    ensureOpen();
+    return m_parser->statedSignalLength();
+}
+
 QByteArray CoreAudioPacketReader::magicCookie()
 {
     ensureOpen();

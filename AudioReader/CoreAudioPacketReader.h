@@ -31,6 +31,8 @@ public:
     /// decodes to beyond that is the encoder's padding: AAC in MPEG-4, whose sample table ends on the
     /// signal's last sample while the last frame is filled up to the full frame size.
     bool packetDurationsEndTheSignal();
+    /// The signal's length in decoded samples after the priming, where the data states it (MP3).
+    std::optional<std::int64_t> statedSignalLength();
     /// The codec's configuration bytes; empty when it has none.
     QByteArray magicCookie();
 
@@ -40,6 +42,14 @@ public:
     /// Packet `index`, demuxing ahead as far as needed; none when the data has no such packet. It may
     /// move the demuxer: positionAt() decides where nextPacket() goes on.
     std::optional<CoreAudioPacketEntry> packetEntry(std::int64_t index);
+
+    /// Packet `index` if it has been demuxed already; never reads.
+    std::optional<CoreAudioPacketEntry> knownPacketEntry(std::int64_t index) const
+    {
+        if (index < 0 || index >= std::int64_t(m_packets.size()))
+            return std::nullopt;
+        return m_packets[std::size_t(index)];
+    }
 
     /// Makes nextPacket() go on with packet `index` (the packet count: at the end).
     void positionAt(std::int64_t index);

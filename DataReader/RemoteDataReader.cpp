@@ -151,6 +151,9 @@ void RemoteDataReader::setDelegate(RemoteDataReaderDelegate* delegate)
 {
     std::lock_guard lock{m_delegateMutex};
     m_delegate = delegate;
+    // A download that ended before anyone listened is reported to the first listener.
+    if (m_delegate && std::exchange(m_completionUnreported, false))
+        m_delegate->didCompleteDownload(QUrl::fromLocalFile(m_path), m_urlRequest.url());
 }
 
 QString RemoteDataReader::filePath() const { return m_path; }
@@ -463,6 +466,8 @@ void RemoteDataReader::didComplete()
         std::lock_guard lock{m_delegateMutex};
         if (m_delegate)
             m_delegate->didCompleteDownload(QUrl::fromLocalFile(m_path), m_urlRequest.url());
+        else
+            m_completionUnreported = true;
     }
     {
         std::lock_guard lock{m_mutex};

@@ -145,6 +145,7 @@ private:
 
     std::mutex m_delegateMutex;           // held around the completion call
     RemoteDataReaderDelegate* m_delegate = nullptr;
+    bool m_completionUnreported = false;   // the download ended while no delegate was set
 };
 
 } // namespace sorvel::audio

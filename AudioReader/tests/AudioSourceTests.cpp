@@ -240,17 +240,15 @@ TEST_F(AudioFiles, MissingFileFailsConstruction)
     EXPECT_THROW(open(file("missing.mp3"), Format::Mp3), IoError);
 }
 
-TEST_F(AudioFiles, SeekLandsOnTheFirstPacketBoundaryAtOrAfterTheTarget)
+TEST_F(AudioFiles, SeekLandsOnTheTarget)
 {
     auto source = open(file("long.mp3"), Format::Mp3);
-    const double packet = 1152.0 / 44100.0;
-    EXPECT_NEAR(source->seek(10.0), 383 * packet, 1e-9);
-    EXPECT_NEAR(source->elapsedTime(), 383 * packet, 1e-9);
+    EXPECT_EQ(source->seek(10.0), 10.0);
+    EXPECT_EQ(source->elapsedTime(), 10.0);
     ASSERT_TRUE(source->nextBuffer());
-    EXPECT_NEAR(source->elapsedTime(), 383 * packet + 4096 / 44100.0, 1e-9);
+    EXPECT_NEAR(source->elapsedTime(), 10.0 + 4096 / 44100.0, 1e-9);
     EXPECT_EQ(source->seek(-3.0), 0.0);
     EXPECT_EQ(source->seek(0.0), 0.0);
-    EXPECT_NEAR(source->seek(packet * 3), packet * 3, 1e-9);   // exactly on a boundary stays there
 
     // Beyond the end: the total duration, and nothing more to play.
     const double end = source->seek(1000.0);
@@ -258,56 +256,48 @@ TEST_F(AudioFiles, SeekLandsOnTheFirstPacketBoundaryAtOrAfterTheTarget)
     EXPECT_EQ(source->elapsedTime(), end);
     EXPECT_FALSE(source->nextBuffer());
     // And back again.
-    EXPECT_NEAR(source->seek(5.0), 192 * packet, 1e-9);
+    EXPECT_EQ(source->seek(5.0), 5.0);
     const Decoded rest = decodeAll(*source);
-    EXPECT_NEAR(double(rest.interleaved.size() / 2) / 44100.0, 12.0 - 192 * packet, 0.1);
+    EXPECT_NEAR(double(rest.interleaved.size() / 2) / 44100.0, 7.0, 0.03);
 }
 
-// For formats whose packets decode on their own, audio after a seek is exactly the reference from the
-// packet's start: nothing of the old position comes through, nothing is lost.
-TEST_F(AudioFiles, AudioAfterASeekIsTheReferenceFromThatPacket)
+// Audio after a seek is the reference from the target's sample on: nothing of the old position comes
+// through, nothing is lost, and the encoder's priming never counts as time. Lossless formats match
+// exactly; lossy ones restart their decoder a few packets early and match closely (a shift of one
+// sample would differ by about 3e-2).
+TEST_F(AudioFiles, AudioAfterASeekIsTheReferenceFromTheTarget)
 {
-    for (const auto& [name, format] : {std::pair{"tone.flac", Format::Flac}, std::pair{"alac-late.m4a", Format::Alac},
-                                       std::pair{"two-mdat.m4a", Format::Alac}}) {
-        SCOPED_TRACE(name);
-        const std::vector<float> reference = ffmpegDecode(file(name == std::string("two-mdat.m4a") ? "two-tracks.m4a" : name));
-        auto source = open(file(name), format);
+    struct Case {
+        const char* file;
+        Format format;
+        const char* reference;
+        float tolerance;
+    };
+    const Case cases[] = {
+        {"tone.flac", Format::Flac, "tone.flac", 0.0f},
+        {"alac-late.m4a", Format::Alac, "alac-late.m4a", 0.0f},
+        {"two-mdat.m4a", Format::Alac, "two-tracks.m4a", 0.0f},
+        {"tone-late.m4a", Format::Aac, "tone-late.m4a", 5e-3f},
+        {"tone.mp3", Format::Mp3, "tone.mp3", 5e-3f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::vector<float> reference = ffmpegDecode(file(c.reference));
+        if (c.format == Format::Aac)
+            reference.resize(2 * 132300);   // the file says the tone ends 3 s in; FFmpeg plays the last frame in full
+        auto source = open(file(c.file), c.format);
         ASSERT_TRUE(source->nextBuffer());   // decode a little of the start first
-        for (double target : {2.0, 0.7, 2.9, 0.0}) {
+        for (double target : {2.0, 0.7, 2.9, 1.5 + 17 / 44100.0, 0.0}) {
             SCOPED_TRACE(target);
-            const double position = source->seek(target);
-            EXPECT_GE(position, target);
+            EXPECT_EQ(source->seek(target), target);
             const Decoded rest = decodeAll(*source);
-            const auto first = std::size_t(std::llround(position * 44100.0)) * 2;
+            const auto first = std::size_t(std::llround(target * 44100.0)) * 2;
             ASSERT_EQ(rest.interleaved.size(), reference.size() - first);
-            EXPECT_TRUE(std::equal(rest.interleaved.begin(), rest.interleaved.end(), reference.begin() + std::ptrdiff_t(first)));
-        }
-    }
-}
-
-TEST_F(AudioFiles, AacAndMp3SeeksKeepTheRemainingDuration)
-{
-    for (const auto& [name, format] : {std::pair{"tone-late.m4a", Format::Aac}, std::pair{"tone.mp3", Format::Mp3}}) {
-        SCOPED_TRACE(name);
-        auto source = open(file(name), format);
-        const double total = double(ffmpegDecode(file(name)).size() / 2) / 44100.0;
-        const double position = source->seek(1.5);
-        EXPECT_GE(position, 1.5);
-        EXPECT_LT(position, 1.55);
-        const Decoded rest = decodeAll(*source);
-        EXPECT_NEAR(double(rest.interleaved.size() / 2) / 44100.0, total - position, 0.06);
-        if (format == Format::Aac) {
-            // The end stays where the file says the tone ends (3 s), sample for sample, after a seek too.
-            std::vector<float> reference = ffmpegDecode(file(name));
-            ASSERT_GE(reference.size(), 2u * 132300);
-            reference.resize(2 * 132300);
-            const std::size_t tail = 2 * 44100;
-            ASSERT_GE(rest.interleaved.size(), tail);
-            double worst = 0;
-            for (std::size_t i = 0; i < tail; ++i)
-                worst = std::max(worst, double(std::abs(rest.interleaved[rest.interleaved.size() - tail + i]
-                                                        - reference[reference.size() - tail + i])));
-            EXPECT_LT(worst, 1e-3);   // the decoder's restart leaves ~1e-4; one sample of shift is ~3e-2
+            float worst = 0;
+            for (std::size_t i = 0; i < rest.interleaved.size(); ++i)
+                worst = std::max(worst, std::abs(rest.interleaved[i] - reference[first + i]));
+            EXPECT_LE(worst, c.tolerance);
+            EXPECT_NEAR(rest.elapsed, double(reference.size() / 2) / 44100.0, 1e-9);
         }
     }
 }

@@ -45,7 +45,16 @@ public:
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray{};
         }();
         ++m_calls;
+        m_called.notify_all();
     }
+    /// The decode can end before the last bytes are in (nothing after the audio is needed): the
+    /// download's end is reported when it comes.
+    void waitForCall()
+    {
+        std::unique_lock lock{m_mutex};
+        m_called.wait_for(lock, std::chrono::seconds(60), [&] { return m_calls > 0; });
+    }
+    std::condition_variable m_called;
     std::mutex m_mutex;
     QString m_itemId;
     QUrl m_file, m_remote;
@@ -136,13 +145,10 @@ TEST_F(Streams, EveryFormatStreamsToTheSamplesOfItsFile)
             tempPath = source.remoteDataReader()->filePath();
             const Decoded streamed = decodeAll(source);
             const Decoded local = decodeLocal(key, format);
-            if (format == Format::Mp3) {
-                // A stream's length is unknown while it plays, so FFmpeg cannot trim the MP3's padding at its end.
-                ASSERT_GE(streamed.interleaved.size(), local.interleaved.size());
-                EXPECT_TRUE(std::equal(local.interleaved.begin(), local.interleaved.end(), streamed.interleaved.begin()));
-            } else {
-                EXPECT_TRUE(streamed.interleaved == local.interleaved);
-            }
+            ASSERT_FALSE(local.interleaved.empty());
+            EXPECT_EQ(streamed.interleaved.size(), local.interleaved.size());
+            EXPECT_TRUE(streamed.interleaved == local.interleaved);
+            delegate.waitForCall();
             std::lock_guard lock{delegate.m_mutex};
             EXPECT_EQ(delegate.m_calls, 1);
             EXPECT_EQ(delegate.m_itemId, id);
@@ -155,20 +161,29 @@ TEST_F(Streams, EveryFormatStreamsToTheSamplesOfItsFile)
     }
 }
 
+// However the bytes arrive, the item decodes to the file's samples: an MP3's end padding is trimmed after
+// a resumed transfer too.
 TEST_F(Streams, DroppedConnectionResumesWithARangeRequest)
 {
-    const QString id = addTrack("flac-6s");
-    fault(id, {{"dropAfterBytes", 100000}, {"count", 1}});
-    AudioSource source{id, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
-    EXPECT_TRUE(decodeAll(source).interleaved == decodeLocal("flac-6s", Format::Flac).interleaved);
-    EXPECT_EQ(source.remoteDataReader()->retryCount(), 1);
-    const auto requests = streamRequests(id);
-    ASSERT_EQ(requests.size(), 2u);
-    EXPECT_FALSE(requests[0].value("headers").toObject().contains("Range"));
-    EXPECT_EQ(requests[1].value("headers").toObject().value("Range").toString(), "bytes=100000-");
-    QFile file{source.remoteDataReader()->filePath()};
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(file.readAll() == fileOf("flac-6s"));
+    for (const auto& [key, format] : {std::pair{"flac-6s", Format::Flac}, std::pair{"mp3-6s", Format::Mp3}}) {
+        SCOPED_TRACE(key);
+        const QString id = addTrack(key);
+        fault(id, {{"dropAfterBytes", 30000}, {"count", 1}});
+        AudioSource source{id, streamRequest(id), AudioFormat::forFormat(format), QString::fromLatin1(key).section('-', 0, 0)};
+        const Decoded local = decodeLocal(key, format);
+        ASSERT_FALSE(local.interleaved.empty());
+        const Decoded streamed = decodeAll(source);
+        EXPECT_EQ(streamed.interleaved.size(), local.interleaved.size());
+        EXPECT_TRUE(streamed.interleaved == local.interleaved);
+        EXPECT_EQ(source.remoteDataReader()->retryCount(), 1);
+        const auto requests = streamRequests(id);
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_FALSE(requests[0].value("headers").toObject().contains("Range"));
+        EXPECT_EQ(requests[1].value("headers").toObject().value("Range").toString(), "bytes=30000-");
+        QFile file{source.remoteDataReader()->filePath()};
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll() == fileOf(key));
+    }
 }
 
 TEST_F(Streams, ServerThatRefusesRangesFailsTheStream)
