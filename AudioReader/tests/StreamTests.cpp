@@ -176,10 +176,16 @@ TEST_F(Streams, DroppedConnectionResumesWithARangeRequest)
         EXPECT_EQ(streamed.interleaved.size(), local.interleaved.size());
         EXPECT_TRUE(streamed.interleaved == local.interleaved);
         EXPECT_EQ(source.remoteDataReader()->retryCount(), 1);
+        // One restart, from the first missing byte. (Qt may send a request again by itself when a kept-alive
+        // connection turns out closed before any answer: that one asks for the whole file once more.)
         const auto requests = streamRequests(id);
-        ASSERT_EQ(requests.size(), 2u);
-        EXPECT_FALSE(requests[0].value("headers").toObject().contains("Range"));
-        EXPECT_EQ(requests[1].value("headers").toObject().value("Range").toString(), "bytes=30000-");
+        ASSERT_GE(requests.size(), 2u);
+        QStringList ranges;
+        for (const auto& r : requests)
+            ranges << r.value("headers").toObject().value("Range").toString();
+        EXPECT_EQ(ranges.first(), "");
+        EXPECT_EQ(ranges.filter("bytes=").join(','), "bytes=30000-");
+        EXPECT_EQ(ranges.last(), "bytes=30000-");
         QFile file{source.remoteDataReader()->filePath()};
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_TRUE(file.readAll() == fileOf(key));
