@@ -1,0 +1,49 @@
+#pragma once
+// What the screenshot tool and the UI benchmark share: a private home folder for the app's files, the
+// test server started beside it, and waiting on a signal until a state holds.
+
+#include <QObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <memory>
+
+namespace sorvel::app::tools {
+
+/// Points the XDG folders at a new temporary folder (before the app touches any of them).
+class PrivateHome {
+public:
+    PrivateHome();
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+/// sorvel-test-server with `arguments`, stopped when this goes.
+class TestServer {
+public:
+    explicit TestServer(const QStringList& arguments);
+    ~TestServer();
+    QUrl url() const { return m_url; }
+
+private:
+    QProcess m_process;
+    QUrl m_url;
+};
+
+/// Waits on `sender`'s `signal` until `done` holds; false when the signal stops coming for a minute.
+template <class Done> bool waitUntil(QObject* sender, const char* signal, Done done)
+{
+    while (!done()) {
+        QSignalSpy spy{sender, signal};
+        if (!spy.wait(60000))
+            return done();
+    }
+    return true;
+}
+
+} // namespace sorvel::app::tools

@@ -1,0 +1,160 @@
+// Renders screens of the real app over the demo library to PNG files, light and dark, at 1280 × 800:
+// the first-sync screen and the main window. Usage: sorvel-screenshots [OUTPUT_FOLDER]
+// (default: docs/screenshots of the source tree). Needs no display (it renders offscreen).
+
+#include "AppRoot.h"
+#include "DemoRun.h"
+#include "Sorvel/model/Locations.h"
+#include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/Settings.h"
+#include "Sorvel/session/AppState.h"
+#include "Sorvel/shell/FirstSyncController.h"
+#include "SorvelLog/Log.h"
+#include "server-client/Client.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QIcon>
+#include <QPalette>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+#include <cstdio>
+
+using namespace sorvel;
+
+namespace {
+
+QPalette darkPalette()
+{
+    QPalette p;
+    const QColor window{0x2a, 0x2b, 0x2e}, base{0x1e, 0x1f, 0x22}, text{0xe8, 0xe8, 0xea};
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, QColor{0x26, 0x27, 0x2a});
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::Button, QColor{0x35, 0x36, 0x3a});
+    p.setColor(QPalette::ButtonText, text);
+    p.setColor(QPalette::BrightText, Qt::white);
+    p.setColor(QPalette::Highlight, QColor{0x3d, 0x8b, 0xd8});
+    p.setColor(QPalette::HighlightedText, Qt::white);
+    p.setColor(QPalette::ToolTipBase, base);
+    p.setColor(QPalette::ToolTipText, text);
+    p.setColor(QPalette::PlaceholderText, QColor{0x8a, 0x8b, 0x90});
+    p.setColor(QPalette::Mid, QColor{0x4a, 0x4b, 0x50});
+    p.setColor(QPalette::Dark, QColor{0x18, 0x19, 0x1b});
+    p.setColor(QPalette::Light, QColor{0x44, 0x45, 0x4a});
+    p.setColor(QPalette::Midlight, QColor{0x3a, 0x3b, 0x40});
+    p.setColor(QPalette::Shadow, Qt::black);
+    p.setColor(QPalette::Link, QColor{0x6c, 0xb4, 0xff});
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, QColor{0x7a, 0x7b, 0x80});
+    return p;
+}
+
+class Shooter {
+public:
+    Shooter(QString folder, QUrl server) : m_folder{std::move(folder)}, m_server{std::move(server)} {}
+
+    bool shoot(const QString& theme)
+    {
+        model::PersistenceManager persistence{model::PersistenceManager::defaultPath()};
+        model::Settings settings{model::Settings::defaultPath()};
+        auto environment = session::AppStateEnvironment::standard(persistence, settings);
+        environment.session.publishMpris = false;
+        environment.session.audioOutput = QStringLiteral("null");
+        environment.keychainService = QStringLiteral("dev.vanto.Sorvel.screenshots");
+        app::AppRoot root{environment, app::AppRoot::Options{false}};
+        QQmlApplicationEngine engine;
+        if (!root.load(engine))
+            return false;
+        QQuickWindow* window = root.window();
+        window->resize(1280, 800);
+        root.setReady();
+
+        // Sign in as a person would end up: the first-sync screen while the library is copied.
+        const auto reply = QCoro::waitFor(client::Client::authenticateByName(
+            m_server, QStringLiteral("demo"), QStringLiteral("demo"), settings.value(model::keys::deviceId)));
+        QCoro::waitFor(root.appState().signIn(client::Credentials{reply, m_server}));
+        auto* gate = window->findChild<shell::FirstSyncController*>();
+        if (!gate)
+            return false;
+        // The screen while a step with a count runs.
+        app::tools::waitUntil(gate, SIGNAL(syncTypeChanged()), [&] {
+            return gate->completed() || gate->syncTypeJson().contains(QLatin1String("tracks"));
+        });
+        save(window, QStringLiteral("first-sync-%1.png").arg(theme));
+        if (!app::tools::waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }))
+            return false;
+        save(window, QStringLiteral("main-home-%1.png").arg(theme));
+        QCoro::waitFor(root.appState().signOut());
+        return true;
+    }
+
+private:
+    void save(QQuickWindow* window, const QString& name)
+    {
+        const QImage image = window->grabWindow();
+        const QString path = QDir{m_folder}.filePath(name);
+        if (image.save(path))
+            std::printf("%s\n", qPrintable(path));
+        else
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+    }
+
+    QString m_folder;
+    QUrl m_server;
+};
+
+} // namespace
+
+// Each theme runs in its own process: Qt Quick Controls read the palette once, when the first window is made.
+int main(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    QString theme;
+    if (arguments.size() >= 2 && arguments.front() == QLatin1String("--theme")) {
+        theme = arguments.at(1);
+        arguments = arguments.mid(2);
+    }
+    const QString folder = !arguments.isEmpty() ? arguments.front() : QStringLiteral(SORVEL_SOURCE_DIR "/docs/screenshots");
+    if (theme.isEmpty()) {
+        QCoreApplication application{argc, argv};
+        int failed = 0;
+        for (const QString& each : {QStringLiteral("light"), QStringLiteral("dark")})
+            failed += QProcess::execute(QCoreApplication::applicationFilePath(), {QStringLiteral("--theme"), each, folder}) != 0;
+        return failed ? 1 : 0;
+    }
+
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    app::tools::PrivateHome home;
+    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QApplication application{argc, argv};
+    QCoreApplication::setOrganizationName(QStringLiteral("Sorvel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Sorvel"));
+    if (theme == QLatin1String("dark"))
+        QApplication::setPalette(darkPalette());
+    QQuickStyle::setStyle(QStringLiteral("Fusion"));
+    QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+    spdlog::set_level(spdlog::level::warn);
+
+    QDir{}.mkpath(folder);
+    app::tools::TestServer server{{QStringLiteral("--demo")}};
+    if (server.url().isEmpty())
+        return 1;
+    Shooter shooter{folder, server.url()};
+    if (!shooter.shoot(theme)) {
+        std::fprintf(stderr, "the %s screens could not be made\n", qPrintable(theme));
+        return 1;
+    }
+    return 0;
+}
