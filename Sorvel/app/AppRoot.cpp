@@ -7,6 +7,9 @@
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/session/SessionState.h"
 #include "Sorvel/shell/AccountMenuModel.h"
+#include "Sorvel/shell/ControlsMenuModel.h"
+#include "Sorvel/shell/CurrentPlayback.h"
+#include "Sorvel/shell/TrayMenuModel.h"
 #include "Sorvel/shell/HelpMenuModel.h"
 #include "Sorvel/shell/IconTable.h"
 #include "Sorvel/shell/RouteManager.h"
@@ -54,6 +57,9 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
     , m_accountMenu{std::make_unique<shell::AccountMenuModel>(*m_appState)}
     , m_helpMenu{std::make_unique<shell::HelpMenuModel>(shell::HelpLinks::fromBuild(), m_appState->supportMailUrl())}
     , m_alerts{std::make_unique<shell::WindowAlerts>(*m_appState)}
+    , m_playback{std::make_unique<shell::CurrentPlayback>()}
+    , m_controlsMenu{std::make_unique<shell::ControlsMenuModel>(*m_playback, m_appState->settings())}
+    , m_trayMenu{std::make_unique<shell::TrayMenuModel>(*m_playback)}
     , m_signInFlow{std::make_unique<signin::SignInFlow>(m_appState->settings(), signin::SignInFlow::signingInto(*m_appState),
                                                         signin::SignInFlow::demoServerFromEnvironment())}
     , m_settingsPanes{std::make_unique<settings::SettingsPanes>(*m_appState)}
@@ -68,10 +74,13 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
                     setReady();
             });
     connect(m_appState.get(), &session::AppState::sessionStateChanged, this, &AppRoot::followSession);
+    m_playback->follow(*m_appState);
+    connect(m_trayMenu.get(), &shell::TrayMenuModel::showRequested, this, &AppRoot::raise);
+    connect(m_trayMenu.get(), &shell::TrayMenuModel::quitRequested, this, &AppRoot::quit);
     if (m_options.tray && integration::TrayIcon::available()) {
         m_tray = std::make_unique<integration::TrayIcon>(
             QIcon::fromTheme(QStringLiteral("dev.vanto.Sorvel"), QIcon::fromTheme(QStringLiteral("audio-x-generic"))),
-            integration::TrayIcon::Actions{[this] { raise(); }, [this] { quit(); }});
+            *m_trayMenu);
     }
 }
 
@@ -93,6 +102,7 @@ QVariantMap AppRoot::windowProperties() const
         {QStringLiteral("accountMenu"), QVariant::fromValue(m_accountMenu.get())},
         {QStringLiteral("helpMenu"), QVariant::fromValue(m_helpMenu.get())},
         {QStringLiteral("alerts"), QVariant::fromValue(m_alerts.get())},
+        {QStringLiteral("controlsMenu"), QVariant::fromValue(m_controlsMenu.get())},
         {QStringLiteral("signInFlow"), QVariant::fromValue(m_signInFlow.get())},
         {QStringLiteral("settingsPanes"), QVariant::fromValue(m_settingsPanes.get())},
     };

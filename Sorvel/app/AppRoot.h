@@ -18,6 +18,9 @@ namespace sorvel::model { class PersistenceManager; class Settings; }
 namespace sorvel::session { class AppState; struct AppStateEnvironment; }
 namespace sorvel::shell {
 class AccountMenuModel;
+class ControlsMenuModel;
+class CurrentPlayback;
+class TrayMenuModel;
 class HelpMenuModel;
 class IconTable;
 class SidebarModel;
@@ -87,6 +90,9 @@ private:
     std::unique_ptr<shell::AccountMenuModel> m_accountMenu;
     std::unique_ptr<shell::HelpMenuModel> m_helpMenu;
     std::unique_ptr<shell::WindowAlerts> m_alerts;
+    std::unique_ptr<shell::CurrentPlayback> m_playback;
+    std::unique_ptr<shell::ControlsMenuModel> m_controlsMenu;
+    std::unique_ptr<shell::TrayMenuModel> m_trayMenu;
     std::unique_ptr<signin::SignInFlow> m_signInFlow;
     std::unique_ptr<settings::SettingsPanes> m_settingsPanes;
     std::unique_ptr<integration::TrayIcon> m_tray;

@@ -1,15 +1,18 @@
 #include "Sorvel/integration/TrayIcon.h"
 
+#include "Sorvel/shell/TrayMenuModel.h"
+
 namespace sorvel::integration {
 
-TrayIcon::TrayIcon(const QIcon& icon, Actions actions, QObject* parent)
-    : QObject{parent}, m_actions{std::move(actions)}, m_menu{std::make_unique<QMenu>()}, m_icon{icon}
+TrayIcon::TrayIcon(const QIcon& icon, shell::TrayMenuModel& model, QObject* parent)
+    : QObject{parent}, m_model{model}, m_menu{std::make_unique<QMenu>()}, m_icon{icon}
 {
     m_icon.setToolTip(QStringLiteral("Sorvel"));
     m_icon.setContextMenu(m_menu.get());
+    connect(&m_model, &shell::TrayMenuModel::changed, this, &TrayIcon::rebuild);
     connect(&m_icon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger && m_actions.show)
-            m_actions.show();
+        if (reason == QSystemTrayIcon::Trigger)
+            m_model.trigger(shell::TrayMenuItem::Action::Show);
     });
     rebuild();
     m_icon.show();
@@ -23,15 +26,18 @@ TrayIcon::~TrayIcon()
 void TrayIcon::rebuild()
 {
     m_menu->clear();
-    m_menu->addAction(tr("Show Sorvel"), this, [this] {
-        if (m_actions.show)
-            m_actions.show();
-    });
-    m_menu->addSeparator();
-    m_menu->addAction(tr("Quit"), this, [this] {
-        if (m_actions.quit)
-            m_actions.quit();
-    });
+    for (const auto& item : m_model.items()) {
+        if (item.separator) {
+            m_menu->addSeparator();
+            continue;
+        }
+        QAction* action = m_menu->addAction(item.text);
+        action->setEnabled(item.enabled);
+        if (item.action != shell::TrayMenuItem::Action::None) {
+            const auto what = item.action;
+            connect(action, &QAction::triggered, this, [this, what] { m_model.trigger(what); });
+        }
+    }
 }
 
 } // namespace sorvel::integration

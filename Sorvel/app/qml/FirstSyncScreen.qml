@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Session
+import Sorvel.SignIn
 
 // The first full sync of a new account: its running step, and an alert with "Retry" and "Sign out"
 // when it fails.
@@ -23,6 +24,12 @@ Pane {
         width: Math.min(parent.width, 420)
         spacing: 12
 
+        AppIcon {
+            Layout.alignment: Qt.AlignHCenter
+            Layout.bottomMargin: 12
+            Layout.preferredWidth: 96
+            Layout.preferredHeight: 96
+        }
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Setting up your library")
@@ -66,6 +73,7 @@ Pane {
         modal: true
         anchors.centerIn: Overlay.overlay
         width: 480
+        padding: 24
         title: screen.controller.errorTitle
         visible: screen.controller.failed
         closePolicy: Popup.NoAutoClose

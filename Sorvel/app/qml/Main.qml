@@ -17,6 +17,7 @@ ApplicationWindow {
     required property QtObject accountMenu
     required property QtObject helpMenu
     required property QtObject alerts
+    required property QtObject controlsMenu
     required property QtObject signInFlow
     required property QtObject settingsPanes
 
@@ -51,6 +52,7 @@ ApplicationWindow {
             accountMenu: window.accountMenu
             helpMenu: window.helpMenu
             sidebarModel: window.sidebarModel
+            controlsMenu: window.controlsMenu
             onSettingsRequested: window.showSettingsWindow()
             onSidebarToggled: window.sidebarShown = !window.sidebarShown
         }

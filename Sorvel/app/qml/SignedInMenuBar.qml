@@ -9,6 +9,7 @@ MenuBar {
     required property QtObject accountMenu
     required property QtObject helpMenu
     required property QtObject sidebarModel
+    required property QtObject controlsMenu
 
     signal settingsRequested()
     signal sidebarToggled()
@@ -43,6 +44,88 @@ MenuBar {
         Action {
             text: qsTr("Customize sidebar…")
             onTriggered: bar.sidebarModel.requestCustomization()
+        }
+    }
+
+    Menu {
+        title: qsTr("&Controls")
+        Action {
+            text: bar.controlsMenu.playPauseTitle
+            shortcut: "Space"
+            enabled: bar.controlsMenu.playPauseEnabled
+            onTriggered: bar.controlsMenu.playPause()
+        }
+        Action {
+            text: qsTr("Next Track")
+            shortcut: "Ctrl+Right"
+            enabled: bar.controlsMenu.nextEnabled
+            onTriggered: bar.controlsMenu.nextTrack()
+        }
+        Action {
+            text: qsTr("Previous Track")
+            shortcut: "Ctrl+Left"
+            enabled: bar.controlsMenu.previousEnabled
+            onTriggered: bar.controlsMenu.previousTrack()
+        }
+        MenuSeparator {}
+        Action {
+            text: qsTr("Increase volume")
+            shortcut: "Ctrl+Up"
+            onTriggered: bar.controlsMenu.increaseVolume()
+        }
+        Action {
+            text: qsTr("Decrease volume")
+            shortcut: "Ctrl+Down"
+            onTriggered: bar.controlsMenu.decreaseVolume()
+        }
+        MenuSeparator {}
+        Menu {
+            title: qsTr("Shuffle")
+            ActionGroup { id: shuffleGroup }
+            Action {
+                //: Shuffle mode menu option
+                text: qsTr("Off")
+                checkable: true
+                checked: bar.controlsMenu.shuffleMode === 0
+                ActionGroup.group: shuffleGroup
+                onTriggered: bar.controlsMenu.setShuffleMode(0)
+            }
+            Action {
+                //: Shuffle mode menu option
+                text: qsTr("On")
+                checkable: true
+                checked: bar.controlsMenu.shuffleMode === 1
+                ActionGroup.group: shuffleGroup
+                onTriggered: bar.controlsMenu.setShuffleMode(1)
+            }
+        }
+        Menu {
+            title: qsTr("Repeat")
+            ActionGroup { id: repeatGroup }
+            Action {
+                //: Repeat mode menu option
+                text: qsTr("Off")
+                checkable: true
+                checked: bar.controlsMenu.repeatMode === 0
+                ActionGroup.group: repeatGroup
+                onTriggered: bar.controlsMenu.setRepeatMode(0)
+            }
+            Action {
+                //: Repeat mode menu option
+                text: qsTr("All")
+                checkable: true
+                checked: bar.controlsMenu.repeatMode === 1
+                ActionGroup.group: repeatGroup
+                onTriggered: bar.controlsMenu.setRepeatMode(1)
+            }
+            Action {
+                //: Repeat mode menu option
+                text: qsTr("One")
+                checkable: true
+                checked: bar.controlsMenu.repeatMode === 2
+                ActionGroup.group: repeatGroup
+                onTriggered: bar.controlsMenu.setRepeatMode(2)
+            }
         }
     }
 

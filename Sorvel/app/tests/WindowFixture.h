@@ -205,6 +205,16 @@ protected:
         return nullptr;
     }
 
+    /// Closes an open menu as a person does: a click on the empty end of the menu bar.
+    void closeMenu(QObject* menu)
+    {
+        auto* bar = qobject_cast<QQuickItem*>(menuBar());
+        ASSERT_TRUE(bar);
+        const QPointF end = bar->mapToScene(QPointF{bar->width() - 4, bar->height() / 2});
+        QTest::mouseClick(window, Qt::LeftButton, {}, end.toPoint());
+        EXPECT_TRUE(waitUntil(menu, SIGNAL(visibleChanged()), [&] { return !menu->property("visible").toBool(); }));
+    }
+
     /// The items of an open menu, by their text (hidden ones left out).
     static QQuickItem* menuItem(QObject* menu, const QString& text)
     {

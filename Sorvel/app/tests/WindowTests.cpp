@@ -35,7 +35,7 @@ TEST_F(WindowTest, SignedOutTheWindowShowsTheSignInHostAndOnlyTheFileMenu)
     EXPECT_EQ(menuTitles(), QStringList{QStringLiteral("File")});
     QObject* file = openMenu(QStringLiteral("File"));
     EXPECT_EQ(menuTexts(file), QStringList{QStringLiteral("Quit")});
-    QTest::keyClick(window, Qt::Key_Escape);
+    closeMenu(file);
     // No session, no settings window.
     QTest::keyClick(window, Qt::Key_Comma, Qt::ControlModifier);
     EXPECT_FALSE(find<QObject>("settingsWindow"));
@@ -57,8 +57,16 @@ TEST_F(WindowTest, SignedInTheFirstSyncScreenGivesWayToTheMainViewWithItsMenus)
     ASSERT_TRUE(gated);
     EXPECT_EQ(gated->objectName(), QStringLiteral("mainView"));
     EXPECT_EQ(find("nowPlayingBar")->height(), 80);
-    EXPECT_EQ(menuTitles(), (QStringList{QStringLiteral("File"), QStringLiteral("View"), QStringLiteral("Account"),
-                                         QStringLiteral("Help")}));
+    EXPECT_EQ(menuTitles(), (QStringList{QStringLiteral("File"), QStringLiteral("View"), QStringLiteral("Controls"),
+                                         QStringLiteral("Account"), QStringLiteral("Help")}));
+    // Nothing plays: Play and Previous Track are shown disabled.
+    QObject* controls = openMenu(QStringLiteral("Controls"));
+    ASSERT_TRUE(controls);
+    ASSERT_TRUE(menuItem(controls, QStringLiteral("Play")));
+    EXPECT_FALSE(menuItem(controls, QStringLiteral("Play"))->isEnabled());
+    EXPECT_FALSE(menuItem(controls, QStringLiteral("Previous Track"))->isEnabled());
+    EXPECT_TRUE(menuItem(controls, QStringLiteral("Increase volume"))->isEnabled());
+    closeMenu(controls);
 
     // Ctrl+I shows the queue pane and hides it again.
     auto* upNext = find("upNextPane");

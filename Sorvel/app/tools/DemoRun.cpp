@@ -1,6 +1,9 @@
 #include "DemoRun.h"
 
 #include <QDir>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -34,6 +37,20 @@ TestServer::TestServer(const QStringList& arguments)
         }
     }
     std::fprintf(stderr, "the test server did not start\n");
+}
+
+bool TestServer::control(const QString& path, const QByteArray& body)
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request{m_url.resolved(QUrl{path})};
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = network.post(request, body);
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const bool ok = reply->error() == QNetworkReply::NoError;
+    reply->deleteLater();
+    return ok;
 }
 
 TestServer::~TestServer()

@@ -29,6 +29,8 @@ public:
     explicit TestServer(const QStringList& arguments);
     ~TestServer();
     QUrl url() const { return m_url; }
+    /// POSTs `body` to a control path of the server ("/__control/fault"); false when it did not answer 2xx.
+    bool control(const QString& path, const QByteArray& body);
 
 private:
     QProcess m_process;

@@ -8,6 +8,7 @@
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/session/AppState.h"
+#include "Sorvel/session/SyncStatusLabel.h"
 #include "Sorvel/shell/FirstSyncController.h"
 #include "SorvelLog/Log.h"
 #include "server-client/Client.h"
@@ -58,9 +59,37 @@ QPalette darkPalette()
     return p;
 }
 
+/// The window's palette, as a desktop with that palette would give it (the controls read the palette
+/// once, from the platform, so the application palette alone does not reach them).
+void applyPalette(QQuickWindow* window, const QPalette& palette)
+{
+    auto* target = window->property("palette").value<QObject*>();
+    if (!target)
+        return;
+    const std::pair<const char*, QPalette::ColorRole> roles[] = {
+        {"window", QPalette::Window}, {"windowText", QPalette::WindowText}, {"base", QPalette::Base},
+        {"alternateBase", QPalette::AlternateBase}, {"text", QPalette::Text}, {"button", QPalette::Button},
+        {"buttonText", QPalette::ButtonText}, {"brightText", QPalette::BrightText}, {"highlight", QPalette::Highlight},
+        {"highlightedText", QPalette::HighlightedText}, {"toolTipBase", QPalette::ToolTipBase},
+        {"toolTipText", QPalette::ToolTipText}, {"placeholderText", QPalette::PlaceholderText}, {"mid", QPalette::Mid},
+        {"dark", QPalette::Dark}, {"light", QPalette::Light}, {"midlight", QPalette::Midlight},
+        {"shadow", QPalette::Shadow}, {"link", QPalette::Link}};
+    for (const auto& [group, name] : {std::pair{QPalette::Active, "active"}, std::pair{QPalette::Inactive, "inactive"},
+                                      std::pair{QPalette::Disabled, "disabled"}}) {
+        auto* colours = target->property(name).value<QObject*>();
+        for (const auto& [property, role] : roles) {
+            if (colours)
+                colours->setProperty(property, palette.color(group, role));
+        }
+    }
+}
+
 class Shooter {
 public:
-    Shooter(QString folder, QUrl server) : m_folder{std::move(folder)}, m_server{std::move(server)} {}
+    Shooter(QString folder, QUrl server, std::optional<QPalette> palette)
+        : m_folder{std::move(folder)}, m_server{std::move(server)}, m_palette{std::move(palette)}
+    {
+    }
 
     bool shoot(const QString& theme)
     {
@@ -76,6 +105,8 @@ public:
             return false;
         QQuickWindow* window = root.window();
         window->resize(1280, 800);
+        if (m_palette)
+            applyPalette(window, *m_palette);
         root.setReady();
 
         // Sign in as a person would end up: the first-sync screen while the library is copied.
@@ -85,9 +116,10 @@ public:
         auto* gate = window->findChild<shell::FirstSyncController*>();
         if (!gate)
             return false;
-        // The screen while a step with a count runs.
+        // The screen while a step runs.
+        auto* status = window->findChild<session::SyncStatusLabelModel*>();
         app::tools::waitUntil(gate, SIGNAL(syncTypeChanged()), [&] {
-            return gate->completed() || gate->syncTypeJson().contains(QLatin1String("tracks"));
+            return gate->completed() || (status && status->active() && !status->determinate());
         });
         save(window, QStringLiteral("first-sync-%1.png").arg(theme));
         if (!app::tools::waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }))
@@ -110,6 +142,7 @@ private:
 
     QString m_folder;
     QUrl m_server;
+    std::optional<QPalette> m_palette;
 };
 
 } // namespace
@@ -141,8 +174,11 @@ int main(int argc, char** argv)
     QApplication application{argc, argv};
     QCoreApplication::setOrganizationName(QStringLiteral("Sorvel"));
     QCoreApplication::setApplicationName(QStringLiteral("Sorvel"));
-    if (theme == QLatin1String("dark"))
-        QApplication::setPalette(darkPalette());
+    std::optional<QPalette> palette;
+    if (theme == QLatin1String("dark")) {
+        palette = darkPalette();
+        QApplication::setPalette(*palette);
+    }
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QIcon::setFallbackThemeName(QStringLiteral("breeze"));
     spdlog::set_level(spdlog::level::warn);
@@ -151,7 +187,10 @@ int main(int argc, char** argv)
     app::tools::TestServer server{{QStringLiteral("--demo")}};
     if (server.url().isEmpty())
         return 1;
-    Shooter shooter{folder, server.url()};
+    // The playlists come slowly, so that the first-sync screen stays up with its step while it is taken.
+    server.control(QStringLiteral("/__control/fault"),
+                   R"json({"path":"Playlists","delayMs":1500,"count":-1})json");
+    Shooter shooter{folder, server.url(), palette};
     if (!shooter.shoot(theme)) {
         std::fprintf(stderr, "the %s screens could not be made\n", qPrintable(theme));
         return 1;
