@@ -10,7 +10,8 @@ if [ -z "${SORVEL_SERVICES_INNER:-}" ]; then
   export SORVEL_SERVICES_INNER=1
   status=0
   dbus-run-session -- "$0" "$@" || status=$?
-  rm -rf "$scratch"
+  # A daemon that was just told to stop may still be writing its last files; the leftovers go with /tmp.
+  rm -rf "$scratch" 2>/dev/null || true
   exit $status
 fi
 
