@@ -300,6 +300,8 @@ void PlaybackManager::playbackStatusDidChange(player::PlaybackStatus status)
         previous = m_eventStatus;
         m_eventStatus = status;
         ended = current && current == m_eventEndedId;
+        if (status == player::PlaybackStatus::Playing)
+            m_eventEndedId.reset();   // the item plays again (repeat one): a new play
     }
     const PlayerReportState state{status, m_player->elapsedTime(), m_player->volume()};
     if (status == player::PlaybackStatus::Playing)

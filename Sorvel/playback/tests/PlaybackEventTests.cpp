@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         PlaybackTest::SetUp();
-        library = std::make_unique<ServerLibrary>(home(), QStringList{"--tracks", "4"});
+        library = std::make_unique<ServerLibrary>(home(), QStringList{"--tracks", "6"});
         ASSERT_TRUE(library->ready());
         for (const QString& id : library->trackIds())
             list.push_back(*library->store().track(id));
@@ -85,7 +85,10 @@ TEST_F(PlaybackEventTest, ThePublishedStatusFollowsThePlayerAndReportsPairUp)
         {"playing, loading, paused", {S::Playing, S::Loading, S::Paused}, 1, 1},
         // The end of the queue: the play is stopped, and the pause after it starts no new one.
         {"playing, the end, paused", {S::Playing, S::Paused}, 1, 0, 0, 1},
+        // The same item again (repeat one): its new play starts and pauses as any other.
+        {"playing, the end, loading, playing, paused", {S::Playing, S::Loading, S::Playing, S::Paused}, 2, 1, 0, 1},
     };
+    ASSERT_GE(list.size(), std::size(cases));   // one track per case, so the reports of each are its own
     std::size_t track = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -5,6 +5,7 @@
 #include "Sorvel/model/Locations.h"
 #include "Sorvel/playback/DownloadManager.h"
 #include "Sorvel/playback/PlaybackManager.h"
+#include "SorvelLog/tests/CapturedLog.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/session/DownloadMarks.h"
@@ -606,4 +607,36 @@ TEST_F(AppStateOperationsTest, DownloadOperationsMarkFetchRetryAndRemove)
     app->downloadFavorites();
     EXPECT_TRUE(settings->value(model::keys::keepFavoritesDownloaded));
     EXPECT_TRUE(waitFor([&] { return allDone(favourites) && settled(); }));
+}
+
+TEST_F(AppStateOperationsTest, AToggleThatCannotBeSavedIsLoggedNotThrown)
+{
+    const auto album = store().fetch<model::Album>(model::FetchRequest::of(Entity::Album)).front();
+    const auto track = *store().track(serverIds(QStringLiteral("Audio")).at(0));
+    {
+        SQLite::Database db(persistence->path().toStdString(), SQLite::OPEN_READWRITE);
+        db.exec("CREATE TRIGGER refuse_tracks BEFORE UPDATE ON tracks BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        db.exec("CREATE TRIGGER refuse_albums BEFORE UPDATE ON albums BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    struct Case {
+        const char* logger;
+        const char* line;
+        std::function<QCoro::Task<>()> toggle;
+    };
+    const Case cases[] = {
+        {"Album", "toggleFavorite error=", [&] { return app->toggleFavorite(album); }},
+        {"Track", "toggleFavorite error=", [&] { return app->toggleFavorite(track); }},
+        {"Track", "toggleIgnore error=", [&] { return app->toggleIgnore(track); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.logger) + " " + c.line);
+        sorvel::testing::CapturedLog captured;
+        EXPECT_NO_THROW(QCoro::waitFor(c.toggle()));
+        const auto lines = captured.linesStartingWith(c.logger, c.line);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_EQ(lines[0].level, spdlog::level::err);
+    }
+    EXPECT_FALSE(store().track(*track.id)->isFavorite);
+    EXPECT_FALSE(store().track(*track.id)->isIgnored);
+    EXPECT_FALSE(store().album(*album.id)->isFavorite);
 }
