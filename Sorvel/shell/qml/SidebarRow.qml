@@ -119,6 +119,12 @@ ItemDelegate {
         }
     }
 
+    /// The row's menu from the keyboard (the Menu key, Shift+F10), under the row.
+    function openMenu() {
+        if (hasMenu || canHide)
+            menu.popup(row, leftPadding, height)
+    }
+
     TapHandler {
         id: rightClick
         acceptedButtons: Qt.RightButton

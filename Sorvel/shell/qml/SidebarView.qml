@@ -62,6 +62,13 @@ Control {
 
         Keys.onUpPressed: root.sidebarModel.step(-1)
         Keys.onDownPressed: root.sidebarModel.step(1)
+        Keys.onPressed: (event) => {
+            const menuKey = event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
+            if (menuKey && list.currentItem) {
+                list.currentItem.openMenu()
+                event.accepted = true
+            }
+        }
 
         delegate: SidebarRow {
             sidebarModel: root.sidebarModel

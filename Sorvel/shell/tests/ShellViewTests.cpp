@@ -414,6 +414,17 @@ TEST_F(ShellViewTest, ArrowKeysMoveThroughTheSidebarFromAClickedRow)
     EXPECT_EQ(shownHeading(), QStringLiteral("Favorite albums"));
     QTest::keyClick(window, Qt::Key_Up);
     EXPECT_EQ(shownHeading(), QStringLiteral("Downloads"));
+
+    // Shift+F10 opens the row's menu; its first item plays.
+    QTest::keyClick(window, Qt::Key_F10, Qt::ShiftModifier);
+    QQuickItem* play = nullptr;
+    waitUntil([&] {
+        play = find(window->contentItem(), [](QQuickItem* i) {
+            return i->inherits("QQuickMenuItem") && i->property("text").toString() == QStringLiteral("Play") && i->isVisible();
+        });
+        return play && play->height() > 0;
+    });
+    QTest::keyClick(window, Qt::Key_Escape);
 }
 
 TEST_F(ShellViewTest, AlbumsDroppedOnACollectionRowAreTaken)
