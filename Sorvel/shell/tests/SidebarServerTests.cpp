@@ -199,3 +199,27 @@ TEST_F(SidebarActionTest, RowMenusPlayWhatTheirRowNames)
     sidebar->play(rowOf(QStringLiteral("Tab.downloads")));
     EXPECT_EQ(queued(), favourites);
 }
+
+TEST_F(SidebarActionTest, SelectionAndStacksOutliveASignOut)
+{
+    const QString playlist = serverIds(QStringLiteral("Playlist")).front();
+    const int row = rowOf("Tab.playlist(id=" + playlist);
+    ASSERT_GE(row, 0);
+    sidebar->activate(row);
+    routes.navigate(ActiveView::genre(QStringLiteral("Jazz")));
+
+    QCoro::waitFor(app->signOut());
+    // The account's rows go with it once the wipe is announced.
+    while (rowOf("Tab.playlist(id=" + playlist) >= 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(sidebar->selectedRow(), -1);
+    EXPECT_EQ(routes.selected(), SectionValue::playlist(playlist));
+
+    QCoro::waitFor(app->signIn(*credentials));
+    QCoro::waitFor(app->sessionState()->syncManager()->sync());
+    while (rowOf("Tab.playlist(id=" + playlist) < 0)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_EQ(routes.selected(), SectionValue::playlist(playlist));
+    EXPECT_EQ(sidebar->selectedRow(), rowOf("Tab.playlist(id=" + playlist));
+    EXPECT_EQ(routes.playlistsStack()->values(), QList{ActiveView::genre(QStringLiteral("Jazz"))});
+}
