@@ -1,6 +1,7 @@
-// bench_sync: starts the test server with 100,000 tracks (10,000 albums, 3,000 artists, 200 playlists),
-// runs a full sync into a fresh store, a second full sync with no changes and a refresh with no changes,
-// and prints full_sync_s, resync_s, refresh_s and peak_rss_mb.
+// bench_sync [TRACKS [ALBUMS [ARTISTS]]]: starts the test server with a library of that size (by default
+// 100,000 tracks, 10,000 albums, 3,000 artists; 200 playlists), runs a full sync into a fresh store, a
+// second full sync with no changes and a refresh with no changes, and prints full_sync_s, resync_s,
+// refresh_s and peak_rss_mb.
 
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
@@ -29,11 +30,17 @@ using namespace sorvel;
 
 namespace {
 
-QUrl startServer(QProcess& process)
+struct LibrarySize {
+    qint64 tracks = 100000;
+    qint64 albums = 10000;
+    qint64 artists = 3000;
+};
+
+QUrl startServer(QProcess& process, const LibrarySize& size)
 {
     process.setProgram(QStringLiteral(SORVEL_TEST_SERVER_PATH));
-    process.setArguments({QStringLiteral("--tracks"), QStringLiteral("100000"), QStringLiteral("--albums"),
-                          QStringLiteral("10000"), QStringLiteral("--artists"), QStringLiteral("3000"),
+    process.setArguments({QStringLiteral("--tracks"), QString::number(size.tracks), QStringLiteral("--albums"),
+                          QString::number(size.albums), QStringLiteral("--artists"), QString::number(size.artists),
                           QStringLiteral("--playlists"), QStringLiteral("200"), QStringLiteral("--port"), QStringLiteral("0")});
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.start();
@@ -64,6 +71,15 @@ QJsonObject control(const QUrl& server, const QString& path)
 
 double seconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
 
+// CPU time of this process (all its threads, not the server's): steadier than wall time on a machine
+// that other work shares.
+double cpuSeconds()
+{
+    struct rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -72,8 +88,20 @@ int main(int argc, char** argv)
     QStandardPaths::setTestModeEnabled(true);
     sorvel::log::logger("SyncManager")->set_level(qEnvironmentVariableIsSet("BENCH_SYNC_VERBOSE") ? spdlog::level::info : spdlog::level::warn);
 
+    LibrarySize size;
+    const QStringList arguments = app.arguments().mid(1);
+    qint64* const fields[] = {&size.tracks, &size.albums, &size.artists};
+    for (int i = 0; i < arguments.size() && i < 3; ++i) {
+        bool ok = false;
+        *fields[i] = arguments[i].toLongLong(&ok);
+        if (!ok || *fields[i] <= 0) {
+            std::fprintf(stderr, "usage: bench_sync [TRACKS [ALBUMS [ARTISTS]]]\n");
+            return 2;
+        }
+    }
+
     QProcess server;
-    const QUrl url = startServer(server);
+    const QUrl url = startServer(server, size);
     if (url.isEmpty()) {
         std::fprintf(stderr, "the test server did not start\n");
         return 1;
@@ -103,13 +131,17 @@ int main(int argc, char** argv)
 
     QElapsedTimer timer;
     timer.start();
+    double cpu = cpuSeconds();
     QCoro::waitFor(session.syncManager()->sync());
     const double fullSync = seconds(timer);
+    const double fullSyncCpu = cpuSeconds() - cpu;
     const qint64 tracks = persistence.store().count(model::FetchRequest::of(model::Entity::Track));
 
     timer.restart();
+    cpu = cpuSeconds();
     QCoro::waitFor(session.syncManager()->sync());
     const double resync = seconds(timer);
+    const double resyncCpu = cpuSeconds() - cpu;
 
     timer.restart();
     QCoro::waitFor(session.syncManager()->refresh());
@@ -120,10 +152,12 @@ int main(int argc, char** argv)
     std::printf("full_sync_s %.3f s\n", fullSync);
     std::printf("resync_s %.3f s\n", resync);
     std::printf("refresh_s %.3f s\n", refresh);
+    std::printf("full_sync_cpu_s %.3f s\n", fullSyncCpu);
+    std::printf("resync_cpu_s %.3f s\n", resyncCpu);
     std::printf("peak_rss_mb %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
     std::fprintf(stderr, "tracks stored: %lld\n", static_cast<long long>(tracks));
 
     server.terminate();
     server.waitForFinished(5000);
-    return succeeded && tracks == 100000 ? 0 : 1;
+    return succeeded && tracks == size.tracks ? 0 : 1;
 }

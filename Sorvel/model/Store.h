@@ -201,6 +201,9 @@ public:
     void replaceCollections(const std::vector<std::pair<CollectionUpsert, QStringList>>& collections,
                             const QDateTime& synced);
 
+    /// How many artists, albums or tracks of the library were synced at or after `since`.
+    qint64 countSyncedSince(Entity entity, const QString& libraryId, const QDateTime& since);
+
     /// Deletes accepted remote events, then the artists, genres, albums, tracks, playlists, collections
     /// and libraries last synced strictly before `cutoff`; rows never synced stay. One transaction.
     void pruneExpiredRecords(const QDateTime& cutoff);

@@ -588,6 +588,37 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
     });
 }
 
+qint64 Store::countSyncedSince(Entity entity, const QString& libraryId, const QDateTime& since)
+{
+    const char* sqlText = nullptr;
+    switch (entity) {
+    case Entity::Artist:
+        sqlText = "SELECT count(*) FROM artists WHERE library_id = (SELECT pk FROM libraries WHERE id = ?) "
+                  "AND last_synced >= ?";
+        break;
+    case Entity::Album:
+        sqlText = "SELECT count(*) FROM albums WHERE library_id = (SELECT pk FROM libraries WHERE id = ?) "
+                  "AND last_synced >= ?";
+        break;
+    case Entity::Track:
+        sqlText = "SELECT count(*) FROM tracks WHERE library_id = (SELECT pk FROM libraries WHERE id = ?) "
+                  "AND last_synced >= ?";
+        break;
+    default: throw StoreError("only artists, albums and tracks are counted by library");
+    }
+    try {
+        auto& s = statement(sqlText);
+        bindValue(s, 1, libraryId);
+        bindValue(s, 2, since);
+        s.executeStep();
+        const qint64 n = s.getColumn(0).getInt64();
+        s.tryReset();
+        return n;
+    } catch (const SQLite::Exception& e) {
+        fail("count", e);
+    }
+}
+
 qint64 Store::replacePlaylist(const PlaylistUpsert& p, const std::vector<PlaylistEntryUpsert>& entries,
                               const QDateTime& synced)
 {

@@ -82,16 +82,15 @@ ItemQueryItems<T> libraryQuery(const QString& libraryId)
     return query;
 }
 
-/// The rows of a page whose ids could be server ids; every id received counts as seen.
+/// The rows of a page whose ids could be server ids; the others are logged and counted in `unsyncable`.
 template <class Item, class Row = decltype(toUpsert(std::declval<const Item&>()))>
-std::vector<Row> syncableRows(const std::vector<Item>& page, QSet<QString>& seen, spdlog::logger& log,
-                              const char* what)
+std::vector<Row> syncableRows(const std::vector<Item>& page, qint64& unsyncable, spdlog::logger& log, const char* what)
 {
     std::vector<Row> rows;
     rows.reserve(page.size());
     for (const Item& item : page) {
-        seen.insert(item.id);
         if (!isSyncableId(item.id)) {
+            ++unsyncable;
             SLOG(&log, warn, std::string{"skipping "} + what + " with an id that is no server id",
                  {{"id", str(item.id.left(64))}});
             continue;
@@ -99,6 +98,17 @@ std::vector<Row> syncableRows(const std::vector<Item>& page, QSet<QString>& seen
         rows.push_back(toUpsert(item));
     }
     return rows;
+}
+
+/// The same; every id received counts as seen.
+template <class Item, class Row = decltype(toUpsert(std::declval<const Item&>()))>
+std::vector<Row> syncableRows(const std::vector<Item>& page, QSet<QString>& seen, spdlog::logger& log,
+                              const char* what)
+{
+    for (const Item& item : page)
+        seen.insert(item.id);
+    qint64 unsyncable = 0;
+    return syncableRows(page, unsyncable, log, what);
 }
 
 } // namespace
@@ -376,7 +386,7 @@ QCoro::Task<> SyncEngine::writePages(typename client::Paginator<T>::AsyncIterato
 {
     constexpr bool artists = std::is_same_v<T, ArtistItem>;
     const auto kind = artists ? SyncType::Kind::Artists : SyncType::Kind::Albums;
-    QSet<QString> seen;
+    qint64 unsyncable = 0;
     qint64 written = 0;
     qint64 pageNumber = 0;
     PageBatch batch{m_store};
@@ -388,9 +398,9 @@ QCoro::Task<> SyncEngine::writePages(typename client::Paginator<T>::AsyncIterato
                 break;
             throwIfCancelled();
             if constexpr (artists)
-                m_store.upsertArtists(libraryId, syncableRows(*page, seen, *m_log, "artist"), now());
+                m_store.upsertArtists(libraryId, syncableRows(*page, unsyncable, *m_log, "artist"), now());
             else
-                m_store.upsertAlbums(libraryId, syncableRows(*page, seen, *m_log, "album"), now());
+                m_store.upsertAlbums(libraryId, syncableRows(*page, unsyncable, *m_log, "album"), now());
             batch.pageWritten();
             written += qint64(page->size());
             if (++pageNumber % 5 == 0)
@@ -403,7 +413,8 @@ QCoro::Task<> SyncEngine::writePages(typename client::Paginator<T>::AsyncIterato
     batch.commit();
     if (failure)
         std::rethrow_exception(failure);
-    noteListing(artists ? model::Entity::Artist : model::Entity::Album, libraryId, seen.size(), total);
+    const auto entity = artists ? model::Entity::Artist : model::Entity::Album;
+    noteListing(entity, libraryId, m_store.countSyncedSince(entity, libraryId, m_runStart) + unsyncable, total);
 }
 
 QCoro::Task<> SyncEngine::syncTracks(QStringList libraryIds)
@@ -421,7 +432,7 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
     std::optional<qint64> total = co_await countLibraryItems(SyncType::Kind::Tracks, libraryId);
     auto pages = m_client->itemsPaginator<client::TrackItem>(kSyncPageSize, libraryQuery<client::TrackItem>(libraryId))
                      .makeAsyncIterator();
-    QSet<QString> seen;
+    qint64 unsyncable = 0;
     qint64 written = 0;
     qint64 pageNumber = 0;
     PageBatch batch{m_store};
@@ -445,7 +456,7 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
         std::vector<model::TrackUpsert> rows;
         try {
             throwIfCancelled();
-            rows = syncableRows(*page, seen, *m_log, "track");
+            rows = syncableRows(*page, unsyncable, *m_log, "track");
         } catch (...) {
             failure = std::current_exception();
         }
@@ -488,7 +499,8 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
     }
     if (failure)
         std::rethrow_exception(failure);
-    noteListing(model::Entity::Track, libraryId, seen.size(), total);
+    noteListing(model::Entity::Track, libraryId,
+                m_store.countSyncedSince(model::Entity::Track, libraryId, m_runStart) + unsyncable, total);
 }
 
 QFuture<SyncEngine::PageWrite> SyncEngine::writeOnWriter(std::function<model::TrackUpsertResult()> write)

@@ -136,7 +136,9 @@ private:
     void publishTotal(SyncType::Kind step, qint64 count);
     /// Sets the step's current count when it has a total.
     void publishProgress(SyncType::Kind step, qint64 current);
-    /// An entity whose listing came up short is not pruned in this run.
+    /// An entity whose listing came up short is not pruned in this run. `seen`: the distinct items the
+    /// listing gave, counted in the store (the rows of the library stamped in this run), so that the
+    /// count costs no memory that grows with the library.
     void noteListing(model::Entity entity, const QString& scope, qint64 seen, std::optional<qint64> total);
     void throwIfCancelled() const;
     /// Whether the library has its row; a library without one is skipped with a warning.
