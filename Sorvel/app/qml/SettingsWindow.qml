@@ -39,6 +39,7 @@ ApplicationWindow {
                     objectName: "pane-" + modelData.id
                     text: modelData.title
                     icon.name: modelData.icon
+                    icon.color: palette.buttonText
                     display: AbstractButton.TextUnderIcon
                     checkable: true
                     checked: panes.currentIndex === index

@@ -1,5 +1,5 @@
 // Renders screens of the real app over the demo library to PNG files, light and dark, at 1280 × 800:
-// the first-sync screen and the main window. Usage: sorvel-screenshots [OUTPUT_FOLDER]
+// the sign-in pages, the first-sync screen, the main window and the settings panes. Usage: sorvel-screenshots [OUTPUT_FOLDER]
 // (default: docs/screenshots of the source tree). Needs no display (it renders offscreen).
 
 #include "AppRoot.h"
@@ -99,6 +99,8 @@ public:
         environment.session.publishMpris = false;
         environment.session.audioOutput = QStringLiteral("null");
         environment.keychainService = QStringLiteral("dev.vanto.Sorvel.screenshots");
+        // As scripts/run.sh starts it: the welcome page also offers the demo library.
+        qputenv("SORVEL_DEMO_SERVER", m_server.toString().toUtf8());
         app::AppRoot root{environment, app::AppRoot::Options{false}};
         QQmlApplicationEngine engine;
         if (!root.load(engine))
@@ -108,6 +110,10 @@ public:
         if (m_palette)
             applyPalette(window, *m_palette);
         root.setReady();
+
+        // Signed out: the three sign-in pages, filled in as a person would.
+        if (!shootSignIn(window, theme))
+            return false;
 
         // Sign in as a person would end up: the first-sync screen while the library is copied.
         const auto reply = QCoro::waitFor(client::Client::authenticateByName(
@@ -125,11 +131,97 @@ public:
         if (!app::tools::waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }))
             return false;
         save(window, QStringLiteral("main-home-%1.png").arg(theme));
+        if (!shootSettings(window, theme))
+            return false;
         QCoro::waitFor(root.appState().signOut());
         return true;
     }
 
 private:
+    static QQuickItem* findItem(QQuickItem* item, QLatin1String name)
+    {
+        if (!item)
+            return nullptr;
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (auto* found = findItem(child, name))
+                return found;
+        return nullptr;
+    }
+
+    bool shootSignIn(QQuickWindow* window, const QString& theme)
+    {
+        auto* content = window->findChild<QQuickItem*>(QStringLiteral("windowContent"));
+        auto shown = [&] {
+            auto* item = content ? content->property("item").value<QQuickItem*>() : nullptr;
+            return item && item->objectName() == QLatin1String("signInHost");
+        };
+        if (!content || !app::tools::waitUntil(content, SIGNAL(itemChanged()), shown)) {
+            std::fprintf(stderr, "the sign-in host is not shown\n");
+            return false;
+        }
+        auto* stack = findItem(content, QLatin1String("loginStack"));
+        if (!stack) {
+            std::fprintf(stderr, "the sign-in pages are not shown\n");
+            return false;
+        }
+        auto page = [&] { return stack->property("currentItem").value<QQuickItem*>(); };
+        auto settled = [&](int depth) {
+            return app::tools::waitUntil(stack, SIGNAL(busyChanged()), [&] {
+                return stack->property("depth").toInt() == depth && !stack->property("busy").toBool();
+            });
+        };
+        auto press = [&](const char* button) {
+            QQuickItem* item = findItem(page(), QLatin1String(button));
+            return item && QMetaObject::invokeMethod(item, "clicked");
+        };
+        save(window, QStringLiteral("signin-welcome-%1.png").arg(theme));
+        if (!press("continueButton") || !settled(2)) {
+            std::fprintf(stderr, "the server page did not come\n");
+            return false;
+        }
+        QObject* server = page()->property("controller").value<QObject*>();
+        server->setProperty("host", QStringLiteral("music.example.org"));
+        save(window, QStringLiteral("signin-server-%1.png").arg(theme));
+        server->setProperty("host", m_server.toString());
+        if (!press("continueButton") || !settled(3)) {
+            std::fprintf(stderr, "the credentials page did not come\n");
+            return false;
+        }
+        QObject* credentials = page()->property("controller").value<QObject*>();
+        QObject* quick = credentials->property("quickConnect").value<QObject*>();
+        if (!app::tools::waitUntil(quick, SIGNAL(changed()), [&] { return !quick->property("code").toString().isEmpty(); })) {
+            std::fprintf(stderr, "no Quick Connect code came\n");
+            return false;
+        }
+        credentials->setProperty("username", QStringLiteral("demo"));
+        save(window, QStringLiteral("signin-credentials-%1.png").arg(theme));
+        return true;
+    }
+
+    bool shootSettings(QQuickWindow* window, const QString& theme)
+    {
+        QMetaObject::invokeMethod(window, "showSettingsWindow");
+        auto* settingsWindow = window->findChild<QQuickWindow*>(QStringLiteral("settingsWindow"));
+        if (!settingsWindow) {
+            std::fprintf(stderr, "the settings window did not open\n");
+            return false;
+        }
+        if (m_palette)
+            applyPalette(settingsWindow, *m_palette);
+        auto* panes = settingsWindow->findChild<QQuickItem*>(QStringLiteral("settingsPanes"));
+        if (!panes)
+            return false;
+        const char* names[] = {"general", "equalizer", "account"};
+        for (int i = 0; i < 3; ++i) {
+            panes->setProperty("currentIndex", i);
+            save(settingsWindow, QStringLiteral("settings-%1-%2.png").arg(QLatin1String(names[i]), theme));
+        }
+        settingsWindow->close();
+        return true;
+    }
+
     void save(QQuickWindow* window, const QString& name)
     {
         const QImage image = window->grabWindow();

@@ -30,7 +30,7 @@ Item {
                 spacing: page.height < 640 ? 28 : 48
                 IconHeader {
                     Layout.alignment: Qt.AlignHCenter
-                    iconName: "network-server"
+                    iconName: "network-server-symbolic"
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
