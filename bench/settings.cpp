@@ -1,6 +1,7 @@
 // bench_settings: while a tone plays into the null output (paced like a device), the time from a band
 // edit through the EqualizerController to the first frame the engine renders with the new gain.
-// Prints: eq_change_audible_ms (median of 30 edits), eq_change_audible_max_ms.
+// Prints: eq_change_audible_ms (median of 29 edits while playing), eq_change_audible_max_ms, and
+// eq_change_at_playback_start_ms (the first edit, made as the first frames are rendered).
 
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/settings/EqualizerController.h"
@@ -61,8 +62,11 @@ int main(int argc, char** argv)
     ToneDelegate delegate;
     delegate.file = QUrl::fromLocalFile(flac);
     model::Settings settings{dir.filePath(QStringLiteral("settings.conf"))};
+    // PulseAudio's null sink when scripts/with-test-services.sh started PulseAudio beside it,
+    // else the player's own paced null output; SORVEL_AUDIO_OUTPUT chooses another.
     SorvelPlayer::Options options;
-    options.output = QStringLiteral("null");
+    options.output = qEnvironmentVariable("SORVEL_AUDIO_OUTPUT",
+                                          qEnvironmentVariableIntValue("SORVEL_TEST_PULSE") == 1 ? QStringLiteral("pulse") : QStringLiteral("null"));
     SorvelPlayer player{delegate, std::nullopt, makeEqualizer(), true, options};
     settings::EqualizerController pane{settings, [&] { return &player; }};
 
@@ -83,8 +87,13 @@ int main(int argc, char** argv)
         samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         std::this_thread::sleep_for(std::chrono::milliseconds(20));   // let the next edit meet a playing engine
     }
+    // The first edit meets an output that is still starting (PulseAudio takes its time over a new
+    // stream); it is reported on its own line.
+    const double atStart = samples.front();
+    samples.erase(samples.begin());
     std::sort(samples.begin(), samples.end());
     std::printf("eq_change_audible_ms %.2f ms\n", samples[samples.size() / 2]);
     std::printf("eq_change_audible_max_ms %.2f ms\n", samples.back());
+    std::printf("eq_change_at_playback_start_ms %.2f ms\n", atStart);
     return 0;
 }
