@@ -2,6 +2,8 @@
 // Errors of the decoding pipeline. Each carries the case its component names and, where FFmpeg gave
 // one, FFmpeg's error code and text.
 
+#include "SorvelLog/UserMessage.h"
+
 #include <QString>
 
 #include <cstdint>
@@ -10,8 +12,9 @@
 namespace sorvel::audio {
 
 /// The demuxer could not make sense of the bytes.
-class CoreAudioPacketParserError : public std::runtime_error {
+class CoreAudioPacketParserError : public std::runtime_error, public UserFacingError {
 public:
+    QString userMessage() const override;
     enum class Kind {
         FailedToParseBytes,   // the data is not a readable file of the expected type (code: FFmpeg's)
         CouldNotOpenStream,   // the demuxer could not be set up at all
@@ -26,8 +29,9 @@ private:
 };
 
 /// The data holds another codec than the one the reader was built for.
-class CoreAudioPacketReaderError : public std::runtime_error {
+class CoreAudioPacketReaderError : public std::runtime_error, public UserFacingError {
 public:
+    QString userMessage() const override;
     CoreAudioPacketReaderError(std::uint32_t expected, std::uint32_t got);
     std::uint32_t expected() const noexcept { return m_expected; }
     std::uint32_t got() const noexcept { return m_got; }
@@ -38,8 +42,9 @@ private:
 };
 
 /// The decoder or the converter to 44.1 kHz stereo float failed.
-class CoreAudioBufferReaderError : public std::runtime_error {
+class CoreAudioBufferReaderError : public std::runtime_error, public UserFacingError {
 public:
+    QString userMessage() const override;
     enum class Kind {
         ConverterFailed,          // code and text: FFmpeg's (a decoder that cannot be created, say)
         ParserMissingDataFormat,  // no source format to decode from
@@ -56,8 +61,9 @@ private:
 
 /// Thrown by AudioSource::nextBuffer() when the data is not in the codec the source was built for
 /// (the player reports it as "Not allowed to transcode audio").
-class AudioSourceError : public std::runtime_error {
+class AudioSourceError : public std::runtime_error, public UserFacingError {
 public:
+    QString userMessage() const override;
     enum class Kind { UnexpectedFormat };
     AudioSourceError(std::uint32_t expected, std::uint32_t got);
     Kind kind() const noexcept { return Kind::UnexpectedFormat; }

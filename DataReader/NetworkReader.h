@@ -3,6 +3,8 @@
 // reach one delegate in order. The transfer runs on the shared stream network thread
 // (QNetworkAccessManager); the network reader takes no decision about the content and never retries.
 
+#include "SorvelLog/UserMessage.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QNetworkReply>
@@ -30,8 +32,9 @@ struct NetworkResponse {
 };
 
 /// The transfer ended with status 404. `path` is the request's percent-encoded path, or "-".
-class NetworkReaderError : public std::runtime_error {
+class NetworkReaderError : public std::runtime_error, public UserFacingError {
 public:
+    QString userMessage() const override;
     enum class Kind { UrlNotFound };
     explicit NetworkReaderError(QString path);
     Kind kind() const noexcept { return Kind::UrlNotFound; }
@@ -43,8 +46,9 @@ private:
 
 /// A transport failure of one transfer (connection lost, time-out, host not found, ...). `code` is
 /// Qt's classification; the text never holds the request's query (tokens live there).
-class NetworkError : public std::runtime_error {
+class NetworkError : public std::runtime_error, public UserFacingError {
 public:
+    QString userMessage() const override;
     NetworkError(QNetworkReply::NetworkError code, const QString& text);
     QNetworkReply::NetworkError code() const noexcept { return m_code; }
 

@@ -4,6 +4,8 @@
 // A transfer that breaks with a recoverable error (or a 5xx answer) is restarted from the first missing
 // byte with a range request, at most three times over the stream's life.
 
+#include "SorvelLog/UserMessage.h"
+
 #include "DataReader/DataReader.h"
 #include "DataReader/NetworkReader.h"
 
@@ -23,8 +25,9 @@ namespace sorvel::audio {
 
 /// Why a stream stopped. Every case has the user-facing text "Playback interrupted." and the recovery
 /// suggestion "Check your connection to your Jellyfin server and try again.".
-class RemoteDataReaderError : public std::runtime_error {
+class RemoteDataReaderError : public std::runtime_error, public UserFacingError {
 public:
+    QString userMessage() const override;
     enum class Kind {
         RangeMismatch,            // a 206 answer to a range request did not start at `expected`
         RangeNotSupported,        // a range request was not answered with 206

@@ -2,6 +2,8 @@
 // Where rendered audio goes: 44.1 kHz stereo interleaved 32-bit float. The render thread calls open(),
 // write(), flush() and close(); interrupt() may come from any thread.
 
+#include "SorvelLog/UserMessage.h"
+
 #include <QString>
 
 #include <memory>
@@ -10,9 +12,10 @@
 namespace sorvel::player {
 
 /// The output cannot be opened (no sound server, a file that cannot be written).
-class AudioOutputError : public std::runtime_error {
+class AudioOutputError : public std::runtime_error, public UserFacingError {
 public:
     using std::runtime_error::runtime_error;
+    QString userMessage() const override;
 };
 
 class AudioSink {

@@ -1,6 +1,8 @@
 #pragma once
 // The player's shared vocabulary: states, modes, item metadata and its two user-facing errors.
 
+#include "SorvelLog/UserMessage.h"
+
 #include <QString>
 
 #include <exception>
@@ -30,8 +32,9 @@ struct SorvelItemMetadata {
     friend bool operator==(const SorvelItemMetadata&, const SorvelItemMetadata&) = default;
 };
 
-class SorvelPlayerError : public std::exception {
+class SorvelPlayerError : public std::exception, public UserFacingError {
 public:
+    QString userMessage() const override;
     enum class Kind { FailedToStartPlayback, TranscodingNotAllowed };
 
     explicit SorvelPlayerError(Kind kind) : m_kind(kind) {}

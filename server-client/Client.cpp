@@ -10,7 +10,7 @@ namespace {
 
 const std::shared_ptr<spdlog::logger>& clientLog()
 {
-    static const auto log = sorvel::log::logger("Client");
+    static const auto log = sorvel::log::logger("Brelo.Client");
     return log;
 }
 

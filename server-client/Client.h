@@ -162,6 +162,9 @@ public:
     static QCoro::Task<QuickConnectStatus> quickConnectStatus(QUrl serverUrl, QString secret);
     /// A reply that does not decode throws InvalidCredentialsError for 401, 403 and 2xx, and a server
     /// ClientError carrying the status for any other status (a proxy's error page is no wrong password).
+    /// A body that is not JSON where a wrong password would be reported throws NotJellyfinServerError
+    /// when the address's "/System/Info/Public" does not answer as Jellyfin. Every sign-in operation
+    /// throws UserInfoInAddressError, before sending anything, for an address with user info.
     static QCoro::Task<AuthenticateByNameResponse> authenticateWithQuickConnect(QUrl serverUrl, QString secret);
     static QCoro::Task<AuthenticateByNameResponse> authenticateByName(QUrl serverUrl, QString username,
                                                                        QString password, QUuid deviceId);

@@ -49,6 +49,13 @@ InvalidIdentifierError::InvalidIdentifierError(const QString& identifier)
 {
 }
 
+NotJellyfinServerError::NotJellyfinServerError() : std::runtime_error{message().toStdString()} {}
+
+QString NotJellyfinServerError::message()
+{
+    return QCoreApplication::translate("Client", "This is not a Jellyfin server");
+}
+
 UserInfoInAddressError::UserInfoInAddressError() : std::invalid_argument{message().toStdString()} {}
 
 QString UserInfoInAddressError::message()
@@ -72,6 +79,48 @@ UnhandledTypeError::UnhandledTypeError(QString type)
     : std::runtime_error{QStringLiteral("unhandled item type \"%1\"").arg(type).toStdString()}
     , m_type{std::move(type)}
 {
+}
+
+// ---- What a person is shown
+
+QString ClientError::userMessage() const
+{
+    switch (m_statusCode) {
+    case 401:
+        return QCoreApplication::translate("Client",
+                                           "The server no longer accepts this sign-in. Sign out and sign in again.");
+    case 403:
+        return QCoreApplication::translate("Client", "Your account on the server is not allowed to do this.");
+    case 404:
+        return QCoreApplication::translate("Client", "The server could not find what was asked for. It may have been removed.");
+    default:
+        break;
+    }
+    if (m_kind == Kind::ServerError)
+        return QCoreApplication::translate("Client", "The server ran into a problem (HTTP status %1). Try again later.")
+            .arg(m_statusCode);
+    return QCoreApplication::translate("Client", "The server refused the request (HTTP status %1).").arg(m_statusCode);
+}
+
+QString NetworkError::userMessage() const { return networkErrorMessage(int(m_code)); }
+
+QString InvalidCredentialsError::userMessage() const { return message(); }
+
+QString InvalidIdentifierError::userMessage() const
+{
+    return QCoreApplication::translate("Client", "The item's identifier is not one the server gives. Sync the library and try again.");
+}
+
+QString UserInfoInAddressError::userMessage() const { return message(); }
+
+QString IncompleteListingError::userMessage() const
+{
+    return QCoreApplication::translate("Client", "The server sent an incomplete list. Try again later.");
+}
+
+QString UnhandledTypeError::userMessage() const
+{
+    return QCoreApplication::translate("Client", "The server sent an item of a kind Sorvel cannot show.");
 }
 
 } // namespace sorvel::client

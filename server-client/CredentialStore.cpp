@@ -1,5 +1,9 @@
 #include "server-client/CredentialStore.h"
 
+#include "server-client/Addresses.h"
+
+#include <QCoreApplication>
+
 #include <qt6keychain/keychain.h>
 
 #include <qcoro/qcorosignal.h>
@@ -36,6 +40,13 @@ KeychainError::KeychainError(int code, const QString& message)
 {
 }
 
+QString KeychainError::userMessage() const
+{
+    return QCoreApplication::translate(
+        "Client", "The account could not be kept in the system's keyring. Check that a keyring (Secret Service) is "
+                  "running and unlocked.");
+}
+
 CredentialStore::CredentialStore(QString service) : m_service{std::move(service)} {}
 
 QCoro::Task<std::optional<Credentials>> CredentialStore::load() const
@@ -51,6 +62,7 @@ QCoro::Task<std::optional<Credentials>> CredentialStore::load() const
 
 QCoro::Task<> CredentialStore::save(Credentials credentials) const
 {
+    refuseUserInfo(credentials.serverUrl);
     auto job = makeJob<QKeychain::WritePasswordJob>(m_service);
     job->setBinaryData(QJsonDocument{credentials.toJson()}.toJson(QJsonDocument::Compact));
     co_await run(job.get());

@@ -1,5 +1,7 @@
 #include "server-client/DecodingError.h"
 
+#include <QCoreApplication>
+
 namespace sorvel::client {
 namespace {
 
@@ -50,6 +52,12 @@ QString DecodingError::kindName(Kind kind)
     case Kind::DataCorrupted: return QStringLiteral("dataCorrupted");
     }
     return {};
+}
+
+QString DecodingError::userMessage() const
+{
+    return QCoreApplication::translate(
+        "Client", "The server's reply could not be read. The server may run a Jellyfin version Sorvel does not support.");
 }
 
 } // namespace sorvel::client

@@ -2,6 +2,8 @@
 // The error of every strict record decoder: which of the four failures happened, where (the coding
 // path from the reply's top object down to the failing key or element), and a description.
 
+#include "SorvelLog/UserMessage.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -9,8 +11,9 @@
 
 namespace sorvel::client {
 
-class DecodingError : public std::runtime_error {
+class DecodingError : public std::runtime_error, public UserFacingError {
 public:
+    QString userMessage() const override;
     enum class Kind {
         KeyNotFound,     // a required key is absent
         ValueNotFound,   // a required key holds null

@@ -24,17 +24,38 @@ QNetworkRequest signInRequest(const QUrl& serverUrl, const QString& path, int ti
     return request;
 }
 
-// The sign-in replies: a body that decodes succeeds whatever the status.
-AuthenticateByNameResponse decodeSignIn(const Reply& reply)
+// Whether the address answers its public information as a Jellyfin server does.
+QCoro::Task<bool> answersAsJellyfin(QUrl serverUrl)
 {
     try {
-        return decodeBody<AuthenticateByNameResponse>(reply.body);
-    } catch (const DecodingError&) {
-        const int status = reply.statusCode;
-        if (status == 401 || status == 403 || (status >= 200 && status <= 299))
-            throw InvalidCredentialsError{};
-        throw ClientError::serverError(status, utf8Text(reply.body).value_or(QStringLiteral("Empty response")));
+        const Reply reply = co_await transfer(
+            signInRequest(serverUrl, QStringLiteral("/System/Info/Public"), Client::kSignInReadTimeoutMs, std::nullopt),
+            RequestMethod::Get, std::nullopt);
+        decodeBody<SystemInfoPublicResponse>(reply.body);
+        co_return true;
+    } catch (const std::exception&) {
+        co_return false;
     }
+}
+
+// The sign-in replies: a body that decodes succeeds whatever the status. A body that is not JSON at all,
+// where a refusal would be read as a wrong password, comes from the wrong server when that server does
+// not answer as Jellyfin (a web page on that port, a captive portal).
+QCoro::Task<AuthenticateByNameResponse> decodeSignIn(Reply reply, QUrl serverUrl)
+{
+    bool notJson = false;
+    try {
+        co_return decodeBody<AuthenticateByNameResponse>(reply.body);
+    } catch (const DecodingError& e) {
+        notJson = e.kind() == DecodingError::Kind::DataCorrupted && e.codingPath().isEmpty();
+    }
+    const int status = reply.statusCode;
+    if (status == 401 || status == 403 || (status >= 200 && status <= 299)) {
+        if (notJson && !co_await answersAsJellyfin(serverUrl))
+            throw NotJellyfinServerError{};
+        throw InvalidCredentialsError{};
+    }
+    throw ClientError::serverError(status, utf8Text(reply.body).value_or(QStringLiteral("Empty response")));
 }
 
 QueryItems secretQuery(QString secret)
@@ -92,7 +113,7 @@ QCoro::Task<AuthenticateByNameResponse> Client::authenticateWithQuickConnect(QUr
     const Reply reply = co_await transfer(signInRequest(serverUrl, QStringLiteral("/Users/AuthenticateWithQuickConnect"),
                                                         kRequestTimeoutMs, std::nullopt),
                                           RequestMethod::Post, body);
-    co_return decodeSignIn(reply);
+    co_return co_await decodeSignIn(reply, serverUrl);
 }
 
 QCoro::Task<AuthenticateByNameResponse> Client::authenticateByName(QUrl serverUrl, QString username,
@@ -103,7 +124,7 @@ QCoro::Task<AuthenticateByNameResponse> Client::authenticateByName(QUrl serverUr
     const Reply reply = co_await transfer(
         signInRequest(serverUrl, QStringLiteral("/Users/AuthenticateByName"), kRequestTimeoutMs, deviceId),
         RequestMethod::Post, body);
-    co_return decodeSignIn(reply);
+    co_return co_await decodeSignIn(reply, serverUrl);
 }
 
 } // namespace sorvel::client

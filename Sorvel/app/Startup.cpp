@@ -3,6 +3,7 @@
 #include "Sorvel/session/AppState.h"
 #include "SorvelBuildInfo.h"
 #include "SorvelLog/Log.h"
+#include "SorvelLog/UserMessage.h"
 #include "server-client/Addresses.h"
 #include "server-client/Client.h"
 #include "server-client/CredentialStore.h"
@@ -87,7 +88,7 @@ QCoro::Task<> startup(QPointer<session::AppState> appState, StartupOptions optio
             co_await signInTo(*appState, *signIn, options.deviceId);
     } catch (const std::exception& e) {
         SLOG(startupLog(), error, "sign-in failed", {{"error", e.what()}});
-        std::fprintf(stderr, "Error: sign-in failed: %s\n", e.what());
+        std::fprintf(stderr, "Error: sign-in failed: %s\n", qPrintable(sorvel::userMessage(e)));
         if (askedFor) {
             // A sign-in asked for on the command line that fails is the end of this run, not an empty window.
             exitSoon(1);

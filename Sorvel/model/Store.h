@@ -271,6 +271,7 @@ public:
     void saveEqualizerPreset(const EqualizerPreset& preset);   // by id: insert or replace
     void deleteEqualizerPreset(const QUuid& id);
     std::vector<AlternateServer> alternateServers();
+    /// Throws client::UserInfoInAddressError for an address with a user name or password.
     void addAlternateServer(const QUrl& url);
     void removeAlternateServer(qint64 rowId);
 

@@ -4,6 +4,7 @@
 #include "Sorvel/model/Store.h"
 
 #include "Sorvel/model/StoreSql.h"
+#include "server-client/Addresses.h"
 
 namespace sorvel::model {
 
@@ -357,6 +358,7 @@ void Store::deleteEqualizerPreset(const QUuid& id)
 
 void Store::addAlternateServer(const QUrl& url)
 {
+    client::refuseUserInfo(url);
     write({kServers}, [&] {
         auto& s = statement("INSERT INTO alternate_servers (url) VALUES (?)");
         bindValue(s, 1, url.toString(QUrl::FullyEncoded));

@@ -14,6 +14,7 @@
 #include "server-client/Client.h"
 #include "server-client/Reachability.h"
 #include "SorvelLog/Log.h"
+#include "SorvelLog/UserMessage.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 
 #include <cmath>
@@ -204,7 +205,7 @@ void PlaybackManager::queueDidChange()
 
 void PlaybackManager::didError(const std::exception_ptr& error)
 {
-    const QString text = player::describeError(error);
+    const QString text = sorvel::userMessage(error);   // shown to the user; the player logs describeError()
     QMetaObject::invokeMethod(
         this,
         [this, text] {

@@ -8,6 +8,7 @@
 #include "Sorvel/session/LegacyCredentialItems.h"
 #include "Sorvel/session/SessionKeys.h"
 #include "Sorvel/session/SupportAndCache.h"
+#include "server-client/Addresses.h"
 #include "server-client/DecodingError.h"
 
 #include <QPointer>
@@ -295,6 +296,7 @@ QCoro::Task<> AppState::endSession()
 
 QCoro::Task<> AppState::signIn(client::Credentials credentials)
 {
+    client::refuseUserInfo(credentials.serverUrl);   // never stored, logged or used
     QPointer self{this};
     try {
         co_await m_credentialStore.save(credentials);

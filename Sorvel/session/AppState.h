@@ -76,6 +76,7 @@ public:
     void launch();
 
     /// Stores the credentials, replaces any session with a new one and posts "SorvelAuthChanged".
+    /// Throws client::UserInfoInAddressError, changing nothing, for an address with user info.
     QCoro::Task<> signIn(client::Credentials credentials);
     /// Pauses playback, stops every job of the session, tries once briefly to push pending remote
     /// events, wipes the account's data, removes the credentials, clears "alternateServerUrl" and

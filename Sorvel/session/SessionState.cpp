@@ -8,6 +8,7 @@
 #include "Sorvel/playback/SorvelLyricsLibrary.h"
 #include "Sorvel/session/DownloadMarks.h"
 #include "SorvelLog/Log.h"
+#include "server-client/Addresses.h"
 
 #include <QTimer>
 
@@ -151,6 +152,10 @@ void SessionState::reachabilityChanged()
 
 void SessionState::setActiveHostname(const QUrl& url)
 {
+    if (client::hasUserInfo(url)) {   // never logged, used or remembered
+        m_log->warn("setActiveHostname: {}", log::str(client::UserInfoInAddressError::message()));
+        return;
+    }
     m_log->info("Changing active hostname from {} to {}", log::str(m_initialServerUrl.toString()),
                 log::str(url.toString()));
     auto credentials = m_client->credentials();

@@ -68,7 +68,7 @@ public:
 
     /// Switches every later request to `url` (the signed-in address or an alternate one of the same
     /// server) and remembers the choice in "alternateServerUrl" (cleared for the signed-in address).
-    void setActiveHostname(const QUrl& url);
+    void setActiveHostname(const QUrl& url);   // an address with user info is ignored, with a warning
 
     /// Puts the queue saved by the previous run back into the player, paused where it was, unless the
     /// player already has a queue. A store that cannot be read restores nothing.

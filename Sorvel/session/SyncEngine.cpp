@@ -2,6 +2,7 @@
 
 #include "Sorvel/session/SessionKeys.h"
 #include "Sorvel/session/SyncRecords.h"
+#include "SorvelLog/UserMessage.h"
 
 #include <qcoro/qcorofuture.h>
 
@@ -221,7 +222,7 @@ QCoro::Task<> SyncEngine::sync()
     else if (isQuiet(failure))
         m_hooks.fullSyncFinished(SyncOutcome::FailedQuietly, describe(failure));
     else
-        m_hooks.fullSyncFinished(SyncOutcome::Failed, describe(failure));
+        m_hooks.fullSyncFinished(SyncOutcome::Failed, sorvel::userMessage(failure));   // the log has describe()
 }
 
 QCoro::Task<> SyncEngine::runFullSync()

@@ -1,4 +1,5 @@
 // Credentials in the real Secret Service of the test session bus, and the reachability choice.
+#include "server-client/ClientErrors.h"
 #include "server-client/CredentialStore.h"
 #include "server-client/Reachability.h"
 
@@ -33,6 +34,21 @@ TEST(CredentialStore, SavesLoadsAndRemoves)
     awaitTask(store.remove());
     EXPECT_EQ(awaitTask(store.load()), std::nullopt);
     awaitTask(store.remove());   // removing nothing is fine
+}
+
+TEST(CredentialStore, StoresNoAddressWithUserInfo)
+{
+    if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
+        GTEST_SKIP() << "needs the session bus and Secret Service of scripts/with-test-services.sh";
+    const CredentialStore store{QStringLiteral("dev.vanto.Sorvel.tests.userinfo")};
+    awaitTask(store.remove());
+    for (const char* address : {"https://demo:Pw-Secret@music.example", "https://demo@music.example/jf"}) {
+        SCOPED_TRACE(address);
+        EXPECT_THROW(awaitTask(store.save(Credentials{QStringLiteral("tok"), QUrl{QString::fromLatin1(address)},
+                                                      QStringLiteral("u1")})),
+                     UserInfoInAddressError);
+        EXPECT_EQ(awaitTask(store.load()), std::nullopt);
+    }
 }
 
 TEST(Reachability, ChoosesTheQualitySetting)

@@ -3,6 +3,7 @@
 #include "ServerFixture.h"
 
 #include "server-client/ServerDate.h"
+#include "SorvelLog/tests/CapturedLog.h"
 
 #include <QJsonDocument>
 #include <QThread>
@@ -117,6 +118,20 @@ TEST_F(Endpoints, ErrorStatusesBecomeClientAndServerErrors)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.status);
         s.fault({{"path", "/Items/x$"}, {"status", c.status}, {"body", c.body}});
+        sorvel::testing::CapturedLog log;
+        // Error statuses, and only they, leave one line on the client's logger.
+        const auto logged = [&] {
+            const auto lines = log.linesStartingWith("Brelo.Client", "makeRequest: ");
+            if (!c.kind) {
+                EXPECT_TRUE(lines.empty());
+                return;
+            }
+            ASSERT_EQ(lines.size(), 1u);
+            const bool server = *c.kind == ClientError::Kind::ServerError;
+            EXPECT_EQ(lines[0].level, server ? spdlog::level::err : spdlog::level::warn);
+            EXPECT_EQ(lines[0].text, (server ? "makeRequest: 5XX error, path=" : "makeRequest: 4XX error, path=")
+                                         + usersPath("/Items/x").toStdString() + ", " + c.body);
+        };
         try {
             const Reply reply = awaitTask(s.client().makeRequest(usersPath("/Items/x"), RequestMethod::Get));
             EXPECT_FALSE(c.kind) << "no error for " << c.status;
@@ -127,6 +142,7 @@ TEST_F(Endpoints, ErrorStatusesBecomeClientAndServerErrors)
             EXPECT_EQ(e.statusCode(), c.status);
             EXPECT_EQ(e.payload(), QString::fromUtf8(c.body));
         }
+        logged();
     }
     // A request without query items has no "?" at all.
     EXPECT_TRUE(s.last(usersPath("/Items/x")).value("query").toArray().isEmpty());

@@ -2,7 +2,9 @@
 // end, their headers and bodies, and how replies that do not decode are reported.
 #include "ServerFixture.h"
 
+#include "server-client/Addresses.h"
 #include "server-client/Authorization.h"
+#include "SorvelLog/tests/CapturedLog.h"
 
 using namespace sorvel::client;
 using namespace sorvel::client::testing;
@@ -72,6 +74,91 @@ TEST_F(SignIn, RepliesThatDoNotDecode)
     s.fault({{"path", "/Users/AuthenticateByName"}, {"status", 500},
              {"body", R"({"ServerId":"s","AccessToken":"t","User":{"Id":"u","Name":"n"}})"}});
     EXPECT_EQ(awaitTask(Client::authenticateByName(url(), "demo", "demo", kDeviceId)).accessToken, "t");
+}
+
+TEST_F(SignIn, AWebPageWhereTheServerShouldBeIsNoWrongPassword)
+{
+    const char* page = "<!DOCTYPE html><html><body>Welcome to nginx!</body></html>";
+    struct Case {
+        const char* name;
+        int signInStatus;
+        const char* signInBody;
+        std::optional<int> infoStatus;   // none: the server's real public information
+        const char* infoBody;
+        bool notJellyfin;
+    };
+    const Case cases[] = {
+        {"a web server answering everything", 200, page, 200, page, true},
+        {"a refusal without a body from a web server", 401, "", 404, page, true},
+        {"a web page in front of a real server", 200, page, std::nullopt, "", false},
+        {"a wrong password on a real server", 401, "", std::nullopt, "", false},
+        {"JSON without a token from a web server", 200, "{}", 200, page, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.server().control("/__control/clear-faults", {});
+        s.fault({{"path", "^/Users/AuthenticateBy"}, {"status", c.signInStatus}, {"body", c.signInBody}});
+        s.fault({{"path", "^/Users/AuthenticateWithQuickConnect"}, {"status", c.signInStatus}, {"body", c.signInBody}});
+        if (c.infoStatus)
+            s.fault({{"path", "^/System/Info/Public"}, {"status", *c.infoStatus}, {"body", c.infoBody}, {"count", -1}});
+        const auto failure = [](auto&& run) -> QString {
+            try {
+                run();
+            } catch (const NotJellyfinServerError& e) {
+                return QString::fromUtf8(e.what());
+            } catch (const InvalidCredentialsError& e) {
+                return QString::fromUtf8(e.what());
+            } catch (const std::exception& e) {
+                return QStringLiteral("unexpected: ") + QString::fromUtf8(e.what());
+            }
+            return QStringLiteral("no failure");
+        };
+        const QString expected = c.notJellyfin ? QStringLiteral("This is not a Jellyfin server")
+                                               : QStringLiteral("No user found with matching credentials");
+        EXPECT_EQ(failure([&] { awaitTask(Client::authenticateByName(url(), "demo", "demo", kDeviceId)); }), expected);
+        EXPECT_EQ(failure([&] { awaitTask(Client::authenticateWithQuickConnect(url(), "secret")); }), expected);
+    }
+}
+
+TEST_F(SignIn, AddressesWithUserInfoAreRefusedBeforeAnythingIsSent)
+{
+    const QString hostPort = QStringLiteral("%1:%2").arg(url().host()).arg(url().port());
+    const QStringList addresses{
+        "http://demo:Pw-Secret-1@" + hostPort,
+        "http://demo@" + hostPort,
+        "http://:Pw-Secret-2@" + hostPort,
+        "http://us%40er:Pw-Secret%213@" + hostPort + "/jellyfin",
+        "http://demo:Pw-Secret-4@" + hostPort + "/music.app",
+    };
+    sorvel::testing::CapturedLog log;
+    const std::size_t before = s.server().requests().size();
+    for (const QString& text : addresses) {
+        SCOPED_TRACE(text.toStdString());
+        const QUrl address{text};
+        const auto refused = [](auto&& run) {
+            try {
+                run();
+                ADD_FAILURE() << "not refused";
+            } catch (const UserInfoInAddressError& e) {
+                EXPECT_EQ(std::string{e.what()}.find("Pw-Secret"), std::string::npos);
+            }
+        };
+        refused([&] { awaitTask(Client::systemInfo(address, kDeviceId)); });
+        refused([&] { awaitTask(Client::isQuickConnectEnabled(address)); });
+        refused([&] { awaitTask(Client::initiateQuickConnect(address, kDeviceId)); });
+        refused([&] { awaitTask(Client::quickConnectStatus(address, "secret")); });
+        refused([&] { awaitTask(Client::authenticateWithQuickConnect(address, "secret")); });
+        refused([&] { awaitTask(Client::authenticateByName(address, "demo", "demo", kDeviceId)); });
+        Client client{Credentials{QStringLiteral("token"), address, s.userId()}, kDeviceId};
+        refused([&] { awaitTask(client.currentUser()); });
+        refused([&] { awaitTask(client.markFavorite(QStringLiteral("4cf5a2f4c1d94e1c9a1c3e2b6f0d7a11"))); });
+    }
+    EXPECT_EQ(s.server().requests().size(), before);
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.text.find("Pw-Secret"), std::string::npos) << line.text;
+        for (const auto& [key, value] : line.metadata)
+            EXPECT_EQ(value.find("Pw-Secret"), std::string::npos) << key << "=" << value;
+    }
 }
 
 TEST_F(SignIn, ServerCheck)

@@ -157,6 +157,36 @@ TEST(Addresses, IdentifiersStayOnePathSegment)
     EXPECT_FALSE(looksLikeServerId(QStringLiteral("4cf5a2f4c1d94e1c9a1c3e2b6f0d7a1")));
 }
 
+TEST(Addresses, UserInfoIsRefusedEverywhereAnAddressIsFormed)
+{
+    struct Case { const char* address; bool userInfo; };
+    const Case cases[] = {
+        {"http://demo:pw@h:8096", true},
+        {"http://demo@h:8096", true},
+        {"http://:pw@h", true},
+        {"https://us%40er:p%3Aw@h/jellyfin", true},
+        {"http://h:8096", false},
+        {"https://h/jellyfin/@music", false},   // an "@" in the path is no user info
+        {"http://h/?q=a@b", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        const QUrl address{QString::fromLatin1(c.address)};
+        EXPECT_EQ(hasUserInfo(address), c.userInfo);
+        const Client client{Credentials{QStringLiteral("tok"), address, QStringLiteral("u1")}, QUuid::createUuid()};
+        if (c.userInfo) {
+            EXPECT_THROW(makeAddress(address, QStringLiteral("/System/Info/Public"), std::nullopt), UserInfoInAddressError);
+            EXPECT_THROW(client.downloadRequest(QStringLiteral("t1")), UserInfoInAddressError);
+            EXPECT_THROW(client.audioUniversalUrl(QStringLiteral("t1"), QStringLiteral("mp3"), std::nullopt),
+                         UserInfoInAddressError);
+            EXPECT_THROW(client.imageUrl(QStringLiteral("i1"), QStringLiteral("tag")), UserInfoInAddressError);
+        } else {
+            EXPECT_NO_THROW(makeAddress(address, QStringLiteral("/System/Info/Public"), std::nullopt));
+            EXPECT_NO_THROW(client.downloadRequest(QStringLiteral("t1")));
+        }
+    }
+}
+
 TEST(Authorization, ValueWithAndWithoutToken)
 {
     const QUuid device{QStringLiteral("{6f1e2c3a-0b4d-4e5f-8a9b-0c1d2e3f4a5b}")};

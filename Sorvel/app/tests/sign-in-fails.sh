@@ -23,8 +23,8 @@ failures=0
 # address | password | text the error must hold
 cases=(
   "$server_url|Wrong-Pw-7|Error: sign-in failed: No user found with matching credentials"
-  "$closed_url|demo|Error: sign-in failed: "
-  "$https_url|demo|Error: sign-in failed: "
+  "$closed_url|demo|Error: sign-in failed: The server refused the connection."
+  "$https_url|demo|Error: sign-in failed: No secure connection to the server could be made."
 )
 for case in "${cases[@]}"; do
   IFS='|' read -r url password text <<<"$case"

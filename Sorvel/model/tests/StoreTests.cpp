@@ -5,6 +5,7 @@
 
 #include "Sorvel/model/Schema.h"
 #include "Sorvel/model/StoreError.h"
+#include "server-client/ClientErrors.h"
 
 #include <QFile>
 
@@ -282,6 +283,19 @@ TEST_F(Store_, PresetsAndAlternateServers)
     EXPECT_NE(servers[0].url, servers[1].url);   // a trailing slash makes another address
     store().removeAlternateServer(servers[0].rowId);
     EXPECT_EQ(store().alternateServers().size(), 1u);
+
+    // An address with a user name or password is refused and leaves no trace in the file.
+    for (const char* address : {"https://demo:Pw-Secret@b.example", "https://demo@b.example", "http://:Pw-Secret@b.example/jf"}) {
+        SCOPED_TRACE(address);
+        EXPECT_THROW(store().addAlternateServer(QUrl{QString::fromLatin1(address)}), sorvel::client::UserInfoInAddressError);
+    }
+    EXPECT_EQ(store().alternateServers().size(), 1u);
+    persistence.reset();
+    for (const QString& file : {path(), path() + QStringLiteral("-wal")}) {
+        QFile f{file};
+        if (f.open(QIODevice::ReadOnly))
+            EXPECT_FALSE(f.readAll().contains("Pw-Secret")) << file.toStdString();
+    }
 }
 
 TEST_F(Store_, AFailedWipeCanStartOverWithAnEmptyStore)

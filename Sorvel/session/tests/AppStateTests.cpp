@@ -11,6 +11,8 @@
 #include "Sorvel/session/DownloadMarks.h"
 #include "Sorvel/session/SessionKeys.h"
 #include "server-client/CredentialStore.h"
+#include "SorvelLog/tests/AwaitTask.h"
+#include "SorvelLog/tests/CapturedLog.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -284,6 +286,48 @@ TEST_F(AppStateTest, AnAlternateAddressIsUsedOnlyWhenItIsKnown)
     EXPECT_EQ(known->sessionState()->client()->credentials().serverUrl, alternate);
     known->sessionState()->setActiveHostname(credentials->serverUrl);
     EXPECT_FALSE(settings->value(model::keys::alternateServerUrl)) << "back on the signed-in address";
+}
+
+TEST_F(AppStateTest, AnAddressWithUserInfoIsNeverStoredUsedOrLogged)
+{
+    sorvel::testing::CapturedLog log;
+    app = makeApp();
+    QCoro::waitFor(app->start());
+    const QString hostPort = QStringLiteral("%1:%2").arg(server->url().host()).arg(server->url().port());
+    const QStringList addresses{"http://demo:Pw-Secret-1@" + hostPort, "http://demo@" + hostPort,
+                                "http://:Pw-Secret-2@" + hostPort + "/jellyfin"};
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        const client::Credentials withUserInfo{credentials->accessToken, QUrl{address}, credentials->userId};
+        // A task that throws must be awaited through awaitTask (QCoro's own wait never returns then).
+        EXPECT_THROW(sorvel::testing::awaitTask(app->signIn(withUserInfo)), client::UserInfoInAddressError);
+        EXPECT_EQ(app->sessionState(), nullptr);
+        EXPECT_FALSE(storedCredentials());
+    }
+
+    // A signed-in session keeps its address when asked to switch to one with user info.
+    QCoro::waitFor(app->signIn(*credentials));
+    ASSERT_NE(app->sessionState(), nullptr);
+    for (const QString& address : addresses) {
+        SCOPED_TRACE(address.toStdString());
+        app->sessionState()->setActiveHostname(QUrl{address});
+        EXPECT_EQ(app->sessionState()->client()->credentials().serverUrl, credentials->serverUrl);
+        EXPECT_FALSE(settings->value(model::keys::alternateServerUrl));
+    }
+    app.reset();
+
+    for (const auto& line : log.lines()) {
+        EXPECT_EQ(line.text.find("Pw-Secret"), std::string::npos) << line.text;
+        for (const auto& [key, value] : line.metadata)
+            EXPECT_EQ(value.find("Pw-Secret"), std::string::npos) << key << "=" << value;
+    }
+    settings.reset();
+    persistence.reset();
+    for (const QString& name : QDir{dir.path()}.entryList(QDir::Files)) {
+        QFile file{dir.filePath(name)};
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(file.readAll().contains("Pw-Secret")) << name.toStdString();
+    }
 }
 
 TEST_F(AppStateTest, SupportMailAndCacheClearing)
