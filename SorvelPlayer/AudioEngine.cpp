@@ -75,7 +75,7 @@ void RenderEngine::resetSchedule()
     std::lock_guard control{m_controlMutex};
     if (!m_renderAlive.load(std::memory_order_acquire)) {
         std::lock_guard lock{m_scheduleMutex};
-        dropEverything();
+        m_unheardAtReset.store(dropEverything(), std::memory_order_release);   // the output holds nothing
         return;
     }
     // The render thread owns the consumer side: ask it, and wait until it has dropped everything.
@@ -84,14 +84,29 @@ void RenderEngine::resetSchedule()
         m_resetDone.wait(done);
 }
 
-void RenderEngine::dropEverything() noexcept
+std::int64_t RenderEngine::dropEverything() noexcept
 {
+    std::int64_t frames = 0;
     if (m_current) {
+        frames += m_current->buffer->frames - m_current->position;
         finish(m_current, true);
         m_current = nullptr;
     }
-    while (auto s = m_pending.pop())
+    while (auto s = m_pending.pop()) {
+        frames += (*s)->buffer->frames;
         finish(*s, true);
+    }
+    return frames;
+}
+
+void RenderEngine::drain()
+{
+    std::lock_guard control{m_controlMutex};
+    if (!m_renderAlive.load(std::memory_order_acquire))
+        return;
+    const uint64_t request = m_drainRequested.fetch_add(1) + 1;
+    for (uint64_t done = m_drainDone.load(); done < request; done = m_drainDone.load())
+        m_drainDone.wait(done);
 }
 
 void RenderEngine::finish(Scheduled* s, bool dropped) noexcept
@@ -143,14 +158,26 @@ void RenderEngine::renderLoop()
     while (!m_stopRequested.load(std::memory_order_acquire)) {
         const uint64_t request = m_resetRequested.load(std::memory_order_acquire);
         if (request != m_resetDone.load(std::memory_order_relaxed)) {
-            dropEverything();
-            if (!lost)
+            std::int64_t unheard = dropEverything();
+            if (!lost) {
+                unheard += m_sink->unheardFrames();
                 m_sink->flush();
+            }
+            m_unheardAtReset.store(unheard, std::memory_order_release);
             m_resetDone.store(request, std::memory_order_release);
             m_resetDone.notify_all();
         }
         const int frames = (lost || !m_playing.load(std::memory_order_acquire)) ? 0 : fillBlock();
         if (frames == 0) {
+            // Everything scheduled has been written: a drain waits for the output to play it.
+            const uint64_t drain = m_drainRequested.load(std::memory_order_acquire);
+            if (drain != m_drainDone.load(std::memory_order_relaxed)) {
+                if (!lost)
+                    m_sink->drain();
+                m_drainDone.store(drain, std::memory_order_release);
+                m_drainDone.notify_all();
+                continue;
+            }
             // Nothing to play: write nothing (a file gets no silence, the server fills its own underrun).
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
@@ -174,6 +201,8 @@ void RenderEngine::renderLoop()
     }
     m_resetDone.store(m_resetRequested.load());
     m_resetDone.notify_all();
+    m_drainDone.store(m_drainRequested.load());
+    m_drainDone.notify_all();
 }
 
 void RenderEngine::completionLoop()

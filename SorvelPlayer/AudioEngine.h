@@ -78,6 +78,12 @@ public:
     /// Called on the completion thread when the output was lost while rendering (server gone, device removed).
     void setOutputLostHandler(std::function<void()> handler);
 
+    /// Player thread: lets everything scheduled play out and waits until the output has played it too.
+    void drain();
+    /// The frames the last reset() dropped before they were heard: those never handed to the sink and those
+    /// the sink still held. The reset is the node's; this is read after it, on the same thread.
+    std::int64_t unheardFramesAtLastReset() const { return m_unheardAtReset.load(std::memory_order_acquire); }
+
     /// Frames handed to the sink since construction.
     uint64_t framesRendered() const { return m_framesRendered.load(std::memory_order_acquire); }
     /// Equaliser changes that rendered frames have been filtered with (benchmarks).
@@ -119,7 +125,7 @@ private:
     void resetSchedule();
     void renderLoop();
     int fillBlock() noexcept;
-    void dropEverything() noexcept;
+    std::int64_t dropEverything() noexcept;   // gives the frames dropped
     void finish(Scheduled* s, bool dropped) noexcept;
     void completionLoop();
     void stopRendering();
@@ -140,6 +146,9 @@ private:
     std::atomic<uint64_t> m_resetRequested{0};
     std::atomic<uint64_t> m_resetDone{0};
     std::atomic<uint64_t> m_dropSegment{0};
+    std::atomic<std::int64_t> m_unheardAtReset{0};
+    std::atomic<uint64_t> m_drainRequested{0};
+    std::atomic<uint64_t> m_drainDone{0};
 
     SpscRing<Scheduled*, 2 * kMaxScheduled> m_done;
     std::counting_semaphore<1 << 30> m_doneSignal{0};

@@ -6,8 +6,13 @@
 
 #include <QString>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
+#include <vector>
 
 namespace sorvel::player {
 
@@ -29,6 +34,11 @@ public:
     virtual bool write(const float* interleaved, int frames) = 0;
     /// Drops what was written and not yet heard, so that a pause or seek is heard at once.
     virtual void flush() {}
+    /// After the last write: how many of the frames written since open() or flush() have not been heard,
+    /// and the output stops playing them, so that the count still holds at the flush() that follows.
+    virtual std::int64_t unheardFrames() { return 0; }
+    /// Blocks until every frame written has been heard (or interrupt()).
+    virtual void drain() {}
     virtual void close() = 0;
     /// Any thread: makes a blocked write() return.
     virtual void interrupt() {}
@@ -43,6 +53,44 @@ std::unique_ptr<AudioSink> makeAudioSink(const QString& output = {});
 std::unique_ptr<AudioSink> makeNullSink();
 /// A sink that appends to a WAV file (32-bit float) as fast as it is fed; the header is kept valid at every close().
 std::unique_ptr<AudioSink> makeWavSink(const QString& path);
+/// What a capturing sink has played, as interleaved samples in the order heard. Any thread.
+class CapturedAudio {
+public:
+    std::vector<float> samples() const
+    {
+        std::lock_guard lock{m_mutex};
+        return m_samples;
+    }
+    std::size_t frames() const
+    {
+        std::lock_guard lock{m_mutex};
+        return m_samples.size() / 2;
+    }
+    /// Waits until at least `frames` frames have been heard; false when a generous guard ran out first.
+    bool waitForFrames(std::size_t frames)
+    {
+        std::unique_lock lock{m_mutex};
+        return m_grown.wait_for(lock, std::chrono::seconds(60), [&] { return m_samples.size() / 2 >= frames; });
+    }
+    void append(const float* interleaved, std::size_t frames)
+    {
+        {
+            std::lock_guard lock{m_mutex};
+            m_samples.insert(m_samples.end(), interleaved, interleaved + 2 * frames);
+        }
+        m_grown.notify_all();
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::condition_variable m_grown;
+    std::vector<float> m_samples;
+};
+
+/// A sink paced like the null sink that keeps what is heard: frames count as heard once the clock has
+/// passed them; frames a flush drops before that are never heard.
+std::unique_ptr<AudioSink> makeCapturingSink(std::shared_ptr<CapturedAudio> into);
+
 /// The PulseAudio server (or PipeWire's), with about 75 ms buffered.
 std::unique_ptr<AudioSink> makePulseSink();
 

@@ -8,48 +8,145 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <optional>
+#include <vector>
 #include <thread>
 
 namespace sorvel::player {
 
 namespace {
 
-class NullSink final : public AudioSink {
+// Paced by a clock like a device: writes return when the written frames are at most kLead ahead of it.
+// What the clock has passed has been heard; an underrun (nothing written in time) lets it run on idle.
+class PacedSink : public AudioSink {
 public:
-    void open() override { restartClock(); }
+    explicit PacedSink(std::shared_ptr<CapturedAudio> capture = nullptr) : m_capture(std::move(capture)) {}
+    ~PacedSink() override { commit(heardNow()); }
 
-    // Paced by frames written: up to kLead ahead of the clock, like a device buffer.
-    bool write(const float*, int frames) override
+    void open() override
     {
-        using namespace std::chrono;
-        const auto now = steady_clock::now();
-        auto due = m_start + duration_cast<steady_clock::duration>(duration<double>(m_written / kSampleRate));
-        if (due < now) {   // an underrun: the "device" played silence meanwhile
-            restartClock();
-            due = now;
-        }
-        m_written += frames;
-        const auto wake = due - kLead;
-        while (!m_interrupted.load(std::memory_order_relaxed) && steady_clock::now() < wake)
-            std::this_thread::sleep_until(std::min(wake, steady_clock::now() + milliseconds(20)));
-        return !m_interrupted.exchange(false);
+        std::lock_guard lock{m_mutex};
+        m_interrupted = false;   // an interrupt that stopped the last run is over
+        restartClock();
     }
 
-    void flush() override { restartClock(); }
-    void close() override {}
-    void interrupt() override { m_interrupted = true; }
-    QString name() const override { return QStringLiteral("null"); }
+    bool write(const float* interleaved, int frames) override
+    {
+        using namespace std::chrono;
+        std::unique_lock lock{m_mutex};
+        if (m_interrupted) {
+            m_interrupted = false;
+            return false;
+        }
+        commitLocked(heardLocked(steady_clock::now()));
+        if (heardLocked(steady_clock::now()) >= m_written)
+            restartClock();   // an underrun: the device idled meanwhile
+        if (m_capture)
+            m_pending.insert(m_pending.end(), interleaved, interleaved + 2 * std::size_t(frames));
+        m_written += frames;
+        const auto wake = dueOf(m_written) - kLead;
+        // One wake-up per block: woken early only by interrupt().
+        m_wake.wait_until(lock, wake, [&] { return m_interrupted; });
+        return !std::exchange(m_interrupted, false);
+    }
+
+    std::int64_t unheardFrames() override
+    {
+        std::lock_guard lock{m_mutex};
+        m_frozen = heardLocked(std::chrono::steady_clock::now());
+        return m_written - *m_frozen;
+    }
+
+    void flush() override
+    {
+        std::lock_guard lock{m_mutex};
+        const std::int64_t heard = m_frozen ? *m_frozen : heardLocked(std::chrono::steady_clock::now());
+        commitLocked(heard);
+        m_pending.clear();   // written, never heard
+        m_written = heard;
+        restartClock();
+    }
+
+    void drain() override
+    {
+        std::unique_lock lock{m_mutex};
+        m_wake.wait_until(lock, dueOf(m_written), [&] { return m_interrupted; });
+        if (!m_interrupted)
+            commitLocked(m_written);
+    }
+
+    void close() override
+    {
+        std::lock_guard lock{m_mutex};
+        const std::int64_t heard = heardLocked(std::chrono::steady_clock::now());
+        commitLocked(heard);
+        m_pending.clear();   // cut off by the close
+        m_written = heard;
+    }
+
+    void interrupt() override
+    {
+        {
+            std::lock_guard lock{m_mutex};
+            m_interrupted = true;
+        }
+        m_wake.notify_all();
+    }
+    QString name() const override { return m_capture ? QStringLiteral("capture") : QStringLiteral("null"); }
 
 private:
     static constexpr std::chrono::milliseconds kLead{50};
+
+    std::chrono::steady_clock::time_point dueOf(std::int64_t frame) const
+    {
+        using namespace std::chrono;
+        return m_start + duration_cast<steady_clock::duration>(duration<double>(double(frame - m_base) / kSampleRate));
+    }
+    std::int64_t heardLocked(std::chrono::steady_clock::time_point now) const
+    {
+        if (m_frozen)
+            return *m_frozen;
+        const double elapsed = std::chrono::duration<double>(now - m_start).count();
+        return std::min(m_written, m_base + std::int64_t(elapsed * kSampleRate));
+    }
+    std::int64_t heardNow()
+    {
+        std::lock_guard lock{m_mutex};
+        return heardLocked(std::chrono::steady_clock::now());
+    }
     void restartClock()
     {
         m_start = std::chrono::steady_clock::now();
-        m_written = 0;
+        m_base = m_written;
+        m_frozen.reset();
     }
+    void commit(std::int64_t upTo)
+    {
+        std::lock_guard lock{m_mutex};
+        commitLocked(upTo);
+    }
+    // Frames up to `upTo` (counted from the first ever written) have been heard.
+    void commitLocked(std::int64_t upTo)
+    {
+        if (!m_capture || upTo <= m_committed)
+            return;
+        const std::size_t n = std::size_t(std::min(upTo, m_committed + std::int64_t(m_pending.size() / 2)) - m_committed);
+        m_capture->append(m_pending.data(), n);
+        m_pending.erase(m_pending.begin(), m_pending.begin() + std::ptrdiff_t(2 * n));
+        m_committed += std::int64_t(n);
+    }
+
+    std::shared_ptr<CapturedAudio> m_capture;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
     std::chrono::steady_clock::time_point m_start;
-    int64_t m_written = 0;
-    std::atomic<bool> m_interrupted{false};
+    std::int64_t m_base = 0;        // frames written when the clock last started
+    std::int64_t m_written = 0;     // frames written that still count (a flush takes back the unheard ones)
+    std::int64_t m_committed = 0;   // frames handed to the capture
+    std::optional<std::int64_t> m_frozen;   // the heard count at unheardFrames(), until the flush
+    std::vector<float> m_pending;   // written frames from m_committed on (capturing only)
+    bool m_interrupted = false;
 };
 
 class WavSink final : public AudioSink {
@@ -126,7 +223,8 @@ private:
 
 } // namespace
 
-std::unique_ptr<AudioSink> makeNullSink() { return std::make_unique<NullSink>(); }
+std::unique_ptr<AudioSink> makeNullSink() { return std::make_unique<PacedSink>(); }
+std::unique_ptr<AudioSink> makeCapturingSink(std::shared_ptr<CapturedAudio> into) { return std::make_unique<PacedSink>(std::move(into)); }
 std::unique_ptr<AudioSink> makeWavSink(const QString& path) { return std::make_unique<WavSink>(path); }
 
 std::unique_ptr<AudioSink> makeAudioSink(const QString& output)

@@ -238,17 +238,31 @@ void SorvelAudioPlayer::pause(PlaybackStatus status, bool stalling)
     const bool wasPlaying = m_engine->node().isPlaying();
     SLOG(m_log, info, std::string("pause() playbackStatus=") + toString(status) + " stalling=" + flag(stalling)
              + " isPlaying=" + flag(wasPlaying), {});
-    stopReader();
-    if (wasPlaying)
-        m_engine->node().pause();   // freeze the consumed position before reading it
+    stopReader();   // a buffer it held and never scheduled was never heard: the position below excludes it
+    if (wasPlaying && std::exchange(m_playedToTheEnd, false))
+        m_engine->drain();   // the queue's end is heard to its last sample
+    m_playedToTheEnd = false;
+    std::int64_t unheard = m_framesScheduled.load();
+    if (wasPlaying) {
+        m_engine->node().pause();
+        // The output's own buffer is dropped too: what it had not played yet is counted as not heard.
+        m_engine->node().reset();
+        unheard = m_engine->unheardFramesAtLastReset();
+        ++m_generation;
+    }
     if (m_current) {
-        const double position = std::max(0.0, m_current->source->elapsedTime() - m_framesScheduled.load() / kSampleRate);
+        // Resume exactly at the first sample not heard.
+        const bool scheduled = m_scheduledSource.load() == m_current->source.get();
+        const double end = scheduled ? m_scheduledEnd.load() : m_current->source->elapsedTime();
+        const double position = std::max(0.0, end - double(unheard) / kSampleRate);
         double reached = position;
         try {
             reached = m_current->source->seek(position);
         } catch (const std::exception& e) {
             SLOG(m_log, debug, "pause: source could not seek", {{"error", e.what()}});
         }
+        m_scheduledEnd.store(reached);
+        m_scheduledSource.store(m_current->source.get());
         setElapsed(reached);
     }
     m_countdownUntilTheEndOfItem.reset();
@@ -266,8 +280,6 @@ void SorvelAudioPlayer::pause(PlaybackStatus status, bool stalling)
     if (wasPlaying) {
         if (!stalling)
             m_engine->stop();
-        m_engine->node().reset();
-        ++m_generation;
         resetCounters();
         m_hasPlayedAnyBuffers = false;
         setStatus(status);
@@ -321,6 +333,7 @@ bool SorvelAudioPlayer::cancelPendingTransition()
     if (m_countdownUntilTheEndOfItem && *m_countdownUntilTheEndOfItem <= 0 && !m_countdownUntilTheNextItem) {
         m_countdownUntilTheEndOfItem.reset();
         SLOG(m_log, debug, "handleDidPlayToEnd", {});
+        m_playedToTheEnd = true;
         yield({AudioPlayerEvent::Kind::DidPlayToTheEnd});
         drainEvents();
     }
@@ -392,6 +405,10 @@ void SorvelAudioPlayer::startPlaybackTaskGroup()
     reader->generation = m_generation;
     reader->item = m_current->item;
     reader->source = m_current->source;
+    if (m_scheduledSource.load() != m_current->source.get()) {
+        m_scheduledEnd.store(m_current->source->elapsedTime());
+        m_scheduledSource.store(m_current->source.get());
+    }
     Reader& r = *reader;
     {
         std::lock_guard lock{m_readerMutex};
@@ -439,8 +456,10 @@ void SorvelAudioPlayer::readLoop(Reader& r)
         if (r.cancelled)
             return;
         PcmBufferPtr buffer;
+        double bufferEnd = 0.0;
         try {
             buffer = r.source->nextBuffer();
+            bufferEnd = r.source->elapsedTime();
         } catch (const SourceInterrupted&) {
             if (!r.cancelled)
                 post([this, id = r.id] { onSourceEnded(id); });   // interrupted from outside: the item has stopped
@@ -464,6 +483,8 @@ void SorvelAudioPlayer::readLoop(Reader& r)
         const int frames = buffer->frames;
         m_buffersScheduled.fetch_add(1);
         m_framesScheduled.fetch_add(frames);
+        m_scheduledEnd.store(bufferEnd);
+        m_scheduledSource.store(r.source.get());
         r.delivered.fetch_add(1);
         const uint64_t generation = r.generation, segment = r.segment;
         m_engine->node().scheduleBuffer(std::move(buffer), {gainDb, segment}, [this, post, generation, segment, frames] {
@@ -507,6 +528,7 @@ void SorvelAudioPlayer::onBufferConsumed(uint64_t generation, uint64_t segment, 
     } else if (m_countdownUntilTheEndOfItem && *m_countdownUntilTheEndOfItem <= 0) {
         m_countdownUntilTheEndOfItem.reset();
         SLOG(m_log, debug, "handleDidPlayToEnd", {});
+        m_playedToTheEnd = true;
         yield({AudioPlayerEvent::Kind::DidPlayToTheEnd});
     }
     if (m_isStalling) {
@@ -523,6 +545,7 @@ void SorvelAudioPlayer::onBufferConsumed(uint64_t generation, uint64_t segment, 
     if (transition && m_countdownUntilTheEndOfItem && *m_countdownUntilTheEndOfItem <= 0 && !m_countdownUntilTheNextItem) {
         m_countdownUntilTheEndOfItem.reset();
         SLOG(m_log, debug, "handleDidPlayToEnd", {});
+        m_playedToTheEnd = true;
         yield({AudioPlayerEvent::Kind::DidPlayToTheEnd});
         drainEvents();
     }
@@ -550,6 +573,7 @@ void SorvelAudioPlayer::onSourceEnded(uint64_t readerId)
     if (m_countdownUntilTheEndOfItem && *m_countdownUntilTheEndOfItem <= 0 && !m_countdownUntilTheNextItem) {
         m_countdownUntilTheEndOfItem.reset();
         SLOG(m_log, debug, "handleDidPlayToEnd", {});
+        m_playedToTheEnd = true;
         yield({AudioPlayerEvent::Kind::DidPlayToTheEnd});
         drainEvents();
     }

@@ -188,6 +188,11 @@ private:
     uint64_t m_endCountdownSegment = 0;   // the run whose source end set the end countdown
     uint64_t m_nextReaderId = 1;
 
+    // Where the current source's scheduled audio ends (seconds into the item), and which source that is:
+    // a pause resumes at that end less what the output has not played of it.
+    std::atomic<double> m_scheduledEnd{0.0};
+    std::atomic<const PlayerSource*> m_scheduledSource{nullptr};
+    bool m_playedToTheEnd = false;   // the last item ended with nothing behind it: its end plays out first
     std::atomic<int> m_buffersScheduled{0};
     std::atomic<int64_t> m_framesScheduled{0};
     std::mutex m_readerMutex;

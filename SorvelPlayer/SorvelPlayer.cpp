@@ -34,7 +34,7 @@ SorvelPlayer::SorvelPlayer(SorvelPlayerDelegate& delegate, std::optional<QString
         m_options.sourceFactory = defaultSourceFactory();
     std::shared_ptr<RenderEngine> engine;
     try {
-        engine = std::make_shared<RenderEngine>(makeAudioSink(m_options.output));
+        engine = std::make_shared<RenderEngine>(m_options.sink ? m_options.sink() : makeAudioSink(m_options.output));
     } catch (const std::exception& e) {
         SLOG(m_log, error, "init: unknown output, using the null sink", {{"error", e.what()}});
         engine = std::make_shared<RenderEngine>(makeNullSink());

@@ -8,6 +8,7 @@
 #include "SorvelPlayer/NowPlayingCenter.h"
 #include "SorvelPlayer/PlaybackQueue.h"
 #include "SorvelPlayer/PlayerTypes.h"
+#include "SorvelPlayer/AudioSink.h"
 #include "SorvelPlayer/SorvelAudioPlayer.h"
 #include "SorvelPlayer/SorvelPlayerDelegate.h"
 #include "SorvelPlayer/SorvelPlayerItem.h"
@@ -42,6 +43,7 @@ struct SorvelPlayerOptions {
     QString mprisName = QStringLiteral("Sorvel");
     RemoteCommandHandler* commands = nullptr;   // where MPRIS method calls go; not owned
     SorvelPlayerSourceFactory sourceFactory;    // tests: generated signals in place of decoders
+    std::function<std::unique_ptr<AudioSink>()> sink;   // tests: an output of their own in place of `output`
 };
 
 class SorvelPlayer : public SorvelAudioPlayerDelegate, public PlaybackQueueDelegate {
