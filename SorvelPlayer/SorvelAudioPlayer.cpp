@@ -114,6 +114,9 @@ void SorvelAudioPlayer::setCurrent(std::optional<Current> current)
     // The outgoing source stops before the new one becomes current; the new one is never touched here.
     if (m_current && (!current || current->source != m_current->source))
         m_current->source->cancel();
+    // What was scheduled belonged to the outgoing source (whose address a new one may take over).
+    if (!(m_current && current && m_current->source == current->source))
+        m_scheduledSource.store(nullptr);
     {
         std::lock_guard lock{m_currentMutex};
         m_current = std::move(current);
@@ -358,7 +361,10 @@ void SorvelAudioPlayer::seek(double target)
     pause(PlaybackStatus::Loading, true);
     setElapsed(target);
     try {
-        setElapsed(m_current->source->seek(target));
+        const double reached = m_current->source->seek(target);
+        m_scheduledEnd.store(reached);
+        m_scheduledSource.store(m_current->source.get());
+        setElapsed(reached);
     } catch (...) {
         drainEvents();
         throw;
