@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QIcon>
 #include <QQuickStyle>
 #include <QTemporaryDir>
@@ -121,7 +122,28 @@ protected:
     std::vector<client::Credentials> sessions;
 };
 
+/// Takes the addresses the app hands to the desktop's browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
 } // namespace
+
+TEST_F(LoginFlowView, WhatIsJellyfinOpensTheProjectsSite)
+{
+    WarningGuard warnings;
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
+    open();
+    click(onPage("whatIsJellyfin"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    EXPECT_EQ(catcher.opened, QList<QUrl>{QUrl{QStringLiteral("https://jellyfin.org")}});
+    EXPECT_EQ(depth(), 1);
+}
 
 TEST_F(LoginFlowView, TypingTheAddressAndTheAccountSignsIn)
 {
@@ -309,3 +331,5 @@ TEST_F(LoginFlowView, TheWelcomeContentStaysWithinItsWidth)
     EXPECT_DOUBLE_EQ(button->width(), 460.0);
     EXPECT_DOUBLE_EQ(onPage("demoButton")->width(), 460.0);
 }
+
+#include "LoginFlowViewTests.moc"
