@@ -10,6 +10,7 @@
 #include "Sorvel/shell/ErrorReporter.h"
 #include "SorvelBuildInfo.h"
 #include "SorvelLog/Log.h"
+#include "SorvelLog/UserMessage.h"
 
 #include <QApplication>
 #include <QDir>
@@ -62,7 +63,8 @@ int main(int argc, char** argv)
     try {
         persistence = std::make_unique<sorvel::model::PersistenceManager>(sorvel::model::PersistenceManager::defaultPath());
     } catch (const sorvel::model::StoreError& e) {
-        std::fprintf(stderr, "Error: %s\n", e.what());
+        SLOG(log, error, "the store could not be opened", {{"error", e.what()}});
+        std::fprintf(stderr, "Error: %s\n", qPrintable(sorvel::userMessage(e)));
         return 1;
     }
     sorvel::model::Settings settings{sorvel::model::Settings::defaultPath()};

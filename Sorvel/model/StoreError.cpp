@@ -7,7 +7,7 @@ namespace sorvel::model {
 QString StoreError::userMessage() const
 {
     return QCoreApplication::translate(
-        "Errors", "Sorvel's library database could not be read or written. Check the free space on the disk.");
+        "Errors", "Sorvel's library database could not be read or written. The log has the details.");
 }
 
 QString DecodingError::userMessage() const

@@ -129,7 +129,7 @@ TEST(ErrorMessages, EveryErrorTypeSaysWhatWentWrongInASentence)
          QStringLiteral("The sound output could not be opened. Check that the sound server (PulseAudio or PipeWire) is running.")},
         // The store.
         {"store", error(model::StoreError{"disk I/O error"}),
-         QStringLiteral("Sorvel's library database could not be read or written. Check the free space on the disk.")},
+         QStringLiteral("Sorvel's library database could not be read or written. The log has the details.")},
         {"stored value", error(model::DecodingError{"Invalid number of keys found, expected one."}),
          QStringLiteral("A value Sorvel had stored could not be read.")},
         // Anything else.

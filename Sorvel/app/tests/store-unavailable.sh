@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A store that cannot be opened ends the app with "Error: " and the reason, a non-zero status and no crash.
+# A store that cannot be opened ends the app with "Error: " and the reason as a sentence, a non-zero
+# status and no crash; the log keeps the detailed reason.
 set -uo pipefail
 app="$1"
 home="$(mktemp -d)"
@@ -16,3 +17,5 @@ if [ "$status" -eq 0 ] || [ "$status" -ge 128 ]; then
   exit 1
 fi
 grep -q "^Error: " <<<"$out"
+grep -q "^Error: Sorvel's library database could not be read or written." <<<"$out"
+grep -q "the store could not be opened (error=" "$home/state/Sorvel/sorvel.log"
