@@ -121,6 +121,14 @@ bool AppRoot::load(QQmlApplicationEngine& engine)
     }
     if (!m_window)
         return false;
+    // Start-up time is measured to this line (bench_ui).
+    connect(m_shellContext.get(), &shell::ShellContext::mainViewAppeared, this, [this] {
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(m_window, &QQuickWindow::frameSwapped, this, [once] {
+            disconnect(*once);
+            rootLog()->info("first frame of the main view");
+        });
+    });
     followSession();
     return true;
 }

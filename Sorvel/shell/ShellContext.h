@@ -46,6 +46,10 @@ public:
     void setTagSink(TagSink tags) { m_tags = std::move(tags); }
     model::Version version() const { return m_version; }
 
+signals:
+    /// The main view (behind the first-sync gate) was made.
+    void mainViewAppeared();
+
 private:
     session::AppState& m_appState;
     LibraryIndexer& m_indexer;

@@ -49,6 +49,7 @@ void StartupController::appear()
     if (m_appeared || !m_context)
         return;
     m_appeared = true;
+    emit m_context->mainViewAppeared();
     session::AppState& appState = *m_context->appState();
 
     // Not bound to the view: it runs to its end (and resumes the marked downloads) once started.

@@ -270,6 +270,8 @@ int main(int argc, char** argv)
     if (theme == QLatin1String("dark")) {
         palette = darkPalette();
         QApplication::setPalette(*palette);
+        // A dark desktop pairs its palette with the dark variant of its icon theme.
+        QIcon::setThemeName(QStringLiteral("breeze-dark"));
     }
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QIcon::setFallbackThemeName(QStringLiteral("breeze"));

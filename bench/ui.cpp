@@ -1,0 +1,132 @@
+// bench_ui: syncs a 100,000-track library from the test server once (signed in through the app state,
+// credentials in the Secret Service), then starts `sorvel` on it and measures
+//   cold_start_ms  from starting the process to the first frame of the signed-in main window;
+//   idle_rss_mb    its resident memory after 10 s idle on Home.
+// Run it with the test services: bash scripts/with-test-services.sh build/bench/bench_ui
+
+#include "DemoRun.h"
+#include "Sorvel/model/FetchRequest.h"
+#include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/Store.h"
+#include "Sorvel/model/Settings.h"
+#include "Sorvel/session/AppState.h"
+#include "Sorvel/session/SessionKeys.h"
+#include "Sorvel/session/SessionState.h"
+#include "server-client/Client.h"
+#include "server-client/CredentialStore.h"
+
+#include <qcoro/qcorotask.h>
+
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTimer>
+
+#include <spdlog/spdlog.h>
+
+#include <cstdio>
+
+using namespace sorvel;
+
+namespace {
+
+/// Signs in and runs the full sync the first-sync screen would run; false when it failed.
+bool syncLibrary(const QUrl& server)
+{
+    model::PersistenceManager persistence{model::PersistenceManager::defaultPath()};
+    model::Settings settings{model::Settings::defaultPath()};
+    auto environment = session::AppStateEnvironment::standard(persistence, settings);
+    environment.session.publishMpris = false;
+    environment.session.audioOutput = QStringLiteral("null");
+    session::AppState appState{environment};
+    const auto reply = QCoro::waitFor(client::Client::authenticateByName(server, QStringLiteral("demo"), QStringLiteral("demo"),
+                                                                         settings.value(model::keys::deviceId)));
+    QCoro::waitFor(appState.signIn(client::Credentials{reply, server}));
+    if (!appState.sessionState())
+        return false;
+    QCoro::waitFor(appState.sessionState()->syncManager()->sync());
+    const qint64 tracks = persistence.store().count(model::FetchRequest::of(model::Entity::Track));
+    std::fprintf(stderr, "tracks stored: %lld\n", static_cast<long long>(tracks));
+    if (!settings.value(model::keys::lastSyncCompletedAt) || tracks != 100000)
+        return false;
+    settings.setValue(session::keys::initialSyncCompletedAt, std::optional{QDateTime::currentDateTimeUtc()});
+    settings.sync();
+    persistence.flushChanges();
+    return true;
+}
+
+double residentMegabytes(qint64 pid)
+{
+    QFile status{QStringLiteral("/proc/%1/status").arg(pid)};
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    app::tools::PrivateHome home;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application{argc, argv};
+    QCoreApplication::setOrganizationName(QStringLiteral("Sorvel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Sorvel"));
+    spdlog::set_level(spdlog::level::warn);
+
+    app::tools::TestServer server{{QStringLiteral("--tracks"), QStringLiteral("100000"), QStringLiteral("--albums"),
+                                   QStringLiteral("10000"), QStringLiteral("--artists"), QStringLiteral("3000")}};
+    if (server.url().isEmpty())
+        return 1;
+    if (!syncLibrary(server.url())) {
+        std::fprintf(stderr, "the library could not be synced\n");
+        return 1;
+    }
+
+    QProcess app;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SORVEL_AUDIO_OUTPUT"), QStringLiteral("null"));
+    environment.insert(QStringLiteral("SORVEL_BUS_NAME"), QStringLiteral("dev.vanto.Sorvel.bench"));
+    app.setProcessEnvironment(environment);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    QElapsedTimer clock;
+    bool firstFrame = false;
+    qint64 coldStartMs = -1;
+    QEventLoop untilFirstFrame;
+    QObject::connect(&app, &QProcess::readyRead, [&] {
+        while (app.canReadLine()) {
+            const QByteArray line = app.readLine();
+            if (!firstFrame && line.contains("first frame of the main view")) {
+                firstFrame = true;
+                coldStartMs = clock.elapsed();
+                untilFirstFrame.quit();
+            }
+        }
+    });
+    QObject::connect(&app, &QProcess::finished, &untilFirstFrame, &QEventLoop::quit);
+    clock.start();
+    app.start(QStringLiteral(SORVEL_APP_PATH), {});
+    untilFirstFrame.exec();
+    if (!firstFrame) {
+        std::fprintf(stderr, "the main window did not appear\n%s", app.readAll().constData());
+        return 1;
+    }
+    std::printf("cold_start_ms %lld ms\n", static_cast<long long>(coldStartMs));
+    std::fflush(stdout);
+
+    // Idle on Home: the measured figure is what the process keeps once nothing happens.
+    QEventLoop idle;
+    QTimer::singleShot(10000, &idle, &QEventLoop::quit);
+    idle.exec();
+    std::printf("idle_rss_mb %.1f MB\n", residentMegabytes(app.processId()));
+    app.terminate();
+    app.waitForFinished(10000);
+    QCoro::waitFor(client::CredentialStore{}.remove());
+    return 0;
+}
