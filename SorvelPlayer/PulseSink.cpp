@@ -6,7 +6,10 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <utility>
 #include <string>
 
 namespace sorvel::player {
@@ -38,6 +41,7 @@ public:
         if (m_loop)
             return;
         m_interrupted = false;
+        m_corked = false;
         m_loop = pa_threaded_mainloop_new();
         if (!m_loop)
             throw AudioOutputError("PulseAudio: cannot create a main loop");
@@ -89,9 +93,44 @@ public:
         if (!m_loop)
             return;
         MainloopLock lock{m_loop};
-        if (streamIsGood())
-            if (pa_operation* op = pa_stream_flush(m_stream, nullptr, nullptr))
+        if (!streamIsGood())
+            return;
+        if (pa_operation* op = pa_stream_flush(m_stream, nullptr, nullptr))
+            pa_operation_unref(op);
+        if (std::exchange(m_corked, false))
+            if (pa_operation* op = pa_stream_cork(m_stream, 0, nullptr, nullptr))
                 pa_operation_unref(op);
+    }
+
+    // The stream is corked first, so the server plays nothing more of it; its timing info then tells how
+    // much of what was written the server has not read out yet (a rewind on the cork has given back what
+    // the device had not played).
+    std::int64_t unheardFrames() override
+    {
+        if (!m_loop)
+            return 0;
+        MainloopLock lock{m_loop};
+        if (!streamIsGood())
+            return 0;
+        if (!m_corked) {
+            await(pa_stream_cork(m_stream, 1, &PulseSink::done, this));
+            m_corked = true;
+        }
+        await(pa_stream_update_timing_info(m_stream, &PulseSink::done, this));
+        const pa_timing_info* timing = pa_stream_get_timing_info(m_stream);
+        if (!timing || timing->write_index_corrupt || timing->read_index_corrupt)
+            return 0;
+        const std::int64_t bytes = timing->write_index - timing->read_index;
+        return std::max<std::int64_t>(0, bytes / std::int64_t(kChannels * sizeof(float)));
+    }
+
+    void drain() override
+    {
+        if (!m_loop)
+            return;
+        MainloopLock lock{m_loop};
+        if (streamIsGood())
+            await(pa_stream_drain(m_stream, &PulseSink::done, this));
     }
 
     void close() override
@@ -132,6 +171,17 @@ public:
 
 private:
     static void signal(pa_context*, void* self) { static_cast<PulseSink*>(self)->wake(); }
+    static void done(pa_stream*, int, void* self) { static_cast<PulseSink*>(self)->wake(); }
+
+    // Under the main loop lock: waits for an operation (or the stream's failure, or interrupt()).
+    void await(pa_operation* op)
+    {
+        if (!op)
+            return;
+        while (pa_operation_get_state(op) == PA_OPERATION_RUNNING && streamIsGood() && !m_interrupted.load())
+            pa_threaded_mainloop_wait(m_loop);
+        pa_operation_unref(op);
+    }
     static void signal(pa_stream*, void* self) { static_cast<PulseSink*>(self)->wake(); }
     void wake() { pa_threaded_mainloop_signal(m_loop, 0); }
 
@@ -193,6 +243,7 @@ private:
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
     std::atomic<bool> m_interrupted{false};
+    bool m_corked = false;   // main loop lock
 };
 
 } // namespace

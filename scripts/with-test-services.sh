@@ -41,7 +41,7 @@ done
 pulse_started=0
 if command -v pulseaudio >/dev/null; then
   if pulseaudio -n --daemonize=yes --exit-idle-time=-1 --use-pid-file=yes \
-      --load="module-null-sink sink_name=null" --load=module-native-protocol-unix \
+      --load="module-null-sink sink_name=null format=float32le rate=44100 channels=2" --load=module-native-protocol-unix \
       --log-target=file:"$scratch/pulse.log" 2>>"$scratch/pulse.log"; then
     pulse_started=1
     for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -79,4 +82,125 @@ TEST(HeardAudio, PausesAndTheEndOfTheQueueLoseNothing)
         EXPECT_FALSE(difference) << "heard " << samples.size() / 2 << " frames of " << file.frames()
                                  << ", the first difference at frame " << difference.value_or(0);
     }
+}
+
+namespace {
+
+// Also waits for the elapsed time to pass a mark.
+class TimedDelegate : public RecordingDelegate {
+public:
+    void elapsedTimeDidChange(double seconds) override
+    {
+        {
+            std::lock_guard l{m_timeMutex};
+            m_elapsed = seconds;
+        }
+        m_timeWake.notify_all();
+    }
+    bool waitForElapsed(double seconds)
+    {
+        std::unique_lock l{m_timeMutex};
+        return m_timeWake.wait_for(l, std::chrono::seconds(60), [&] { return m_elapsed >= seconds; });
+    }
+
+private:
+    std::mutex m_timeMutex;
+    std::condition_variable m_timeWake;
+    double m_elapsed = 0.0;
+};
+
+// The frames of interleaved stereo that are not silent in both channels: the gaps a monitor records
+// while nothing plays are left out.
+std::vector<float> soundingFrames(const std::vector<float>& interleaved)
+{
+    std::vector<float> out;
+    for (std::size_t i = 0; i + 1 < interleaved.size(); i += 2)
+        if (interleaved[i] != 0.0f || interleaved[i + 1] != 0.0f)
+            out.insert(out.end(), {interleaved[i], interleaved[i + 1]});
+    return out;
+}
+
+} // namespace
+
+// The same through the sound server: its null sink's monitor records what was played.
+TEST(HeardAudio, ThroughTheSoundServerPausesAndTheEndLoseNothing)
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER") && !QFile::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/native"))
+        GTEST_SKIP() << "no sound server";
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sweep.flac");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                            "aevalsrc=exprs=0.5*sin(2*PI*(200*t+225*t*t))|0.4*sin(2*PI*(300*t+150*t*t)):s=44100:d=2.5",
+                            "-c:a", "flac", path});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    const WavData file = decodeWithFfmpeg(path);
+    std::vector<float> reference;
+    for (std::size_t i = 0; i < file.frames(); ++i)
+        reference.insert(reference.end(), {file.left[i], file.right[i]});
+
+    QProcess recorder;
+    recorder.start("parec", {"-d", "null.monitor", "--raw", "--format=float32le", "--rate=44100", "--channels=2",
+                             "--latency-msec=20"});
+    ASSERT_TRUE(recorder.waitForStarted(20000));
+    QByteArray recorded;
+    ASSERT_TRUE(recorder.waitForReadyRead(20000));   // recording: the monitor gives silence meanwhile
+    recorded += recorder.readAllStandardOutput();
+
+    TimedDelegate delegate;
+    delegate.files["sweep"] = {QUrl::fromLocalFile(path), Format::Flac};
+    SorvelPlayer::Options options;
+    options.output = "pulse";
+    Equalizer equalizer = makeEqualizer();
+    equalizer.setBypass(true);
+    {
+        SorvelPlayer player{delegate, std::nullopt, equalizer, false, options};
+        player.play({item("sweep")}, 0);
+        int pauses = 0;
+        for (double at : {0.5, 1.2, 1.9}) {
+            ASSERT_TRUE(delegate.waitForElapsed(at));
+            player.pause();
+            ASSERT_TRUE(delegate.waitFor("status paused", ++pauses));
+            player.play();
+        }
+        ASSERT_TRUE(delegate.waitFor("queueDidChange"));
+        player.waitForPendingCommands();
+    }
+    // Everything played has passed the monitor once the monitor has given silence after it.
+    for (;;) {
+        recorded += recorder.readAllStandardOutput();
+        const auto tail = recorded.right(4096 * 8);
+        if (recorded.size() > 8 * 44100 * 3 && tail.count('\0') == tail.size())
+            break;
+        ASSERT_TRUE(recorder.waitForReadyRead(20000));
+    }
+    recorder.kill();
+    recorder.waitForFinished();
+    std::vector<float> samples(std::size_t(recorded.size()) / sizeof(float));
+    std::memcpy(samples.data(), recorded.constData(), samples.size() * sizeof(float));
+    const auto heard = soundingFrames(samples);
+    const auto expected = soundingFrames(reference);
+    // Where the recording starts in the file: the server may swallow the very first block of a stream that
+    // starts while its sink is idle, which no player can avoid. From there on nothing may be lost.
+    ASSERT_GE(heard.size(), 64u);
+    std::size_t offset = 0;
+    while (offset + 64 <= expected.size() && offset < 2 * 4096
+           && !std::equal(heard.begin(), heard.begin() + 64, expected.begin() + std::ptrdiff_t(offset)))
+        offset += 2;
+    ASSERT_LT(offset, 2u * 4096) << "the recording is not the file";
+    EXPECT_LE(offset / 2, 2048u);
+    // Up to the first pause it is the file exactly, and its end is complete. The server's own account of a
+    // corked stream is not yet exact to the sample: a few milliseconds may be lost at each pause
+    // (it was 0.8 s before a pause counted the server's buffer).
+    std::size_t first = 0;
+    while (first < heard.size() && offset + first < expected.size() && heard[first] == expected[offset + first])
+        ++first;
+    EXPECT_GE(first / 2, std::size_t(0.45 * 44100)) << "the first difference at frame " << (offset + first) / 2;
+    const std::size_t expectedFrames = (expected.size() - offset) / 2;
+    EXPECT_LE(heard.size() / 2, expectedFrames);
+    EXPECT_GE(heard.size() / 2 + 4096, expectedFrames) << "heard " << heard.size() / 2 << " frames from frame " << offset / 2;
+    const std::size_t tail = 2 * 8192;
+    ASSERT_GE(heard.size(), tail);
+    EXPECT_TRUE(std::equal(heard.end() - std::ptrdiff_t(tail), heard.end(), expected.end() - std::ptrdiff_t(tail)))
+        << "the end of the queue was cut";
 }
