@@ -1,7 +1,7 @@
 #include "Sorvel/signin/CredentialsController.h"
 
 #include "Sorvel/model/Settings.h"
-#include "Sorvel/signin/ErrorText.h"
+#include "SorvelLog/UserMessage.h"
 #include "SorvelLog/Log.h"
 #include "server-client/Client.h"
 
@@ -84,7 +84,7 @@ QCoro::Task<> CredentialsController::signInWithPassword()
         if (!self)
             co_return;
         m_checking = false;
-        m_errorText = errorSentence(e);
+        m_errorText = userMessage(e);
         emit changed();
     }
 }

@@ -1,6 +1,6 @@
 #include "Sorvel/signin/ServerCheckController.h"
 
-#include "Sorvel/signin/ErrorText.h"
+#include "SorvelLog/UserMessage.h"
 #include "SorvelLog/Log.h"
 #include "server-client/Client.h"
 
@@ -86,7 +86,7 @@ QCoro::Task<> ServerCheckController::checkServer(QUrl url)
         log->error("Failed to check server, error={}", e.what());
         if (!self)
             co_return;
-        m_errorText = errorSentence(e);
+        m_errorText = userMessage(e);
         setChecking(false);
         emit stateChanged();
         co_return;

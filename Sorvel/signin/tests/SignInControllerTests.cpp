@@ -197,11 +197,11 @@ TEST_F(SignInTest, AFailedCheckShowsNetworkErrorAndKeepsTheAddress)
     }
     struct Case { const char* what; QUrl address; std::function<void()> prepare; const char* sentence; };
     const Case cases[] = {
-        {"refused", stopped, [] {}, "Could not connect to the server: the connection was refused."},
+        {"refused", stopped, [] {}, "The server refused the connection. Check the address and that the server is running."},
         {"HTML", url(), [&] { fault({{"path", "^/System/Info/Public$"}, {"status", 200}, {"body", "<html><body>Router</body></html>"}}); },
-         "The server's reply was not understood: this does not look like a Jellyfin server."},
+         "The server's reply could not be read. The server may run a Jellyfin version Sorvel does not support."},
         {"time-out", url(), [&] { fault({{"path", "^/System/Info/Public$"}, {"delayMs", 8000}}); },
-         "The server did not answer in time."},
+         "The server did not answer in time. Check your connection and try again."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -289,7 +289,7 @@ TEST_F(SignInTest, AFailedSignInShowsItsSentenceAndKeepsTheFields)
     const Case cases[] = {
         {"wrong password", [] {}, "No user found with matching credentials"},
         {"server error", [&] { fault({{"path", "^/Users/AuthenticateByName$"}, {"status", 503}, {"body", "Maintenance"}}); },
-         "The server reported an error (status 503)."},
+         "The server ran into a problem (HTTP status 503). Try again later."},
     };
     settings->setValue(model::keys::username, QStringLiteral("earlier"));
     for (const Case& c : cases) {
@@ -425,7 +425,7 @@ TEST_F(SignInTest, TheDemoRunsTheSameCheckAndSignIn)
     fault({{"path", "^/Users/AuthenticateByName$"}, {"status", 503}});
     broken.tryDemo();
     ASSERT_TRUE(waitUntil(&broken, SIGNAL(demoChanged()), [&] { return !broken.demoRunning(); }));
-    EXPECT_EQ(broken.demoError(), QStringLiteral("The server reported an error (status 503)."));
+    EXPECT_EQ(broken.demoError(), QStringLiteral("The server ran into a problem (HTTP status 503). Try again later."));
     EXPECT_EQ(sessions.size(), 1u);
 
     SignInFlow none{*settings, {}};
