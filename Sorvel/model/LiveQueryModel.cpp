@@ -2,28 +2,143 @@
 
 #include "SorvelLog/Log.h"
 
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace sorvel::model {
+
+namespace {
+
+std::shared_ptr<spdlog::logger> liveLog()
+{
+    static const auto log = sorvel::log::logger("LiveQueryModel");
+    return log;
+}
+
+// Every live list reads here, two at a time, so a burst of changes never starves the GUI of cores.
+QThreadPool& readingPool()
+{
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(2);
+        return p;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+struct LiveQueryModel::Result {
+    enum class Kind { Keys, Windows };
+    Kind kind = Kind::Keys;
+    quint64 version = 0;
+    std::vector<qint64> keys;
+    std::map<int, std::shared_ptr<const Window>> windows;
+    std::optional<QString> error;
+};
+
+// How background reads reach the model: cleared (under the mutex) before the model goes.
+struct LiveQueryModel::Link {
+    std::mutex mutex;
+    LiveQueryModel* model = nullptr;
+};
 
 LiveQueryModel::LiveQueryModel(PersistenceManager& persistence, FetchRequest request, QObject* parent)
     : QAbstractListModel(parent)
     , m_persistence(persistence)
     , m_request(std::move(request))
     , m_tables(m_request.tables())
+    , m_link(std::make_shared<Link>())
 {
+    m_link->model = this;
     connect(&m_persistence, &PersistenceManager::tablesChanged, this, &LiveQueryModel::onTablesChanged);
+}
+
+LiveQueryModel::~LiveQueryModel()
+{
+    waitForJobs();
+}
+
+void LiveQueryModel::waitForJobs()
+{
+    {
+        std::lock_guard lock{m_link->mutex};
+        m_link->model = nullptr;
+    }
+    m_job.waitForFinished();
+    for (auto& prefetch : m_prefetches)
+        prefetch.waitForFinished();
+    m_prefetches.clear();
+}
+
+QFuture<void> LiveQueryModel::run(std::function<Result(Store&)> work) const
+{
+    return QtConcurrent::run(&readingPool(), [link = m_link, persistence = &m_persistence, work = std::move(work)] {
+        Result result;
+        try {
+            const auto store = persistence->openConnection();   // this thread's own, closed after the read
+            result = work(*store);
+        } catch (const std::exception& e) {
+            result.error = QString::fromUtf8(e.what());
+        }
+        std::lock_guard lock{link->mutex};
+        if (LiveQueryModel* model = link->model)
+            QMetaObject::invokeMethod(
+                model, [model, result = std::move(result)]() mutable { model->apply(std::move(result)); },
+                Qt::QueuedConnection);
+    });
+}
+
+FetchRequest LiveQueryModel::windowRequest(int window) const
+{
+    FetchRequest slice = m_request;
+    const qint64 start = qint64(window) * kWindowSize;
+    slice.offset = m_request.offset + start;
+    // A limited request ends inside its last window.
+    slice.limit = m_request.limit ? std::clamp<qint64>(*m_request.limit - start, 0, kWindowSize) : kWindowSize;
+    return slice;
 }
 
 void LiveQueryModel::setRequest(FetchRequest request)
 {
     m_request = std::move(request);
     m_tables = m_request.tables();
+    ++m_version;
     beginResetModel();
     clearWindows();
+    m_keys.clear();
+    m_keysKnown = false;
     m_count = 0;
     endResetModel();
-    refresh();
+    load();
+    emit countChanged();
+}
+
+void LiveQueryModel::load()
+{
+    int fresh = 0;
+    try {
+        qint64 total = m_persistence.store().count(m_request);
+        total = std::max<qint64>(0, total - m_request.offset);
+        if (m_request.limit)
+            total = std::min(total, *m_request.limit);
+        fresh = static_cast<int>(total);
+    } catch (const std::exception& e) {
+        SLOG(liveLog(), error, "refresh failed", {{"error", e.what()}});
+        emit failed(QString::fromUtf8(e.what()));
+    }
+    if (fresh > 0 && m_count == 0) {
+        beginInsertRows({}, 0, fresh - 1);
+        m_count = fresh;
+        endInsertRows();
+        emit countChanged();
+    }
+    startJob();
 }
 
 int LiveQueryModel::rowCount(const QModelIndex& parent) const
@@ -35,74 +150,261 @@ QVariant LiveQueryModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    if (!ensureRow(index.row()))
+    const Window* window = windowFor(index.row());
+    if (!window)
         return {};
-    return windowData(index.row() / kWindowSize, index.row() % kWindowSize, role);
+    return windowData(*window, index.row() % kWindowSize, role);
 }
 
-bool LiveQueryModel::ensureRow(int row) const
+const LiveQueryModel::Window* LiveQueryModel::windowFor(int row) const
 {
     if (row < 0 || row >= m_count)
-        return false;
+        return nullptr;
     const int window = row / kWindowSize;
-    const auto it = std::find(m_loaded.begin(), m_loaded.end(), window);
-    if (it != m_loaded.end()) {
-        m_loaded.erase(it);
-        m_loaded.push_back(window);
-        return true;
+    if (const auto it = m_windows.find(window); it != m_windows.end()) {
+        const Window* found = it->second.get();
+        touch(window);
+        prefetchAround(window);
+        return found;
     }
-    FetchRequest slice = m_request;
-    slice.offset = m_request.offset + qint64(window) * kWindowSize;
-    slice.limit = kWindowSize;
+    if (m_applying) {
+        // Rows are moving: this row is read with the others once they have settled.
+        m_askedFirst = m_askedFirst < 0 ? row : std::min(m_askedFirst, row);
+        m_askedLast = std::max(m_askedLast, row);
+        return nullptr;
+    }
+    std::shared_ptr<const Window> read;
     try {
-        loadWindow(window, m_persistence.store(), slice);
+        read = readWindow(m_persistence.store(), windowRequest(window));
     } catch (const std::exception& e) {
-        static const auto log = sorvel::log::logger("LiveQueryModel");
-        SLOG(log, error, "loadWindow failed", {{"error", e.what()}});
-        return false;
+        SLOG(liveLog(), error, "loadWindow failed", {{"error", e.what()}});
+        return nullptr;
     }
-    m_loaded.push_back(window);
-    while (m_loaded.size() > kKeptWindows) {
-        dropWindow(m_loaded.front());
-        m_loaded.pop_front();
-    }
-    return true;
+    ++m_foregroundReads;
+    install({{window, read}});
+    prefetchAround(window);
+    return read.get();
 }
 
-void LiveQueryModel::clearWindows()
+void LiveQueryModel::touch(int window) const
 {
-    for (int window : m_loaded)
-        dropWindow(window);
+    const auto it = std::find(m_loaded.begin(), m_loaded.end(), window);
+    if (it != m_loaded.end()) {
+        if (std::next(it) == m_loaded.end())
+            return;
+        m_loaded.erase(it);
+    }
+    m_loaded.push_back(window);
+}
+
+void LiveQueryModel::install(std::map<int, std::shared_ptr<const Window>> windows) const
+{
+    for (auto& [window, rows] : windows) {
+        if (!rows)
+            continue;
+        m_windows[window] = std::move(rows);
+        touch(window);
+    }
+    while (m_loaded.size() > kKeptWindows) {
+        m_windows.erase(m_loaded.front());
+        m_loaded.pop_front();
+    }
+}
+
+void LiveQueryModel::clearWindows() const
+{
+    m_windows.clear();
     m_loaded.clear();
+}
+
+void LiveQueryModel::prefetchAround(int window) const
+{
+    std::erase_if(m_prefetches, [](const QFuture<void>& f) { return f.isFinished(); });
+    for (const int next : {window + 1, window - 1}) {
+        if (next < 0 || qint64(next) * kWindowSize >= m_count || m_windows.contains(next) || m_prefetching.contains(next))
+            continue;
+        m_prefetching.insert(next);
+        const FetchRequest slice = windowRequest(next);
+        const quint64 version = m_version;
+        m_prefetches.push_back(run([this, next, slice, version](Store& store) {
+            Result result;
+            result.kind = Result::Kind::Windows;
+            result.version = version;
+            result.windows[next] = readWindow(store, slice);
+            return result;
+        }));
+    }
+}
+
+void LiveQueryModel::startJob()
+{
+    if (m_job.isRunning()) {
+        m_dirty = true;   // read again once this read is in
+        return;
+    }
+    m_dirty = false;
+    // The windows in use are read with the keys, so the view's rows never wait for the GUI thread.
+    std::map<int, FetchRequest> windows;
+    for (const int window : m_loaded)
+        windows.emplace(window, windowRequest(window));
+    m_job = run([this, request = m_request, version = m_version, windows](Store& store) {
+        Result result;
+        result.version = version;
+        result.keys = store.rowIds(request);
+        for (const auto& [window, slice] : windows)
+            if (qint64(window) * kWindowSize < qint64(result.keys.size()))
+                result.windows[window] = readWindow(store, slice);
+        return result;
+    });
 }
 
 void LiveQueryModel::refresh()
 {
-    m_refreshQueued = false;
-    int fresh = 0;
+    Result result;
+    result.version = ++m_version;   // a background read started earlier is older than this one
     try {
-        qint64 total = m_persistence.store().count(m_request);
-        total = std::max<qint64>(0, total - m_request.offset);
-        if (m_request.limit)
-            total = std::min(total, *m_request.limit);
-        fresh = static_cast<int>(total);
+        result.keys = m_persistence.store().rowIds(m_request);
     } catch (const std::exception& e) {
-        static const auto log = sorvel::log::logger("LiveQueryModel");
-        SLOG(log, error, "refresh failed", {{"error", e.what()}});
-        emit failed(QString::fromUtf8(e.what()));
-        fresh = 0;
+        result.error = QString::fromUtf8(e.what());
     }
-    if (fresh != m_count) {
-        beginResetModel();
-        clearWindows();
-        m_count = fresh;
-        endResetModel();
-        emit countChanged();
+    apply(std::move(result));
+}
+
+void LiveQueryModel::resetTo(int count)
+{
+    beginResetModel();
+    clearWindows();
+    m_count = count;
+    endResetModel();
+    emit countChanged();
+}
+
+void LiveQueryModel::apply(Result result)
+{
+    if (result.kind == Result::Kind::Windows) {
+        for (const auto& entry : result.windows)
+            m_prefetching.erase(entry.first);
+        if (result.version == m_version && !result.error)
+            install(std::move(result.windows));
         return;
     }
-    clearWindows();
-    if (m_count > 0)
-        emit dataChanged(index(0), index(m_count - 1));
+    if (result.version != m_version) {
+        if (m_dirty)
+            startJob();
+        return;
+    }
+    if (result.error) {
+        SLOG(liveLog(), error, "refresh failed", {{"error", result.error->toStdString()}});
+        m_keys.clear();
+        m_keysKnown = true;
+        if (m_count != 0)
+            resetTo(0);
+        emit failed(*result.error);
+    } else if (!m_keysKnown) {
+        // The first keys: the rows counted at the start, unless a write came in between.
+        m_keysKnown = true;
+        if (int(result.keys.size()) == m_count) {
+            m_keys = std::move(result.keys);
+            clearWindows();
+            install(result.windows);
+            for (const auto& entry : result.windows) {
+                const int first = entry.first * kWindowSize;
+                emit dataChanged(index(first), index(std::min(m_count, first + kWindowSize) - 1));
+            }
+        } else {
+            beginResetModel();
+            clearWindows();
+            m_keys = std::move(result.keys);
+            m_count = int(m_keys.size());
+            install(std::move(result.windows));
+            endResetModel();
+            emit countChanged();
+        }
+    } else {
+        const int before = m_count;
+        ++m_version;   // positions change: reads in flight are for the old rows
+        clearWindows();
+        m_applying = true;
+        applyKeys(std::move(result.keys));
+        m_applying = false;
+        install(result.windows);
+        // Rows in view are shown again from the fresh windows; rows asked for meanwhile are read now.
+        for (const auto& entry : result.windows) {
+            const int first = entry.first * kWindowSize;
+            const int last = std::min(m_count, first + kWindowSize) - 1;
+            if (first <= last)
+                emit dataChanged(index(first), index(last));
+        }
+        if (m_askedFirst >= 0 && m_askedFirst < m_count)
+            emit dataChanged(index(m_askedFirst), index(std::min(m_askedLast, m_count - 1)));
+        m_askedFirst = m_askedLast = -1;
+        if (m_count != before)
+            emit countChanged();
+    }
+    emit refreshed();
+    if (m_dirty)
+        startJob();
+}
+
+void LiveQueryModel::applyKeys(std::vector<qint64> next)
+{
+    const std::unordered_set<qint64> wanted(next.begin(), next.end());
+
+    // 1. Rows that went, in runs from the bottom up.
+    for (int row = int(m_keys.size()) - 1; row >= 0;) {
+        if (wanted.contains(m_keys[std::size_t(row)])) {
+            --row;
+            continue;
+        }
+        const int last = row;
+        while (row >= 0 && !wanted.contains(m_keys[std::size_t(row)]))
+            --row;
+        const int first = row + 1;
+        beginRemoveRows({}, first, last);
+        m_keys.erase(m_keys.begin() + first, m_keys.begin() + last + 1);
+        m_count = int(m_keys.size());
+        endRemoveRows();
+    }
+
+    // 2. Rows that stay but changed places: one layout change that carries every persistent index
+    // (selection, current row) along with its row.
+    const std::unordered_set<qint64> staying(m_keys.begin(), m_keys.end());
+    std::vector<qint64> order;
+    order.reserve(m_keys.size());
+    for (const qint64 key : next)
+        if (staying.contains(key))
+            order.push_back(key);
+    if (order != m_keys) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        std::unordered_map<qint64, int> position;
+        position.reserve(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            position.emplace(order[i], int(i));
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& old : from)
+            to.append(index(position.at(m_keys[std::size_t(old.row())]), old.column()));
+        m_keys = std::move(order);
+        changePersistentIndexList(from, to);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+    // 3. New rows, in runs from the top down; each run lands where the new result has it.
+    for (std::size_t i = 0; i < next.size();) {
+        if (staying.contains(next[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t first = i;
+        while (i < next.size() && !staying.contains(next[i]))
+            ++i;
+        beginInsertRows({}, int(first), int(i) - 1);
+        m_keys.insert(m_keys.begin() + std::ptrdiff_t(first), next.begin() + std::ptrdiff_t(first),
+                      next.begin() + std::ptrdiff_t(i));
+        m_count = int(m_keys.size());
+        endInsertRows();
+    }
 }
 
 void LiveQueryModel::onTablesChanged(const StoreChange& change)
@@ -111,17 +413,12 @@ void LiveQueryModel::onTablesChanged(const StoreChange& change)
         return;
     if (change.reset) {
         // Everything went: start over at once, so no view reads rows that are gone.
-        beginResetModel();
-        clearWindows();
-        m_count = 0;
-        endResetModel();
-        emit countChanged();
+        ++m_version;
+        m_keys.clear();
+        m_keysKnown = true;
+        resetTo(0);
     }
-    // A burst of commits (a sync writing page after page) re-runs the request once.
-    if (m_refreshQueued)
-        return;
-    m_refreshQueued = true;
-    QMetaObject::invokeMethod(this, &LiveQueryModel::refresh, Qt::QueuedConnection);
+    startJob();
 }
 
 } // namespace sorvel::model

@@ -653,6 +653,25 @@ template std::vector<RemoteEvent> Store::fetch<RemoteEvent>(const FetchRequest&)
 template std::vector<EqualizerPreset> Store::fetch<EqualizerPreset>(const FetchRequest&);
 template std::vector<AlternateServer> Store::fetch<AlternateServer>(const FetchRequest&);
 
+std::vector<qint64> Store::rowIds(const FetchRequest& request)
+{
+    try {
+        // The entity's primary key is the first column it selects.
+        const std::string select = entitySql(request.entity).select;
+        const std::string key = select.substr(0, select.find(','));
+        std::string sqlText = selectSql(request, false);
+        sqlText.replace(0, std::string{"SELECT "}.size() + select.size(), "SELECT " + key);
+        SQLite::Statement s{*m_db, sqlText};
+        bindRequest(s, request, false);
+        std::vector<qint64> ids;
+        while (s.executeStep())
+            ids.push_back(s.getColumn(0).getInt64());
+        return ids;
+    } catch (const SQLite::Exception& e) {
+        fail("rowIds", e);
+    }
+}
+
 qint64 Store::count(const FetchRequest& request)
 {
     try {

@@ -150,6 +150,8 @@ public:
 
     template <class T> std::vector<T> fetch(const FetchRequest& request);
     qint64 count(const FetchRequest& request);
+    /// The primary keys of the request's rows, in its order (its offset and limit applied).
+    std::vector<qint64> rowIds(const FetchRequest& request);
 
     std::vector<Library> libraries();   // by sort name
     std::optional<Library> library(const QString& id);

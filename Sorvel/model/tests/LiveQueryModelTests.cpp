@@ -132,3 +132,88 @@ TEST_F(LiveModel, ABurstOfCommitsIsAnnouncedOnce)
 }
 
 } // namespace
+
+namespace {
+
+// A background sync under a view: rows come, go, move and change while the view looks at the middle of
+// the list with a row selected. The model must follow with row changes only, keep the selection on its
+// track, and end equal to a fresh read.
+TEST_F(LiveModel, ABackgroundSyncAppliesRowChangesAndKeepsTheSelection)
+{
+    auto model = songs();
+    QAbstractItemModelTester tester{model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal};
+    QSignalSpy refreshed{model.get(), &LiveQueryModel::refreshed};
+    while (refreshed.isEmpty())   // the keys of the first load
+        ASSERT_TRUE(refreshed.wait(5000));
+
+    // The view shows rows 120 to 130 with row 125 selected and current.
+    for (int row = 120; row <= 130; ++row)
+        model->data(model->index(row), kNameRole);
+    const QPersistentModelIndex selected{model->index(125)};
+    ASSERT_EQ(selected.data(kNameRole).toString(), QStringLiteral("Track t00125"));
+
+    QSignalSpy resets{model.get(), &QAbstractItemModel::modelReset};
+    QSignalSpy inserted{model.get(), &QAbstractItemModel::rowsInserted};
+    QSignalSpy removed{model.get(), &QAbstractItemModel::rowsRemoved};
+    QSignalSpy moved{model.get(), &QAbstractItemModel::layoutChanged};
+    refreshed.clear();
+
+    std::thread sync{[this] {
+        auto connection = persistence->openConnection();
+        std::vector<TrackUpsert> page;
+        for (int i = -5; i < 250; ++i) {
+            if (i >= 10 && i < 20)
+                continue;                                   // gone from the server
+            auto t = trackItem(QStringLiteral("t%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("al"), 1, i);
+            if (i == 200)
+                t.indexNumber = -10;                        // moved to the top
+            if (i == 126)
+                t.name = QStringLiteral("Renamed");         // changed in place
+            page.push_back(t);
+        }
+        connection->upsertTracks(QStringLiteral("lib"), page, at(2));
+        connection->pruneRecords(Entity::Track, at(2));
+    }};
+    sync.join();
+
+    // Wait until the model holds what a fresh read holds.
+    auto fresh = songs();
+    const auto names = [](const LiveQueryModel& m) {
+        QStringList out;
+        for (int row = 0; row < m.rowCount(); ++row)
+            out.append(m.data(m.index(row), kNameRole).toString());
+        return out;
+    };
+    const int readsBefore = model->foregroundReads();
+    while (model->rowCount() != fresh->rowCount() || model->refreshing())
+        ASSERT_TRUE(refreshed.wait(5000));
+
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_GT(inserted.count(), 0);
+    EXPECT_GT(removed.count(), 0);
+    EXPECT_GT(moved.count(), 0);
+    // The selection followed its track, and its rows were read off the GUI thread.
+    ASSERT_TRUE(selected.isValid());
+    EXPECT_EQ(selected.data(kNameRole).toString(), QStringLiteral("Track t00125"));
+    EXPECT_EQ(model->data(model->index(selected.row() + 1), kNameRole).toString(), QStringLiteral("Renamed"));
+    EXPECT_EQ(model->foregroundReads(), readsBefore);
+    EXPECT_EQ(selected.row(), 125 + 5 + 1 - 10);   // five new and one moved above it, ten gone
+    EXPECT_EQ(names(*model), names(*fresh));
+    EXPECT_EQ(model->record(0)->id, QStringLiteral("t00200"));
+}
+
+TEST_F(LiveModel, ALimitedRequestEndsInsideItsLastWindow)
+{
+    auto request = SorvelQuery{store()}.libraryScopedFetchRequest(Entity::Track, {}, QStringLiteral("track.index_number"));
+    request.limit = 150;
+    RecordListModel<Track> model{*persistence, request, {{kNameRole, "name"}},
+                                 [](const Track& t, int role) -> QVariant {
+                                     return role == kNameRole ? QVariant{t.displayName()} : QVariant{};
+                                 }};
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    EXPECT_EQ(model.rowCount(), 150);
+    EXPECT_EQ(model.record(149)->id, QStringLiteral("t00149"));
+    EXPECT_FALSE(model.record(150));
+}
+
+} // namespace
