@@ -10,6 +10,7 @@
 #include "Sorvel/shell/ControlsMenuModel.h"
 #include "Sorvel/shell/CurrentPlayback.h"
 #include "Sorvel/shell/TrayMenuModel.h"
+#include "BlurhashImage/ImageProviders.h"
 #include "Sorvel/shell/HelpMenuModel.h"
 #include "Sorvel/shell/IconTable.h"
 #include "Sorvel/shell/RouteManager.h"
@@ -32,6 +33,7 @@ Q_IMPORT_QML_PLUGIN(Sorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvel_SignInPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvel_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(VSliderPlugin)
+Q_IMPORT_QML_PLUGIN(BlurhashImagePlugin)
 
 namespace sorvel::app {
 namespace {
@@ -60,6 +62,10 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
     , m_playback{std::make_unique<shell::CurrentPlayback>()}
     , m_controlsMenu{std::make_unique<shell::ControlsMenuModel>(*m_playback, m_appState->settings())}
     , m_trayMenu{std::make_unique<shell::TrayMenuModel>(*m_playback)}
+    , m_nowPlaying{std::make_unique<shell::NowPlayingController>(
+          *m_playback, m_appState->settings(), *m_routeManager,
+          shell::NowPlayingActions{shell::NowPlayingActions::appStateFavoriteToggle(*m_appState), {}},
+          &m_appState->persistence())}
     , m_signInFlow{std::make_unique<signin::SignInFlow>(m_appState->settings(), signin::SignInFlow::signingInto(*m_appState),
                                                         signin::SignInFlow::demoServerFromEnvironment())}
     , m_settingsPanes{std::make_unique<settings::SettingsPanes>(*m_appState)}
@@ -111,6 +117,13 @@ QVariantMap AppRoot::windowProperties() const
 bool AppRoot::load(QQmlApplicationEngine& engine)
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // Artwork addresses come from the signed-in session's client; QML only names item, type and tag.
+    blurhashimage::installImageProviders(
+        engine, m_appState->images(),
+        std::make_shared<blurhashimage::ClientArtworkAddresses>([appState = m_appState.get()] {
+            auto* session = appState->sessionState();
+            return session ? session->client() : nullptr;
+        }));
     engine.setInitialProperties(windowProperties());
     engine.load(QUrl{QStringLiteral("qrc:/Sorvel/App/Main.qml")});
     for (QObject* object : engine.rootObjects()) {

@@ -4,6 +4,8 @@
 // lives beside the window: the tray, the raise and quit requests, and the rule for closing the window.
 // Main thread.
 
+#include "Sorvel/shell/NowPlayingController.h"
+
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
@@ -39,6 +41,8 @@ class AppRoot : public QObject {
     Q_OBJECT
     /// False until the stored credentials have been read (the window shows "Signing in" meanwhile).
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
+    /// What the now-playing bar shows and does.
+    Q_PROPERTY(sorvel::shell::NowPlayingController* nowPlaying READ nowPlaying CONSTANT)
 public:
     struct Options {
         /// Show a tray icon when the desktop has a tray.
@@ -70,6 +74,8 @@ public:
 
     integration::TrayIcon* tray() const { return m_tray.get(); }
 
+    shell::NowPlayingController* nowPlaying() const { return m_nowPlaying.get(); }
+
 signals:
     void readyChanged();
     /// The window was asked to come forward (tests).
@@ -93,6 +99,7 @@ private:
     std::unique_ptr<shell::CurrentPlayback> m_playback;
     std::unique_ptr<shell::ControlsMenuModel> m_controlsMenu;
     std::unique_ptr<shell::TrayMenuModel> m_trayMenu;
+    std::unique_ptr<shell::NowPlayingController> m_nowPlaying;
     std::unique_ptr<signin::SignInFlow> m_signInFlow;
     std::unique_ptr<settings::SettingsPanes> m_settingsPanes;
     std::unique_ptr<integration::TrayIcon> m_tray;

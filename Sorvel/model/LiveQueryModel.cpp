@@ -40,6 +40,7 @@ struct LiveQueryModel::Result {
     std::vector<qint64> keys;
     std::map<int, std::shared_ptr<const Window>> windows;
     std::optional<QString> error;
+    bool fromJob = false;   // the background re-read (not refresh())
 };
 
 // How background reads reach the model: cleared (under the mutex) before the model goes.
@@ -76,13 +77,14 @@ void LiveQueryModel::waitForJobs()
     m_prefetches.clear();
 }
 
-QFuture<void> LiveQueryModel::run(std::function<Result(Store&)> work) const
+QFuture<void> LiveQueryModel::run(Result base, std::function<void(Store&, Result&)> work) const
 {
-    return QtConcurrent::run(&readingPool(), [link = m_link, persistence = &m_persistence, work = std::move(work)] {
-        Result result;
+    return QtConcurrent::run(&readingPool(), [link = m_link, persistence = &m_persistence, base = std::move(base),
+                                              work = std::move(work)] {
+        Result result = base;
         try {
             const auto store = persistence->openConnection();   // this thread's own, closed after the read
-            result = work(*store);
+            work(*store, result);
         } catch (const std::exception& e) {
             result.error = QString::fromUtf8(e.what());
         }
@@ -226,35 +228,36 @@ void LiveQueryModel::prefetchAround(int window) const
         m_prefetching.insert(next);
         const FetchRequest slice = windowRequest(next);
         const quint64 version = m_version;
-        m_prefetches.push_back(run([this, next, slice, version](Store& store) {
-            Result result;
-            result.kind = Result::Kind::Windows;
-            result.version = version;
+        Result base;
+        base.kind = Result::Kind::Windows;
+        base.version = version;
+        base.windows[next] = nullptr;   // names the window even when the read fails
+        m_prefetches.push_back(run(std::move(base), [this, next, slice](Store& store, Result& result) {
             result.windows[next] = readWindow(store, slice);
-            return result;
         }));
     }
 }
 
 void LiveQueryModel::startJob()
 {
-    if (m_job.isRunning()) {
-        m_dirty = true;   // read again once this read is in
+    if (m_jobPending) {
+        m_dirty = true;   // read again once this read is applied
         return;
     }
+    m_jobPending = true;
     m_dirty = false;
     // The windows in use are read with the keys, so the view's rows never wait for the GUI thread.
     std::map<int, FetchRequest> windows;
     for (const int window : m_loaded)
         windows.emplace(window, windowRequest(window));
-    m_job = run([this, request = m_request, version = m_version, windows](Store& store) {
-        Result result;
-        result.version = version;
+    Result base;
+    base.version = m_version;
+    base.fromJob = true;
+    m_job = run(std::move(base), [this, request = m_request, windows](Store& store, Result& result) {
         result.keys = store.rowIds(request);
         for (const auto& [window, slice] : windows)
             if (qint64(window) * kWindowSize < qint64(result.keys.size()))
                 result.windows[window] = readWindow(store, slice);
-        return result;
     });
 }
 
@@ -288,6 +291,8 @@ void LiveQueryModel::apply(Result result)
             install(std::move(result.windows));
         return;
     }
+    if (result.fromJob)
+        m_jobPending = false;
     if (result.version != m_version) {
         if (m_dirty)
             startJob();
@@ -304,8 +309,8 @@ void LiveQueryModel::apply(Result result)
         // The first keys: the rows counted at the start, unless a write came in between.
         m_keysKnown = true;
         if (int(result.keys.size()) == m_count) {
+            // Windows read meanwhile stay; a write since then is followed by a read of its own.
             m_keys = std::move(result.keys);
-            clearWindows();
             install(result.windows);
             for (const auto& entry : result.windows) {
                 const int first = entry.first * kWindowSize;
@@ -322,6 +327,7 @@ void LiveQueryModel::apply(Result result)
         }
     } else {
         const int before = m_count;
+        const std::deque<int> shown = m_loaded;
         ++m_version;   // positions change: reads in flight are for the old rows
         clearWindows();
         m_applying = true;
@@ -333,6 +339,14 @@ void LiveQueryModel::apply(Result result)
             const int first = entry.first * kWindowSize;
             const int last = std::min(m_count, first + kWindowSize) - 1;
             if (first <= last)
+                emit dataChanged(index(first), index(last));
+        }
+        // Windows in use that the read did not bring (it started before they were read) are read again
+        // when a view asks.
+        for (const int window : shown) {
+            const int first = window * kWindowSize;
+            const int last = std::min(m_count, first + kWindowSize) - 1;
+            if (!result.windows.contains(window) && first <= last)
                 emit dataChanged(index(first), index(last));
         }
         if (m_askedFirst >= 0 && m_askedFirst < m_count)

@@ -50,7 +50,7 @@ public:
     /// (the first rows, a jump); for tests and figures.
     int foregroundReads() const { return m_foregroundReads; }
     /// True while a background re-read is running or queued.
-    bool refreshing() const { return m_job.isRunning() || m_dirty; }
+    bool refreshing() const { return m_jobPending || m_dirty; }
 
 signals:
     void countChanged();
@@ -91,9 +91,9 @@ private:
     void touch(int window) const;
     void prefetchAround(int window) const;
     void resetTo(int count);
-    /// Runs `work` on the reading pool with a connection of its own; `done` gets the result on this thread
-    /// unless the model went first.
-    QFuture<void> run(std::function<Result(Store&)> work) const;
+    /// Runs `work` on the reading pool with a connection of its own, filling a copy of `base` (a failure
+    /// sets its error); apply() gets it on this thread unless the model went first.
+    QFuture<void> run(Result base, std::function<void(Store&, Result&)> work) const;
 
     PersistenceManager& m_persistence;
     FetchRequest m_request;
@@ -103,6 +103,7 @@ private:
     bool m_keysKnown = false;        // false until the first background read gave them
     quint64 m_version = 0;           // counts structural changes; results of an older version are dropped
     QFuture<void> m_job;             // the re-read of the request, at most one at a time
+    bool m_jobPending = false;       // from its start until its result is applied
     bool m_dirty = false;            // a change arrived while the job ran
     bool m_applying = false;         // rows are being moved: no reads on the GUI thread meanwhile
     mutable int m_askedFirst = -1;   // rows asked for while applying
