@@ -207,6 +207,51 @@ int main(int argc, char** argv)
     }
     std::sort(windows.begin(), windows.end());
 
+    // A sync writing under the open Songs list: one new track and one renamed. The list reads again in
+    // the background and applies the difference; the GUI thread's share is its CPU time meanwhile.
+    double updateMs = 0;
+    double updateGuiCpuMs = 0;
+    {
+        PersistenceManager persistence{path};
+        auto request = SorvelQuery{persistence.store()}.libraryScopedFetchRequest(
+            Entity::Track, {}, QStringLiteral("track.album_sort_name, track.index_number"));
+        RecordListModel<Track> songs{persistence, request, {}, [](const Track& t, int) { return QVariant{t.displayName()}; }};
+        bool refreshed = false;
+        QObject::connect(&songs, &LiveQueryModel::refreshed, [&] { refreshed = true; });
+        while (!refreshed)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        for (int row = 0; row < LiveQueryModel::kWindowSize; ++row)
+            songs.data(songs.index(row), Qt::DisplayRole);
+        refreshed = false;
+        const auto threadCpu = [] {
+            timespec t{};
+            clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+            return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1e6;
+        };
+        auto writer = persistence.openConnection();
+        TrackUpsert added;
+        added.id = QStringLiteral("track-new");
+        added.name = QStringLiteral("Track new");
+        added.sortName = QStringLiteral("track new");
+        added.albumId = QStringLiteral("album-5000");
+        added.indexNumber = 4;
+        added.discNumber = 1;
+        TrackUpsert renamed = added;
+        renamed.id = QStringLiteral("track-5");
+        renamed.albumId = QStringLiteral("album-0");
+        renamed.name = QStringLiteral("Renamed");
+        const auto start = Clock::now();
+        const double cpuStart = threadCpu();
+        writer->upsertTracks(library, {added, renamed}, synced.addSecs(120));
+        persistence.flushChanges();
+        while (!refreshed)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        updateMs = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        updateGuiCpuMs = threadCpu() - cpuStart;
+        if (songs.rowCount() != kTracks + 1)
+            std::fprintf(stderr, "the new track did not arrive\n");
+    }
+
     std::printf("upsert_100k_s %.3f s\n", tracksSeconds);
     std::printf("upsert_100k_cpu_s %.3f s\n", tracksCpu);
     std::printf("upsert_100k_unchanged_s %.3f s\n", resyncSeconds);
@@ -216,5 +261,7 @@ int main(int argc, char** argv)
     std::printf("songs_first_window_ms %.2f ms\n", windows[windows.size() / 2]);
     std::printf("songs_first_window_max_ms %.2f ms\n", windows.back());
     std::printf("songs_rows %lld rows\n", static_cast<long long>(rows));
+    std::printf("songs_live_update_ms %.2f ms\n", updateMs);
+    std::printf("songs_live_update_gui_cpu_ms %.2f ms\n", updateGuiCpuMs);
     return rows == kTracks ? 0 : 1;
 }
