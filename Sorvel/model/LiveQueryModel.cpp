@@ -152,10 +152,24 @@ QVariant LiveQueryModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Window* window = windowFor(index.row());
+    const auto [window, offset] = locate(index.row());
     if (!window)
         return {};
-    return windowData(*window, index.row() % kWindowSize, role);
+    return windowData(*window, offset, role);
+}
+
+std::pair<const LiveQueryModel::Window*, int> LiveQueryModel::locate(int row) const
+{
+    if (m_applying) {
+        if (row >= 0 && std::size_t(row) < m_keys.size()) {
+            if (const auto it = m_byKey.find(m_keys[std::size_t(row)]); it != m_byKey.end())
+                return {it->second.first.get(), it->second.second};
+        }
+        m_askedFirst = m_askedFirst < 0 ? row : std::min(m_askedFirst, row);
+        m_askedLast = std::max(m_askedLast, row);
+        return {nullptr, 0};
+    }
+    return {windowFor(row), row % kWindowSize};
 }
 
 const LiveQueryModel::Window* LiveQueryModel::windowFor(int row) const
@@ -169,12 +183,8 @@ const LiveQueryModel::Window* LiveQueryModel::windowFor(int row) const
         prefetchAround(window);
         return found;
     }
-    if (m_applying) {
-        // Rows are moving: this row is read with the others once they have settled.
-        m_askedFirst = m_askedFirst < 0 ? row : std::min(m_askedFirst, row);
-        m_askedLast = std::max(m_askedLast, row);
-        return nullptr;
-    }
+    if (m_applying)
+        return nullptr;   // rows are moving: see locate()
     std::shared_ptr<const Window> read;
     try {
         read = readWindow(m_persistence.store(), windowRequest(window));
@@ -329,10 +339,27 @@ void LiveQueryModel::apply(Result result)
         const int before = m_count;
         const std::deque<int> shown = m_loaded;
         ++m_version;   // positions change: reads in flight are for the old rows
+        // Records by key for the row signals' observers: the rows read before, then the fresh ones.
+        m_byKey.clear();
+        const auto byKey = [this](const std::vector<qint64>& keys, int window, const std::shared_ptr<const Window>& rows) {
+            if (!rows)
+                return;
+            for (int offset = 0; offset < kWindowSize; ++offset) {
+                const std::size_t row = std::size_t(window) * kWindowSize + std::size_t(offset);
+                if (row >= keys.size())
+                    break;
+                m_byKey[keys[row]] = {rows, offset};
+            }
+        };
+        for (const auto& [window, rows] : m_windows)
+            byKey(m_keys, window, rows);
+        for (const auto& [window, rows] : result.windows)
+            byKey(result.keys, window, rows);
         clearWindows();
         m_applying = true;
         applyKeys(std::move(result.keys));
         m_applying = false;
+        m_byKey.clear();
         install(result.windows);
         // Rows in view are shown again from the fresh windows; rows asked for meanwhile are read now.
         for (const auto& entry : result.windows) {

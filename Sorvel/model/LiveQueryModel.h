@@ -20,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace sorvel::model {
@@ -70,6 +72,10 @@ protected:
     virtual QVariant windowData(const Window& window, int offsetInWindow, int role) const = 0;
     /// The window holding `row`, read now when it is not loaded; none when it cannot be read.
     const Window* windowFor(int row) const;
+    /// Where the row's record is: its window and its offset there. While rows are being moved the row is
+    /// found by its key among the rows read before and by the re-read, so observers of the row signals
+    /// read the right record; none when it cannot be had.
+    std::pair<const Window*, int> locate(int row) const;
     /// Makes sure the window holding `row` is loaded; false when it cannot be read.
     bool ensureRow(int row) const { return windowFor(row) != nullptr; }
     /// Counts the rows and reads their keys in the background: the first load of a subclass.
@@ -110,6 +116,8 @@ private:
     mutable int m_askedLast = -1;
     mutable int m_foregroundReads = 0;
     mutable std::map<int, std::shared_ptr<const Window>> m_windows;
+    // While applying: each known key's record, from the windows read before and the fresh ones.
+    std::unordered_map<qint64, std::pair<std::shared_ptr<const Window>, int>> m_byKey;
     mutable std::deque<int> m_loaded;   // loaded windows, most recently used last
     mutable std::set<int> m_prefetching;
     mutable std::vector<QFuture<void>> m_prefetches;
@@ -135,10 +143,11 @@ public:
     /// The record at `row`, reading its window when needed.
     std::optional<T> record(int row) const
     {
-        const auto* window = static_cast<const Rows*>(windowFor(row));
+        const auto [found, offset] = locate(row);
+        const auto* window = static_cast<const Rows*>(found);
         if (!window)
             return std::nullopt;
-        const std::size_t at = static_cast<std::size_t>(row % kWindowSize);
+        const std::size_t at = static_cast<std::size_t>(offset);
         if (at >= window->rows.size())
             return std::nullopt;
         return window->rows[at];

@@ -146,8 +146,10 @@ TEST_F(LiveModel, ABackgroundSyncAppliesRowChangesAndKeepsTheSelection)
     while (refreshed.isEmpty())   // the keys of the first load
         ASSERT_TRUE(refreshed.wait(5000));
 
-    // The view shows rows 120 to 130 with row 125 selected and current.
+    // The view shows rows 120 to 130 with row 125 selected and current; the top rows were seen too.
     for (int row = 120; row <= 130; ++row)
+        model->data(model->index(row), kNameRole);
+    for (int row = 0; row <= 10; ++row)
         model->data(model->index(row), kNameRole);
     const QPersistentModelIndex selected{model->index(125)};
     ASSERT_EQ(selected.data(kNameRole).toString(), QStringLiteral("Track t00125"));
@@ -156,6 +158,12 @@ TEST_F(LiveModel, ABackgroundSyncAppliesRowChangesAndKeepsTheSelection)
     QSignalSpy inserted{model.get(), &QAbstractItemModel::rowsInserted};
     QSignalSpy removed{model.get(), &QAbstractItemModel::rowsRemoved};
     QSignalSpy moved{model.get(), &QAbstractItemModel::layoutChanged};
+    // Whoever hears of new rows can read them at once (the sidebar rebuilds right there).
+    QStringList seenOnInsert;
+    QObject::connect(model.get(), &QAbstractItemModel::rowsInserted, model.get(), [&](const QModelIndex&, int first, int last) {
+        for (int row = first; row <= last; ++row)
+            seenOnInsert.append(model->data(model->index(row), kNameRole).toString());
+    });
     refreshed.clear();
 
     std::thread sync{[this] {
@@ -199,6 +207,7 @@ TEST_F(LiveModel, ABackgroundSyncAppliesRowChangesAndKeepsTheSelection)
     EXPECT_EQ(model->foregroundReads(), readsBefore);
     EXPECT_EQ(selected.row(), 125 + 5 + 1 - 10);   // five new and one moved above it, ten gone
     EXPECT_EQ(names(*model), names(*fresh));
+    EXPECT_EQ(seenOnInsert, (QStringList{"Track t-0005", "Track t-0004", "Track t-0003", "Track t-0002", "Track t-0001"}));
     EXPECT_EQ(model->record(0)->id, QStringLiteral("t00200"));
 }
 
