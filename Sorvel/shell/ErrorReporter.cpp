@@ -296,9 +296,12 @@ void ErrorReporter::recordResponse(const QUrl& url, const QByteArray& method, in
 
 QString ErrorReporter::newReportPath() const
 {
+    // Named so that the names sort as the reports were made, also within one millisecond.
+    static std::atomic<quint64> sequence{0};
     return QDir(m_options.reportsFolder)
-        .filePath(QStringLiteral("report-%1-%2.json")
+        .filePath(QStringLiteral("report-%1-%2-%3.json")
                       .arg(QDateTime::currentMSecsSinceEpoch(), 13, 10, QLatin1Char('0'))
+                      .arg(sequence.fetch_add(1), 8, 10, QLatin1Char('0'))
                       .arg(QUuid::createUuid().toString(QUuid::Id128)));
 }
 
