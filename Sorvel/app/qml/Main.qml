@@ -22,7 +22,8 @@ ApplicationWindow {
     required property QtObject settingsPanes
 
     readonly property bool signedIn: appState.sessionState !== null
-    readonly property bool signingIn: !app.ready || appState.signingIn
+    // A session that exists already is kept on screen while the stored credentials are read again.
+    readonly property bool signingIn: !signedIn && (!app.ready || appState.signingIn)
     property bool sidebarShown: true
 
     title: "Sorvel"

@@ -45,8 +45,12 @@ TEST_F(WindowTest, SignedInTheFirstSyncScreenGivesWayToTheMainViewWithItsMenus)
 {
     open();
     signIn();
-    start();
     ASSERT_TRUE(waitForContent("contentView"));
+    // Reading the stored credentials again keeps the signed-in content (and its first sync) on screen.
+    QPointer<QQuickItem> shown = content();
+    start();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(content(), shown.data());
     auto* gate = window->findChild<shell::FirstSyncController*>();
     ASSERT_TRUE(gate);
     if (!gate->completed())
@@ -154,8 +158,12 @@ TEST_F(WindowTest, EachSidebarRowShowsItsSectionAndBackReturns)
 {
     open();
     signIn();
-    start();
     ASSERT_TRUE(waitForContent("contentView"));
+    // Reading the stored credentials again keeps the signed-in content (and its first sync) on screen.
+    QPointer<QQuickItem> shown = content();
+    start();
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(content(), shown.data());
     auto* gate = window->findChild<shell::FirstSyncController*>();
     ASSERT_TRUE(gate);
     ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
