@@ -111,8 +111,11 @@ void SorvelAudioPlayer::setElapsed(double seconds)
 void SorvelAudioPlayer::setCurrent(std::optional<Current> current)
 {
     yield({AudioPlayerEvent::Kind::ItemWillChange, current ? std::optional(current->item) : std::nullopt});
-    // The outgoing source stops before the new one becomes current; the new one is never touched here.
-    if (m_current && (!current || current->source != m_current->source))
+    // The outgoing source stops before the new one becomes current; the new one is never touched here. One
+    // kept for a reload stays usable.
+    const bool kept = m_current && std::any_of(m_bufferCache.begin(), m_bufferCache.end(),
+                                               [&](const auto& e) { return e.second == m_current->source; });
+    if (m_current && (!current || current->source != m_current->source) && !kept)
         m_current->source->cancel();
     // What was scheduled belonged to the outgoing source (whose address a new one may take over).
     if (!(m_current && current && m_current->source == current->source))
@@ -348,6 +351,18 @@ void SorvelAudioPlayer::clear()
     SLOG(m_log, info, "clear()", {});
     pause();
     m_countdownUntilTheNextItem.reset();
+    // The item is often loaded again right away (a queue that ended goes back to its start): its source,
+    // back at its start, is kept like a preloaded one, so a stream is not downloaded a second time.
+    if (m_current && !m_previous) {
+        try {
+            m_current->source->seek(0.0);
+            m_bufferCache.emplace_front(m_current->item.id, m_current->source);
+            while (m_bufferCache.size() > kMaxPreloaded)
+                m_bufferCache.pop_back();
+        } catch (const std::exception& e) {
+            SLOG(m_log, debug, "clear: the source is not kept", {{"error", e.what()}});
+        }
+    }
     setCurrent(std::nullopt);
     setElapsed(0.0);
     drainEvents();

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -32,9 +34,11 @@ struct Server {
     httplib::Server http;
     int port = 0;
     std::thread thread;
+    std::atomic<int> requests{0};   // answered so far
     explicit Server(const QString& folder)
     {
         http.set_mount_point("/", folder.toStdString());
+        http.set_logger([this](const httplib::Request&, const httplib::Response&) { ++requests; });
         port = http.bind_to_any_port("127.0.0.1");
         thread = std::thread([this] { http.listen_after_bind(); });
     }
@@ -100,6 +104,37 @@ TEST(Streaming, StreamedItemPlaysIsCachedAndThenPlaysFromTheCache)
         player.waitForPendingCommands();
     }
     EXPECT_EQ(readWav(dir.filePath("again.wav")).frames(), 2u * 44100);
+}
+
+// At its end the queue goes back to its first item, loaded and paused: from the stream already read, never
+// from a second download, with a stream cache or without one.
+TEST(Streaming, AQueueThatEndsLoadsItsFirstItemWithoutASecondDownload)
+{
+    QTemporaryDir served, dir;
+    ASSERT_TRUE(makeFlac(served.filePath("track1.flac"), 1.0));
+    for (const bool withCache : {false, true}) {
+        SCOPED_TRACE(withCache ? "with a cache" : "without a cache");
+        Server server{served.path()};
+        StreamDelegate delegate;
+        delegate.base = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port));
+        SorvelPlayer::Options options;
+        options.output = "wav:" + dir.filePath("out.wav");
+        const std::optional<QString> cache = withCache ? std::optional(dir.filePath("cache")) : std::nullopt;
+        SorvelPlayer player{delegate, cache, makeEqualizer(), true, options};
+        player.play({item("track1")}, 0);
+        ASSERT_TRUE(delegate.waitFor("queueDidChange"));
+        player.waitForPendingCommands();
+        player.waitForCacheTasks();
+        EXPECT_EQ(player.currentItem(), item("track1"));
+        EXPECT_EQ(player.playbackStatus(), PlaybackStatus::Paused);
+        EXPECT_EQ(server.requests.load(), 1);
+        // And it plays again from its start.
+        player.play();
+        ASSERT_TRUE(delegate.waitFor("queueDidChange", 2));
+        player.waitForPendingCommands();
+        EXPECT_EQ(delegate.count("didPlayToEnd track1"), 2);
+        EXPECT_EQ(server.requests.load(), 1);
+    }
 }
 
 TEST(Streaming, FinishedStreamsAreCheckedBeforeTheyAreCached)
