@@ -10,6 +10,11 @@
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SidebarModel.h"
 
+#include "Sorvel/model/FetchRequest.h"
+#include "Sorvel/model/Store.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/session/SessionState.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTest>
@@ -91,6 +96,41 @@ TEST_F(WindowTest, SignedInTheFirstSyncScreenGivesWayToTheMainViewWithItsMenus)
     click(menuItem(account, QStringLiteral("Sign Out")));
     ASSERT_TRUE(waitForContent("signInHost"));
     EXPECT_EQ(menuTitles(), QStringList{QStringLiteral("File")});
+}
+
+TEST_F(WindowTest, WhilePlayingSpaceTypesASpaceInTheSearchFieldInsteadOfPausing)
+{
+    open();
+    signIn();
+    start();
+    auto* gate = window->findChild<shell::FirstSyncController*>();
+    ASSERT_TRUE(gate);
+    ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+    auto tracks = persistence->store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    ASSERT_GE(tracks.size(), 2u);
+    tracks.resize(2);
+    auto& playback = root->appState().sessionState()->playbackManager();
+    root->appState().play(tracks, 0);
+    playback.waitForCommands();
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrack().has_value(); }));
+    ASSERT_NE(playback.playbackStatus(), player::PlaybackStatus::Paused);
+
+    QQuickItem* field = nullptr;
+    for (QQuickItem* candidate : window->contentItem()->findChildren<QQuickItem*>(QStringLiteral("searchField"))) {
+        if (candidate->isVisible())
+            field = candidate;
+    }
+    if (!field)
+        field = find("searchField");
+    ASSERT_TRUE(field);
+    click(field);
+    ASSERT_TRUE(field->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_A);
+    QTest::keyClick(window, Qt::Key_Space);
+    QTest::keyClick(window, Qt::Key_B);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("a b"));
+    playback.waitForCommands();
+    EXPECT_NE(playback.playbackStatus(), player::PlaybackStatus::Paused) << "Space went to the field, not to Pause";
 }
 
 TEST_F(WindowTest, SettingsOpenOnGeneralOnceAndCloseWithTheSession)
