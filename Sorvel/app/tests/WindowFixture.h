@@ -5,6 +5,7 @@
 #include "AppRoot.h"
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/session/tests/SyncFixture.h"
+#include "Sorvel/shell/FirstSyncController.h"
 #include "SorvelLog/tests/AwaitTask.h"
 #include "server-client/CredentialStore.h"
 
@@ -104,6 +105,22 @@ protected:
     }
     void start() { sorvel::testing::awaitTask(root->appState().start()); }
     void signIn() { sorvel::testing::awaitTask(root->appState().signIn(*credentials)); }
+
+    /// Makes the window, signs in and reads the stored credentials as a start does; gives the first-sync
+    /// gate. The signed-in content stays on screen through that second read (a new one would start the
+    /// first sync again).
+    shell::FirstSyncController* openSignedIn()
+    {
+        open();
+        signIn();
+        if (!waitForContent("contentView"))
+            return nullptr;
+        QPointer<QQuickItem> shown = content();
+        start();
+        EXPECT_TRUE(shown);
+        EXPECT_EQ(content(), shown.data()) << "the signed-in content was made anew";
+        return window->findChild<shell::FirstSyncController*>();
+    }
 
     /// The object named `name` in the window: through the object tree, else through the item tree
     /// (a Repeater's delegates are items of their row, not children of it).

@@ -48,15 +48,7 @@ TEST_F(WindowTest, SignedOutTheWindowShowsTheSignInHostAndOnlyTheFileMenu)
 
 TEST_F(WindowTest, SignedInTheFirstSyncScreenGivesWayToTheMainViewWithItsMenus)
 {
-    open();
-    signIn();
-    ASSERT_TRUE(waitForContent("contentView"));
-    // Reading the stored credentials again keeps the signed-in content (and its first sync) on screen.
-    QPointer<QQuickItem> shown = content();
-    start();
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(content(), shown.data());
-    auto* gate = window->findChild<shell::FirstSyncController*>();
+    auto* gate = openSignedIn();
     ASSERT_TRUE(gate);
     if (!gate->completed())
         EXPECT_TRUE(find("firstSyncScreen")) << "shown until the first full sync completed";
@@ -100,10 +92,7 @@ TEST_F(WindowTest, SignedInTheFirstSyncScreenGivesWayToTheMainViewWithItsMenus)
 
 TEST_F(WindowTest, WhilePlayingSpaceTypesASpaceInTheSearchFieldInsteadOfPausing)
 {
-    open();
-    signIn();
-    start();
-    auto* gate = window->findChild<shell::FirstSyncController*>();
+    auto* gate = openSignedIn();
     ASSERT_TRUE(gate);
     ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
     auto tracks = persistence->store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
@@ -196,15 +185,7 @@ TEST_F(WindowTest, ASecondStartBringsBackTheClosedWindowAndExits)
 
 TEST_F(WindowTest, EachSidebarRowShowsItsSectionAndBackReturns)
 {
-    open();
-    signIn();
-    ASSERT_TRUE(waitForContent("contentView"));
-    // Reading the stored credentials again keeps the signed-in content (and its first sync) on screen.
-    QPointer<QQuickItem> shown = content();
-    start();
-    EXPECT_TRUE(shown);
-    EXPECT_EQ(content(), shown.data());
-    auto* gate = window->findChild<shell::FirstSyncController*>();
+    auto* gate = openSignedIn();
     ASSERT_TRUE(gate);
     ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
     auto* sidebar = &root->sidebarModel();
