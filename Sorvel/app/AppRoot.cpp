@@ -34,6 +34,7 @@ Q_IMPORT_QML_PLUGIN(Sorvel_SignInPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvel_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(VSliderPlugin)
 Q_IMPORT_QML_PLUGIN(BlurhashImagePlugin)
+Q_IMPORT_QML_PLUGIN(NowPlayingBarPlugin)
 
 namespace sorvel::app {
 namespace {
@@ -64,7 +65,11 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
     , m_trayMenu{std::make_unique<shell::TrayMenuModel>(*m_playback)}
     , m_nowPlaying{std::make_unique<shell::NowPlayingController>(
           *m_playback, m_appState->settings(), *m_routeManager,
-          shell::NowPlayingActions{shell::NowPlayingActions::appStateFavoriteToggle(*m_appState), {}},
+          shell::NowPlayingActions{shell::NowPlayingActions::appStateFavoriteToggle(*m_appState),
+                                   [app = m_appState.get()] {
+                                       app->setShowSettingsSheet(false);
+                                       app->setShowNowPlayingSheet(false);
+                                   }},
           &m_appState->persistence())}
     , m_signInFlow{std::make_unique<signin::SignInFlow>(m_appState->settings(), signin::SignInFlow::signingInto(*m_appState),
                                                         signin::SignInFlow::demoServerFromEnvironment())}

@@ -241,7 +241,9 @@ void NowPlayingController::refreshTrack()
 void NowPlayingController::refreshHasNext()
 {
     auto* manager = m_playback.manager();
-    const bool hasNext = manager && manager->player().hasNextItem();
+    // Under repeat all the last item goes on to the first; under repeat one the current item plays again.
+    const bool hasNext = manager && m_track
+        && (manager->repeatMode() != player::RepeatMode::None || manager->player().hasNextItem());
     if (hasNext == m_hasNext)
         return;
     m_hasNext = hasNext;

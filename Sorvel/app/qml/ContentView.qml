@@ -13,6 +13,7 @@ Item {
     required property QtObject icons
     required property QtObject sidebarModel
     required property QtObject alerts
+    required property QtObject nowPlaying
     property bool sidebarShown: true
 
     signal lyricsRequested()
@@ -44,6 +45,7 @@ Item {
             icons: root.icons
             sidebarModel: root.sidebarModel
             alerts: root.alerts
+            nowPlaying: root.nowPlaying
             sidebarShown: root.sidebarShown
             onLyricsRequested: root.lyricsRequested()
         }

@@ -103,6 +103,7 @@ ApplicationWindow {
             icons: window.icons
             sidebarModel: window.sidebarModel
             alerts: window.alerts
+            nowPlaying: window.app.nowPlaying
             sidebarShown: window.sidebarShown
             onLyricsRequested: window.showLyricsWindow()
         }

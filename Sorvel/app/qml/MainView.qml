@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Session
 import Sorvel.Shell
+import NowPlayingBar
 
 // The main view: sidebar, section and up-next pane side by side over the now-playing bar, with the
 // sheets and alerts every section shares. Its start-up work runs each time it is made.
@@ -15,6 +16,7 @@ Item {
     required property IconTable icons
     required property SidebarModel sidebarModel
     required property QtObject alerts
+    required property NowPlayingController nowPlaying
     property bool sidebarShown: true
 
     signal lyricsRequested()
@@ -85,10 +87,40 @@ Item {
             }
         }
 
-        NowPlayingBarSlot {
+        NowPlayingBar {
             objectName: "nowPlayingBar"
             Layout.fillWidth: true
             Layout.preferredHeight: 80
+            icons: root.icons
+            hasTrack: root.nowPlaying.hasTrack
+            trackId: root.nowPlaying.trackId
+            title: root.nowPlaying.title
+            artists: root.nowPlaying.artist
+            durationInSeconds: root.nowPlaying.duration
+            albumId: root.nowPlaying.albumId
+            artworkSource: root.nowPlaying.artworkSource
+            blurhash: root.nowPlaying.blurhash
+            favorite: root.nowPlaying.favorite
+            playbackStatus: root.nowPlaying.status
+            shuffling: root.nowPlaying.shuffling
+            repeatMode: root.nowPlaying.repeatMode
+            hasNextTrack: root.nowPlaying.hasNext
+            volume: root.nowPlaying.volume
+            elapsedSeconds: root.nowPlaying.elapsedSeconds
+            queueShown: root.appState.showUpNextInspector
+            currentDuration: function() { return root.nowPlaying.currentDuration() }
+            onPlay: root.nowPlaying.play()
+            onPause: root.nowPlaying.pause()
+            onSeek: (seconds) => root.nowPlaying.seek(seconds)
+            onForward: root.nowPlaying.forward()
+            onBackward: root.nowPlaying.backward()
+            onToggleShuffle: root.nowPlaying.toggleShuffle()
+            onToggleRepeat: root.nowPlaying.toggleRepeat()
+            onToggleFavorite: root.nowPlaying.toggleFavorite()
+            onAdjustVolume: (volume) => root.nowPlaying.adjustVolume(volume)
+            onNavigateToAlbum: (albumId) => root.nowPlaying.navigateToAlbum(albumId)
+            onQueueToggled: root.appState.toggleUpNextInspector()
+            onLyricsRequested: root.lyricsRequested()
         }
     }
 

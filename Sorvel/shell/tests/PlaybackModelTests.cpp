@@ -299,3 +299,23 @@ TEST_F(PlaybackModelTest, TrayMenuInItsFourStates)
     EXPECT_EQ(quit.count(), 1);
     EXPECT_EQ(tray.entries().size(), int(tray.items().size()));
 }
+
+TEST_F(PlaybackModelTest, OnTheLastTrackNextIsOfferedOnlyUnderARepeatMode)
+{
+    NowPlayingController bar(playback, library->settings(), routes, {}, &library->persistence());
+    startManager();
+    QSignalSpy status(manager.get(), &PlaybackManager::playbackStatusChanged);
+    manager->play(tracks, int(tracks.size()) - 1, std::nullopt);
+    while (manager->playbackStatus() != PlaybackStatus::Playing || !manager->currentTrack())
+        ASSERT_TRUE(status.wait(kGuardMs));
+    manager->waitForCommands();
+
+    const struct { player::RepeatMode mode; bool hasNext; } rows[] = {
+        {player::RepeatMode::None, false}, {player::RepeatMode::All, true},
+        {player::RepeatMode::One, true}, {player::RepeatMode::None, false},
+    };
+    for (const auto& row : rows) {
+        manager->setRepeatMode(row.mode);
+        EXPECT_EQ(bar.hasNext(), row.hasNext) << int(row.mode);
+    }
+}

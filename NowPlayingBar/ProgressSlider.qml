@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import NowPlayingBar
+
+// Elapsed time, the position slider over the track's length, and the length. It reads the position
+// every 33 ms while `polling` (its window shown and the track playing), follows nothing while the knob
+// is held, and seeks once when it is let go.
+RowLayout {
+    id: root
+    property real durationInSeconds: 0
+    property var position: function() { return 0 }
+    property bool polling: false
+    readonly property alias progress: progressState
+
+    signal seek(real seconds)
+
+    /// One read of the position (also on an item change, a status change and a seek).
+    function read() { progressState.follow(root.position()) }
+
+    spacing: 8
+
+    ProgressState {
+        id: progressState
+        duration: root.durationInSeconds
+        onSeekRequested: (seconds) => root.seek(seconds)
+    }
+
+    Timer {
+        objectName: "progressTimer"
+        interval: 33
+        repeat: true
+        running: root.polling
+        triggeredOnStart: true
+        onTriggered: root.read()
+    }
+
+    Component.onCompleted: read()
+
+    TextMetrics {
+        id: widest
+        font: elapsed.font
+        text: "00:00"
+    }
+
+    Label {
+        id: elapsed
+        objectName: "elapsedLabel"
+        Layout.preferredWidth: Math.max(widest.width, implicitWidth)
+        horizontalAlignment: Text.AlignRight
+        text: progressState.elapsedText
+        font.pixelSize: Math.round(Qt.application.font.pixelSize * 0.85)
+        opacity: 0.65
+    }
+    Slider {
+        id: slider
+        objectName: "positionSlider"
+        Layout.fillWidth: true
+        from: 0
+        to: progressState.duration
+        value: progressState.value
+        Accessible.name: qsTr("Position")
+        onMoved: progressState.move(value)
+        onPressedChanged: progressState.setPressed(pressed, value)
+    }
+    Label {
+        objectName: "totalLabel"
+        Layout.preferredWidth: Math.max(widest.width, implicitWidth)
+        text: progressState.totalText
+        font.pixelSize: Math.round(Qt.application.font.pixelSize * 0.85)
+        opacity: 0.65
+    }
+}
