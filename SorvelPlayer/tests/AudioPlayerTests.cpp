@@ -15,13 +15,74 @@ using namespace sorvel::player::testing;
 
 namespace {
 
+// Counts the buffers it hands out, so a test can wait for a number of them.
+class CountingSource : public ConstantSource {
+public:
+    using ConstantSource::ConstantSource;
+    PcmBufferPtr nextBuffer() override
+    {
+        auto b = ConstantSource::nextBuffer();
+        {
+            std::lock_guard l{m_countMutex};
+            ++m_count;
+        }
+        m_counted.notify_all();
+        return b;
+    }
+    int count()
+    {
+        std::lock_guard l{m_countMutex};
+        return m_count;
+    }
+    bool waitForCount(int n)
+    {
+        std::unique_lock l{m_countMutex};
+        return m_counted.wait_for(l, std::chrono::seconds(60), [&] { return m_count >= n; });
+    }
+
+private:
+    std::mutex m_countMutex;
+    std::condition_variable m_counted;
+    int m_count = 0;
+};
+
+// An output that takes nothing: its first write blocks until the engine stops it.
+class StuckSink : public AudioSink {
+public:
+    void open() override { m_interrupted = false; }
+    bool write(const float*, int) override
+    {
+        std::unique_lock l{m_mutex};
+        m_wake.wait(l, [&] { return m_interrupted; });
+        return false;
+    }
+    void interrupt() override
+    {
+        {
+            std::lock_guard l{m_mutex};
+            m_interrupted = true;
+        }
+        m_wake.notify_all();
+    }
+    void close() override {}
+    QString name() const override { return "stuck"; }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_interrupted = false;
+};
+
 struct Delegate : SorvelAudioPlayerDelegate {
     std::atomic<int> asked{0};
+    std::shared_ptr<CountingSource> counted;   // the last "count:" item's source
     std::shared_ptr<PlayerSource> audioPlayerItemAudioSource(const SorvelPlayerItem& item) override
     {
         ++asked;
         if (item.id.startsWith("fail"))
             throw std::runtime_error("cannot open");
+        if (item.id.startsWith("count:"))
+            return counted = std::make_shared<CountingSource>(item.id, item.id.section(':', 1).toInt(), 0.1f);
         const auto parts = item.id.split(':');
         return std::make_shared<ConstantSource>(item.id, parts.value(1).toInt(), parts.value(0).toFloat());
     }
@@ -160,15 +221,15 @@ TEST(AudioPlayer, PlayReportsPlayingTwiceAndPauseOnce)
 
 TEST(AudioPlayer, ReadAheadIsBoundedBySeventeenBuffers)
 {
-    Harness h;
-    h.on([](SorvelAudioPlayer& p) { p.play(item("0.1:4410000")); });
-    int most = 0;
-    for (int i = 0; i < 200; ++i) {   // sampled while the paced sink plays
-        most = std::max(most, h.player->buffersScheduled());
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_LE(most, SorvelAudioPlayer::kMaxScheduledBuffers);
-    EXPECT_GE(most, SorvelAudioPlayer::kMaxScheduledBuffers - 1);
+    // An output that takes nothing: the reading thread schedules its seventeen buffers, reads one more and
+    // holds it until there is room, which never comes.
+    Harness h{std::make_unique<StuckSink>()};
+    h.on([](SorvelAudioPlayer& p) { p.play(item("count:4410000")); });
+    ASSERT_TRUE(h.delegate.counted);
+    ASSERT_TRUE(h.delegate.counted->waitForCount(SorvelAudioPlayer::kMaxScheduledBuffers + 1));
+    h.on([](SorvelAudioPlayer&) {});
+    EXPECT_EQ(h.player->buffersScheduled(), SorvelAudioPlayer::kMaxScheduledBuffers);
+    EXPECT_EQ(h.delegate.counted->count(), SorvelAudioPlayer::kMaxScheduledBuffers + 1);
     h.on([](SorvelAudioPlayer& p) { p.pause(); });
 }
 
