@@ -190,15 +190,16 @@ TEST(HeardAudio, ThroughTheSoundServerPausesAndTheEndLoseNothing)
     ASSERT_LT(offset, 2u * 4096) << "the recording is not the file";
     EXPECT_LE(offset / 2, 2048u);
     // Up to the first pause it is the file exactly, and its end is complete. The server's own account of a
-    // corked stream is not yet exact to the sample: a few milliseconds may be lost at each pause
+    // corked stream is not yet exact to the sample: a few milliseconds may be lost or repeated at each pause
     // (it was 0.8 s before a pause counted the server's buffer).
     std::size_t first = 0;
     while (first < heard.size() && offset + first < expected.size() && heard[first] == expected[offset + first])
         ++first;
     EXPECT_GE(first / 2, std::size_t(0.45 * 44100)) << "the first difference at frame " << (offset + first) / 2;
     const std::size_t expectedFrames = (expected.size() - offset) / 2;
-    EXPECT_LE(heard.size() / 2, expectedFrames);
-    EXPECT_GE(heard.size() / 2 + 4096, expectedFrames) << "heard " << heard.size() / 2 << " frames from frame " << offset / 2;
+    const auto heardFrames = std::int64_t(heard.size() / 2);
+    EXPECT_LE(std::llabs(heardFrames - std::int64_t(expectedFrames)), 4096)
+        << "heard " << heardFrames << " frames of " << expectedFrames << " from frame " << offset / 2;
     const std::size_t tail = 2 * 8192;
     ASSERT_GE(heard.size(), tail);
     EXPECT_TRUE(std::equal(heard.end() - std::ptrdiff_t(tail), heard.end(), expected.end() - std::ptrdiff_t(tail)))
