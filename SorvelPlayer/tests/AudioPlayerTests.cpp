@@ -46,15 +46,23 @@ private:
     int m_count = 0;
 };
 
-// An output that takes nothing: its first write blocks until the engine stops it.
+// An output that takes nothing until released: its writes block meanwhile (unless the engine stops it).
 class StuckSink : public AudioSink {
 public:
     void open() override { m_interrupted = false; }
     bool write(const float*, int) override
     {
         std::unique_lock l{m_mutex};
-        m_wake.wait(l, [&] { return m_interrupted; });
-        return false;
+        m_wake.wait(l, [&] { return m_interrupted || m_released; });
+        return !m_interrupted;
+    }
+    void release()
+    {
+        {
+            std::lock_guard l{m_mutex};
+            m_released = true;
+        }
+        m_wake.notify_all();
     }
     void interrupt() override
     {
@@ -71,6 +79,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     bool m_interrupted = false;
+    bool m_released = false;
 };
 
 struct Delegate : SorvelAudioPlayerDelegate {
@@ -223,13 +232,16 @@ TEST(AudioPlayer, ReadAheadIsBoundedBySeventeenBuffers)
 {
     // An output that takes nothing: the reading thread schedules its seventeen buffers, reads one more and
     // holds it until there is room, which never comes.
-    Harness h{std::make_unique<StuckSink>()};
+    auto sink = std::make_unique<StuckSink>();
+    StuckSink* stuck = sink.get();
+    Harness h{std::move(sink)};
     h.on([](SorvelAudioPlayer& p) { p.play(item("count:4410000")); });
     ASSERT_TRUE(h.delegate.counted);
     ASSERT_TRUE(h.delegate.counted->waitForCount(SorvelAudioPlayer::kMaxScheduledBuffers + 1));
     h.on([](SorvelAudioPlayer&) {});
     EXPECT_EQ(h.player->buffersScheduled(), SorvelAudioPlayer::kMaxScheduledBuffers);
     EXPECT_EQ(h.delegate.counted->count(), SorvelAudioPlayer::kMaxScheduledBuffers + 1);
+    stuck->release();   // a pause waits for the output's write in progress
     h.on([](SorvelAudioPlayer& p) { p.pause(); });
 }
 
