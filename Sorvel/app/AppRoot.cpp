@@ -30,6 +30,7 @@
 Q_IMPORT_QML_PLUGIN(Sorvel_AppPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvel_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvel_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Sorvel_TracksPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvel_SignInPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvel_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(VSliderPlugin)

@@ -73,6 +73,7 @@ Item {
                 routes: root.routeManager
                 sidebarModel: root.sidebarModel
                 icons: root.icons
+                appState: root.appState
                 syncStatus: syncStatus
                 showUpNextInspector: root.appState.showUpNextInspector
                 onQueueToggled: root.appState.toggleUpNextInspector()

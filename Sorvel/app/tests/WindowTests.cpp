@@ -200,8 +200,11 @@ TEST_F(WindowTest, EachSidebarRowShowsItsSectionAndBackReturns)
             QQuickItem* page = pages && pages->property("depth").toInt() > 0
                                    ? pages->property("currentItem").value<QQuickItem*>()
                                    : findItem(host, QLatin1String("rootPage"));
-            QQuickItem* text = findItem(page, QLatin1String("pageHeading"));
-            return text ? text->property("text").toString() : QString{};
+            if (QQuickItem* text = findItem(page, QLatin1String("pageHeading")))
+                return text->property("text").toString();
+            // A page without a heading of its own (the songs table) announces its heading.
+            QObject* shown = page ? page->property("item").value<QObject*>() : nullptr;
+            return shown ? shown->property("heading").toString() : QString{};
         }
         return QString{};
     };

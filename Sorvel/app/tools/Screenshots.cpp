@@ -10,6 +10,8 @@
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/session/SyncStatusLabel.h"
 #include "Sorvel/shell/FirstSyncController.h"
+#include "Sorvel/shell/RouteManager.h"
+#include "Sorvel/tracks/SongsTableModel.h"
 #include "SorvelLog/Log.h"
 #include "server-client/Client.h"
 
@@ -131,6 +133,8 @@ public:
         if (!app::tools::waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }))
             return false;
         save(window, QStringLiteral("main-home-%1.png").arg(theme));
+        if (!shootSongs(root, window, theme))
+            return false;
         if (!shootSettings(window, theme))
             return false;
         QCoro::waitFor(root.appState().signOut());
@@ -148,6 +152,30 @@ private:
             if (auto* found = findItem(child, name))
                 return found;
         return nullptr;
+    }
+
+    /// The Songs section with its table filled, then back to Home.
+    bool shootSongs(app::AppRoot& root, QQuickWindow* window, const QString& theme)
+    {
+        root.routeManager().select(shell::Section::Songs);
+        tracks::SongsTableModel* songs = nullptr;
+        const auto filled = [&] {
+            // The section's pages are the item tree's, not the window's children.
+            QQuickItem* view = findItem(window->contentItem(), QLatin1String("songsView"));
+            songs = view ? view->property("model").value<tracks::SongsTableModel*>() : nullptr;
+            return songs && songs->isLoaded() && songs->rowCount() > 0;
+        };
+        while (!filled()) {
+            if (songs) {
+                if (!app::tools::waitUntil(songs, SIGNAL(loadedChanged()), filled))
+                    return false;
+            } else {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            }
+        }
+        save(window, QStringLiteral("songs-%1.png").arg(theme));
+        root.routeManager().select(shell::Section::Home);
+        return true;
     }
 
     bool shootSignIn(QQuickWindow* window, const QString& theme)

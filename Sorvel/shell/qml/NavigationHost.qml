@@ -12,6 +12,7 @@ Item {
     required property var rootView
     required property string rootTitle
     required property IconTable icons
+    property QtObject appState: null
     property bool current: false
     property bool regular: false
     property QtObject syncStatus: null
@@ -53,7 +54,7 @@ Item {
 
     Component {
         id: pageComponent
-        DestinationPage { icons: host.icons }
+        DestinationPage { icons: host.icons; appState: host.appState }
     }
 
     ColumnLayout {
@@ -89,6 +90,7 @@ Item {
                 active: host.shownOnce
                 activeView: host.rootView
                 icons: host.icons
+                appState: host.appState
             }
 
             StackView {

@@ -11,6 +11,8 @@ Item {
     required property IconTable icons
     /// The running sync step (a SyncStatusLabelModel); none: no indicator.
     property QtObject syncStatus: null
+    /// The app state, handed to the pages that show the library.
+    property QtObject appState: null
     /// Whether the up-next pane shows (the queue button is checked while it does).
     property bool showUpNextInspector: false
 
@@ -32,6 +34,7 @@ Item {
                 objectName: "navigationHost" + index
                 stack: root.routes.stack(index)
                 icons: root.icons
+                appState: root.appState
                 section: { root.routes.selected; return root.routes.sectionOf(index) }
                 rootView: root.routes.rootView(section)
                 rootTitle: { root.sidebarModel.revision; return root.sidebarModel.toolbarTitle(section) }

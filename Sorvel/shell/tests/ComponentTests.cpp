@@ -17,6 +17,7 @@
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Sorvel_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Sorvel_TracksPlugin)
 
 using sorvel::shell::IconTable;
 

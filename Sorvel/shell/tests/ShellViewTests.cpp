@@ -26,6 +26,7 @@
 
 Q_IMPORT_QML_PLUGIN(Sorvel_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvel_ShellPlugin)
+Q_IMPORT_QML_PLUGIN(Sorvel_TracksPlugin)
 
 using namespace sorvel;
 using namespace sorvel::shell;
@@ -195,8 +196,12 @@ protected:
         QQuickItem* pages = named(QStringLiteral("pages"), host);
         QQuickItem* page = pages && pages->property("depth").toInt() > 0 ? pages->property("currentItem").value<QQuickItem*>()
                                                                          : named(QStringLiteral("rootPage"), host);
-        QQuickItem* heading = named(QStringLiteral("pageHeading"), page);
-        return heading ? heading->property("text").toString() : QString{};
+        if (QQuickItem* heading = named(QStringLiteral("pageHeading"), page))
+            return heading->property("text").toString();
+        // A page without a heading of its own (the songs table) is named by its toolbar; its heading
+        // is what the page announces.
+        QObject* shown = page ? page->property("item").value<QObject*>() : nullptr;
+        return shown ? shown->property("heading").toString() : QString{};
     }
     QString shownTitle()
     {

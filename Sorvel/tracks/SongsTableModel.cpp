@@ -1,0 +1,529 @@
+#include "Sorvel/tracks/SongsTableModel.h"
+
+#include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/SorvelQuery.h"
+#include "Sorvel/model/StoreSql.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/session/AppState.h"
+#include "Sorvel/session/SessionState.h"
+#include "SorvelLog/Log.h"
+
+#include <QHash>
+#include <QLocale>
+#include <QThread>
+
+#include <SQLiteCpp/Statement.h>
+
+namespace sorvel::tracks {
+
+namespace {
+
+const auto& log()
+{
+    static const auto logger = sorvel::log::logger("SongsTable");
+    return logger;
+}
+
+const QSet<QString> kReadTables{QStringLiteral("tracks"), QStringLiteral("albums"), QStringLiteral("libraries")};
+
+/// The ORDER BY of a sort column; the row id last, so equal keys keep one order between reads.
+QString orderBy(const QString& column)
+{
+    if (column == QLatin1String("artists"))
+        return QStringLiteral("album.album_artist, track.album_sort_name, track.disc_number, track.index_number, track.pk");
+    if (column == QLatin1String("album"))
+        return QStringLiteral("track.album_sort_name, track.disc_number, track.index_number, track.pk");
+    if (column == QLatin1String("dateAdded"))
+        return QStringLiteral("track.date_added DESC, track.pk");
+    return QStringLiteral("track.sort_name, track.pk");
+}
+
+} // namespace
+
+/// Owns a connection of the reader thread and reads the rows there.
+class SongsQueryWorker : public QObject {
+public:
+    explicit SongsQueryWorker(model::PersistenceManager& persistence) : m_persistence(persistence) {}
+
+    std::vector<SongRow> read(const QString& sortColumn)
+    {
+        if (!m_store)
+            m_store = m_persistence.openConnection();
+        const model::Predicate scope = model::SorvelQuery::scope(QStringLiteral("track"), model::SorvelQuery{*m_store}.libraryIds());
+        const QString sql = QStringLiteral(
+                                "SELECT track.id, track.name, track.track_artist, album.name, track.duration_in_seconds, "
+                                "track.date_added, track.is_favorite FROM tracks AS track "
+                                "LEFT JOIN albums AS album ON album.pk = track.album_id WHERE ")
+                            + scope.sql + QStringLiteral(" ORDER BY ") + orderBy(sortColumn);
+        std::vector<SongRow> rows;
+        SQLite::Statement s{m_store->database(), sql.toStdString()};
+        int index = 1;
+        for (const QVariant& argument : scope.arguments)
+            model::sql::bindVariant(s, index++, argument);
+        const QLocale locale;
+        while (s.executeStep()) {
+            SongRow row;
+            row.id = model::sql::text(s.getColumn(0)).value_or(QString{});
+            row.title = model::sql::text(s.getColumn(1)).value_or(QStringLiteral("Untitled"));
+            row.artists = model::sql::text(s.getColumn(2)).value_or(QString{});
+            row.album = model::sql::text(s.getColumn(3)).value_or(QStringLiteral("Untitled album"));
+            row.duration = SongsTableModel::formatDuration(model::sql::integer(s.getColumn(4)));
+            if (const auto added = model::sql::date(s.getColumn(5)))
+                row.dateAdded = locale.toString(added->toLocalTime().date(), QLocale::ShortFormat);
+            row.favorite = model::sql::integer(s.getColumn(6)) != 0;
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+private:
+    model::PersistenceManager& m_persistence;
+    std::unique_ptr<model::Store> m_store;
+};
+
+QString SongsTableModel::columnId(int column)
+{
+    switch (column) {
+    case Title: return QStringLiteral("title");
+    case Artists: return QStringLiteral("artists");
+    case Album: return QStringLiteral("album");
+    case Duration: return QStringLiteral("duration");
+    case DateAdded: return QStringLiteral("dateAdded");
+    case Favorite: return QStringLiteral("favorite");
+    default: return {};
+    }
+}
+
+QString SongsTableModel::formatDuration(qint64 seconds)
+{
+    if (seconds < 0)
+        seconds = 0;
+    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+SongsTableModel::SongsTableModel(QObject* parent) : TrackTableModel(parent)
+{
+    m_coalesce.setSingleShot(true);
+    m_coalesce.setInterval(250);
+    connect(&m_coalesce, &QTimer::timeout, this, &SongsTableModel::requery);
+}
+
+SongsTableModel::~SongsTableModel()
+{
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+        delete m_worker;
+        delete m_thread;
+    }
+}
+
+void SongsTableModel::setPersistence(model::PersistenceManager* persistence)
+{
+    if (persistence == m_persistence)
+        return;
+    if (m_thread) {
+        m_thread->quit();
+        m_thread->wait();
+        delete m_worker;
+        delete m_thread;
+        m_thread = nullptr;
+        m_worker = nullptr;
+    }
+    disconnect(m_changes);
+    m_persistence = persistence;
+    if (!m_persistence) {
+        apply({});
+        return;
+    }
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("SongsTable reader"));
+    m_worker = new SongsQueryWorker(*m_persistence);
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+    m_changes = connect(m_persistence, &model::PersistenceManager::tablesChanged, this, &SongsTableModel::onTablesChanged);
+    requery();
+}
+
+void SongsTableModel::setAppState(session::AppState* appState)
+{
+    if (appState == m_appState)
+        return;
+    if (m_appState)
+        disconnect(m_appState, nullptr, this, nullptr);
+    m_appState = appState;
+    if (m_appState)
+        connect(m_appState, &session::AppState::sessionStateChanged, this, &SongsTableModel::followPlayback);
+    followPlayback();
+    setPersistence(m_appState ? &m_appState->persistence() : nullptr);
+    emit appStateChanged();
+}
+
+QObject* SongsTableModel::appStateObject() const
+{
+    return m_appState;
+}
+
+void SongsTableModel::setAppStateObject(QObject* appState)
+{
+    setAppState(qobject_cast<session::AppState*>(appState));
+}
+
+void SongsTableModel::followPlayback()
+{
+    for (const auto& c : m_playbackConnections)
+        disconnect(c);
+    m_playbackConnections.clear();
+    session::SessionState* session = m_appState ? m_appState->sessionState() : nullptr;
+    if (!session) {
+        setNowPlaying({}, false);
+        return;
+    }
+    playback::PlaybackManager* manager = &session->playbackManager();
+    const auto update = [this, manager] {
+        const auto current = manager->currentTrack();
+        setNowPlaying(current && current->id ? *current->id : QString{},
+                      manager->playbackStatus() == player::PlaybackStatus::Playing);
+    };
+    m_playbackConnections.push_back(connect(manager, &playback::PlaybackManager::currentTrackChanged, this, update));
+    m_playbackConnections.push_back(connect(manager, &playback::PlaybackManager::playbackStatusChanged, this, update));
+    update();
+}
+
+void SongsTableModel::setSortColumn(const QString& column)
+{
+    if (column == m_sortColumn)
+        return;
+    m_sortColumn = column;
+    emit sortColumnChanged();
+    requery();
+}
+
+void SongsTableModel::onTablesChanged(const model::StoreChange& change)
+{
+    if (change.touches(kReadTables) && !m_coalesce.isActive())
+        m_coalesce.start();
+}
+
+void SongsTableModel::requery()
+{
+    if (!m_worker)
+        return;
+    m_coalesce.stop();
+    const quint64 generation = ++m_generation;
+    ++m_queriesStarted;
+    QPointer<SongsTableModel> self{this};
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, self, generation, column = m_sortColumn] {
+        auto rows = std::make_shared<std::vector<SongRow>>();
+        try {
+            *rows = worker->read(column);
+        } catch (const std::exception& e) {
+            log()->error("Failed to load data, error={}", e.what());
+        }
+        // Posted to the model's thread; dropped with the model when it went first.
+        QMetaObject::invokeMethod(self.data(), [self, generation, rows] {
+            if (self)
+                self->onLoaded(generation, rows);
+        }, Qt::QueuedConnection);
+    }, Qt::QueuedConnection);
+}
+
+void SongsTableModel::onLoaded(quint64 generation, std::shared_ptr<std::vector<SongRow>> rows)
+{
+    if (generation != m_generation)
+        return;   // a newer read is on its way
+    log()->info("Fetched {} track(s)", rows->size());
+    if (holdUpdates())
+        m_waiting = std::move(*rows);
+    else
+        apply(std::move(*rows));
+    emit readFinished();
+}
+
+void SongsTableModel::updatesReleased()
+{
+    if (!m_waiting)
+        return;
+    auto rows = std::move(*m_waiting);
+    m_waiting.reset();
+    apply(std::move(rows));
+}
+
+void SongsTableModel::apply(std::vector<SongRow> next)
+{
+    if (m_rows.empty() || next.empty()) {
+        beginResetModel();
+        m_rows = std::move(next);
+        endResetModel();
+    } else {
+        QHash<QString, int> inNext;
+        inNext.reserve(static_cast<int>(next.size()));
+        for (std::size_t i = 0; i < next.size(); ++i)
+            inNext.insert(next[i].id, static_cast<int>(i));
+        // Rows that went, in runs from the end so the earlier positions hold.
+        for (int end = static_cast<int>(m_rows.size()) - 1; end >= 0;) {
+            if (inNext.contains(m_rows[end].id)) {
+                --end;
+                continue;
+            }
+            int first = end;
+            while (first > 0 && !inNext.contains(m_rows[first - 1].id))
+                --first;
+            beginRemoveRows({}, first, end);
+            m_rows.erase(m_rows.begin() + first, m_rows.begin() + end + 1);
+            endRemoveRows();
+            end = first - 1;
+        }
+        // The rows kept must be in the new order; a move is read as a new list.
+        QSet<QString> kept;
+        kept.reserve(static_cast<int>(m_rows.size()));
+        for (const auto& row : m_rows)
+            kept.insert(row.id);
+        bool sameOrder = true;
+        std::size_t at = 0;
+        for (const auto& row : next) {
+            if (!kept.contains(row.id))
+                continue;
+            if (at >= m_rows.size() || m_rows[at].id != row.id) {
+                sameOrder = false;
+                break;
+            }
+            ++at;
+        }
+        if (!sameOrder) {
+            beginResetModel();
+            m_rows = std::move(next);
+            endResetModel();
+        } else {
+            // New rows, in runs at their places.
+            for (std::size_t i = 0; i < next.size();) {
+                if (kept.contains(next[i].id)) {
+                    ++i;
+                    continue;
+                }
+                std::size_t last = i;
+                while (last + 1 < next.size() && !kept.contains(next[last + 1].id))
+                    ++last;
+                beginInsertRows({}, static_cast<int>(i), static_cast<int>(last));
+                m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(i), next.begin() + static_cast<std::ptrdiff_t>(i),
+                              next.begin() + static_cast<std::ptrdiff_t>(last) + 1);
+                endInsertRows();
+                i = last + 1;
+            }
+            // Changed values, in runs.
+            for (std::size_t i = 0; i < next.size();) {
+                if (m_rows[i] == next[i]) {
+                    ++i;
+                    continue;
+                }
+                std::size_t last = i;
+                while (last + 1 < next.size() && !(m_rows[last + 1] == next[last + 1]))
+                    ++last;
+                for (std::size_t j = i; j <= last; ++j)
+                    m_rows[j] = next[j];
+                emit dataChanged(index(static_cast<int>(i), 0), index(static_cast<int>(last), ColumnCount - 1));
+                i = last + 1;
+            }
+        }
+    }
+    updateCurrentRow();
+    if (!m_loaded) {
+        m_loaded = true;
+        emit loadedChanged();
+    }
+    emit rowsRefreshed();
+}
+
+void SongsTableModel::setNowPlaying(const QString& trackId, bool playing)
+{
+    const bool statusChanged = playing != m_playing;
+    m_playing = playing;
+    if (trackId != m_playingId) {
+        m_playingId = trackId;
+        updateCurrentRow();
+    } else if (statusChanged && m_currentRow) {
+        emit dataChanged(index(*m_currentRow, Marker), index(*m_currentRow, Marker), {MarkerRole});
+    }
+}
+
+void SongsTableModel::updateCurrentRow()
+{
+    std::optional<int> found;
+    if (!m_playingId.isEmpty()) {
+        for (std::size_t i = 0; i < m_rows.size(); ++i)
+            if (m_rows[i].id == m_playingId) {
+                found = static_cast<int>(i);
+                break;
+            }
+    }
+    const std::optional<int> old = m_currentRow;
+    m_currentRow = found;
+    // Both cells are redrawn even when the index stayed: the row under it may be another track now.
+    if (old && *old < rowCount())
+        emit dataChanged(index(*old, Marker), index(*old, Marker), {MarkerRole});
+    if (found && found != old)
+        emit dataChanged(index(*found, Marker), index(*found, Marker), {MarkerRole});
+    if (old != found)
+        log()->info("currentTrackIndex didChange old={} new={}", old ? std::to_string(*old) : std::string{"none"},
+                    found ? std::to_string(*found) : std::string{"none"});
+}
+
+int SongsTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int SongsTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : ColumnCount;
+}
+
+QVariant SongsTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    const SongRow& row = m_rows[static_cast<std::size_t>(index.row())];
+    if (role == MarkerRole) {
+        if (index.column() != Marker || !m_currentRow || *m_currentRow != index.row())
+            return QString{};
+        return m_playing ? QStringLiteral("playing") : QStringLiteral("paused");
+    }
+    if (role == SecondaryRole)
+        return index.column() == Favorite;
+    if (role != Qt::DisplayRole)
+        return {};
+    switch (index.column()) {
+    case Title: return row.title;
+    case Artists: return row.artists;
+    case Album: return row.album;
+    case Duration: return row.duration;
+    case DateAdded: return row.dateAdded;
+    case Favorite: return row.favorite ? QStringLiteral("♥") : QString{};
+    default: return QString{};
+    }
+}
+
+QVariant SongsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    switch (section) {
+    case Title: return tr("Title");
+    case Artists: return tr("Artists");
+    case Album: return tr("Album");
+    case Duration: return tr("Duration");
+    case DateAdded: return tr("Date added");
+    default: return QString{};
+    }
+}
+
+void SongsTableModel::activate(int row)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    QStringList ids;
+    ids.reserve(rowCount());
+    for (const auto& r : m_rows)
+        ids << r.id;
+    emit activated(ids, row);
+    if (!m_appState)
+        return;
+    // The tracks in table order, read as the rows were: the same scope and order.
+    model::Store& store = m_appState->persistence().store();
+    const model::FetchRequest request =
+        model::SorvelQuery{store}.libraryScopedFetchRequest(model::Entity::Track, {}, orderBy(m_sortColumn));
+    try {
+        const auto tracks = store.fetch<model::Track>(request);
+        // The store may have moved on since the rows were read: start from the activated track's place.
+        int start = -1;
+        for (std::size_t i = 0; i < tracks.size(); ++i)
+            if (tracks[i].id && *tracks[i].id == m_rows[static_cast<std::size_t>(row)].id) {
+                start = static_cast<int>(i);
+                break;
+            }
+        if (start >= 0)
+            m_appState->play(tracks, start);
+    } catch (const std::exception& e) {
+        log()->error("Failed to load data, error={}", e.what());
+    }
+}
+
+QString SongsTableModel::trackIdForRow(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    return m_rows[static_cast<std::size_t>(row)].id;
+}
+
+void SongsTableModel::headerClicked(int column)
+{
+    const QString id = columnId(column);
+    log()->info("update sort order, column={}", id.toStdString());
+    if (column == Title || column == Artists || column == Album || column == DateAdded)
+        emit sortRequested(id);
+}
+
+int SongsTableModel::fixedColumnWidth(int column) const
+{
+    switch (column) {
+    case Marker:
+    case Favorite: return 28;
+    case Duration: return 80;
+    case DateAdded: return 120;
+    default: return 0;
+    }
+}
+
+std::optional<model::Track> SongsTableModel::track(const QString& trackId) const
+{
+    if (!m_appState || trackId.isEmpty())
+        return std::nullopt;
+    try {
+        return m_appState->persistence().store().track(trackId);
+    } catch (const std::exception& e) {
+        log()->error("Failed to load data, error={}", e.what());
+        return std::nullopt;
+    }
+}
+
+void SongsTableModel::download(const QString& trackId)
+{
+    log()->debug("download");
+    if (const auto t = track(trackId)) {
+        try {
+            m_appState->download(*t);
+        } catch (const std::exception& e) {
+            log()->error("download failed, error={}", e.what());
+        }
+    }
+}
+
+void SongsTableModel::playNext(const QString& trackId)
+{
+    log()->debug("playNext");
+    if (const auto t = track(trackId))
+        m_appState->playNext(*t);
+}
+
+void SongsTableModel::playLater(const QString& trackId)
+{
+    log()->debug("playLater");
+    if (const auto t = track(trackId))
+        m_appState->playLater(*t);
+}
+
+void SongsTableModel::toggleFavorite(const QString& trackId)
+{
+    log()->debug("favorite");
+    if (const auto t = track(trackId))
+        m_appState->toggleFavorite(*t);   // logs its own failure
+}
+
+void SongsTableModel::toggleIgnore(const QString& trackId)
+{
+    log()->debug("ignore");
+    if (const auto t = track(trackId))
+        m_appState->toggleIgnore(*t);   // logs its own failure
+}
+
+} // namespace sorvel::tracks

@@ -1,0 +1,49 @@
+#pragma once
+// What every table of tracks shares with its view: a row is activated (double click, Return), a row
+// names the track its menu works on, and a header click asks the host for another order. The view
+// knows nothing of what a row means; subclasses do. Main thread.
+
+#include <QAbstractTableModel>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace sorvel::tracks {
+
+class TrackTableModel : public QAbstractTableModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("a base of the song tables")
+    /// Rows that would otherwise change under an open menu wait until it closes.
+    Q_PROPERTY(bool holdUpdates READ holdUpdates WRITE setHoldUpdates NOTIFY holdUpdatesChanged)
+public:
+    enum Role { MarkerRole = Qt::UserRole + 1, SecondaryRole };
+    Q_ENUM(Role)
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    /// The row was activated. Out-of-range rows do nothing.
+    Q_INVOKABLE virtual void activate(int row) = 0;
+    /// The server id of the track in `row`; empty when the row has none (it then gets no menu).
+    Q_INVOKABLE virtual QString trackIdForRow(int row) const = 0;
+    /// A header was clicked; only sortable columns ask for a new order.
+    Q_INVOKABLE virtual void headerClicked(int column) = 0;
+    /// Fixed widths of the columns the person may resize; 0 for the columns that share the rest.
+    Q_INVOKABLE virtual int fixedColumnWidth(int column) const = 0;
+
+    bool holdUpdates() const { return m_holdUpdates; }
+    void setHoldUpdates(bool hold);
+
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void holdUpdatesChanged();
+
+protected:
+    /// Updates were released: apply what waited.
+    virtual void updatesReleased() {}
+
+private:
+    bool m_holdUpdates = false;
+};
+
+} // namespace sorvel::tracks

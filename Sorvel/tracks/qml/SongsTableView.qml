@@ -1,0 +1,156 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import Sorvel.Tracks
+
+// A table of tracks over a TrackTableModel: a header row over alternating 32 px rows, whole rows
+// selected, double click and Return activate the selected row, a right click opens the row's menu
+// without selecting it. Title, Artists and Album share what the fixed columns leave.
+FocusScope {
+    id: view
+    required property TrackTableModel model
+    property int selectedRow: -1
+    readonly property int rowHeight: 32
+    readonly property alias table: table
+    readonly property alias menu: menu
+
+    function activateSelected() {
+        if (view.selectedRow >= 0)
+            view.model.activate(view.selectedRow)
+    }
+    function select(row) {
+        view.selectedRow = row
+        table.positionViewAtRow(row, TableView.Contain)
+    }
+    function openMenu(row) {
+        const id = view.model.trackIdForRow(row)
+        if (id === "")
+            return
+        menu.trackId = id
+        menu.popup()
+    }
+
+    HorizontalHeaderView {
+        id: header
+        objectName: "songsHeader"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        syncView: table
+        clip: true
+        delegate: Rectangle {
+            required property string display
+            required property int index
+            implicitWidth: 40
+            implicitHeight: 28
+            color: view.palette.window
+            Label {
+                anchors.fill: parent
+                anchors.leftMargin: 5
+                anchors.rightMargin: 5
+                verticalAlignment: Text.AlignVCenter
+                text: parent.display
+                elide: Text.ElideRight
+                font.weight: Font.DemiBold
+            }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: view.palette.mid }
+            TapHandler { onTapped: view.model.headerClicked(parent.index) }
+        }
+    }
+
+    TableView {
+        id: table
+        objectName: "songsTable"
+        anchors.top: header.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        clip: true
+        focus: true
+        model: view.model
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        rowHeightProvider: function(row) { return view.rowHeight }
+        columnWidthProvider: function(column) {
+            const fixed = view.model.fixedColumnWidth(column)
+            if (fixed > 0)
+                return fixed
+            let used = 0
+            for (let c = 0; c < view.model.columnCount(); ++c)
+                used += view.model.fixedColumnWidth(c)
+            return Math.max(80, Math.floor((table.width - used) / 3))
+        }
+        onWidthChanged: forceLayout()
+
+        delegate: Rectangle {
+            id: cell
+            required property int row
+            required property int column
+            required property string display
+            required property string marker
+            required property bool secondary
+            readonly property bool selected: row === view.selectedRow
+            implicitHeight: view.rowHeight
+            color: selected ? view.palette.highlight : (row % 2 ? view.palette.alternateBase : view.palette.base)
+
+            Label {
+                anchors.fill: parent
+                anchors.leftMargin: 5
+                anchors.rightMargin: 5
+                verticalAlignment: Text.AlignVCenter
+                horizontalAlignment: cell.column === 0 ? Text.AlignHCenter : Text.AlignLeft
+                text: cell.column === 0 ? "" : cell.display
+                elide: Text.ElideRight
+                color: cell.selected ? view.palette.highlightedText : (cell.secondary ? view.palette.mid : view.palette.text)
+            }
+
+            IconImage {
+                objectName: "nowPlayingMarker"
+                anchors.centerIn: parent
+                visible: cell.column === 0 && cell.marker !== ""
+                name: cell.marker === "playing" ? "audio-volume-medium" : "audio-volume-muted"
+                sourceSize.width: 16
+                sourceSize.height: 16
+                color: cell.selected ? view.palette.highlightedText : view.palette.highlight
+            }
+
+            TapHandler {
+                acceptedButtons: Qt.LeftButton
+                onTapped: { view.selectedRow = cell.row; table.forceActiveFocus() }
+                onDoubleTapped: { view.selectedRow = cell.row; view.activateSelected() }
+            }
+            TapHandler {
+                acceptedButtons: Qt.RightButton
+                onTapped: view.openMenu(cell.row)
+            }
+        }
+
+        Keys.onPressed: function(event) {
+            if (event.key === Qt.Key_Return) {
+                // Return activates; keypad Enter is left to the table.
+                if (!(event.modifiers & Qt.KeypadModifier)) {
+                    view.activateSelected()
+                    event.accepted = true
+                }
+            } else if (event.key === Qt.Key_Down && view.selectedRow < table.rows - 1) {
+                view.select(view.selectedRow + 1)
+                event.accepted = true
+            } else if (event.key === Qt.Key_Up && view.selectedRow > 0) {
+                view.select(view.selectedRow - 1)
+                event.accepted = true
+            }
+        }
+    }
+
+    Connections {
+        target: view.model
+        function onModelReset() { if (view.selectedRow >= table.rows) view.selectedRow = -1 }
+    }
+
+    SongMenu {
+        id: menu
+        objectName: "songMenu"
+        model: view.model
+        onOpened: view.model.holdUpdates = true
+        onClosed: view.model.holdUpdates = false
+    }
+}

@@ -1,0 +1,174 @@
+#include "SongsFixture.h"
+#include "BlurhashImage/ThemeIcons.h"
+#include "Sorvel/tracks/SongsTableModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <functional>
+
+Q_IMPORT_QML_PLUGIN(Sorvel_TracksPlugin)
+
+using namespace sorvel;
+using namespace sorvel::tracks;
+using namespace sorvel::tracks::testing;
+
+namespace {
+
+const QByteArray kWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Sorvel.Tracks
+ApplicationWindow {
+    width: 900; height: 400; visible: true
+    required property SongsTableModel songs
+    SongsTableView { objectName: "view"; anchors.fill: parent; model: songs }
+}
+)";
+
+QStringList* g_messages = nullptr;
+QtMessageHandler g_previous = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && g_messages)
+        *g_messages << message;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+class SongsTableViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_messages = &messages;
+        g_previous = qInstallMessageHandler(collect);
+        blurhashimage::installIconTheme();
+        QSignalSpy refreshed{&songs, &SongsTableModel::rowsRefreshed};
+        songs.setPersistence(fixture.persistence.get());
+        ASSERT_TRUE(refreshed.wait(30'000));
+
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& warnings) {
+            for (const auto& w : warnings)
+                messages << w.toString();
+        });
+        QQmlComponent component{&engine};
+        component.setData(kWindow, QUrl{QStringLiteral("qrc:/SongsTableViewTest.qml")});
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        root.reset(component.createWithInitialProperties({{QStringLiteral("songs"), QVariant::fromValue(&songs)}}));
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        view = find(window->contentItem(), [](QQuickItem* i) { return i->objectName() == QLatin1String("view"); });
+        ASSERT_TRUE(view);
+    }
+    void TearDown() override
+    {
+        root.reset();
+        qInstallMessageHandler(g_previous);
+        g_messages = nullptr;
+        EXPECT_EQ(messages, QStringList{}) << "QML and Qt warnings";
+    }
+
+    static QQuickItem* find(QQuickItem* item, const std::function<bool(QQuickItem*)>& match)
+    {
+        if (!item)
+            return nullptr;
+        if (match(item))
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = find(child, match))
+                return found;
+        return nullptr;
+    }
+    /// The visible cell of the table showing `text`.
+    QQuickItem* cellShowing(const QString& text)
+    {
+        QQuickItem* table = find(view, [](QQuickItem* i) { return i->objectName() == QLatin1String("songsTable"); });
+        QQuickItem* label = find(table, [&](QQuickItem* i) {
+            return i->isVisible() && i->property("text").toString() == text && i->inherits("QQuickText");
+        });
+        return label ? label->parentItem() : nullptr;
+    }
+    QPoint centreOf(QQuickItem* item) const
+    {
+        return item->mapToScene(QPointF{item->width() / 2, item->height() / 2}).toPoint();
+    }
+    int selectedRow() const { return view->property("selectedRow").toInt(); }
+    QObject* menu() const { return view->property("menu").value<QObject*>(); }
+
+    QStringList messages;
+    SongsStore fixture;
+    SongsTableModel songs;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+    QQuickItem* view = nullptr;
+};
+
+TEST_F(SongsTableViewTest, ShowsTheRowsUnderTheHeaders)
+{
+    for (const char* text : {"Title", "Artists", "Album", "Duration", "Date added"})
+        EXPECT_TRUE(find(view, [&](QQuickItem* i) { return i->property("text").toString() == QLatin1String(text); })) << text;
+    for (const char* text : {"Untitled", "Amelia", "Carey", "Down to You", "River", "65:00", "Untitled album"})
+        EXPECT_TRUE(cellShowing(QString::fromLatin1(text))) << text;
+    QQuickItem* amelia = cellShowing(QStringLiteral("Amelia"));
+    QQuickItem* carey = cellShowing(QStringLiteral("Carey"));
+    ASSERT_TRUE(amelia && carey);
+    EXPECT_EQ(amelia->height(), 32);
+    EXPECT_EQ(carey->y() - amelia->y(), 32);
+    // Alternating rows.
+    EXPECT_NE(amelia->property("color"), carey->property("color"));
+}
+
+TEST_F(SongsTableViewTest, DoubleClickAndReturnActivateTheSelectedRowButKeypadEnterDoesNot)
+{
+    QSignalSpy activated{&songs, &SongsTableModel::activated};
+    QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, centreOf(cellShowing(QStringLiteral("Carey"))));
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.at(0).at(1).toInt(), 2);
+    EXPECT_EQ(selectedRow(), 2);
+
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centreOf(cellShowing(QStringLiteral("Untitled"))));
+    EXPECT_EQ(selectedRow(), 0);
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(selectedRow(), 1);
+    QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(activated.size(), 1);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_EQ(activated.size(), 2);
+    EXPECT_EQ(activated.at(1).at(1).toInt(), 1);
+}
+
+TEST_F(SongsTableViewTest, ARightClickOpensTheSongMenuOfThatRowWithoutSelectingIt)
+{
+    QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, QPoint{300, 380});   // below the last row
+    EXPECT_FALSE(menu()->property("visible").toBool());
+
+    QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, centreOf(cellShowing(QStringLiteral("Down to You"))));
+    ASSERT_TRUE(menu()->property("visible").toBool());
+    EXPECT_EQ(menu()->property("trackId").toString(), hexId(4));
+    EXPECT_EQ(selectedRow(), -1);
+    EXPECT_TRUE(songs.holdUpdates());
+
+    QStringList titles;
+    for (const char* name : {"menuDownload", "menuPlayNext", "menuPlayLater", "menuFavorite", "menuIgnore"}) {
+        QObject* item = menu()->findChild<QObject*>(QString::fromLatin1(name));
+        ASSERT_TRUE(item) << name;
+        titles << item->property("text").toString();
+    }
+    EXPECT_EQ(titles, (QStringList{"Download", "Play next", "Play later", "Favorite", "Ignore"}));
+    QMetaObject::invokeMethod(menu(), "close");
+    EXPECT_FALSE(songs.holdUpdates());
+}
+
+} // namespace
