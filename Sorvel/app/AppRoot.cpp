@@ -36,6 +36,7 @@ Q_IMPORT_QML_PLUGIN(Sorvel_SettingsPlugin)
 Q_IMPORT_QML_PLUGIN(VSliderPlugin)
 Q_IMPORT_QML_PLUGIN(BlurhashImagePlugin)
 Q_IMPORT_QML_PLUGIN(NowPlayingBarPlugin)
+Q_IMPORT_QML_PLUGIN(Sorvel_NowPlayingPlugin)
 
 namespace sorvel::app {
 namespace {
@@ -72,6 +73,7 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
                                        app->setShowNowPlayingSheet(false);
                                    }},
           &m_appState->persistence())}
+    , m_upNext{std::make_unique<nowplaying::UpNextModel>(m_appState->persistence())}
     , m_signInFlow{std::make_unique<signin::SignInFlow>(m_appState->settings(), signin::SignInFlow::signingInto(*m_appState),
                                                         signin::SignInFlow::demoServerFromEnvironment())}
     , m_settingsPanes{std::make_unique<settings::SettingsPanes>(*m_appState)}
@@ -87,6 +89,7 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
             });
     connect(m_appState.get(), &session::AppState::sessionStateChanged, this, &AppRoot::followSession);
     m_playback->follow(*m_appState);
+    m_upNext->follow(*m_playback);
     connect(m_trayMenu.get(), &shell::TrayMenuModel::showRequested, this, &AppRoot::raise);
     connect(m_trayMenu.get(), &shell::TrayMenuModel::quitRequested, this, &AppRoot::quit);
     if (m_options.tray && integration::TrayIcon::available()) {

@@ -5,6 +5,7 @@
 // Main thread.
 
 #include "Sorvel/shell/NowPlayingController.h"
+#include "Sorvel/nowplaying/UpNextModel.h"
 
 #include <QIcon>
 #include <QObject>
@@ -43,6 +44,7 @@ class AppRoot : public QObject {
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
     /// What the now-playing bar shows and does.
     Q_PROPERTY(sorvel::shell::NowPlayingController* nowPlaying READ nowPlaying CONSTANT)
+    Q_PROPERTY(sorvel::nowplaying::UpNextModel* upNext READ upNext CONSTANT)
 public:
     struct Options {
         /// Show a tray icon when the desktop has a tray.
@@ -75,6 +77,7 @@ public:
     integration::TrayIcon* tray() const { return m_tray.get(); }
 
     shell::NowPlayingController* nowPlaying() const { return m_nowPlaying.get(); }
+    nowplaying::UpNextModel* upNext() const { return m_upNext.get(); }
 
 signals:
     void readyChanged();
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<shell::ControlsMenuModel> m_controlsMenu;
     std::unique_ptr<shell::TrayMenuModel> m_trayMenu;
     std::unique_ptr<shell::NowPlayingController> m_nowPlaying;
+    std::unique_ptr<nowplaying::UpNextModel> m_upNext;
     std::unique_ptr<signin::SignInFlow> m_signInFlow;
     std::unique_ptr<settings::SettingsPanes> m_settingsPanes;
     std::unique_ptr<integration::TrayIcon> m_tray;

@@ -83,6 +83,30 @@ PlayerCommand PlayerCommand::skipForward(int count)
     return c;
 }
 
+PlayerCommand PlayerCommand::skipTo(QString itemId, int offset)
+{
+    PlayerCommand c{Kind::SkipToItem};
+    c.itemId = std::move(itemId);
+    c.count = offset;
+    return c;
+}
+
+int PlaybackManager::skipCount(const std::vector<player::SorvelPlayerItem>& upNext,
+                               const std::vector<player::SorvelPlayerItem>& upcoming, const QString& itemId, int offset)
+{
+    const auto at = [&](std::size_t index) -> const QString& {
+        return index < upNext.size() ? upNext[index].id : upcoming[index - upNext.size()].id;
+    };
+    const std::size_t total = upNext.size() + upcoming.size();
+    if (offset >= 1 && std::size_t(offset) <= total && at(std::size_t(offset - 1)) == itemId)
+        return offset;
+    for (std::size_t i = 0; i < total; ++i) {
+        if (at(i) == itemId)
+            return int(i) + 1;
+    }
+    return 0;
+}
+
 PlayerCommand PlayerCommand::play() { return PlayerCommand{Kind::Play}; }
 PlayerCommand PlayerCommand::pause() { return PlayerCommand{Kind::Pause}; }
 PlayerCommand PlayerCommand::skipBackward() { return PlayerCommand{Kind::SkipBackward}; }
@@ -153,6 +177,11 @@ void PlaybackManager::apply(const PlayerCommand& command)
     case K::Seek: m_player->seek(command.position, true); break;
     case K::RestoreQueue: m_player->load(command.items, command.upNext, command.index, command.position); break;
     case K::SkipForward: m_player->next(command.count); break;
+    case K::SkipToItem:
+        // Checked against the queue as it is now: the list the click was made on may have moved since.
+        if (const int count = skipCount(m_player->upNextItems(), m_player->upcomingItems(), command.itemId, command.count))
+            m_player->next(count);
+        break;
     case K::Play: m_player->play(); break;
     case K::Pause: m_player->pause(); break;
     case K::SkipBackward: m_player->previous(); break;

@@ -44,13 +44,14 @@ class RemoteEventPusher;
 
 /// One request of the command stream.
 struct PlayerCommand {
-    enum class Kind { PlayItems, PlayShuffle, Seek, RestoreQueue, SkipForward, Play, Pause, SkipBackward };
+    enum class Kind { PlayItems, PlayShuffle, Seek, RestoreQueue, SkipForward, SkipToItem, Play, Pause, SkipBackward };
     Kind kind = Kind::Play;
     std::vector<player::SorvelPlayerItem> items;
     std::vector<player::SorvelPlayerItem> upNext;
     int index = 0;            // PlayItems, RestoreQueue
     double position = 0;      // Seek, RestoreQueue: seconds
-    int count = 1;            // SkipForward
+    int count = 1;            // SkipForward; SkipToItem: the offset the item was seen at
+    QString itemId;           // SkipToItem
 
     static PlayerCommand playItems(std::vector<player::SorvelPlayerItem> items, int index);
     static PlayerCommand playShuffle(std::vector<player::SorvelPlayerItem> items);
@@ -58,6 +59,9 @@ struct PlayerCommand {
     static PlayerCommand restoreQueue(std::vector<player::SorvelPlayerItem> items,
                                       std::vector<player::SorvelPlayerItem> upNext, int index, double position);
     static PlayerCommand skipForward(int count);
+    /// Goes to the item `itemId` seen `offset` steps ahead (1: the next one): there when it is still at
+    /// that offset, else at its nearest occurrence ahead; nothing when it is no longer queued.
+    static PlayerCommand skipTo(QString itemId, int offset);
     static PlayerCommand play();
     static PlayerCommand pause();
     static PlayerCommand skipBackward();
@@ -149,6 +153,11 @@ public:
     /// Waits until the commands yielded so far have been applied and their events delivered. Main
     /// thread (tests, quit).
     void waitForCommands();
+
+    /// How many steps forward reach `itemId` seen at `offset` (see PlayerCommand::skipTo); 0 when it is
+    /// not queued.
+    static int skipCount(const std::vector<player::SorvelPlayerItem>& upNext,
+                         const std::vector<player::SorvelPlayerItem>& upcoming, const QString& itemId, int offset);
 
     /// The player item of a track: its id and its normalisation gain.
     static player::SorvelPlayerItem item(const model::Track& track) { return track.playerItem(); }

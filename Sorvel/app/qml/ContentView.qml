@@ -14,6 +14,7 @@ Item {
     required property QtObject sidebarModel
     required property QtObject alerts
     required property QtObject nowPlaying
+    required property QtObject upNext
     property bool sidebarShown: true
 
     signal lyricsRequested()
@@ -46,6 +47,7 @@ Item {
             sidebarModel: root.sidebarModel
             alerts: root.alerts
             nowPlaying: root.nowPlaying
+            upNext: root.upNext
             sidebarShown: root.sidebarShown
             onLyricsRequested: root.lyricsRequested()
         }

@@ -104,6 +104,7 @@ ApplicationWindow {
             sidebarModel: window.sidebarModel
             alerts: window.alerts
             nowPlaying: window.app.nowPlaying
+            upNext: window.app.upNext
             sidebarShown: window.sidebarShown
             onLyricsRequested: window.showLyricsWindow()
         }

@@ -17,6 +17,7 @@ Item {
     required property SidebarModel sidebarModel
     required property QtObject alerts
     required property NowPlayingController nowPlaying
+    required property QtObject upNext
     property bool sidebarShown: true
 
     signal lyricsRequested()
@@ -82,6 +83,7 @@ Item {
 
             UpNextPane {
                 objectName: "upNextPane"
+                upNext: root.upNext
                 visible: root.appState.showUpNextInspector
                 SplitView.preferredWidth: 300
                 SplitView.minimumWidth: 240

@@ -12,6 +12,7 @@
 #include "SorvelPlayer/SorvelPlayer.h"
 
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 using namespace sorvel;
 using namespace sorvel::app;
@@ -144,6 +145,39 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     manager().setVolume(0.5f);
     EXPECT_NEAR(find("volumeSlider")->property("value").toDouble(), 0.5, 1e-6);
     EXPECT_EQ(volumes.count(), 0);
+
+    // The queue pane lists what follows the current track; a double click on a row plays it.
+    click(find("barQueueButton"));
+    ASSERT_TRUE(root->appState().showUpNextInspector());
+    auto* list = find("upNextList");
+    ASSERT_TRUE(list);
+    const int queued = int(tracks.size()) - 2;
+    ASSERT_TRUE(waitUntil(list, SIGNAL(countChanged()), [&] { return list->property("count").toInt() == queued; }));
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_FALSE(find("upNextEmpty")->isVisible());
+    auto* row = find("upNextRow1");
+    ASSERT_TRUE(row);
+    const auto rowTitle = [&] {
+        auto* label = findItem(row, QLatin1String("upNextTitle"));
+        return label ? label->property("text").toString() : QString();
+    };
+    ASSERT_TRUE(waitUntil(root->upNext(), SIGNAL(fetched()), [&] { return rowTitle() == tracks[3].displayName(); }));
+    // The pane has just been shown: its place is known once the window's layouts have run.
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(window));
+    const QPointF centre = row->mapToScene(QPointF{row->width() / 2, row->height() / 2});
+    QTest::mouseDClick(window, Qt::LeftButton, {}, centre.toPoint());
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(currentTrackChanged()),
+                          [&] { return manager().currentTrackId() == tracks[3].id; }));
+    ASSERT_TRUE(waitUntil(list, SIGNAL(countChanged()), [&] { return list->property("count").toInt() == queued - 2; }));
+
+    // Return on the selected row plays it too.
+    auto* first = find("upNextRow0");
+    ASSERT_TRUE(first);
+    click(first);
+    const QString firstId = root->upNext()->itemId(0);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(currentTrackChanged()),
+                          [&] { return manager().currentTrackId() == firstId; }));
 
     // Repeat and shuffle by their toggles.
     click(find("repeatToggle"));

@@ -1,0 +1,256 @@
+#include "Sorvel/nowplaying/UpNextModel.h"
+
+#include "BlurhashImage/ArtworkSource.h"
+#include "NowPlayingBar/BarFormat.h"
+#include "Sorvel/model/FetchRequest.h"
+#include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/Store.h"
+#include "Sorvel/model/StoreChange.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/shell/CurrentPlayback.h"
+#include "SorvelLog/Log.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPointer>
+#include <QSet>
+
+#include <algorithm>
+
+namespace sorvel::nowplaying {
+namespace {
+
+const auto& upNextLog()
+{
+    static const auto log = log::logger("UpNextModel");
+    return log;
+}
+
+const QSet<QString> kReadTables{QStringLiteral("tracks"), QStringLiteral("albums"), QStringLiteral("artists")};
+
+} // namespace
+
+UpNextModel::UpNextModel(model::PersistenceManager& persistence, QObject* parent)
+    : QAbstractListModel(parent)
+    , m_persistence(persistence)
+{
+    m_reader.setMaxThreadCount(1);
+    connect(&m_persistence, &model::PersistenceManager::tablesChanged, this, &UpNextModel::onTablesChanged);
+}
+
+UpNextModel::~UpNextModel() { m_reader.waitForDone(); }
+
+void UpNextModel::follow(shell::CurrentPlayback& playback)
+{
+    m_playback = &playback;
+    const auto update = [this] {
+        auto* manager = m_playback->manager();
+        if (!manager) {
+            setLists({}, {});
+            return;
+        }
+        setLists(manager->upNextItems(), manager->upcomingItems());
+    };
+    disconnect(m_queueConnection);
+    m_queueConnection = connect(m_playback, &shell::CurrentPlayback::queueChanged, this, update);
+    connect(m_playback, &shell::CurrentPlayback::trackChanged, this, update);
+    connect(this, &UpNextModel::activated, this, [this](const QString& itemId, int offset) {
+        if (auto* manager = m_playback->manager())
+            manager->yield(playback::PlayerCommand::skipTo(itemId, offset));
+    });
+    update();
+}
+
+void UpNextModel::setLists(const std::vector<player::SorvelPlayerItem>& upNext,
+                           const std::vector<player::SorvelPlayerItem>& upcoming)
+{
+    if (upNext == m_upNext && upcoming == m_upcoming)
+        return;
+    m_upNext = upNext;
+    m_upcoming = upcoming;
+    std::vector<QString> ids;
+    ids.reserve(upNext.size() + upcoming.size());
+    for (const auto& item : upNext)
+        ids.push_back(item.id);
+    for (const auto& item : upcoming)
+        ids.push_back(item.id);
+    if (ids == m_ids)
+        return;
+
+    // One removal and one insertion of the rows between the common head and the common tail.
+    const std::size_t oldSize = m_ids.size(), newSize = ids.size();
+    std::size_t head = 0;
+    while (head < oldSize && head < newSize && m_ids[head] == ids[head])
+        ++head;
+    std::size_t tail = 0;
+    while (tail < oldSize - head && tail < newSize - head && m_ids[oldSize - 1 - tail] == ids[newSize - 1 - tail])
+        ++tail;
+    if (oldSize - tail > head) {
+        beginRemoveRows({}, int(head), int(oldSize - tail - 1));
+        m_ids.erase(m_ids.begin() + std::ptrdiff_t(head), m_ids.begin() + std::ptrdiff_t(oldSize - tail));
+        endRemoveRows();
+    }
+    if (newSize - tail > head) {
+        beginInsertRows({}, int(head), int(newSize - tail - 1));
+        m_ids.insert(m_ids.begin() + std::ptrdiff_t(head), ids.begin() + std::ptrdiff_t(head),
+                     ids.begin() + std::ptrdiff_t(newSize - tail));
+        endInsertRows();
+    }
+    emit countChanged();
+
+    // Only the tracks not read yet; the others stay as they are.
+    QSet<QString> listed;
+    QStringList missing;
+    for (const QString& id : m_ids) {
+        if (listed.contains(id))
+            continue;
+        listed.insert(id);
+        if (!m_rows.contains(id))
+            missing << id;
+    }
+    for (auto it = m_rows.begin(); it != m_rows.end();) {
+        if (listed.contains(it.key()))
+            ++it;
+        else
+            it = m_rows.erase(it);
+    }
+    if (!missing.isEmpty())
+        fetch(missing);
+}
+
+int UpNextModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
+
+QString UpNextModel::itemId(int row) const
+{
+    return row >= 0 && row < count() ? m_ids[std::size_t(row)] : QString();
+}
+
+std::optional<UpNextModel::RowData> UpNextModel::rowData(int row) const
+{
+    const auto found = m_rows.constFind(itemId(row));
+    if (found == m_rows.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+QVariant UpNextModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= count())
+        return {};
+    if (role == TrackIdRole)
+        return itemId(index.row());
+    const auto row = rowData(index.row());
+    switch (role) {
+    case HasTrackRole: return row.has_value();
+    case Qt::DisplayRole:
+    case TitleRole: return row ? row->title : QString();
+    case ArtistsRole: return row ? row->artists : QString();
+    case DurationTextRole: return row ? row->durationText : QString();
+    case ArtworkSourceRole: return row ? row->artworkSource : QUrl();
+    case BlurhashRole: return row ? row->blurhash : QString();
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> UpNextModel::roleNames() const
+{
+    return {{TrackIdRole, "trackId"},       {HasTrackRole, "hasTrack"},
+            {TitleRole, "title"},           {ArtistsRole, "artists"},
+            {DurationTextRole, "durationText"}, {ArtworkSourceRole, "artworkSource"},
+            {BlurhashRole, "blurhash"}};
+}
+
+void UpNextModel::activate(int row)
+{
+    if (row < 0 || row >= count())
+        return;
+    // Also for a row whose track is not in the store: the player still has the item.
+    emit activated(itemId(row), row + 1);
+}
+
+UpNextModel::RowData UpNextModel::rowDataOf(const model::Track& track)
+{
+    RowData row;
+    row.title = track.displayName();
+    // No artist line at all takes the fallback; an empty one stays empty.
+    const bool hasArtistLine = track.artistNames.has_value() || !track.artistRowNames.isEmpty();
+    row.artists = hasArtistLine ? track.artistsText() : QStringLiteral("Unknown artist");
+    row.durationText = nowplayingbar::formatMinutesSeconds(track.durationInSeconds);
+    row.artworkSource = blurhashimage::artworkSource(track.imageItemId(), track.imageTag());
+    row.blurhash = track.primaryImageBlurhash.value_or(QString());
+    return row;
+}
+
+void UpNextModel::fetch(QStringList ids)
+{
+    // One reader thread: the reads finish, and are applied, in the order they were started.
+    QPointer<UpNextModel> self(this);
+    m_reader.start([self, ids = std::move(ids), persistence = &m_persistence] {
+        QHash<QString, RowData> rows;
+        QString error;
+        try {
+            // One query for all rows; a fresh connection, so none outlives a store that is made anew.
+            const auto store = persistence->openConnection();
+            QJsonArray array;
+            for (const QString& id : ids)
+                array.append(id);
+            model::FetchRequest request{model::Entity::Track,
+                                        {QStringLiteral("track.id IN (SELECT value FROM json_each(?))"),
+                                         {QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact))}},
+                                        {}, std::nullopt, 0};
+            for (const model::Track& track : store->fetch<model::Track>(request)) {
+                if (track.id)
+                    rows.insert(*track.id, rowDataOf(track));
+            }
+        } catch (const std::exception& e) {
+            error = QString::fromUtf8(e.what());
+        }
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, ids, rows = std::move(rows), error] {
+                if (!self)
+                    return;
+                if (!error.isEmpty()) {
+                    upNextLog()->error("Failed to load data, error={}", error.toStdString());
+                    emit self->fetched();
+                    return;
+                }
+                self->apply(ids, rows);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void UpNextModel::apply(const QStringList& asked, const QHash<QString, RowData>& rows)
+{
+    QSet<QString> listed(m_ids.begin(), m_ids.end());
+    for (const QString& id : asked) {
+        if (!listed.contains(id))
+            continue;
+        const auto found = rows.constFind(id);
+        if (found != rows.constEnd())
+            m_rows.insert(id, *found);
+        else
+            m_rows.remove(id);   // no longer in the store: an empty row
+    }
+    if (count() > 0)
+        emit dataChanged(index(0), index(count() - 1));
+    emit fetched();
+}
+
+void UpNextModel::onTablesChanged(const model::StoreChange& change)
+{
+    if (m_ids.empty() || !change.touches(kReadTables))
+        return;
+    QSet<QString> seen;
+    QStringList ids;
+    for (const QString& id : m_ids) {
+        if (!seen.contains(id)) {
+            seen.insert(id);
+            ids << id;
+        }
+    }
+    fetch(ids);
+}
+
+} // namespace sorvel::nowplaying
