@@ -2,6 +2,7 @@
 
 #include "Sorvel/integration/TrayIcon.h"
 #include "Sorvel/model/Locations.h"
+#include "Sorvel/model/Settings.h"
 #include "Sorvel/playback/DownloadManager.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/AppState.h"
@@ -82,6 +83,15 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // Icons by freedesktop name, with Breeze where the desktop's theme lacks one.
     shell::IconTable::installIconTheme();
+    if (auto* reporter = m_options.reporter) {
+        m_shellContext->setTagSink([reporter](const QString& key, const QString& value) { reporter->setTag(key, value); });
+        connect(&m_appState->settings(), &model::Settings::valueChanged, this, [this](const QString& key) {
+            if (key == QLatin1String(model::keys::serverVersion.name))
+                reportServerVersion();
+        });
+        connect(m_appState.get(), &session::AppState::sessionStateChanged, this, &AppRoot::reportServerVersion);
+        reportServerVersion();
+    }
     connect(&model::NotificationCenter::defaultCenter(), &model::NotificationCenter::posted, this,
             [this](const QString& name) {
                 if (name == model::Notifications::authChanged)
@@ -187,7 +197,15 @@ void AppRoot::raise()
 void AppRoot::quit()
 {
     rootLog()->info("quit");
-    QCoreApplication::quit();
+    if (m_options.endProcess)
+        m_options.endProcess();
+}
+
+void AppRoot::reportServerVersion()
+{
+    // Only a signed-in session's server has a version worth telling.
+    const auto version = m_appState->sessionState() ? m_appState->settings().value(model::keys::serverVersion) : std::nullopt;
+    m_options.reporter->setTag(QStringLiteral("jellyfin.version"), version ? version->description() : QString{});
 }
 
 bool AppRoot::busy() const

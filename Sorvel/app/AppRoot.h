@@ -7,11 +7,15 @@
 #include "Sorvel/shell/NowPlayingController.h"
 #include "Sorvel/nowplaying/UpNextModel.h"
 
+#include "Sorvel/shell/ErrorReporter.h"
+
+#include <QCoreApplication>
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class QQmlApplicationEngine;
@@ -49,6 +53,10 @@ public:
     struct Options {
         /// Show a tray icon when the desktop has a tray.
         bool tray = true;
+        /// Where the scope tags go (the server's version, the network's reachability); none: nowhere.
+        shell::ErrorReporter* reporter = shell::ErrorReporter::instance();
+        /// Ends the process; tests watch it in place of ending theirs.
+        std::function<void()> endProcess = [] { QCoreApplication::quit(); };
     };
 
     AppRoot(session::AppStateEnvironment environment, Options options, QObject* parent = nullptr);
@@ -88,6 +96,7 @@ private:
     QVariantMap windowProperties() const;
     void followSession();
     bool busy() const;
+    void reportServerVersion();
 
     Options m_options;
     std::unique_ptr<session::AppState> m_appState;

@@ -222,7 +222,11 @@ std::vector<Breadcrumb> ErrorReporter::breadcrumbs() const
 void ErrorReporter::setTag(const QString& key, const QString& value)
 {
     QMutexLocker lock(&m_mutex);
-    m_tags.insert(key, value);
+    // A tag without a value says nothing; it goes (the server's version after a sign-out).
+    if (value.isEmpty())
+        m_tags.remove(key);
+    else
+        m_tags.insert(key, value);
     lock.unlock();
     rebuildTagBlock();
 }

@@ -68,6 +68,7 @@ public:
 
     void addBreadcrumb(Breadcrumb breadcrumb);
     std::vector<Breadcrumb> breadcrumbs() const;
+    /// An empty value removes the tag.
     void setTag(const QString& key, const QString& value);
     QMap<QString, QString> tags() const;
 

@@ -90,13 +90,17 @@ protected:
         env.keychainService = service;
         env.cacheDirectory = dir.filePath(QStringLiteral("cache/SorvelCache"));
         env.supportEmail = QStringLiteral("help@example.org");
+        if (!mprisName.isEmpty()) {
+            env.session.publishMpris = true;
+            env.session.mprisName = mprisName;
+        }
         return env;
     }
 
     /// Makes the app and its window. The stored session is read as at a start.
     void open()
     {
-        root = std::make_unique<AppRoot>(appEnvironment(), AppRoot::Options{false});
+        root = std::make_unique<AppRoot>(appEnvironment(), rootOptions);
         engine = std::make_unique<QQmlApplicationEngine>();
         ASSERT_TRUE(root->load(*engine));
         window = root->window();
@@ -253,6 +257,15 @@ protected:
         return texts;
     }
 
+    /// The composition root's options: no tray and no crash reporter unless a test asks.
+    AppRoot::Options rootOptions = [] {
+        AppRoot::Options options;
+        options.tray = false;
+        options.reporter = nullptr;
+        return options;
+    }();
+    /// Publishes the session's MPRIS object as org.mpris.MediaPlayer2.<mprisName> when set.
+    QString mprisName;
     QString service;
     std::unique_ptr<AppRoot> root;
     std::unique_ptr<QQmlApplicationEngine> engine;

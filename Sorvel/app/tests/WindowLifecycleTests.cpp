@@ -1,0 +1,229 @@
+// What lives beside the main window, on the real window: closing it without a tray, MPRIS Raise over the
+// session bus, the two alerts, the one lyrics window, and the crash reporter's scope tags in a report.
+
+#include "WindowFixture.h"
+
+#include "Sorvel/model/FetchRequest.h"
+#include "Sorvel/model/Settings.h"
+#include "Sorvel/model/Store.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/session/SessionState.h"
+#include "Sorvel/shell/ErrorReporter.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QSystemTrayIcon>
+
+#include <stdexcept>
+
+using namespace sorvel;
+using namespace sorvel::app;
+
+namespace {
+
+class WindowLifecycleTest : public app::testing::WindowFixture {
+protected:
+    /// Calls the app's MPRIS root object through dbus-send, this thread answering meanwhile.
+    QString mpris(const QStringList& call)
+    {
+        QProcess client;
+        client.start(QStringLiteral("dbus-send"),
+                     QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                 QStringLiteral("--dest=org.mpris.MediaPlayer2.") + mprisName,
+                                 QStringLiteral("/org/mpris/MediaPlayer2")}
+                         + call);
+        EXPECT_TRUE(waitUntil(&client, SIGNAL(finished(int, QProcess::ExitStatus)),
+                              [&] { return client.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
+        return QString::fromUtf8(client.readAllStandardOutput());
+    }
+    QString canRaise()
+    {
+        return mpris({QStringLiteral("org.freedesktop.DBus.Properties.Get"), QStringLiteral("string:org.mpris.MediaPlayer2"),
+                      QStringLiteral("string:CanRaise")});
+    }
+    void raiseByMpris() { mpris({QStringLiteral("org.mpris.MediaPlayer2.Raise")}); }
+
+    /// Closes the window as its close button does; waits until its content is gone.
+    void closeWindow()
+    {
+        window->close();
+        EXPECT_FALSE(window->isVisible());
+        EXPECT_TRUE(waitUntil(find("windowContent"), SIGNAL(itemChanged()), [&] { return !content(); }))
+            << "a closed window keeps no content";
+    }
+
+    /// The first visible item under `item` whose text is `text`.
+    static QQuickItem* itemWithText(QQuickItem* item, const QString& text)
+    {
+        if (!item)
+            return nullptr;
+        if (item->isVisible() && item->property("text").toString() == text)
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (auto* found = itemWithText(child, text))
+                return found;
+        }
+        return nullptr;
+    }
+
+    /// The visible toolbar button named `name` (each section has its own toolbar).
+    QQuickItem* visibleNamed(const QString& name) const { return visibleNamedIn(window->contentItem(), name); }
+    static QQuickItem* visibleNamedIn(QQuickItem* item, const QString& name)
+    {
+        if (!item || !item->isVisible())
+            return nullptr;
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems()) {
+            if (auto* found = visibleNamedIn(child, name))
+                return found;
+        }
+        return nullptr;
+    }
+
+    /// Plays two tracks of the synced library; waits until the player plays or loads.
+    void playTwoTracks()
+    {
+        auto tracks = persistence->store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+        ASSERT_GE(tracks.size(), 2u);
+        tracks.resize(2);
+        auto& playback = root->appState().sessionState()->playbackManager();
+        root->appState().play(tracks, 0);
+        ASSERT_TRUE(waitUntil(&playback, SIGNAL(playbackStatusChanged()), [&] {
+            return playback.playbackStatus() == player::PlaybackStatus::Playing
+                || playback.playbackStatus() == player::PlaybackStatus::Loading;
+        }));
+    }
+
+    shell::FirstSyncController* openSignedInAndSynced()
+    {
+        auto* gate = openSignedIn();
+        EXPECT_TRUE(gate);
+        if (gate)
+            EXPECT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+        EXPECT_TRUE(waitForContent("contentView"));
+        return gate;
+    }
+};
+
+TEST_F(WindowLifecycleTest, WithoutATrayClosingEndsTheAppUnlessItPlaysAndMprisRaiseBringsTheWindowBack)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "offscreen has no tray";
+    int ended = 0;
+    rootOptions.tray = true;   // asked for, as the app does; the desktop has none
+    rootOptions.endProcess = [&] { ++ended; };
+    mprisName = QStringLiteral("SorvelWindowTest%1").arg(QCoreApplication::applicationPid());
+    openSignedInAndSynced();
+    ASSERT_FALSE(root->tray());
+    EXPECT_TRUE(canRaise().contains(QLatin1String("boolean true"))) << "a window can be shown";
+
+    // Nothing plays, nothing downloads: closing the window ends the app.
+    closeWindow();
+    EXPECT_EQ(ended, 1);
+
+    // Raise shows the window and builds its content anew.
+    QSignalSpy raised{root.get(), &AppRoot::raised};
+    raiseByMpris();
+    ASSERT_TRUE(waitUntil(root.get(), SIGNAL(raised()), [&] { return raised.size() == 1; }));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(waitForContent("contentView")) << "built anew";
+
+    // While it plays, closing keeps the app, and Raise still reaches it.
+    playTwoTracks();
+    closeWindow();
+    EXPECT_EQ(ended, 1) << "the app stays while it plays";
+    EXPECT_TRUE(canRaise().contains(QLatin1String("boolean true")));
+    raiseByMpris();
+    ASSERT_TRUE(waitUntil(root.get(), SIGNAL(raised()), [&] { return raised.size() == 2; }));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(waitForContent("contentView"));
+}
+
+TEST_F(WindowLifecycleTest, TheAlertsOpenWithTheirStateAndClearItOnOkAndTheLyricsWindowIsOne)
+{
+    openSignedInAndSynced();
+    auto& playback = root->appState().sessionState()->playbackManager();
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        std::function<bool()> isSet;
+    };
+    const std::vector<Case> cases{
+        {"playbackErrorAlert",
+         [&] {
+             // What the player reports on a failed item.
+             static_cast<player::SorvelPlayerDelegate&>(playback).didError(
+                 std::make_exception_ptr(std::runtime_error{"the stream ended early"}));
+         },
+         [&] { return playback.error().has_value(); }},
+        {"notAllowedAlert", [&] { root->appState().setShowForbiddenCollectionManagementAlert(true); },
+         [&] { return root->appState().showForbiddenCollectionManagementAlert(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* dialog = find<QObject>(c.name);
+        ASSERT_TRUE(dialog);
+        c.set();
+        ASSERT_TRUE(waitUntil(dialog, SIGNAL(openedChanged()), [&] { return dialog->property("opened").toBool(); }));
+        auto* ok = itemWithText(qobject_cast<QQuickItem*>(dialog->property("footer").value<QObject*>()), QStringLiteral("OK"));
+        ASSERT_TRUE(ok);
+        click(ok);
+        EXPECT_TRUE(waitUntil(dialog, SIGNAL(visibleChanged()), [&] { return !dialog->property("visible").toBool(); }));
+        EXPECT_FALSE(c.isSet()) << "closing clears the state";
+    }
+    EXPECT_EQ(find<QObject>("playbackErrorAlert")->property("title").toString(), QStringLiteral("Playback error"));
+    EXPECT_EQ(find<QObject>("notAllowedAlert")->property("title").toString(), QStringLiteral("Not allowed"));
+
+    // "View lyrics" makes the window on demand; asked again, the same one comes forward.
+    EXPECT_FALSE(find<QQuickWindow>("lyricsWindow"));
+    click(visibleNamed(QStringLiteral("lyricsButton")));
+    QPointer<QQuickWindow> lyrics = find<QQuickWindow>("lyricsWindow");
+    ASSERT_TRUE(lyrics);
+    EXPECT_TRUE(lyrics->isVisible());
+    EXPECT_EQ(lyrics->title(), QStringLiteral("View lyrics"));
+    lyrics->hide();
+    click(visibleNamed(QStringLiteral("lyricsButton")));
+    EXPECT_EQ(find<QQuickWindow>("lyricsWindow"), lyrics.data()) << "raised, not made again";
+    EXPECT_TRUE(lyrics->isVisible());
+    EXPECT_EQ(window->findChildren<QQuickWindow*>(QStringLiteral("lyricsWindow")).size(), 1) << "one window";
+    // Closed, it goes; the next request makes it anew.
+    lyrics->close();
+    // The loader lets the window go by a deferred delete, which no nested loop of a test runs.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(lyrics.isNull()) << "a closed lyrics window goes";
+    click(visibleNamed(QStringLiteral("lyricsButton")));
+    auto* again = find<QQuickWindow>("lyricsWindow");
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->isVisible());
+}
+
+TEST_F(WindowLifecycleTest, AReportCarriesTheServerVersionAndReachabilityTags)
+{
+    shell::ErrorReporterOptions reporterOptions;
+    reporterOptions.reportsFolder = dir.filePath(QStringLiteral("reports"));
+    shell::ErrorReporter reporter{reporterOptions};
+    rootOptions.reporter = &reporter;
+    openSignedInAndSynced();
+    const auto version = settings->value(model::keys::serverVersion);
+    ASSERT_TRUE(version) << "the sync stores the server's version";
+
+    reporter.captureMessage(QStringLiteral("something went wrong"));
+    const QStringList reports = reporter.pendingReports();
+    ASSERT_EQ(reports.size(), 1);
+    QFile file{reports.front()};
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonObject tags = QJsonDocument::fromJson(file.readAll()).object().value(QLatin1String("tags")).toObject();
+    EXPECT_EQ(tags.value(QLatin1String("jellyfin.version")).toString(), version->description());
+    EXPECT_TRUE((QStringList{QStringLiteral("unknown"), QStringLiteral("notReachable"), QStringLiteral("ethernetOrWifi"),
+                             QStringLiteral("cellular")})
+                    .contains(tags.value(QLatin1String("network.reachability")).toString()))
+        << QJsonDocument{tags}.toJson().toStdString();
+
+    // Signed out, the server's version is no longer true of anything.
+    sorvel::testing::awaitTask(root->appState().signOut());
+    EXPECT_FALSE(reporter.tags().contains(QStringLiteral("jellyfin.version")));
+}
+
+} // namespace
