@@ -1,7 +1,9 @@
 // What lives beside the main window, on the real window: closing it without a tray, MPRIS Raise over the
-// session bus, the two alerts, the one lyrics window, and the crash reporter's scope tags in a report.
+// session bus and a second start, the two alerts, the one lyrics window, and the crash reporter's scope tags in a report.
 
 #include "WindowFixture.h"
+
+#include "SingleInstance.h"
 
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/Settings.h"
@@ -13,6 +15,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSystemTrayIcon>
 
 #include <stdexcept>
@@ -97,6 +100,23 @@ protected:
         }));
     }
 
+    /// A start of the real app over this test's data folder and bus name.
+    QProcessEnvironment secondStartEnvironment() const
+    {
+        auto env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("xdg-data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("xdg-config")));
+        env.insert(QStringLiteral("XDG_STATE_HOME"), dir.filePath(QStringLiteral("xdg-state")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return env;
+    }
+
+    void TearDown() override
+    {
+        WindowFixture::TearDown();
+        qunsetenv("SORVEL_BUS_NAME");
+    }
+
     shell::FirstSyncController* openSignedInAndSynced()
     {
         auto* gate = openSignedIn();
@@ -115,7 +135,12 @@ TEST_F(WindowLifecycleTest, WithoutATrayClosingEndsTheAppUnlessItPlaysAndMprisRa
     rootOptions.tray = true;   // asked for, as the app does; the desktop has none
     rootOptions.endProcess = [&] { ++ended; };
     mprisName = QStringLiteral("SorvelWindowTest%1").arg(QCoreApplication::applicationPid());
+    // This test's instance: its own bus name and lock, as a start takes them.
+    qputenv("SORVEL_BUS_NAME", (QStringLiteral("dev.vanto.Sorvel.lifecycle") + QString::number(QCoreApplication::applicationPid())).toUtf8());
+    SingleInstance instance;
+    ASSERT_TRUE(instance.acquire(dir.filePath(QStringLiteral("xdg-data/Sorvel/sorvel.lock"))));
     openSignedInAndSynced();
+    QObject::connect(&instance, &SingleInstance::raiseRequested, root.get(), &AppRoot::raise);
     ASSERT_FALSE(root->tray());
     EXPECT_TRUE(canRaise().contains(QLatin1String("boolean true"))) << "a window can be shown";
 
@@ -139,6 +164,20 @@ TEST_F(WindowLifecycleTest, WithoutATrayClosingEndsTheAppUnlessItPlaysAndMprisRa
     ASSERT_TRUE(waitUntil(root.get(), SIGNAL(raised()), [&] { return raised.size() == 2; }));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(waitForContent("contentView"));
+
+    // A second start reaches it too, and ends.
+    closeWindow();
+    QProcess second;
+    second.setProcessEnvironment(secondStartEnvironment());
+    second.start(qEnvironmentVariable("SORVEL_BUILD_DIR") + QStringLiteral("/Sorvel/app/sorvel"), {});
+    ASSERT_TRUE(waitUntil(root.get(), SIGNAL(raised()), [&] { return raised.size() == 3; }));
+    ASSERT_TRUE(waitUntil(&second, SIGNAL(finished(int, QProcess::ExitStatus)),
+                          [&] { return second.state() == QProcess::NotRunning; }));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(waitForContent("contentView"));
+    EXPECT_EQ(ended, 1);
 }
 
 TEST_F(WindowLifecycleTest, TheAlertsOpenWithTheirStateAndClearItOnOkAndTheLyricsWindowIsOne)
