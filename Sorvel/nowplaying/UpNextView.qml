@@ -42,6 +42,9 @@ ListView {
         leftPadding: 8
         rightPadding: 8
         Accessible.name: row.title
+        background: Rectangle {
+            color: row.highlighted ? row.palette.highlight : "transparent"
+        }
 
         // One area for both, so a double click is seen whatever the row's own button handling does.
         MouseArea {

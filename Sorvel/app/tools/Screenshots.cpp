@@ -1,5 +1,6 @@
 // Renders screens of the real app over the demo library to PNG files, light and dark, at 1280 × 800:
-// the sign-in pages, the first-sync screen, the main window and the settings panes. Usage: sorvel-screenshots [OUTPUT_FOLDER]
+// the sign-in pages, the first-sync screen, the main window (also while an album plays, with the
+// up-next pane) and the settings panes. Usage: sorvel-screenshots [OUTPUT_FOLDER]
 // (default: docs/screenshots of the source tree). Needs no display (it renders offscreen).
 
 #include "AppRoot.h"
@@ -12,6 +13,11 @@
 #include "Sorvel/shell/FirstSyncController.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/tracks/SongsTableModel.h"
+#include "Sorvel/model/FetchRequest.h"
+#include "Sorvel/model/Store.h"
+#include "Sorvel/nowplaying/UpNextModel.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/session/SessionState.h"
 #include "SorvelLog/Log.h"
 #include "server-client/Client.h"
 
@@ -135,6 +141,8 @@ public:
         save(window, QStringLiteral("main-home-%1.png").arg(theme));
         if (!shootSongs(root, window, theme))
             return false;
+        if (!shootPlaying(root, window, theme))
+            return false;
         if (!shootSettings(window, theme))
             return false;
         QCoro::waitFor(root.appState().signOut());
@@ -152,6 +160,35 @@ private:
             if (auto* found = findItem(child, name))
                 return found;
         return nullptr;
+    }
+
+    /// An album playing, with the now-playing bar and the up-next pane; then paused, the pane hidden.
+    bool shootPlaying(app::AppRoot& root, QQuickWindow* window, const QString& theme)
+    {
+        auto& store = root.appState().persistence().store();
+        const auto albums = store.fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, {}, 1, 0});
+        auto* session = root.appState().sessionState();
+        if (albums.empty() || !session)
+            return false;
+        auto& playback = session->playbackManager();
+        root.appState().play(albums.front(), 0);
+        if (!app::tools::waitUntil(&playback, SIGNAL(playbackStatusChanged()), [&] {
+                return playback.playbackStatus() == player::PlaybackStatus::Playing && playback.currentTrack();
+            }))
+            return false;
+        root.appState().setShowUpNextInspector(true);
+        auto* upNext = root.upNext();
+        const auto rowsShown = [&] { return upNext->count() > 0 && upNext->rowData(upNext->count() - 1).has_value(); };
+        if (!app::tools::waitUntil(upNext, SIGNAL(fetched()), rowsShown))
+            return false;
+        // A few seconds in, so the position shows.
+        if (!app::tools::waitUntil(&playback, SIGNAL(elapsedSecondsChanged()), [&] { return playback.elapsedSeconds() >= 3; }))
+            return false;
+        save(window, QStringLiteral("main-playing-%1.png").arg(theme));
+        playback.yield(playback::PlayerCommand::pause());
+        playback.waitForCommands();
+        root.appState().setShowUpNextInspector(false);
+        return true;
     }
 
     /// The Songs section with its table filled, then back to Home.
