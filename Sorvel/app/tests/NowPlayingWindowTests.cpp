@@ -179,6 +179,14 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     ASSERT_TRUE(waitUntil(&manager(), SIGNAL(currentTrackChanged()),
                           [&] { return manager().currentTrackId() == firstId; }));
 
+    // Space, the Controls menu's play/pause, pauses and plays again; the bar's button follows.
+    QTest::keyClick(window, Qt::Key_Space);
+    ASSERT_TRUE(waitForStatus(PlaybackStatus::Paused));
+    EXPECT_EQ(playPause->property("text").toString(), QStringLiteral("Play"));
+    QTest::keyClick(window, Qt::Key_Space);
+    ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
+    EXPECT_EQ(playPause->property("text").toString(), QStringLiteral("Pause"));
+
     // Repeat and shuffle by their toggles.
     click(find("repeatToggle"));
     EXPECT_EQ(manager().repeatMode(), player::RepeatMode::All);
