@@ -144,8 +144,10 @@ int main(int argc, char** argv)
     const double resyncCpu = cpuSeconds() - cpu;
 
     timer.restart();
+    cpu = cpuSeconds();
     QCoro::waitFor(session.syncManager()->refresh());
     const double refresh = seconds(timer);
+    const double refreshCpu = cpuSeconds() - cpu;
 
     struct rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
@@ -154,6 +156,7 @@ int main(int argc, char** argv)
     std::printf("refresh_s %.3f s\n", refresh);
     std::printf("full_sync_cpu_s %.3f s\n", fullSyncCpu);
     std::printf("resync_cpu_s %.3f s\n", resyncCpu);
+    std::printf("refresh_cpu_s %.3f s\n", refreshCpu);
     std::printf("peak_rss_mb %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
     std::fprintf(stderr, "tracks stored: %lld\n", static_cast<long long>(tracks));
 

@@ -102,6 +102,13 @@ public:
     bool isCancelled() const { return m_cancelled; }
 
 private:
+    /// A playlist and its entries as the server lists them, ready to be stored in one write.
+    struct FetchedPlaylist {
+        model::PlaylistUpsert playlist;
+        std::vector<model::PlaylistEntryUpsert> entries;
+    };
+    QCoro::Task<FetchedPlaylist> fetchPlaylist(QString playlistId);
+
     // Steps of the full sync (and of the refresh), in their order.
     QCoro::Task<> runFullSync();
     QCoro::Task<> syncServerInfo();

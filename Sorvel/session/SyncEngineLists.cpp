@@ -10,6 +10,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <deque>
 
 namespace sorvel::session {
 
@@ -27,14 +28,42 @@ QCoro::Task<> SyncEngine::syncPlaylists()
 {
     auto list = co_await m_client->playlists();
     QSet<QString> seen;
+    QStringList ids;
     for (const auto& playlist : list.items) {
-        throwIfCancelled();
         seen.insert(playlist.id);
         if (!isSyncableId(playlist.id)) {
             SLOG(m_log, warn, "skipping playlist with an id that is no server id", {{"id", str(playlist.id.left(64))}});
             continue;
         }
-        co_await syncPlaylist(playlist.id);
+        ids << playlist.id;
+    }
+    // A few playlists are fetched ahead while the one before is written, so the many small lists do
+    // not wait on one round trip after another. They are still stored one by one, in the server's order.
+    constexpr qsizetype kPlaylistsInFlight = 6;
+    std::deque<QCoro::Task<FetchedPlaylist>> inFlight;
+    qsizetype next = 0;
+    std::exception_ptr failure;
+    try {
+        while (next < ids.size() || !inFlight.empty()) {
+            while (next < ids.size() && qsizetype(inFlight.size()) < kPlaylistsInFlight)
+                inFlight.push_back(fetchPlaylist(ids[next++]));
+            FetchedPlaylist fetched = co_await inFlight.front();
+            inFlight.pop_front();
+            throwIfCancelled();
+            m_store.replacePlaylist(fetched.playlist, fetched.entries, now());
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The fetches still running use this engine: let them end before the failure leaves the step.
+        for (auto& task : inFlight) {
+            try {
+                co_await task;
+            } catch (...) {
+            }
+        }
+        std::rethrow_exception(failure);
     }
     if (m_inFullSync)
         noteListing(model::Entity::Playlist, QStringLiteral("playlists"), seen.size(), list.totalRecordCount);
@@ -42,10 +71,17 @@ QCoro::Task<> SyncEngine::syncPlaylists()
 
 QCoro::Task<> SyncEngine::syncPlaylist(QString playlistId)
 {
+    FetchedPlaylist fetched = co_await fetchPlaylist(std::move(playlistId));
+    // The playlist and all its entries are written together, so a failure leaves the stored playlist as it was.
+    m_store.replacePlaylist(fetched.playlist, fetched.entries, now());
+}
+
+QCoro::Task<SyncEngine::FetchedPlaylist> SyncEngine::fetchPlaylist(QString playlistId)
+{
     throwIfCancelled();
     auto playlist = co_await m_client->playlist(playlistId);
     auto pages = m_client->playlistItemsPaginator(kSyncPageSize, playlist.id).makeAsyncIterator();
-    std::vector<model::PlaylistEntryUpsert> entries;
+    FetchedPlaylist fetched{toUpsert(playlist), {}};
     for (;;) {
         auto page = co_await pages.next();
         if (!page)
@@ -57,11 +93,10 @@ QCoro::Task<> SyncEngine::syncPlaylist(QString playlistId)
                      {{"playlist", str(playlist.id)}, {"id", str(entry.trackId.left(64))}});
                 continue;
             }
-            entries.push_back(model::PlaylistEntryUpsert{entry.playlistItemId, entry.trackId});
+            fetched.entries.push_back(model::PlaylistEntryUpsert{entry.playlistItemId, entry.trackId});
         }
     }
-    // The playlist and all its entries are written together, so a failure leaves the stored playlist as it was.
-    m_store.replacePlaylist(toUpsert(playlist), entries, now());
+    co_return fetched;
 }
 
 // ---- Collections
