@@ -157,6 +157,20 @@ TEST(ErrorReporter, KeepsARingOfBreadcrumbsAndScrubsEverythingThatLeaves)
     EXPECT_EQ(readReport(reports[1]).value("kind").toString(), QStringLiteral("error"));
 }
 
+TEST(ErrorReporter, ReportsKeptInTheSameMillisecondWaitInTheOrderTheyWereKept)
+{
+    QTemporaryDir dir;
+    ErrorReporter reporter(optionsFor(dir));
+    reporter.beforeSend = [](QJsonObject event) { return event; };
+    constexpr int kReports = 40;   // many fall in one millisecond
+    for (int i = 0; i < kReports; ++i)
+        reporter.captureMessage(QString::number(i));
+    const QStringList reports = reporter.pendingReports();
+    ASSERT_EQ(reports.size(), kReports);
+    for (int i = 0; i < kReports; ++i)
+        EXPECT_EQ(readReport(reports[i]).value("message").toString(), QString::number(i));
+}
+
 TEST(ErrorReporter, FailedRequestEventsComeFromTheNetworkLayerFor406To499)
 {
     sorvel::testing::TestServerProcess server;
