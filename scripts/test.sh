@@ -6,7 +6,6 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SORVEL_BUILD_DIR:-$root/build}"
 bash "$root/scripts/install-deps.sh"
 SORVEL_BUILD_DIR="$build" bash "$root/scripts/build.sh"
-# A test that fails is run once more before the run counts as failed: a few real-time playback tests can
-# miss a deadline on a heavily loaded machine. CTest's output still shows each first failure.
+# Every test runs once: a test that fails counts, however it failed.
 exec bash "$root/scripts/with-test-services.sh" \
-  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600 --repeat until-pass:2 "$@"
+  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600 "$@"

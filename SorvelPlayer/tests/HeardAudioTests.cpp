@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUuid>
 
 using namespace sorvel::player;
 using namespace sorvel::player::testing;
@@ -109,6 +110,45 @@ private:
     double m_elapsed = 0.0;
 };
 
+// A null sink loaded into the sound server for one test, and the default output of this process while it
+// lives (libpulse reads PULSE_SINK when a player opens its output).
+class PrivateSink {
+public:
+    PrivateSink()
+        : m_name(QStringLiteral("sorvel-test-%1").arg(QUuid::createUuid().toString(QUuid::Id128)))
+        , m_previous(qgetenv("PULSE_SINK"))
+    {
+        QProcess pactl;
+        pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=" + m_name, "format=float32le",
+                              "rate=44100", "channels=2"});
+        if (!pactl.waitForFinished(20000) || pactl.exitCode() != 0)
+            return;
+        m_module = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
+        qputenv("PULSE_SINK", m_name.toLatin1());
+    }
+    ~PrivateSink()
+    {
+        if (m_module.isEmpty())
+            return;
+        if (m_previous.isNull())
+            qunsetenv("PULSE_SINK");
+        else
+            qputenv("PULSE_SINK", m_previous);
+        QProcess pactl;
+        pactl.start("pactl", {"unload-module", m_module});
+        pactl.waitForFinished(20000);
+    }
+    PrivateSink(const PrivateSink&) = delete;
+    PrivateSink& operator=(const PrivateSink&) = delete;
+    bool loaded() const { return !m_module.isEmpty(); }
+    QString name() const { return m_name; }
+
+private:
+    QString m_name;
+    QByteArray m_previous;
+    QString m_module;
+};
+
 // The frames of interleaved stereo that are not silent in both channels: the gaps a monitor records
 // while nothing plays are left out.
 std::vector<float> soundingFrames(const std::vector<float>& interleaved)
@@ -139,9 +179,13 @@ TEST(HeardAudio, ThroughTheSoundServerPausesAndTheEndLoseNothing)
     for (std::size_t i = 0; i < file.frames(); ++i)
         reference.insert(reference.end(), {file.left[i], file.right[i]});
 
+    // A null sink of this test's own: other tests of the run play into the server's default sink, and its
+    // monitor would record their audio mixed with this one's.
+    PrivateSink sink;
+    ASSERT_TRUE(sink.loaded());
     QProcess recorder;
-    recorder.start("parec", {"-d", "null.monitor", "--raw", "--format=float32le", "--rate=44100", "--channels=2",
-                             "--latency-msec=20"});
+    recorder.start("parec", {"-d", sink.name() + ".monitor", "--raw", "--format=float32le", "--rate=44100",
+                             "--channels=2", "--latency-msec=20"});
     ASSERT_TRUE(recorder.waitForStarted(20000));
     QByteArray recorded;
     ASSERT_TRUE(recorder.waitForReadyRead(20000));   // recording: the monitor gives silence meanwhile
