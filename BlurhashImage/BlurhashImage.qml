@@ -13,7 +13,8 @@ Item {
     property url source
     property string blurhash
     property int fitMode: BlurhashImage.Fill
-    readonly property bool loaded: artwork.status === Image.Ready
+    // A source without artwork answers with one transparent pixel, so the placeholder stays.
+    readonly property bool loaded: artwork.status === Image.Ready && artwork.implicitWidth > 1
 
     Accessible.role: Accessible.Graphic
     Accessible.ignored: true
@@ -74,7 +75,7 @@ Item {
         fillMode: root.fitMode === BlurhashImage.Fit ? Image.PreserveAspectFit : Image.PreserveAspectCrop
         // Loaded at the size it is shown.
         sourceSize: Qt.size(Math.ceil(root.width * Screen.devicePixelRatio), Math.ceil(root.height * Screen.devicePixelRatio))
-        opacity: status === Image.Ready ? 1 : 0
+        opacity: root.loaded ? 1 : 0
         Behavior on opacity {
             NumberAnimation { duration: 150; easing.type: Easing.OutCubic }
         }

@@ -11,8 +11,14 @@ void ResponseHandle::finish(QImage image, QString error)
     if (m_done || !m_response)
         return;
     m_done = true;
+    if (image.isNull() && error.isEmpty()) {
+        // No artwork to be had (none on the server, or it could not be fetched; the loader logged why) is
+        // an ordinary outcome: a transparent pixel keeps the placeholder without an error in the view.
+        image = QImage(1, 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+    }
     m_image = std::move(image);
-    m_error = m_image.isNull() && error.isEmpty() ? QStringLiteral("No image") : std::move(error);
+    m_error = std::move(error);
     // Emitted on the response's own thread, after the engine has connected to it; a queued call to a
     // response deleted in the meantime is dropped.
     ProviderResponse* response = m_response;

@@ -152,6 +152,18 @@ TEST_F(ArtworkViewTest, ShowsTheRightPlaceholderThenTheArtwork)
     EXPECT_EQ(imageRequests(albumIds.front()), 1);
 }
 
+TEST_F(ArtworkViewTest, ArtworkTheServerCannotGiveKeepsThePlaceholderWithoutAWarning)
+{
+    server->control(QStringLiteral("/__control/fault"), {{"path", QStringLiteral("/Images/")}, {"status", 500}, {"count", -1}});
+    QQuickItem* view = makeView(QString(), artworkSource(albumIds.front(), std::nullopt));
+    ASSERT_TRUE(view);
+    QQuickItem* artwork = child(view, QStringLiteral("artwork"));
+    ASSERT_TRUE(waitForProperty(artwork, "status", 1));   // Image.Ready: answered, not failed
+    EXPECT_FALSE(view->property("loaded").toBool());
+    EXPECT_TRUE(child(view, QStringLiteral("coverPlaceholder"))->isVisible());
+    EXPECT_EQ(artwork->property("opacity").toDouble(), 0.0);
+}
+
 TEST_F(ArtworkViewTest, AViewThatGoesCancelsItsRequest)
 {
     server->control(QStringLiteral("/__control/fault"), {{"path", QStringLiteral("/Images/")}, {"delayMs", 120'000}, {"count", -1}});
