@@ -19,7 +19,7 @@ PACKAGES=(
   libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg sox
-  dbus dbus-x11 gnome-keyring libsecret-tools
+  dbus dbus-x11 gnome-keyring libsecret-tools desktop-file-utils
   pulseaudio pulseaudio-utils playerctl
   xvfb xauth libgl1-mesa-dri
   clang libclang-rt-14-dev

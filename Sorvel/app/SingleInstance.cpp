@@ -51,7 +51,7 @@ bool SingleInstance::acquire(const QString& lockPath)
         instanceLog()->warn("no session bus: a second start cannot reach this one");
         return true;
     }
-    if (!bus.registerObject(objectPath(), this, QDBusConnection::ExportScriptableSlots)
+    if (!bus.registerObject(objectPath(), this, QDBusConnection::ExportScriptableSlots | QDBusConnection::ExportAdaptors)
         || !bus.registerService(busName())) {
         instanceLog()->warn("the bus name {} is taken: a second start cannot reach this one", busName().toStdString());
         bus.unregisterObject(objectPath());

@@ -1,7 +1,7 @@
 #pragma once
 // One running app per user: a lock file in the data folder says whether another instance runs, and that
 // instance owns the bus name "dev.vanto.Sorvel", where a second start asks it to show its window before
-// exiting. Main thread.
+// exiting. The object there also carries the adaptors given to it (the intents). Main thread.
 
 #include <QLockFile>
 #include <QObject>

@@ -7,6 +7,7 @@
 #include "server-client/Addresses.h"
 #include "server-client/Client.h"
 #include "server-client/CredentialStore.h"
+#include "Sorvel/integration/Verbs.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -157,6 +158,7 @@ QString usageText()
 {
     return QStringLiteral(
         "Usage: sorvel [--sign-in URL --user NAME]\n"
+        "       sorvel COMMAND [ARGUMENTS]\n"
         "\n"
         "Sorvel plays the music libraries of a Jellyfin server.\n"
         "\n"
@@ -172,7 +174,8 @@ QString usageText()
         "Environment:\n"
         "  SORVEL_PASSWORD      the password for --sign-in\n"
         "  SORVEL_AUDIO_OUTPUT  where audio goes: pulse (the default), null, or wav:PATH\n"
-        "  SORVEL_DEMO_SERVER   a demo server to sign in to when no account is stored\n");
+        "  SORVEL_DEMO_SERVER   a demo server to sign in to when no account is stored\n"
+        "\n") + integration::verbUsageText();
 }
 
 std::optional<int> readCommandLine(const QStringList& arguments, StartupOptions& options)

@@ -7,6 +7,8 @@
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/StoreError.h"
 #include "Sorvel/session/AppState.h"
+#include "Sorvel/integration/Intents.h"
+#include "Sorvel/integration/Verbs.h"
 #include "Sorvel/shell/ErrorReporter.h"
 #include "SorvelBuildInfo.h"
 #include "SorvelLog/Log.h"
@@ -25,11 +27,15 @@
 
 int main(int argc, char** argv)
 {
-    // The command line is read before the store, the log or the display is touched.
+    // The command line is read before the store, the log or the display is touched; a verb goes to the
+    // running instance and ends here.
     sorvel::app::StartupOptions startupOptions;
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.push_back(QString::fromLocal8Bit(argv[i]));
+    if (sorvel::integration::startsWithVerb(arguments))
+        return sorvel::integration::runVerb(argc, argv, sorvel::app::SingleInstance::busName(),
+                                            sorvel::app::SingleInstance::objectPath());
     if (const auto status = sorvel::app::readCommandLine(arguments, startupOptions))
         return *status;
 
@@ -75,6 +81,8 @@ int main(int argc, char** argv)
     // Declared after the store and settings, so it is destroyed before them.
     sorvel::app::AppRoot root{sorvel::session::AppStateEnvironment::standard(*persistence, settings), {}};
     QObject::connect(&instance, &sorvel::app::SingleInstance::raiseRequested, &root, &sorvel::app::AppRoot::raise);
+    // The intents sit on the instance's bus object, beside its single-instance interface; it owns them.
+    new sorvel::integration::IntentsAdaptor(&instance, root.appState());
     QQmlApplicationEngine engine;
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);

@@ -133,13 +133,14 @@ public:
     // Play and shuffle: each builds its list from the store and hands it to the session's playback
     // coordinator; without a session nothing happens. The coordinator ignores a start index outside
     // the list and leaves out ignored tracks (except the one started from). The operations without
-    // an item to play throw StoreError when their fetch fails; the others drop it.
-    void play(const model::Album& album, int startIndex);
-    void shuffle(const model::Album& album);
-    void play(const model::Artist& artist);
-    void shuffle(const model::Artist& artist);
-    void play(const model::Playlist& playlist, int startIndex);
-    void shuffle(const model::Playlist& playlist);
+    // an item to play throw StoreError when their fetch fails; the others drop it. Those that return a
+    // bool give whether a session was handed a list that is not empty.
+    bool play(const model::Album& album, int startIndex);
+    bool shuffle(const model::Album& album);
+    bool play(const model::Artist& artist);
+    bool shuffle(const model::Artist& artist);
+    bool play(const model::Playlist& playlist, int startIndex);
+    bool shuffle(const model::Playlist& playlist);
     /// The albums' tracks, album after album, each album in disc and track order.
     void play(const std::vector<model::Album>& collection);
     /// The genre's albums by sort name, each in disc and track order.
@@ -153,9 +154,9 @@ public:
     void playFavoriteAlbums();
     /// Whole favourite albums in a random order of albums.
     void shuffleFavoriteAlbums();
-    void shuffleLibrary();
-    void shuffleFavorites();
-    void shuffleDownloads();
+    bool shuffleLibrary();
+    bool shuffleFavorites();
+    bool shuffleDownloads();
     /// Put the track (or the album's tracks, in order) at the front of the up-next list.
     void playNext(const model::Track& track);
     void playNext(const model::Album& album);
@@ -241,7 +242,8 @@ private:
     /// A play the user started failed to read its list: logged, and shown in alertText.
     void reportPlayFailure(const QString& operation, const QString& what, const std::exception& error);
     /// Hands a play or shuffle over to the session's coordinator; nothing without a session.
-    void handOver(const std::vector<model::Track>& tracks, std::optional<int> startIndex, playback::PlayingBackFrom from);
+    /// True when there was a session and something to play.
+    bool handOver(const std::vector<model::Track>& tracks, std::optional<int> startIndex, playback::PlayingBackFrom from);
 
     AppStateEnvironment m_environment;
     client::CredentialStore m_credentialStore;

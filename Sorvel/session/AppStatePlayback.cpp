@@ -121,49 +121,50 @@ void AppState::reportPlayFailure(const QString& operation, const QString& what, 
     setAlertText(tr("%1 could not be played, because the library could not be read.").arg(what));
 }
 
-void AppState::handOver(const std::vector<model::Track>& tracks, std::optional<int> startIndex, PlayingBackFrom from)
+bool AppState::handOver(const std::vector<model::Track>& tracks, std::optional<int> startIndex, PlayingBackFrom from)
 {
     if (!m_session)
-        return;
+        return false;
     auto& playback = m_session->playbackManager();
     if (startIndex)
         playback.play(tracks, *startIndex, std::move(from));
     else
         playback.shuffle(tracks, std::move(from));
+    return !tracks.empty();
 }
 
-void AppState::play(const model::Album& album, int startIndex)
+bool AppState::play(const model::Album& album, int startIndex)
 {
     if (!m_session || !album.id)
-        return;
+        return false;
     std::vector<model::Track> tracks;
     try {
         tracks = store().fetch<model::Track>(model::SorvelQuery::tracksFetchRequest(*album.id));
     } catch (const std::exception& e) {
         reportPlayFailure("play album.id=" + *album.id, tr("The album"), e);
-        return;
+        return false;
     }
-    handOver(tracks, startIndex, PlayingBackFrom::album(*album.id));
+    return handOver(tracks, startIndex, PlayingBackFrom::album(*album.id));
 }
 
-void AppState::shuffle(const model::Album& album)
+bool AppState::shuffle(const model::Album& album)
 {
     if (!m_session || !album.id)
-        return;
+        return false;
     std::vector<model::Track> tracks;
     try {
         tracks = tracksWhere(store(), {QStringLiteral("album.id = ?"), {*album.id}}, kAlbumOrder);
     } catch (const std::exception& e) {
         reportPlayFailure("shuffle album.id=" + *album.id, tr("The album"), e);
-        return;
+        return false;
     }
-    handOver(tracks, std::nullopt, PlayingBackFrom::album(*album.id));
+    return handOver(tracks, std::nullopt, PlayingBackFrom::album(*album.id));
 }
 
-void AppState::play(const model::Artist& artist)
+bool AppState::play(const model::Artist& artist)
 {
     if (!m_session || !artist.id)
-        return;
+        return false;
     std::vector<model::Track> tracks;
     try {
         // The most played first; then newer albums first, each in album order.
@@ -173,13 +174,13 @@ void AppState::play(const model::Artist& artist)
     } catch (const std::exception& e) {
         reportPlayFailure("play artist.id=" + *artist.id, tr("The artist's songs"), e);
     }
-    handOver(tracks, 0, PlayingBackFrom::artist(*artist.id));
+    return handOver(tracks, 0, PlayingBackFrom::artist(*artist.id));
 }
 
-void AppState::shuffle(const model::Artist& artist)
+bool AppState::shuffle(const model::Artist& artist)
 {
     if (!m_session || !artist.id)
-        return;
+        return false;
     std::vector<model::Track> tracks;
     try {
         tracks = tracksWhere(store(), artistTracks(*artist.id),
@@ -187,10 +188,10 @@ void AppState::shuffle(const model::Artist& artist)
     } catch (const std::exception& e) {
         reportPlayFailure("shuffle artist.id=" + *artist.id, tr("The artist's songs"), e);
     }
-    handOver(tracks, std::nullopt, PlayingBackFrom::artist(*artist.id));
+    return handOver(tracks, std::nullopt, PlayingBackFrom::artist(*artist.id));
 }
 
-void AppState::play(const model::Playlist& playlist, int startIndex)
+bool AppState::play(const model::Playlist& playlist, int startIndex)
 {
     std::vector<model::Track> tracks;
     try {
@@ -199,11 +200,11 @@ void AppState::play(const model::Playlist& playlist, int startIndex)
         reportPlayFailure("play playlist.id=" + playlist.id.value_or(QString{}), tr("The playlist"), e);
     }
     if (tracks.empty())
-        return;
-    handOver(tracks, startIndex, PlayingBackFrom::playlist(playlist.id.value_or(QString{})));
+        return false;
+    return handOver(tracks, startIndex, PlayingBackFrom::playlist(playlist.id.value_or(QString{})));
 }
 
-void AppState::shuffle(const model::Playlist& playlist)
+bool AppState::shuffle(const model::Playlist& playlist)
 {
     std::vector<model::Track> tracks;
     try {
@@ -212,8 +213,8 @@ void AppState::shuffle(const model::Playlist& playlist)
         reportPlayFailure("shuffle playlist.id=" + playlist.id.value_or(QString{}), tr("The playlist"), e);
     }
     if (tracks.empty())
-        return;
-    handOver(tracks, std::nullopt, PlayingBackFrom::playlist(playlist.id.value_or(QString{})));
+        return false;
+    return handOver(tracks, std::nullopt, PlayingBackFrom::playlist(playlist.id.value_or(QString{})));
 }
 
 void AppState::play(const std::vector<model::Album>& collection)
@@ -309,21 +310,21 @@ void AppState::shuffleFavoriteAlbums()
     play(albums);
 }
 
-void AppState::shuffleLibrary()
+bool AppState::shuffleLibrary()
 {
-    handOver(scopedTracks(store(), {}), std::nullopt, PlayingBackFrom::nothing());
+    return handOver(scopedTracks(store(), {}), std::nullopt, PlayingBackFrom::nothing());
 }
 
-void AppState::shuffleFavorites()
+bool AppState::shuffleFavorites()
 {
-    handOver(scopedTracks(store(), kFavorite), std::nullopt, PlayingBackFrom::favorites());
+    return handOver(scopedTracks(store(), kFavorite), std::nullopt, PlayingBackFrom::favorites());
 }
 
-void AppState::shuffleDownloads()
+bool AppState::shuffleDownloads()
 {
     if (!m_session)
-        return;
-    handOver(scopedTracks(store(), kDownloaded), std::nullopt, PlayingBackFrom::downloads());
+        return false;
+    return handOver(scopedTracks(store(), kDownloaded), std::nullopt, PlayingBackFrom::downloads());
 }
 
 void AppState::playNext(const model::Track& track)

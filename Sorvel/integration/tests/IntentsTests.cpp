@@ -1,0 +1,313 @@
+// The intents interface over the session bus (a second connection calls it, as a verb process does),
+// against a signed-in app state over the test server, a real store and the Secret Service.
+
+#include "Sorvel/integration/Intents.h"
+
+#include "Sorvel/model/Store.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/session/AppState.h"
+#include "Sorvel/session/tests/SyncFixture.h"
+#include "SorvelLog/tests/CapturedLog.h"
+#include "SorvelPlayer/SorvelPlayer.h"
+#include "server-client/CredentialStore.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QSignalSpy>
+#include <QUuid>
+
+#include <algorithm>
+
+using namespace sorvel;
+using sorvel::integration::IntentsAdaptor;
+using sorvel::model::Entity;
+namespace errors = sorvel::integration::intent_errors;
+
+namespace {
+
+QStringList idsOf(const std::vector<player::SorvelPlayerItem>& items)
+{
+    QStringList ids;
+    for (const auto& item : items)
+        ids << item.id;
+    return ids;
+}
+
+QStringList sorted(QStringList list)
+{
+    list.sort();
+    return list;
+}
+
+class IntentsTest : public session::testing::SyncFixture {
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        session.reset();   // the app state makes its own
+        service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        session::AppStateEnvironment environment;
+        environment.session = this->environment();
+        environment.keychainService = service;
+        app = std::make_unique<session::AppState>(environment);
+        new IntentsAdaptor(&busObject, *app);
+        path = QStringLiteral("/dev/vanto/Sorvel/tests/") + QUuid::createUuid().toString(QUuid::Id128);
+        ASSERT_TRUE(QDBusConnection::sessionBus().registerObject(path, &busObject, QDBusConnection::ExportAdaptors));
+        callerName = QStringLiteral("intents-caller-") + QUuid::createUuid().toString(QUuid::Id128);
+        caller = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(QDBusConnection::SessionBus, callerName));
+        ASSERT_TRUE(caller->isConnected());
+    }
+
+    void TearDown() override
+    {
+        QDBusConnection::sessionBus().unregisterObject(path);
+        caller.reset();
+        QDBusConnection::disconnectFromBus(callerName);
+        app.reset();
+        QCoro::waitFor(client::CredentialStore{service}.remove());
+        SyncFixture::TearDown();
+    }
+
+    void signIn()
+    {
+        QCoro::waitFor(app->signIn(*credentials));
+        ASSERT_NE(app->sessionState(), nullptr);
+        QCoro::waitFor(app->sessionState()->syncManager()->sync());
+    }
+
+    /// Calls `method` from the other connection; the event loop runs until the reply is in.
+    QDBusMessage call(const QString& method, const QVariantList& arguments = {})
+    {
+        auto message = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(), path,
+                                                      IntentsAdaptor::interfaceName(), method);
+        message.setArguments(arguments);
+        QDBusPendingCallWatcher watcher{caller->asyncCall(message)};
+        QSignalSpy finished{&watcher, &QDBusPendingCallWatcher::finished};
+        if (!watcher.isFinished())
+            EXPECT_TRUE(finished.wait(60000)) << method.toStdString();
+        return watcher.reply();
+    }
+
+    playback::PlaybackManager& playback() { return app->sessionState()->playbackManager(); }
+
+    /// What the player was handed: the whole list, current item first when nothing is behind it.
+    QStringList handedOver()
+    {
+        playback().yield(playback::PlayerCommand::pause());
+        playback().waitForCommands();
+        auto& player = playback().player();
+        QStringList ids = idsOf(player.historyItems());
+        if (const auto current = player.currentItem())
+            ids << current->id;
+        return ids + idsOf(player.upcomingItems());
+    }
+
+    QString firstIdOf(Entity entity)
+    {
+        const auto ids = [&] {
+            QStringList all;
+            auto request = model::FetchRequest::of(entity);
+            if (entity == Entity::Album)
+                for (const auto& row : store().fetch<model::Album>(request)) all << *row.id;
+            if (entity == Entity::Artist)
+                for (const auto& row : store().fetch<model::Artist>(request)) all << *row.id;
+            if (entity == Entity::Playlist)
+                for (const auto& row : store().fetch<model::Playlist>(request))
+                    if (store().playlistItems(*row.id).size() >= 2) all << *row.id;
+            return all;
+        }();
+        EXPECT_FALSE(ids.isEmpty());
+        return ids.value(0);
+    }
+
+    QObject busObject;
+    QString path;
+    QString service;
+    QString callerName;
+    std::unique_ptr<QDBusConnection> caller;
+    std::unique_ptr<session::AppState> app;
+};
+
+} // namespace
+
+TEST_F(IntentsTest, EachMethodPlaysWhatTheViewsOperationPlays)
+{
+    signIn();
+    auto& store = this->store();
+    const QString albumId = firstIdOf(Entity::Album);
+    const QString artistId = firstIdOf(Entity::Artist);
+    const QString playlistId = firstIdOf(Entity::Playlist);
+    const auto album = *store.album(albumId);
+    const auto artist = *store.artist(artistId);
+    const auto playlist = *store.playlist(playlistId);
+    // Two more favourites, so that there surely is something to shuffle.
+    const auto tracks = store.fetch<model::Track>(model::FetchRequest::of(Entity::Track));
+    ASSERT_GE(tracks.size(), 2u);
+    QCoro::waitFor(app->favorite(tracks[0]));
+    QCoro::waitFor(app->favorite(tracks[1]));
+
+    struct Case {
+        const char* name;
+        const char* method;
+        QVariantList arguments;
+        std::function<void()> reference;   // the views' operation
+        bool shuffled;
+    };
+    const Case cases[] = {
+        {"an album from its first song", "PlayAlbum", {albumId, false}, [&] { app->play(album, 0); }, false},
+        {"an album shuffled", "PlayAlbum", {albumId, true}, [&] { app->shuffle(album); }, true},
+        {"an artist", "PlayArtist", {artistId, false}, [&] { app->play(artist); }, false},
+        {"an artist shuffled", "PlayArtist", {artistId, true}, [&] { app->shuffle(artist); }, true},
+        {"a playlist from its first song", "PlayPlaylist", {playlistId, false}, [&] { app->play(playlist, 0); }, false},
+        {"a playlist shuffled", "PlayPlaylist", {playlistId, true}, [&] { app->shuffle(playlist); }, true},
+        {"the whole library shuffled", "ShuffleAll", {}, [&] { app->shuffleLibrary(); }, true},
+        {"the favourites shuffled", "ShuffleFavorites", {}, [&] { app->shuffleFavorites(); }, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.reference();
+        const QStringList expected = handedOver();
+        ASSERT_FALSE(expected.isEmpty());
+        // Something else plays in between, so that the call is seen to change it.
+        app->play(std::vector<model::Track>{tracks.back()}, 0);
+        ASSERT_EQ(handedOver(), QStringList{*tracks.back().id});
+
+        const auto reply = call(QString::fromLatin1(c.method), c.arguments);
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        const QStringList played = handedOver();
+        if (c.shuffled)
+            EXPECT_EQ(sorted(played), sorted(expected));
+        else
+            EXPECT_EQ(played, expected);
+    }
+}
+
+TEST_F(IntentsTest, PlayMethodsLogTheirIdAndShuffleAndTheOthersLogNothing)
+{
+    signIn();
+    const QString artistId = firstIdOf(Entity::Artist);
+    const QString albumId = firstIdOf(Entity::Album);
+    sorvel::testing::CapturedLog captured{spdlog::level::info};
+    ASSERT_EQ(call(QStringLiteral("PlayArtist"), {artistId, true}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(call(QStringLiteral("PlayArtist"), {artistId, false}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(call(QStringLiteral("PlayAlbum"), {albumId, false}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_EQ(call(QStringLiteral("ShuffleAll")).type(), QDBusMessage::ReplyMessage);
+    const auto id = artistId.toStdString();
+    EXPECT_EQ(captured.linesStartingWith("PlayArtistIntent", "perform id=" + id + " shuffle=true").size(), 1u);
+    EXPECT_EQ(captured.linesStartingWith("PlayArtistIntent", "perform id=" + id + " shuffle=false").size(), 1u);
+    EXPECT_EQ(captured.linesStartingWith("PlayAlbumIntent", "perform id=" + albumId.toStdString() + " shuffle=false").size(), 1u);
+    EXPECT_TRUE(captured.linesStartingWith("Intents", "").empty());
+}
+
+TEST_F(IntentsTest, FailuresAreTheirOwnErrorsAndPlayNothing)
+{
+    signIn();
+    const QString albumId = firstIdOf(Entity::Album);
+    struct Case {
+        const char* method;
+        QVariantList arguments;
+        QString error;
+    };
+    const Case cases[] = {
+        {"CurrentTrack", {}, errors::entityNotFound},   // nothing has played yet
+        {"PlayAlbum", {QStringLiteral("no-such-album"), false}, errors::entityNotFound},
+        {"PlayArtist", {QStringLiteral("no-such-artist"), true}, errors::entityNotFound},
+        {"PlayPlaylist", {albumId, false}, errors::entityNotFound},   // an album's id is no playlist's
+        {"PlayAlbum", {QString{}, false}, errors::invalidArgument},
+        {"PlayPlaylist", {QStringLiteral("   "), true}, errors::invalidArgument},
+        {"PlayArtist", {QString(IntentsAdaptor::kMaxArgumentLength + 1, QLatin1Char('a')), false}, errors::invalidArgument},
+        {"ShuffleDownloads", {}, errors::nothingToPlay},   // nothing is downloaded
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.arguments.value(0).toString().left(20).toStdString());
+        const auto reply = call(QString::fromLatin1(c.method), c.arguments);
+        ASSERT_EQ(reply.type(), QDBusMessage::ErrorMessage);
+        EXPECT_EQ(reply.errorName(), c.error);
+        EXPECT_TRUE(reply.errorMessage().endsWith(QLatin1Char('.'))) << reply.errorMessage().toStdString();
+    }
+    EXPECT_TRUE(handedOver().isEmpty());
+}
+
+TEST_F(IntentsTest, SignedOutEveryMethodFailsWithNotSignedIn)
+{
+    QCoro::waitFor(app->start());
+    ASSERT_EQ(app->sessionState(), nullptr);
+    const std::pair<const char*, QVariantList> calls[] = {
+        {"PlayAlbum", {QStringLiteral("a"), false}}, {"PlayArtist", {QStringLiteral("a"), true}},
+        {"PlayPlaylist", {QStringLiteral("a"), false}}, {"ShuffleAll", {}}, {"ShuffleFavorites", {}},
+        {"ShuffleDownloads", {}}, {"CurrentTrack", {}},
+    };
+    for (const auto& [method, arguments] : calls) {
+        SCOPED_TRACE(method);
+        const auto reply = call(QString::fromLatin1(method), arguments);
+        EXPECT_EQ(reply.errorName(), errors::notSignedIn);
+        EXPECT_EQ(reply.errorMessage(), QStringLiteral("Not signed in"));
+    }
+}
+
+TEST_F(IntentsTest, CurrentTrackIsThePlayingTracksEntity)
+{
+    signIn();
+    const QString albumId = firstIdOf(Entity::Album);
+    const auto first = store().sortedTracks(albumId).front();
+    QSignalSpy changed{&playback(), &playback::PlaybackManager::currentTrackChanged};
+    ASSERT_EQ(call(QStringLiteral("PlayAlbum"), {albumId, false}).type(), QDBusMessage::ReplyMessage);
+    while (playback().currentTrackId() != first.id)
+        ASSERT_TRUE(changed.wait(60000));
+
+    const auto reply = call(QStringLiteral("CurrentTrack"));
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    const auto entity = integration::TrackEntity::fromMap(qdbus_cast<QVariantMap>(reply.arguments().value(0)));
+    const auto album = *store().album(albumId);
+    EXPECT_EQ(entity.id, *first.id);
+    EXPECT_EQ(entity.title, first.name.value_or(QStringLiteral("Untitled")));
+    EXPECT_EQ(entity.artist, first.artistsText());
+    EXPECT_EQ(entity.album, album.name.value_or(QStringLiteral("Untitled album")));
+    EXPECT_EQ(entity.albumArtist, album.albumArtist.value_or(album.artistRowName.value_or(QString{})));
+    EXPECT_EQ(entity.duration, double(first.durationInSeconds));
+    EXPECT_GT(entity.duration, 0.0);
+}
+
+TEST(TrackEntity, IsASnapshotOfTheTrack)
+{
+    // Against an empty store: the album row is not there, so the album artist stays empty.
+    QTemporaryDir dir;
+    model::PersistenceManager persistence{dir.filePath(QStringLiteral("store.sqlite"))};
+    model::Track withAlbum;
+    withAlbum.id = QStringLiteral("t1");
+    withAlbum.name = QStringLiteral("Song");
+    withAlbum.artistNames = QStringList{QStringLiteral("Singer")};
+    withAlbum.durationInSeconds = 215;
+    withAlbum.album = model::AlbumRef{0, QStringLiteral("a1"), QStringLiteral("Record"), {}, {}, {}};
+    model::Track bare;
+    bare.id = QStringLiteral("t2");
+
+    struct Case {
+        const char* name;
+        const model::Track& track;
+        integration::TrackEntity expected;
+        QString subtitle;
+    };
+    const Case cases[] = {
+        {"a track of 215 s", withAlbum, {"t1", "Song", withAlbum.artistsText(), "", "Record", 215.0},
+         withAlbum.artistsText() + QStringLiteral(" \u2014 Record")},
+        {"a track without a name or an album", bare, {"t2", "Untitled", "", "", "Untitled album", 0.0}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto entity = integration::trackEntity(c.track, persistence.store());
+        EXPECT_EQ(entity.id, c.expected.id);
+        EXPECT_EQ(entity.title, c.expected.title);
+        if (!c.expected.artist.isEmpty())
+            EXPECT_EQ(entity.artist, c.expected.artist);
+        EXPECT_FALSE(entity.artist.isEmpty());
+        EXPECT_EQ(entity.albumArtist, c.expected.albumArtist);
+        EXPECT_EQ(entity.album, c.expected.album);
+        EXPECT_EQ(entity.duration, c.expected.duration);
+        if (!c.subtitle.isEmpty())
+            EXPECT_EQ(entity.subtitle(), c.subtitle);
+        EXPECT_EQ(integration::TrackEntity::fromMap(entity.toMap()).toMap(), entity.toMap());
+    }
+}
