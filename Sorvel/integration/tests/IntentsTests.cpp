@@ -27,14 +27,6 @@ namespace errors = sorvel::integration::intent_errors;
 
 namespace {
 
-QStringList idsOf(const std::vector<player::SorvelPlayerItem>& items)
-{
-    QStringList ids;
-    for (const auto& item : items)
-        ids << item.id;
-    return ids;
-}
-
 QStringList sorted(QStringList list)
 {
     list.sort();
@@ -92,17 +84,7 @@ protected:
 
     playback::PlaybackManager& playback() { return app->sessionState()->playbackManager(); }
 
-    /// What the player was handed: the whole list, current item first when nothing is behind it.
-    QStringList handedOver()
-    {
-        playback().yield(playback::PlayerCommand::pause());
-        playback().waitForCommands();
-        auto& player = playback().player();
-        QStringList ids = idsOf(player.historyItems());
-        if (const auto current = player.currentItem())
-            ids << current->id;
-        return ids + idsOf(player.upcomingItems());
-    }
+    QStringList handedOver() { return session::testing::handedOver(playback()); }
 
     QString firstIdOf(Entity entity)
     {

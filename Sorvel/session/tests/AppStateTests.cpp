@@ -436,18 +436,6 @@ TEST_F(AppStateTest, MarkedDownloadsResumeAfterAFullSyncThatCouldNotReachTheServ
     EXPECT_TRUE(app->syncError().isEmpty()) << "an unreachable server is no error to show";
 }
 
-namespace {
-
-QStringList idsOf(const std::vector<player::SorvelPlayerItem>& items)
-{
-    QStringList ids;
-    for (const auto& item : items)
-        ids << item.id;
-    return ids;
-}
-
-} // namespace
-
 class AppStateOperationsTest : public AppStateTest {
 protected:
     void SetUp() override
@@ -462,16 +450,7 @@ protected:
     playback::PlaybackManager& playback() { return app->sessionState()->playbackManager(); }
 
     /// What the player was handed: the whole list, current item first when nothing is behind it.
-    QStringList handedOver()
-    {
-        playback().yield(playback::PlayerCommand::pause());
-        playback().waitForCommands();
-        auto& player = playback().player();
-        QStringList ids = idsOf(player.historyItems());
-        if (const auto current = player.currentItem())
-            ids << current->id;
-        return ids + idsOf(player.upcomingItems());
-    }
+    QStringList handedOver() { return session::testing::handedOver(playback()); }
     QString current() { return playback().player().currentItem() ? playback().player().currentItem()->id : QString{}; }
 
     /// An artist with at least two albums, and its albums.

@@ -4,7 +4,9 @@
 
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
+#include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
+#include "SorvelPlayer/SorvelPlayer.h"
 #include "SorvelLog/tests/TestServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,23 @@
 #include <memory>
 
 namespace sorvel::session::testing {
+
+/// What the player was handed: the whole list, current item first when nothing is behind it. Pauses
+/// and waits for the commands already queued.
+inline QStringList handedOver(playback::PlaybackManager& playback)
+{
+    playback.yield(playback::PlayerCommand::pause());
+    playback.waitForCommands();
+    auto& player = playback.player();
+    QStringList ids;
+    for (const auto& item : player.historyItems())
+        ids << item.id;
+    if (const auto current = player.currentItem())
+        ids << current->id;
+    for (const auto& item : player.upcomingItems())
+        ids << item.id;
+    return ids;
+}
 
 class SyncFixture : public ::testing::Test {
 protected:
