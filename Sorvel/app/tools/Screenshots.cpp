@@ -12,6 +12,7 @@
 #include "Sorvel/session/SyncStatusLabel.h"
 #include "Sorvel/shell/FirstSyncController.h"
 #include "Sorvel/shell/RouteManager.h"
+#include "Sorvel/shell/SidebarModel.h"
 #include "Sorvel/tracks/SongsTableModel.h"
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/Store.h"
@@ -33,6 +34,7 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace sorvel;
@@ -138,6 +140,8 @@ public:
         save(window, QStringLiteral("first-sync-%1.png").arg(theme));
         if (!app::tools::waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }))
             return false;
+        if (!waitForSidebar(root))
+            return false;
         save(window, QStringLiteral("main-home-%1.png").arg(theme));
         if (!shootSongs(root, window, theme))
             return false;
@@ -150,6 +154,29 @@ public:
     }
 
 private:
+    /// The sidebar re-reads its live rows after the sync's last commit: every screen shows the whole library
+    /// once it lists each stored playlist and each collection that has albums.
+    static bool waitForSidebar(app::AppRoot& root)
+    {
+        auto& store = root.appState().persistence().store();
+        model::FetchRequest collections = model::FetchRequest::of(model::Entity::Collection);
+        collections.predicate = {QStringLiteral("EXISTS (SELECT 1 FROM collection_albums AS ca WHERE ca.collection_id = collection.pk)"), {}};
+        QStringList expected;
+        for (const auto& playlist : store.fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist)))
+            if (playlist.name)
+                expected << *playlist.name;
+        for (const auto& collection : store.fetch<model::Collection>(collections))
+            if (collection.name)
+                expected << *collection.name;
+        auto& sidebar = root.sidebarModel();
+        return app::tools::waitUntil(&sidebar, SIGNAL(revisionChanged()), [&] {
+            QSet<QString> shown;
+            for (const auto& row : sidebar.rows())
+                shown.insert(row.label);
+            return std::all_of(expected.begin(), expected.end(), [&](const QString& name) { return shown.contains(name); });
+        });
+    }
+
     static QQuickItem* findItem(QQuickItem* item, QLatin1String name)
     {
         if (!item)
