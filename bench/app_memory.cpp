@@ -3,6 +3,7 @@
 // lets the app sit idle for ten seconds (the figure is what a person's idle app holds), and prints
 // app_first_sync_s, app_rss_after_sync_mb, app_rss_anon_mb and app_rss_file_mb.
 
+#include "TestServerProcess.h"
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -19,21 +20,11 @@ namespace {
 
 QUrl startServer(QProcess& process)
 {
-    process.setProgram(QStringLiteral(SORVEL_TEST_SERVER_PATH));
-    process.setArguments({QStringLiteral("--tracks"), QStringLiteral("100000"), QStringLiteral("--albums"),
-                          QStringLiteral("10000"), QStringLiteral("--artists"), QStringLiteral("3000"),
-                          QStringLiteral("--playlists"), QStringLiteral("200"), QStringLiteral("--port"), QStringLiteral("0")});
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start();
-    static const QRegularExpression listening{QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)")};
-    while (process.waitForReadyRead(60000)) {
-        while (process.canReadLine()) {
-            const auto match = listening.match(QString::fromUtf8(process.readLine()));
-            if (match.hasMatch())
-                return QUrl{match.captured(1)};
-        }
-    }
-    return {};
+    return sorvel::bench::startTestServer(process, QStringLiteral(SORVEL_TEST_SERVER_PATH),
+                                          {QStringLiteral("--tracks"), QStringLiteral("100000"), QStringLiteral("--albums"),
+                                           QStringLiteral("10000"), QStringLiteral("--artists"), QStringLiteral("3000"),
+                                           QStringLiteral("--playlists"), QStringLiteral("200"), QStringLiteral("--port"),
+                                           QStringLiteral("0")});
 }
 
 // One "Name:   N kB" line of /proc/PID/status, in MB; negative when it is missing.

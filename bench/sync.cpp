@@ -3,6 +3,7 @@
 // second full sync with no changes and a refresh with no changes, and prints full_sync_s, resync_s,
 // refresh_s and peak_rss_mb.
 
+#include "TestServerProcess.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/session/SessionState.h"
@@ -38,21 +39,11 @@ struct LibrarySize {
 
 QUrl startServer(QProcess& process, const LibrarySize& size)
 {
-    process.setProgram(QStringLiteral(SORVEL_TEST_SERVER_PATH));
-    process.setArguments({QStringLiteral("--tracks"), QString::number(size.tracks), QStringLiteral("--albums"),
-                          QString::number(size.albums), QStringLiteral("--artists"), QString::number(size.artists),
-                          QStringLiteral("--playlists"), QStringLiteral("200"), QStringLiteral("--port"), QStringLiteral("0")});
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start();
-    static const QRegularExpression listening{QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)")};
-    while (process.waitForReadyRead(60000)) {
-        while (process.canReadLine()) {
-            const auto match = listening.match(QString::fromUtf8(process.readLine()));
-            if (match.hasMatch())
-                return QUrl{match.captured(1)};
-        }
-    }
-    return {};
+    return sorvel::bench::startTestServer(process, QStringLiteral(SORVEL_TEST_SERVER_PATH),
+                                          {QStringLiteral("--tracks"), QString::number(size.tracks), QStringLiteral("--albums"),
+                                           QString::number(size.albums), QStringLiteral("--artists"), QString::number(size.artists),
+                                           QStringLiteral("--playlists"), QStringLiteral("200"), QStringLiteral("--port"),
+                                           QStringLiteral("0")});
 }
 
 QJsonObject control(const QUrl& server, const QString& path)
