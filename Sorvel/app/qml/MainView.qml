@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Session
 import Sorvel.Shell
+import Sorvel.Library
 import NowPlayingBar
 
 // The main view: sidebar, section and up-next pane side by side over the now-playing bar, with the
@@ -21,6 +22,11 @@ Item {
     property bool sidebarShown: true
 
     signal lyricsRequested()
+
+    Component {
+        id: libraryPages
+        LibraryPages {}
+    }
 
     SyncStatusLabelModel {
         id: syncStatus
@@ -75,6 +81,7 @@ Item {
                 sidebarModel: root.sidebarModel
                 icons: root.icons
                 appState: root.appState
+                pageComponent: libraryPages
                 syncStatus: syncStatus
                 showUpNextInspector: root.appState.showUpNextInspector
                 onQueueToggled: root.appState.toggleUpNextInspector()

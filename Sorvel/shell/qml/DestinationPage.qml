@@ -1,15 +1,17 @@
 import QtQuick
 import QtQuick.Controls
 import Sorvel.Shell
-import Sorvel.Tracks
 
-// The one table from a destination to its page. Each case has its own row; there is no fallback.
+// The navigation's own table from a destination to a page: a placeholder for each, so the shell can be
+// shown and tested alone. The app hands the navigation hosts the library's table instead.
 Loader {
     id: page
     property var activeView
     property IconTable icons
     // The app state, for the pages that show the library (none in tests of the navigation alone).
     property QtObject appState: null
+    property QtObject routes: null
+    readonly property string heading: item && item.heading !== undefined ? item.heading : ""
 
     readonly property int kind: activeView ? activeView.kind : Destination.Home
 
@@ -42,7 +44,7 @@ Loader {
     Component { id: libraryPage; PlaceholderPage { icons: page.icons; heading: qsTr("Library"); symbol: "music.note"; detail: qsTr("Artists, albums, songs, genres, playlists and collections in one place.") } }
     Component { id: artistsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Artists"); symbol: "music.mic"; detail: qsTr("Every artist in your enabled libraries.") } }
     Component { id: albumsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Albums"); symbol: "square.stack"; detail: qsTr("All your albums as a grid of covers.") } }
-    Component { id: songsPage; SongsPage { appState: page.appState } }
+    Component { id: songsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Songs"); symbol: "music.note"; detail: qsTr("Every song of your enabled libraries.") } }
     Component { id: playlistsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Playlists"); symbol: "music.note.list"; detail: qsTr("Your playlists from the server.") } }
     Component { id: collectionsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Collections"); symbol: "square.stack"; detail: qsTr("Your collections and favourite albums.") } }
     Component { id: genresPage; PlaceholderPage { icons: page.icons; heading: qsTr("Genres"); symbol: "guitars"; detail: qsTr("Browse your music by genre.") } }

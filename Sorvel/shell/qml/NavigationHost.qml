@@ -13,6 +13,11 @@ Item {
     required property string rootTitle
     required property IconTable icons
     property QtObject appState: null
+    property RouteManager routes: null
+    /// The table from a destination to its page (the library's, in the app); its root item takes
+    /// activeView, icons, appState and routes. Without one, every destination shows a placeholder.
+    property Component pageComponent: null
+    readonly property Component pageTable: pageComponent ? pageComponent : placeholderTable
     property bool current: false
     property bool regular: false
     property QtObject syncStatus: null
@@ -31,7 +36,11 @@ Item {
     function mirror() {
         pages.clear(StackView.Immediate)
         for (let i = 0; i < host.stack.depth; ++i)
-            pages.push(pageComponent, { activeView: host.stack.at(i) }, StackView.Immediate)
+            pages.push(host.pageTable, host.pageProperties(host.stack.at(i)), StackView.Immediate)
+    }
+
+    function pageProperties(view) {
+        return { activeView: view, icons: host.icons, appState: host.appState, routes: host.routes }
     }
 
     Component.onCompleted: mirror()
@@ -40,7 +49,7 @@ Item {
         target: host.stack
         function onRowsInserted(parent, first, last) {
             for (let i = first; i <= last; ++i)
-                pages.push(pageComponent, { activeView: host.stack.at(i) }, host.current ? StackView.PushTransition : StackView.Immediate)
+                pages.push(host.pageTable, host.pageProperties(host.stack.at(i)), host.current ? StackView.PushTransition : StackView.Immediate)
         }
         function onRowsRemoved(parent, first, last) {
             const operation = host.current ? StackView.PopTransition : StackView.Immediate
@@ -53,8 +62,8 @@ Item {
     }
 
     Component {
-        id: pageComponent
-        DestinationPage { icons: host.icons; appState: host.appState }
+        id: placeholderTable
+        DestinationPage {}
     }
 
     ColumnLayout {
@@ -82,15 +91,19 @@ Item {
             Layout.fillHeight: true
             clip: true
 
-            DestinationPage {
+            // The section's root page; its item is the table's page for the root destination.
+            Loader {
                 id: rootPage
                 objectName: "rootPage"
                 anchors.fill: parent
                 visible: pages.depth === 0
                 active: host.shownOnce
-                activeView: host.rootView
-                icons: host.icons
-                appState: host.appState
+                sourceComponent: host.pageTable
+                readonly property string heading: item && item.heading !== undefined ? item.heading : ""
+                Binding { target: rootPage.item; property: "activeView"; value: host.rootView; when: rootPage.item !== null }
+                Binding { target: rootPage.item; property: "icons"; value: host.icons; when: rootPage.item !== null }
+                Binding { target: rootPage.item; property: "appState"; value: host.appState; when: rootPage.item !== null }
+                Binding { target: rootPage.item; property: "routes"; value: host.routes; when: rootPage.item !== null }
             }
 
             StackView {

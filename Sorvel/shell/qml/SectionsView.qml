@@ -13,6 +13,8 @@ Item {
     property QtObject syncStatus: null
     /// The app state, handed to the pages that show the library.
     property QtObject appState: null
+    /// The table from a destination to its page, handed to every section (none: placeholders).
+    property Component pageComponent: null
     /// Whether the up-next pane shows (the queue button is checked while it does).
     property bool showUpNextInspector: false
 
@@ -35,6 +37,8 @@ Item {
                 stack: root.routes.stack(index)
                 icons: root.icons
                 appState: root.appState
+                routes: root.routes
+                pageComponent: root.pageComponent
                 section: { root.routes.selected; return root.routes.sectionOf(index) }
                 rootView: root.routes.rootView(section)
                 rootTitle: { root.sidebarModel.revision; return root.sidebarModel.toolbarTitle(section) }

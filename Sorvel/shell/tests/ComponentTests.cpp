@@ -17,7 +17,6 @@
 #include <memory>
 
 Q_IMPORT_QML_PLUGIN(Sorvel_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvel_TracksPlugin)
 
 using sorvel::shell::IconTable;
 

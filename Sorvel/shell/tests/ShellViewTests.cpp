@@ -26,7 +26,6 @@
 
 Q_IMPORT_QML_PLUGIN(Sorvel_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvel_ShellPlugin)
-Q_IMPORT_QML_PLUGIN(Sorvel_TracksPlugin)
 
 using namespace sorvel;
 using namespace sorvel::shell;

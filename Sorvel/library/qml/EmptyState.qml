@@ -1,0 +1,55 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Sorvel.Shell
+
+// What a screen shows when it has nothing to list: an icon, a title and a line saying why or what to do.
+Control {
+    id: state
+    padding: 24
+    required property IconTable icons
+    property string title
+    /// An icon key of the icon table ("music.note", "square.stack", ...).
+    property string symbol
+    property string description
+
+    Accessible.role: Accessible.StaticText
+    Accessible.name: title
+
+    contentItem: Item {
+        ColumnLayout {
+            anchors.centerIn: parent
+            width: Math.min(parent.width, 420)
+            spacing: 8
+
+            IconImage {
+                Layout.alignment: Qt.AlignHCenter
+                Layout.bottomMargin: 4
+                name: state.icons.name(state.symbol)
+                sourceSize.width: 48
+                sourceSize.height: 48
+                color: state.palette.placeholderText
+                visible: state.symbol.length > 0
+            }
+            Label {
+                objectName: "emptyStateTitle"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: state.title
+                wrapMode: Text.WordWrap
+                font.pixelSize: Math.round(state.font.pixelSize * 1.4)
+                font.weight: Font.DemiBold
+            }
+            Label {
+                objectName: "emptyStateDescription"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: state.description
+                wrapMode: Text.WordWrap
+                color: state.palette.placeholderText
+                visible: text.length > 0
+            }
+        }
+    }
+}

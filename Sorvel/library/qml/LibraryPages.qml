@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import Sorvel.Shell
+import Sorvel.Tracks
+
+// The one table from a destination to its page, handed to every section's navigation host. Each case
+// has its own row; there is no fallback.
+Loader {
+    id: page
+    property var activeView
+    property IconTable icons
+    // The app state, for the pages that show the library (none in tests of the navigation alone).
+    property QtObject appState: null
+    property RouteManager routes: null
+    readonly property string heading: item && item.heading !== undefined ? item.heading : ""
+
+    readonly property int kind: activeView ? activeView.kind : Destination.Home
+
+    Accessible.role: Accessible.Pane
+    Accessible.name: item && item.heading !== undefined ? item.heading : ""
+
+    sourceComponent: {
+        switch (page.kind) {
+        case Destination.Home: return homePage
+        case Destination.Library: return libraryPage
+        case Destination.Artists: return artistsPage
+        case Destination.Albums: return albumsPage
+        case Destination.Songs: return songsPage
+        case Destination.Playlists: return playlistsPage
+        case Destination.Collections: return collectionsPage
+        case Destination.Genres: return genresPage
+        case Destination.Downloads: return downloadsPage
+        case Destination.Artist: return artistPage
+        case Destination.Playlist: return playlistPage
+        case Destination.Genre: return genrePage
+        case Destination.Album: return albumPage
+        case Destination.FavoriteAlbums: return favoriteAlbumsPage
+        case Destination.FavoriteTracks: return favoriteTracksPage
+        case Destination.Collection: return collectionPage
+        }
+        return null
+    }
+
+    Component { id: homePage; PlaceholderPage { icons: page.icons; heading: qsTr("Home"); symbol: "house"; detail: qsTr("Recently added albums, your favourites and what you played last.") } }
+    Component { id: libraryPage; PlaceholderPage { icons: page.icons; heading: qsTr("Library"); symbol: "music.note"; detail: qsTr("Artists, albums, songs, genres, playlists and collections in one place.") } }
+    Component { id: artistsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Artists"); symbol: "music.mic"; detail: qsTr("Every artist in your enabled libraries.") } }
+    Component { id: albumsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Albums"); symbol: "square.stack"; detail: qsTr("All your albums as a grid of covers.") } }
+    Component { id: songsPage; SongsPage { appState: page.appState } }
+    Component { id: playlistsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Playlists"); symbol: "music.note.list"; detail: qsTr("Your playlists from the server.") } }
+    Component { id: collectionsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Collections"); symbol: "square.stack"; detail: qsTr("Your collections and favourite albums.") } }
+    Component { id: genresPage; PlaceholderPage { icons: page.icons; heading: qsTr("Genres"); symbol: "guitars"; detail: qsTr("Browse your music by genre.") } }
+    Component { id: downloadsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Downloads"); symbol: "arrow.down.circle"; detail: qsTr("Songs kept on this computer for listening offline.") } }
+    Component { id: artistPage; PlaceholderPage { icons: page.icons; heading: qsTr("Artist"); symbol: "music.mic"; detail: qsTr("The artist's albums and songs.") } }
+    Component { id: playlistPage; PlaceholderPage { icons: page.icons; heading: qsTr("Playlist"); symbol: "music.note.list"; detail: qsTr("The songs of this playlist.") } }
+    Component { id: genrePage; PlaceholderPage { icons: page.icons; heading: page.activeView ? page.activeView.id : ""; symbol: "guitars"; detail: qsTr("The albums of this genre.") } }
+    Component { id: albumPage; PlaceholderPage { icons: page.icons; heading: qsTr("Album"); symbol: "square.stack"; detail: qsTr("The album's songs, disc by disc.") } }
+    Component { id: favoriteAlbumsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Favorite albums"); symbol: "heart"; detail: qsTr("The albums you marked as favourites, newest first.") } }
+    Component { id: favoriteTracksPage; PlaceholderPage { icons: page.icons; heading: qsTr("Favorite songs"); symbol: "heart"; detail: qsTr("The songs you marked as favourites.") } }
+    Component { id: collectionPage; PlaceholderPage { icons: page.icons; heading: qsTr("Collection"); symbol: "square.stack"; detail: qsTr("The albums of this collection.") } }
+}
