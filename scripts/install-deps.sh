@@ -24,6 +24,7 @@ PACKAGES=(
   xvfb xauth libgl1-mesa-dri
   clang libclang-rt-14-dev
   attr
+  libcld2-dev apertium apertium-eng-spa
 )
 
 missing=()
