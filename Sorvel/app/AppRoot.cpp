@@ -99,6 +99,17 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
                     setReady();
             });
     connect(m_appState.get(), &session::AppState::sessionStateChanged, this, &AppRoot::followSession);
+    m_appState->setSpotlightHandlers(
+        [routes = m_routeManager.get()](const session::SpotlightDestination& to) {
+            using Kind = session::SpotlightDestination::Kind;
+            routes->navigate(to.kind == Kind::Album    ? shell::ActiveView::album(std::nullopt, to.id, to.highlightedTrackId)
+                             : to.kind == Kind::Artist ? shell::ActiveView::artist(to.id)
+                                                       : shell::ActiveView::playlist(to.id));
+        },
+        [reporter = m_options.reporter](const std::exception& error) {
+            if (reporter)
+                reporter->captureError(error);
+        });
     m_playback->follow(*m_appState);
     m_upNext->follow(*m_playback);
     connect(m_trayMenu.get(), &shell::TrayMenuModel::showRequested, this, &AppRoot::raise);

@@ -82,7 +82,9 @@ int main(int argc, char** argv)
     sorvel::app::AppRoot root{sorvel::session::AppStateEnvironment::standard(*persistence, settings), {}};
     QObject::connect(&instance, &sorvel::app::SingleInstance::raiseRequested, &root, &sorvel::app::AppRoot::raise);
     // The intents sit on the instance's bus object, beside its single-instance interface; it owns them.
-    new sorvel::integration::IntentsAdaptor(&instance, root.appState());
+    // Calls wait until the stored session (and its queue) is restored: a verb may have started the app.
+    auto* intents = new sorvel::integration::IntentsAdaptor(&instance, root.appState(), root.ready());
+    QObject::connect(&root, &sorvel::app::AppRoot::readyChanged, intents, &sorvel::integration::IntentsAdaptor::setReady);
     QQmlApplicationEngine engine;
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
                      [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);

@@ -1,118 +1,135 @@
 #include "Intents.h"
 
 #include "Sorvel/model/Entities.h"
+#include "Sorvel/model/EqualizerConfiguration.h"
 #include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/Settings.h"
+#include "Sorvel/model/SpotlightIdentifier.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/AppState.h"
 #include "SorvelLog/Log.h"
 #include "SorvelLog/UserMessage.h"
+#include "SorvelPlayer/SorvelPlayer.h"
+#include "server-client/Addresses.h"
 
 #include <QDBusConnection>
+#include <QDBusMetaType>
+#include <QUrl>
+#include <QUuid>
 
 #include <stdexcept>
 
 namespace sorvel::integration {
 namespace {
 
-struct IntentError {
-    QString name;
-    QString message;
-};
-
 const auto& logFor(const char* intent)
 {
-    // One logger per play intent, named after it, as the views' logs are named after their types.
+    // One logger per intent that logs, named after it, as the views' logs are named after their types.
     static const auto album = log::logger("PlayAlbumIntent");
     static const auto artist = log::logger("PlayArtistIntent");
     static const auto playlist = log::logger("PlayPlaylistIntent");
+    static const auto preset = log::logger("LoadEqualizerPresetIntent");
+    static const auto server = log::logger("SelectAlternateServerIntent");
     const std::string_view name{intent};
-    return name == "PlayAlbumIntent" ? album : name == "PlayArtistIntent" ? artist : playlist;
+    return name == "PlayAlbumIntent"      ? album
+           : name == "PlayArtistIntent"   ? artist
+           : name == "PlayPlaylistIntent" ? playlist
+           : name == "LoadEqualizerPresetIntent" ? preset
+                                                 : server;
 }
 
-void checkId(const QString& id, const QString& what)
+void logPerform(const char* intent, const char* source, const std::string& message)
 {
-    if (id.trimmed().isEmpty())
-        throw IntentError{intent_errors::invalidArgument, QStringLiteral("No %1 id was given.").arg(what)};
-    if (id.size() > IntentsAdaptor::kMaxArgumentLength)
-        throw IntentError{intent_errors::invalidArgument,
-                          QStringLiteral("The %1 id is longer than %2 characters.").arg(what).arg(IntentsAdaptor::kMaxArgumentLength)};
+    SLOG(logFor(intent), info, message, {{"source", source}, {"function", "perform()"}});
+}
+
+EntityKind kindOf(const QString& text)
+{
+    if (text.size() <= kMaxArgumentLength)
+        if (const auto kind = entityKindFromText(text))
+            return *kind;
+    throw IntentError{intent_errors::invalidArgument,
+                      QStringLiteral("There are no entities of the kind \u201c%1\u201d.").arg(text.left(kMaxArgumentLength))};
+}
+
+QVariantList listReply(const QVariantList& entities)
+{
+    EntityList list;
+    list.reserve(entities.size());
+    for (const QVariant& entity : entities)
+        list.push_back(entity.toMap());
+    return {QVariant::fromValue(list)};
 }
 
 } // namespace
 
-QVariantMap TrackEntity::toMap() const
+IntentsAdaptor::IntentsAdaptor(QObject* busObject, session::AppState& appState, bool ready)
+    : QDBusAbstractAdaptor{busObject}, m_appState{&appState}, m_ready{ready}
 {
-    return {{QStringLiteral("id"), id},         {QStringLiteral("title"), title},
-            {QStringLiteral("artist"), artist}, {QStringLiteral("albumArtist"), albumArtist},
-            {QStringLiteral("album"), album},   {QStringLiteral("duration"), duration}};
+    qDBusRegisterMetaType<EntityList>();
 }
 
-TrackEntity TrackEntity::fromMap(const QVariantMap& map)
+void IntentsAdaptor::setReady()
 {
-    return {map.value(QStringLiteral("id")).toString(),          map.value(QStringLiteral("title")).toString(),
-            map.value(QStringLiteral("artist")).toString(),      map.value(QStringLiteral("albumArtist")).toString(),
-            map.value(QStringLiteral("album")).toString(),       map.value(QStringLiteral("duration")).toDouble()};
+    if (m_ready)
+        return;
+    m_ready = true;
+    auto waiting = std::move(m_waiting);
+    m_waiting.clear();
+    for (const auto& [message, body] : waiting)
+        answer(message, body);
 }
 
-QString TrackEntity::subtitle() const { return artist + QStringLiteral(" \u2014 ") + album; }
-
-TrackEntity trackEntity(const model::Track& track, model::Store& store)
+void IntentsAdaptor::respond(const QDBusMessage& message, std::function<QVariantList()> body)
 {
-    TrackEntity entity;
-    entity.id = track.id.value_or(QString{});
-    entity.title = track.name.value_or(QStringLiteral("Untitled"));
-    entity.artist = track.artistsText();
-    if (entity.artist.isEmpty())
-        entity.artist = QStringLiteral("Unknown artist");
-    entity.album = track.album && track.album->name ? *track.album->name : QStringLiteral("Untitled album");
-    if (track.album && track.album->id) {
-        if (const auto album = store.album(*track.album->id))
-            entity.albumArtist = album->albumArtist.value_or(album->artistRowName.value_or(QString{}));
-    }
-    entity.duration = double(track.durationInSeconds);
-    return entity;
-}
-
-IntentsAdaptor::IntentsAdaptor(QObject* busObject, session::AppState& appState)
-    : QDBusAbstractAdaptor{busObject}, m_appState{&appState}
-{
-}
-
-template <class F> void IntentsAdaptor::guarded(const QDBusMessage& message, F&& body)
-{
-    const auto reply = [&](const QString& name, const QString& text) {
-        if (message.type() != QDBusMessage::MethodCallMessage)
-            return;
+    // Every answer is sent by hand, so a call that waits for the session is answered the same way.
+    if (message.type() == QDBusMessage::MethodCallMessage)
         message.setDelayedReply(true);
-        QDBusConnection::sessionBus().send(message.createErrorReply(name, text));
+    if (!m_ready) {
+        m_waiting.emplace_back(message, std::move(body));
+        return;
+    }
+    answer(message, body);
+}
+
+void IntentsAdaptor::answer(const QDBusMessage& message, const std::function<QVariantList()>& body)
+{
+    const auto send = [&](const QDBusMessage& reply) {
+        if (message.type() == QDBusMessage::MethodCallMessage)
+            QDBusConnection::sessionBus().send(reply);
     };
     try {
         if (!m_appState)
             throw IntentError{intent_errors::notSignedIn, QStringLiteral("Not signed in")};
-        body();
+        send(message.createReply(body()));
     } catch (const IntentError& e) {
-        reply(e.name, e.message);
+        send(message.createErrorReply(e.name, e.message));
     } catch (const std::exception& e) {
         SLOG(log::logger("Intents"), error, "an intent failed", {{"error", e.what()}});
-        reply(intent_errors::failed, userMessage(e));
+        send(message.createErrorReply(intent_errors::failed, userMessage(e)));
     }
+}
+
+session::AppState& IntentsAdaptor::signedIn()
+{
+    if (!m_appState || !m_appState->sessionState())
+        throw IntentError{intent_errors::notSignedIn, QStringLiteral("Not signed in")};
+    return *m_appState;
 }
 
 void IntentsAdaptor::play(Kind kind, const QString& id, bool shuffle, const QDBusMessage& message)
 {
     static const char* const intents[] = {"PlayAlbumIntent", "PlayArtistIntent", "PlayPlaylistIntent"};
+    static const char* const sources[] = {"Sorvel/PlayAlbumIntent", "Sorvel/PlayArtistIntent", "Sorvel/PlayPlaylistIntent"};
     static const char* const whats[] = {"album", "artist", "playlist"};
-    const auto index = std::size_t(kind);
-    const QString what = QString::fromLatin1(whats[index]);
-    guarded(message, [&] {
-        checkId(id, what);
-        SLOG(logFor(intents[index]), info,
-             "perform id=" + id.toStdString() + " shuffle=" + (shuffle ? "true" : "false"),
-             {{"source", std::string("Sorvel/") + intents[index]}, {"function", "perform()"}});
-        auto& app = *m_appState;
-        if (!app.sessionState())
-            throw IntentError{intent_errors::notSignedIn, QStringLiteral("Not signed in")};
+    respond(message, [this, kind, id, shuffle]() -> QVariantList {
+        const auto index = std::size_t(kind);
+        const QString what = QString::fromLatin1(whats[index]);
+        checkText(id, what + QStringLiteral(" id"));
+        logPerform(intents[index], sources[index],
+                   "perform id=" + id.toStdString() + " shuffle=" + (shuffle ? "true" : "false"));
+        auto& app = signedIn();
         auto& store = app.persistence().store();
         bool played = false;
         bool found = false;
@@ -140,17 +157,17 @@ void IntentsAdaptor::play(Kind kind, const QString& id, bool shuffle, const QDBu
             throw IntentError{intent_errors::entityNotFound, QStringLiteral("There is no %1 with the id %2.").arg(what, id)};
         if (!played)
             throw IntentError{intent_errors::nothingToPlay, QStringLiteral("The %1 has no songs to play.").arg(what)};
+        return {};
     });
 }
 
 void IntentsAdaptor::shuffleAll(bool (session::AppState::*operation)(), const QString& what, const QDBusMessage& message)
 {
-    guarded(message, [&] {
-        auto& app = *m_appState;
-        if (!app.sessionState())
-            throw IntentError{intent_errors::notSignedIn, QStringLiteral("Not signed in")};
+    respond(message, [this, operation, what]() -> QVariantList {
+        auto& app = signedIn();
         if (!(app.*operation)())
             throw IntentError{intent_errors::nothingToPlay, QStringLiteral("There are no %1 to shuffle.").arg(what)};
+        return {};
     });
 }
 
@@ -181,18 +198,133 @@ void IntentsAdaptor::ShuffleDownloads(const QDBusMessage& message)
 
 QVariantMap IntentsAdaptor::CurrentTrack(const QDBusMessage& message)
 {
-    QVariantMap result;
-    guarded(message, [&] {
-        auto& app = *m_appState;
-        const auto* session = app.sessionState();
-        if (!session)
-            throw IntentError{intent_errors::notSignedIn, QStringLiteral("Not signed in")};
-        const auto track = session->playbackManager().currentTrack();
+    respond(message, [this]() -> QVariantList {
+        auto& app = signedIn();
+        const auto track = app.sessionState()->playbackManager().currentTrack();
         if (!track)
             throw IntentError{intent_errors::entityNotFound, QStringLiteral("Nothing is playing.")};
-        result = trackEntity(*track, app.persistence().store()).toMap();
+        return {trackEntity(*track, app.persistence().store()).toMap()};
     });
-    return result;
+    return {};
+}
+
+QList<QVariantMap> IntentsAdaptor::Lookup(const QString& kind, const QStringList& ids, const QDBusMessage& message)
+{
+    respond(message, [this, kind, ids]() -> QVariantList {
+        const EntityKind entityKind = kindOf(kind);
+        // Presets are the app's own, not the account's: they are there signed out too.
+        auto& app = entityKind == EntityKind::Preset ? *m_appState : signedIn();
+        return listReply(EntityQueries{app.persistence().store()}.lookup(entityKind, ids));
+    });
+    return {};
+}
+
+QList<QVariantMap> IntentsAdaptor::Suggest(const QString& kind, const QDBusMessage& message)
+{
+    respond(message, [this, kind]() -> QVariantList {
+        const EntityKind entityKind = kindOf(kind);
+        auto& app = entityKind == EntityKind::Preset ? *m_appState : signedIn();
+        return listReply(EntityQueries{app.persistence().store()}.suggest(entityKind));
+    });
+    return {};
+}
+
+QList<QVariantMap> IntentsAdaptor::Search(const QString& kind, const QString& text, const QDBusMessage& message)
+{
+    respond(message, [this, kind, text]() -> QVariantList {
+        const EntityKind entityKind = kindOf(kind);
+        auto& app = signedIn();
+        return listReply(EntityQueries{app.persistence().store()}.search(entityKind, text));
+    });
+    return {};
+}
+
+void IntentsAdaptor::Open(const QString& identifier, const QDBusMessage& message)
+{
+    respond(message, [this, identifier]() -> QVariantList {
+        if (identifier.size() > kMaxArgumentLength)
+            throw IntentError{intent_errors::invalidArgument,
+                              QStringLiteral("The identifier is longer than %1 characters.").arg(kMaxArgumentLength)};
+        auto& app = signedIn();
+        bool decodes = true;
+        try {
+            model::spotlight::SearchResult::fromUniqueIdentifier(identifier);
+        } catch (const model::spotlight::DecodingError&) {
+            decodes = false;
+        }
+        if (app.handleSpotlightSearch(identifier))
+            return {};
+        if (!decodes)
+            throw IntentError{intent_errors::invalidArgument,
+                              QStringLiteral("\u201c%1\u201d names no album, artist, song or playlist.").arg(identifier)};
+        throw IntentError{intent_errors::entityNotFound, QStringLiteral("The song has no album to open.")};
+    });
+}
+
+void IntentsAdaptor::LoadEqualizerPreset(const QString& preset, const QDBusMessage& message)
+{
+    respond(message, [this, preset]() -> QVariantList {
+        checkText(preset, QStringLiteral("preset"));
+        auto& app = *m_appState;
+        EntityQueries queries{app.persistence().store()};
+        const bool byId = !QUuid::fromString(preset).isNull();
+        const auto found = byId ? queries.presets({preset}) : queries.presetsNamed(preset);
+        if (found.empty())
+            throw IntentError{intent_errors::entityNotFound, QStringLiteral("There is no equalizer preset \u201c%1\u201d.").arg(preset)};
+        if (found.size() > 1)
+            throw IntentError{intent_errors::invalidArgument,
+                              QStringLiteral("Several equalizer presets are named \u201c%1\u201d: give the id of one.").arg(preset)};
+        const auto& chosen = found.front();
+        logPerform("LoadEqualizerPresetIntent", "Sorvel/LoadEqualizerPreset",
+                   "perform id=" + chosen.id.toString(QUuid::WithoutBraces).toStdString());
+        const model::EqualizerConfiguration configuration{
+            false, {chosen.band0, chosen.band1, chosen.band2, chosen.band3, chosen.band4, chosen.band5}};
+        // Stored first: an applied configuration is always the stored one too.
+        app.settings().setValue(model::keys::equalizerConfiguration, configuration);
+        if (auto* session = app.sessionState()) {
+            auto& player = session->playbackManager().player();
+            auto equalizer = player.equalizer();
+            configuration.apply(equalizer);
+            player.setEqualizer(equalizer);
+        }
+        return {};
+    });
+}
+
+void IntentsAdaptor::SelectAlternateServer(const QString& serverId, const QDBusMessage& message)
+{
+    respond(message, [this, serverId]() -> QVariantList {
+        if (serverId.size() > kMaxArgumentLength)
+            throw IntentError{intent_errors::invalidArgument,
+                              QStringLiteral("The server id is longer than %1 characters.").arg(kMaxArgumentLength)};
+        auto& app = signedIn();
+        auto* session = app.sessionState();
+        if (serverId.isEmpty()) {
+            logPerform("SelectAlternateServerIntent", "Sorvel/SelectAlternateServer", "perform id=unknown");
+            session->setActiveHostname(session->initialServerUrl());
+            return {};
+        }
+        // Only addresses the user stored: a free address is never taken from the bus.
+        if (!serverId.startsWith(QLatin1String("alternate-server:")))
+            throw IntentError{intent_errors::invalidArgument,
+                              QStringLiteral("Give the id of a stored server address (see \u201csorvel suggest servers\u201d).")};
+        const auto row = EntityQueries{app.persistence().store()}.server(serverId);
+        if (!row)
+            throw IntentError{intent_errors::entityNotFound, QStringLiteral("There is no stored server address with the id %1.").arg(serverId)};
+        const QUrl url{row->url.value_or(QString{}), QUrl::StrictMode};
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()
+            || client::hasUserInfo(url))
+            throw IntentError{intent_errors::invalidServerAddress,
+                              QStringLiteral("The stored address is no http or https address of a server.")};
+        logPerform("SelectAlternateServerIntent", "Sorvel/SelectAlternateServer",
+                   "perform id=" + url.host(QUrl::FullyEncoded).toStdString());
+        if (scheme == QLatin1String("http"))
+            SLOG(logFor("SelectAlternateServerIntent"), warn,
+                 "switching to an address without encryption: " + url.toString(QUrl::FullyEncoded).toStdString(), {});
+        session->setActiveHostname(url);
+        return {};
+    });
 }
 
 } // namespace sorvel::integration

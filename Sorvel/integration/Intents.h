@@ -10,49 +10,31 @@
 #include <QString>
 #include <QVariantMap>
 
-namespace sorvel::model { struct Track; class Store; }
+#include "IntentEntities.h"
+
+#include <functional>
+#include <vector>
+
 namespace sorvel::session { class AppState; }
 
 namespace sorvel::integration {
 
-namespace intent_errors {
-inline const QString notSignedIn = QStringLiteral("dev.vanto.Sorvel.Error.NotSignedIn");
-inline const QString entityNotFound = QStringLiteral("dev.vanto.Sorvel.Error.EntityNotFound");
-inline const QString nothingToPlay = QStringLiteral("dev.vanto.Sorvel.Error.NothingToPlay");
-inline const QString invalidArgument = QStringLiteral("dev.vanto.Sorvel.Error.InvalidArgument");
-/// A store that could not be read.
-inline const QString failed = QStringLiteral("org.freedesktop.DBus.Error.Failed");
-} // namespace intent_errors
-
-/// A track as the intents hand it out: a snapshot of the stored row.
-struct TrackEntity {
-    QString id;
-    QString title;
-    QString artist;
-    QString albumArtist;   // the album's album artist, else its artist's name; empty without an album
-    QString album;
-    double duration = 0;
-
-    /// id, title, artist, albumArtist, album, duration.
-    QVariantMap toMap() const;
-    static TrackEntity fromMap(const QVariantMap& map);
-    /// "<artist> — <album>".
-    QString subtitle() const;
-};
-
-/// Reads the track's album from `store` for the album artist.
-TrackEntity trackEntity(const model::Track& track, model::Store& store);
+/// What Lookup, Suggest and Search give: "aa{sv}" on the bus.
+using EntityList = QList<QVariantMap>;
 
 class IntentsAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "dev.vanto.Sorvel.Intents1")
 public:
     static QString interfaceName() { return QStringLiteral("dev.vanto.Sorvel.Intents1"); }
-    /// Ids and texts longer than this are refused.
-    static constexpr int kMaxArgumentLength = 200;
+    static constexpr int kMaxArgumentLength = integration::kMaxArgumentLength;
 
-    /// Belongs to `busObject`, which is exported with QDBusConnection::ExportAdaptors.
-    IntentsAdaptor(QObject* busObject, session::AppState& appState);
+    /// Belongs to `busObject`, which is exported with QDBusConnection::ExportAdaptors. Until setReady()
+    /// (the session has restored its queue) calls wait, answered in the order they came.
+    IntentsAdaptor(QObject* busObject, session::AppState& appState, bool ready = true);
+
+    bool isReady() const { return m_ready; }
+    void setReady();
 
     // Each takes the call's message last (the bus fills it in; it is no D-Bus argument), to answer
     // it with an error.
@@ -66,14 +48,32 @@ public slots:
     /// id, title, artist, albumArtist, album, duration (seconds, a double).
     QVariantMap CurrentTrack(const QDBusMessage& message);
 
+    /// Entities of a kind ("album", "artist", "playlist", "track", "preset", "server") by ids, as
+    /// suggestions, or matching a text.
+    QList<QVariantMap> Lookup(const QString& kind, const QStringList& ids, const QDBusMessage& message);
+    QList<QVariantMap> Suggest(const QString& kind, const QDBusMessage& message);
+    QList<QVariantMap> Search(const QString& kind, const QString& text, const QDBusMessage& message);
+    /// Opens a search result's page ("album:<id>", "track:<id>:<album id>", "artist:<id>", "playlist:<id>").
+    void Open(const QString& identifier, const QDBusMessage& message);
+    /// Stores a preset's gains (by its id, else its name) as the equaliser's and plays through them.
+    void LoadEqualizerPreset(const QString& preset, const QDBusMessage& message);
+    /// Switches to a stored alternate address of the account (its entity id), or back to the address
+    /// signed in with (an empty id).
+    void SelectAlternateServer(const QString& serverId, const QDBusMessage& message);
+
 private:
     enum class Kind { Album, Artist, Playlist };
     void play(Kind kind, const QString& id, bool shuffle, const QDBusMessage& message);
     void shuffleAll(bool (session::AppState::*operation)(), const QString& what, const QDBusMessage& message);
-    /// Runs `body`; an IntentError or a store error becomes the reply to `message`.
-    template <class F> void guarded(const QDBusMessage& message, F&& body);
+    /// Answers `message` with what `body` gives (the reply's arguments); an IntentError or a store
+    /// error becomes the error reply. Before setReady() the call waits.
+    void respond(const QDBusMessage& message, std::function<QVariantList()> body);
+    void answer(const QDBusMessage& message, const std::function<QVariantList()>& body);
+    session::AppState& signedIn();
 
     QPointer<session::AppState> m_appState;
+    bool m_ready = true;
+    std::vector<std::pair<QDBusMessage, std::function<QVariantList()>>> m_waiting;
 };
 
 } // namespace sorvel::integration

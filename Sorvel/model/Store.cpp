@@ -501,6 +501,28 @@ QString foldedForMatch(const QString& text)
 
 // ---- Connection
 
+namespace {
+
+void foldFunction(sqlite3_context* context, int, sqlite3_value** values)
+{
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+    const QByteArray folded = foldedForMatch(QString::fromUtf8(text, sqlite3_value_bytes(values[0]))).toUtf8();
+    sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+void registerFoldFunction(sqlite3* db)
+{
+    // sorvel_fold(text): the text as foldedForMatch gives it, for searches that ignore case and accents.
+    sqlite3_create_function(db, "sorvel_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                            foldFunction, nullptr, nullptr);
+}
+
 Store::Store(const QString& path, std::function<void(const StoreChange&)> announce)
     : m_announce(std::move(announce))
 {
@@ -519,6 +541,7 @@ Store::Store(const QString& path, std::function<void(const StoreChange&)> announ
         m_db->exec("PRAGMA temp_store = MEMORY");
         m_db->exec("PRAGMA wal_autocheckpoint = 10000");   // checkpoint every ~40 MiB of log
         m_db->exec("PRAGMA journal_size_limit = 67108864");
+        registerFoldFunction(m_db->getHandle());
     } catch (const SQLite::Exception& e) {
         throw StoreError("cannot open the store at " + path.toStdString() + ": " + e.what());
     }

@@ -27,6 +27,7 @@
 #include <vector>
 
 namespace SQLite { class Database; class Statement; }
+struct sqlite3;
 
 namespace sorvel::model {
 
@@ -385,5 +386,7 @@ private:
 QString genreKey(const QString& name);
 /// Text compared ignoring letter case and accents.
 QString foldedForMatch(const QString& text);
+/// Adds the SQL function sorvel_fold(text) (foldedForMatch) to a connection; every Store has it.
+void registerFoldFunction(sqlite3* db);
 
 } // namespace sorvel::model

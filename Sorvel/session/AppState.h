@@ -18,6 +18,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -26,6 +27,16 @@ namespace sorvel::model { struct Album; struct Artist; struct Collection; struct
 namespace sorvel::playback { class ImagePipeline; }
 
 namespace sorvel::session {
+
+/// Where an opened search result leads: an album's page (with a track highlighted), an artist's or a
+/// playlist's page. Built from the result's identifier alone.
+struct SpotlightDestination {
+    enum class Kind { Album, Artist, Playlist };
+    Kind kind = Kind::Album;
+    QString id;
+    std::optional<QString> highlightedTrackId;
+    friend bool operator==(const SpotlightDestination&, const SpotlightDestination&) = default;
+};
 
 struct AppStateEnvironment {
     SessionEnvironment session;                 // persistence and settings are required
@@ -165,6 +176,14 @@ public:
     /// Append the album's tracks to the list being played, after the up-next list.
     void playLater(const model::Album& album);
 
+    /// Opens a search result of the desktop search ("album:a1", "track:t1:a1"): closes the settings and
+    /// now-playing sheets and hands the destination to the navigator. False, navigating nowhere, for an
+    /// identifier that does not decode (logged and reported) and for a track without its album.
+    bool handleSpotlightSearch(const QString& uniqueIdentifier);
+    /// The window's navigation, and where decoding failures are reported (both may be empty).
+    void setSpotlightHandlers(std::function<void(const SpotlightDestination&)> navigate,
+                              std::function<void(const std::exception&)> reportError);
+
     /// "mailto:…" with the facts a support request needs; none without a support address.
     std::optional<QUrl> supportMailUrl() const;
     /// Empties the cache folder of finished streams; failures are logged.
@@ -262,6 +281,8 @@ private:
     std::optional<model::Track> m_addToPlaylistTrack;
     std::optional<model::Track> m_trackInfoTrack;
     std::optional<std::pair<QString, QString>> m_lastPlaylistAddedTo;
+    std::function<void(const SpotlightDestination&)> m_spotlightNavigate;
+    std::function<void(const std::exception&)> m_spotlightReportError;
 };
 
 } // namespace sorvel::session

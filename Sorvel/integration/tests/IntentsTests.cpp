@@ -3,6 +3,8 @@
 
 #include "Sorvel/integration/Intents.h"
 
+#include "Sorvel/model/EqualizerConfiguration.h"
+#include "Sorvel/model/Settings.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/AppState.h"
@@ -292,4 +294,237 @@ TEST(TrackEntity, IsASnapshotOfTheTrack)
             EXPECT_EQ(entity.subtitle(), c.subtitle);
         EXPECT_EQ(integration::TrackEntity::fromMap(entity.toMap()).toMap(), entity.toMap());
     }
+}
+
+namespace {
+
+QList<QVariantMap> entitiesOf(const QDBusMessage& reply)
+{
+    QList<QVariantMap> list;
+    const auto argument = reply.arguments().value(0).value<QDBusArgument>();
+    argument >> list;
+    return list;
+}
+
+} // namespace
+
+TEST_F(IntentsTest, EntitiesAreLookedUpSuggestedAndSearchedOverTheBus)
+{
+    signIn();
+    const QString albumId = firstIdOf(Entity::Album);
+    const auto album = *store().album(albumId);
+    const auto lookup = call(QStringLiteral("Lookup"), {QStringLiteral("album"), QStringList{albumId}});
+    ASSERT_EQ(lookup.type(), QDBusMessage::ReplyMessage) << lookup.errorMessage().toStdString();
+    EXPECT_EQ(lookup.signature(), QStringLiteral("aa{sv}"));
+    const auto found = entitiesOf(lookup);
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0].value(QStringLiteral("id")).toString(), albumId);
+    EXPECT_EQ(found[0].value(QStringLiteral("title")).toString(), *album.name);
+
+    const auto search = call(QStringLiteral("Search"), {QStringLiteral("albums"), album.name->mid(1).toUpper()});
+    ASSERT_EQ(search.type(), QDBusMessage::ReplyMessage) << search.errorMessage().toStdString();
+    QStringList ids;
+    for (const auto& entity : entitiesOf(search))
+        ids << entity.value(QStringLiteral("id")).toString();
+    EXPECT_TRUE(ids.contains(albumId));
+
+    const auto suggest = call(QStringLiteral("Suggest"), {QStringLiteral("artist")});
+    ASSERT_EQ(suggest.type(), QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(entitiesOf(suggest).isEmpty());
+
+    struct Case {
+        const char* method;
+        QVariantList arguments;
+    };
+    const Case refused[] = {
+        {"Lookup", {QStringLiteral("genre"), QStringList{}}},
+        {"Search", {QStringLiteral("track"), QStringLiteral("a")}},
+        {"Search", {QStringLiteral("album"), QString(IntentsAdaptor::kMaxArgumentLength + 1, QLatin1Char('x'))}},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.method);
+        EXPECT_EQ(call(QString::fromLatin1(c.method), c.arguments).errorName(), errors::invalidArgument);
+    }
+}
+
+TEST_F(IntentsTest, SignedOutOnlyPresetsAreThere)
+{
+    QCoro::waitFor(app->start());
+    store().saveEqualizerPreset({0, QUuid::createUuid(), QStringLiteral("Warm"), 3, 0, -2, 0, 1, 6});
+    const auto presets = call(QStringLiteral("Suggest"), {QStringLiteral("preset")});
+    ASSERT_EQ(presets.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(entitiesOf(presets).value(0).value(QStringLiteral("title")).toString(), QStringLiteral("Warm"));
+    for (const auto& [method, arguments] : std::initializer_list<std::pair<const char*, QVariantList>>{
+             {"Lookup", {QStringLiteral("album"), QStringList{QStringLiteral("a")}}},
+             {"Suggest", {QStringLiteral("server")}},
+             {"Search", {QStringLiteral("artist"), QStringLiteral("a")}},
+             {"Open", {QStringLiteral("album:a")}},
+             {"SelectAlternateServer", {QString{}}}}) {
+        SCOPED_TRACE(method);
+        EXPECT_EQ(call(QString::fromLatin1(method), arguments).errorName(), errors::notSignedIn);
+    }
+    // Loading a preset signed out stores it for the next session.
+    ASSERT_EQ(call(QStringLiteral("LoadEqualizerPreset"), {QStringLiteral("warm")}).type(), QDBusMessage::ReplyMessage);
+    const auto stored = settings->value(model::keys::equalizerConfiguration);
+    EXPECT_FALSE(stored.bypass);
+    EXPECT_EQ(stored.setting.custom, (std::array<float, 6>{3, 0, -2, 0, 1, 6}));
+}
+
+TEST_F(IntentsTest, APresetIsStoredAndAppliedWithTheEqualizerOn)
+{
+    signIn();
+    const QUuid id = QUuid::createUuid();
+    store().saveEqualizerPreset({0, id, QStringLiteral("Warm"), 3, 0, -2, 0, 1, 6});
+    store().saveEqualizerPreset({0, QUuid::createUuid(), QStringLiteral("Twin"), 0, 0, 0, 0, 0, 0});
+    store().saveEqualizerPreset({0, QUuid::createUuid(), QStringLiteral("twin"), 1, 1, 1, 1, 1, 1});
+    const std::array<float, 6> gains{3, 0, -2, 0, 1, 6};
+    for (const bool bypassedBefore : {false, true}) {
+        SCOPED_TRACE(bypassedBefore ? "bypassed before" : "on before");
+        auto& player = playback().player();
+        auto equalizer = player.equalizer();
+        equalizer.setBypass(bypassedBefore);
+        for (auto& band : equalizer.bands())
+            band.gain = 0;
+        player.setEqualizer(equalizer);
+        settings->setValue(model::keys::equalizerConfiguration, model::EqualizerConfiguration{equalizer});
+
+        sorvel::testing::CapturedLog captured{spdlog::level::info};
+        const auto reply = call(QStringLiteral("LoadEqualizerPreset"), {id.toString(QUuid::WithoutBraces)});
+        ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+        EXPECT_EQ(captured.linesStartingWith("LoadEqualizerPresetIntent", "perform id=" + id.toString(QUuid::WithoutBraces).toStdString()).size(), 1u);
+        const auto stored = settings->value(model::keys::equalizerConfiguration);
+        EXPECT_FALSE(stored.bypass);
+        EXPECT_EQ(stored.setting.custom, gains);
+        const auto applied = player.equalizer();
+        EXPECT_FALSE(applied.bypass());
+        for (std::size_t band = 0; band < 6; ++band) {
+            EXPECT_EQ(applied.bands()[band].gain, gains[band]) << band;
+            EXPECT_FALSE(applied.bands()[band].bypass) << band;
+        }
+    }
+    EXPECT_EQ(call(QStringLiteral("LoadEqualizerPreset"), {QStringLiteral("Twin")}).errorName(), errors::invalidArgument);
+    EXPECT_EQ(call(QStringLiteral("LoadEqualizerPreset"), {QUuid::createUuid().toString()}).errorName(), errors::entityNotFound);
+    EXPECT_EQ(call(QStringLiteral("LoadEqualizerPreset"), {QStringLiteral("Cold")}).errorName(), errors::entityNotFound);
+}
+
+TEST_F(IntentsTest, TheServerSwitchTakesOnlyStoredHttpAddresses)
+{
+    signIn();
+    auto* session = app->sessionState();
+    const QUrl initial = session->initialServerUrl();
+    // The same test server under another name, so that the session still reaches it.
+    QUrl alternate = initial;
+    alternate.setHost(QStringLiteral("localhost"));
+    alternate.setPath(QStringLiteral("/"));
+    store().addAlternateServer(alternate);
+    store().addAlternateServer(QUrl{QStringLiteral("ftp://music.example.org/")});
+    const auto servers = store().alternateServers();
+    ASSERT_EQ(servers.size(), 2u);
+    const QString alternateId = integration::serverEntityId(servers[0].rowId);
+    const QString ftpId = integration::serverEntityId(servers[1].rowId);
+    const auto serverUrl = [&] { return session->client()->credentials().serverUrl; };
+
+    sorvel::testing::CapturedLog captured{spdlog::level::info};
+    ASSERT_EQ(call(QStringLiteral("SelectAlternateServer"), {alternateId}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(serverUrl(), alternate);
+    EXPECT_EQ(settings->value(model::keys::alternateServerUrl), std::optional<QUrl>{alternate});
+    EXPECT_EQ(captured.linesStartingWith("SelectAlternateServerIntent", "perform id=localhost").size(), 1u);
+    // The next requests go to the stored address, and work.
+    QCoro::waitFor(session->syncManager()->sync());
+    EXPECT_TRUE(app->syncError().isEmpty()) << app->syncError().toStdString();
+
+    struct Case {
+        const char* name;
+        QString id;
+        QString error;
+    };
+    const Case refused[] = {
+        {"a free address", QStringLiteral("https://evil.example.org/"), errors::invalidArgument},
+        {"an unknown id", integration::serverEntityId(servers[1].rowId + 100), errors::entityNotFound},
+        {"an ftp address", ftpId, errors::invalidServerAddress},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(call(QStringLiteral("SelectAlternateServer"), {c.id}).errorName(), c.error);
+        EXPECT_EQ(serverUrl(), alternate);
+    }
+
+    ASSERT_EQ(call(QStringLiteral("SelectAlternateServer"), {QString{}}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(serverUrl(), initial);
+    EXPECT_EQ(settings->value(model::keys::alternateServerUrl), std::nullopt);
+    EXPECT_EQ(captured.linesStartingWith("SelectAlternateServerIntent", "perform id=unknown").size(), 1u);
+    for (const auto& line : captured.lines())
+        EXPECT_EQ(line.text.find(credentials->accessToken.toStdString()), std::string::npos) << line.text;
+}
+
+TEST_F(IntentsTest, SearchResultsOpenTheirPages)
+{
+    signIn();
+    std::vector<session::SpotlightDestination> opened;
+    int reported = 0;
+    app->setSpotlightHandlers([&](const session::SpotlightDestination& to) { opened.push_back(to); },
+                              [&](const std::exception&) { ++reported; });
+    using Kind = session::SpotlightDestination::Kind;
+    struct Case {
+        const char* identifier;
+        std::optional<session::SpotlightDestination> destination;
+        QString error;   // over the bus
+    };
+    const Case cases[] = {
+        {"album:A1", session::SpotlightDestination{Kind::Album, QStringLiteral("A1"), std::nullopt}, {}},
+        {"track:T1:A1", session::SpotlightDestination{Kind::Album, QStringLiteral("A1"), QStringLiteral("T1")}, {}},
+        {"track:T1:", std::nullopt, errors::entityNotFound},
+        {"track:T1", std::nullopt, errors::entityNotFound},
+        {"artist:R1", session::SpotlightDestination{Kind::Artist, QStringLiteral("R1"), std::nullopt}, {}},
+        {"playlist:P1", session::SpotlightDestination{Kind::Playlist, QStringLiteral("P1"), std::nullopt}, {}},
+        {"genre:G1", std::nullopt, errors::invalidArgument},
+        {"album:A1:X", std::nullopt, errors::invalidArgument},
+        {"album", std::nullopt, errors::invalidArgument},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.identifier);
+        const QString identifier = QString::fromLatin1(c.identifier);
+        // Directly, with the sheets open: a navigation closes them first.
+        app->setShowSettingsSheet(true);
+        app->setShowNowPlayingSheet(true);
+        opened.clear();
+        EXPECT_EQ(app->handleSpotlightSearch(identifier), c.destination.has_value());
+        EXPECT_EQ(opened.empty() ? std::nullopt : std::optional{opened.front()}, c.destination);
+        EXPECT_EQ(app->showSettingsSheet(), !c.destination);
+        EXPECT_EQ(app->showNowPlayingSheet(), !c.destination);
+        // And over the bus.
+        opened.clear();
+        const auto reply = call(QStringLiteral("Open"), {identifier});
+        if (c.error.isEmpty()) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
+            EXPECT_EQ(opened.size(), 1u);
+        } else {
+            EXPECT_EQ(reply.errorName(), c.error);
+            EXPECT_TRUE(opened.empty());
+        }
+    }
+    EXPECT_EQ(reported, 2 * 3);   // each undecodable identifier, directly and over the bus
+}
+
+TEST_F(IntentsTest, CallsBeforeTheSessionIsRestoredWaitForIt)
+{
+    signIn();
+    QObject other;
+    auto* waiting = new IntentsAdaptor(&other, *app, false);
+    const QString otherPath = path + QStringLiteral("/waiting");
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerObject(otherPath, &other, QDBusConnection::ExportAdaptors));
+    auto message = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(), otherPath,
+                                                  IntentsAdaptor::interfaceName(), QStringLiteral("ShuffleAll"));
+    QDBusPendingCallWatcher watcher{caller->asyncCall(message)};
+    QSignalSpy finished{&watcher, &QDBusPendingCallWatcher::finished};
+    // The call has arrived once a later call on the ready adaptor is answered (one connection keeps order).
+    ASSERT_EQ(call(QStringLiteral("Suggest"), {QStringLiteral("album")}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_FALSE(watcher.isFinished());
+    EXPECT_TRUE(handedOver().isEmpty());
+    waiting->setReady();
+    if (!watcher.isFinished())
+        ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(watcher.reply().type(), QDBusMessage::ReplyMessage) << watcher.reply().errorMessage().toStdString();
+    EXPECT_FALSE(handedOver().isEmpty());
+    QDBusConnection::sessionBus().unregisterObject(otherPath);
 }

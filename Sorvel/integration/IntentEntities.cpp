@@ -1,0 +1,320 @@
+#include "IntentEntities.h"
+
+#include "Sorvel/model/Entities.h"
+#include "Sorvel/model/FetchRequest.h"
+#include "Sorvel/model/SorvelQuery.h"
+#include "Sorvel/model/Store.h"
+
+#include <QSet>
+#include <QUrl>
+#include <QUuid>
+
+namespace sorvel::integration {
+namespace {
+
+using model::Entity;
+using model::FetchRequest;
+using model::Predicate;
+
+const QString kServerPrefix = QStringLiteral("alternate-server:");
+
+QVariantMap entityMap(const QString& id, const QString& title, const QString& subtitle = {})
+{
+    return {{QStringLiteral("id"), id}, {QStringLiteral("title"), title}, {QStringLiteral("subtitle"), subtitle}};
+}
+
+QVariantMap albumMap(const model::Album& album)
+{
+    return entityMap(*album.id, album.name.value_or(QStringLiteral("Untitled album")), album.albumArtist.value_or(QString{}));
+}
+
+QVariantMap artistMap(const model::Artist& artist)
+{
+    return entityMap(*artist.id, artist.name.value_or(QStringLiteral("Untitled artist")));
+}
+
+QVariantMap playlistMap(const model::Playlist& playlist)
+{
+    return entityMap(*playlist.id, playlist.name.value_or(QStringLiteral("Untitled playlist")));
+}
+
+QString presetId(const model::EqualizerPreset& preset) { return preset.id.toString(QUuid::WithoutBraces).toUpper(); }
+
+QVariantMap presetMap(const model::EqualizerPreset& preset) { return entityMap(presetId(preset), *preset.name); }
+
+QVariantMap serverMap(const model::AlternateServer& server)
+{
+    return entityMap(serverEntityId(server.rowId), serverTitle(server.url));
+}
+
+/// An entity needs its id (and a preset its name); rows without are never handed out.
+bool usable(const model::EqualizerPreset& preset) { return !preset.id.isNull() && preset.name; }
+
+template <class T> QVariantList mapped(const std::vector<T>& rows, QVariantMap (*toMap)(const T&))
+{
+    QVariantList out;
+    QSet<QString> seen;   // artists are stored per library: one entity per id
+    for (const T& row : rows) {
+        if (!row.id || seen.contains(*row.id))
+            continue;
+        seen.insert(*row.id);
+        out.push_back(toMap(row));
+    }
+    return out;
+}
+
+Predicate idIn(const QString& alias, const QStringList& ids)
+{
+    return Predicate{alias + QStringLiteral(".id IN (SELECT value FROM json_each(?))"), {QVariant{ids}}};
+}
+
+/// `instr` over folded text: the search text is data, never a pattern ("%" and "_" are plain).
+Predicate contains(const QStringList& columns, const QString& text)
+{
+    Predicate predicate;
+    QStringList parts;
+    const QString folded = model::foldedForMatch(text);
+    for (const QString& column : columns) {
+        parts << QStringLiteral("instr(sorvel_fold(%1), ?) > 0").arg(column);
+        predicate.arguments << folded;
+    }
+    predicate.sql = QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
+    return predicate;
+}
+
+FetchRequest request(Entity entity, Predicate predicate, std::optional<qint64> limit)
+{
+    FetchRequest r = FetchRequest::of(entity);
+    r.predicate = std::move(predicate);
+    r.limit = limit;
+    return r;
+}
+
+IntentError notOffered(const QString& what)
+{
+    return IntentError{intent_errors::invalidArgument, what};
+}
+
+} // namespace
+
+std::optional<EntityKind> entityKindFromText(const QString& text)
+{
+    static const std::pair<const char*, EntityKind> kinds[] = {
+        {"album", EntityKind::Album}, {"artist", EntityKind::Artist}, {"playlist", EntityKind::Playlist},
+        {"track", EntityKind::Track}, {"preset", EntityKind::Preset}, {"server", EntityKind::Server},
+    };
+    for (const auto& [name, kind] : kinds) {
+        const QLatin1String word{name};
+        if (text == word || text == word + QLatin1Char('s'))
+            return kind;
+    }
+    return std::nullopt;
+}
+
+QString entityKindText(EntityKind kind)
+{
+    switch (kind) {
+    case EntityKind::Album: return QStringLiteral("album");
+    case EntityKind::Artist: return QStringLiteral("artist");
+    case EntityKind::Playlist: return QStringLiteral("playlist");
+    case EntityKind::Track: return QStringLiteral("track");
+    case EntityKind::Preset: return QStringLiteral("preset");
+    case EntityKind::Server: return QStringLiteral("server");
+    }
+    return {};
+}
+
+QVariantMap TrackEntity::toMap() const
+{
+    return {{QStringLiteral("id"), id},         {QStringLiteral("title"), title},
+            {QStringLiteral("subtitle"), subtitle()},
+            {QStringLiteral("artist"), artist}, {QStringLiteral("albumArtist"), albumArtist},
+            {QStringLiteral("album"), album},   {QStringLiteral("duration"), duration}};
+}
+
+TrackEntity TrackEntity::fromMap(const QVariantMap& map)
+{
+    return {map.value(QStringLiteral("id")).toString(),          map.value(QStringLiteral("title")).toString(),
+            map.value(QStringLiteral("artist")).toString(),      map.value(QStringLiteral("albumArtist")).toString(),
+            map.value(QStringLiteral("album")).toString(),       map.value(QStringLiteral("duration")).toDouble()};
+}
+
+QString TrackEntity::subtitle() const { return artist + QStringLiteral(" \u2014 ") + album; }
+
+TrackEntity trackEntity(const model::Track& track, model::Store& store)
+{
+    TrackEntity entity;
+    entity.id = track.id.value_or(QString{});
+    entity.title = track.name.value_or(QStringLiteral("Untitled"));
+    entity.artist = track.artistsText();
+    if (entity.artist.isEmpty())
+        entity.artist = QStringLiteral("Unknown artist");
+    entity.album = track.album && track.album->name ? *track.album->name : QStringLiteral("Untitled album");
+    if (track.album && track.album->id) {
+        if (const auto album = store.album(*track.album->id))
+            entity.albumArtist = album->albumArtist.value_or(album->artistRowName.value_or(QString{}));
+    }
+    entity.duration = double(track.durationInSeconds);
+    return entity;
+}
+
+QString serverEntityId(qint64 rowId) { return kServerPrefix + QString::number(rowId); }
+
+QString serverTitle(const std::optional<QString>& url)
+{
+    if (!url)
+        return QStringLiteral("Unknown");
+    const QString host = QUrl{*url}.host(QUrl::FullyEncoded);
+    return host.isEmpty() ? QStringLiteral("Unknown") : host;
+}
+
+void checkText(const QString& text, const QString& what)
+{
+    if (text.trimmed().isEmpty())
+        throw IntentError{intent_errors::invalidArgument, QStringLiteral("No %1 was given.").arg(what)};
+    if (text.size() > kMaxArgumentLength)
+        throw IntentError{intent_errors::invalidArgument,
+                          QStringLiteral("The %1 is longer than %2 characters.").arg(what).arg(kMaxArgumentLength)};
+}
+
+void checkIds(const QStringList& ids)
+{
+    if (ids.size() > kMaxIds)
+        throw IntentError{intent_errors::invalidArgument, QStringLiteral("More than %1 ids were given.").arg(kMaxIds)};
+    for (const QString& id : ids)
+        checkText(id, QStringLiteral("id"));
+}
+
+QVariantList EntityQueries::lookup(EntityKind kind, const QStringList& ids)
+{
+    checkIds(ids);
+    if (ids.isEmpty())
+        return {};
+    switch (kind) {
+    case EntityKind::Album:
+        return mapped(m_store.fetch<model::Album>(request(Entity::Album, idIn(QStringLiteral("album"), ids), {})), &albumMap);
+    case EntityKind::Artist:
+        return mapped(m_store.fetch<model::Artist>(request(Entity::Artist, idIn(QStringLiteral("artist"), ids), {})), &artistMap);
+    case EntityKind::Playlist:
+        return mapped(m_store.fetch<model::Playlist>(request(Entity::Playlist, idIn(QStringLiteral("playlist"), ids), {})),
+                      &playlistMap);
+    case EntityKind::Track: {
+        const auto scoped = model::SorvelQuery{m_store}.libraryScopedFetchRequest(
+            Entity::Track, idIn(QStringLiteral("track"), ids), QStringLiteral("track.play_count DESC"));
+        QVariantList out;
+        for (const auto& track : m_store.fetch<model::Track>(scoped))
+            out.push_back(trackEntity(track, m_store).toMap());
+        return out;
+    }
+    case EntityKind::Preset: {
+        QVariantList out;
+        for (const auto& preset : presets(ids))
+            out.push_back(presetMap(preset));
+        return out;
+    }
+    case EntityKind::Server: {
+        QVariantList out;
+        const QSet<QString> wanted{ids.begin(), ids.end()};
+        for (const auto& server : m_store.alternateServers())
+            if (wanted.contains(serverEntityId(server.rowId)))
+                out.push_back(serverMap(server));
+        return out;
+    }
+    }
+    return {};
+}
+
+QVariantList EntityQueries::suggest(EntityKind kind)
+{
+    switch (kind) {
+    case EntityKind::Album:
+        return mapped(m_store.fetch<model::Album>(request(Entity::Album, {}, kSuggestionLimit)), &albumMap);
+    case EntityKind::Artist:
+        return mapped(m_store.fetch<model::Artist>(request(Entity::Artist, {}, kSuggestionLimit)), &artistMap);
+    case EntityKind::Playlist:
+        return mapped(m_store.fetch<model::Playlist>(request(Entity::Playlist, {}, kSuggestionLimit)), &playlistMap);
+    case EntityKind::Track:
+        return {};
+    case EntityKind::Preset: {
+        QVariantList out;
+        for (const auto& preset : m_store.fetch<model::EqualizerPreset>(FetchRequest::of(Entity::EqualizerPreset))) {
+            if (out.size() == kSuggestionLimit)
+                break;
+            if (usable(preset))
+                out.push_back(presetMap(preset));
+        }
+        return out;
+    }
+    case EntityKind::Server: {
+        QVariantList out;
+        for (const auto& server : m_store.fetch<model::AlternateServer>(request(Entity::AlternateServer, {}, kSuggestionLimit)))
+            out.push_back(serverMap(server));
+        return out;
+    }
+    }
+    return {};
+}
+
+QVariantList EntityQueries::search(EntityKind kind, const QString& text)
+{
+    checkText(text, QStringLiteral("search text"));
+    switch (kind) {
+    case EntityKind::Album:
+        return mapped(m_store.fetch<model::Album>(request(
+                          Entity::Album, contains({QStringLiteral("album.name"), QStringLiteral("artist.name")}, text), kSearchLimit)),
+                      &albumMap);
+    case EntityKind::Artist:
+        return mapped(m_store.fetch<model::Artist>(
+                          request(Entity::Artist, contains({QStringLiteral("artist.name")}, text), kSearchLimit)),
+                      &artistMap);
+    case EntityKind::Playlist:
+        return mapped(m_store.fetch<model::Playlist>(
+                          request(Entity::Playlist, contains({QStringLiteral("playlist.name")}, text), kSearchLimit)),
+                      &playlistMap);
+    case EntityKind::Server: {
+        QVariantList out;
+        for (const auto& server : m_store.fetch<model::AlternateServer>(
+                 request(Entity::AlternateServer, contains({QStringLiteral("server.url")}, text), kSearchLimit)))
+            out.push_back(serverMap(server));
+        return out;
+    }
+    case EntityKind::Track:
+        throw notOffered(QStringLiteral("Songs can only be looked up by their ids."));
+    case EntityKind::Preset:
+        throw notOffered(QStringLiteral("Presets can only be looked up by their ids or suggested."));
+    }
+    return {};
+}
+
+std::vector<model::EqualizerPreset> EntityQueries::presets(const QStringList& ids)
+{
+    QSet<QUuid> wanted;
+    for (const QString& id : ids)
+        if (const QUuid uuid = QUuid::fromString(id); !uuid.isNull())
+            wanted.insert(uuid);
+    std::vector<model::EqualizerPreset> out;
+    for (auto& preset : m_store.fetch<model::EqualizerPreset>(FetchRequest::of(Entity::EqualizerPreset)))
+        if (usable(preset) && wanted.contains(preset.id))
+            out.push_back(std::move(preset));
+    return out;
+}
+
+std::vector<model::EqualizerPreset> EntityQueries::presetsNamed(const QString& name)
+{
+    const QString wanted = model::foldedForMatch(name);
+    std::vector<model::EqualizerPreset> out;
+    for (auto& preset : m_store.fetch<model::EqualizerPreset>(FetchRequest::of(Entity::EqualizerPreset)))
+        if (usable(preset) && model::foldedForMatch(*preset.name) == wanted)
+            out.push_back(std::move(preset));
+    return out;
+}
+
+std::optional<model::AlternateServer> EntityQueries::server(const QString& entityId)
+{
+    for (auto& server : m_store.alternateServers())
+        if (serverEntityId(server.rowId) == entityId)
+            return server;
+    return std::nullopt;
+}
+
+} // namespace sorvel::integration
