@@ -44,7 +44,7 @@ Loader {
     Component { id: homePage; PlaceholderPage { icons: page.icons; heading: qsTr("Home"); symbol: "house"; detail: qsTr("Recently added albums, your favourites and what you played last.") } }
     Component { id: libraryPage; PlaceholderPage { icons: page.icons; heading: qsTr("Library"); symbol: "music.note"; detail: qsTr("Artists, albums, songs, genres, playlists and collections in one place.") } }
     Component { id: artistsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Artists"); symbol: "music.mic"; detail: qsTr("Every artist in your enabled libraries.") } }
-    Component { id: albumsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Albums"); symbol: "square.stack"; detail: qsTr("All your albums as a grid of covers.") } }
+    Component { id: albumsPage; AlbumsPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: songsPage; SongsPage { appState: page.appState } }
     Component { id: playlistsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Playlists"); symbol: "music.note.list"; detail: qsTr("Your playlists from the server.") } }
     Component { id: collectionsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Collections"); symbol: "square.stack"; detail: qsTr("Your collections and favourite albums.") } }

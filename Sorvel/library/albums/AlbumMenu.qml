@@ -1,0 +1,83 @@
+import QtQuick
+import QtQuick.Controls
+import Sorvel.Shell
+import Sorvel.Library
+
+// The menu of one album: favourite, play next, play later, instant mix and add to a collection. It reads
+// its state as it opens (see AlbumMenuModel); set albumId, then call popup().
+Menu {
+    id: menu
+    required property IconTable icons
+    property QtObject appState: null
+    property alias albumId: albumMenu.albumId
+    readonly property AlbumMenuModel model: albumMenu
+
+    AlbumMenuModel {
+        id: albumMenu
+        appState: menu.appState
+    }
+
+    onAboutToShow: {
+        albumMenu.prepare()
+        // With collection management the entry is a submenu of the collections, else a plain item.
+        for (let i = 0; i < menu.count; ++i) {
+            const item = menu.itemAt(i)
+            if (item && item.subMenu === collectionsMenu) {
+                item.visible = albumMenu.collectionManagement
+                item.height = albumMenu.collectionManagement ? item.implicitHeight : 0
+            }
+        }
+    }
+
+    MenuItem {
+        objectName: "albumMenuFavorite"
+        text: albumMenu.favorite ? qsTr("Remove as favorite") : qsTr("Mark as favorite")
+        icon.name: menu.icons.name(albumMenu.favorite ? "heart.fill" : "heart")
+        onTriggered: albumMenu.toggleFavorite()
+    }
+    MenuSeparator {}
+    MenuItem {
+        objectName: "albumMenuPlayNext"
+        text: qsTr("Play next")
+        icon.name: menu.icons.name("text.line.first.and.arrowtriangle.forward")
+        enabled: albumMenu.canQueue
+        onTriggered: albumMenu.playNext()
+    }
+    MenuItem {
+        objectName: "albumMenuPlayLater"
+        text: qsTr("Play later")
+        icon.name: menu.icons.name("text.line.last.and.arrowtriangle.forward")
+        enabled: albumMenu.canQueue
+        onTriggered: albumMenu.playLater()
+    }
+    MenuItem {
+        objectName: "albumMenuInstantMix"
+        text: qsTr("Instant mix")
+        icon.name: menu.icons.name("dot.radiowaves.left.and.right")
+        onTriggered: albumMenu.instantMix()
+    }
+    MenuSeparator {}
+    MenuItem {
+        objectName: "albumMenuAddToCollection"
+        text: qsTr("Add to collection…")
+        visible: !albumMenu.collectionManagement
+        height: visible ? implicitHeight : 0
+        onTriggered: albumMenu.refuseCollectionManagement()
+    }
+    Menu {
+        id: collectionsMenu
+        objectName: "albumMenuCollections"
+        title: qsTr("Add to collection…")
+
+        Instantiator {
+            model: albumMenu.collections
+            delegate: MenuItem {
+                required property var modelData
+                text: modelData.name
+                onTriggered: albumMenu.addToCollection(modelData.id)
+            }
+            onObjectAdded: (index, object) => collectionsMenu.insertItem(index, object)
+            onObjectRemoved: (index, object) => collectionsMenu.removeItem(object)
+        }
+    }
+}

@@ -1,0 +1,73 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sorvel.Shell
+import Sorvel.Library
+
+// The Albums destination: every album of the enabled libraries as a grid, in the order of the sort
+// menu (stored, so every Albums screen shows the same order); "No albums" when there is none.
+Control {
+    id: page
+    padding: 0
+    property var activeView
+    property IconTable icons
+    property QtObject appState: null
+    property RouteManager routes: null
+    property string heading: qsTr("Albums")
+
+    AlbumsScreenModel {
+        id: screen
+        appState: page.appState
+    }
+
+    background: Rectangle { color: page.palette.base }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 8
+            Layout.topMargin: 4
+            Label {
+                objectName: "albumsCount"
+                Layout.fillWidth: true
+                text: screen.count === 1 ? qsTr("1 album") : qsTr("%1 albums").arg(screen.count.toLocaleString(Qt.locale(), "f", 0))
+                opacity: 0.65
+                visible: screen.count > 0
+            }
+            AlbumsSortMenu {
+                objectName: "albumsSortButton"
+                icons: page.icons
+                entries: screen.sortEntries
+                onChosen: (order) => screen.choose(order)
+            }
+        }
+
+        AlbumGrid {
+            objectName: "albumsGrid"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 16
+            visible: screen.count > 0
+            model: screen.albums
+            icons: page.icons
+            appState: page.appState
+            routes: page.routes
+            secondaryTitle: "artist"
+        }
+
+        EmptyState {
+            objectName: "albumsEmpty"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: screen.count === 0
+            icons: page.icons
+            title: qsTr("No albums")
+            symbol: "square.stack"
+            description: qsTr("It looks like your library doesn't have any albums.")
+        }
+    }
+}

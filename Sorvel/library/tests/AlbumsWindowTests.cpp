@@ -1,0 +1,144 @@
+// The Albums screen and the album page in the real window, by clicks, over the demo library on the
+// test server and over an empty one. Any QML warning fails a test (WindowFixture).
+
+#include "tests/WindowFixture.h"
+
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/shell/RouteManager.h"
+#include "Sorvel/shell/SidebarModel.h"
+
+#include <gtest/gtest.h>
+
+using namespace sorvel;
+
+namespace {
+
+class AlbumsWindowTest : public app::testing::WindowFixture {
+protected:
+    QStringList serverArguments() const override { return {QStringLiteral("--demo")}; }
+
+    void openSynced()
+    {
+        open();
+        signIn();
+        start();
+        ASSERT_TRUE(waitForContent("contentView"));
+        auto* gate = window->findChild<shell::FirstSyncController*>();
+        ASSERT_TRUE(gate);
+        ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+    }
+
+    /// Clicks the sidebar row labelled `label` once the list has laid it out.
+    void clickSidebarRow(const QString& label)
+    {
+        auto* sidebar = &root->sidebarModel();
+        std::string name;
+        for (int i = 0; i < sidebar->rowCount(); ++i) {
+            if (sidebar->index(i).data(shell::SidebarModel::LabelRole).toString() == label) {
+                const QString id = sidebar->index(i).data(shell::SidebarModel::CustomizationIdRole).toString();
+                name = ("sidebarRow:" + (id.isEmpty() ? label : id)).toStdString();
+            }
+        }
+        ASSERT_FALSE(name.empty());
+        QQuickItem* item = nullptr;
+        while (!(item = find(name.c_str())))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        click(item);
+    }
+
+    /// The page the selected section shows on top, and the StackView it sits in (none for a root page).
+    QQuickItem* shownPage(QQuickItem** stackView = nullptr) const
+    {
+        for (int i = 0; i < shell::RouteManager::StackCount; ++i) {
+            QQuickItem* host = find(("navigationHost" + std::to_string(i)).c_str());
+            if (!host || !host->property("current").toBool())
+                continue;
+            QQuickItem* pages = findItem(host, QLatin1String("pages"));
+            if (stackView)
+                *stackView = pages;
+            QQuickItem* page = pages && pages->property("depth").toInt() > 0
+                                   ? pages->property("currentItem").value<QQuickItem*>()
+                                   : findItem(host, QLatin1String("rootPage"));
+            return page ? page->property("item").value<QQuickItem*>() : nullptr;
+        }
+        return nullptr;
+    }
+    QString heading() const
+    {
+        QQuickItem* page = shownPage();
+        return page ? page->property("heading").toString() : QString{};
+    }
+    /// Waits until the shown page's StackView has finished its transition.
+    bool settled()
+    {
+        QQuickItem* pages = nullptr;
+        shownPage(&pages);
+        return !pages || waitUntil(pages, SIGNAL(busyChanged()), [&] { return !pages->property("busy").toBool(); });
+    }
+
+    /// Waits until the item named `name` is in the shown page (a view lays its delegates out when polished).
+    QQuickItem* waitForItem(const char* name)
+    {
+        QQuickItem* item = nullptr;
+        for (int turns = 0; !(item = findItem(shownPage(), QLatin1String(name))) && turns < 2000; ++turns)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return item;
+    }
+};
+
+class EmptyAlbumsWindowTest : public AlbumsWindowTest {
+protected:
+    QStringList serverArguments() const override
+    {
+        return {QStringLiteral("--tracks"), QStringLiteral("0"), QStringLiteral("--albums"), QStringLiteral("0"),
+                QStringLiteral("--artists"), QStringLiteral("0"), QStringLiteral("--playlists"), QStringLiteral("0"),
+                QStringLiteral("--collections"), QStringLiteral("0")};
+    }
+};
+
+} // namespace
+
+TEST_F(AlbumsWindowTest, TheAlbumsScreenOpensAnAlbumFromItsGridAndBackReturns)
+{
+    openSynced();
+    clickSidebarRow(QStringLiteral("Albums"));
+    EXPECT_EQ(heading(), QStringLiteral("Albums"));
+    QQuickItem* grid = waitForItem("albumsGrid");
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(waitUntil(grid, SIGNAL(countChanged()), [&] { return grid->property("count").toInt() == 30; }));
+    EXPECT_EQ(grid->property("columns").toInt(), int(std::floor((grid->width() + 16) / 166)));
+
+    // The newest album first (the stored default order).
+    const auto newest = store().fetch<model::Album>(
+        model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.date_added DESC, album.pk"), 1, 0});
+    ASSERT_EQ(newest.size(), 1u);
+    const QString albumId = *newest.front().id;
+    QQuickItem* cell = waitForItem(("albumCell:" + albumId).toUtf8().constData());
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(findItem(cell, QLatin1String("albumTitle"))->property("text").toString(), *newest.front().name);
+    EXPECT_EQ(findItem(cell, QLatin1String("albumSecondLine"))->property("text").toString(), newest.front().artistName());
+
+    click(findItem(cell, QLatin1String("albumTitle")));
+    ASSERT_TRUE(settled());
+    const auto pushed = root->routeManager().albumsStack()->values();
+    ASSERT_EQ(pushed.size(), 1);
+    EXPECT_EQ(pushed.front(), shell::ActiveView::album(std::nullopt, albumId, std::nullopt));
+
+    QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(heading(), QStringLiteral("Albums"));
+    EXPECT_EQ(root->routeManager().albumsStack()->depth(), 0);
+}
+
+TEST_F(EmptyAlbumsWindowTest, AnEmptyLibrarySaysItHasNoAlbums)
+{
+    openSynced();
+    clickSidebarRow(QStringLiteral("Albums"));
+    QQuickItem* empty = waitForItem("albumsEmpty");
+    ASSERT_TRUE(empty);
+    EXPECT_TRUE(empty->isVisible());
+    EXPECT_EQ(findItem(empty, QLatin1String("emptyStateTitle"))->property("text").toString(), QStringLiteral("No albums"));
+    EXPECT_EQ(empty->property("symbol").toString(), QStringLiteral("square.stack"));
+    EXPECT_EQ(findItem(empty, QLatin1String("emptyStateDescription"))->property("text").toString(),
+              QStringLiteral("It looks like your library doesn't have any albums."));
+}
