@@ -139,7 +139,8 @@ TrackRec Library::generatedTrack(uint32_t index) const
     const uint32_t perDisc = count > 12 ? (count + 1) / 2 : count;
     rec.disc = int(position / std::max<uint32_t>(1, perDisc)) + 1;
     rec.number = int(position % std::max<uint32_t>(1, perDisc)) + 1;
-    rec.name = names::track(h, index, m_config.demo);
+    rec.name = m_config.demo && index == kSpanishDemoTrack ? std::string{"La casa junto al río"}
+                                                          : names::track(h, index, m_config.demo);
  const uint32_t albumArtist = artistOfGeneratedAlbum(rec.album);
     if (s.artists > 0) {
         rec.artists.push_back(albumArtist);
@@ -310,6 +311,19 @@ std::vector<LyricLine> Library::lyrics(uint32_t index) const
         return {};
     const uint64_t h = hash({Kind::Track, index}, 91);
     const int64_t duration = trackMedia(index).durationTicks;
+    if (m_config.demo && index == kSpanishDemoTrack) {
+        // One song in Spanish, so the demo shows a translation.
+        static const char* const kLines[] = {
+            "Camino solo por la orilla del río", "La casa de mi madre tiene una ventana azul", "",
+            "Cada noche cantamos bajo las estrellas", "El viento lleva tu nombre hasta el mar",
+            "Nunca olvidaré el camino de vuelta a casa", "Mañana bailaremos otra vez en la plaza",
+            "Y la luna nos espera en el tejado"};
+        const int count = int(std::size(kLines));
+        std::vector<LyricLine> out;
+        for (int i = 0; i < count; ++i)
+            out.push_back(LyricLine{kLines[i], duration * (i + 1) / (count + 1)});
+        return out;
+    }
     const int lines = 4 + int(h % 6);
     std::vector<LyricLine> out;
     for (int i = 0; i < lines; ++i) {

@@ -124,6 +124,9 @@ struct LibraryConfig {
 
 class Library {
 public:
+    /// The demo library's one track with Spanish lyrics (and a Spanish name); the first generated track.
+    static constexpr uint32_t kSpanishDemoTrack = 0;
+
     Library(LibraryConfig config, const MediaSet& media);
 
     std::shared_mutex& mutex() const { return m_mutex; }

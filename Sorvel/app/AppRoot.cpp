@@ -1,6 +1,7 @@
 #include "AppRoot.h"
 
 #include "Sorvel/integration/TrayIcon.h"
+#include "Sorvel/nowplaying/ApertiumTranslator.h"
 #include "Sorvel/model/Locations.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/playback/DownloadManager.h"
@@ -24,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -112,6 +114,7 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
         });
     m_playback->follow(*m_appState);
     m_upNext->follow(*m_playback);
+    followLyrics();
     connect(m_trayMenu.get(), &shell::TrayMenuModel::showRequested, this, &AppRoot::raise);
     connect(m_trayMenu.get(), &shell::TrayMenuModel::quitRequested, this, &AppRoot::quit);
     if (m_options.tray && integration::TrayIcon::available()) {
@@ -175,6 +178,20 @@ bool AppRoot::load(QQmlApplicationEngine& engine)
     });
     followSession();
     return true;
+}
+
+void AppRoot::followLyrics()
+{
+    // Translated on this machine, into the language of the system's locale.
+    const QString language = !m_options.lyricsLanguage.isEmpty()
+        ? m_options.lyricsLanguage
+        : QLocale::languageToCode(QLocale::system().language(), QLocale::ISO639Part1);
+    m_lyrics = std::make_unique<nowplaying::LyricsController>(nowplaying::LyricsEnvironment::of(
+        *m_appState, [nowPlaying = m_nowPlaying.get()](double seconds) { nowPlaying->seek(seconds); },
+        nowplaying::TranslationSetup{std::make_shared<nowplaying::ApertiumTranslator>(), language}));
+    const auto follow = [this] { m_lyrics->setTrackId(m_nowPlaying->trackId()); };
+    connect(m_nowPlaying.get(), &shell::NowPlayingController::trackChanged, m_lyrics.get(), follow);
+    follow();
 }
 
 void AppRoot::setReady()

@@ -6,6 +6,7 @@
 
 #include "Sorvel/shell/NowPlayingController.h"
 #include "Sorvel/nowplaying/UpNextModel.h"
+#include "Sorvel/nowplaying/LyricsController.h"
 
 #include "Sorvel/shell/ErrorReporter.h"
 
@@ -49,12 +50,15 @@ class AppRoot : public QObject {
     /// What the now-playing bar shows and does.
     Q_PROPERTY(sorvel::shell::NowPlayingController* nowPlaying READ nowPlaying CONSTANT)
     Q_PROPERTY(sorvel::nowplaying::UpNextModel* upNext READ upNext CONSTANT)
+    Q_PROPERTY(sorvel::nowplaying::LyricsController* lyrics READ lyrics CONSTANT)
 public:
     struct Options {
         /// Show a tray icon when the desktop has a tray.
         bool tray = true;
         /// Where the scope tags go (the server's version, the network's reachability); none: nowhere.
         shell::ErrorReporter* reporter = shell::ErrorReporter::instance();
+        /// The language lyrics are translated into (ISO 639-1); empty: the system locale's.
+        QString lyricsLanguage;
         /// Ends the process; tests watch it in place of ending theirs.
         std::function<void()> endProcess = [] { QCoreApplication::quit(); };
     };
@@ -86,6 +90,7 @@ public:
 
     shell::NowPlayingController* nowPlaying() const { return m_nowPlaying.get(); }
     nowplaying::UpNextModel* upNext() const { return m_upNext.get(); }
+    nowplaying::LyricsController* lyrics() const { return m_lyrics.get(); }
 
 signals:
     void readyChanged();
@@ -95,6 +100,7 @@ signals:
 private:
     QVariantMap windowProperties() const;
     void followSession();
+    void followLyrics();
     bool busy() const;
     void reportServerVersion();
 
@@ -113,6 +119,7 @@ private:
     std::unique_ptr<shell::TrayMenuModel> m_trayMenu;
     std::unique_ptr<shell::NowPlayingController> m_nowPlaying;
     std::unique_ptr<nowplaying::UpNextModel> m_upNext;
+    std::unique_ptr<nowplaying::LyricsController> m_lyrics;
     std::unique_ptr<signin::SignInFlow> m_signInFlow;
     std::unique_ptr<settings::SettingsPanes> m_settingsPanes;
     std::unique_ptr<integration::TrayIcon> m_tray;

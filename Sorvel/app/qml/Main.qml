@@ -134,6 +134,9 @@ ApplicationWindow {
         active: false
         sourceComponent: LyricsWindow {
             appState: window.appState
+            lyrics: window.app.lyrics
+            nowPlaying: window.app.nowPlaying
+            icons: window.icons
             onClosing: lyricsLoader.active = false
         }
     }

@@ -1,6 +1,6 @@
 // Renders screens of the real app over the demo library to PNG files, light and dark, at 1280 × 800:
 // the sign-in pages, the first-sync screen, the main window (also while an album plays, with the
-// up-next pane) and the settings panes. Usage: sorvel-screenshots [OUTPUT_FOLDER]
+// up-next pane), the lyrics window over the demo's Spanish song (also translated) and the settings panes. Usage: sorvel-screenshots [OUTPUT_FOLDER]
 // (default: docs/screenshots of the source tree). Needs no display (it renders offscreen).
 
 #include "AppRoot.h"
@@ -17,6 +17,7 @@
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/nowplaying/UpNextModel.h"
+#include "Sorvel/nowplaying/LyricsController.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
 #include "SorvelLog/Log.h"
@@ -26,6 +27,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QPalette>
 #include <QProcess>
@@ -111,7 +113,10 @@ public:
         environment.keychainService = QStringLiteral("dev.vanto.Sorvel.screenshots");
         // As scripts/run.sh starts it: the welcome page also offers the demo library.
         qputenv("SORVEL_DEMO_SERVER", m_server.toString().toUtf8());
-        app::AppRoot root{environment, app::AppRoot::Options{false}};
+        app::AppRoot::Options options{false};
+        // The demo's Spanish song is shown translated into English.
+        options.lyricsLanguage = QStringLiteral("en");
+        app::AppRoot root{environment, options};
         QQmlApplicationEngine engine;
         if (!root.load(engine))
             return false;
@@ -146,6 +151,8 @@ public:
         if (!shootSongs(root, window, theme))
             return false;
         if (!shootPlaying(root, window, theme))
+            return false;
+        if (!shootLyrics(root, window, theme))
             return false;
         if (!shootSettings(window, theme))
             return false;
@@ -215,6 +222,60 @@ private:
         playback.yield(playback::PlayerCommand::pause());
         playback.waitForCommands();
         root.appState().setShowUpNextInspector(false);
+        return true;
+    }
+
+    /// Lets animations and image loads settle before a picture is taken (a tool, not a test).
+    static void settle(int ms)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+
+    /// The lyrics window over the demo's Spanish song, at its fourth line, then with the lines translated.
+    bool shootLyrics(app::AppRoot& root, QQuickWindow* window, const QString& theme)
+    {
+        auto* session = root.appState().sessionState();
+        auto& store = root.appState().persistence().store();
+        const auto tracks = store.fetch<model::Track>(model::FetchRequest{
+            model::Entity::Track, {QStringLiteral("track.name = ?"), {QStringLiteral("La casa junto al río")}}, {}, 1, 0});
+        if (!session || tracks.empty()) {
+            std::fprintf(stderr, "the Spanish demo song is not in the library\n");
+            return false;
+        }
+        auto& playback = session->playbackManager();
+        playback.play(tracks, 0, std::nullopt);
+        if (!app::tools::waitUntil(&playback, SIGNAL(playbackStatusChanged()), [&] {
+                return playback.playbackStatus() == player::PlaybackStatus::Playing && playback.currentTrack();
+            }))
+            return false;
+        QMetaObject::invokeMethod(window, "showLyricsWindow");
+        auto* lyricsWindow = window->findChild<QQuickWindow*>(QStringLiteral("lyricsWindow"));
+        auto* controller = root.lyrics();
+        if (!lyricsWindow || !app::tools::waitUntil(controller, SIGNAL(stateChanged()), [&] {
+                return controller->state() == nowplaying::LyricsController::State::Success;
+            })) {
+            std::fprintf(stderr, "the lyrics window shows no lyrics\n");
+            return false;
+        }
+        auto* lyrics = controller->lyrics();
+        playback.yield(playback::PlayerCommand::seek(12));
+        if (!app::tools::waitUntil(lyrics, SIGNAL(currentIndexChanged()), [&] { return lyrics->currentIndex() == 3; }))
+            return false;
+        playback.yield(playback::PlayerCommand::pause());
+        playback.waitForCommands();
+        settle(900);
+        save(lyricsWindow, QStringLiteral("lyrics-%1.png").arg(theme));
+        lyrics->toggleTranslations();
+        if (!app::tools::waitUntil(lyrics, SIGNAL(translationChanged()), [&] { return !lyrics->translating(); })) {
+            std::fprintf(stderr, "the lyrics were not translated\n");
+            return false;
+        }
+        settle(600);
+        save(lyricsWindow, QStringLiteral("lyrics-translated-%1.png").arg(theme));
+        lyricsWindow->close();
         return true;
     }
 

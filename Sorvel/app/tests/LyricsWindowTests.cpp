@@ -1,0 +1,150 @@
+// The lyrics window in the real app over the demo library: its Spanish track plays into a WAV file while
+// the window shows the synchronised lines from the test server, follows the position, seeks to a
+// clicked line, and translates the lines into English on this machine.
+
+#include "WindowFixture.h"
+
+#include "Sorvel/model/Store.h"
+#include "Sorvel/nowplaying/LyricsController.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/session/SessionState.h"
+#include "Sorvel/shell/FirstSyncController.h"
+#include "SorvelPlayer/SorvelPlayer.h"
+
+#include <QJsonArray>
+
+using namespace sorvel;
+using namespace sorvel::app;
+using nowplaying::LyricsController;
+using nowplaying::LyricsModel;
+using player::PlaybackStatus;
+
+namespace {
+
+class LyricsWindowTest : public app::testing::WindowFixture {
+protected:
+    QStringList serverArguments() const override { return {QStringLiteral("--demo")}; }
+
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        audioOutput = QStringLiteral("wav:") + dir.filePath(QStringLiteral("out.wav"));
+        rootOptions.lyricsLanguage = QStringLiteral("en");
+    }
+
+    playback::PlaybackManager& manager() { return root->appState().sessionState()->playbackManager(); }
+
+    QQuickItem* visibleNamed(QQuickItem* item, const QString& name) const
+    {
+        if (!item || !item->isVisible())
+            return nullptr;
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (auto* found = visibleNamed(child, name))
+                return found;
+        return nullptr;
+    }
+
+    void clickIn(QQuickWindow* in, QQuickItem* item)
+    {
+        ASSERT_TRUE(item);
+        const QPointF centre = item->mapToScene(QPointF{item->width() / 2, item->height() / 2});
+        QTest::mouseClick(in, Qt::LeftButton, {}, centre.toPoint());
+    }
+
+    /// The delegate of line `row`, or none while the list has not made it.
+    QQuickItem* line(QQuickWindow* lyrics, int row) const
+    {
+        return findIn<QQuickItem>(lyrics, qPrintable(QStringLiteral("lyricsLine%1").arg(row)));
+    }
+    static QString childText(QQuickItem* item, const char* name)
+    {
+        auto* child = findItem(item, QLatin1String(name));
+        return child ? child->property("text").toString() : QString();
+    }
+};
+
+} // namespace
+
+TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLineAndTranslatesThem)
+{
+    open();
+    signIn();
+    start();
+    ASSERT_TRUE(waitForContent("contentView"));
+    auto* gate = window->findChild<shell::FirstSyncController*>();
+    ASSERT_TRUE(gate);
+    ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+
+    // The lyrics button opens the window; nothing plays yet.
+    clickIn(window, visibleNamed(window->contentItem(), QStringLiteral("lyricsButton")));
+    QQuickWindow* lyricsWindow = find<QQuickWindow>("lyricsWindow");
+    ASSERT_TRUE(lyricsWindow);
+    EXPECT_EQ(lyricsWindow->title(), QStringLiteral("View lyrics"));
+    EXPECT_GE(lyricsWindow->minimumWidth(), 640);
+    EXPECT_GE(lyricsWindow->minimumHeight(), 480);
+    LyricsController* controller = root->lyrics();
+    ASSERT_TRUE(waitUntil(controller, SIGNAL(stateChanged()), [&] { return controller->state() == LyricsController::State::Fail; }));
+    EXPECT_TRUE(visibleNamed(lyricsWindow->contentItem(), QStringLiteral("noLyricsLabel")));
+    EXPECT_FALSE(visibleNamed(lyricsWindow->contentItem(), QStringLiteral("lyricsArtwork"))) << "black without a track";
+
+    // The demo's Spanish track plays.
+    const QString spanishId = serverIds(QStringLiteral("Audio")).front();
+    const auto track = store().track(spanishId);
+    ASSERT_TRUE(track);
+    manager().play({*track}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(playbackStatusChanged()),
+                          [&] { return manager().playbackStatus() == PlaybackStatus::Playing; }));
+    ASSERT_TRUE(waitUntil(controller, SIGNAL(stateChanged()), [&] { return controller->state() == LyricsController::State::Success; }));
+    LyricsModel* lyrics = controller->lyrics();
+    ASSERT_TRUE(lyrics);
+    const auto& lines = lyrics->item().lyrics;
+    ASSERT_GE(lines.size(), 6u);
+    EXPECT_EQ(lines[1].text, QStringLiteral("La casa de mi madre tiene una ventana azul"));
+    EXPECT_TRUE(visibleNamed(lyricsWindow->contentItem(), QStringLiteral("lyricsArtwork")));
+    ASSERT_TRUE(waitUntil(lyrics, SIGNAL(currentIndexChanged()), [&] { return line(lyricsWindow, 1) != nullptr; }));
+    EXPECT_EQ(childText(line(lyricsWindow, 1), "lyricsText"), lines[1].text);
+
+    // Playback reaches the first line.
+    ASSERT_TRUE(waitUntil(lyrics, SIGNAL(currentIndexChanged()), [&] { return lyrics->currentIndex() >= 0; }));
+
+    // A click on a later line seeks to the whole second before it; that line becomes current and stays in view.
+    const int target = 5;
+    QQuickItem* targetLine = line(lyricsWindow, target);
+    ASSERT_TRUE(targetLine);
+    clickIn(lyricsWindow, targetLine);
+    const double second = double(*lines[target].start / 10'000'000);
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(elapsedSecondsChanged()), [&] { return manager().elapsedSeconds() >= int(second); }));
+    ASSERT_TRUE(waitUntil(lyrics, SIGNAL(currentIndexChanged()), [&] { return lyrics->currentIndex() == target; }));
+    EXPECT_DOUBLE_EQ(lyrics->data(lyrics->index(target), LyricsModel::OpacityRole).toDouble(), 1.0);
+    EXPECT_DOUBLE_EQ(lyrics->data(lyrics->index(0), LyricsModel::OpacityRole).toDouble(), 0.6);
+    auto* list = findIn<QQuickItem>(lyricsWindow, "lyricsList");
+    ASSERT_TRUE(list);
+    const auto inView = [&] {
+        QQuickItem* current = line(lyricsWindow, target);
+        if (!current)
+            return false;
+        const QPointF top = current->mapToItem(list, QPointF{0, 0});
+        return top.y() >= 0 && top.y() + current->height() <= list->height();
+    };
+    ASSERT_TRUE(waitUntil(list, SIGNAL(contentYChanged()), inView));
+
+    // Translation: a click shows the spinner, then English lines under the Spanish ones.
+    QQuickItem* translate = visibleNamed(lyricsWindow->contentItem(), QStringLiteral("translateButton"));
+    ASSERT_TRUE(translate) << "Spanish lyrics under an English locale";
+    clickIn(lyricsWindow, translate);
+    EXPECT_TRUE(lyrics->showTranslations());
+    ASSERT_TRUE(waitUntil(lyrics, SIGNAL(translationChanged()), [&] { return !lyrics->translating(); }));
+    ASSERT_TRUE(waitUntil(list, SIGNAL(contentYChanged()), [&] { return line(lyricsWindow, 1) != nullptr; }));
+    EXPECT_TRUE(lyrics->translationShown(1).contains(QStringLiteral("house"), Qt::CaseInsensitive))
+        << lyrics->translationShown(1).toStdString();
+    EXPECT_EQ(lyrics->translationShown(2), QString()) << "no translation under the empty line";
+    EXPECT_EQ(childText(line(lyricsWindow, 1), "lyricsTranslation"), lyrics->translationShown(1));
+    clickIn(lyricsWindow, visibleNamed(lyricsWindow->contentItem(), QStringLiteral("translateButton")));
+    EXPECT_EQ(lyrics->translationShown(1), QString()) << "a second click hides them";
+
+    manager().yield(playback::PlayerCommand::pause());
+    manager().waitForCommands();
+    lyricsWindow->close();
+}

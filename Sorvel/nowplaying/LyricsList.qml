@@ -1,0 +1,191 @@
+import QtQuick
+import QtQuick.Controls
+import Sorvel.NowPlaying
+
+// The lines of one lyrics item. While `polling` (the window shown and the track playing) it reads the
+// position every 16 ms; the line being sung is drawn brightest and kept in the middle by an animated
+// scroll, lines fade out towards the edges, and a click on a timed line seeks to it. The translation
+// button floats at the bottom when the lines can be translated into the user's language.
+Item {
+    id: root
+    required property LyricsModel lyrics
+    /// Gives the player's position in seconds.
+    property var position: function() { return 0 }
+    property bool polling: false
+    /// The theme icon of the translation button.
+    property string translateIcon: ""
+    /// What the lines fade into at the top and bottom edges.
+    property color fadeColor: "black"
+
+    /// One read of the position (also on a seek, an item change and a status change).
+    function read() {
+        if (root.lyrics)
+            root.lyrics.tick(root.position())
+    }
+
+    /// Brings the current line to the middle, as far as the list's ends allow.
+    function centre(animated) {
+        const index = root.lyrics ? root.lyrics.currentIndex : -1
+        if (index < 0)
+            return
+        scroll.stop()
+        const from = list.contentY
+        list.positionViewAtIndex(index, ListView.Center)
+        const to = list.contentY
+        if (!animated || from === to)
+            return
+        list.contentY = from
+        scroll.from = from
+        scroll.to = to
+        scroll.start()
+    }
+
+    onLyricsChanged: read()
+    Component.onCompleted: read()
+
+    Timer {
+        objectName: "lyricsTimer"
+        interval: 16
+        repeat: true
+        running: root.polling && root.lyrics !== null && root.lyrics.timed
+        triggeredOnStart: true
+        onTriggered: root.read()
+    }
+
+    Connections {
+        target: root.lyrics
+        function onCurrentIndexChanged() { root.centre(true) }
+        // Translated lines change the rows' heights: the current line is put back in the middle at once.
+        function onTranslationChanged() { Qt.callLater(root.centre, false) }
+    }
+
+    NumberAnimation {
+        id: scroll
+        target: list
+        property: "contentY"
+        duration: 350
+        easing.type: Easing.InOutQuad
+    }
+
+    ListView {
+        id: list
+        objectName: "lyricsList"
+        anchors.fill: parent
+        model: root.lyrics
+        topMargin: 32
+        bottomMargin: 160
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("Lyrics")
+        ScrollBar.vertical: ScrollBar {}
+
+        delegate: Item {
+            id: line
+            required property int index
+            required property string text
+            required property string translation
+            required property real lineOpacity
+            required property bool current
+
+            objectName: "lyricsLine" + index
+            width: ListView.view.width
+            implicitHeight: column.implicitHeight + 12
+            Accessible.role: Accessible.Button
+            Accessible.name: line.text
+
+            Column {
+                id: column
+                x: 24
+                y: 6
+                width: line.width - 48
+                spacing: 4
+                opacity: line.lineOpacity
+                Behavior on opacity {
+                    NumberAnimation { duration: 250; easing.type: Easing.OutCubic }
+                }
+                Label {
+                    objectName: "lyricsText"
+                    width: parent.width
+                    text: line.text
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: palette.windowText
+                    font.pixelSize: Math.round(Qt.application.font.pixelSize * 1.9)
+                    font.weight: Font.DemiBold
+                }
+                Label {
+                    objectName: "lyricsTranslation"
+                    width: parent.width
+                    visible: line.translation.length > 0
+                    text: line.translation
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    color: palette.windowText
+                    font.pixelSize: Math.round(Qt.application.font.pixelSize * 1.15)
+                    font.weight: Font.DemiBold
+                }
+            }
+
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: root.lyrics.tap(line.index)
+            }
+        }
+    }
+
+    // The fade: the lines come in over the top 6 % and fade out from the middle down.
+    Rectangle {
+        anchors.fill: list
+        gradient: Gradient {
+            GradientStop { position: 0.0; color: Qt.rgba(root.fadeColor.r, root.fadeColor.g, root.fadeColor.b, 1.0) }
+            GradientStop { position: 0.06; color: Qt.rgba(root.fadeColor.r, root.fadeColor.g, root.fadeColor.b, 0.0) }
+            GradientStop { position: 0.6; color: Qt.rgba(root.fadeColor.r, root.fadeColor.g, root.fadeColor.b, 0.1) }
+            GradientStop { position: 0.7; color: Qt.rgba(root.fadeColor.r, root.fadeColor.g, root.fadeColor.b, 0.5) }
+            GradientStop { position: 1.0; color: Qt.rgba(root.fadeColor.r, root.fadeColor.g, root.fadeColor.b, 1.0) }
+        }
+    }
+
+    RoundButton {
+        id: translate
+        objectName: "translateButton"
+        readonly property bool on: root.lyrics !== null && root.lyrics.showTranslations
+        readonly property bool busy: root.lyrics !== null && root.lyrics.translating
+        // A wide window keeps the disc at the trailing corner, a narrow one in the middle.
+        readonly property bool wide: root.width >= 900
+
+        visible: root.lyrics !== null && root.lyrics.translationOffered
+        width: 56
+        height: 56
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        x: wide ? root.width - width - 16 : (root.width - width) / 2
+        display: AbstractButton.IconOnly
+        text: qsTr("Translate lyrics")
+        icon.name: translate.busy ? "" : root.translateIcon
+        icon.width: 26
+        icon.height: 26
+        icon.color: translate.on ? "#1c1c1e" : "#f2f2f4"
+        Accessible.name: qsTr("Translate lyrics")
+        ToolTip.visible: hovered
+        ToolTip.text: qsTr("Translate lyrics")
+        ToolTip.delay: 600
+        background: Rectangle {
+            radius: width / 2
+            color: translate.on ? Qt.rgba(0.96, 0.96, 0.97, 0.92) : Qt.rgba(0.16, 0.16, 0.18, 0.55)
+            border.color: Qt.rgba(1, 1, 1, 0.18)
+        }
+        onClicked: root.lyrics.toggleTranslations()
+
+        BusyIndicator {
+            objectName: "translateSpinner"
+            anchors.centerIn: parent
+            width: 32
+            height: 32
+            running: translate.busy
+            visible: running
+            palette.dark: "#1c1c1e"
+        }
+    }
+}
