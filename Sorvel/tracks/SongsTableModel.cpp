@@ -3,14 +3,11 @@
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/SorvelQuery.h"
 #include "Sorvel/model/StoreSql.h"
-#include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/AppState.h"
-#include "Sorvel/session/SessionState.h"
 #include "SorvelLog/Log.h"
 
 #include <QHash>
 #include <QLocale>
-#include <QThread>
 
 #include <SQLiteCpp/Statement.h>
 
@@ -38,48 +35,37 @@ QString orderBy(const QString& column)
     return QStringLiteral("track.sort_name, track.pk");
 }
 
-} // namespace
-
-/// Owns a connection of the reader thread and reads the rows there.
-class SongsQueryWorker : public QObject {
-public:
-    explicit SongsQueryWorker(model::PersistenceManager& persistence) : m_persistence(persistence) {}
-
-    std::vector<SongRow> read(const QString& sortColumn)
-    {
-        if (!m_store)
-            m_store = m_persistence.openConnection();
-        const model::Predicate scope = model::SorvelQuery::scope(QStringLiteral("track"), model::SorvelQuery{*m_store}.libraryIds());
-        const QString sql = QStringLiteral(
-                                "SELECT track.id, track.name, track.track_artist, album.name, track.duration_in_seconds, "
-                                "track.date_added, track.is_favorite FROM tracks AS track "
-                                "LEFT JOIN albums AS album ON album.pk = track.album_id WHERE ")
-                            + scope.sql + QStringLiteral(" ORDER BY ") + orderBy(sortColumn);
-        std::vector<SongRow> rows;
-        SQLite::Statement s{m_store->database(), sql.toStdString()};
-        int index = 1;
-        for (const QVariant& argument : scope.arguments)
-            model::sql::bindVariant(s, index++, argument);
-        const QLocale locale;
-        while (s.executeStep()) {
-            SongRow row;
-            row.id = model::sql::text(s.getColumn(0)).value_or(QString{});
-            row.title = model::sql::text(s.getColumn(1)).value_or(QStringLiteral("Untitled"));
-            row.artists = model::sql::text(s.getColumn(2)).value_or(QString{});
-            row.album = model::sql::text(s.getColumn(3)).value_or(QStringLiteral("Untitled album"));
-            row.duration = SongsTableModel::formatDuration(model::sql::integer(s.getColumn(4)));
-            if (const auto added = model::sql::date(s.getColumn(5)))
-                row.dateAdded = locale.toString(added->toLocalTime().date(), QLocale::ShortFormat);
-            row.favorite = model::sql::integer(s.getColumn(6)) != 0;
-            rows.push_back(std::move(row));
-        }
-        return rows;
+/// The rows of the songs table, read on the reader thread: one joined query.
+std::vector<SongRow> readRows(model::Store& store, const QString& sortColumn)
+{
+    const model::Predicate scope = model::SorvelQuery::scope(QStringLiteral("track"), model::SorvelQuery{store}.libraryIds());
+    const QString sql = QStringLiteral(
+                            "SELECT track.id, track.name, track.track_artist, album.name, track.duration_in_seconds, "
+                            "track.date_added, track.is_favorite FROM tracks AS track "
+                            "LEFT JOIN albums AS album ON album.pk = track.album_id WHERE ")
+                        + scope.sql + QStringLiteral(" ORDER BY ") + orderBy(sortColumn);
+    std::vector<SongRow> rows;
+    SQLite::Statement s{store.database(), sql.toStdString()};
+    int index = 1;
+    for (const QVariant& argument : scope.arguments)
+        model::sql::bindVariant(s, index++, argument);
+    const QLocale locale;
+    while (s.executeStep()) {
+        SongRow row;
+        row.id = model::sql::text(s.getColumn(0)).value_or(QString{});
+        row.title = model::sql::text(s.getColumn(1)).value_or(QStringLiteral("Untitled"));
+        row.artists = model::sql::text(s.getColumn(2)).value_or(QString{});
+        row.album = model::sql::text(s.getColumn(3)).value_or(QStringLiteral("Untitled album"));
+        row.duration = SongsTableModel::formatDuration(model::sql::integer(s.getColumn(4)));
+        if (const auto added = model::sql::date(s.getColumn(5)))
+            row.dateAdded = locale.toString(added->toLocalTime().date(), QLocale::ShortFormat);
+        row.favorite = model::sql::integer(s.getColumn(6)) != 0;
+        rows.push_back(std::move(row));
     }
+    return rows;
+}
 
-private:
-    model::PersistenceManager& m_persistence;
-    std::unique_ptr<model::Store> m_store;
-};
+} // namespace
 
 QString SongsTableModel::columnId(int column)
 {
@@ -106,41 +92,24 @@ SongsTableModel::SongsTableModel(QObject* parent) : TrackTableModel(parent)
     m_coalesce.setSingleShot(true);
     m_coalesce.setInterval(250);
     connect(&m_coalesce, &QTimer::timeout, this, &SongsTableModel::requery);
+    connect(&m_nowPlaying, &NowPlaying::changed, this,
+            [this] { setNowPlaying(m_nowPlaying.trackId(), m_nowPlaying.playing()); });
 }
 
-SongsTableModel::~SongsTableModel()
-{
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
-        delete m_worker;
-        delete m_thread;
-    }
-}
+SongsTableModel::~SongsTableModel() = default;
 
 void SongsTableModel::setPersistence(model::PersistenceManager* persistence)
 {
     if (persistence == m_persistence)
         return;
-    if (m_thread) {
-        m_thread->quit();
-        m_thread->wait();
-        delete m_worker;
-        delete m_thread;
-        m_thread = nullptr;
-        m_worker = nullptr;
-    }
+    m_reader.reset();
     disconnect(m_changes);
     m_persistence = persistence;
     if (!m_persistence) {
         apply({});
         return;
     }
-    m_thread = new QThread;
-    m_thread->setObjectName(QStringLiteral("SongsTable reader"));
-    m_worker = new SongsQueryWorker(*m_persistence);
-    m_worker->moveToThread(m_thread);
-    m_thread->start();
+    m_reader = std::make_unique<StoreReader>(*m_persistence, QStringLiteral("SongsTable reader"));
     m_changes = connect(m_persistence, &model::PersistenceManager::tablesChanged, this, &SongsTableModel::onTablesChanged);
     requery();
 }
@@ -149,12 +118,8 @@ void SongsTableModel::setAppState(session::AppState* appState)
 {
     if (appState == m_appState)
         return;
-    if (m_appState)
-        disconnect(m_appState, nullptr, this, nullptr);
     m_appState = appState;
-    if (m_appState)
-        connect(m_appState, &session::AppState::sessionStateChanged, this, &SongsTableModel::followPlayback);
-    followPlayback();
+    m_nowPlaying.follow(appState);
     setPersistence(m_appState ? &m_appState->persistence() : nullptr);
     emit appStateChanged();
 }
@@ -167,27 +132,6 @@ QObject* SongsTableModel::appStateObject() const
 void SongsTableModel::setAppStateObject(QObject* appState)
 {
     setAppState(qobject_cast<session::AppState*>(appState));
-}
-
-void SongsTableModel::followPlayback()
-{
-    for (const auto& c : m_playbackConnections)
-        disconnect(c);
-    m_playbackConnections.clear();
-    session::SessionState* session = m_appState ? m_appState->sessionState() : nullptr;
-    if (!session) {
-        setNowPlaying({}, false);
-        return;
-    }
-    playback::PlaybackManager* manager = &session->playbackManager();
-    const auto update = [this, manager] {
-        const auto current = manager->currentTrack();
-        setNowPlaying(current && current->id ? *current->id : QString{},
-                      manager->playbackStatus() == player::PlaybackStatus::Playing);
-    };
-    m_playbackConnections.push_back(connect(manager, &playback::PlaybackManager::currentTrackChanged, this, update));
-    m_playbackConnections.push_back(connect(manager, &playback::PlaybackManager::playbackStatusChanged, this, update));
-    update();
 }
 
 void SongsTableModel::setSortColumn(const QString& column)
@@ -207,36 +151,29 @@ void SongsTableModel::onTablesChanged(const model::StoreChange& change)
 
 void SongsTableModel::requery()
 {
-    if (!m_worker)
+    if (!m_reader)
         return;
     m_coalesce.stop();
-    const quint64 generation = ++m_generation;
-    ++m_queriesStarted;
-    QPointer<SongsTableModel> self{this};
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, self, generation, column = m_sortColumn] {
-        auto rows = std::make_shared<std::vector<SongRow>>();
-        try {
-            *rows = worker->read(column);
-        } catch (const std::exception& e) {
-            log()->error("Failed to load data, error={}", e.what());
-        }
-        // Posted to the model's thread; dropped with the model when it went first.
-        QMetaObject::invokeMethod(self.data(), [self, generation, rows] {
-            if (self)
-                self->onLoaded(generation, rows);
-        }, Qt::QueuedConnection);
-    }, Qt::QueuedConnection);
+    m_reader->read(
+        this,
+        [column = m_sortColumn](model::Store& store) {
+            try {
+                return readRows(store, column);
+            } catch (const std::exception& e) {
+                log()->error("Failed to load data, error={}", e.what());
+                return std::vector<SongRow>{};
+            }
+        },
+        [this](std::vector<SongRow> rows) { onLoaded(std::move(rows)); });
 }
 
-void SongsTableModel::onLoaded(quint64 generation, std::shared_ptr<std::vector<SongRow>> rows)
+void SongsTableModel::onLoaded(std::vector<SongRow> rows)
 {
-    if (generation != m_generation)
-        return;   // a newer read is on its way
-    log()->info("Fetched {} track(s)", rows->size());
+    log()->info("Fetched {} track(s)", rows.size());
     if (holdUpdates())
-        m_waiting = std::move(*rows);
+        m_waiting = std::move(rows);
     else
-        apply(std::move(*rows));
+        apply(std::move(rows));
     emit readFinished();
 }
 
@@ -251,81 +188,7 @@ void SongsTableModel::updatesReleased()
 
 void SongsTableModel::apply(std::vector<SongRow> next)
 {
-    if (m_rows.empty() || next.empty()) {
-        beginResetModel();
-        m_rows = std::move(next);
-        endResetModel();
-    } else {
-        QHash<QString, int> inNext;
-        inNext.reserve(static_cast<int>(next.size()));
-        for (std::size_t i = 0; i < next.size(); ++i)
-            inNext.insert(next[i].id, static_cast<int>(i));
-        // Rows that went, in runs from the end so the earlier positions hold.
-        for (int end = static_cast<int>(m_rows.size()) - 1; end >= 0;) {
-            if (inNext.contains(m_rows[end].id)) {
-                --end;
-                continue;
-            }
-            int first = end;
-            while (first > 0 && !inNext.contains(m_rows[first - 1].id))
-                --first;
-            beginRemoveRows({}, first, end);
-            m_rows.erase(m_rows.begin() + first, m_rows.begin() + end + 1);
-            endRemoveRows();
-            end = first - 1;
-        }
-        // The rows kept must be in the new order; a move is read as a new list.
-        QSet<QString> kept;
-        kept.reserve(static_cast<int>(m_rows.size()));
-        for (const auto& row : m_rows)
-            kept.insert(row.id);
-        bool sameOrder = true;
-        std::size_t at = 0;
-        for (const auto& row : next) {
-            if (!kept.contains(row.id))
-                continue;
-            if (at >= m_rows.size() || m_rows[at].id != row.id) {
-                sameOrder = false;
-                break;
-            }
-            ++at;
-        }
-        if (!sameOrder) {
-            beginResetModel();
-            m_rows = std::move(next);
-            endResetModel();
-        } else {
-            // New rows, in runs at their places.
-            for (std::size_t i = 0; i < next.size();) {
-                if (kept.contains(next[i].id)) {
-                    ++i;
-                    continue;
-                }
-                std::size_t last = i;
-                while (last + 1 < next.size() && !kept.contains(next[last + 1].id))
-                    ++last;
-                beginInsertRows({}, static_cast<int>(i), static_cast<int>(last));
-                m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(i), next.begin() + static_cast<std::ptrdiff_t>(i),
-                              next.begin() + static_cast<std::ptrdiff_t>(last) + 1);
-                endInsertRows();
-                i = last + 1;
-            }
-            // Changed values, in runs.
-            for (std::size_t i = 0; i < next.size();) {
-                if (m_rows[i] == next[i]) {
-                    ++i;
-                    continue;
-                }
-                std::size_t last = i;
-                while (last + 1 < next.size() && !(m_rows[last + 1] == next[last + 1]))
-                    ++last;
-                for (std::size_t j = i; j <= last; ++j)
-                    m_rows[j] = next[j];
-                emit dataChanged(index(static_cast<int>(i), 0), index(static_cast<int>(last), ColumnCount - 1));
-                i = last + 1;
-            }
-        }
-    }
+    applyRowsById(m_rows, std::move(next), *this);
     updateCurrentRow();
     if (!m_loaded) {
         m_loaded = true;

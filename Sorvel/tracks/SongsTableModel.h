@@ -6,6 +6,8 @@
 
 #include "Sorvel/model/Entities.h"
 #include "Sorvel/session/AppState.h"
+#include "Sorvel/tracks/NowPlaying.h"
+#include "Sorvel/tracks/StoreReader.h"
 #include "Sorvel/tracks/TrackTableModel.h"
 
 #include <QMetaObject>
@@ -16,8 +18,6 @@
 #include <memory>
 #include <optional>
 #include <vector>
-
-class QThread;
 
 namespace sorvel::model { class PersistenceManager; struct StoreChange; }
 
@@ -35,8 +35,6 @@ struct SongRow {
 
     bool operator==(const SongRow&) const = default;
 };
-
-class SongsQueryWorker;
 
 class SongsTableModel : public TrackTableModel {
     Q_OBJECT
@@ -77,7 +75,7 @@ public:
 
     bool isLoaded() const { return m_loaded; }
     /// Number of reads started (an equal sort order starts none).
-    int queriesStarted() const { return m_queriesStarted; }
+    int queriesStarted() const { return m_reader ? m_reader->started() : 0; }
     const std::vector<SongRow>& rows() const { return m_rows; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -115,23 +113,19 @@ protected:
 
 private:
     void requery();
-    void onLoaded(quint64 generation, std::shared_ptr<std::vector<SongRow>> rows);
+    void onLoaded(std::vector<SongRow> rows);
     void apply(std::vector<SongRow> rows);
     void onTablesChanged(const model::StoreChange& change);
     void updateCurrentRow();
-    void followPlayback();
     std::optional<model::Track> track(const QString& trackId) const;
 
     model::PersistenceManager* m_persistence = nullptr;
     QPointer<session::AppState> m_appState;
-    QThread* m_thread = nullptr;
-    SongsQueryWorker* m_worker = nullptr;
+    std::unique_ptr<StoreReader> m_reader;
     QMetaObject::Connection m_changes;
-    std::vector<QMetaObject::Connection> m_playbackConnections;
+    NowPlaying m_nowPlaying;
     QTimer m_coalesce;
     QString m_sortColumn = QStringLiteral("title");
-    quint64 m_generation = 0;
-    int m_queriesStarted = 0;
     bool m_loaded = false;
     std::vector<SongRow> m_rows;
     std::optional<std::vector<SongRow>> m_waiting;   // read while updates were held

@@ -3,13 +3,15 @@
 // names the track its menu works on, and a header click asks the host for another order. The view
 // knows nothing of what a row means; subclasses do. Main thread.
 
+#include "Sorvel/tracks/RowDiff.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 namespace sorvel::tracks {
 
-class TrackTableModel : public QAbstractTableModel {
+class TrackTableModel : public QAbstractTableModel, protected RowDiffTarget {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a base of the song tables")
@@ -41,6 +43,15 @@ signals:
 protected:
     /// Updates were released: apply what waited.
     virtual void updatesReleased() {}
+
+    // A new read is applied through applyRowsById(); a changed row redraws all its cells.
+    void diffBeginReset() override { beginResetModel(); }
+    void diffEndReset() override { endResetModel(); }
+    void diffBeginRemove(int first, int last) override { beginRemoveRows({}, first, last); }
+    void diffEndRemove() override { endRemoveRows(); }
+    void diffBeginInsert(int first, int last) override { beginInsertRows({}, first, last); }
+    void diffEndInsert() override { endInsertRows(); }
+    void diffChanged(int first, int last) override { emit dataChanged(index(first, 0), index(last, columnCount() - 1)); }
 
 private:
     bool m_holdUpdates = false;

@@ -14,6 +14,9 @@
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SidebarModel.h"
 #include "Sorvel/tracks/SongsTableModel.h"
+#include "Sorvel/tracks/TrackListModel.h"
+#include "Sorvel/shell/IconTable.h"
+#include "BlurhashImage/ArtworkSource.h"
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/nowplaying/UpNextModel.h"
@@ -32,6 +35,7 @@
 #include <QPalette>
 #include <QProcess>
 #include <QQmlApplicationEngine>
+#include <QQmlComponent>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -155,6 +159,8 @@ public:
         if (!shootLyrics(root, window, theme))
             return false;
         if (!shootSettings(window, theme))
+            return false;
+        if (!shootTrackList(root, engine, theme))
             return false;
         QCoro::waitFor(root.appState().signOut());
         return true;
@@ -300,6 +306,99 @@ private:
         }
         save(window, QStringLiteral("songs-%1.png").arg(theme));
         root.routeManager().select(shell::Section::Home);
+        return true;
+    }
+
+    /// A track list on a page of its own: an album with its header and the paused current track.
+    bool shootTrackList(app::AppRoot& root, QQmlEngine& engine, const QString& theme)
+    {
+        auto& store = root.appState().persistence().store();
+        model::FetchRequest secondDisc = model::FetchRequest::of(model::Entity::Track);
+        secondDisc.predicate = {QStringLiteral("track.disc_number = 2"), {}};
+        secondDisc.limit = 1;
+        // An album on two discs when the library has one, else its first album.
+        auto tracks = store.fetch<model::Track>(secondDisc);
+        if (tracks.empty())
+            tracks = store.fetch<model::Track>(model::FetchRequest{model::Entity::Track, {}, {}, 1, 0});
+        if (tracks.empty() || !tracks.front().album || !tracks.front().album->id)
+            return false;
+        const auto album = store.album(*tracks.front().album->id);
+        if (!album)
+            return false;
+        root.appState().play(*album, 1);
+        if (auto* session = root.appState().sessionState()) {
+            auto& playback = session->playbackManager();
+            app::tools::waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrack().has_value(); });
+            playback.yield(playback::PlayerCommand::pause());
+            playback.waitForCommands();
+        }
+        shell::IconTable icons;
+        QQmlComponent component{&engine};
+        component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Sorvel.Tracks
+ApplicationWindow {
+    id: win
+    width: 1280; height: 800; visible: true
+    required property var appState
+    required property var iconTable
+    required property string albumId
+    required property string albumTitle
+    required property string artistName
+    required property int year
+    required property url cover
+    required property string hash
+    TrackList {
+        objectName: "list"
+        anchors.fill: parent
+        anchors.leftMargin: 200
+        anchors.rightMargin: 200
+        appState: win.appState
+        icons: win.iconTable
+        source: TrackListModel.Album
+        sourceId: win.albumId
+        releaseYear: win.year
+        showArtistLabel: true
+        header: Component {
+            TrackListHeader {
+                coverSource: win.cover; blurhash: win.hash; title: win.albumTitle
+                hasArtist: true; artistName: win.artistName; artistId: "x"
+            }
+        }
+    }
+})",
+                          QUrl{QStringLiteral("qrc:/TrackListScreenshot.qml")});
+        std::unique_ptr<QObject> object{component.createWithInitialProperties(
+            {{QStringLiteral("appState"), QVariant::fromValue<QObject*>(&root.appState())},
+             {QStringLiteral("iconTable"), QVariant::fromValue<QObject*>(&icons)},
+             {QStringLiteral("albumId"), *album->id},
+             {QStringLiteral("albumTitle"), album->name.value_or(QStringLiteral("Untitled album"))},
+             {QStringLiteral("artistName"), album->artistName()},
+             {QStringLiteral("year"), static_cast<int>(album->releaseYear_)},
+             {QStringLiteral("cover"), blurhashimage::artworkSource(album->id, album->primaryImageTag)},
+             {QStringLiteral("hash"), album->primaryImageBlurhash.value_or(QString{})}})};
+        auto* window = qobject_cast<QQuickWindow*>(object.get());
+        if (!window) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            return false;
+        }
+        if (m_palette)
+            applyPalette(window, *m_palette);
+        QQuickItem* list = findItem(window->contentItem(), QLatin1String("list"));
+        auto* model = list ? list->property("model").value<tracks::TrackListModel*>() : nullptr;
+        if (!model || !app::tools::waitUntil(model, SIGNAL(rowsRefreshed()), [&] { return model->rowCount() > 0; })) {
+            std::fprintf(stderr, "the track list stayed empty\n");
+            return false;
+        }
+        // The cover arrives from the server after the rows.
+        QQuickItem* image = findItem(window->contentItem(), QLatin1String("headerCoverImage"));
+        if (image)
+            app::tools::waitUntil(image, SIGNAL(loadedChanged()), [&] { return image->property("loaded").toBool(); });
+        // ...and fades in.
+        if (QQuickItem* artwork = findItem(image, QLatin1String("artwork")))
+            app::tools::waitUntil(artwork, SIGNAL(opacityChanged()), [&] { return artwork->opacity() >= 1.0; });
+        save(window, QStringLiteral("tracklist-%1.png").arg(theme));
         return true;
     }
 

@@ -1,0 +1,335 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qt.labs.qmlmodels
+import Sorvel.Tracks
+
+// A track list: a scrolling list of a header row (the `header` slot, the Play and Shuffle buttons and
+// the search field), the rows (disc headings, work headings and tracks), the summary ("2021",
+// "12 tracks · 48 minutes") and the `footer` slot (the "More by" section). The album page, the
+// playlist page and the favourites embed it.
+//
+// API
+//   appState, icons, routes   the page's AppState, IconTable and RouteManager (rows' menus and links)
+//   source, sourceId          what it lists: TrackListModel.Album / Playlist (with the id),
+//                             TrackListModel.Favorites, or TrackListModel.Tracks with `trackIds`
+//   trackIds                  the tracks of a Tracks source, in the order shown and played
+//   playlistStyle             artwork in front and the artists line (default false: the album style)
+//   showTrackNumber, showArtistLabel   the album style's two flags (default true, false)
+//   allowGroupingByMovement   work headings over runs of one work (default false)
+//   showFavoriteIndicator, showDownloadedIndicator   the trailing markers the rows may show
+//   highlightedTrackId        that row starts highlighted; 300 ms after the first rows arrive the
+//                             list scrolls it to the centre
+//   searchEnabled             the search field on the buttons' row (default true); its text filters
+//   showQuickPlay             the Play and Shuffle buttons (default true); they emit play() and
+//                             shuffle(), which the page turns into its own play and shuffle
+//   releaseYear               first line of the summary when not 0
+//   header, footer            Components: the page's header (usually a TrackListHeader) above the
+//                             buttons, hidden while the search field has focus; and what follows the
+//                             summary (usually a MoreByArtistSection)
+//   playsOnActivate           default true: a click on a track row plays the source from that row
+//                             through AppState; either way trackActivated(trackId, position) is emitted
+//   model (read only)         the TrackListModel, for counts and tests
+// A right click on a track row opens the track menu; Up/Down move the keyboard row, Return plays it.
+FocusScope {
+    id: list
+
+    property var appState: null
+    property var icons: null
+    property var routes: null
+    property alias source: trackModel.source
+    property alias sourceId: trackModel.sourceId
+    property alias trackIds: trackModel.trackIds
+    property alias playlistStyle: trackModel.playlistStyle
+    property bool showTrackNumber: true
+    property bool showArtistLabel: false
+    property alias allowGroupingByMovement: trackModel.allowGroupingByMovement
+    property bool showFavoriteIndicator: true
+    property bool showDownloadedIndicator: true
+    property alias highlightedTrackId: trackModel.highlightedTrackId
+    property bool searchEnabled: true
+    property bool showQuickPlay: true
+    property int releaseYear: 0
+    property Component header: null
+    property Component footer: null
+    property alias playsOnActivate: trackModel.playsOnActivate
+    readonly property alias model: trackModel
+    readonly property alias view: listView
+    readonly property bool searchFocused: listView.headerItem ? listView.headerItem.searchFocused : false
+
+    signal play()
+    signal shuffle()
+    signal trackActivated(string trackId, int position)
+    /// A right click on a track row; the menu opens for it unless a handler is connected elsewhere.
+    signal trackMenuRequested(string trackId, int row)
+
+    TrackListModel {
+        id: trackModel
+        appState: list.appState
+        query: list.searchEnabled ? list.query : ""
+        onActivated: function(trackId, position) { list.trackActivated(trackId, position) }
+        // The first time the highlighted track is among the rows, it is scrolled to; once.
+        onRowsRefreshed: {
+            if (!list.highlightScrolled && list.highlightedTrackId !== "" && rowOfTrack(list.highlightedTrackId) >= 0) {
+                list.highlightScrolled = true
+                highlightTimer.start()
+            }
+        }
+    }
+    property string query: ""
+    property bool highlightScrolled: false
+
+    // Give the rows time to be laid out, then bring the highlighted one to the middle.
+    Timer {
+        id: highlightTimer
+        interval: 300
+        onTriggered: {
+            const row = trackModel.rowOfTrack(list.highlightedTrackId)
+            if (row >= 0) {
+                listView.followTop = false
+                listView.positionViewAtIndex(row, ListView.Center)
+            }
+        }
+    }
+
+    function activateRow(row) {
+        listView.currentIndex = row
+        trackModel.activate(row)
+    }
+    function nextTrackRow(from, step) {
+        for (let r = from + step; r >= 0 && r < listView.count; r += step)
+            if (kindAt(r) === "track")
+                return r
+        return from
+    }
+    function kindAt(row) { return trackModel.data(trackModel.index(row, 0), TrackListModel.KindRole) }
+
+    ListView {
+        id: listView
+        objectName: "trackListView"
+        anchors.fill: parent
+        clip: true
+        focus: true
+        model: trackModel
+        currentIndex: -1
+        highlightFollowsCurrentItem: false
+        boundsBehavior: Flickable.StopAtBounds
+        keyNavigationEnabled: false
+        // A header that grows (the cover arrives) would otherwise push itself above the top: until the
+        // person scrolls, the list stays at its beginning.
+        property bool followTop: true
+        onMovementStarted: followTop = false
+        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+        Keys.onPressed: function(event) {
+            if (event.key === Qt.Key_Down) {
+                listView.currentIndex = list.nextTrackRow(listView.currentIndex, 1)
+                listView.positionViewAtIndex(listView.currentIndex, ListView.Contain)
+                event.accepted = true
+            } else if (event.key === Qt.Key_Up) {
+                listView.currentIndex = list.nextTrackRow(listView.currentIndex, -1)
+                listView.positionViewAtIndex(listView.currentIndex, ListView.Contain)
+                event.accepted = true
+            } else if (event.key === Qt.Key_Return && !(event.modifiers & Qt.KeypadModifier)) {
+                if (listView.currentIndex >= 0)
+                    trackModel.activate(listView.currentIndex)
+                event.accepted = true
+            }
+        }
+
+        header: Item {
+            id: headerRow
+            readonly property bool searchFocused: searchField.activeFocus
+            width: listView.width
+            implicitHeight: headerColumn.implicitHeight + headerColumn.anchors.topMargin + 8
+            onHeightChanged: if (listView.followTop) Qt.callLater(listView.positionViewAtBeginning)
+            ColumnLayout {
+                id: headerColumn
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                anchors.topMargin: list.header ? 16 : 0
+                spacing: 16
+                Loader {
+                    objectName: "headerSlot"
+                    Layout.fillWidth: true
+                    sourceComponent: list.header
+                    visible: !headerRow.searchFocused && status === Loader.Ready
+                    active: list.header !== null
+                }
+                QuickPlayActions {
+                    Layout.fillWidth: true
+                    visible: list.showQuickPlay
+                    icons: list.icons
+                    onPlay: list.play()
+                    onShuffle: list.shuffle()
+                }
+                TextField {
+                    id: searchField
+                    objectName: "trackSearchField"
+                    Layout.fillWidth: true
+                    visible: list.searchEnabled
+                    placeholderText: qsTr("Search")
+                    text: list.query
+                    onTextChanged: list.query = text
+                    Keys.onEscapePressed: { text = ""; listView.forceActiveFocus() }
+                }
+            }
+        }
+
+        delegate: DelegateChooser {
+            role: "kind"
+            DelegateChoice {
+                roleValue: "disc"
+                Label {
+                    required property string heading
+                    objectName: "discHeading"
+                    width: listView.width
+                    leftPadding: 16
+                    rightPadding: 16
+                    topPadding: 16
+                    bottomPadding: 4
+                    text: heading
+                    font.weight: Font.DemiBold
+                }
+            }
+            DelegateChoice {
+                roleValue: "work"
+                Item {
+                    required property string heading
+                    required property bool firstInSection
+                    objectName: "workHeading"
+                    width: listView.width
+                    implicitHeight: workLabel.implicitHeight + workLabel.anchors.topMargin + 4
+                    Label {
+                        id: workLabel
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.top: parent.top
+                        // Indented past the number column, as the titles are.
+                        anchors.leftMargin: 16 + (list.showTrackNumber && !list.playlistStyle ? trackModel.leadingItemWidth + 12 : 0)
+                        anchors.rightMargin: 16
+                        anchors.topMargin: parent.firstInSection ? 0 : 16
+                        text: parent.heading
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.weight: Font.Medium
+                        color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6)
+                    }
+                }
+            }
+            DelegateChoice {
+                roleValue: "track"
+                Rectangle {
+                    id: trackRow
+                    required property int index
+                    required property string key
+                    required property string trackId
+                    required property string name
+                    required property string movement
+                    required property string artists
+                    required property int durationInSeconds
+                    required property int trackIndex
+                    required property bool isFavorite
+                    required property bool isIgnored
+                    required property int downloadStatus
+                    required property string imageItemId
+                    required property string imageTag
+                    required property string blurhash
+                    required property bool highlighted
+                    objectName: "trackRow"
+                    width: listView.width
+                    implicitHeight: item.implicitHeight
+                    color: listView.currentIndex === index && listView.activeFocus
+                           ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.15)
+                           : (hover.hovered ? Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.05) : "transparent")
+
+                    TrackRowItem {
+                        id: item
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.leftMargin: 16
+                        anchors.rightMargin: 16
+                        rowStyle: list.playlistStyle ? "playlist" : "album"
+                        showTrackNumber: list.showTrackNumber
+                        showArtistLabel: list.showArtistLabel
+                        leadingItemWidth: trackModel.leadingItemWidth
+                        trackId: trackRow.trackId
+                        name: trackRow.name
+                        movement: trackRow.movement
+                        artists: trackRow.artists
+                        durationInSeconds: trackRow.durationInSeconds
+                        trackIndex: trackRow.trackIndex
+                        isFavorite: trackRow.isFavorite
+                        isIgnored: trackRow.isIgnored
+                        downloadStatus: trackRow.downloadStatus
+                        artworkSource: list.playlistStyle ? TrackRowRules.artworkSource(trackRow.imageItemId, trackRow.imageTag) : ""
+                        blurhash: trackRow.blurhash
+                        showFavoriteIndicator: list.showFavoriteIndicator
+                        showDownloadedIndicator: list.showDownloadedIndicator
+                        currentTrackId: trackModel.currentTrackId
+                        highlighted: trackRow.highlighted
+                        icons: list.icons
+                    }
+                    HoverHandler { id: hover }
+                    TapHandler {
+                        acceptedButtons: Qt.LeftButton
+                        onTapped: { listView.forceActiveFocus(); list.activateRow(trackRow.index) }
+                    }
+                    TapHandler {
+                        acceptedButtons: Qt.RightButton
+                        onTapped: list.trackMenuRequested(trackRow.trackId, trackRow.index)
+                    }
+                }
+            }
+        }
+
+        footer: ColumnLayout {
+            width: listView.width
+            spacing: 4
+            Label {
+                objectName: "noTracks"
+                Layout.fillWidth: true
+                Layout.topMargin: 24
+                Layout.bottomMargin: 24
+                visible: trackModel.loaded && trackModel.trackCount === 0
+                text: qsTr("No tracks available")
+                horizontalAlignment: Text.AlignHCenter
+                font.pointSize: Qt.application.font.pointSize * 1.2
+                font.weight: Font.DemiBold
+                color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6)
+            }
+            ColumnLayout {
+                objectName: "summary"
+                Layout.fillWidth: true
+                Layout.leftMargin: 16
+                Layout.rightMargin: 16
+                Layout.topMargin: 12
+                Layout.bottomMargin: 8
+                spacing: 4
+                Label {
+                    objectName: "summaryYear"
+                    visible: list.releaseYear !== 0
+                    text: String(list.releaseYear)
+                    color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6)
+                    font.pointSize: Qt.application.font.pointSize * 0.92
+                }
+                Label {
+                    objectName: "summaryCount"
+                    text: trackModel.summary
+                    color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6)
+                    font.pointSize: Qt.application.font.pointSize * 0.92
+                }
+            }
+            Loader {
+                objectName: "footerSlot"
+                Layout.fillWidth: true
+                Layout.bottomMargin: 16
+                sourceComponent: list.footer
+                active: list.footer !== null
+            }
+        }
+    }
+}

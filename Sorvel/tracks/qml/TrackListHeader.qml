@@ -1,0 +1,99 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import Sorvel.Shell
+
+// The top of a track list: the cover (at most 225 px, rounded, with a soft shadow), the title and the
+// artist line, which opens the artist's page when the artist has an id. `nextImage`, when set, is
+// drawn in the cover's place, veiled, with a spinner: the cover that is on its way.
+ColumnLayout {
+    id: header
+    property url coverSource
+    property string blurhash
+    property url nextImage
+    property string title
+    /// No artist line when false.
+    property bool hasArtist: false
+    property string artistId
+    property string artistName
+    property var appState: null
+    property var routes: null
+
+    spacing: 16
+
+    function openArtist() {
+        // Content links close the sheets first.
+        if (header.appState) {
+            header.appState.showSettingsSheet = false
+            header.appState.showNowPlayingSheet = false
+        }
+        if (header.routes)
+            header.routes.navigate(header.routes.destination(Destination.Artist, header.artistId))
+    }
+
+    Item {
+        id: coverBox
+        objectName: "headerCover"
+        Layout.alignment: Qt.AlignHCenter
+        readonly property real side: Math.min(225, header.width)
+        Layout.preferredWidth: side
+        Layout.preferredHeight: side
+
+        DropShadow {
+            anchors.fill: cover
+            source: cover
+            transparentBorder: true
+            color: Qt.rgba(header.palette.text.r, header.palette.text.g, header.palette.text.b, 0.2)
+            radius: 12
+            samples: 25
+        }
+        RoundedCover {
+            id: cover
+            anchors.fill: parent
+            imageName: "headerCoverImage"
+            radius: 16
+            source: header.nextImage.toString() !== "" ? header.nextImage : header.coverSource
+            blurhash: header.nextImage.toString() !== "" ? "" : header.blurhash
+        }
+        Rectangle {
+            anchors.fill: parent
+            radius: 16
+            visible: header.nextImage.toString() !== ""
+            color: Qt.rgba(header.palette.window.r, header.palette.window.g, header.palette.window.b, 0.5)
+            BusyIndicator { anchors.centerIn: parent; running: parent.visible }
+        }
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        Layout.leftMargin: 8
+        Layout.rightMargin: 8
+        spacing: 4
+        Label {
+            objectName: "headerTitle"
+            Layout.fillWidth: true
+            text: header.title
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            font.pointSize: Qt.application.font.pointSize * 1.35
+            font.weight: Font.DemiBold
+        }
+        Label {
+            objectName: "headerArtist"
+            Layout.fillWidth: true
+            visible: header.hasArtist
+            text: header.artistName
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: Text.AlignHCenter
+            color: header.artistId !== "" ? header.palette.highlight : header.palette.text
+            HoverHandler { enabled: header.artistId !== ""; cursorShape: Qt.PointingHandCursor }
+            TapHandler {
+                enabled: header.artistId !== ""
+                onTapped: header.openArtist()
+            }
+        }
+    }
+}

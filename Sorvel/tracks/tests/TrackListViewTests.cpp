@@ -1,0 +1,230 @@
+#include "TrackListFixture.h"
+#include "BlurhashImage/BlurhashImageProvider.h"
+#include "BlurhashImage/ThemeIconProvider.h"
+#include "BlurhashImage/ThemeIcons.h"
+#include "Sorvel/shell/IconTable.h"
+#include "Sorvel/tracks/TrackListModel.h"
+
+#include <gtest/gtest.h>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <functional>
+
+using namespace sorvel;
+using namespace sorvel::tracks;
+using namespace sorvel::tracks::testing;
+
+namespace {
+
+// The host a page would be: a two-disc album with work headings, a header, Play and Shuffle.
+const QByteArray kHost = R"(
+import QtQuick
+import QtQuick.Controls
+import Sorvel.Tracks
+ApplicationWindow {
+    width: 640; height: windowHeight; visible: true
+    required property var iconTable
+    required property string highlight
+    required property int windowHeight
+    property int plays: 0
+    property int shuffles: 0
+    TrackList {
+        objectName: "list"
+        anchors.fill: parent
+        icons: iconTable
+        source: TrackListModel.Album
+        allowGroupingByMovement: true
+        highlightedTrackId: highlight
+        releaseYear: 2021
+        header: Component {
+            TrackListHeader { title: "Suites"; hasArtist: true; artistName: "Bach" }
+        }
+        onPlay: plays++
+        onShuffle: shuffles++
+    }
+}
+)";
+
+QStringList* g_messages = nullptr;
+QtMessageHandler g_previous = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && g_messages)
+        *g_messages << message;
+    if (g_previous)
+        g_previous(type, context, message);
+}
+
+class TrackListViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_messages = &messages;
+        g_previous = qInstallMessageHandler(collect);
+        blurhashimage::installIconTheme();
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.addImageProvider(QStringLiteral("themeicon"), new blurhashimage::ThemeIconProvider);
+        engine.addImageProvider(QStringLiteral("blurhash"), new blurhashimage::BlurhashImageProvider);
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& warnings) {
+            for (const auto& w : warnings)
+                messages << w.toString();
+        });
+        QQmlComponent component{&engine};
+        component.setData(kHost, QUrl{QStringLiteral("qrc:/TrackListViewTest.qml")});
+        ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+        root.reset(component.createWithInitialProperties({{QStringLiteral("iconTable"), QVariant::fromValue<QObject*>(&icons)},
+                                                             {QStringLiteral("highlight"), highlight()},
+                                                             {QStringLiteral("windowHeight"), height()}}));
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_TRUE(window);
+        list = find(window->contentItem(), [](QQuickItem* i) { return i->objectName() == QLatin1String("list"); });
+        ASSERT_TRUE(list);
+        model = list->property("model").value<TrackListModel*>();
+        ASSERT_TRUE(model);
+        model->setCoalesceInterval(0);
+        QSignalSpy refreshed{model, &TrackListModel::rowsRefreshed};
+        model->setSourceId(hexId(0xa3));
+        model->setPersistence(fixture.persistence.get());
+        ASSERT_TRUE(refreshed.wait(30'000));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        view = find(list, [](QQuickItem* i) { return i->objectName() == QLatin1String("trackListView"); });
+        ASSERT_TRUE(view);
+    }
+    void TearDown() override
+    {
+        root.reset();
+        qInstallMessageHandler(g_previous);
+        g_messages = nullptr;
+        EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "") << "QML and Qt warnings";
+    }
+
+    static QQuickItem* find(QQuickItem* item, const std::function<bool(QQuickItem*)>& match)
+    {
+        if (!item)
+            return nullptr;
+        if (match(item))
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = find(child, match))
+                return found;
+        return nullptr;
+    }
+    /// The visible text item showing `text`.
+    QQuickItem* showing(const QString& text)
+    {
+        return find(view, [&](QQuickItem* i) {
+            return i->isVisible() && i->inherits("QQuickText") && i->property("text").toString() == text;
+        });
+    }
+    QPoint centreOf(QQuickItem* item) const
+    {
+        return item->mapToScene(QPointF{item->width() / 2, item->height() / 2}).toPoint();
+    }
+    bool inView(QQuickItem* item) const
+    {
+        const QPointF top = item->mapToItem(view, QPointF{0, 0});
+        return top.y() >= 0 && top.y() + item->height() <= view->height();
+    }
+    void type(const QString& text)
+    {
+        for (QChar c : text)
+            QTest::keyClick(window, c.toLatin1());
+    }
+    virtual QString highlight() const { return {}; }
+    virtual int height() const { return 760; }
+
+    QStringList messages;
+    TrackListStore fixture;
+    shell::IconTable icons;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow* window = nullptr;
+    QQuickItem* list = nullptr;
+    QQuickItem* view = nullptr;
+    TrackListModel* model = nullptr;
+};
+
+TEST_F(TrackListViewTest, ShowsTheHeaderTheDiscAndWorkHeadingsAndTheSummary)
+{
+    window->grabWindow().save(QStringLiteral("/tmp/tl-view.png"));
+    for (const char* text : {"Suites", "Bach", "Play", "Shuffle", "Disc 1", "Suite 1", "Prelude", "Courante"})
+        EXPECT_TRUE(showing(QString::fromUtf8(text))) << text;
+    // The title under a work heading drops the work's name.
+    EXPECT_FALSE(showing(QStringLiteral("Suite 1: Prelude")));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centreOf(showing(QStringLiteral("Play"))));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centreOf(showing(QStringLiteral("Shuffle"))));
+    EXPECT_EQ(root->property("plays").toInt(), 1);
+    EXPECT_EQ(root->property("shuffles").toInt(), 1);
+
+    QQuickItem* flick = view;
+    QMetaObject::invokeMethod(flick, "positionViewAtEnd");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showing(QStringLiteral("5 tracks · 10 minutes")) != nullptr; }));
+    EXPECT_TRUE(showing(QStringLiteral("2021")));
+}
+
+TEST_F(TrackListViewTest, AClickOrReturnPlaysFromTheRowsPosition)
+{
+    QSignalSpy activated{model, &TrackListModel::activated};
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centreOf(showing(QStringLiteral("Courante"))));
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toString(), hexId(0x33));
+    EXPECT_EQ(activated.at(0).at(1).toInt(), 1);
+
+    QTest::keyClick(window, Qt::Key_Down);   // past the "Suite 3" heading to the Gigue
+    QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(activated.size(), 1) << "keypad Enter does not play";
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_EQ(activated.size(), 2);
+    EXPECT_EQ(activated.at(1).at(0).toString(), hexId(0x35));
+    EXPECT_EQ(activated.at(1).at(1).toInt(), 2);
+}
+
+TEST_F(TrackListViewTest, TheWheelScrollsAndTheSearchFieldFilters)
+{
+    const qreal before = view->property("contentY").toReal();
+    QWheelEvent wheel{QPointF{320, 300}, QPointF{320, 300}, QPoint{}, QPoint{0, -360}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false};
+    QCoreApplication::sendEvent(window, &wheel);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->property("contentY").toReal() > before; }));
+
+    QQuickItem* field = find(view, [](QQuickItem* i) { return i->objectName() == QLatin1String("trackSearchField"); });
+    ASSERT_TRUE(field);
+    QMetaObject::invokeMethod(view, "positionViewAtBeginning");
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centreOf(field));
+    ASSERT_TRUE(field->hasActiveFocus());
+    EXPECT_FALSE(showing(QStringLiteral("Suites"))) << "the header hides while searching";
+    QSignalSpy refreshed{model, &TrackListModel::rowsRefreshed};
+    type(QStringLiteral("gigue"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->trackCount() == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showing(QStringLiteral("Gigue")) != nullptr; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showing(QStringLiteral("Disc 1")) == nullptr; })) << "one disc left: no disc headings";
+    type(QStringLiteral("zz"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->trackCount() == 0; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showing(QStringLiteral("No tracks available")) != nullptr; }));
+}
+
+class HighlightedTrackListViewTest : public TrackListViewTest {
+protected:
+    QString highlight() const override { return hexId(0x32); }
+    int height() const override { return 520; }
+};
+
+TEST_F(HighlightedTrackListViewTest, TheHighlightedTrackIsScrolledToTheCentre)
+{
+    // The last row, out of view at first; the list brings it to the middle once the rows are there.
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QQuickItem* row = showing(QStringLiteral("Allemande"));
+        return row && inView(row);
+    }));
+    EXPECT_GT(view->property("contentY").toReal(), view->property("originY").toReal());
+}
+
+} // namespace
