@@ -20,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <optional>
 #include <vector>
 
@@ -36,6 +37,11 @@ struct SpotlightDestination {
     QString id;
     std::optional<QString> highlightedTrackId;
     friend bool operator==(const SpotlightDestination&, const SpotlightDestination&) = default;
+};
+
+/// An operation that needs the server was asked for while no account is signed in.
+struct NotSignedInError : std::runtime_error {
+    NotSignedInError() : std::runtime_error("Not signed in") {}
 };
 
 struct AppStateEnvironment {
@@ -117,7 +123,7 @@ public:
     QCoro::Task<> addTo(model::Playlist playlist, QStringList trackIds);
     QCoro::Task<> addTo(model::Collection collection, QStringList albumIds);
     QCoro::Task<> addTo(model::Collection collection, model::Album album);
-    /// Returns the new playlist's id.
+    /// Returns the new playlist's id. Both throw NotSignedInError without a session.
     QCoro::Task<QString> create(QString playlistName, bool isPublic);
     QCoro::Task<> create(QString collectionName);
 

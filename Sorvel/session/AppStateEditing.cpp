@@ -110,8 +110,9 @@ QCoro::Task<> AppState::sendThenSync(Edit edit, QString targetId, QStringList it
 
 QCoro::Task<QString> AppState::create(QString playlistName, bool isPublic)
 {
+    // Without a session nothing can be made; saying so keeps a sheet from closing as if it was.
     if (!m_session)
-        co_return QString{};
+        throw NotSignedInError{};
     SessionState* session = m_session.get();
     auto client = session->client();
     QPointer self{this};
@@ -138,7 +139,7 @@ QCoro::Task<QString> AppState::create(QString playlistName, bool isPublic)
 QCoro::Task<> AppState::create(QString collectionName)
 {
     if (!m_session)
-        co_return;
+        throw NotSignedInError{};
     SessionState* session = m_session.get();
     auto client = session->client();
     QPointer self{this};

@@ -134,6 +134,22 @@ Item {
         }
     }
 
+    CreationSheet {
+        objectName: "newCollectionSheet"
+        kind: CreateFormController.Collection
+        appState: root.appState
+        shown: root.sidebarModel.showNewCollectionForm
+        onDismissed: root.sidebarModel.showNewCollectionForm = false
+    }
+
+    CreationSheet {
+        objectName: "newPlaylistSheet"
+        kind: CreateFormController.Playlist
+        appState: root.appState
+        shown: root.sidebarModel.showNewPlaylistForm
+        onDismissed: root.sidebarModel.showNewPlaylistForm = false
+    }
+
     FlagDialog {
         objectName: "addToPlaylistSheet"
         title: qsTr("Add to a playlist")

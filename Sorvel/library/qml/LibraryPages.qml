@@ -46,15 +46,15 @@ Loader {
     Component { id: artistsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Artists"); symbol: "music.mic"; detail: qsTr("Every artist in your enabled libraries.") } }
     Component { id: albumsPage; AlbumsPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: songsPage; SongsPage { appState: page.appState } }
-    Component { id: playlistsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Playlists"); symbol: "music.note.list"; detail: qsTr("Your playlists from the server.") } }
-    Component { id: collectionsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Collections"); symbol: "square.stack"; detail: qsTr("Your collections and favourite albums.") } }
+    Component { id: playlistsPage; PlaylistsScreen { icons: page.icons; appState: page.appState; routes: page.routes } }
+    Component { id: collectionsPage; CollectionsScreen { icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: genresPage; PlaceholderPage { icons: page.icons; heading: qsTr("Genres"); symbol: "guitars"; detail: qsTr("Browse your music by genre.") } }
     Component { id: downloadsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Downloads"); symbol: "arrow.down.circle"; detail: qsTr("Songs kept on this computer for listening offline.") } }
     Component { id: artistPage; PlaceholderPage { icons: page.icons; heading: qsTr("Artist"); symbol: "music.mic"; detail: qsTr("The artist's albums and songs.") } }
-    Component { id: playlistPage; PlaceholderPage { icons: page.icons; heading: qsTr("Playlist"); symbol: "music.note.list"; detail: qsTr("The songs of this playlist.") } }
+    Component { id: playlistPage; PlaylistPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: genrePage; PlaceholderPage { icons: page.icons; heading: page.activeView ? page.activeView.id : ""; symbol: "guitars"; detail: qsTr("The albums of this genre.") } }
     Component { id: albumPage; PlaceholderPage { icons: page.icons; heading: qsTr("Album"); symbol: "square.stack"; detail: qsTr("The album's songs, disc by disc.") } }
-    Component { id: favoriteAlbumsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Favorite albums"); symbol: "heart"; detail: qsTr("The albums you marked as favourites, newest first.") } }
+    Component { id: favoriteAlbumsPage; FavoriteAlbumsPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: favoriteTracksPage; PlaceholderPage { icons: page.icons; heading: qsTr("Favorite songs"); symbol: "heart"; detail: qsTr("The songs you marked as favourites.") } }
-    Component { id: collectionPage; PlaceholderPage { icons: page.icons; heading: qsTr("Collection"); symbol: "square.stack"; detail: qsTr("The albums of this collection.") } }
+    Component { id: collectionPage; CollectionPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
 }

@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sorvel.Shell
+
+// One row of the collections screen: a coloured tile, the name and the number of albums.
+ItemDelegate {
+    id: row
+    required property IconTable icons
+    property string title
+    property string subtitle
+    property color tileColor
+    property string symbol
+    signal activated()
+
+    function activate() { row.activated() }
+
+    implicitHeight: 56
+    leftPadding: 16
+    rightPadding: 16
+    Accessible.name: title
+    onClicked: row.activated()
+
+    contentItem: RowLayout {
+        spacing: 12
+        SymbolTile {
+            icons: row.icons
+            symbol: row.symbol
+            color: row.tileColor
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                objectName: "rowTitle"
+                Layout.fillWidth: true
+                text: row.title
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Label {
+                objectName: "rowSubtitle"
+                Layout.fillWidth: true
+                text: row.subtitle
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                opacity: 0.65
+                font.pixelSize: Math.round(row.font.pixelSize * 0.85)
+            }
+        }
+    }
+}

@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sorvel.Shell
+import Sorvel.Library
+
+// The Collections screen: the favourite albums first, then every collection by sort name; a row opens
+// its page. Collections without albums are listed only while the menu says so.
+Control {
+    id: screen
+    padding: 0
+    property var activeView
+    property IconTable icons
+    property QtObject appState: null
+    property RouteManager routes: null
+    readonly property string heading: qsTr("Collections")
+
+    CollectionsScreenModel {
+        id: screenModel
+        appState: screen.appState
+    }
+
+    function open(destination) {
+        if (screen.routes)
+            screen.routes.navigate(destination)
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 8
+            Layout.preferredHeight: 40
+            Item { Layout.fillWidth: true }
+            ShowEmptyMenuButton {
+                objectName: "collectionsMoreButton"
+                icons: screen.icons
+                toggleText: screenModel.toggleText
+                onToggled: screenModel.toggleShowEmpty()
+            }
+        }
+
+        EmptyState {
+            objectName: "collectionsEmptyState"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: screenModel.empty
+            icons: screen.icons
+            title: qsTr("No collections")
+            symbol: "square.grid.2x2"
+            description: qsTr("It looks like your library doesn't have any collections.")
+        }
+
+        ListView {
+            id: list
+            objectName: "collectionsList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: !screenModel.empty
+            clip: true
+            model: screenModel.collections
+            keyNavigationEnabled: true
+            focus: true
+            ScrollBar.vertical: ScrollBar {}
+            Keys.onReturnPressed: if (currentItem) currentItem.activate()
+
+            header: CollectionRow {
+                objectName: "favoriteAlbumsRow"
+                width: ListView.view.width
+                icons: screen.icons
+                title: qsTr("Favorite albums")
+                subtitle: screenModel.favoriteSubtitle
+                tileColor: "#ff2d55"
+                symbol: "heart.fill"
+                onActivated: screen.open(screen.routes.destination(Destination.FavoriteAlbums))
+            }
+
+            delegate: CollectionRow {
+                required property int index
+                required property string collectionId
+                required property string name
+                required property string subtitle
+                objectName: "collectionRow_" + index
+                width: ListView.view.width
+                icons: screen.icons
+                title: name
+                tileColor: "#34c759"
+                symbol: "square.grid.2x2.fill"
+                highlighted: ListView.isCurrentItem && list.activeFocus
+                onActivated: screen.open(screen.routes.destination(Destination.Collection, collectionId))
+            }
+        }
+    }
+}

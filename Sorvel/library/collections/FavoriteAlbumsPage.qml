@@ -1,0 +1,15 @@
+import QtQuick
+import Sorvel.Shell
+import Sorvel.Library
+
+// The favourite albums of the enabled libraries, newest first.
+AlbumSetPage {
+    id: page
+    property var activeView
+    property QtObject appState: null
+    emptySymbol: "heart.circle.dotted"
+    emptyDescription: qsTr("You will find all your favorite albums here later.")
+    pageModel: FavoriteAlbumsPageModel {
+        appState: page.appState
+    }
+}

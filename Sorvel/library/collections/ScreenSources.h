@@ -1,0 +1,51 @@
+#pragma once
+// Where a library screen's view model reads: the application state in the app (its store and settings),
+// or a store and settings file of their own in tests. Subclasses rebuild their lists when it changes.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QtQml/qqmlregistration.h>
+
+namespace sorvel::model { class PersistenceManager; class Settings; }
+#include "Sorvel/session/AppState.h"
+
+namespace sorvel::library {
+
+class ScreenSources : public QObject {
+    Q_OBJECT
+    QML_ANONYMOUS
+    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
+public:
+    using QObject::QObject;
+
+    QObject* appStateObject() const;
+    void setAppStateObject(QObject* appState);
+    void setAppState(session::AppState* appState);
+    session::AppState* appState() const { return m_appState.data(); }
+    /// Reads from these from now on (tests; QML sets appState instead).
+    void setSources(model::PersistenceManager* persistence, model::Settings* settings);
+
+    model::PersistenceManager* persistence() const { return m_persistence; }
+    model::Settings* settings() const { return m_settings; }
+
+    /// "1 album", "%n albums": counted texts in their plural form.
+    static QString countText(qint64 count, const char* one, const char* many);
+
+signals:
+    void appStateChanged();
+
+protected:
+    /// The sources changed (either may be null): build the lists anew.
+    virtual void rebuild() = 0;
+    /// A settings key changed.
+    virtual void settingChanged(const QString& key) { Q_UNUSED(key); }
+
+private:
+    QPointer<session::AppState> m_appState;
+    model::PersistenceManager* m_persistence = nullptr;
+    model::Settings* m_settings = nullptr;
+    QMetaObject::Connection m_settingsConnection;
+};
+
+} // namespace sorvel::library

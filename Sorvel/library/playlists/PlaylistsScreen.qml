@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sorvel.Shell
+import Sorvel.Library
+import BlurhashImage
+
+// The Playlists screen: every playlist by sort name with its artwork and number of songs; a row opens
+// the playlist. Empty playlists are listed unless the menu hides them.
+Control {
+    id: screen
+    padding: 0
+    property var activeView
+    property IconTable icons
+    property QtObject appState: null
+    property RouteManager routes: null
+    readonly property string heading: qsTr("Playlists")
+
+    PlaylistsScreenModel {
+        id: screenModel
+        appState: screen.appState
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 16
+            Layout.rightMargin: 8
+            Layout.preferredHeight: 40
+            Item { Layout.fillWidth: true }
+            ShowEmptyMenuButton {
+                objectName: "playlistsMoreButton"
+                icons: screen.icons
+                toggleText: screenModel.toggleText
+                onToggled: screenModel.toggleShowEmpty()
+            }
+        }
+
+        EmptyState {
+            objectName: "playlistsEmptyState"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: screenModel.empty
+            icons: screen.icons
+            title: qsTr("No playlists")
+            symbol: "music.note.list"
+            description: qsTr("It looks like your library doesn't have any playlists.")
+        }
+
+        ListView {
+            id: list
+            objectName: "playlistsList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: !screenModel.empty
+            clip: true
+            model: screenModel.playlists
+            keyNavigationEnabled: true
+            focus: true
+            ScrollBar.vertical: ScrollBar {}
+            Keys.onReturnPressed: if (currentItem) currentItem.clicked()
+
+            delegate: ItemDelegate {
+                id: row
+                required property int index
+                required property string playlistId
+                required property string name
+                required property string subtitle
+                required property url artworkSource
+                required property string blurhash
+                objectName: "playlistRow_" + index
+                width: ListView.view.width
+                implicitHeight: 56
+                leftPadding: 16
+                rightPadding: 16
+                highlighted: ListView.isCurrentItem && list.activeFocus
+                Accessible.name: name
+                onClicked: if (screen.routes) screen.routes.navigate(screen.routes.destination(Destination.Playlist, playlistId))
+
+                contentItem: RowLayout {
+                    spacing: 12
+                    BlurhashImage {
+                        Layout.preferredWidth: 40
+                        Layout.preferredHeight: 40
+                        source: row.artworkSource
+                        blurhash: row.blurhash
+                        clip: true
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Label {
+                            objectName: "rowTitle"
+                            Layout.fillWidth: true
+                            text: row.name
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                        }
+                        Label {
+                            objectName: "rowSubtitle"
+                            Layout.fillWidth: true
+                            text: row.subtitle
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            opacity: 0.65
+                            font.pixelSize: Math.round(row.font.pixelSize * 0.85)
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The playlists screen: every playlist by sort name with its artwork and number of entries; empty ones
+// only while "showEmptyPlaylists" is on (the default). Main thread.
+
+#include "Sorvel/library/collections/CountedRecordModel.h"
+#include "Sorvel/library/collections/ScreenSources.h"
+#include "Sorvel/model/Entities.h"
+
+#include <QAbstractItemModel>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace sorvel::library {
+
+class PlaylistsScreenModel : public ScreenSources {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(bool showEmpty READ showEmpty NOTIFY showEmptyChanged)
+    Q_PROPERTY(QString toggleText READ toggleText NOTIFY showEmptyChanged)
+    Q_PROPERTY(QAbstractItemModel* playlists READ playlists NOTIFY playlistsChanged)
+    Q_PROPERTY(bool empty READ isEmpty NOTIFY countChanged)
+public:
+    enum Role { PlaylistIdRole = Qt::UserRole + 1, NameRole, SubtitleRole, EntryCountRole, ArtworkRole, BlurhashRole };
+
+    explicit PlaylistsScreenModel(QObject* parent = nullptr);
+    ~PlaylistsScreenModel() override;
+
+    bool showEmpty() const;
+    QString toggleText() const;
+    QAbstractItemModel* playlists() const { return m_playlists.get(); }
+    bool isEmpty() const { return !m_playlists || m_playlists->count() == 0; }
+
+    /// Inverts "showEmptyPlaylists".
+    Q_INVOKABLE void toggleShowEmpty();
+
+signals:
+    void showEmptyChanged();
+    void playlistsChanged();
+    void countChanged();
+
+protected:
+    void rebuild() override;
+    void settingChanged(const QString& key) override;
+
+private:
+    std::unique_ptr<CountedRecordModel<model::Playlist>> m_playlists;
+};
+
+} // namespace sorvel::library

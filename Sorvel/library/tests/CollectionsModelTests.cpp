@@ -1,0 +1,264 @@
+// The collections and playlists screens and their pages over a fixture store, without a window.
+
+#include "Sorvel/library/collections/AlbumSetPageModel.h"
+#include "Sorvel/library/collections/CollectionsScreenModel.h"
+#include "Sorvel/library/playlists/PlaylistPageModel.h"
+#include "Sorvel/library/playlists/PlaylistsScreenModel.h"
+#include "Sorvel/library/tests/CollectionsFixture.h"
+#include "Sorvel/shell/tests/Printing.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+
+namespace sorvel::library {
+namespace {
+
+
+using testing::CollectionsStore;
+using testing::hexId;
+using testing::refreshUntil;
+using testing::waitForRefresh;
+
+QStringList column(QAbstractItemModel* model, const char* role)
+{
+    QStringList values;
+    if (!model)
+        return values;
+    const int r = model->roleNames().key(role, -1);
+    for (int row = 0; row < model->rowCount(); ++row)
+        values << model->index(row, 0).data(r).toString();
+    return values;
+}
+
+class CollectionsModels : public ::testing::Test {
+protected:
+    CollectionsStore fixture;
+};
+
+TEST_F(CollectionsModels, TheScreenListsCollectionsBySortNameAndCountsEveryFavouriteAlbum)
+{
+    fixture.addCollections();
+    CollectionsScreenModel screen;
+    screen.setSources(fixture.persistence.get(), fixture.settings.get());
+    QAbstractItemModelTester tester{screen.collections(), QAbstractItemModelTester::FailureReportingMode::Fatal};
+
+    // Blue and Mingus in the enabled library, Far in the disabled one.
+    EXPECT_EQ(screen.favoriteAlbumCount(), 3);
+    EXPECT_EQ(screen.favoriteSubtitle(), QStringLiteral("3 albums"));
+    EXPECT_FALSE(screen.isEmpty());
+
+    struct Case {
+        bool showEmpty;
+        QStringList names;
+        QStringList subtitles;
+        QString menu;
+    };
+    const Case cases[] = {
+        {false, {"Zeta", "Alpha"}, {"4 albums", "1 album"}, "Show empty collections"},
+        {true, {"Zeta", "Untitled collection", "Alpha"}, {"4 albums", "0 albums", "1 album"}, "Hide empty collections"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.showEmpty);
+        if (screen.showEmpty() != c.showEmpty)
+            screen.toggleShowEmpty();
+        EXPECT_EQ(fixture.settings->value(model::keys::showEmptyCollections), c.showEmpty);
+        EXPECT_EQ(screen.toggleText(), c.menu);
+        EXPECT_EQ(column(screen.collections(), "name"), c.names);
+        EXPECT_EQ(column(screen.collections(), "subtitle"), c.subtitles);
+    }
+    EXPECT_EQ(column(screen.collections(), "collectionId"), (QStringList{"c-zeta", "c-none", "c-alpha"}));
+}
+
+TEST_F(CollectionsModels, TheScreenFollowsTheStore)
+{
+    CollectionsScreenModel screen;
+    screen.setSources(fixture.persistence.get(), fixture.settings.get());
+    QAbstractItemModelTester tester{screen.collections(), QAbstractItemModelTester::FailureReportingMode::Fatal};
+    EXPECT_TRUE(screen.isEmpty()) << "no collection and no favourite album";
+    EXPECT_EQ(screen.favoriteSubtitle(), QStringLiteral("0 albums"));
+
+    // Favourites alone: the favourites entry, no collection.
+    QSignalSpy counts{&screen, &CollectionsScreenModel::countsChanged};
+    fixture.store().setFavorite(model::Entity::Album, hexId(0xa1), true, testing::at());
+    ASSERT_TRUE(counts.wait(10000));
+    EXPECT_EQ(screen.favoriteAlbumCount(), 1);
+    EXPECT_EQ(screen.favoriteSubtitle(), QStringLiteral("1 album"));
+    EXPECT_FALSE(screen.isEmpty());
+    EXPECT_EQ(screen.collections()->rowCount(), 0);
+
+    // A collection that gains an album is listed, its count follows its links.
+    fixture.store().replaceCollection({QStringLiteral("c1"), QStringLiteral("Later"), QStringLiteral("later")},
+                                      {hexId(0xa1)}, testing::at());
+    auto* live = static_cast<model::LiveQueryModel*>(screen.collections());
+    EXPECT_TRUE(refreshUntil(live, [&] { return live->count() == 1; }));
+    EXPECT_EQ(column(screen.collections(), "subtitle"), QStringList{"1 album"});
+    fixture.store().replaceCollection({QStringLiteral("c1"), QStringLiteral("Later"), QStringLiteral("later")},
+                                      {hexId(0xa1), hexId(0xa2)}, testing::at());
+    EXPECT_TRUE(refreshUntil(live, [&] { return column(screen.collections(), "subtitle") == QStringList{"2 albums"}; }));
+}
+
+TEST_F(CollectionsModels, ACollectionPageShowsItsAlbumsBySortNameThenIdEachOnce)
+{
+    fixture.addCollections();
+    struct Case {
+        const char* id;
+        AlbumSetPageModel::State state;
+        QString title;
+        QStringList albums;
+    };
+    const Case cases[] = {
+        // "same" twice: Hejira (…a3) before Ladies (…a4) by id.
+        {"c-zeta", AlbumSetPageModel::State::Albums, "Zeta", {"Blue", "Court", "Hejira", "Ladies"}},
+        {"c-alpha", AlbumSetPageModel::State::Albums, "Alpha", {"Mingus"}},
+        {"c-none", AlbumSetPageModel::State::Empty, "", {}},
+        {"nowhere", AlbumSetPageModel::State::NotFound, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        CollectionPageModel page;
+        page.setSources(fixture.persistence.get(), fixture.settings.get());
+        page.setCollectionId(QString::fromLatin1(c.id));
+        if (page.albums()) {
+            QAbstractItemModelTester tester{page.albums(), QAbstractItemModelTester::FailureReportingMode::Fatal};
+        }
+        EXPECT_EQ(page.state(), c.state);
+        EXPECT_EQ(page.title(), c.title);
+        EXPECT_EQ(column(page.albums(), "name"), c.albums);
+        QStringList played;
+        for (const auto& album : page.currentAlbums())
+            played << *album.name;
+        EXPECT_EQ(played, c.albums) << "Play takes the albums in the grid's order";
+    }
+
+    // A nameless collection with albums; then one deleted under the page.
+    fixture.store().replaceCollection({QStringLiteral("c-none"), std::nullopt, QStringLiteral("m")}, {hexId(0xa2)},
+                                      testing::at());
+    CollectionPageModel page;
+    page.setSources(fixture.persistence.get(), fixture.settings.get());
+    page.setCollectionId(QStringLiteral("c-none"));
+    EXPECT_EQ(page.title(), QStringLiteral("Untitled collection"));
+    EXPECT_EQ(column(page.albums(), "artistName"), QStringList{"Joni"});
+    QSignalSpy state{&page, &AlbumSetPageModel::stateChanged};
+    fixture.exec("DELETE FROM collections WHERE id = 'c-none'", QStringLiteral("collections"));
+    ASSERT_TRUE(state.wait(10000));
+    while (page.state() != AlbumSetPageModel::State::NotFound && state.wait(10000)) {
+    }
+    EXPECT_EQ(page.state(), AlbumSetPageModel::State::NotFound);
+}
+
+TEST_F(CollectionsModels, TheFavouriteAlbumsPageListsTheEnabledLibrariesNewestFirst)
+{
+    FavoriteAlbumsPageModel empty;
+    empty.setSources(fixture.persistence.get(), fixture.settings.get());
+    EXPECT_EQ(empty.state(), AlbumSetPageModel::State::Empty);
+
+    fixture.addCollections();
+    FavoriteAlbumsPageModel page;
+    page.setSources(fixture.persistence.get(), fixture.settings.get());
+    QAbstractItemModelTester tester{page.albums(), QAbstractItemModelTester::FailureReportingMode::Fatal};
+    EXPECT_EQ(page.state(), AlbumSetPageModel::State::Albums);
+    EXPECT_EQ(page.title(), QStringLiteral("Favorite albums"));
+    // Far is a favourite of the disabled library: counted on the screen, not listed here.
+    EXPECT_EQ(column(page.albums(), "name"), (QStringList{"Mingus", "Blue"}));
+
+    // Favourites only in a disabled library: nothing here.
+    fixture.store().setFavorite(model::Entity::Album, hexId(0xa1), false, testing::at());
+    fixture.store().setFavorite(model::Entity::Album, hexId(0xa5), false, testing::at());
+    FavoriteAlbumsPageModel none;
+    none.setSources(fixture.persistence.get(), fixture.settings.get());
+    EXPECT_EQ(none.state(), AlbumSetPageModel::State::Empty);
+}
+
+TEST_F(CollectionsModels, ThePlaylistsScreenListsBySortNameWithTheirEntryCounts)
+{
+    fixture.addPlaylists();
+    PlaylistsScreenModel screen;
+    screen.setSources(fixture.persistence.get(), fixture.settings.get());
+    QAbstractItemModelTester tester{screen.playlists(), QAbstractItemModelTester::FailureReportingMode::Fatal};
+
+    struct Case {
+        bool showEmpty;
+        QStringList names;
+        QStringList subtitles;
+        QString menu;
+    };
+    const Case cases[] = {
+        // The entry of the disabled library's song counts.
+        {true, {"Empty", "Road", "Untitled playlist"}, {"0 tracks", "3 tracks", "1 track"}, "Hide empty playlists"},
+        {false, {"Road", "Untitled playlist"}, {"3 tracks", "1 track"}, "Show empty playlists"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.showEmpty);
+        if (screen.showEmpty() != c.showEmpty)
+            screen.toggleShowEmpty();
+        EXPECT_EQ(screen.toggleText(), c.menu);
+        EXPECT_EQ(column(screen.playlists(), "name"), c.names);
+        EXPECT_EQ(column(screen.playlists(), "subtitle"), c.subtitles);
+        EXPECT_FALSE(screen.isEmpty());
+    }
+
+    // Every playlist empty and empty ones hidden: the empty state.
+    fixture.exec("DELETE FROM playlist_items", QStringLiteral("playlist_items"));
+    auto* live = static_cast<model::LiveQueryModel*>(screen.playlists());
+    EXPECT_TRUE(refreshUntil(live, [&] { return live->count() == 0; }));
+    EXPECT_TRUE(screen.isEmpty());
+}
+
+TEST_F(CollectionsModels, ThePlaylistPageListsEntriesInPlaylistOrderAndPlaysFromTheActivatedOne)
+{
+    fixture.addPlaylists();
+    // Stored out of order: the rows of songs 1, 2 and 9 hold the positions 2, 0 and 1.
+    fixture.exec("UPDATE playlist_items SET position = CASE id WHEN 'e1' THEN 2 WHEN 'e2' THEN 0 ELSE 1 END "
+                 "WHERE playlist_id = (SELECT pk FROM playlists WHERE id = 'p-road')",
+                 QStringLiteral("playlist_items"));
+    PlaylistPageModel page;
+    page.setSources(fixture.persistence.get(), fixture.settings.get());
+    std::vector<model::Track> handed;
+    int start = -1;
+    int plays = 0;
+    page.setPlayer([&](const std::vector<model::Track>& tracks, int from) {
+        handed = tracks;
+        start = from;
+        ++plays;
+    });
+    page.setPlaylistId(QStringLiteral("p-road"));
+    QAbstractItemModelTester tester{page.entries(), QAbstractItemModelTester::FailureReportingMode::Fatal};
+    EXPECT_EQ(page.title(), QStringLiteral("Road"));
+    EXPECT_EQ(column(page.entries(), "position"), (QStringList{"0", "1", "2"}));
+    // Song 9 lies in the disabled library and stays listed.
+    EXPECT_EQ(column(page.entries(), "title"), (QStringList{"Carey", "Elsewhere", "River"}));
+    EXPECT_EQ(column(page.entries(), "duration"), (QStringList{"1:05:00", "0:10", "1:05"}));
+
+    page.play(2);
+    ASSERT_EQ(plays, 1);
+    EXPECT_EQ(start, 2);
+    QStringList ids;
+    for (const auto& t : handed)
+        ids << *t.id;
+    EXPECT_EQ(ids, (QStringList{hexId(2), hexId(9), hexId(1)}));
+
+    // An entry whose track is gone plays nothing, and the later ones start at their own track.
+    fixture.exec("UPDATE playlist_items SET track_id = NULL WHERE id = 'e2'", QStringLiteral("playlist_items"));
+    auto* live = static_cast<model::LiveQueryModel*>(page.entries());
+    const QStringList titles{"Unavailable track", "Elsewhere", "River"};
+    EXPECT_TRUE(refreshUntil(live, [&] { return column(page.entries(), "title") == titles; }));
+    EXPECT_EQ(column(page.entries(), "title"), titles);
+    page.play(0);
+    EXPECT_EQ(plays, 1);
+    page.play(2);
+    ASSERT_EQ(plays, 2);
+    EXPECT_EQ(start, 1);
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_EQ(*handed[1].id, hexId(1));
+
+    // A playlist that is not stored: no title, no entries.
+    PlaylistPageModel missing;
+    missing.setSources(fixture.persistence.get(), fixture.settings.get());
+    missing.setPlaylistId(QStringLiteral("nowhere"));
+    EXPECT_EQ(missing.title(), QString{});
+    EXPECT_EQ(missing.entries()->rowCount(), 0);
+}
+
+} // namespace
+} // namespace sorvel::library

@@ -1,0 +1,253 @@
+// The playlists and collections screens, their pages and the two creation sheets in the real window,
+// driven by clicks over the demo library and over an empty one.
+
+#include "Sorvel/app/tests/WindowFixture.h"
+
+#include "Sorvel/model/Store.h"
+#include "Sorvel/shell/ActiveView.h"
+#include "Sorvel/shell/FirstSyncController.h"
+#include "Sorvel/shell/RouteManager.h"
+#include "Sorvel/shell/SidebarModel.h"
+
+#include <QTest>
+
+using namespace sorvel;
+
+namespace {
+
+class CollectionsWindowTest : public app::testing::WindowFixture {
+protected:
+    void openAndSync()
+    {
+        auto* gate = openSignedIn();
+        ASSERT_TRUE(gate);
+        ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+    }
+
+    QQuickItem* currentHost() const
+    {
+        for (int i = 0; i < shell::RouteManager::StackCount; ++i) {
+            QQuickItem* host = find(("navigationHost" + std::to_string(i)).c_str());
+            if (host && host->property("current").toBool())
+                return host;
+        }
+        return nullptr;
+    }
+
+    /// The page the current section shows: the top of its stack, else its root page's item.
+    QQuickItem* shownPage() const
+    {
+        QQuickItem* host = currentHost();
+        if (!host)
+            return nullptr;
+        QQuickItem* pages = findItem(host, QLatin1String("pages"));
+        QQuickItem* loader = pages && pages->property("depth").toInt() > 0
+                                 ? pages->property("currentItem").value<QQuickItem*>()
+                                 : findItem(host, QLatin1String("rootPage"));
+        // The page table's loader, then the page it loaded.
+        for (int i = 0; i < 2 && loader; ++i) {
+            auto* item = loader->property("item").value<QQuickItem*>();
+            if (!item)
+                break;
+            loader = item;
+        }
+        return loader;
+    }
+    QString heading() const
+    {
+        QQuickItem* page = shownPage();
+        return page ? page->property("heading").toString() : QString{};
+    }
+
+    /// Waits until the stack of the current section has finished its transition.
+    void settle()
+    {
+        QQuickItem* host = currentHost();
+        QQuickItem* pages = host ? findItem(host, QLatin1String("pages")) : nullptr;
+        ASSERT_TRUE(pages);
+        ASSERT_TRUE(waitUntil(pages, SIGNAL(busyChanged()), [&] { return !pages->property("busy").toBool(); }));
+    }
+
+    /// The item named `name` inside `in`, once its list has laid it out.
+    QQuickItem* laidOut(QQuickItem* in, const char* name)
+    {
+        QQuickItem* item = nullptr;
+        for (int turns = 0; !(item = findItem(in, QLatin1String(name))) && turns < 200; ++turns)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return item;
+    }
+
+    QQuickItem* sidebarRow(const QString& customizationId)
+    {
+        return laidOut(window->contentItem(), ("sidebarRow:" + customizationId).toUtf8().constData());
+    }
+
+    /// The sidebar's first row whose customization id starts with `prefix`: (its item, its label).
+    std::pair<QQuickItem*, QString> firstSidebarRow(const QString& prefix)
+    {
+        auto& sidebar = root->sidebarModel();
+        // The sidebar lists the synced playlists and collections once its live lists have read them.
+        const auto listed = [&] {
+            for (int i = 0; i < sidebar.rowCount(); ++i)
+                if (sidebar.index(i).data(shell::SidebarModel::CustomizationIdRole).toString().startsWith(prefix))
+                    return true;
+            return false;
+        };
+        waitUntil(&sidebar, SIGNAL(rowsInserted(QModelIndex,int,int)), listed);
+        for (int i = 0; i < sidebar.rowCount(); ++i) {
+            const QString id = sidebar.index(i).data(shell::SidebarModel::CustomizationIdRole).toString();
+            if (id.startsWith(prefix))
+                return {sidebarRow(id), sidebar.index(i).data(shell::SidebarModel::LabelRole).toString()};
+        }
+        QStringList ids;
+        for (int i = 0; i < sidebar.rowCount(); ++i)
+            ids << sidebar.index(i).data(shell::SidebarModel::CustomizationIdRole).toString();
+        ADD_FAILURE() << "no sidebar row " << prefix.toStdString() << " among " << ids.join(u' ').toStdString();
+        return {nullptr, {}};
+    }
+
+    void back()
+    {
+        QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+        settle();
+    }
+
+    /// Opens a creation sheet from its sidebar header, types `name` and presses Create; waits until it closes.
+    void createFromSheet(const char* header, const char* sheetName, const QString& name)
+    {
+        QQuickItem* row = sidebarRow(QString::fromLatin1(header));
+        ASSERT_TRUE(row);
+        click(findItem(row, QLatin1String("headerAction")));
+        auto* sheet = find<QObject>(sheetName);
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(waitUntil(sheet, SIGNAL(openedChanged()), [&] { return sheet->property("opened").toBool(); }));
+        auto* create = findIn<QQuickItem>(window, "createButton");
+        for (QQuickItem* item : sheet->findChildren<QQuickItem*>(QStringLiteral("createButton")))
+            create = item;
+        auto* field = sheet->findChild<QQuickItem*>(QStringLiteral("nameField"));
+        ASSERT_TRUE(field);
+        ASSERT_TRUE(create);
+        EXPECT_FALSE(create->isEnabled()) << "no name yet";
+        click(field);
+        for (const QChar c : name)
+            QTest::keyClick(window.data(), c.toLatin1());
+        EXPECT_EQ(field->property("text").toString(), name);
+        ASSERT_TRUE(create->isEnabled());
+        click(create);
+        ASSERT_TRUE(waitUntil(sheet, SIGNAL(visibleChanged()), [&] { return !sheet->property("visible").toBool(); }));
+    }
+};
+
+class DemoLibraryWindowTest : public CollectionsWindowTest {
+protected:
+    QStringList serverArguments() const override { return {QStringLiteral("--demo")}; }
+};
+
+TEST_F(DemoLibraryWindowTest, PlaylistsAndCollectionsOpenTheirPagesAndBackReturns)
+{
+    openAndSync();
+    auto& routes = root->routeManager();
+
+    // The sidebar's own rows: a collection, the favourite albums and a playlist show their pages.
+    const auto [collectionRow, collectionName] = firstSidebarRow(QStringLiteral("Tab.collection(id="));
+    ASSERT_TRUE(collectionRow);
+    click(collectionRow);
+    EXPECT_EQ(heading(), collectionName);
+    ASSERT_TRUE(laidOut(shownPage(), "albumCell_0")) << "the collection's albums";
+    click(sidebarRow(QStringLiteral("Tab.favoriteAlbums")));
+    EXPECT_EQ(heading(), QStringLiteral("Favorite albums"));
+    const auto [playlistRow, playlistName] = firstSidebarRow(QStringLiteral("Tab.playlist(id="));
+    ASSERT_TRUE(playlistRow);
+    click(playlistRow);
+    EXPECT_EQ(heading(), playlistName);
+    ASSERT_TRUE(laidOut(shownPage(), "entryRow_0")) << "the playlist's songs";
+
+    // The Playlists screen: a row opens its playlist, Back returns.
+    click(sidebarRow(QStringLiteral("Home")));
+    routes.navigate(shell::ActiveView::of(shell::Destination::Playlists));
+    settle();
+    EXPECT_EQ(heading(), QStringLiteral("Playlists"));
+    QQuickItem* first = laidOut(shownPage(), "playlistRow_0");
+    ASSERT_TRUE(first);
+    const QString firstName = first->property("name").toString();
+    click(first);
+    settle();
+    EXPECT_EQ(heading(), firstName);
+    back();
+    EXPECT_EQ(heading(), QStringLiteral("Playlists"));
+
+    // The Collections screen: the favourites entry and a collection open their pages.
+    routes.navigate(shell::ActiveView::of(shell::Destination::Collections));
+    settle();
+    EXPECT_EQ(heading(), QStringLiteral("Collections"));
+    QQuickItem* collection = laidOut(shownPage(), "collectionRow_0");
+    ASSERT_TRUE(collection);
+    const QString title = collection->property("title").toString();
+    click(collection);
+    settle();
+    EXPECT_EQ(heading(), title);
+    back();
+    click(laidOut(shownPage(), "favoriteAlbumsRow"));
+    settle();
+    EXPECT_EQ(heading(), QStringLiteral("Favorite albums"));
+    back();
+    EXPECT_EQ(heading(), QStringLiteral("Collections"));
+}
+
+TEST_F(DemoLibraryWindowTest, TheSheetsCreateAPlaylistAndACollection)
+{
+    openAndSync();
+    const QString playlist = QStringLiteral("Road & Rail + 50% #2");
+    createFromSheet("Tab.playlists", "newPlaylistSheet", playlist);
+    EXPECT_TRUE(firstSidebarRow(QStringLiteral("Tab.playlist(id=")).first);
+    const auto playlists = persistence->store().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+    EXPECT_TRUE(std::any_of(playlists.begin(), playlists.end(), [&](const auto& p) { return p.name == playlist; }));
+
+    const QString collection = QStringLiteral("Box of rain");
+    createFromSheet("Tab.collections", "newCollectionSheet", collection);
+    const auto collections = persistence->store().fetch<model::Collection>(model::FetchRequest::of(model::Entity::Collection));
+    EXPECT_TRUE(std::any_of(collections.begin(), collections.end(), [&](const auto& c) { return c.name == collection; }));
+}
+
+class EmptyLibraryWindowTest : public CollectionsWindowTest {
+protected:
+    QStringList serverArguments() const override
+    {
+        return {QStringLiteral("--tracks"), QStringLiteral("0"), QStringLiteral("--albums"), QStringLiteral("0"),
+                QStringLiteral("--artists"), QStringLiteral("0"), QStringLiteral("--playlists"), QStringLiteral("0"),
+                QStringLiteral("--collections"), QStringLiteral("0")};
+    }
+};
+
+TEST_F(EmptyLibraryWindowTest, TheScreensShowTheirEmptyStates)
+{
+    openAndSync();
+    auto& routes = root->routeManager();
+    struct Case {
+        shell::Destination::Kind destination;
+        const char* emptyState;
+        const char* title;
+    };
+    const Case cases[] = {
+        {shell::Destination::Playlists, "playlistsEmptyState", "No playlists"},
+        {shell::Destination::Collections, "collectionsEmptyState", "No collections"},
+        {shell::Destination::FavoriteAlbums, "albumSetEmptyState", "Nothing here"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        routes.navigate(shell::ActiveView::of(c.destination));
+        settle();
+        QQuickItem* empty = findItem(shownPage(), QLatin1String(c.emptyState));
+        ASSERT_TRUE(empty);
+        EXPECT_TRUE(empty->isVisible());
+        EXPECT_EQ(empty->property("title").toString(), QString::fromLatin1(c.title));
+        back();
+    }
+    routes.navigate(shell::ActiveView::collection(QStringLiteral("nowhere")));
+    settle();
+    QQuickItem* missing = findItem(shownPage(), QLatin1String("albumSetEmptyState"));
+    ASSERT_TRUE(missing);
+    EXPECT_EQ(missing->property("title").toString(), QStringLiteral("Collection not found"));
+}
+
+} // namespace
