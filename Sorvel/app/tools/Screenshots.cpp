@@ -154,6 +154,8 @@ public:
         save(window, QStringLiteral("main-home-%1.png").arg(theme));
         if (!shootSongs(root, window, theme))
             return false;
+        if (!shootPlaylistsAndCollections(root, window, theme))
+            return false;
         if (!shootPlaying(root, window, theme))
             return false;
         if (!shootLyrics(root, window, theme))
@@ -286,6 +288,52 @@ private:
     }
 
     /// The Songs section with its table filled, then back to Home.
+    /// The Playlists and Collections screens over the Home section, their rows' artwork loaded.
+    bool shootPlaylistsAndCollections(app::AppRoot& root, QQuickWindow* window, const QString& theme)
+    {
+        root.routeManager().select(shell::Section::Home);
+        const std::pair<shell::Destination::Kind, const char*> screens[] = {
+            {shell::Destination::Playlists, "playlistsList"}, {shell::Destination::Collections, "collectionsList"}};
+        for (const auto& [destination, listName] : screens) {
+            root.routeManager().navigate(shell::ActiveView::of(destination));
+            QQuickItem* list = nullptr;
+            const auto shown = [&] {
+                list = findItem(window->contentItem(), QLatin1String(listName));
+                if (!list || !list->isVisible() || list->property("count").toInt() == 0)
+                    return false;
+                // Every cover in view has loaded (or failed) and the page has come to rest.
+                std::vector<QQuickItem*> stacks;
+                collect(window->contentItem(), QLatin1String("pages"), stacks);
+                if (std::any_of(stacks.begin(), stacks.end(), [](QQuickItem* pages) { return pages->property("busy").toBool(); }))
+                    return false;
+                std::vector<QQuickItem*> images;
+                collect(list, QLatin1String("artwork"), images);
+                return std::all_of(images.begin(), images.end(), [](QQuickItem* image) {
+                    return image->property("status").toInt() != 2;   // Image.Loading
+                });
+            };
+            while (!shown())
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+            QCoreApplication::processEvents();
+            save(window, QStringLiteral("%1-%2.png")
+                             .arg(destination == shell::Destination::Playlists ? QStringLiteral("playlists")
+                                                                               : QStringLiteral("collections"),
+                                  theme));
+            root.routeManager().selectedStack()->pop();
+        }
+        return true;
+    }
+
+    static void collect(QQuickItem* item, QLatin1String name, std::vector<QQuickItem*>& found)
+    {
+        if (!item)
+            return;
+        if (item->objectName() == name && item->isVisible())
+            found.push_back(item);
+        for (QQuickItem* child : item->childItems())
+            collect(child, name, found);
+    }
+
     bool shootSongs(app::AppRoot& root, QQuickWindow* window, const QString& theme)
     {
         root.routeManager().select(shell::Section::Songs);

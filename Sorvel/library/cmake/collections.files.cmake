@@ -15,7 +15,6 @@ list(APPEND SORVEL_LIBRARY_QML
   collections/SymbolTile.qml
   collections/CollectionRow.qml
   collections/CollectionsScreen.qml
-  collections/AlbumSetGrid.qml
   collections/AlbumSetPage.qml
   collections/CollectionPage.qml
   collections/FavoriteAlbumsPage.qml

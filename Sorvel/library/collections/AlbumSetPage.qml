@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
 import Sorvel.Library
-import BlurhashImage
 
 // The collection page and the favourite-albums page: Play and Shuffle over the grid of albums, or the
 // page's empty state.
@@ -12,12 +11,15 @@ Control {
     padding: 0
     required property IconTable icons
     property RouteManager routes: null
+    property QtObject appState: null
     /// A CollectionPageModel or a FavoriteAlbumsPageModel.
     required property QtObject pageModel
     property string emptyTitle: qsTr("Nothing here")
     property string emptySymbol: "square.grid.2x2"
     property string emptyDescription: ""
     readonly property string heading: pageModel.title
+
+    background: Rectangle { color: page.palette.base }
 
     contentItem: Item {
         EmptyState {
@@ -31,17 +33,18 @@ Control {
                          ? qsTr("Could not find the collection you're looking for.") : page.emptyDescription
         }
 
-        AlbumSetGrid {
+        AlbumGrid {
             id: grid
             objectName: "albumSetGrid"
             anchors.fill: parent
+            anchors.leftMargin: 16
+            anchors.rightMargin: 16
             visible: page.pageModel.state === AlbumSetPageModel.Albums
-            icons: page.icons
             model: page.pageModel.albums
-            onAlbumActivated: (albumId, artistId) => {
-                if (page.routes)
-                    page.routes.navigate(page.routes.destination(Destination.Album, albumId, artistId ? artistId : undefined))
-            }
+            icons: page.icons
+            appState: page.appState
+            routes: page.routes
+            secondaryTitle: "artist"
             header: RowLayout {
                 width: grid.width
                 height: 60

@@ -1,6 +1,6 @@
 #include "Sorvel/library/collections/AlbumSetPageModel.h"
 
-#include "BlurhashImage/ArtworkSource.h"
+#include "Sorvel/library/albums/AlbumListModel.h"
 #include "Sorvel/library/collections/CollectionsQueries.h"
 #include "Sorvel/model/SorvelQuery.h"
 #include "Sorvel/session/AppState.h"
@@ -22,29 +22,6 @@ auto pageLog()
 
 AlbumSetPageModel::~AlbumSetPageModel() = default;
 
-QHash<int, QByteArray> AlbumSetPageModel::albumRoles()
-{
-    return {{AlbumIdRole, "albumId"},   {NameRole, "name"},         {ArtistNameRole, "artistName"},
-            {ArtistIdRole, "artistId"}, {YearRole, "year"},         {ArtworkRole, "artworkSource"},
-            {BlurhashRole, "blurhash"}, {FavoriteRole, "favorite"}};
-}
-
-QVariant AlbumSetPageModel::albumData(const model::Album& album, int role)
-{
-    switch (role) {
-    case AlbumIdRole: return album.id.value_or(QString{});
-    case Qt::DisplayRole:
-    case NameRole: return album.name.value_or(tr("Untitled album"));
-    case ArtistNameRole: return album.artistName();
-    case ArtistIdRole: return album.artistId.value_or(QString{});
-    case YearRole: return album.releaseYear_;
-    case ArtworkRole: return blurhashimage::artworkSource(album.id, album.primaryImageTag);
-    case BlurhashRole: return album.primaryImageBlurhash.value_or(QString{});
-    case FavoriteRole: return album.isFavorite;
-    }
-    return {};
-}
-
 AlbumSetPageModel::State AlbumSetPageModel::state() const
 {
     return m_albums && m_albums->count() > 0 ? State::Albums : State::Empty;
@@ -54,8 +31,7 @@ void AlbumSetPageModel::showAlbums(std::optional<model::FetchRequest> request)
 {
     m_albums.reset();
     if (request && persistence()) {
-        m_albums = std::make_unique<model::RecordListModel<model::Album>>(*persistence(), std::move(*request),
-                                                                          albumRoles(), &AlbumSetPageModel::albumData);
+        m_albums = makeAlbumListModel(*persistence(), std::move(*request));
         connect(m_albums.get(), &model::LiveQueryModel::countChanged, this, &AlbumSetPageModel::stateChanged);
     }
     emit albumsChanged();

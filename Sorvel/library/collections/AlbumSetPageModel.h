@@ -1,5 +1,5 @@
 #pragma once
-// The collection page and the favourite-albums page: a grid of albums under Play and Shuffle. A
+// The collection page and the favourite-albums page: the album grid under Play and Shuffle. A
 // collection's albums are listed by sort name, then id, each once; the favourite albums of the enabled
 // libraries newest first. Main thread.
 
@@ -25,11 +25,6 @@ public:
     /// What the page shows: its albums, "Nothing here", or (a collection only) "Collection not found".
     enum class State { Albums, Empty, NotFound };
     Q_ENUM(State)
-    enum Role {
-        AlbumIdRole = Qt::UserRole + 1, NameRole, ArtistNameRole, ArtistIdRole, YearRole, ArtworkRole, BlurhashRole,
-        FavoriteRole,
-    };
-
     using ScreenSources::ScreenSources;
     ~AlbumSetPageModel() override;
 
@@ -41,10 +36,6 @@ public:
     Q_INVOKABLE virtual void play() = 0;
     Q_INVOKABLE virtual void shuffle() = 0;
 
-    /// The roles of an album cell, for every grid of albums these pages show.
-    static QHash<int, QByteArray> albumRoles();
-    static QVariant albumData(const model::Album& album, int role);
-
 signals:
     void albumsChanged();
     void stateChanged();
@@ -52,7 +43,6 @@ signals:
 protected:
     /// Replaces the grid's albums by a live list of `request` (none: no list).
     void showAlbums(std::optional<model::FetchRequest> request);
-    model::RecordListModel<model::Album>* albumList() const { return m_albums.get(); }
 
 private:
     std::unique_ptr<model::RecordListModel<model::Album>> m_albums;

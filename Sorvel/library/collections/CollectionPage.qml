@@ -6,7 +6,6 @@ import Sorvel.Library
 AlbumSetPage {
     id: page
     property var activeView
-    property QtObject appState: null
     emptySymbol: "square.grid.2x2"
     pageModel: CollectionPageModel {
         appState: page.appState

@@ -25,6 +25,8 @@ Control {
             screen.routes.navigate(destination)
     }
 
+    background: Rectangle { color: screen.palette.base }
+
     contentItem: ColumnLayout {
         spacing: 0
 
@@ -81,11 +83,12 @@ Control {
                 required property int index
                 required property string collectionId
                 required property string name
-                required property string subtitle
+                required property var model
                 objectName: "collectionRow_" + index
                 width: ListView.view.width
                 icons: screen.icons
                 title: name
+                subtitle: model.subtitle
                 tileColor: "#34c759"
                 symbol: "square.grid.2x2.fill"
                 highlighted: ListView.isCurrentItem && list.activeFocus

@@ -6,7 +6,6 @@ import Sorvel.Library
 AlbumSetPage {
     id: page
     property var activeView
-    property QtObject appState: null
     emptySymbol: "heart.circle.dotted"
     emptyDescription: qsTr("You will find all your favorite albums here later.")
     pageModel: FavoriteAlbumsPageModel {

@@ -21,6 +21,8 @@ Control {
         playlistId: page.activeView ? page.activeView.id : ""
     }
 
+    background: Rectangle { color: page.palette.base }
+
     contentItem: ListView {
         id: list
         objectName: "playlistEntries"

@@ -21,6 +21,8 @@ Control {
         appState: screen.appState
     }
 
+    background: Rectangle { color: screen.palette.base }
+
     contentItem: ColumnLayout {
         spacing: 0
 

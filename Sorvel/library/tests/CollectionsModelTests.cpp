@@ -124,7 +124,7 @@ TEST_F(CollectionsModels, ACollectionPageShowsItsAlbumsBySortNameThenIdEachOnce)
         }
         EXPECT_EQ(page.state(), c.state);
         EXPECT_EQ(page.title(), c.title);
-        EXPECT_EQ(column(page.albums(), "name"), c.albums);
+        EXPECT_EQ(column(page.albums(), "title"), c.albums);
         QStringList played;
         for (const auto& album : page.currentAlbums())
             played << *album.name;
@@ -138,7 +138,7 @@ TEST_F(CollectionsModels, ACollectionPageShowsItsAlbumsBySortNameThenIdEachOnce)
     page.setSources(fixture.persistence.get(), fixture.settings.get());
     page.setCollectionId(QStringLiteral("c-none"));
     EXPECT_EQ(page.title(), QStringLiteral("Untitled collection"));
-    EXPECT_EQ(column(page.albums(), "artistName"), QStringList{"Joni"});
+    EXPECT_EQ(column(page.albums(), "artistLine"), QStringList{"Joni"});
     QSignalSpy state{&page, &AlbumSetPageModel::stateChanged};
     fixture.exec("DELETE FROM collections WHERE id = 'c-none'", QStringLiteral("collections"));
     ASSERT_TRUE(state.wait(10000));
@@ -160,7 +160,7 @@ TEST_F(CollectionsModels, TheFavouriteAlbumsPageListsTheEnabledLibrariesNewestFi
     EXPECT_EQ(page.state(), AlbumSetPageModel::State::Albums);
     EXPECT_EQ(page.title(), QStringLiteral("Favorite albums"));
     // Far is a favourite of the disabled library: counted on the screen, not listed here.
-    EXPECT_EQ(column(page.albums(), "name"), (QStringList{"Mingus", "Blue"}));
+    EXPECT_EQ(column(page.albums(), "title"), (QStringList{"Mingus", "Blue"}));
 
     // Favourites only in a disabled library: nothing here.
     fixture.store().setFavorite(model::Entity::Album, hexId(0xa1), false, testing::at());

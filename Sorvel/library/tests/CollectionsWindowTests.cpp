@@ -153,7 +153,9 @@ TEST_F(DemoLibraryWindowTest, PlaylistsAndCollectionsOpenTheirPagesAndBackReturn
     ASSERT_TRUE(collectionRow);
     click(collectionRow);
     EXPECT_EQ(heading(), collectionName);
-    ASSERT_TRUE(laidOut(shownPage(), "albumCell_0")) << "the collection's albums";
+    QQuickItem* grid = findItem(shownPage(), QLatin1String("albumSetGrid"));
+    ASSERT_TRUE(grid);
+    EXPECT_GT(grid->property("count").toInt(), 0) << "the collection's albums";
     click(sidebarRow(QStringLiteral("Tab.favoriteAlbums")));
     EXPECT_EQ(heading(), QStringLiteral("Favorite albums"));
     const auto [playlistRow, playlistName] = firstSidebarRow(QStringLiteral("Tab.playlist(id="));
@@ -183,6 +185,9 @@ TEST_F(DemoLibraryWindowTest, PlaylistsAndCollectionsOpenTheirPagesAndBackReturn
     QQuickItem* collection = laidOut(shownPage(), "collectionRow_0");
     ASSERT_TRUE(collection);
     const QString title = collection->property("title").toString();
+    QQuickItem* count = findItem(collection, QLatin1String("rowSubtitle"));
+    ASSERT_TRUE(count);
+    EXPECT_TRUE(count->property("text").toString().contains(QLatin1String(" album"))) << "the row counts its albums";
     click(collection);
     settle();
     EXPECT_EQ(heading(), title);
