@@ -194,6 +194,7 @@ void AlbumPageModel::recompute()
 
     qint64 seconds = 0;
     std::set<QString> artists;
+    std::set<qint64> discs;
     m_showTrackNumber = false;
     m_canGroupByMovement = true;
     for (const model::Track& track : m_tracks) {
@@ -201,7 +202,9 @@ void AlbumPageModel::recompute()
         m_showTrackNumber = m_showTrackNumber || track.indexNumber != 0;
         m_canGroupByMovement = m_canGroupByMovement && track.hasWorkTitle();
         artists.insert(track.artistsText());
+        discs.insert(track.discNumber);
     }
+    m_discCount = int(discs.size());
     m_showArtistLabel = artists.size() >= 2;
     m_leadingItemWidth = albumLeadingItemWidth(m_tracks, m_largeText);
     m_infoLine = albumInfoLine(m_album ? m_album->releaseYear_ : 0, int(m_tracks.size()), seconds);

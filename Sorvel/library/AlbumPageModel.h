@@ -55,6 +55,8 @@ class AlbumPageModel : public QObject {
     Q_PROPERTY(int releaseYear READ releaseYear NOTIFY derivedChanged)
     Q_PROPERTY(QString infoLine READ infoLine NOTIFY derivedChanged)
     Q_PROPERTY(int trackCount READ trackCount NOTIFY derivedChanged)
+    /// How many discs the tracks span (the list heads each disc when more than one).
+    Q_PROPERTY(int discCount READ discCount NOTIFY derivedChanged)
     Q_PROPERTY(bool showTrackNumber READ showTrackNumber NOTIFY derivedChanged)
     Q_PROPERTY(bool showArtistLabel READ showArtistLabel NOTIFY derivedChanged)
     Q_PROPERTY(int leadingItemWidth READ leadingItemWidth NOTIFY derivedChanged)
@@ -94,6 +96,7 @@ public:
     int releaseYear() const { return m_album ? int(m_album->releaseYear_) : 0; }
     QString infoLine() const { return m_infoLine; }
     int trackCount() const { return int(m_tracks.size()); }
+    int discCount() const { return m_discCount; }
     bool showTrackNumber() const { return m_showTrackNumber; }
     bool showArtistLabel() const { return m_showArtistLabel; }
     int leadingItemWidth() const { return m_leadingItemWidth; }
@@ -146,6 +149,7 @@ private:
     bool m_showTrackNumber = false;
     bool m_showArtistLabel = false;
     int m_leadingItemWidth = 11;
+    int m_discCount = 0;
     bool m_canGroupByMovement = true;
     bool m_groupByMovement = false;
     bool m_groupLoaded = false;   // loaded once per page, from the first read of the album

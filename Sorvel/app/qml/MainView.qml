@@ -181,6 +181,20 @@ Item {
         }
     }
 
+    // A failed edit the user asked for ("Could not add to collection: …").
+    FlagDialog {
+        objectName: "appAlert"
+        title: qsTr("Something went wrong")
+        shown: root.appState.alertText !== ""
+        onDismissed: root.appState.alertText = ""
+        standardButtons: Dialog.Ok
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: root.appState.alertText
+        }
+    }
+
     FlagDialog {
         objectName: "notAllowedAlert"
         title: qsTr("Not allowed")

@@ -156,6 +156,8 @@ public:
             return false;
         if (!shootPlaylistsAndCollections(root, window, theme))
             return false;
+        if (!shootAlbums(root, window, theme))
+            return false;
         if (!shootPlaying(root, window, theme))
             return false;
         if (!shootLyrics(root, window, theme))
@@ -284,6 +286,86 @@ private:
         settle(600);
         save(lyricsWindow, QStringLiteral("lyrics-translated-%1.png").arg(theme));
         lyricsWindow->close();
+        return true;
+    }
+
+    /// Waits until an item named `name` that satisfies `ready` is in the window's item tree.
+    template <class Ready> static QQuickItem* waitForItem(QQuickWindow* window, const char* name, Ready ready)
+    {
+        for (int turns = 0; turns < 4000; ++turns) {
+            QQuickItem* item = findItem(window->contentItem(), QLatin1String(name));
+            if (item && item->isVisible() && ready(item))
+                return item;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+        std::fprintf(stderr, "%s did not appear\n", name);
+        return nullptr;
+    }
+    static void collect(QQuickItem* item, QLatin1String name, QList<QQuickItem*>& found)
+    {
+        if (!item)
+            return;
+        if (item->objectName() == name)
+            found << item;
+        for (QQuickItem* child : item->childItems())
+            collect(child, name, found);
+    }
+    /// Waits until the covers under `in` have loaded (or failed) and faded in.
+    static void waitForArtwork(QQuickItem* in)
+    {
+        for (int turns = 0; turns < 4000; ++turns) {
+            QList<QQuickItem*> images;
+            collect(in, QLatin1String("artwork"), images);
+            const bool settled = std::all_of(images.begin(), images.end(), [](QQuickItem* image) {
+                // Image.Null 0, Ready 1, Loading 2, Error 3; a source without artwork gives one pixel.
+                const int status = image->property("status").toInt();
+                if (status == 2)
+                    return false;
+                const bool shown = status == 1 && image->implicitWidth() > 1;
+                return !shown || image->opacity() == 1.0;
+            });
+            if (settled)
+                return;
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        }
+    }
+
+    /// The Albums section's grid, then an album page in the wide layout and, in a narrow window, the
+    /// track-list layout; back to Home.
+    bool shootAlbums(app::AppRoot& root, QQuickWindow* window, const QString& theme)
+    {
+        root.routeManager().select(shell::Section::Albums);
+        QQuickItem* grid = waitForItem(window, "albumsGrid", [](QQuickItem* g) { return g->property("count").toInt() > 0; });
+        if (!grid)
+            return false;
+        waitForArtwork(grid);
+        save(window, QStringLiteral("albums-%1.png").arg(theme));
+
+        auto& store = root.appState().persistence().store();
+        model::FetchRequest newest{model::Entity::Album, {QStringLiteral("album.artist_id IS NOT NULL"), {}},
+                                   QStringLiteral("album.date_added DESC"), 1, 0};
+        const auto albums = store.fetch<model::Album>(newest);
+        if (albums.empty())
+            return false;
+        root.routeManager().navigate(shell::ActiveView::album(albums.front().artistId, *albums.front().id, std::nullopt));
+        QQuickItem* wide = waitForItem(window, "albumWideLayout", [](QQuickItem* l) { return l->property("count").toInt() > 0; });
+        QQuickItem* host = findItem(window->contentItem(), QLatin1String("navigationHost3"));
+        QQuickItem* pages = host ? findItem(host, QLatin1String("pages")) : nullptr;
+        if (!wide || !pages
+            || !app::tools::waitUntil(pages, SIGNAL(busyChanged()), [&] { return !pages->property("busy").toBool(); }))
+            return false;
+        waitForArtwork(wide);
+        save(window, QStringLiteral("album-wide-%1.png").arg(theme));
+
+        window->resize(640, 800);
+        QQuickItem* narrow = waitForItem(window, "albumTrackListLayout", [](QQuickItem* l) { return l->property("count").toInt() > 0; });
+        if (!narrow)
+            return false;
+        waitForArtwork(narrow);
+        save(window, QStringLiteral("album-narrow-%1.png").arg(theme));
+        window->resize(1280, 800);
+        root.routeManager().albumsStack()->pop();
+        root.routeManager().select(shell::Section::Home);
         return true;
     }
 

@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
-import Qt5Compat.GraphicalEffects
 import BlurhashImage
 import Sorvel.Shell
 
@@ -20,6 +19,8 @@ Item {
     /// The drag payload ({"id": …} as text).
     property string dragData
     property real coverSide: 150
+    /// The colour behind the cell (the cover's corners are cut in it).
+    property color matte: palette.base
 
     signal activated()
     signal menuRequested(point position)
@@ -64,14 +65,6 @@ Item {
                 source: cell.artworkSource
                 blurhash: cell.blurhash
                 fitMode: BlurhashImage.Fill
-                layer.enabled: true
-                layer.effect: OpacityMask {
-                    maskSource: Rectangle {
-                        width: cover.width
-                        height: cover.height
-                        radius: 8
-                    }
-                }
             }
             Rectangle {
                 anchors.fill: parent
@@ -80,6 +73,18 @@ Item {
                 border.color: cell.palette.mid
                 border.width: 1
                 opacity: hover.hovered ? 0.9 : 0.35
+            }
+            // Rounds the corners by painting the backdrop's colour just outside them: no layer or
+            // shader per cell, so it scrolls cheaply and renders with any scene graph backend.
+            Rectangle {
+                x: -8
+                y: -8
+                width: parent.width + 16
+                height: parent.height + 16
+                radius: 16
+                color: "transparent"
+                border.width: 8
+                border.color: cell.matte
             }
             IconImage {
                 objectName: "favoriteMarker"

@@ -3,14 +3,23 @@ import QtQuick.Controls
 import Sorvel.Shell
 import Sorvel.Library
 
-// The menu of one album: favourite, play next, play later, instant mix and add to a collection. It reads
-// its state as it opens (see AlbumMenuModel); set albumId, then call popup().
+// The menu of one album: favourite, play next, play later, instant mix and add to a collection; the
+// album page's menu adds the download entry first, "Go to album artist" and "Group by Movement". It
+// reads its state as it opens (see AlbumMenuModel); set albumId, then call popup() or open().
 Menu {
     id: menu
     required property IconTable icons
     property QtObject appState: null
     property alias albumId: albumMenu.albumId
     readonly property AlbumMenuModel model: albumMenu
+    /// The album page's entries.
+    property bool showDownload: false
+    property bool showGoToArtist: false
+    property bool showGrouping: false
+    property bool grouping: false
+
+    signal goToArtistRequested()
+    signal groupingToggled(bool group)
 
     AlbumMenuModel {
         id: albumMenu
@@ -30,10 +39,29 @@ Menu {
     }
 
     MenuItem {
+        objectName: "albumMenuDownload"
+        text: albumMenu.markedForDownload ? qsTr("Remove download") : qsTr("Download")
+        icon.name: menu.icons.name(albumMenu.markedForDownload ? "xmark" : "arrow.down.circle.dotted")
+        visible: menu.showDownload
+        height: visible ? implicitHeight : 0
+        onTriggered: albumMenu.toggleDownload()
+    }
+    MenuItem {
         objectName: "albumMenuFavorite"
         text: albumMenu.favorite ? qsTr("Remove as favorite") : qsTr("Mark as favorite")
         icon.name: menu.icons.name(albumMenu.favorite ? "heart.fill" : "heart")
         onTriggered: albumMenu.toggleFavorite()
+    }
+    MenuSeparator {
+        visible: menu.showGoToArtist
+        height: visible ? implicitHeight : 0
+    }
+    MenuItem {
+        objectName: "albumMenuGoToArtist"
+        text: qsTr("Go to album artist")
+        visible: menu.showGoToArtist
+        height: visible ? implicitHeight : 0
+        onTriggered: menu.goToArtistRequested()
     }
     MenuSeparator {}
     MenuItem {
@@ -79,5 +107,18 @@ Menu {
             onObjectAdded: (index, object) => collectionsMenu.insertItem(index, object)
             onObjectRemoved: (index, object) => collectionsMenu.removeItem(object)
         }
+    }
+    MenuSeparator {
+        visible: menu.showGrouping
+        height: visible ? implicitHeight : 0
+    }
+    MenuItem {
+        objectName: "albumMenuGroupByMovement"
+        text: qsTr("Group by Movement")
+        checkable: true
+        checked: menu.grouping
+        visible: menu.showGrouping
+        height: visible ? implicitHeight : 0
+        onTriggered: menu.groupingToggled(checked)
     }
 }

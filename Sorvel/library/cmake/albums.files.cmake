@@ -13,4 +13,5 @@ list(APPEND SORVEL_LIBRARY_QML
   albums/AlbumMenu.qml
   albums/AlbumsPage.qml
   albums/AlbumsSortMenu.qml
+  AlbumPage.qml
 )

@@ -13,6 +13,8 @@ Loader {
     property QtObject appState: null
     property RouteManager routes: null
     readonly property string heading: item && item.heading !== undefined ? item.heading : ""
+    /// The toolbar's title for a page whose destination has none of its own (an album's name).
+    readonly property string navigationTitle: item && item.navigationTitle !== undefined ? item.navigationTitle : ""
 
     readonly property int kind: activeView ? activeView.kind : Destination.Home
 
@@ -53,7 +55,7 @@ Loader {
     Component { id: artistPage; PlaceholderPage { icons: page.icons; heading: qsTr("Artist"); symbol: "music.mic"; detail: qsTr("The artist's albums and songs.") } }
     Component { id: playlistPage; PlaylistPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: genrePage; PlaceholderPage { icons: page.icons; heading: page.activeView ? page.activeView.id : ""; symbol: "guitars"; detail: qsTr("The albums of this genre.") } }
-    Component { id: albumPage; PlaceholderPage { icons: page.icons; heading: qsTr("Album"); symbol: "square.stack"; detail: qsTr("The album's songs, disc by disc.") } }
+    Component { id: albumPage; AlbumPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: favoriteAlbumsPage; FavoriteAlbumsPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: favoriteTracksPage; PlaceholderPage { icons: page.icons; heading: qsTr("Favorite songs"); symbol: "heart"; detail: qsTr("The songs you marked as favourites.") } }
     Component { id: collectionPage; CollectionPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }

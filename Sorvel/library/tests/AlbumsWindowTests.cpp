@@ -124,6 +124,33 @@ TEST_F(AlbumsWindowTest, TheAlbumsScreenOpensAnAlbumFromItsGridAndBackReturns)
     ASSERT_EQ(pushed.size(), 1);
     EXPECT_EQ(pushed.front(), shell::ActiveView::album(std::nullopt, albumId, std::nullopt));
 
+    // The album page, in the wide layout at this width; Play starts the album from its first track.
+    EXPECT_EQ(heading(), *newest.front().name);
+    ASSERT_TRUE(waitForItem("albumWideLayout"));
+    const auto tracks = store().sortedTracks(albumId);
+    ASSERT_FALSE(tracks.empty());
+    QQuickItem* play = waitForItem("albumPlayButton");
+    ASSERT_TRUE(play);
+    auto& playback = root->appState().sessionState()->playbackManager();
+    click(play);
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()),
+                          [&] { return playback.currentTrackId() == tracks.front().id; }));
+
+    // A click on the third row plays from it.
+    QQuickItem* third = waitForItem("albumTrack:2");
+    ASSERT_TRUE(third);
+    click(third);
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()),
+                          [&] { return playback.currentTrackId() == tracks.at(2).id; }));
+    playback.yield(playback::PlayerCommand::pause());
+    playback.waitForCommands();
+
+    // A narrow window shows the track-list layout.
+    window->resize(600, 700);
+    ASSERT_TRUE(waitForItem("albumTrackListLayout"));
+    window->resize(1280, 800);
+    ASSERT_TRUE(waitForItem("albumWideLayout"));
+
     QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
     ASSERT_TRUE(settled());
     EXPECT_EQ(heading(), QStringLiteral("Albums"));

@@ -26,7 +26,11 @@ Item {
     signal queueToggled()
     signal lyricsRequested()
 
-    readonly property string title: stack.depth > 0 ? stack.at(stack.depth - 1).title : rootTitle
+    // A pushed destination's own title, else the title its page names (an album's name), if any.
+    readonly property string title: stack.depth > 0
+        ? (stack.at(stack.depth - 1).title !== "" ? stack.at(stack.depth - 1).title
+           : (pages.currentItem && pages.currentItem.navigationTitle !== undefined ? pages.currentItem.navigationTitle : ""))
+        : rootTitle
     // The root page is built when the section is first shown.
     property bool shownOnce: current
     onCurrentChanged: if (current) shownOnce = true

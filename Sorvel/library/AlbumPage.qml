@@ -1,0 +1,407 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import BlurhashImage
+import Sorvel.Shell
+import Sorvel.Library
+
+// The page of one album: the wide layout (a 300 high header of cover, name, artist and info line that
+// fades as it scrolls away, then Play and Shuffle, the tracks and "More by") in a window of regular
+// width, the track-list layout (a compact header, the tracks, the count and duration, "More by") in a
+// narrow one. "Album not found" when the store has no such album; a spinner while a sync runs and the
+// album has no tracks yet. A click on a track plays the album from it.
+Control {
+    id: page
+    padding: 0
+    property var activeView
+    property IconTable icons
+    property QtObject appState: null
+    property RouteManager routes: null
+    readonly property string heading: album.state === "ready" ? album.title : ""
+    readonly property string navigationTitle: heading
+    readonly property bool wide: album.isWide(Window.width)
+
+    AlbumPageModel {
+        id: album
+        appState: page.appState
+        routes: page.routes
+        albumId: page.activeView ? page.activeView.id : ""
+        artistId: page.activeView ? page.activeView.artistId : undefined
+    }
+
+    background: Rectangle { color: page.palette.base }
+
+    // Header fade: smoothstep of the share of the header still visible.
+    function fade(r) { return r <= 0 ? 0 : (r > 1 ? 1 : r * r * (3 - 2 * r)) }
+
+    contentItem: Item {
+        EmptyState {
+            objectName: "albumNotFound"
+            anchors.fill: parent
+            visible: album.state === "notFound"
+            icons: page.icons
+            title: qsTr("Album not found")
+            symbol: "square.stack"
+        }
+
+        BusyIndicator {
+            objectName: "albumLoading"
+            anchors.centerIn: parent
+            running: album.state === "loading"
+            visible: running
+        }
+
+        ListView {
+            id: list
+            objectName: page.wide ? "albumWideLayout" : "albumTrackListLayout"
+            anchors.fill: parent
+            visible: album.state === "ready"
+            model: album.tracks
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            reuseItems: true
+            ScrollBar.vertical: ScrollBar {}
+            readonly property real headerShare: page.wide ? (300 - (contentY - originY)) / 300 : 1
+
+            header: page.wide ? wideHeader : compactHeader
+            footer: footerComponent
+
+            section.property: "discNumber"
+            section.criteria: ViewSection.FullString
+            section.delegate: Item {
+                required property string section
+                width: ListView.view.width
+                height: album.discCount > 1 ? 36 : 0
+                Label {
+                    anchors.left: parent.left
+                    anchors.leftMargin: 20
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 4
+                    visible: album.discCount > 1
+                    text: qsTr("Disc %1").arg(parent.section)
+                    font.weight: Font.DemiBold
+                    opacity: 0.65
+                }
+            }
+
+            delegate: ItemDelegate {
+                id: row
+                required property int index
+                required property string trackId
+                required property string title
+                required property string artists
+                required property string duration
+                required property int indexNumber
+                required property bool favorite
+                objectName: "albumTrack:" + index
+                width: ListView.view.width
+                height: 44
+                leftPadding: 20
+                rightPadding: 20
+                highlighted: page.activeView && page.activeView.highlightedTrackId === trackId && !page.wide
+                Accessible.name: title
+                onClicked: album.playFrom(index)
+
+                contentItem: RowLayout {
+                    spacing: 12
+                    Label {
+                        Layout.preferredWidth: album.leadingItemWidth
+                        horizontalAlignment: Text.AlignRight
+                        visible: album.showTrackNumber
+                        text: row.indexNumber > 0 ? row.indexNumber : ""
+                        opacity: 0.65
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 0
+                        Label {
+                            Layout.fillWidth: true
+                            text: row.title
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            visible: album.showArtistLabel
+                            text: row.artists
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            opacity: 0.65
+                            font.pixelSize: Math.round(page.font.pixelSize * 0.85)
+                        }
+                    }
+                    IconImage {
+                        visible: row.favorite
+                        name: page.icons.name("heart.fill")
+                        color: page.palette.highlight
+                        sourceSize: Qt.size(14, 14)
+                    }
+                    Label {
+                        text: row.duration
+                        opacity: 0.65
+                    }
+                }
+            }
+        }
+    }
+
+    AlbumMenu {
+        id: pageMenu
+        objectName: "albumPageMenu"
+        icons: page.icons
+        appState: page.appState
+        albumId: album.albumId
+        showDownload: true
+        showGoToArtist: page.wide && album.albumArtistId !== ""
+        showGrouping: album.canGroupByMovement
+        grouping: album.groupByMovement
+        onGoToArtistRequested: album.goToAlbumArtist()
+        onGroupingToggled: (group) => album.groupByMovement = group
+    }
+
+    // Play, Shuffle and the "More…" menu, in both layouts.
+    component Actions: RowLayout {
+        spacing: 12
+        SecondaryButton {
+            objectName: "albumPlayButton"
+            Layout.preferredWidth: 1
+            text: qsTr("Play")
+            icon.name: page.icons.name("play.fill")
+            onClicked: album.play()
+        }
+        SecondaryButton {
+            objectName: "albumShuffleButton"
+            Layout.preferredWidth: 1
+            text: qsTr("Shuffle")
+            icon.name: page.icons.name("shuffle")
+            onClicked: album.shuffle()
+        }
+        ToolButton {
+            id: more
+            objectName: "albumMoreButton"
+            text: qsTr("More…")
+            display: AbstractButton.IconOnly
+            icon.name: page.icons.name("ellipsis")
+            icon.color: page.palette.highlight
+            Accessible.name: text
+            ToolTip.visible: hovered
+            ToolTip.delay: 600
+            ToolTip.text: text
+            onClicked: pageMenu.popup(more, 0, more.height)
+        }
+    }
+
+    component Cover: Item {
+        id: coverRoot
+        property real side: 220
+        width: side
+        height: side
+        BlurhashImage {
+            objectName: "albumPageCover"
+            anchors.fill: parent
+            source: album.artworkSource
+            blurhash: album.blurhash
+            // Rounded where the scene graph has shaders (the software renderer shows square corners).
+            layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
+            layer.effect: OpacityMask {
+                maskSource: Rectangle { width: coverRoot.width; height: coverRoot.height; radius: 8 }
+            }
+        }
+    }
+
+    Component {
+        id: wideHeader
+        Column {
+            width: ListView.view.width
+            spacing: 0
+            Item {
+                id: band
+                width: parent.width
+                height: 300
+                clip: true
+                readonly property real f: page.fade(list.headerShare)
+
+                Rectangle { anchors.fill: parent; color: page.palette.mid }
+                // The decoded hash is square: as wide as the band, centred, the rest clipped.
+                BlurhashImage {
+                    anchors.centerIn: parent
+                    width: parent.width
+                    height: parent.width
+                    visible: album.blurhash !== ""
+                    blurhash: album.blurhash
+                    opacity: band.f
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: "transparent" }
+                        GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.4) }
+                    }
+                }
+                RowLayout {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    anchors.margins: 20
+                    spacing: 20
+                    opacity: band.f
+                    Cover { side: 220 }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignBottom
+                        spacing: 12
+                        ColumnLayout {
+                            spacing: 4
+                            Label {
+                                objectName: "albumTitle"
+                                Layout.fillWidth: true
+                                text: album.title
+                                textFormat: Text.PlainText
+                                color: "white"
+                                elide: Text.ElideRight
+                                font.pixelSize: Math.round(page.font.pixelSize * 2.2)
+                                font.weight: Font.Bold
+                                style: Text.Raised
+                                styleColor: Qt.rgba(0, 0, 0, 0.4)
+                            }
+                            Label {
+                                objectName: "albumArtist"
+                                Layout.fillWidth: true
+                                text: album.artistName
+                                textFormat: Text.PlainText
+                                color: Qt.rgba(1, 1, 1, 0.9)
+                                elide: Text.ElideRight
+                                font.pixelSize: Math.round(page.font.pixelSize * 1.25)
+                                font.weight: Font.Medium
+                            }
+                        }
+                        Label {
+                            objectName: "albumInfoLine"
+                            Layout.fillWidth: true
+                            text: album.infoLine
+                            color: Qt.rgba(1, 1, 1, 0.75)
+                            font.weight: Font.Medium
+                            elide: Text.ElideRight
+                        }
+                    }
+                }
+            }
+            Rectangle { width: parent.width; height: 1; color: page.palette.mid; opacity: 0.5 }
+            Actions {
+                x: 20
+                width: parent.width - 40
+                height: 64
+            }
+        }
+    }
+
+    Component {
+        id: compactHeader
+        Column {
+            width: ListView.view.width
+            spacing: 12
+            topPadding: 20
+            bottomPadding: 8
+            RowLayout {
+                x: 20
+                width: parent.width - 40
+                spacing: 16
+                Cover { side: 140 }
+                ColumnLayout {
+                    Layout.fillWidth: true
+                    Layout.alignment: Qt.AlignBottom
+                    spacing: 4
+                    Label {
+                        objectName: "albumTitle"
+                        Layout.fillWidth: true
+                        text: album.title
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        elide: Text.ElideRight
+                        font.pixelSize: Math.round(page.font.pixelSize * 1.25)
+                        font.weight: Font.DemiBold
+                    }
+                    Label {
+                        objectName: "albumArtist"
+                        Layout.fillWidth: true
+                        text: album.artistName
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        color: page.palette.highlight
+                        TapHandler {
+                            enabled: album.albumArtistId !== ""
+                            onTapped: album.goToAlbumArtist()
+                        }
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        visible: album.releaseYear > 0
+                        text: album.releaseYear
+                        opacity: 0.65
+                    }
+                }
+            }
+            Actions {
+                x: 20
+                width: parent.width - 40
+            }
+        }
+    }
+
+    Component {
+        id: footerComponent
+        Column {
+            width: ListView.view.width
+            topPadding: 12
+            bottomPadding: 20
+            spacing: 8
+            Label {
+                objectName: "albumCountLine"
+                x: 20
+                visible: !page.wide
+                text: album.infoLine
+                opacity: 0.65
+            }
+            Label {
+                objectName: "albumMoreBy"
+                x: 20
+                topPadding: 12
+                visible: album.otherAlbumCount > 0
+                text: album.moreByTitle
+                textFormat: Text.PlainText
+                font.weight: Font.DemiBold
+                opacity: 0.65
+            }
+            ListView {
+                id: moreBy
+                objectName: "albumMoreByList"
+                x: 20
+                width: parent.width - 40
+                height: visible ? 150 + 60 : 0
+                visible: album.otherAlbumCount > 0
+                orientation: ListView.Horizontal
+                spacing: 16
+                clip: true
+                model: album.otherAlbums
+                snapMode: ListView.SnapToItem
+                delegate: AlbumCell {
+                    required albumId
+                    required title
+                    required favorite
+                    required artworkSource
+                    required blurhash
+                    required dragData
+                    required property string yearLine
+                    objectName: "moreByCell:" + albumId
+                    coverSide: 150
+                    icons: page.icons
+                    secondLine: yearLine
+                    onActivated: if (page.routes) page.routes.navigate(page.routes.destination(Destination.Album, albumId, album.albumArtistId))
+                }
+            }
+        }
+    }
+}
