@@ -514,6 +514,20 @@ void foldFunction(sqlite3_context* context, int, sqlite3_value** values)
     sqlite3_result_text(context, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
 }
 
+// sorvel_nfc(text): the text in canonical composition, so that BINARY order is the order of its code
+// points whatever form the server sent; NULL stays NULL.
+void nfcFunction(sqlite3_context* context, int, sqlite3_value** values)
+{
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+    const QByteArray composed =
+        QString::fromUtf8(text, sqlite3_value_bytes(values[0])).normalized(QString::NormalizationForm_C).toUtf8();
+    sqlite3_result_text(context, composed.constData(), int(composed.size()), SQLITE_TRANSIENT);
+}
+
 } // namespace
 
 void registerFoldFunction(sqlite3* db)
@@ -521,6 +535,8 @@ void registerFoldFunction(sqlite3* db)
     // sorvel_fold(text): the text as foldedForMatch gives it, for searches that ignore case and accents.
     sqlite3_create_function(db, "sorvel_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
                             foldFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "sorvel_nfc", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                            nfcFunction, nullptr, nullptr);
 }
 
 Store::Store(const QString& path, std::function<void(const StoreChange&)> announce)

@@ -41,6 +41,7 @@
 #include <QQuickWindow>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 
 using namespace sorvel;
@@ -157,6 +158,8 @@ public:
         if (!shootPlaylistsAndCollections(root, window, theme))
             return false;
         if (!shootAlbums(root, window, theme))
+            return false;
+        if (!shootArtistScreens(root, window, theme))
             return false;
         if (!shootPlaying(root, window, theme))
             return false;
@@ -365,6 +368,72 @@ private:
         save(window, QStringLiteral("album-narrow-%1.png").arg(theme));
         window->resize(1280, 800);
         root.routeManager().albumsStack()->pop();
+        root.routeManager().select(shell::Section::Home);
+        return true;
+    }
+
+    static QQuickItem* findVisible(QQuickItem* item, QLatin1String name)
+    {
+        if (!item || !item->isVisible())
+            return nullptr;
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (auto* found = findVisible(child, name))
+                return found;
+        return nullptr;
+    }
+
+    /// Waits until the page named `pageName` shows and its artwork has loaded (or failed); saves it.
+    void shootVisible(QQuickWindow* window, const char* pageName, const QString& file)
+    {
+        std::function<bool(QQuickItem*)> loading = [&](QQuickItem* item) {
+            // Loading, or loaded and still fading in.
+            const int status = item->property("status").toInt();
+            if (item->objectName() == QLatin1String("artwork") && (status == 2 || (status == 1 && item->opacity() < 1)))
+                return true;
+            for (QQuickItem* child : item->childItems())
+                if (loading(child))
+                    return true;
+            return false;
+        };
+        const auto ready = [&] {
+            QQuickItem* page = findVisible(window->contentItem(), QLatin1String(pageName));
+            QQuickItem* pages = findVisible(window->contentItem(), QLatin1String("pages"));
+            return page && !loading(page) && !(pages && pages->property("busy").toBool());
+        };
+        while (!ready())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        save(window, file);
+    }
+
+    /// An artist page, a genre page and the Library page in a narrow window.
+    bool shootArtistScreens(app::AppRoot& root, QQuickWindow* window, const QString& theme)
+    {
+        auto& store = root.appState().persistence().store();
+        // The artist with a backdrop and the most albums.
+        model::FetchRequest artists = model::FetchRequest::of(model::Entity::Artist);
+        artists.sortBy = QStringLiteral("artist.backdrop_image_tag IS NULL, "
+                                        "(SELECT COUNT(*) FROM albums AS a WHERE a.artist_id = artist.pk) DESC, artist.pk");
+        artists.limit = 1;
+        const auto artist = store.fetch<model::Artist>(artists);
+        model::FetchRequest genres = model::FetchRequest::of(model::Entity::Genre);
+        genres.sortBy = QStringLiteral("(SELECT COUNT(*) FROM album_genres AS ag WHERE ag.genre_id = genre.pk) DESC");
+        genres.limit = 1;
+        const auto genre = store.fetch<model::Genre>(genres);
+        if (artist.empty() || !artist.front().id || genre.empty() || !genre.front().name)
+            return false;
+        root.routeManager().select(shell::Section::Artists);
+        root.routeManager().navigate(shell::ActiveView::artist(*artist.front().id));
+        shootVisible(window, "artistFlick", QStringLiteral("artist-%1.png").arg(theme));
+        root.routeManager().navigate(shell::ActiveView::genre(*genre.front().name));
+        shootVisible(window, "genreFlick", QStringLiteral("genre-%1.png").arg(theme));
+        root.routeManager().artistsStack()->popTo(0);
+        const QSize size = window->size();
+        window->resize(640, 800);
+        root.routeManager().select(shell::Section::Library);
+        shootVisible(window, "libraryFlick", QStringLiteral("library-narrow-%1.png").arg(theme));
+        window->resize(size);
         root.routeManager().select(shell::Section::Home);
         return true;
     }

@@ -44,17 +44,17 @@ Loader {
     }
 
     Component { id: homePage; PlaceholderPage { icons: page.icons; heading: qsTr("Home"); symbol: "house"; detail: qsTr("Recently added albums, your favourites and what you played last.") } }
-    Component { id: libraryPage; PlaceholderPage { icons: page.icons; heading: qsTr("Library"); symbol: "music.note"; detail: qsTr("Artists, albums, songs, genres, playlists and collections in one place.") } }
-    Component { id: artistsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Artists"); symbol: "music.mic"; detail: qsTr("Every artist in your enabled libraries.") } }
+    Component { id: libraryPage; LibraryPage { icons: page.icons; appState: page.appState; routes: page.routes } }
+    Component { id: artistsPage; ArtistsPage { icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: albumsPage; AlbumsPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: songsPage; SongsPage { appState: page.appState } }
     Component { id: playlistsPage; PlaylistsScreen { icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: collectionsPage; CollectionsScreen { icons: page.icons; appState: page.appState; routes: page.routes } }
-    Component { id: genresPage; PlaceholderPage { icons: page.icons; heading: qsTr("Genres"); symbol: "guitars"; detail: qsTr("Browse your music by genre.") } }
+    Component { id: genresPage; GenresPage { icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: downloadsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Downloads"); symbol: "arrow.down.circle"; detail: qsTr("Songs kept on this computer for listening offline.") } }
-    Component { id: artistPage; PlaceholderPage { icons: page.icons; heading: qsTr("Artist"); symbol: "music.mic"; detail: qsTr("The artist's albums and songs.") } }
+    Component { id: artistPage; ArtistPage { icons: page.icons; appState: page.appState; routes: page.routes; artistId: page.activeView ? page.activeView.id : "" } }
     Component { id: playlistPage; PlaylistPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
-    Component { id: genrePage; PlaceholderPage { icons: page.icons; heading: page.activeView ? page.activeView.id : ""; symbol: "guitars"; detail: qsTr("The albums of this genre.") } }
+    Component { id: genrePage; GenrePage { icons: page.icons; appState: page.appState; routes: page.routes; genreName: page.activeView ? page.activeView.id : "" } }
     Component { id: albumPage; AlbumPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: favoriteAlbumsPage; FavoriteAlbumsPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: favoriteTracksPage; PlaceholderPage { icons: page.icons; heading: qsTr("Favorite songs"); symbol: "heart"; detail: qsTr("The songs you marked as favourites.") } }

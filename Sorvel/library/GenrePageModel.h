@@ -1,0 +1,53 @@
+#pragma once
+// The genre page: the genre found by its name (ignoring case and accents), its albums in the enabled
+// libraries, and Play and Shuffle over all of the genre's albums.
+
+#include "Sorvel/library/LibraryRows.h"
+#include "Sorvel/library/ScreenModel.h"
+
+#include <QAbstractItemModel>
+
+#include <memory>
+
+namespace sorvel::library {
+
+class GenrePageModel : public ScreenModel {
+    Q_OBJECT
+    QML_ELEMENT
+    /// The name the page was opened with, as it came.
+    Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
+    /// The name capitalised word by word.
+    Q_PROPERTY(QString heading READ heading NOTIFY nameChanged)
+    /// False while no genre has the name: the page shows "No albums found".
+    Q_PROPERTY(bool found READ found NOTIFY foundChanged)
+    Q_PROPERTY(QAbstractItemModel* albums READ albums NOTIFY listsChanged)
+public:
+    explicit GenrePageModel(QObject* parent = nullptr);
+    ~GenrePageModel() override;
+
+    QString name() const { return m_name; }
+    void setName(const QString& name);
+    QString heading() const;
+    bool found() const { return m_genres && m_genres->rowCount() > 0; }
+    AlbumListModel* albums() const { return m_albums.get(); }
+    GenreListModel* genres() const { return m_genres.get(); }
+
+    /// The first matching genre's albums from every library, by sort name; nothing without a genre.
+    Q_INVOKABLE void play();
+    Q_INVOKABLE void shuffle();
+
+signals:
+    void nameChanged();
+    void foundChanged();
+    void listsChanged();
+
+protected:
+    void rebuild() override;
+
+private:
+    QString m_name;
+    std::unique_ptr<GenreListModel> m_genres;
+    std::unique_ptr<AlbumListModel> m_albums;
+};
+
+} // namespace sorvel::library

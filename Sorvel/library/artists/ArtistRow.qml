@@ -1,0 +1,54 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import BlurhashImage
+
+// One artist of a list: the round picture and the name. The whole row, the empty space included,
+// takes the click.
+ItemDelegate {
+    id: row
+    required property string name
+    required property url artwork
+    required property string blurhash
+    implicitHeight: 52
+    leftPadding: 12
+    rightPadding: 12
+    Accessible.name: name
+    background: Rectangle {
+        color: row.down || row.hovered ? Qt.rgba(row.palette.highlight.r, row.palette.highlight.g, row.palette.highlight.b, 0.12) : "transparent"
+        radius: 6
+    }
+
+    contentItem: RowLayout {
+        spacing: 12
+        Item {
+            Layout.preferredWidth: 40
+            Layout.preferredHeight: 40
+            Layout.alignment: Qt.AlignVCenter
+            clip: true
+            BlurhashImage {
+                anchors.fill: parent
+                source: row.artwork
+                blurhash: row.blurhash
+            }
+            // The circle: a ring in the list's colour covers the square's corners (no shader needed,
+            // so it draws with every scene graph backend).
+            Rectangle {
+                anchors.centerIn: parent
+                width: parent.width + 20
+                height: width
+                radius: width / 2
+                color: "transparent"
+                border.width: 10
+                border.color: row.palette.window
+            }
+        }
+        Label {
+            objectName: "artistName"
+            Layout.fillWidth: true
+            text: row.name
+            elide: Text.ElideRight
+            maximumLineCount: 1
+        }
+    }
+}

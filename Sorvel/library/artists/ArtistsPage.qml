@@ -1,0 +1,48 @@
+import QtQuick
+import QtQuick.Controls
+import Sorvel.Shell
+import Sorvel.Library
+
+// The Artists destination: every artist of the enabled libraries with an album; a row opens its page.
+Control {
+    id: page
+    padding: 0
+    property QtObject appState: null
+    property RouteManager routes: null
+    required property IconTable icons
+    property string heading: qsTr("Artists")
+
+    ArtistsScreenModel {
+        id: screen
+        appState: page.appState
+    }
+
+    contentItem: Item {
+        ListView {
+            id: list
+            objectName: "artistsList"
+            anchors.fill: parent
+            anchors.margins: 8
+            visible: count > 0
+            clip: true
+            model: screen.artists
+            reuseItems: true
+            ScrollBar.vertical: ScrollBar {}
+            delegate: ArtistRow {
+                objectName: "artistRow"
+                required property string artistId
+                width: ListView.view.width
+                onClicked: if (page.routes) page.routes.navigate(page.routes.destination(Destination.Artist, artistId))
+            }
+        }
+        EmptyState {
+            objectName: "artistsEmpty"
+            anchors.fill: parent
+            visible: list.count === 0
+            icons: page.icons
+            title: qsTr("No artists")
+            symbol: "music.mic"
+            description: qsTr("It looks like your library doesn't have any artists.")
+        }
+    }
+}

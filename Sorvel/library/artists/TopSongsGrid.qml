@@ -1,0 +1,102 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import BlurhashImage
+import Sorvel.Shell
+
+// The artist's most played songs in columns of four, side by side, scrolling sideways and coming to
+// rest at a column's edge. A click plays the list from that song; the playing song is tinted.
+GridView {
+    id: grid
+    required property IconTable icons
+    /// The page's model: plays and queues the songs, tells the playing one.
+    required property QtObject page
+    readonly property int rows: Math.min(count, 4)
+
+    flow: GridView.FlowTopToBottom
+    cellWidth: 302
+    cellHeight: 56
+    implicitHeight: rows * cellHeight
+    leftMargin: 16
+    rightMargin: 16
+    clip: true
+    snapMode: GridView.SnapToRow
+    boundsBehavior: Flickable.StopAtBounds
+    flickableDirection: Flickable.HorizontalFlick
+    interactive: contentWidth > width
+
+    delegate: ItemDelegate {
+        id: row
+        objectName: "topSongRow"
+        required property int index
+        required property string trackId
+        required property string title
+        required property string subtitle
+        required property url artwork
+        required property string blurhash
+        required property bool lastInColumn
+        readonly property bool current: trackId.length > 0 && trackId === grid.page.currentTrackId
+        width: 300
+        height: grid.cellHeight
+        padding: 0
+        leftPadding: 4
+        Accessible.name: title
+        background: Rectangle {
+            color: row.down || row.hovered ? Qt.rgba(row.palette.highlight.r, row.palette.highlight.g, row.palette.highlight.b, 0.12) : "transparent"
+            radius: 4
+        }
+        onClicked: grid.page.playTopSong(index)
+
+        TapHandler {
+            acceptedButtons: Qt.RightButton
+            onTapped: menu.popup()
+        }
+        Menu {
+            id: menu
+            MenuItem { text: qsTr("Details"); icon.name: grid.icons.name("info.circle"); onTriggered: grid.page.showDetails(row.index) }
+            MenuSeparator {}
+            MenuItem { text: qsTr("Play next"); icon.name: grid.icons.name("text.line.first.and.arrowtriangle.forward"); onTriggered: grid.page.playNext(row.index) }
+            MenuItem { text: qsTr("Play later"); icon.name: grid.icons.name("text.line.last.and.arrowtriangle.forward"); onTriggered: grid.page.playLater(row.index) }
+        }
+
+        contentItem: RowLayout {
+            spacing: 10
+            Item {
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
+                Layout.alignment: Qt.AlignVCenter
+                clip: true
+                BlurhashImage { anchors.fill: parent; source: row.artwork; blurhash: row.blurhash }
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                spacing: 0
+                Item { Layout.fillHeight: true }
+                Label {
+                    objectName: "topSongTitle"
+                    Layout.fillWidth: true
+                    text: row.title
+                    elide: Text.ElideRight
+                    color: row.current ? row.palette.highlight : row.palette.windowText
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: row.subtitle
+                    elide: Text.ElideRight
+                    opacity: 0.65
+                    font.pixelSize: Math.round(row.font.pixelSize * 0.85)
+                    color: row.current ? row.palette.highlight : row.palette.windowText
+                }
+                Item { Layout.fillHeight: true }
+                Rectangle {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 1
+                    color: row.palette.mid
+                    opacity: 0.5
+                    visible: !row.lastInColumn
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sorvel.Shell
+import Sorvel.Library
+
+// The page of one genre: its name capitalised, Play and Shuffle over all of its albums, then its albums
+// in the enabled libraries; "No albums found" while no genre has the name.
+Control {
+    id: page
+    padding: 0
+    property QtObject appState: null
+    property RouteManager routes: null
+    required property IconTable icons
+    property string genreName
+    readonly property string heading: genre.heading
+    readonly property string navigationTitle: genre.heading
+
+    GenrePageModel {
+        id: genre
+        objectName: "genrePageModel"
+        appState: page.appState
+        name: page.genreName
+    }
+
+    contentItem: ColumnLayout {
+        spacing: 0
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            EmptyState {
+                objectName: "genreNotFound"
+                anchors.fill: parent
+                visible: !genre.found
+                icons: page.icons
+                title: qsTr("No albums found")
+                symbol: "magnifyingglass"
+            }
+
+            Flickable {
+                id: flick
+                objectName: "genreFlick"
+                anchors.fill: parent
+                visible: genre.found
+                contentWidth: width
+                contentHeight: column.implicitHeight + 32
+                boundsBehavior: Flickable.StopAtBounds
+                clip: true
+                ScrollBar.vertical: ScrollBar {}
+
+                ColumnLayout {
+                    id: column
+                    x: 16
+                    y: 16
+                    width: flick.width - 32
+                    spacing: 16
+                    PlayShuffleRow {
+                        Layout.fillWidth: true
+                        icons: page.icons
+                        onPlayRequested: genre.play()
+                        onShuffleRequested: genre.shuffle()
+                    }
+                    AlbumGrid {
+                        objectName: "genreAlbums"
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: implicitHeight
+                        scrolls: false
+                        icons: page.icons
+                        appState: page.appState
+                        routes: page.routes
+                        secondaryTitle: "artist"
+                        model: genre.albums
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import Sorvel.Shell
+import Sorvel.Library
+
+// The Genres destination: the genres of the enabled libraries by name; a row opens the genre's page.
+Control {
+    id: page
+    padding: 0
+    property QtObject appState: null
+    property RouteManager routes: null
+    required property IconTable icons
+    property string heading: qsTr("Genres")
+
+    GenresScreenModel {
+        id: screen
+        appState: page.appState
+    }
+
+    contentItem: ListView {
+        id: list
+        objectName: "genresList"
+        clip: true
+        model: screen.genres
+        reuseItems: true
+        topMargin: 8
+        bottomMargin: 8
+        ScrollBar.vertical: ScrollBar {}
+        delegate: ItemDelegate {
+            id: genreRow
+            objectName: "genreRow"
+            required property string name
+            required property string title
+            width: ListView.view.width
+            leftPadding: 24
+            text: title
+            Accessible.name: title
+            background: Rectangle {
+                color: genreRow.down || genreRow.hovered ? Qt.rgba(genreRow.palette.highlight.r, genreRow.palette.highlight.g, genreRow.palette.highlight.b, 0.12) : "transparent"
+            }
+            onClicked: if (page.routes) page.routes.navigate(page.routes.destination(Destination.Genre, name))
+        }
+    }
+}

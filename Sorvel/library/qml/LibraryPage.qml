@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sorvel.Shell
+import Sorvel.Library
+
+// The Library destination: links to the library's screens, then the most recently added albums.
+Control {
+    id: page
+    padding: 0
+    property QtObject appState: null
+    property RouteManager routes: null
+    required property IconTable icons
+    property string heading: qsTr("Library")
+
+    LibraryPageModel {
+        id: library
+        appState: page.appState
+    }
+
+    contentItem: Flickable {
+        id: flick
+        objectName: "libraryFlick"
+        contentWidth: width
+        contentHeight: column.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        clip: true
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            x: 16
+            y: 8
+            width: flick.width - 32
+            spacing: 0
+
+            Repeater {
+                model: library.links
+                delegate: ColumnLayout {
+                    required property var modelData
+                    required property int index
+                    Layout.fillWidth: true
+                    spacing: 0
+                    Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: page.palette.mid; opacity: 0.5; visible: index === 0 }
+                    LibraryLink {
+                        objectName: "libraryLink"
+                        Layout.fillWidth: true
+                        icons: page.icons
+                        label: modelData.label
+                        symbol: modelData.symbol
+                        onClicked: if (page.routes) page.routes.navigate(page.routes.destination(modelData.kind))
+                    }
+                    Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: page.palette.mid; opacity: 0.5 }
+                }
+            }
+
+            AlbumGrid {
+                scrolls: false
+                icons: page.icons
+                appState: page.appState
+                secondaryTitle: "artist"
+                objectName: "recentAlbums"
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                Layout.preferredHeight: implicitHeight
+                model: library.recentAlbums
+                routes: page.routes
+            }
+        }
+    }
+}

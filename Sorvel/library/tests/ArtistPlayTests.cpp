@@ -1,0 +1,135 @@
+// The genre page's and the top songs' plays through a signed-in app state against the test server:
+// what the player is handed and the source recorded.
+
+#include "Sorvel/library/GenrePageModel.h"
+#include "Sorvel/library/artists/ArtistPageModel.h"
+#include "Sorvel/model/SorvelQuery.h"
+#include "Sorvel/model/Store.h"
+#include "Sorvel/session/AppState.h"
+#include "Sorvel/session/SessionState.h"
+#include "Sorvel/session/SyncManager.h"
+#include "Sorvel/session/tests/SyncFixture.h"
+#include "server-client/CredentialStore.h"
+
+#include <QSet>
+#include <QSignalSpy>
+#include <QUuid>
+
+using namespace sorvel;
+using namespace sorvel::library;
+using model::Entity;
+using playback::PlayingBackFrom;
+
+namespace {
+
+class LibraryPlays : public session::testing::SyncFixture {
+protected:
+    void SetUp() override
+    {
+        SyncFixture::SetUp();
+        session.reset();   // the app state makes its own
+        service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        session::AppStateEnvironment env;
+        env.session = environment();
+        env.keychainService = service;
+        app = std::make_unique<session::AppState>(env);
+        QCoro::waitFor(app->signIn(*credentials));
+        ASSERT_NE(app->sessionState(), nullptr);
+        QCoro::waitFor(app->sessionState()->syncManager()->sync());
+    }
+    void TearDown() override
+    {
+        app.reset();
+        QCoro::waitFor(client::CredentialStore{service}.remove());
+        SyncFixture::TearDown();
+    }
+    model::Store& store() { return persistence->store(); }
+    playback::PlaybackManager& playback() { return app->sessionState()->playbackManager(); }
+
+    QString service;
+    std::unique_ptr<session::AppState> app;
+};
+
+TEST_F(LibraryPlays, TheGenrePagePlaysTheGenresAlbumsOfEveryLibraryWithTheGenreAsSource)
+{
+    const auto libraries = store().libraries();
+    ASSERT_GE(libraries.size(), 2u);
+    // A genre with albums in two libraries; the second library is then turned off.
+    std::optional<model::Genre> shared;
+    QString off;
+    for (const auto& genre : store().fetch<model::Genre>(model::FetchRequest::of(Entity::Genre))) {
+        auto request = model::FetchRequest::of(Entity::Album);
+        request.predicate = {QStringLiteral("album.pk IN (SELECT ag.album_id FROM album_genres AS ag JOIN genres AS g "
+                                            "ON g.pk = ag.genre_id WHERE g.name = ?)"),
+                             {*genre.name}};
+        QSet<QString> in;
+        for (const auto& album : store().fetch<model::Album>(request))
+            in.insert(album.libraryId.value_or(QString{}));
+        if (in.size() >= 2) {
+            shared = genre;
+            off = *in.begin();
+            break;
+        }
+    }
+    ASSERT_TRUE(shared) << "no genre spans two libraries";
+    store().setLibraryEnabled(off, false);
+
+    GenrePageModel page;
+    page.setAppStateObject(app.get());
+    page.setName(shared->name->toUpper());
+    ASSERT_TRUE(page.found());
+    for (int row = 0; row < page.albums()->rowCount(); ++row)
+        EXPECT_NE(page.albums()->record(row)->libraryId, off) << "the grid keeps to the enabled libraries";
+
+    page.play();
+    const QStringList handed = session::testing::handedOver(playback());
+    QSet<QString> fromLibraries;
+    for (const auto& track : store().tracks(handed))
+        fromLibraries.insert(track.libraryId.value_or(QString{}));
+    EXPECT_TRUE(fromLibraries.contains(off)) << "the turned-off library's albums play too";
+    EXPECT_EQ(playback().playingBackFrom(), PlayingBackFrom::genre(*shared->name));
+}
+
+TEST_F(LibraryPlays, ATopSongPlaysTheListFromItsPositionWithoutASource)
+{
+    // An artist's tracks, the first three played 3, 2 and 1 times.
+    const auto artists = store().fetch<model::Artist>(model::FetchRequest::of(Entity::Artist));
+    ASSERT_FALSE(artists.empty());
+    const QString artistId = *artists.front().id;
+    ArtistPageModel page;
+    page.setAppStateObject(app.get());
+    page.setArtistId(artistId);
+    auto request = model::SorvelQuery{store()}.libraryScopedFetchRequest(
+        Entity::Track, {QStringLiteral("album.artist_id IN (SELECT pk FROM artists WHERE id = ?)"), {artistId}},
+        QStringLiteral("track.pk"));
+    const auto tracks = store().fetch<model::Track>(request);
+    ASSERT_GE(tracks.size(), 3u);
+    // Played more than any other of the artist's tracks, in this order.
+    qint64 most = 0;
+    for (int row = 0; row < page.topSongs()->rowCount(); ++row)
+        most = std::max(most, page.topSongs()->track(row)->playCount);
+    QSignalSpy refreshed{page.topSongs(), &model::LiveQueryModel::refreshed};
+    for (int i = 0; i < 3; ++i) {
+        const QString id = *tracks[std::size_t(i)].id;
+        for (qint64 plays = store().track(id)->playCount; plays < most + 3 - i; ++plays)
+            ASSERT_TRUE(store().recordPlay(id, model::PlaybackHistory::Kind::None, std::nullopt, QDateTime::currentDateTimeUtc()));
+    }
+    const auto topThree = [&] {
+        QStringList ids;
+        for (int row = 0; row < std::min(3, page.topSongs()->rowCount()); ++row)
+            ids << page.topSongs()->track(row)->id.value_or(QString{});
+        return ids;
+    };
+    const QStringList expected{*tracks[0].id, *tracks[1].id, *tracks[2].id};
+    while (topThree() != expected)
+        ASSERT_TRUE(refreshed.wait(5000));
+
+    page.playTopSong(1);
+    const QStringList handed = session::testing::handedOver(playback());
+    ASSERT_GE(handed.size(), 3);
+    EXPECT_EQ(handed.mid(0, 3), expected);
+    EXPECT_EQ(playback().player().currentItem()->id, *tracks[1].id);
+    EXPECT_EQ(playback().playingBackFrom(), PlayingBackFrom::nothing());
+}
+
+} // namespace

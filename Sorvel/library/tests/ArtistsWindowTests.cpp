@@ -1,0 +1,162 @@
+// The artist, genre and library screens in the real window, reached by clicks as a person does, over
+// the demo library and over an empty one.
+
+#include "Sorvel/app/tests/WindowFixture.h"
+
+#include "Sorvel/shell/RouteManager.h"
+#include "Sorvel/shell/SidebarModel.h"
+
+#include <QTest>
+
+using namespace sorvel;
+
+namespace {
+
+class ArtistsWindow : public app::testing::WindowFixture {
+protected:
+    QStringList serverArguments() const override { return arguments; }
+
+    void openMainWindow()
+    {
+        auto* gate = openSignedIn();
+        ASSERT_TRUE(gate);
+        ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+    }
+
+    /// The page the selected section shows: its top pushed page, else its root page (a Loader).
+    QQuickItem* shownPage() const
+    {
+        for (int i = 0; i < shell::RouteManager::StackCount; ++i) {
+            QQuickItem* host = find(("navigationHost" + std::to_string(i)).c_str());
+            if (!host || !host->property("current").toBool())
+                continue;
+            QQuickItem* pages = findItem(host, QLatin1String("pages"));
+            return pages && pages->property("depth").toInt() > 0 ? pages->property("currentItem").value<QQuickItem*>()
+                                                                 : findItem(host, QLatin1String("rootPage"));
+        }
+        return nullptr;
+    }
+    QString heading() const
+    {
+        QQuickItem* page = shownPage();
+        return page ? page->property("heading").toString() : QString{};
+    }
+    /// Waits for the StackView to finish its transition.
+    void settle()
+    {
+        for (int i = 0; i < shell::RouteManager::StackCount; ++i) {
+            QQuickItem* host = find(("navigationHost" + std::to_string(i)).c_str());
+            if (!host || !host->property("current").toBool())
+                continue;
+            QQuickItem* pages = findItem(host, QLatin1String("pages"));
+            ASSERT_TRUE(pages);
+            ASSERT_TRUE(waitUntil(pages, SIGNAL(busyChanged()), [&] { return !pages->property("busy").toBool(); }));
+        }
+    }
+    /// Clicks the sidebar row labelled `label`.
+    void clickSidebar(const char* label)
+    {
+        auto* sidebar = &root->sidebarModel();
+        std::string name;
+        for (int i = 0; i < sidebar->rowCount(); ++i)
+            if (sidebar->index(i).data(shell::SidebarModel::LabelRole).toString() == QLatin1String(label)) {
+                const QString id = sidebar->index(i).data(shell::SidebarModel::CustomizationIdRole).toString();
+                name = ("sidebarRow:" + (id.isEmpty() ? QString::fromLatin1(label) : id)).toStdString();
+            }
+        ASSERT_FALSE(name.empty()) << label;
+        QQuickItem* item = nullptr;
+        while (!(item = find(name.c_str())))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        click(item);
+    }
+    /// The first visible item whose name starts with `name` on the shown page, once the page lays one out.
+    QQuickItem* waitForItem(const char* name)
+    {
+        QQuickItem* found = nullptr;
+        while (!(found = visibleItem(shownPage(), QLatin1String(name))))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return found;
+    }
+    static QQuickItem* visibleItem(QQuickItem* item, QLatin1String name)
+    {
+        if (!item || !item->isVisible())
+            return nullptr;
+        if (item->objectName().startsWith(name) && item->width() > 0)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (auto* found = visibleItem(child, name))
+                return found;
+        return nullptr;
+    }
+
+    QStringList arguments{QStringLiteral("--demo")};
+};
+
+TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturns)
+{
+    openMainWindow();
+    clickSidebar("Artists");
+    EXPECT_EQ(heading(), QStringLiteral("Artists"));
+    QQuickItem* row = waitForItem("artistRow");
+    const QString name = row->property("name").toString();
+    ASSERT_FALSE(name.isEmpty());
+    click(row);
+    settle();
+    EXPECT_EQ(heading(), name);
+    auto* artist = shownPage()->findChild<QObject*>(QStringLiteral("artistPageModel"));
+    ASSERT_TRUE(artist);
+    EXPECT_TRUE(artist->property("found").toBool());
+    QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+    settle();
+    EXPECT_EQ(heading(), QStringLiteral("Artists"));
+
+    clickSidebar("Genres");
+    row = waitForItem("genreRow");
+    const QString title = row->property("title").toString();
+    click(row);
+    settle();
+    EXPECT_EQ(heading(), title);
+    auto* genre = shownPage()->findChild<QObject*>(QStringLiteral("genrePageModel"));
+    ASSERT_TRUE(genre);
+    EXPECT_TRUE(genre->property("found").toBool());
+    EXPECT_TRUE(waitForItem("albumCell"));
+
+    // A narrow window shows the Library section: seven links above the newest albums.
+    window->resize(640, 800);
+    auto* sidebar = &root->sidebarModel();
+    ASSERT_TRUE(waitUntil(sidebar, SIGNAL(regularChanged()), [&] { return !sidebar->regular(); }));
+    clickSidebar("Library");
+    EXPECT_EQ(heading(), QStringLiteral("Library"));
+    EXPECT_TRUE(waitForItem("albumCell"));
+    click(waitForItem("libraryLink"));
+    settle();
+    EXPECT_EQ(heading(), QStringLiteral("Artists"));
+}
+
+class EmptyArtistsWindow : public ArtistsWindow {
+protected:
+    QStringList serverArguments() const override
+    {
+        return {QStringLiteral("--tracks"), QStringLiteral("0"), QStringLiteral("--albums"), QStringLiteral("0"),
+                QStringLiteral("--artists"), QStringLiteral("0"), QStringLiteral("--playlists"), QStringLiteral("0"),
+                QStringLiteral("--collections"), QStringLiteral("0")};
+    }
+};
+
+TEST_F(EmptyArtistsWindow, AnEmptyLibraryShowsItsEmptyStates)
+{
+    openMainWindow();
+    clickSidebar("Artists");
+    QQuickItem* empty = waitForItem("artistsEmpty");
+    EXPECT_EQ(findItem(empty, QLatin1String("emptyStateTitle"))->property("text").toString(), QStringLiteral("No artists"));
+    root->routeManager().navigate(shell::ActiveView::genre(QStringLiteral("hip hop")));
+    settle();
+    EXPECT_EQ(heading(), QStringLiteral("Hip Hop"));
+    empty = waitForItem("genreNotFound");
+    EXPECT_EQ(findItem(empty, QLatin1String("emptyStateTitle"))->property("text").toString(), QStringLiteral("No albums found"));
+    root->routeManager().navigate(shell::ActiveView::artist(QStringLiteral("nobody")));
+    settle();
+    EXPECT_TRUE(waitForItem("artistLoading"));
+}
+
+} // namespace
