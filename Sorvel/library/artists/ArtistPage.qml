@@ -11,6 +11,7 @@ import Sorvel.Library
 Control {
     id: page
     padding: 0
+    background: Rectangle { color: page.palette.base }
     property QtObject appState: null
     property RouteManager routes: null
     required property IconTable icons
@@ -62,7 +63,7 @@ Control {
 
                 Rectangle {
                     anchors.fill: parent
-                    color: Qt.rgba(page.palette.window.r, page.palette.window.g, page.palette.window.b, 0.85)
+                    color: Qt.rgba(page.palette.base.r, page.palette.base.g, page.palette.base.b, 0.85)
                 }
                 BlurhashImage {
                     objectName: "artistBackdrop"

@@ -40,7 +40,7 @@ ItemDelegate {
                 radius: width / 2
                 color: "transparent"
                 border.width: 10
-                border.color: row.palette.window
+                border.color: row.palette.base
             }
         }
         Label {

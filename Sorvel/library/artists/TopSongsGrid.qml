@@ -17,8 +17,9 @@ GridView {
     cellWidth: 302
     cellHeight: 56
     implicitHeight: rows * cellHeight
-    leftMargin: 16
-    rightMargin: 16
+    // The margins scroll with the columns; with the rows' own padding the first cover lines up with the page's 16.
+    header: Item { width: 12; height: 1 }
+    footer: Item { width: 16; height: 1 }
     clip: true
     snapMode: GridView.SnapToRow
     boundsBehavior: Flickable.StopAtBounds

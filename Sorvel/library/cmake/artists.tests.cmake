@@ -1,5 +1,5 @@
 sorvel_add_gtest(NAME sorvel_library_artists_tests
-  SOURCES tests/ArtistsFixture.h tests/ArtistScreensTests.cpp
+  SOURCES tests/LibraryFixture.h tests/ArtistScreensTests.cpp
   LIBS sorvel_library Qt6::Test)
 sorvel_add_gtest(NAME sorvel_library_artists_window_tests
   SOURCES tests/ArtistsWindowTests.cpp

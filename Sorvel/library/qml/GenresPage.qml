@@ -7,6 +7,7 @@ import Sorvel.Library
 Control {
     id: page
     padding: 0
+    background: Rectangle { color: page.palette.base }
     property QtObject appState: null
     property RouteManager routes: null
     required property IconTable icons

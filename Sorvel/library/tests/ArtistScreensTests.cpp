@@ -1,7 +1,7 @@
 // The artist page's, Artists screen's, genre page's and Library page's requests and live lists over a
 // store with two libraries, one disabled.
 
-#include "ArtistsFixture.h"
+#include "LibraryFixture.h"
 
 #include "Sorvel/library/GenrePageModel.h"
 #include "Sorvel/library/LibraryPageModel.h"
@@ -23,7 +23,7 @@ QT_END_NAMESPACE
 
 using namespace sorvel;
 using namespace sorvel::library;
-using namespace sorvel::library::artists_testing;
+using namespace sorvel::library::testing;
 
 namespace {
 
@@ -56,7 +56,7 @@ protected:
         return out;
     }
 
-    LibraryStore fixture;
+    ArtistsStore fixture;
 };
 
 TEST_F(ArtistScreens, TheFourArtistQueriesKeepToTheirLibrariesAndOrders)
@@ -89,7 +89,7 @@ TEST_F(ArtistScreens, TopSongsAreCutAtTwenty)
 {
     std::vector<model::TrackUpsert> many;
     for (int i = 0; i < 25; ++i)
-        many.push_back(track(QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), "blue",
+        many.push_back(creditedTrack(QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), "blue",
                              {QStringLiteral("Joni")}, 100 - i, i + 3));
     store().upsertTracks(QStringLiteral("lib"), many, day(0));
     const QStringList top = ids<model::Track>(topTracksRequest(query(), QStringLiteral("ar-joni")));
@@ -138,7 +138,7 @@ TEST_F(ArtistScreens, GenresMatchByEqualityIgnoringCaseAndAccentsNeverAsAPattern
 TEST_F(ArtistScreens, GenreAlbumsSortByCodePointsMissingSortNamesFirstTiesInStoreOrder)
 {
     auto named = [](const char* id, const char* sortName) {
-        auto a = album(id, id, nullptr, 0, {QStringLiteral("R&B")});
+        auto a = creditedAlbum(id, id, nullptr, 0, {QStringLiteral("R&B")});
         a.sortName = sortName ? std::optional<QString>{QString::fromUtf8(sortName)} : std::nullopt;
         return a;
     };
@@ -156,7 +156,7 @@ TEST_F(ArtistScreens, TheLibraryPageShowsTheSixtyNewestAlbums)
 {
     std::vector<model::AlbumUpsert> page;
     for (int i = 0; i < 61; ++i)
-        page.push_back(album(QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), "N", nullptr,
+        page.push_back(creditedAlbum(QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), "N", nullptr,
                              0, {}, 100 + i));
     store().upsertAlbums(QStringLiteral("lib"), page, day(0));
     const QStringList recent = ids<model::Album>(recentAlbumsRequest(query()));
