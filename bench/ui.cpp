@@ -1,10 +1,14 @@
 // bench_ui: syncs a 100,000-track library from the test server once (signed in through the app state,
 // credentials in the Secret Service), then starts `sorvel` on it and measures
 //   cold_start_ms  from starting the process to the first frame of the signed-in main window;
-//   idle_rss_mb    its resident memory after 10 s idle on Home.
+//   idle_rss_mb    its resident memory after 10 s idle on Home;
+//   albums_10k_first_frame_ms  in the app's own window (in this process), from a click's selecting the
+//                  Albums section to the first frame that shows its grid over the 10,000 albums.
 // Run it with the test services: bash scripts/with-test-services.sh build/bench/bench_ui
 
+#include "AppRoot.h"
 #include "DemoRun.h"
+#include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Store.h"
@@ -20,8 +24,11 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
 #include <QTimer>
 
 #include <spdlog/spdlog.h>
@@ -69,13 +76,69 @@ double residentMegabytes(qint64 pid)
     return -1;
 }
 
+QQuickItem* findItem(QQuickItem* item, QLatin1String name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (auto* found = findItem(child, name))
+            return found;
+    return nullptr;
+}
+
+/// The signed-in window over the synced library, Home shown; then the Albums section is selected and
+/// the time to the first frame showing its filled grid is taken. -1 when it never showed.
+qint64 albumsFirstFrameMs()
+{
+    model::PersistenceManager persistence{model::PersistenceManager::defaultPath()};
+    model::Settings settings{model::Settings::defaultPath()};
+    auto environment = session::AppStateEnvironment::standard(persistence, settings);
+    environment.session.publishMpris = false;
+    environment.session.audioOutput = QStringLiteral("null");
+    app::AppRoot root{environment, app::AppRoot::Options{false}};
+    QQmlApplicationEngine engine;
+    if (!root.load(engine))
+        return -1;
+    QQuickWindow* window = root.window();
+    window->resize(1280, 800);
+    window->show();
+    root.setReady();
+    QCoro::waitFor(root.appState().start());
+    const auto shown = [&](const char* name) {
+        QQuickItem* item = findItem(window->contentItem(), QLatin1String(name));
+        return item && item->isVisible() ? item : nullptr;
+    };
+    if (!app::tools::waitUntil(window, SIGNAL(frameSwapped()), [&] { return shown("mainView") != nullptr; }))
+        return -1;
+
+    QElapsedTimer clock;
+    clock.start();
+    root.routeManager().select(shell::Section::Albums);
+    const auto filled = [&] {
+        QQuickItem* grid = shown("albumsGrid");
+        QQuickItem* cells = grid ? grid->property("contentItem").value<QQuickItem*>() : nullptr;
+        return grid && grid->property("count").toInt() == 10000 && cells && !cells->childItems().isEmpty();
+    };
+    // The grid makes its cells while the frame is polished, so the first frame after which they
+    // exist is the first that shows them.
+    while (true) {
+        QSignalSpy swapped{window, SIGNAL(frameSwapped())};
+        if (!swapped.wait(30000))
+            return -1;
+        if (filled())
+            return clock.elapsed();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     app::tools::PrivateHome home;
     qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication application{argc, argv};
+    QApplication application{argc, argv};
     QCoreApplication::setOrganizationName(QStringLiteral("Sorvel"));
     QCoreApplication::setApplicationName(QStringLiteral("Sorvel"));
     spdlog::set_level(spdlog::level::warn);
@@ -127,6 +190,9 @@ int main(int argc, char** argv)
     std::printf("idle_rss_mb %.1f MB\n", residentMegabytes(app.processId()));
     app.terminate();
     app.waitForFinished(10000);
+
+    std::printf("albums_10k_first_frame_ms %lld ms\n", static_cast<long long>(albumsFirstFrameMs()));
+    std::fflush(stdout);
     QCoro::waitFor(client::CredentialStore{}.remove());
     return 0;
 }
