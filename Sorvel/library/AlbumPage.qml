@@ -6,6 +6,7 @@ import Qt5Compat.GraphicalEffects
 import BlurhashImage
 import Sorvel.Shell
 import Sorvel.Library
+import Sorvel.Tracks
 
 // The page of one album: the wide layout (a 300 high header of cover, name, artist and info line that
 // fades as it scrolls away, then Play and Shuffle, the tracks and "More by") in a window of regular
@@ -53,20 +54,30 @@ Control {
             visible: running
         }
 
+        Loader {
+            id: layout
+            anchors.fill: parent
+            active: album.state === "ready"
+            sourceComponent: page.wide ? wideLayout : trackListLayout
+        }
+    }
+
+    // The wide layout: the header band, then Play and Shuffle, the tracks as buttons by disc and
+    // "More by"; no in-list search, no highlight and no grouping by movement.
+    Component {
+        id: wideLayout
         ListView {
             id: list
-            objectName: page.wide ? "albumWideLayout" : "albumTrackListLayout"
-            anchors.fill: parent
-            visible: album.state === "ready"
+            objectName: "albumWideLayout"
             model: album.tracks
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             reuseItems: true
             ScrollBar.vertical: ScrollBar {}
-            readonly property real headerShare: page.wide ? (300 - (contentY - originY)) / 300 : 1
+            readonly property real headerShare: (300 - (contentY - originY)) / 300
 
-            header: page.wide ? wideHeader : compactHeader
-            footer: footerComponent
+            header: wideHeader
+            footer: moreBySection
 
             section.property: "discNumber"
             section.criteria: ViewSection.FullString
@@ -100,7 +111,6 @@ Control {
                 height: 44
                 leftPadding: 20
                 rightPadding: 20
-                highlighted: page.activeView && page.activeView.highlightedTrackId === trackId && !page.wide
                 Accessible.name: title
                 onClicked: album.playFrom(index)
 
@@ -144,6 +154,60 @@ Control {
                     }
                 }
             }
+        }
+    }
+
+    // The track-list layout: the shared track list under a compact header.
+    Component {
+        id: trackListLayout
+        TrackList {
+            objectName: "albumTrackListLayout"
+            appState: page.appState
+            icons: page.icons
+            routes: page.routes
+            source: TrackListModel.Album
+            sourceId: album.albumId
+            showTrackNumber: album.showTrackNumber
+            showArtistLabel: album.showArtistLabel
+            allowGroupingByMovement: album.groupByMovement
+            highlightedTrackId: page.activeView && page.activeView.highlightedTrackId ? page.activeView.highlightedTrackId : ""
+            releaseYear: album.releaseYear
+            // The page plays: from the row's position in the page's order.
+            playsOnActivate: false
+            onTrackActivated: (trackId, position) => album.playFrom(position)
+            onPlay: album.play()
+            onShuffle: album.shuffle()
+            header: Component {
+                Item {
+                    implicitHeight: trackListHeader.implicitHeight
+                    TrackListHeader {
+                        id: trackListHeader
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        coverSource: album.artworkSource
+                        blurhash: album.blurhash
+                        title: album.title
+                        hasArtist: true
+                        artistId: album.albumArtistId
+                        artistName: album.artistName
+                        appState: page.appState
+                        routes: page.routes
+                    }
+                    ToolButton {
+                        id: compactMore
+                        objectName: "albumMoreButton"
+                        anchors.top: parent.top
+                        anchors.right: parent.right
+                        text: qsTr("More…")
+                        display: AbstractButton.IconOnly
+                        icon.name: page.icons.name("ellipsis")
+                        icon.color: page.palette.highlight
+                        Accessible.name: text
+                        onClicked: pageMenu.popup(compactMore, 0, compactMore.height)
+                    }
+                }
+            }
+            footer: moreBySection
         }
     }
 
@@ -214,6 +278,7 @@ Control {
     Component {
         id: wideHeader
         Column {
+            id: wideHeaderRoot
             width: ListView.view.width
             spacing: 0
             Item {
@@ -221,7 +286,7 @@ Control {
                 width: parent.width
                 height: 300
                 clip: true
-                readonly property real f: page.fade(list.headerShare)
+                readonly property real f: page.fade(wideHeaderRoot.ListView.view.headerShare)
 
                 Rectangle { anchors.fill: parent; color: page.palette.mid }
                 // The decoded hash is square: as wide as the band, centred, the rest clipped.
@@ -297,74 +362,14 @@ Control {
         }
     }
 
+    // "More by" the album artist: a row of the artist's other albums.
     Component {
-        id: compactHeader
+        id: moreBySection
         Column {
-            width: ListView.view.width
-            spacing: 12
-            topPadding: 20
-            bottomPadding: 8
-            RowLayout {
-                x: 20
-                width: parent.width - 40
-                spacing: 16
-                Cover { side: 140 }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    Layout.alignment: Qt.AlignBottom
-                    spacing: 4
-                    Label {
-                        objectName: "albumTitle"
-                        Layout.fillWidth: true
-                        text: album.title
-                        textFormat: Text.PlainText
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 2
-                        elide: Text.ElideRight
-                        font.pixelSize: Math.round(page.font.pixelSize * 1.25)
-                        font.weight: Font.DemiBold
-                    }
-                    Label {
-                        objectName: "albumArtist"
-                        Layout.fillWidth: true
-                        text: album.artistName
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        color: page.palette.highlight
-                        TapHandler {
-                            enabled: album.albumArtistId !== ""
-                            onTapped: album.goToAlbumArtist()
-                        }
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        visible: album.releaseYear > 0
-                        text: album.releaseYear
-                        opacity: 0.65
-                    }
-                }
-            }
-            Actions {
-                x: 20
-                width: parent.width - 40
-            }
-        }
-    }
-
-    Component {
-        id: footerComponent
-        Column {
-            width: ListView.view.width
+            width: parent ? parent.width : 0
             topPadding: 12
             bottomPadding: 20
             spacing: 8
-            Label {
-                objectName: "albumCountLine"
-                x: 20
-                visible: !page.wide
-                text: album.infoLine
-                opacity: 0.65
-            }
             Label {
                 objectName: "albumMoreBy"
                 x: 20

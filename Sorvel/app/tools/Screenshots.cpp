@@ -361,7 +361,10 @@ private:
         save(window, QStringLiteral("album-wide-%1.png").arg(theme));
 
         window->resize(640, 800);
-        QQuickItem* narrow = waitForItem(window, "albumTrackListLayout", [](QQuickItem* l) { return l->property("count").toInt() > 0; });
+        QQuickItem* narrow = waitForItem(window, "albumTrackListLayout", [](QQuickItem* l) {
+            auto* tracks = l->property("model").value<QObject*>();
+            return tracks && tracks->property("loaded").toBool() && tracks->property("trackCount").toInt() > 0;
+        });
         if (!narrow)
             return false;
         waitForArtwork(narrow);
