@@ -76,18 +76,6 @@ double residentMegabytes(qint64 pid)
     return -1;
 }
 
-QQuickItem* findItem(QQuickItem* item, QLatin1String name)
-{
-    if (!item)
-        return nullptr;
-    if (item->objectName() == name)
-        return item;
-    for (QQuickItem* child : item->childItems())
-        if (auto* found = findItem(child, name))
-            return found;
-    return nullptr;
-}
-
 /// The signed-in window over the synced library, Home shown; then the Albums section is selected and
 /// the time to the first frame showing its filled grid is taken. -1 when it never showed.
 qint64 albumsFirstFrameMs()
@@ -107,7 +95,7 @@ qint64 albumsFirstFrameMs()
     root.setReady();
     QCoro::waitFor(root.appState().start());
     const auto shown = [&](const char* name) {
-        QQuickItem* item = findItem(window->contentItem(), QLatin1String(name));
+        QQuickItem* item = app::tools::findItem(window->contentItem(), QLatin1String(name));
         return item && item->isVisible() ? item : nullptr;
     };
     if (!app::tools::waitUntil(window, SIGNAL(frameSwapped()), [&] { return shown("mainView") != nullptr; }))

@@ -1,9 +1,10 @@
 #pragma once
 // What the screenshot tool and the UI benchmark share: a private home folder for the app's files, the
-// test server started beside it, and waiting on a signal until a state holds.
+// test server started beside it, waiting on a signal until a state holds, and finding a named item.
 
 #include <QObject>
 #include <QProcess>
+#include <QQuickItem>
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -46,6 +47,19 @@ template <class Done> bool waitUntil(QObject* sender, const char* signal, Done d
             return done();
     }
     return true;
+}
+
+/// The item named `name` in the tree under `item` (itself included), depth first; none when absent.
+inline QQuickItem* findItem(QQuickItem* item, QLatin1String name)
+{
+    if (!item)
+        return nullptr;
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (auto* found = findItem(child, name))
+            return found;
+    return nullptr;
 }
 
 } // namespace sorvel::app::tools

@@ -197,17 +197,7 @@ private:
         });
     }
 
-    static QQuickItem* findItem(QQuickItem* item, QLatin1String name)
-    {
-        if (!item)
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (auto* found = findItem(child, name))
-                return found;
-        return nullptr;
-    }
+    static QQuickItem* findItem(QQuickItem* item, QLatin1String name) { return app::tools::findItem(item, name); }
 
     /// An album playing, with the now-playing bar and the up-next pane; then paused, the pane hidden.
     bool shootPlaying(app::AppRoot& root, QQuickWindow* window, const QString& theme)

@@ -35,7 +35,12 @@ ToolButton {
                 objectName: "albumsSort:" + modelData.order
                 text: modelData.label
                 icon.name: modelData.checked ? button.icons.name("checkmark") : ""
-                onTriggered: if (!modelData.checked) button.chosen(modelData.order)
+                onTriggered: {
+                    // Items a Repeater makes do not close their menu by themselves.
+                    menu.dismiss()
+                    if (!modelData.checked)
+                        button.chosen(modelData.order)
+                }
             }
         }
     }

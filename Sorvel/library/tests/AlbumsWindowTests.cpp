@@ -118,6 +118,43 @@ TEST_F(AlbumsWindowTest, TheAlbumsScreenOpensAnAlbumFromItsGridAndBackReturns)
     EXPECT_EQ(findItem(cell, QLatin1String("albumTitle"))->property("text").toString(), *newest.front().name);
     EXPECT_EQ(findItem(cell, QLatin1String("albumSecondLine"))->property("text").toString(), newest.front().artistName());
 
+    // The cover alone opens the album menu; nothing plays, so "Play next" and "Play later" are disabled.
+    QObject* menu = grid->findChild<QObject*>(QStringLiteral("albumMenu"));
+    ASSERT_TRUE(menu);
+    const auto rightClick = [&](QQuickItem* item) {
+        const QPointF centre = item->mapToScene(QPointF{item->width() / 2, item->height() / 2});
+        QTest::mouseClick(window, Qt::RightButton, {}, centre.toPoint());
+    };
+    rightClick(findItem(cell, QLatin1String("albumTitle")));
+    rightClick(findItem(cell, QLatin1String("albumSecondLine")));
+    EXPECT_FALSE(menu->property("visible").toBool());
+    rightClick(findItem(cell, QLatin1String("albumCover")));
+    ASSERT_TRUE(waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }));
+    const QStringList entries = menuTexts(menu);
+    EXPECT_TRUE(entries.contains(newest.front().isFavorite ? QStringLiteral("Remove as favorite") : QStringLiteral("Mark as favorite")));
+    EXPECT_TRUE(entries.contains(QStringLiteral("Add to collection…")));
+    ASSERT_TRUE(menuItem(menu, QStringLiteral("Play next")));
+    EXPECT_FALSE(menuItem(menu, QStringLiteral("Play next"))->isEnabled());
+    EXPECT_FALSE(menuItem(menu, QStringLiteral("Play later"))->isEnabled());
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil(menu, SIGNAL(visibleChanged()), [&] { return !menu->property("visible").toBool(); }));
+
+    // The sort menu: "Album name" is stored and re-sorts the grid; the first cell is the first by sort name.
+    click(waitForItem("albumsSortButton"));
+    QObject* sortMenu = grid->parent()->findChild<QObject*>(QStringLiteral("albumsSortMenu"));
+    ASSERT_TRUE(sortMenu);
+    ASSERT_TRUE(waitUntil(sortMenu, SIGNAL(openedChanged()), [&] { return sortMenu->property("opened").toBool(); }));
+    EXPECT_EQ(menuTexts(sortMenu), (QStringList{"Recently added", "Album name", "Album artist", "Release"}));
+    click(menuItem(sortMenu, QStringLiteral("Album name")));
+    EXPECT_EQ(settings->value(model::keys::albumsSortOrder), model::AlbumsListOrder::Name);
+    const auto byName = store().fetch<model::Album>(
+        model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.sort_name, album.pk"), 1, 0});
+    ASSERT_TRUE(waitForItem(("albumCell:" + *byName.front().id).toUtf8().constData()));
+    ASSERT_TRUE(waitUntil(sortMenu, SIGNAL(visibleChanged()), [&] { return !sortMenu->property("visible").toBool(); }));
+    settings->setValue(model::keys::albumsSortOrder, model::AlbumsListOrder::DateAdded);
+    cell = waitForItem(("albumCell:" + albumId).toUtf8().constData());
+    ASSERT_TRUE(cell);
+
     click(findItem(cell, QLatin1String("albumTitle")));
     ASSERT_TRUE(settled());
     const auto pushed = root->routeManager().albumsStack()->values();
