@@ -97,25 +97,46 @@ void UpNextModel::setLists(const std::vector<player::SorvelPlayerItem>& upNext,
         endInsertRows();
     }
     emit countChanged();
+    fetchShown();
+}
 
-    // Only the tracks not read yet; the others stay as they are.
-    QSet<QString> listed;
-    QStringList missing;
-    for (const QString& id : m_ids) {
-        if (listed.contains(id))
+void UpNextModel::setVisibleRows(int first, int last)
+{
+    if (last < first)
+        std::swap(first, last);
+    if (first == m_firstShown && last == m_lastShown)
+        return;
+    m_firstShown = std::max(0, first);
+    m_lastShown = std::max(m_firstShown, last);
+    fetchShown();
+}
+
+void UpNextModel::fetchShown(bool again)
+{
+    if (m_ids.empty())
+        return;
+    const int first = std::max(0, m_firstShown - kMargin);
+    const int last = std::min(count() - 1, m_lastShown + kMargin);
+    QSet<QString> near;
+    QStringList wanted;
+    for (int row = first; row <= last; ++row) {
+        const QString& id = m_ids[std::size_t(row)];
+        if (near.contains(id))
             continue;
-        listed.insert(id);
-        if (!m_rows.contains(id))
-            missing << id;
+        near.insert(id);
+        if (again || (!m_rows.contains(id) && !m_reading.contains(id)))
+            wanted << id;
     }
-    for (auto it = m_rows.begin(); it != m_rows.end();) {
-        if (listed.contains(it.key()))
-            ++it;
-        else
-            it = m_rows.erase(it);
+    // Reads far from the view go once there are many; scrolling back reads them again.
+    if (m_rows.size() > kKeptReads) {
+        for (auto it = m_rows.begin(); it != m_rows.end();)
+            it = near.contains(it.key()) ? std::next(it) : m_rows.erase(it);
     }
-    if (!missing.isEmpty())
-        fetch(missing);
+    if (wanted.isEmpty())
+        return;
+    for (const QString& id : wanted)
+        m_reading.insert(id);
+    fetch(wanted);
 }
 
 int UpNextModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
@@ -132,6 +153,8 @@ std::optional<UpNextModel::RowData> UpNextModel::rowData(int row) const
         return std::nullopt;
     return *found;
 }
+
+bool UpNextModel::isRead(int row) const { return m_rows.contains(itemId(row)); }
 
 QVariant UpNextModel::data(const QModelIndex& index, int role) const
 {
@@ -158,6 +181,14 @@ QHash<int, QByteArray> UpNextModel::roleNames() const
             {TitleRole, "title"},           {ArtistsRole, "artists"},
             {DurationTextRole, "durationText"}, {ArtworkSourceRole, "artworkSource"},
             {BlurhashRole, "blurhash"}};
+}
+
+void UpNextModel::setMenuActions(QObject* actions)
+{
+    if (actions == m_menuActions)
+        return;
+    m_menuActions = actions;
+    emit menuActionsChanged();
 }
 
 void UpNextModel::activate(int row)
@@ -211,6 +242,8 @@ void UpNextModel::fetch(QStringList ids)
                 if (!self)
                     return;
                 if (!error.isEmpty()) {
+                    for (const QString& id : ids)
+                        self->m_reading.remove(id);
                     upNextLog()->error("Failed to load data, error={}", error.toStdString());
                     emit self->fetched();
                     return;
@@ -223,15 +256,11 @@ void UpNextModel::fetch(QStringList ids)
 
 void UpNextModel::apply(const QStringList& asked, const QHash<QString, RowData>& rows)
 {
-    QSet<QString> listed(m_ids.begin(), m_ids.end());
     for (const QString& id : asked) {
-        if (!listed.contains(id))
-            continue;
+        m_reading.remove(id);
         const auto found = rows.constFind(id);
-        if (found != rows.constEnd())
-            m_rows.insert(id, *found);
-        else
-            m_rows.remove(id);   // no longer in the store: an empty row
+        // Not in the store (deleted, or not synced yet): an empty row.
+        m_rows.insert(id, found != rows.constEnd() ? std::optional<RowData>(*found) : std::nullopt);
     }
     if (count() > 0)
         emit dataChanged(index(0), index(count() - 1));
@@ -242,15 +271,15 @@ void UpNextModel::onTablesChanged(const model::StoreChange& change)
 {
     if (m_ids.empty() || !change.touches(kReadTables))
         return;
-    QSet<QString> seen;
-    QStringList ids;
-    for (const QString& id : m_ids) {
-        if (!seen.contains(id)) {
-            seen.insert(id);
-            ids << id;
-        }
-    }
-    fetch(ids);
+    // Only the rows near the view are read again; the others are dropped, to be read when shown.
+    const int first = std::max(0, m_firstShown - kMargin);
+    const int last = std::min(count() - 1, m_lastShown + kMargin);
+    QSet<QString> near;
+    for (int row = first; row <= last; ++row)
+        near.insert(m_ids[std::size_t(row)]);
+    for (auto it = m_rows.begin(); it != m_rows.end();)
+        it = near.contains(it.key()) ? std::next(it) : m_rows.erase(it);
+    fetchShown(true);
 }
 
 } // namespace sorvel::nowplaying

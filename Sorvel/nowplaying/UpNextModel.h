@@ -2,8 +2,10 @@
 // The up-next list of the inspector: the explicitly queued items, then the rest of the list being
 // played, in the order the player takes them. A new pair of lists changes only the rows that differ
 // (a skip removes the first row, a queued track inserts one); an unchanged pair changes nothing. The
-// rows' tracks are read with one query on a reader thread, again when the store changes, and a failed
-// read keeps the rows as they were. Activating row r names its item and its offset r + 1. Main thread.
+// tracks of the rows the view shows (and a margin around them) are read with one query on a reader
+// thread, again when the store changes, and a failed read keeps the rows as they were; rows far from
+// the view are not read, so a queue of 100,000 items costs one small read. Activating row r names its
+// item and its offset r + 1. Main thread.
 
 #include "Sorvel/model/Entities.h"
 #include "SorvelPlayer/SorvelPlayerItem.h"
@@ -11,6 +13,8 @@
 #include <QAbstractListModel>
 #include <QHash>
 #include <QMetaObject>
+#include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QThreadPool>
 #include <QUrl>
@@ -28,6 +32,8 @@ class UpNextModel : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the application")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
+    /// What the rows' song menu does (the tracks' SongMenuActions); none: no menu.
+    Q_PROPERTY(QObject* menuActions READ menuActions NOTIFY menuActionsChanged)
 public:
     enum Role {
         TrackIdRole = Qt::UserRole + 1,
@@ -67,6 +73,21 @@ public:
     QString itemId(int row) const;
     /// The track of a row as it shows; none when the track is not in the store (or not read yet).
     std::optional<RowData> rowData(int row) const;
+    /// Whether the row's track has been read (found or not).
+    bool isRead(int row) const;
+    /// How many distinct tracks are kept read.
+    int readCount() const { return int(m_rows.size()); }
+
+    /// Rows read beyond each end of the shown ones, so a scroll finds them read.
+    static constexpr int kMargin = 60;
+    /// Read tracks kept before those far from the view are dropped.
+    static constexpr int kKeptReads = 2000;
+
+    /// The view shows rows `first` to `last`: their tracks (and the margin's) are read when not yet.
+    Q_INVOKABLE void setVisibleRows(int first, int last);
+
+    QObject* menuActions() const { return m_menuActions; }
+    void setMenuActions(QObject* actions);
 
     /// Double click or Return on a row.
     Q_INVOKABLE void activate(int row);
@@ -75,6 +96,7 @@ public:
 
 signals:
     void countChanged();
+    void menuActionsChanged();
     /// Row `offset - 1` was activated while it showed `itemId`.
     void activated(const QString& itemId, int offset);
     /// A read of the rows' tracks finished (also when it failed).
@@ -83,14 +105,20 @@ signals:
 private:
     /// Reads the tracks of `ids` on the reader thread and applies them on the main thread.
     void fetch(QStringList ids);
+    /// Reads the tracks of the shown rows (and the margin's) not read or being read yet; `again`: all of them.
+    void fetchShown(bool again = false);
     void apply(const QStringList& asked, const QHash<QString, RowData>& rows);
     void onTablesChanged(const model::StoreChange& change);
 
     model::PersistenceManager& m_persistence;
     shell::CurrentPlayback* m_playback = nullptr;
+    QPointer<QObject> m_menuActions;
     std::vector<QString> m_ids;          // the rows' items, up-next first
     std::vector<player::SorvelPlayerItem> m_upNext, m_upcoming;
-    QHash<QString, RowData> m_rows;      // by track id; an id missing here shows an empty row
+    // By track id: read and found, or read and not in the store (an empty row); not here: not read.
+    QHash<QString, std::optional<RowData>> m_rows;
+    QSet<QString> m_reading;             // asked for and not answered yet
+    int m_firstShown = 0, m_lastShown = 40;
     QMetaObject::Connection m_queueConnection;
     QThreadPool m_reader;                // one thread; goes first, so no read outlives the model
 };

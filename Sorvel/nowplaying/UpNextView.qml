@@ -2,10 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import BlurhashImage
+import Sorvel.Tracks
 import Sorvel.NowPlaying
 
 // The queue list of the inspector: one row per queued item, in the order the player takes them. A
-// double click or Return on a row plays it.
+// double click or Return on a row plays it; a right click opens the song menu of its track.
 ListView {
     id: list
     required property UpNextModel upNext
@@ -21,12 +22,23 @@ ListView {
     Accessible.name: qsTr("Up Next")
     ScrollBar.vertical: ScrollBar {}
 
+    // Only the rows on screen (and a margin) have their tracks read.
+    function reportShown() {
+        const first = list.indexAt(0, list.contentY)
+        const last = list.indexAt(0, list.contentY + list.height - 1)
+        list.upNext.setVisibleRows(first < 0 ? 0 : first, last < 0 ? first + Math.ceil(list.height / 56) : last)
+    }
+    onContentYChanged: reportShown()
+    onHeightChanged: reportShown()
+    onCountChanged: reportShown()
+
     Keys.onReturnPressed: list.upNext.activate(list.currentIndex)
     Keys.onEnterPressed: list.upNext.activate(list.currentIndex)
 
     delegate: ItemDelegate {
         id: row
         required property int index
+        required property string trackId
         required property bool hasTrack
         required property string title
         required property string artists
@@ -49,9 +61,15 @@ ListView {
         // One area for both, so a double click is seen whatever the row's own button handling does.
         MouseArea {
             anchors.fill: parent
-            onClicked: {
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onClicked: function(mouse) {
                 list.currentIndex = row.index
                 list.forceActiveFocus()
+                // A row whose track is not in the store has no menu.
+                if (mouse.button === Qt.RightButton && row.hasTrack && list.upNext.menuActions) {
+                    songMenu.trackId = row.trackId
+                    songMenu.popup(row, mouse.x, mouse.y)
+                }
             }
             onDoubleClicked: list.upNext.activate(row.index)
         }
@@ -97,5 +115,11 @@ ListView {
                 color: row.highlighted ? row.palette.highlightedText : row.palette.text
             }
         }
+    }
+
+    SongMenu {
+        id: songMenu
+        objectName: "upNextSongMenu"
+        model: list.upNext.menuActions
     }
 }

@@ -1,6 +1,7 @@
 // Renders screens of the real app over the demo library to PNG files, light and dark, at 1280 × 800:
 // the sign-in pages, the first-sync screen, the main window (also while an album plays, with the
-// up-next pane), the lyrics window over the demo's Spanish song (also translated) and the settings panes. Usage: sorvel-screenshots [OUTPUT_FOLDER]
+// up-next pane, also with a row's song menu), the lyrics window over the demo's Spanish song (also
+// translated) and the settings panes. Usage: sorvel-screenshots [OUTPUT_FOLDER]
 // (default: docs/screenshots of the source tree). Needs no display (it renders offscreen).
 
 #include "AppRoot.h"
@@ -39,6 +40,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QTest>
 
 #include <algorithm>
 #include <functional>
@@ -164,6 +166,8 @@ public:
         if (!shootPlaying(root, window, theme))
             return false;
         if (!shootLyrics(root, window, theme))
+            return false;
+        if (!shootQueueMenu(root, window, theme))
             return false;
         if (!shootSettings(window, theme))
             return false;
@@ -428,6 +432,41 @@ private:
         shootVisible(window, "libraryFlick", QStringLiteral("library-narrow-%1.png").arg(theme));
         window->resize(size);
         root.routeManager().select(shell::Section::Home);
+        return true;
+    }
+
+    /// The up-next pane with a row's song menu open (right click), then closed and hidden.
+    bool shootQueueMenu(app::AppRoot& root, QQuickWindow* window, const QString& theme)
+    {
+        auto* session = root.appState().sessionState();
+        auto& store = root.appState().persistence().store();
+        const auto albums = store.fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, {}, 1, 0});
+        if (!session || albums.empty())
+            return false;
+        auto& playback = session->playbackManager();
+        root.appState().play(albums.front(), 0);
+        if (!app::tools::waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrack().has_value(); }))
+            return false;
+        playback.yield(playback::PlayerCommand::pause());
+        playback.waitForCommands();
+        root.appState().setShowUpNextInspector(true);
+        auto* upNext = root.upNext();
+        if (!app::tools::waitUntil(upNext, SIGNAL(fetched()), [&] { return upNext->count() > 2 && upNext->rowData(2).has_value(); }))
+            return false;
+        settle(400);
+        QQuickItem* row = findItem(window->contentItem(), QLatin1String("upNextRow2"));
+        auto* menu = window->findChild<QObject*>(QStringLiteral("upNextSongMenu"));
+        if (!row || !menu) {
+            std::fprintf(stderr, "the up-next rows are not shown\n");
+            return false;
+        }
+        const QPointF at = row->mapToScene(QPointF{row->width() * 0.4, row->height() / 2});
+        QTest::mouseClick(window, Qt::RightButton, {}, at.toPoint());
+        if (!app::tools::waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }))
+            return false;
+        save(window, QStringLiteral("upnext-menu-%1.png").arg(theme));
+        QMetaObject::invokeMethod(menu, "close");
+        root.appState().setShowUpNextInspector(false);
         return true;
     }
 

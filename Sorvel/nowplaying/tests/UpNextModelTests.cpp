@@ -229,3 +229,49 @@ TEST(UpNextRowData, TitleAndArtistFallbacks)
 }
 
 } // namespace
+
+namespace {
+
+using UpNextLargeQueueTest = UpNextModelTest;
+
+TEST_F(UpNextLargeQueueTest, AHundredThousandItemQueueReadsOnlyTheRowsNearTheView)
+{
+    // The store's tracks first, then ids the store does not hold: a read of those rows finds nothing.
+    std::vector<SorvelPlayerItem> upcoming;
+    for (const QString& id : ids)
+        upcoming.push_back(SorvelPlayerItem{id, std::nullopt});
+    for (int i = int(upcoming.size()); i < 100'000; ++i)
+        upcoming.push_back(SorvelPlayerItem{QStringLiteral("%1").arg(i, 32, 16, QLatin1Char('0')), std::nullopt});
+    UpNextModel model(library->persistence());
+    QSignalSpy fetched(&model, &UpNextModel::fetched);
+    model.setLists({}, upcoming);
+    EXPECT_EQ(model.count(), 100'000);
+    while (!model.isRead(0))
+        ASSERT_TRUE(fetched.wait(kGuardMs));
+    EXPECT_TRUE(model.rowData(0));
+    EXPECT_LE(model.readCount(), 41 + UpNextModel::kMargin) << "only the first screen and its margin";
+    EXPECT_FALSE(model.isRead(5'000));
+
+    // The view scrolls to the middle: those rows are read, empty; far rows stay unread.
+    model.setVisibleRows(50'000, 50'012);
+    while (!model.isRead(50'006))
+        ASSERT_TRUE(fetched.wait(kGuardMs));
+    EXPECT_TRUE(model.isRead(50'000 - UpNextModel::kMargin));
+    EXPECT_FALSE(model.rowData(50'006));
+    EXPECT_FALSE(model.data(model.index(50'006), UpNextModel::HasTrackRole).toBool());
+    EXPECT_FALSE(model.isRead(20'000));
+    EXPECT_FALSE(model.isRead(50'012 + UpNextModel::kMargin + 1));
+
+    // A skip removes one row: the rows near the view stay read; only the one that came near is read.
+    const int readsBefore = model.readCount();
+    upcoming.erase(upcoming.begin());
+    model.setLists({}, upcoming);
+    EXPECT_EQ(model.count(), 99'999);
+    EXPECT_TRUE(model.isRead(50'006));
+    const int newlyNear = 50'012 + UpNextModel::kMargin;
+    while (!model.isRead(newlyNear))
+        ASSERT_TRUE(fetched.wait(kGuardMs));
+    EXPECT_EQ(model.readCount(), readsBefore + 1);
+}
+
+} // namespace

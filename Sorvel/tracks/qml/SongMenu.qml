@@ -2,10 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import Sorvel.Tracks
 
-// The menu of one track of a song table; every entry works on trackId.
+// The menu of one track of a song table (or of another list of tracks); every entry works on trackId.
 Menu {
     id: menu
-    required property SongsTableModel model
+    /// A SongsTableModel, or the SongMenuActions of a list that is not a song table.
+    required property QtObject model
     property string trackId
 
     MenuItem { objectName: "menuDownload"; text: qsTr("Download"); onTriggered: menu.model.download(menu.trackId) }

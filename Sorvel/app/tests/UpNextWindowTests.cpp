@@ -1,0 +1,95 @@
+// The up-next pane in the real window over a queue of 100,000 items (the demo library over and over):
+// only the rows near the view are read, also after a jump by the scroll bar, and a right click opens the
+// song menu, whose "Play next" queues the row's track.
+
+#include "WindowFixture.h"
+
+#include "Sorvel/model/FetchRequest.h"
+#include "Sorvel/model/Store.h"
+#include "Sorvel/nowplaying/UpNextModel.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/session/SessionState.h"
+#include "Sorvel/shell/FirstSyncController.h"
+
+#include <QtQuickTest/quicktest.h>
+
+using namespace sorvel;
+using namespace sorvel::app;
+using player::PlaybackStatus;
+
+namespace {
+
+class UpNextWindowTest : public app::testing::WindowFixture {
+protected:
+    QStringList serverArguments() const override { return {QStringLiteral("--demo")}; }
+    playback::PlaybackManager& manager() { return root->appState().sessionState()->playbackManager(); }
+
+};
+
+} // namespace
+
+TEST_F(UpNextWindowTest, AHundredThousandItemQueueReadsTheRowsItShowsAndItsRowsHaveTheSongMenu)
+{
+    open();
+    signIn();
+    start();
+    ASSERT_TRUE(waitForContent("contentView"));
+    auto* gate = window->findChild<shell::FirstSyncController*>();
+    ASSERT_TRUE(gate);
+    ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+
+    const auto library = store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    ASSERT_FALSE(library.empty());
+    std::vector<model::Track> queue;
+    queue.reserve(100'000);
+    for (std::size_t i = 0; queue.size() < 100'000; ++i)
+        queue.push_back(library[i % library.size()]);
+    manager().play(queue, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(playbackStatusChanged()),
+                          [&] { return manager().playbackStatus() == PlaybackStatus::Playing; }));
+    manager().yield(playback::PlayerCommand::pause());
+    manager().waitForCommands();
+
+    click(find("barQueueButton"));
+    auto* list = find("upNextList");
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitUntil(list, SIGNAL(countChanged()), [&] { return list->property("count").toInt() == 99'999; }));
+    nowplaying::UpNextModel* upNext = root->upNext();
+    ASSERT_TRUE(waitUntil(upNext, SIGNAL(fetched()), [&] { return upNext->rowData(0).has_value(); }));
+    EXPECT_LT(upNext->readCount(), 400) << "only the rows near the view are read";
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(window));
+
+    // A press on the scroll bar halfway down jumps there; the rows shown there get their tracks.
+    const auto shownRow = [&] {
+        int row = -1;
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, row), Q_ARG(qreal, 8.0),
+                                  Q_ARG(qreal, list->property("contentY").toDouble() + 28));
+        return row;
+    };
+    const QPointF bar = list->mapToScene(QPointF{list->width() - 3, list->height() / 2});
+    QTest::mouseClick(window, Qt::LeftButton, {}, bar.toPoint());
+    ASSERT_TRUE(waitUntil(list, SIGNAL(contentYChanged()), [&] { return shownRow() >= 40'000; }));
+    const int row = shownRow();
+    ASSERT_LE(row, 60'000);
+    ASSERT_TRUE(waitUntil(upNext, SIGNAL(fetched()), [&] { return upNext->rowData(row).has_value(); }));
+    EXPECT_FALSE(upNext->isRead(row + 20'000)) << "rows far from the view stay unread";
+
+    // A right click on that row opens the song menu; "Play next" queues its track first.
+    auto* rowItem = find(qPrintable(QStringLiteral("upNextRow%1").arg(row)));
+    ASSERT_TRUE(rowItem);
+    auto* menu = find<QObject>("upNextSongMenu");
+    ASSERT_TRUE(menu);
+    const QPointF centre = rowItem->mapToScene(QPointF{rowItem->width() / 2, rowItem->height() / 2});
+    QTest::mouseClick(window, Qt::RightButton, {}, centre.toPoint());
+    ASSERT_TRUE(waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }));
+    EXPECT_EQ(menuTexts(menu), (QStringList{QStringLiteral("Download"), QString(), QStringLiteral("Play next"),
+                                            QStringLiteral("Play later"), QString(), QStringLiteral("Favorite"),
+                                            QStringLiteral("Ignore")}));
+    const QString trackId = upNext->itemId(row);
+    click(menuItem(menu, QStringLiteral("Play next")));
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(queueItemsChanged()), [&] {
+        return !manager().upNextItems().empty() && manager().upNextItems().front().id == trackId;
+    }));
+    ASSERT_TRUE(waitUntil(upNext, SIGNAL(countChanged()), [&] { return upNext->count() == 100'000; }));
+    EXPECT_EQ(upNext->itemId(0), trackId);
+}
