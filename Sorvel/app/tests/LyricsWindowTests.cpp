@@ -1,5 +1,5 @@
-// The lyrics window in the real app over the demo library: its Spanish track plays into a WAV file while
-// the window shows the synchronised lines from the test server, follows the position, seeks to a
+// The lyrics window in the real app over the demo library: its Spanish track plays in real time (into the
+// null sink, which keeps the clock; the WAV sink writes as fast as it can) while the window shows the synchronised lines from the test server, follows the position, seeks to a
 // clicked line, and translates the lines into English on this machine.
 
 #include "WindowFixture.h"
@@ -28,7 +28,6 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        audioOutput = QStringLiteral("wav:") + dir.filePath(QStringLiteral("out.wav"));
         rootOptions.lyricsLanguage = QStringLiteral("en");
     }
 
@@ -116,7 +115,9 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
     clickIn(lyricsWindow, targetLine);
     const double second = double(*lines[target].start / 10'000'000);
     ASSERT_TRUE(waitUntil(&manager(), SIGNAL(elapsedSecondsChanged()), [&] { return manager().elapsedSeconds() >= int(second); }));
-    ASSERT_TRUE(waitUntil(lyrics, SIGNAL(currentIndexChanged()), [&] { return lyrics->currentIndex() == target; }));
+    ASSERT_TRUE(waitUntil(lyrics, SIGNAL(currentIndexChanged()), [&] { return lyrics->currentIndex() == target; }))
+        << "current " << lyrics->currentIndex() << " at " << manager().player().elapsedTime() << " s, status "
+        << int(manager().playbackStatus()) << ", polling " << findIn<QQuickItem>(lyricsWindow, "lyricsTimer");
     EXPECT_DOUBLE_EQ(lyrics->data(lyrics->index(target), LyricsModel::OpacityRole).toDouble(), 1.0);
     EXPECT_DOUBLE_EQ(lyrics->data(lyrics->index(0), LyricsModel::OpacityRole).toDouble(), 0.6);
     auto* list = findIn<QQuickItem>(lyricsWindow, "lyricsList");

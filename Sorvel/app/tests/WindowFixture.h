@@ -90,8 +90,6 @@ protected:
         env.keychainService = service;
         env.cacheDirectory = dir.filePath(QStringLiteral("cache/SorvelCache"));
         env.supportEmail = QStringLiteral("help@example.org");
-        if (!audioOutput.isEmpty())
-            env.session.audioOutput = audioOutput;
         if (!mprisName.isEmpty()) {
             env.session.publishMpris = true;
             env.session.mprisName = mprisName;
@@ -266,8 +264,6 @@ protected:
         options.reporter = nullptr;
         return options;
     }();
-    /// The session's audio output when set ("wav:PATH", …); else the null sink.
-    QString audioOutput;
     /// Publishes the session's MPRIS object as org.mpris.MediaPlayer2.<mprisName> when set.
     QString mprisName;
     QString service;
