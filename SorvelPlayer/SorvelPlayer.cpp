@@ -517,7 +517,9 @@ void SorvelPlayer::setPlaybackStatus(PlaybackStatus status)
         return;
     m_nowPlaying.setPlaybackState(status == PlaybackStatus::Paused ? NowPlayingState::Paused : NowPlayingState::Playing);
     updateNowPlayingPlaybackRate();
-    submit([this](SorvelPlayerDelegate& d) { d.playbackStatusDidChange(playbackStatus()); });
+    // The status that was set, not the one current when the delegate runs: a play that ends before its
+    // delegate heard "playing" would otherwise never be reported as started (nor stopped).
+    submit([status](SorvelPlayerDelegate& d) { d.playbackStatusDidChange(status); });
 }
 
 void SorvelPlayer::handleError(const std::exception_ptr& error, const std::optional<SorvelPlayerItem>& item)

@@ -100,6 +100,13 @@ int main(int argc, char** argv)
         return 1;
     }
     const QByteArray status = statusFile.readAll();
+    if (const QByteArray dump = qgetenv("SORVEL_BENCH_SMAPS"); !dump.isEmpty())
+    {
+        QFile in{QStringLiteral("/proc/%1/smaps").arg(sorvel.processId())};
+        QFile out{QString::fromLocal8Bit(dump)};
+        if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))
+            out.write(in.readAll());
+    }
     std::printf("app_first_sync_s %.3f s\n", firstSync);
     std::printf("app_rss_after_sync_mb %.1f MB\n", statusMb(status, "VmRSS"));
     std::printf("app_rss_anon_mb %.1f MB\n", statusMb(status, "RssAnon"));

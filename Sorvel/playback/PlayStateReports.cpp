@@ -1,6 +1,7 @@
 #include "Sorvel/playback/PlayStateReports.h"
 
 #include "server-client/Client.h"
+#include "SorvelLog/Log.h"
 
 #include <QPointer>
 
@@ -8,6 +9,26 @@
 #include <cmath>
 
 namespace sorvel::playback {
+
+namespace {
+
+const std::shared_ptr<spdlog::logger>& log()
+{
+    static const auto logger = sorvel::log::logger("PlayStateReports");
+    return logger;
+}
+
+const char* kindName(PlayStateReports::Kind kind)
+{
+    switch (kind) {
+    case PlayStateReports::Kind::Start: return "start";
+    case PlayStateReports::Kind::Progress: return "progress";
+    case PlayStateReports::Kind::Stopped: return "stopped";
+    }
+    return "?";
+}
+
+} // namespace
 
 client::PlayState makePlayState(const QString& itemId, const QUuid& playSessionId, const PlayerReportState& state)
 {
@@ -32,8 +53,10 @@ void PlayStateReports::reportPlaybackStart(const std::optional<QString>& itemId,
         return;
     {
         std::lock_guard lock{m_mutex};
-        if (m_started)
+        if (m_started) {
+            SLOG(log(), debug, "start not sent: a play is started", {{"id", itemId->toStdString()}});
             return;
+        }
         m_started = true;
         m_startedItem = itemId;
         m_acceptedItem.reset();
@@ -63,8 +86,10 @@ void PlayStateReports::reportPlaybackStopped(const std::optional<QString>& itemI
         return;
     {
         std::lock_guard lock{m_mutex};
-        if (!m_started)
+        if (!m_started) {
+            SLOG(log(), debug, "stopped not sent: no play is started", {{"id", itemId->toStdString()}});
             return;
+        }
         m_started = false;
         m_startedItem.reset();
     }
@@ -142,9 +167,15 @@ QCoro::Task<> PlayStateReports::send(Pending report)
         case Kind::Stopped: co_await m_client.reportPlaybackStopped(report.body); break;
         }
         accepted = true;
-    } catch (...) {
+    } catch (const std::exception& e) {
         // A lost report is not retried; the next one of the play follows the pairing rule as usual.
+        SLOG(log(), warn, std::string(kindName(report.kind)) + " report lost, error=" + e.what(),
+             {{"id", report.body.itemId.toStdString()}});
+    } catch (...) {
+        SLOG(log(), warn, std::string(kindName(report.kind)) + " report lost", {{"id", report.body.itemId.toStdString()}});
     }
+    if (accepted)
+        SLOG(log(), debug, std::string(kindName(report.kind)) + " report sent", {{"id", report.body.itemId.toStdString()}});
     if (!self)
         co_return;
     if (accepted && report.kind == Kind::Start) {

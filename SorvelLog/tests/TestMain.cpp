@@ -6,6 +6,8 @@
 #include <QGuiApplication>
 #include <QStandardPaths>
 
+#include <spdlog/spdlog.h>
+
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
@@ -15,6 +17,9 @@ int main(int argc, char** argv)
         qputenv("SORVEL_BUILD_DIR", SORVEL_BINARY_DIR);
     if (qEnvironmentVariableIsEmpty("SORVEL_SOURCE_DIR"))
         qputenv("SORVEL_SOURCE_DIR", SORVEL_SOURCE_DIR);
+    // SORVEL_TEST_LOG_LEVEL=debug shows the debug lines of a failing run.
+    if (const QByteArray level = qgetenv("SORVEL_TEST_LOG_LEVEL"); !level.isEmpty())
+        spdlog::set_level(spdlog::level::from_str(level.toStdString()));
     QStandardPaths::setTestModeEnabled(true);
     QGuiApplication app{argc, argv};
     QCoreApplication::setOrganizationName(QStringLiteral("SorvelTests"));

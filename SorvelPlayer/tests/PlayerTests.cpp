@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <future>
+#include <thread>
 
 #include <cmath>
 
@@ -410,4 +411,83 @@ TEST(Player, PreviousWithinThreeSecondsGoesBackOtherwiseRestarts)
     run.player->waitForPendingCommands();
     EXPECT_EQ(run.player->currentItem(), item("0.2:441000"));
     EXPECT_LT(run.player->elapsedTime(), 1.0);
+}
+
+namespace {
+
+// The null output, telling when the player asked it to play out what it holds (the end of the queue).
+class DrainWatchingSink : public AudioSink {
+public:
+    explicit DrainWatchingSink(std::promise<void>& drained) : m_inner(makeNullSink()), m_drained(drained) {}
+    void open() override { m_inner->open(); }
+    bool write(const float* interleaved, int frames) override { return m_inner->write(interleaved, frames); }
+    void flush() override { m_inner->flush(); }
+    void drain() override
+    {
+        m_inner->drain();
+        if (!std::exchange(m_told, true))
+            m_drained.set_value();
+    }
+    void close() override { m_inner->close(); }
+    void interrupt() override { m_inner->interrupt(); }
+    QString name() const override { return QStringLiteral("drain-watching"); }
+
+private:
+    std::unique_ptr<AudioSink> m_inner;
+    std::promise<void>& m_drained;
+    bool m_told = false;
+};
+
+// Holds back its first notification until released, so the player runs ahead of what it has told.
+class LaggingDelegate : public RecordingDelegate {
+public:
+    void release() { m_release.set_value(); }
+
+    void didPlayToEnd(const QString& id) override { lag(); RecordingDelegate::didPlayToEnd(id); }
+    void didMarkAsPlayed(const QString& id) override { lag(); RecordingDelegate::didMarkAsPlayed(id); }
+    void queueDidChange() override { lag(); RecordingDelegate::queueDidChange(); }
+    void currentItemWillChange(const std::optional<QString>& id) override { lag(); RecordingDelegate::currentItemWillChange(id); }
+    void currentItemDidChange(const std::optional<QString>& id) override { lag(); RecordingDelegate::currentItemDidChange(id); }
+    void playbackStatusDidChange(PlaybackStatus s) override { lag(); RecordingDelegate::playbackStatusDidChange(s); }
+    void shuffleModeDidChange(ShuffleMode m) override { lag(); RecordingDelegate::shuffleModeDidChange(m); }
+    void repeatModeDidChange(RepeatMode m) override { lag(); RecordingDelegate::repeatModeDidChange(m); }
+
+private:
+    void lag() { m_released.wait(); }
+    std::promise<void> m_release;
+    std::shared_future<void> m_released{m_release.get_future().share()};
+};
+
+} // namespace
+
+TEST(Player, ADelegateThatLagsBehindStillHearsEveryStatusInOrder)
+{
+    // A play that ends before the delegate heard it start must still be told as started, then stopped:
+    // the server is told of plays from these notifications.
+    QTemporaryDir dir;
+    LaggingDelegate delegate;
+    std::promise<void> drained;
+    SorvelPlayer::Options options;
+    options.sourceFactory = constantSources();
+    options.sink = [&] { return std::make_unique<DrainWatchingSink>(drained); };
+    auto player = std::make_unique<SorvelPlayer>(delegate, dir.filePath("cache"), makeEqualizer(), true, options);
+
+    player->play({item("0.1:4410")}, 0);
+    drained.get_future().wait();
+    // The queue's end follows the drain on the player's thread; the delegate is still held meanwhile.
+    while (player->playbackStatus() != PlaybackStatus::Paused)
+        std::this_thread::yield();
+    delegate.release();
+    ASSERT_TRUE(delegate.waitFor("queueDidChange"));
+    player->waitForPendingCommands();
+
+    const auto events = delegate.events();
+    const auto playing = std::find(events.begin(), events.end(), QStringLiteral("status playing"));
+    const auto ended = std::find(events.begin(), events.end(), QStringLiteral("didPlayToEnd 0.1:4410"));
+    ASSERT_NE(playing, events.end()) << "the delegate never heard the play start";
+    ASSERT_NE(ended, events.end());
+    EXPECT_LT(playing, ended);
+    EXPECT_EQ(std::find(ended, events.end(), QStringLiteral("status paused")) != events.end(), true)
+        << "the end of the queue pauses after the play";
+    player.reset();
 }
