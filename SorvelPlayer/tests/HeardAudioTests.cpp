@@ -210,10 +210,11 @@ TEST(HeardAudio, ThroughTheSoundServerPausesAndTheEndLoseNothing)
         ASSERT_TRUE(delegate.waitFor("queueDidChange"));
         player.waitForPendingCommands();
     }
-    // Everything played has passed the monitor once the monitor has given silence after it.
+    // Everything played has passed the monitor once the monitor has given a second of silence after it
+    // (a shorter run of silence can be a gap the loaded server left while the end is still on its way).
     for (;;) {
         recorded += recorder.readAllStandardOutput();
-        const auto tail = recorded.right(4096 * 8);
+        const auto tail = recorded.right(44100 * 8);
         if (recorded.size() > 8 * 44100 * 3 && tail.count('\0') == tail.size())
             break;
         ASSERT_TRUE(recorder.waitForReadyRead(20000));
