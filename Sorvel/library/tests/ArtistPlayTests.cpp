@@ -132,4 +132,33 @@ TEST_F(LibraryPlays, ATopSongPlaysTheListFromItsPositionWithoutASource)
     EXPECT_EQ(playback().playingBackFrom(), PlayingBackFrom::nothing());
 }
 
+TEST_F(LibraryPlays, TheArtistIsMarkedForDownloadAndUnmarkedAndAMixWithoutGenresPlaysNothing)
+{
+    const auto artists = store().fetch<model::Artist>(model::FetchRequest::of(Entity::Artist));
+    ASSERT_FALSE(artists.empty());
+    ArtistPageModel page;
+    page.setAppStateObject(app.get());
+    page.setArtistId(*artists.front().id);
+    ASSERT_TRUE(page.found());
+    ASSERT_FALSE(page.markedForDownload());
+
+    QSignalSpy changed{&page, &ArtistPageModel::artistChanged};
+    page.download();
+    while (!page.markedForDownload())
+        ASSERT_TRUE(changed.wait(5000));
+    page.removeDownloads();
+    while (page.markedForDownload())
+        ASSERT_TRUE(changed.wait(5000));
+
+    // An artist row without genres: the mix finds nothing and nothing is handed over.
+    store().upsertArtists(*artists.front().libraryId, {model::ArtistUpsert{QStringLiteral("ar-plain"), QStringLiteral("Plain")}},
+                          QDateTime::currentDateTimeUtc());
+    ArtistPageModel plain;
+    plain.setAppStateObject(app.get());
+    plain.setArtistId(QStringLiteral("ar-plain"));
+    ASSERT_TRUE(plain.found());
+    plain.instantMix();
+    EXPECT_EQ(session::testing::handedOver(playback()), QStringList{});
+}
+
 } // namespace

@@ -231,6 +231,13 @@ TEST_F(ArtistScreens, TheArtistsScreenAndTheGenrePageListTheirRows)
     EXPECT_EQ(column(artists.artists(), "name"), (QStringList{"Anna", "Joni"}));
     EXPECT_EQ(column(artists.artists(), "artistId"), (QStringList{"ar-anna", "ar-joni"}));
 
+    // With no enabled library there is no artist to list.
+    store().setLibraryEnabled(QStringLiteral("lib"), false);
+    ArtistsScreenModel none;
+    none.setPersistence(fixture.persistence.get());
+    EXPECT_EQ(none.artists()->rowCount(), 0);
+    store().setLibraryEnabled(QStringLiteral("lib"), true);
+
     GenrePageModel genre;
     genre.setPersistence(fixture.persistence.get());
     genre.setName(QStringLiteral("hip hop"));

@@ -100,7 +100,9 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     QQuickItem* row = waitForItem("artistRow");
     const QString name = row->property("name").toString();
     ASSERT_FALSE(name.isEmpty());
-    click(row);
+    // The empty space after the name (short of the scroll bar) is the row's too.
+    const QPointF end = row->mapToScene(QPointF{row->width() - 40, row->height() / 2});
+    QTest::mouseClick(window, Qt::LeftButton, {}, end.toPoint());
     settle();
     EXPECT_EQ(heading(), name);
     auto* artist = shownPage()->findChild<QObject*>(QStringLiteral("artistPageModel"));
