@@ -6,7 +6,9 @@
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SidebarModel.h"
 
+#include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace sorvel;
 
@@ -108,6 +110,17 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     auto* artist = shownPage()->findChild<QObject*>(QStringLiteral("artistPageModel"));
     ASSERT_TRUE(artist);
     EXPECT_TRUE(artist->property("found").toBool());
+
+    // The wheel over the top songs scrolls the page, not the songs' columns.
+    QQuickItem* flick = waitForItem("artistFlick");
+    QQuickItem* songs = waitForItem("topSongs");
+    const QPointF over = songs->mapToScene(QPointF{songs->width() / 2, songs->height() / 2});
+    QSignalSpy scrolled{flick, SIGNAL(contentYChanged())};
+    QWheelEvent wheel{over, over, QPoint{}, QPoint{0, -240}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false};
+    QCoreApplication::sendEvent(window, &wheel);
+    while (flick->property("contentY").toReal() <= 0)
+        ASSERT_TRUE(scrolled.wait(5000)) << "the page did not scroll";
+    EXPECT_EQ(songs->property("contentX").toReal(), songs->property("originX").toReal());
     QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
     settle();
     EXPECT_EQ(heading(), QStringLiteral("Artists"));
