@@ -24,6 +24,7 @@ PersistenceManager::PersistenceManager(const QString& path, QObject* parent)
         throw StoreError("cannot create the folder " + folder.toStdString());
     m_main = makeConnection();
     migrate(m_main->database());
+    reindexForLocale(m_main->database());
 }
 
 PersistenceManager::~PersistenceManager() = default;
@@ -51,6 +52,7 @@ void PersistenceManager::recreate()
     }
     m_main = makeConnection();
     migrate(m_main->database());
+    reindexForLocale(m_main->database());
     announce(StoreChange{{}, true});
 }
 

@@ -1,9 +1,17 @@
 #include "Sorvel/model/Schema.h"
 
+#include "Sorvel/model/Store.h"
 #include "Sorvel/model/StoreError.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+
+#include <QCollator>
+#include <QLocale>
+#include <QString>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
@@ -297,7 +305,78 @@ BEGIN
 END;
 )sql";
 
-constexpr std::array kMigrations{kVersion1, kVersion2, kVersion3};
+// Names folded for matching (compatibility decomposition, marks removed, case folded), written with
+// every name so a search compares them with instr(). The song orders get the indexes they walk; the
+// title order compares with the locale's collation, whose index is rebuilt when the locale changes.
+constexpr const char* kVersion4 = R"sql(
+ALTER TABLE artists ADD COLUMN name_folded TEXT;
+ALTER TABLE albums ADD COLUMN name_folded TEXT;
+ALTER TABLE tracks ADD COLUMN name_folded TEXT;
+ALTER TABLE playlists ADD COLUMN name_folded TEXT;
+ALTER TABLE collections ADD COLUMN name_folded TEXT;
+UPDATE artists SET name_folded = sorvel_fold(name);
+UPDATE albums SET name_folded = sorvel_fold(name);
+UPDATE tracks SET name_folded = sorvel_fold(name);
+UPDATE playlists SET name_folded = sorvel_fold(name);
+UPDATE collections SET name_folded = sorvel_fold(name);
+
+CREATE TABLE collation_locale (name TEXT NOT NULL);
+INSERT INTO collation_locale (name) VALUES ('');
+CREATE INDEX tracks_name_locale ON tracks(name COLLATE sorvel_locale, pk);
+CREATE INDEX tracks_sort_name ON tracks(sort_name, pk);
+CREATE INDEX tracks_play_count ON tracks(play_count DESC, album_sort_name DESC, index_number);
+CREATE INDEX albums_release ON albums(release_year DESC, premiere_date DESC, sort_name);
+CREATE INDEX albums_artist_release ON albums(artist_id, release_year, premiere_date);
+CREATE INDEX artists_sort_name ON artists(sort_name);
+)sql";
+
+constexpr std::array kMigrations{kVersion1, kVersion2, kVersion3, kVersion4};
+
+void foldFunction(sqlite3_context* context, int, sqlite3_value** values)
+{
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+    const QByteArray folded = foldedForMatch(QString::fromUtf8(text, sqlite3_value_bytes(values[0]))).toUtf8();
+    sqlite3_result_text(context, folded.constData(), static_cast<int>(folded.size()), SQLITE_TRANSIENT);
+}
+
+/// One collator per connection: a connection is used by one thread at a time, a QCollator is not shared.
+/// The locale titles are ordered for. The C locale's collator compares code points only and orders no
+/// numbers by value, so it orders like English instead.
+QLocale collationLocale()
+{
+    const QLocale locale;
+    return locale.language() == QLocale::C ? QLocale{QLocale::English, QLocale::UnitedStates} : locale;
+}
+
+QCollator* makeCollator()
+{
+    auto* collator = new QCollator{collationLocale()};
+    collator->setNumericMode(true);
+    collator->setCaseSensitivity(Qt::CaseInsensitive);
+    return collator;
+}
+
+int localeCompare(void* collator, int leftBytes, const void* left, int rightBytes, const void* right)
+{
+    const QString a = QString::fromUtf8(static_cast<const char*>(left), leftBytes);
+    const QString b = QString::fromUtf8(static_cast<const char*>(right), rightBytes);
+    const int order = static_cast<QCollator*>(collator)->compare(a, b);
+    if (order != 0)
+        return order;
+    // Equal to the collator ("a" and "A"): the bytes decide, so the order is total and stable.
+    return a.compare(b, Qt::CaseSensitive);
+}
+
+void deleteCollator(void* collator) { delete static_cast<QCollator*>(collator); }
+
+QString collationLocaleName()
+{
+    return collationLocale().name();
+}
 
 int userVersion(SQLite::Database& db)
 {
@@ -308,10 +387,38 @@ int userVersion(SQLite::Database& db)
 
 int currentSchemaVersion() { return static_cast<int>(kMigrations.size()); }
 
+void registerFunctions(SQLite::Database& db)
+{
+    sqlite3* handle = db.getHandle();
+    sqlite3_create_function_v2(handle, "sorvel_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction,
+                               nullptr, nullptr, nullptr);
+    sqlite3_create_collation_v2(handle, "sorvel_locale", SQLITE_UTF8, makeCollator(), localeCompare, deleteCollator);
+}
+
+void reindexForLocale(SQLite::Database& db)
+{
+    if (userVersion(db) < 4)
+        return;
+    const std::string wanted = collationLocaleName().toStdString();
+    try {
+        if (db.execAndGet("SELECT name FROM collation_locale").getString() == wanted)
+            return;
+        SQLite::Transaction transaction{db, SQLite::TransactionBehavior::IMMEDIATE};
+        db.exec("REINDEX sorvel_locale");
+        SQLite::Statement update{db, "UPDATE collation_locale SET name = ?"};
+        update.bind(1, wanted);
+        update.exec();
+        transaction.commit();
+    } catch (const SQLite::Exception& e) {
+        throw StoreError(std::string{"rebuilding the title order for the locale failed: "} + e.what());
+    }
+}
+
 void migrate(SQLite::Database& db) { migrate(db, currentSchemaVersion()); }
 
 void migrate(SQLite::Database& db, int target)
 {
+    registerFunctions(db);
     const int found = userVersion(db);
     if (found > currentSchemaVersion())
         throw StoreError("the store was written by a newer version of Sorvel (schema " + std::to_string(found)

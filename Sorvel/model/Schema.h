@@ -11,6 +11,13 @@ int currentSchemaVersion();
 /// Brings `db` up to currentSchemaVersion(), each step in its own transaction that also sets
 /// user_version. Throws StoreError for a store newer than this build or a failed step.
 void migrate(SQLite::Database& db);
+/// Registers what the schema's statements use on a connection: sorvel_fold(text) (the folded form
+/// searches compare) and the collation sorvel_locale (the user's locale, numbers by value, case
+/// ignored). Every connection needs both before it reads or writes the tables.
+void registerFunctions(SQLite::Database& db);
+/// Rebuilds the indexes ordered by sorvel_locale when the locale differs from the one they were built
+/// for. Throws StoreError.
+void reindexForLocale(SQLite::Database& db);
 /// The same, up to `version` only (at most currentSchemaVersion()): for tests of a store left by an
 /// older build.
 void migrate(SQLite::Database& db, int version);

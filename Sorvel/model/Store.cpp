@@ -1,4 +1,5 @@
 #include "Sorvel/model/Store.h"
+#include "Sorvel/model/Schema.h"
 
 #include "Sorvel/model/StoreSql.h"
 
@@ -548,6 +549,7 @@ Store::Store(const QString& path, std::function<void(const StoreChange&)> announ
         // them, and each would otherwise be a malloc.
         sqlite3_db_config(m_db->getHandle(), SQLITE_DBCONFIG_LOOKASIDE, nullptr, 2048, 1024);
         m_db->setBusyTimeout(5000);
+        registerFunctions(*m_db);
         m_db->exec("PRAGMA foreign_keys = ON");
         m_db->exec("PRAGMA journal_mode = WAL");
         // WAL with NORMAL sync: a commit is durable against crashes of the app, and costs no fsync.

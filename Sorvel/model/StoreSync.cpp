@@ -18,6 +18,12 @@ using namespace tables;
 
 namespace {
 
+/// The name as searches compare it (see foldedForMatch); none stays none.
+OptText folded(const OptText& name)
+{
+    return name ? OptText{foldedForMatch(*name)} : std::nullopt;
+}
+
 QStringList pageIds(const auto& page)
 {
     QStringList ids;
@@ -317,13 +323,14 @@ void Store::upsertArtists(const QString& libraryId, const std::vector<ArtistUpse
             }
             auto& s = statement(
                 "INSERT INTO artists (id, library_id, name, sort_name, primary_image_tag, primary_image_blurhash, "
-                "backdrop_image_tag, backdrop_image_blurhash, last_synced, section_sort_letter, sync_hash) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                "backdrop_image_tag, backdrop_image_blurhash, last_synced, section_sort_letter, sync_hash, name_folded) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                 "ON CONFLICT (library_id, id) DO UPDATE SET name = excluded.name, sort_name = excluded.sort_name, "
                 "primary_image_tag = excluded.primary_image_tag, primary_image_blurhash = excluded.primary_image_blurhash, "
                 "backdrop_image_tag = excluded.backdrop_image_tag, "
                 "backdrop_image_blurhash = excluded.backdrop_image_blurhash, last_synced = excluded.last_synced, "
-                "section_sort_letter = excluded.section_sort_letter, sync_hash = excluded.sync_hash");
+                "section_sort_letter = excluded.section_sort_letter, sync_hash = excluded.sync_hash, "
+                "name_folded = excluded.name_folded");
             bindValue(s, 1, a.id);
             bindValue(s, 2, library);
             bindValue(s, 3, a.name);
@@ -335,6 +342,7 @@ void Store::upsertArtists(const QString& libraryId, const std::vector<ArtistUpse
             bindValue(s, 9, synced);
             bindValue(s, 10, a.sectionSortLetter);
             bindValue(s, 11, hash);
+            bindValue(s, 12, folded(a.name));
             s.exec();
             const qint64 pk = rowOf(existing, a.id, hash);
             owners.push_back(pk);
@@ -395,8 +403,8 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
             }
             auto& s = statement(
                 "INSERT INTO albums (id, name, album_artist, sort_name, date_added, premiere_date, primary_image_blurhash, "
-                "primary_image_tag, is_favorite, library_id, release_year, last_synced, artist_id, sync_hash) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                "primary_image_tag, is_favorite, library_id, release_year, last_synced, artist_id, sync_hash, name_folded) "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
                 "ON CONFLICT (id) DO UPDATE SET name = excluded.name, album_artist = excluded.album_artist, "
                 "sort_name = excluded.sort_name, date_added = excluded.date_added, "
                 "premiere_date = excluded.premiere_date, primary_image_blurhash = excluded.primary_image_blurhash, "
@@ -405,7 +413,7 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
                 "is_favorite = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.album_id = albums.pk "
                 "AND e.synced IS NULL AND e.kind IN (1, 2)) THEN albums.is_favorite ELSE excluded.is_favorite END, "
                 "library_id = excluded.library_id, release_year = excluded.release_year, "
-                "last_synced = excluded.last_synced, artist_id = excluded.artist_id, "
+                "last_synced = excluded.last_synced, artist_id = excluded.artist_id, name_folded = excluded.name_folded, "
                 // A row that kept a local value does not hold what the server sent: the next sync writes it.
                 "sync_hash = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.album_id = albums.pk "
                 "AND e.synced IS NULL AND e.kind IN (1, 2)) THEN NULL ELSE excluded.sync_hash END");
@@ -423,6 +431,7 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
             bindValue(s, 12, synced);
             if (artist) bindValue(s, 13, *artist); else s.bind(13);
             bindValue(s, 14, hash);
+            bindValue(s, 15, folded(a.name));
             s.exec();
             const qint64 pk = rowOf(existing, a.id, hash);
             owners.push_back(pk);
@@ -517,11 +526,11 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
                 "INSERT INTO tracks (id, name, sort_name, index_number, disc_number, duration_in_seconds, album_id, "
                 "album_sort_name, is_favorite, date_added, last_synced, library_id, tags, artist_names, track_artist, "
                 "play_count, normalization_gain, primary_image_blurhash, primary_image_tag, bitrate, "
-                "section_sort_letter, container, codec, sync_hash) "
+                "section_sort_letter, container, codec, sync_hash, name_folded) "
                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
-                "?22, ?24, ?26) "
-                "ON CONFLICT (id) DO UPDATE SET name = excluded.name, sort_name = excluded.sort_name, "
-                "index_number = excluded.index_number, disc_number = excluded.disc_number, "
+                "?22, ?24, ?26, ?27) "
+                "ON CONFLICT (id) DO UPDATE SET name = excluded.name, name_folded = excluded.name_folded, "
+                "sort_name = excluded.sort_name, index_number = excluded.index_number, disc_number = excluded.disc_number, "
                 "duration_in_seconds = excluded.duration_in_seconds, album_id = excluded.album_id, "
                 "album_sort_name = excluded.album_sort_name, "
                 // Changes still queued for the server are newer than what the server sent: a favourite
@@ -566,6 +575,7 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
             bindValue(s, 24, t.writeCodec ? t.codec : OptText{});
             bindValue(s, 25, t.writeCodec);
             bindValue(s, 26, hash);
+            bindValue(s, 27, folded(t.name));
             s.exec();
             const qint64 pk = rowOf(existing, t.id, hash);
             owners.push_back(pk);
@@ -624,9 +634,9 @@ qint64 Store::replacePlaylist(const PlaylistUpsert& p, const std::vector<Playlis
 {
     return write({kPlaylists, kPlaylistItems, kRemoteEvents}, [&] {
         auto& s = statement(
-            "INSERT INTO playlists (id, name, sort_name, primary_image_blurhash, primary_image_tag, last_synced, date_added) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?) "
-            "ON CONFLICT (id) DO UPDATE SET name = excluded.name, sort_name = excluded.sort_name, "
+            "INSERT INTO playlists (id, name, sort_name, primary_image_blurhash, primary_image_tag, last_synced, date_added, "
+            "name_folded) VALUES (?, ?, ?, ?, ?, ?, ?, ?) "
+            "ON CONFLICT (id) DO UPDATE SET name = excluded.name, name_folded = excluded.name_folded, sort_name = excluded.sort_name, "
             "primary_image_blurhash = excluded.primary_image_blurhash, primary_image_tag = excluded.primary_image_tag, "
             "last_synced = excluded.last_synced, date_added = excluded.date_added RETURNING pk");
         bindValue(s, 1, p.id);
@@ -636,6 +646,7 @@ qint64 Store::replacePlaylist(const PlaylistUpsert& p, const std::vector<Playlis
         bindValue(s, 5, p.primaryImageTag);
         bindValue(s, 6, synced);
         bindValue(s, 7, p.dateAdded);
+        bindValue(s, 8, folded(p.name));
         s.executeStep();
         const qint64 playlist = s.getColumn(0).getInt64();
 
@@ -676,13 +687,14 @@ void Store::replaceCollections(const std::vector<std::pair<CollectionUpsert, QSt
 void Store::writeCollection(const CollectionUpsert& c, const QStringList& albumIds, const QDateTime& synced)
 {
     {
-        auto& s = statement("INSERT INTO collections (id, name, sort_name, last_synced) VALUES (?, ?, ?, ?) "
-                            "ON CONFLICT (id) DO UPDATE SET name = excluded.name, sort_name = excluded.sort_name, "
+        auto& s = statement("INSERT INTO collections (id, name, sort_name, last_synced, name_folded) VALUES (?, ?, ?, ?, ?) "
+                            "ON CONFLICT (id) DO UPDATE SET name = excluded.name, name_folded = excluded.name_folded, sort_name = excluded.sort_name, "
                             "last_synced = excluded.last_synced RETURNING pk");
         bindValue(s, 1, c.id);
         bindValue(s, 2, c.name);
         bindValue(s, 3, c.sortName);
         bindValue(s, 4, synced);
+        bindValue(s, 5, folded(c.name));
         s.executeStep();
         const qint64 collection = s.getColumn(0).getInt64();
 

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Sorvel.Session
 import Sorvel.Shell
 import Sorvel.Library
+import Sorvel.Tracks
 import NowPlayingBar
 
 // The main view: sidebar, section and up-next pane side by side over the now-playing bar, with the
@@ -26,6 +27,11 @@ Item {
     Component {
         id: libraryPages
         LibraryPages {}
+    }
+
+    Component {
+        id: searchSuggestions
+        SearchSuggestions {}
     }
 
     SyncStatusLabelModel {
@@ -82,6 +88,7 @@ Item {
                 icons: root.icons
                 appState: root.appState
                 pageComponent: libraryPages
+                suggestionsComponent: searchSuggestions
                 syncStatus: syncStatus
                 showUpNextInspector: root.appState.showUpNextInspector
                 onQueueToggled: root.appState.toggleUpNextInspector()

@@ -8,6 +8,7 @@
 #include "server-client/ClientErrors.h"
 
 #include <QFile>
+#include <QLocale>
 
 using namespace sorvel::model;
 using namespace sorvel::model::testing;
@@ -58,6 +59,47 @@ TEST_F(Store_, AStoreOfTheFirstSchemaKeepsItsRowsAndItsGenresTakeTheServersSpell
     EXPECT_EQ(rows("genres"), 2);
     EXPECT_EQ(store().genreNames(Entity::Album, QStringLiteral("al")),
               (QStringList{QStringLiteral("Hip-Hop"), QStringLiteral("ROCK")}));
+}
+
+TEST_F(Store_, AStoreOfTheThirdSchemaGetsFoldedNamesAndTheTitleOrder)
+{
+    persistence.reset();
+    const QString old = dir.filePath(QStringLiteral("third.sqlite"));
+    {
+        SQLite::Database db{old.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE};
+        migrate(db, 3);
+        db.exec("INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
+                "INSERT INTO artists (id, name, library_id) VALUES ('ar', 'Beyoncé', 1);"
+                "INSERT INTO albums (id, name, library_id) VALUES ('al', 'ＡＢＢＡ Gold', 1);"
+                "INSERT INTO tracks (id, name, library_id) VALUES ('t10', 'Track 10', 1), ('t2', 'track 2', 1), ('tn', NULL, 1);"
+                "INSERT INTO playlists (id, name) VALUES ('pl', 'Crème');"
+                "INSERT INTO collections (id, name) VALUES ('co', 'Straße');");
+    }
+    persistence = std::make_unique<PersistenceManager>(old);
+    auto& db = store().database();
+    EXPECT_EQ(db.execAndGet("SELECT name_folded FROM artists").getString(), "beyonce");
+    EXPECT_EQ(db.execAndGet("SELECT name_folded FROM albums").getString(), "abba gold");
+    EXPECT_TRUE(db.execAndGet("SELECT name_folded FROM tracks WHERE id = 'tn'").isNull());
+    EXPECT_EQ(db.execAndGet("SELECT name_folded FROM playlists").getString(), "creme");
+    EXPECT_EQ(db.execAndGet("SELECT name_folded FROM collections").getString(), "straße");
+    // Numbers by value, case ignored; the index was built for this locale.
+    EXPECT_EQ(db.execAndGet("SELECT group_concat(id) FROM (SELECT id FROM tracks WHERE name IS NOT NULL "
+                            "ORDER BY name COLLATE sorvel_locale)").getString(), "t2,t10");
+    EXPECT_FALSE(db.execAndGet("SELECT name FROM collation_locale").getString().empty());
+
+    // Names written from now on are folded as they are written.
+    auto artist = ArtistUpsert{QStringLiteral("ar2"), QStringLiteral("Sigur Rós")};
+    store().upsertArtists(QStringLiteral("lib"), {artist}, at(1));
+    EXPECT_EQ(db.execAndGet("SELECT name_folded FROM artists WHERE id = 'ar2'").getString(), "sigur ros");
+
+    // Another locale: the order's index is rebuilt for it when the store opens.
+    const QLocale before;
+    QLocale::setDefault(QLocale{QLocale::German, QLocale::Germany});
+    persistence.reset();
+    persistence = std::make_unique<PersistenceManager>(old);
+    EXPECT_EQ(store().database().execAndGet("SELECT name FROM collation_locale").getString(), "de_DE");
+    EXPECT_EQ(store().database().execAndGet("PRAGMA integrity_check").getString(), "ok");
+    QLocale::setDefault(before);
 }
 
 TEST_F(Store_, RefusesAStoreNewerThanTheApp)

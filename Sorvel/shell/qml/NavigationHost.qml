@@ -18,6 +18,8 @@ Item {
     /// activeView, icons, appState and routes. Without one, every destination shows a placeholder.
     property Component pageComponent: null
     readonly property Component pageTable: pageComponent ? pageComponent : placeholderTable
+    /// The search suggestions under the toolbar's field (see SectionToolBar); none: a placeholder.
+    property Component suggestionsComponent: null
     property bool current: false
     property bool regular: false
     property QtObject syncStatus: null
@@ -84,6 +86,9 @@ Item {
             regular: host.regular
             syncStatus: host.syncStatus
             showUpNextInspector: host.showUpNextInspector
+            suggestionsComponent: host.suggestionsComponent
+            appState: host.appState
+            routes: host.routes
             onBackRequested: host.back()
             onQueueToggled: host.queueToggled()
             onLyricsRequested: host.lyricsRequested()

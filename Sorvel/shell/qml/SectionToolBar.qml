@@ -16,6 +16,13 @@ ToolBar {
     /// The section on screen: each keeps its own search text.
     property string searchScope
     readonly property string searchText: search.text
+    /// The suggestions list under the field (its root takes term, shown, appState and routes and has
+    /// moveCurrent(step) and openCurrent()); none: a placeholder that names the term.
+    property Component suggestionsComponent: null
+    property QtObject appState: null
+    property var routes: null
+    /// Escape put the suggestions away; the next edit brings them back.
+    property bool suggestionsDismissed: false
 
     signal backRequested()
     signal queueToggled()
@@ -86,20 +93,61 @@ ToolBar {
             placeholderText: qsTr("Search")
             selectByMouse: true
             text: search.text
-            onTextEdited: search.text = text
+            onTextEdited: { bar.suggestionsDismissed = false; search.text = text }
             Accessible.role: Accessible.EditableText
             Accessible.name: qsTr("Search")
+            readonly property bool suggestionsShown: field.activeFocus && search.showsSuggestions && !bar.suggestionsDismissed
+            readonly property var list: suggestions.item && suggestions.item.moveCurrent !== undefined ? suggestions.item : null
             Keys.onEscapePressed: {
-                if (text !== "")
+                if (field.suggestionsShown)
+                    bar.suggestionsDismissed = true
+                else if (text !== "")
                     search.text = ""
                 else
                     focus = false
             }
+            Keys.onDownPressed: function(event) {
+                if (field.suggestionsShown && field.list)
+                    field.list.moveCurrent(1)
+                else
+                    event.accepted = false
+            }
+            Keys.onUpPressed: function(event) {
+                if (field.suggestionsShown && field.list)
+                    field.list.moveCurrent(-1)
+                else
+                    event.accepted = false
+            }
+            Keys.onReturnPressed: function(event) {
+                event.accepted = field.suggestionsShown && field.list !== null && field.list.openCurrent()
+            }
 
-            SearchSuggestionsPopup {
-                objectName: "searchSuggestions"
-                term: search.text
-                shown: field.activeFocus && search.showsSuggestions
+            Loader {
+                id: suggestions
+                anchors.fill: parent
+                // Made anew each time the term reaches two characters.
+                active: search.showsSuggestions
+                sourceComponent: bar.suggestionsComponent ? bar.suggestionsComponent : placeholderSuggestions
+                Binding { target: suggestions.item; property: "term"; value: search.text; when: suggestions.item !== null }
+                Binding { target: suggestions.item; property: "shown"; value: field.suggestionsShown; when: suggestions.item !== null }
+                Binding { target: suggestions.item; property: "appState"; value: bar.appState; when: suggestions.item !== null && bar.suggestionsComponent !== null }
+                Binding { target: suggestions.item; property: "routes"; value: bar.routes; when: suggestions.item !== null && bar.suggestionsComponent !== null }
+                Connections {
+                    target: suggestions.item
+                    ignoreUnknownSignals: true
+                    function onOpened() { bar.suggestionsDismissed = true }
+                }
+            }
+            Component {
+                id: placeholderSuggestions
+                Item {
+                    property alias term: placeholder.term
+                    property alias shown: placeholder.shown
+                    SearchSuggestionsPopup {
+                        id: placeholder
+                        objectName: "searchSuggestions"
+                    }
+                }
             }
         }
 

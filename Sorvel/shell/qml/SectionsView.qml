@@ -15,6 +15,8 @@ Item {
     property QtObject appState: null
     /// The table from a destination to its page, handed to every section (none: placeholders).
     property Component pageComponent: null
+    /// The search suggestions of every section's field (none: placeholders).
+    property Component suggestionsComponent: null
     /// Whether the up-next pane shows (the queue button is checked while it does).
     property bool showUpNextInspector: false
 
@@ -39,6 +41,7 @@ Item {
                 appState: root.appState
                 routes: root.routes
                 pageComponent: root.pageComponent
+                suggestionsComponent: root.suggestionsComponent
                 section: { root.routes.selected; return root.routes.sectionOf(index) }
                 rootView: root.routes.rootView(section)
                 rootTitle: { root.sidebarModel.revision; return root.sidebarModel.toolbarTitle(section) }

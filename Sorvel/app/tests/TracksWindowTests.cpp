@@ -1,0 +1,113 @@
+// The real window over the test server's library: the search field's suggestions, the songs table and
+// the two track sheets, driven by keys and clicks.
+
+#include "WindowFixture.h"
+
+#include "Sorvel/model/FetchRequest.h"
+#include "Sorvel/model/Store.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/session/SessionState.h"
+#include "Sorvel/shell/FirstSyncController.h"
+#include "Sorvel/shell/RouteManager.h"
+#include "Sorvel/shell/SidebarModel.h"
+
+#include <QTest>
+
+using namespace sorvel;
+using namespace sorvel::app;
+
+namespace {
+
+class TracksWindowTest : public app::testing::WindowFixture {
+protected:
+    void openSynced()
+    {
+        auto* gate = openSignedIn();
+        ASSERT_TRUE(gate);
+        ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+    }
+    QQuickItem* currentHost() const
+    {
+        for (int i = 0; i < shell::RouteManager::StackCount; ++i) {
+            QQuickItem* host = find(("navigationHost" + std::to_string(i)).c_str());
+            if (host && host->property("current").toBool())
+                return host;
+        }
+        return nullptr;
+    }
+    /// Waits for the event loop until `done` holds (each turn handles what arrived).
+    template <class Done> bool waitFor(Done done)
+    {
+        for (int turns = 0; turns < 100000 && !done(); ++turns)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return done();
+    }
+    /// The list of the suggestions under `field` (they live in the window's overlay).
+    static QObject* suggestionsList(QQuickItem* field)
+    {
+        for (QQuickItem* child : field->childItems())
+            if (auto* loaded = child->property("item").value<QObject*>())
+                if (auto* list = loaded->findChild<QObject*>(QStringLiteral("suggestionsList")))
+                    return list;
+        return nullptr;
+    }
+    void clickSidebarRow(const char* label)
+    {
+        auto* sidebar = &root->sidebarModel();
+        std::string name;
+        for (int i = 0; i < sidebar->rowCount(); ++i) {
+            if (sidebar->index(i).data(shell::SidebarModel::LabelRole).toString() == QLatin1String(label)) {
+                const QString id = sidebar->index(i).data(shell::SidebarModel::CustomizationIdRole).toString();
+                name = ("sidebarRow:" + (id.isEmpty() ? QString::fromLatin1(label) : id)).toStdString();
+            }
+        }
+        ASSERT_FALSE(name.empty());
+        QQuickItem* item = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (item = find(name.c_str())) != nullptr; }));
+        click(item);
+    }
+};
+
+TEST_F(TracksWindowTest, TypingInTheSearchFieldShowsSuggestionsAndDownAndReturnOpenOne)
+{
+    openSynced();
+    // A term that names an album: its first word, typed as a person types it.
+    QString term;
+    for (const auto& album : persistence->store().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album))) {
+        const QString first = album.name.value_or(QString{}).section(u' ', 0, 0);
+        bool plain = first.size() >= 3;
+        for (const QChar c : first)
+            plain = plain && c.isLetter() && c.unicode() < 128;
+        if (plain) {
+            term = first.left(4);
+            break;
+        }
+    }
+    ASSERT_FALSE(term.isEmpty());
+
+    QQuickItem* host = currentHost();
+    ASSERT_TRUE(host);
+    QQuickItem* field = findItem(host, QLatin1String("searchField"));
+    ASSERT_TRUE(field);
+    click(field);
+    for (const QChar c : term)
+        QTest::keyClick(window.data(), c.toLatin1());
+    QObject* list = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        list = suggestionsList(field);
+        return list && list->property("count").toInt() > 0 && list->property("visible").toBool();
+    })) << term.toStdString();
+
+    auto* stack = root->routeManager().stack(root->routeManager().selectedStackIndex());
+    const int depth = stack->depth();
+    QTest::keyClick(window, Qt::Key_Down);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 0);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_EQ(stack->depth(), depth + 1);
+    const auto opened = stack->at(stack->depth() - 1);
+    EXPECT_TRUE(opened.kind() == shell::Destination::Artist || opened.kind() == shell::Destination::Album)
+        << opened.toString().toStdString();
+    EXPECT_FALSE(list->property("visible").toBool()) << "the suggestions go once a row is opened";
+}
+
+} // namespace

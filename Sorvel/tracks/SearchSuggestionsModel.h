@@ -1,0 +1,136 @@
+#pragma once
+// The suggestions under a section's search field: 300 ms after the term last changed the library is
+// searched by name, and the album artists, albums, playlists and tracks found become rows in four
+// sections. The rows of the previous term stay until the new result arrives; a result whose term is
+// no longer the current one is dropped. A row opens its page; a row whose page has no id to open is
+// shown disabled. Main thread.
+
+#include "Sorvel/shell/ActiveView.h"
+#include "Sorvel/shell/RouteManager.h"
+#include "Sorvel/tracks/LibrarySearch.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace sorvel::session { class AppState; }
+namespace sorvel::shell { class RouteManager; }
+
+namespace sorvel::tracks {
+
+/// Waits before a search; tests drive their own.
+class DebounceTimer {
+public:
+    virtual ~DebounceTimer() = default;
+    /// (Re)starts the wait; `fire` runs once when it ends, unless stopped or restarted first.
+    virtual void start(std::chrono::milliseconds wait, std::function<void()> fire) = 0;
+    virtual void stop() = 0;
+};
+
+class SearchSuggestionsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
+    Q_PROPERTY(sorvel::shell::RouteManager* routes READ routes WRITE setRoutes NOTIFY routesChanged)
+    /// The search field's text, as typed.
+    Q_PROPERTY(QString term READ term WRITE setTerm NOTIFY termChanged)
+    /// No result yet for this list: the progress row shows.
+    Q_PROPERTY(bool loading READ loading NOTIFY resultChanged)
+    /// A result is shown and none of its four lists has a row: "No results.".
+    Q_PROPERTY(bool noResults READ noResults NOTIFY resultChanged)
+    /// The row Return opens; -1: none.
+    Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
+public:
+    enum Role {
+        KindRole = Qt::UserRole + 1,   // "artist", "album", "playlist", "track"
+        SectionRole,                   // the section's title
+        TitleRole,
+        SubtitleRole,
+        ArtworkSourceRole,
+        BlurhashRole,
+        EnabledRole,
+        DestinationRole,               // what the row opens, as text (tests, accessibility)
+    };
+    Q_ENUM(Role)
+
+    struct Row {
+        QString kind;
+        QString section;
+        QString title;
+        QString subtitle;
+        QUrl artworkSource;
+        QString blurhash;
+        std::optional<shell::ActiveView> destination;   // none: disabled
+        bool clearsSheets = false;                        // album, playlist and track rows close the sheets first
+    };
+
+    static constexpr std::chrono::milliseconds kWait{300};
+
+    explicit SearchSuggestionsModel(QObject* parent = nullptr);
+    ~SearchSuggestionsModel() override;
+
+    /// Searches through `search` and waits with `timer` (tests); QML sets appState instead.
+    void setSearch(std::shared_ptr<LibrarySearch> search);
+    void setTimer(std::unique_ptr<DebounceTimer> timer);
+    void setAppState(session::AppState* appState);
+    QObject* appStateObject() const;
+    void setAppStateObject(QObject* appState);
+    shell::RouteManager* routes() const { return m_routes; }
+    void setRoutes(shell::RouteManager* routes);
+
+    QString term() const { return m_term; }
+    void setTerm(const QString& term);
+    bool loading() const { return !m_hasResult; }
+    bool noResults() const { return m_hasResult && m_rows.empty(); }
+    int currentIndex() const { return m_currentIndex; }
+    void setCurrentIndex(int index);
+
+    /// Moves the current row to the next (1) or previous (-1) enabled row.
+    Q_INVOKABLE void moveCurrent(int step);
+    /// Opens the row's page (closing the sheets first where the row says so); a disabled row opens
+    /// nothing. Returns whether it opened one.
+    Q_INVOKABLE bool open(int row);
+    Q_INVOKABLE bool openCurrent() { return open(m_currentIndex); }
+
+    /// Searches started (a term replaced within the wait starts none).
+    int searchesStarted() const { return m_searchesStarted; }
+    const std::vector<Row>& rows() const { return m_rows; }
+    static std::vector<Row> rowsFor(const SearchResult& result);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void appStateChanged();
+    void routesChanged();
+    void termChanged();
+    void resultChanged();
+    void currentIndexChanged();
+    /// A search ended; `applied` is false when its term was no longer current.
+    void searchFinished(const QString& term, bool applied);
+
+private:
+    void startSearch();
+    void apply(const SearchResult& result);
+
+    QPointer<session::AppState> m_appState;
+    QPointer<shell::RouteManager> m_routes;
+    std::shared_ptr<LibrarySearch> m_search;
+    std::unique_ptr<DebounceTimer> m_timer;
+    QString m_term;
+    bool m_hasResult = false;
+    int m_searchesStarted = 0;
+    int m_currentIndex = -1;
+    std::vector<Row> m_rows;
+};
+
+} // namespace sorvel::tracks

@@ -1,0 +1,174 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Qt5Compat.GraphicalEffects
+import BlurhashImage
+import Sorvel.Tracks
+
+// The suggestions under a section's search field: the library's album artists, albums, playlists and
+// tracks whose names hold the term, in four titled sections. It fills its field; the field keeps the
+// focus and hands Up, Down and Return over (moveCurrent, openCurrent).
+Item {
+    id: root
+    property string term
+    property bool shown: false
+    property QtObject appState: null
+    property var routes: null
+    readonly property alias model: suggestions
+    readonly property alias popup: popup
+    /// A row was opened.
+    signal opened()
+
+    function moveCurrent(step) {
+        suggestions.moveCurrent(step)
+        if (suggestions.currentIndex >= 0)
+            list.positionViewAtIndex(suggestions.currentIndex, ListView.Contain)
+    }
+    function openCurrent() {
+        if (suggestions.currentIndex < 0)
+            return false
+        const done = suggestions.openCurrent()
+        if (done)
+            root.opened()
+        return done
+    }
+    function openRow(row) {
+        if (suggestions.open(row))
+            root.opened()
+    }
+
+    SearchSuggestionsModel {
+        id: suggestions
+        appState: root.appState
+        routes: root.routes
+        term: root.term
+    }
+
+    Popup {
+        id: popup
+        objectName: "searchSuggestions"
+        parent: root
+        y: root.height + 4
+        width: Math.max(root.width, 340)
+        height: Math.min(implicitHeight, 440)
+        padding: 4
+        focus: false
+        modal: false
+        closePolicy: Popup.NoAutoClose
+        visible: root.shown
+
+        contentItem: Item {
+            implicitHeight: suggestions.loading || suggestions.noResults ? 56 : list.contentHeight
+            implicitWidth: 340
+
+            BusyIndicator {
+                objectName: "suggestionsProgress"
+                anchors.centerIn: parent
+                visible: suggestions.loading
+                running: visible
+                height: 32
+                width: 32
+            }
+
+            Label {
+                objectName: "suggestionsNoResults"
+                anchors.centerIn: parent
+                visible: suggestions.noResults
+                text: qsTr("No results.")
+                opacity: 0.65
+            }
+
+            ListView {
+                id: list
+                objectName: "suggestionsList"
+                anchors.fill: parent
+                visible: !suggestions.loading && !suggestions.noResults
+                clip: true
+                model: suggestions
+                currentIndex: suggestions.currentIndex
+                boundsBehavior: Flickable.StopAtBounds
+                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                Accessible.role: Accessible.List
+                Accessible.name: qsTr("Search suggestions")
+
+                section.property: "section"
+                section.delegate: Label {
+                    required property string section
+                    width: ListView.view.width
+                    leftPadding: 8
+                    topPadding: 6
+                    bottomPadding: 2
+                    text: section
+                    font.weight: Font.DemiBold
+                    opacity: 0.65
+                }
+
+                delegate: ItemDelegate {
+                    id: row
+                    required property int index
+                    required property string kind
+                    required property string title
+                    required property string subtitle
+                    required property url artworkSource
+                    required property string blurhash
+                    required property bool rowEnabled
+                    objectName: "suggestion:" + title
+                    width: ListView.view.width
+                    height: 44
+                    enabled: rowEnabled
+                    highlighted: index === suggestions.currentIndex
+                    focusPolicy: Qt.NoFocus
+                    onClicked: root.openRow(index)
+                    Accessible.name: title + ", " + subtitle
+
+                    contentItem: RowLayout {
+                        spacing: 8
+                        Item {
+                            Layout.preferredWidth: 32
+                            Layout.preferredHeight: 32
+                            BlurhashImage {
+                                id: artwork
+                                anchors.fill: parent
+                                source: row.artworkSource
+                                blurhash: row.blurhash
+                                visible: false
+                            }
+                            // Artists are round, the rest have small rounded corners.
+                            Rectangle {
+                                id: shape
+                                anchors.fill: parent
+                                radius: row.kind === "artist" ? width / 2 : 4
+                                visible: false
+                            }
+                            OpacityMask {
+                                anchors.fill: parent
+                                source: artwork
+                                maskSource: shape
+                            }
+                        }
+                        ColumnLayout {
+                            Layout.fillWidth: true
+                            spacing: 0
+                            Label {
+                                Layout.fillWidth: true
+                                text: row.title
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                text: row.subtitle
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                opacity: 0.65
+                                font.pixelSize: Math.round(row.font.pixelSize * 0.9)
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+}

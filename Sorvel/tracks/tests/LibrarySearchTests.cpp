@@ -1,0 +1,164 @@
+// The name search over a real store: folding, scope, the orders of the lists, literal terms.
+
+#include "Sorvel/tracks/LibrarySearch.h"
+#include "SongsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <qcoro/qcorotask.h>
+
+using namespace sorvel;
+using namespace sorvel::tracks;
+using namespace sorvel::tracks::testing;
+
+namespace {
+
+model::ArtistUpsert artist(const char* id, const char* name)
+{
+    model::ArtistUpsert a;
+    a.id = QString::fromUtf8(id);
+    a.name = QString::fromUtf8(name);
+    return a;
+}
+
+model::AlbumUpsert album(const QString& id, const char* name, const char* artistName, qint64 year = 0,
+                         std::optional<QDateTime> premiere = std::nullopt)
+{
+    model::AlbumUpsert a;
+    a.id = id;
+    a.name = QString::fromUtf8(name);
+    if (artistName)
+        a.albumArtist = QString::fromUtf8(artistName);
+    a.releaseYear = year;
+    a.premiereDate = premiere;
+    return a;
+}
+
+/// The songs fixture plus artists with 12, 5 and 0 albums, playlists and a collection.
+struct SearchStore : SongsStore {
+    SearchStore()
+    {
+        model::Store& s = store();
+        s.upsertArtists(QStringLiteral("lib"),
+                        {artist("ar-few", "Mixtape Five"), artist("ar-none", "Mixtape Nobody"), artist("ar-many", "Mixtape Twelve"),
+                         artist("ar-b", "Beyoncé")},
+                        at());
+        std::vector<model::AlbumUpsert> albums;
+        for (int i = 0; i < 12; ++i)
+            albums.push_back(album(QStringLiteral("many-%1").arg(i), "Untitled", "Mixtape Twelve"));
+        for (int i = 0; i < 5; ++i)
+            albums.push_back(album(QStringLiteral("few-%1").arg(i), "Untitled", "Mixtape Five"));
+        albums.push_back(album(QStringLiteral("y2001"), "Lemonade 2001", "Beyoncé", 2001));
+        albums.push_back(album(QStringLiteral("y2016a"), "Lemonade early", "Beyoncé", 2016, at(1)));
+        albums.push_back(album(QStringLiteral("y2016b"), "Lemonade late", "Beyoncé", 2016, at(9)));
+        albums.push_back(album(QStringLiteral("abba"), "abba gold", nullptr, 1992));
+        s.upsertAlbums(QStringLiteral("lib"), albums, at());
+        auto halo = song(20, "Halo", "Beyoncé", nullptr, 200, at());
+        halo.artistNames = {QStringLiteral("Beyoncé")};
+        auto literal = song(21, "100% pure_love's", "Someone", hexId(0xa1).toUtf8(), 200, at());
+        auto percentOnly = song(22, "100 pure love", "Someone", nullptr, 200, at());
+        auto goldTrack = song(23, "Dancing Queen", "ABBA", "abba", 200, at());
+        s.upsertTracks(QStringLiteral("lib"), {halo, literal, percentOnly, goldTrack}, at());
+        s.upsertArtists(QStringLiteral("off"), {artist("ar-off", "Beyoncé elsewhere")}, at());
+        s.replacePlaylist({QStringLiteral("pl-b"), QStringLiteral("Beyoncé mix")},
+                          {{QStringLiteral("e1"), hexId(20)}, {QStringLiteral("e2"), hexId(1)}}, at());
+        s.replacePlaylist({QStringLiteral("pl-x"), QStringLiteral("Other")}, {}, at());
+        s.replaceCollection({QStringLiteral("co-b"), QStringLiteral("BEYONCE box")}, {}, at());
+    }
+};
+
+QStringList ids(const auto& rows)
+{
+    QStringList out;
+    for (const auto& row : rows)
+        out << row.id.value_or(QStringLiteral("-"));
+    return out;
+}
+
+class LibrarySearch_ : public ::testing::Test {
+protected:
+    SearchResult find(const char* term) { return LibrarySearch::searchNow(fixture.store(), QString::fromUtf8(term)); }
+    SearchStore fixture;
+};
+
+TEST_F(LibrarySearch_, FoldsCaseAndAccentsAndMatchesEveryNameOfARow)
+{
+    const auto r = find("beyonce");
+    EXPECT_EQ(ids(r.artists), QStringList{QStringLiteral("ar-b")});                 // not the disabled library's
+    EXPECT_EQ(ids(r.albumArtists), QStringList{QStringLiteral("ar-b")});
+    // By the artist's name; newest year first, then the latest premiere date.
+    EXPECT_EQ(ids(r.albums), (QStringList{QStringLiteral("y2016b"), QStringLiteral("y2016a"), QStringLiteral("y2001")}));
+    EXPECT_EQ(ids(r.tracks), QStringList{hexId(20)});                                // by its artist row
+    EXPECT_EQ(ids(r.playlists), QStringList{QStringLiteral("pl-b")});
+    ASSERT_EQ(r.playlists.size(), 1u);
+    EXPECT_EQ(r.playlists[0].itemCount, 2);
+    EXPECT_EQ(ids(r.collections), QStringList{QStringLiteral("co-b")});
+    ASSERT_EQ(r.albums.size(), 3u);
+    EXPECT_EQ(r.albums[0].artistName, QStringLiteral("Beyoncé"));
+    EXPECT_EQ(r.albums[0].artistId, QStringLiteral("ar-b"));
+
+    const auto upper = find("ABBA");
+    EXPECT_EQ(ids(upper.albums), QStringList{QStringLiteral("abba")});
+    EXPECT_EQ(ids(upper.tracks), QStringList{hexId(23)});                            // by its album's name
+    ASSERT_EQ(upper.tracks.size(), 1u);
+    EXPECT_EQ(upper.tracks[0].albumName, QStringLiteral("abba gold"));
+    EXPECT_EQ(upper.tracks[0].imageItemId, QStringLiteral("abba"));
+    EXPECT_EQ(upper.albums[0].artistName, QStringLiteral("Untitled artist"));
+
+    EXPECT_EQ(find("zzz"), SearchResult{});
+}
+
+TEST_F(LibrarySearch_, AlbumArtistsHaveAlbumsMostFirst)
+{
+    const auto r = find("mixtape");
+    EXPECT_EQ(ids(r.artists), (QStringList{QStringLiteral("ar-few"), QStringLiteral("ar-none"), QStringLiteral("ar-many")}));
+    EXPECT_EQ(ids(r.albumArtists), (QStringList{QStringLiteral("ar-many"), QStringLiteral("ar-few")}));
+    ASSERT_EQ(r.albumArtists.size(), 2u);
+    EXPECT_EQ(r.albumArtists[0].albumCount, 12);
+    EXPECT_EQ(r.albumArtists[1].albumCount, 5);
+}
+
+TEST_F(LibrarySearch_, PatternCharactersAndQuotesMatchThemselves)
+{
+    struct Case {
+        const char* term;
+        QStringList tracks;
+    };
+    const Case cases[] = {
+        {"0%", {hexId(21)}},
+        {"e_l", {hexId(21)}},
+        {"e's", {hexId(21)}},
+        {"%", {hexId(21)}},
+        {"_", {hexId(21)}},
+        {"'", {hexId(21)}},
+        {"0 p", {hexId(22)}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ids(find(c.term).tracks), c.tracks) << c.term;
+}
+
+TEST_F(LibrarySearch_, WithNoEnabledLibraryOnlyPlaylistsAndCollectionsAreFound)
+{
+    fixture.store().setLibraryEnabled(QStringLiteral("lib"), false);
+    const auto r = find("beyonc");
+    EXPECT_TRUE(r.artists.empty());
+    EXPECT_TRUE(r.albumArtists.empty());
+    EXPECT_TRUE(r.albums.empty());
+    EXPECT_TRUE(r.tracks.empty());
+    EXPECT_EQ(ids(r.playlists), QStringList{QStringLiteral("pl-b")});
+    EXPECT_EQ(ids(r.collections), QStringList{QStringLiteral("co-b")});
+}
+
+TEST_F(LibrarySearch_, RunsOnItsReaderThread)
+{
+    LibrarySearch search{*fixture.persistence};
+    const SearchResult r = QCoro::waitFor(search.search(QStringLiteral("Halo")));
+    EXPECT_EQ(ids(r.tracks), QStringList{hexId(20)});
+    ASSERT_EQ(r.tracks.size(), 1u);
+    EXPECT_FALSE(r.tracks[0].hasAlbum);
+    EXPECT_EQ(r.tracks[0].artistsText, QStringLiteral("Beyoncé"));
+    EXPECT_EQ(r.tracks[0].imageItemId, hexId(20));
+}
+
+} // namespace
