@@ -344,14 +344,6 @@ void foldFunction(sqlite3_context* context, int, sqlite3_value** values)
 }
 
 /// One collator per connection: a connection is used by one thread at a time, a QCollator is not shared.
-/// The locale titles are ordered for. The C locale's collator compares code points only and orders no
-/// numbers by value, so it orders like English instead.
-QLocale collationLocale()
-{
-    const QLocale locale;
-    return locale.language() == QLocale::C ? QLocale{QLocale::English, QLocale::UnitedStates} : locale;
-}
-
 QCollator* makeCollator()
 {
     auto* collator = new QCollator{collationLocale()};
@@ -384,6 +376,12 @@ int userVersion(SQLite::Database& db)
 }
 
 } // namespace
+
+QLocale collationLocale()
+{
+    const QLocale locale;
+    return locale.language() == QLocale::C ? QLocale{QLocale::English, QLocale::UnitedStates} : locale;
+}
 
 int currentSchemaVersion() { return static_cast<int>(kMigrations.size()); }
 

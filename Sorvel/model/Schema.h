@@ -1,6 +1,7 @@
 #pragma once
 // The store's schema as an ordered list of forward migrations, tracked by PRAGMA user_version.
 
+class QLocale;
 namespace SQLite { class Database; }
 
 namespace sorvel::model {
@@ -15,6 +16,9 @@ void migrate(SQLite::Database& db);
 /// searches compare) and the collation sorvel_locale (the user's locale, numbers by value, case
 /// ignored). Every connection needs both before it reads or writes the tables.
 void registerFunctions(SQLite::Database& db);
+/// The locale titles are ordered for: the user's, or English where that is the C locale (whose
+/// collator orders no numbers by value).
+QLocale collationLocale();
 /// Rebuilds the indexes ordered by sorvel_locale when the locale differs from the one they were built
 /// for. Throws StoreError.
 void reindexForLocale(SQLite::Database& db);

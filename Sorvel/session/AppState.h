@@ -255,11 +255,12 @@ private:
     /// The current track and the like command follow the stored favourite flag of `trackId`.
     void mirrorFavorite(const QString& trackId);
     QCoro::Task<> pushRemoteEvents();
-    QCoro::Task<> addTracks(QString playlistId, QStringList trackIds);
+    /// Whether the server took the tracks.
+    QCoro::Task<bool> addTracks(QString playlistId, QStringList trackIds);
     enum class Edit { PlaylistTracks, CollectionAlbums, CollectionAlbum };
     /// Sends the addition, then syncs the changed playlist or collections back. A refused addition is
     /// shown in alertText; a failed sync-back is logged.
-    QCoro::Task<> sendThenSync(Edit edit, QString targetId, QStringList itemIds);
+    QCoro::Task<bool> sendThenSync(Edit edit, QString targetId, QStringList itemIds);
     void reportEditFailure(const QString& what, const std::exception& error);
     void setSignedIn(bool signingIn);
     std::unique_ptr<SessionState> makeSession(client::Credentials credentials);

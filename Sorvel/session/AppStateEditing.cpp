@@ -22,8 +22,16 @@ QCoro::Task<> AppState::addTo(model::Playlist playlist, model::Track track)
 {
     if (!playlist.id || !track.id)
         co_return;
-    m_lastPlaylistAddedTo = std::pair{*playlist.id, playlist.name.value_or(QStringLiteral("Untitled playlist"))};
-    co_await addTo(*playlist.id, *track.id);
+    QMetaObject::invokeMethod(
+        this, [this] { setShowAddToPlaylistSheetForTrack(std::nullopt); }, Qt::QueuedConnection);
+    QPointer self{this};
+    const QString playlistId = *playlist.id;
+    const QString playlistName = playlist.name.value_or(QStringLiteral("Untitled playlist"));
+    QStringList trackIds{*track.id};
+    const bool added = co_await addTracks(playlistId, trackIds);
+    // Only a playlist that took the track becomes the last one added to.
+    if (added && self)
+        m_lastPlaylistAddedTo = std::pair{playlistId, playlistName};
 }
 
 QCoro::Task<> AppState::addTo(QString playlistId, QString trackId)
@@ -31,7 +39,8 @@ QCoro::Task<> AppState::addTo(QString playlistId, QString trackId)
     // The sheet closes whatever the addition brings, once the event loop turns.
     QMetaObject::invokeMethod(
         this, [this] { setShowAddToPlaylistSheetForTrack(std::nullopt); }, Qt::QueuedConnection);
-    return addTracks(std::move(playlistId), QStringList{std::move(trackId)});
+    QStringList trackIds{trackId};
+    co_await addTracks(playlistId, trackIds);
 }
 
 QCoro::Task<> AppState::addTo(model::Playlist playlist, QStringList trackIds)
@@ -40,10 +49,11 @@ QCoro::Task<> AppState::addTo(model::Playlist playlist, QStringList trackIds)
         co_await addTracks(*playlist.id, trackIds);
 }
 
-QCoro::Task<> AppState::addTracks(QString playlistId, QStringList trackIds)
+QCoro::Task<bool> AppState::addTracks(QString playlistId, QStringList trackIds)
 {
     SLOG(m_log, info, "addTo playlist=" + str(playlistId) + ", trackIds=" + str(trackIds.join(u',')), {});
-    co_await sendThenSync(Edit::PlaylistTracks, playlistId, trackIds);
+    const bool sent = co_await sendThenSync(Edit::PlaylistTracks, playlistId, trackIds);
+    co_return sent;
 }
 
 QCoro::Task<> AppState::addTo(model::Collection collection, QStringList albumIds)
@@ -66,10 +76,10 @@ QCoro::Task<> AppState::addTo(model::Collection collection, model::Album album)
     co_await sendThenSync(Edit::CollectionAlbum, *collection.id, ids);
 }
 
-QCoro::Task<> AppState::sendThenSync(Edit edit, QString targetId, QStringList itemIds)
+QCoro::Task<bool> AppState::sendThenSync(Edit edit, QString targetId, QStringList itemIds)
 {
     if (!m_session)
-        co_return;
+        co_return false;
     QPointer self{this};
     SessionState* session = m_session.get();
     auto client = session->client();
@@ -95,7 +105,7 @@ QCoro::Task<> AppState::sendThenSync(Edit edit, QString targetId, QStringList it
             reportEditFailure(edit == Edit::PlaylistTracks ? tr("Could not add to playlist") : tr("Could not add to collection"), e);
     }
     if (!sent || !self || m_session.get() != session)
-        co_return;
+        co_return sent;
     try {
         switch (edit) {
         case Edit::PlaylistTracks: co_await session->syncManager()->syncPlaylist(targetId); break;
@@ -106,6 +116,7 @@ QCoro::Task<> AppState::sendThenSync(Edit edit, QString targetId, QStringList it
         // The change reached the server; the next full sync brings it in.
         SLOG(m_log, error, "syncing the change back failed", {{"target", str(targetId)}, {"error", e.what()}});
     }
+    co_return true;
 }
 
 QCoro::Task<QString> AppState::create(QString playlistName, bool isPublic)

@@ -103,12 +103,16 @@ void SearchSuggestionsModel::startSearch()
     const QString term = m_term;
     QPointer<SearchSuggestionsModel> self{this};
     QCoro::connect(m_search->search(term), this, [self, term](const SearchResult& result) {
-        if (!self)
-            return;
-        const bool current = term == self->m_term;
-        if (current)
-            self->apply(result);
-        emit self->searchFinished(term, current);
+        // Always from the event loop, also when the read was done before the search was awaited, so
+        // the term it is checked against is the one typed meanwhile.
+        QMetaObject::invokeMethod(self.data(), [self, term, result] {
+            if (!self)
+                return;
+            const bool current = term == self->m_term;
+            if (current)
+                self->apply(result);
+            emit self->searchFinished(term, current);
+        }, Qt::QueuedConnection);
     });
 }
 

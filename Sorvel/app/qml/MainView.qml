@@ -157,22 +157,14 @@ Item {
         onDismissed: root.sidebarModel.showNewPlaylistForm = false
     }
 
-    FlagDialog {
+    AddToPlaylistSheet {
         objectName: "addToPlaylistSheet"
-        title: qsTr("Add to a playlist")
-        shown: root.appState.addToPlaylistSheetTrackId !== ""
-        onDismissed: root.appState.addToPlaylistSheetTrackId = ""
-        standardButtons: Dialog.Cancel
-        Label { text: qsTr("Playlists appear here.") }
+        appState: root.appState
     }
 
-    FlagDialog {
+    TrackDetailSheet {
         objectName: "trackInfoSheet"
-        title: qsTr("Details")
-        shown: root.appState.trackInfoSheetTrackId !== ""
-        onDismissed: root.appState.trackInfoSheetTrackId = ""
-        standardButtons: Dialog.Close
-        Label { text: qsTr("Track details appear here.") }
+        appState: root.appState
     }
 
     FlagDialog {

@@ -110,4 +110,79 @@ TEST_F(TracksWindowTest, TypingInTheSearchFieldShowsSuggestionsAndDownAndReturnO
     EXPECT_FALSE(list->property("visible").toBool()) << "the suggestions go once a row is opened";
 }
 
+TEST_F(TracksWindowTest, ADoubleClickOnASongsRowPlaysIt)
+{
+    openSynced();
+    clickSidebarRow("Songs");
+    QQuickItem* host = currentHost();
+    QQuickItem* table = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        table = findItem(host, QLatin1String("songsTable"));
+        return table && table->property("rows").toInt() > 3;
+    }));
+    // The third row's title cell.
+    const QPoint point = table->mapToScene(QPointF{table->width() / 2, 32 * 2 + 16}).toPoint();
+    auto* model = table->property("model").value<QObject*>();
+    ASSERT_TRUE(model);
+    QString wanted;
+    QMetaObject::invokeMethod(model, "trackIdForRow", Q_RETURN_ARG(QString, wanted), Q_ARG(int, 2));
+    ASSERT_FALSE(wanted.isEmpty());
+
+    auto& playback = root->appState().sessionState()->playbackManager();
+    QTest::mouseDClick(window.data(), Qt::LeftButton, Qt::NoModifier, point);
+    playback.waitForCommands();
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] {
+        return playback.currentTrack() && playback.currentTrack()->id == wanted;
+    }));
+}
+
+TEST_F(TracksWindowTest, TheAddToPlaylistSheetSendsOneRequestAndTheDetailSheetShowsTheTrack)
+{
+    openSynced();
+    const auto tracks = persistence->store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    ASSERT_FALSE(tracks.empty());
+    const QString trackId = *tracks.front().id;
+    const auto playlists = persistence->store().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+    ASSERT_FALSE(playlists.empty());
+    const model::Playlist& playlist = playlists.front();
+    const std::size_t entries = persistence->store().playlistItems(*playlist.id).size();
+
+    root->appState().setShowAddToPlaylistSheetForTrack(tracks.front());
+    auto* sheet = find<QObject>("addToPlaylistSheet");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil(sheet, SIGNAL(openedChanged()), [&] { return sheet->property("opened").toBool(); }));
+    auto* contentItem = sheet->property("contentItem").value<QQuickItem*>();
+    QQuickItem* row = nullptr;
+    const QString rowName = "playlistRow:" + playlist.name.value_or(QStringLiteral("Untitled playlist"));
+    ASSERT_TRUE(waitFor([&] { return (row = findItem(contentItem, QLatin1String(rowName.toUtf8()))) != nullptr; }));
+    click(row);
+    auto* footer = sheet->property("footer").value<QQuickItem*>();
+    QQuickItem* add = findItem(footer, QLatin1String("addButton"));
+    ASSERT_TRUE(add);
+    ASSERT_TRUE(add->isEnabled());
+    click(add);
+    EXPECT_TRUE(root->appState().addToPlaylistSheetTrackId().isEmpty()) << "the sheet closes at once";
+    ASSERT_TRUE(waitUntil(persistence.get(), SIGNAL(tablesChanged(sorvel::model::StoreChange)), [&] {
+        return persistence->store().playlistItems(*playlist.id).size() == entries + 1;
+    }));
+    const QString path = "/Playlists/" + *playlist.id + "/Items";
+    int posts = 0;
+    for (const auto& request : server->requests())
+        posts += request.value(QStringLiteral("path")).toString() == path && request.value(QStringLiteral("method")).toString() == QLatin1String("POST");
+    EXPECT_EQ(posts, 1) << "one request";
+
+    // Details: the track's id in the first row; Close clears the flag.
+    root->appState().setShowTrackInfoSheet(tracks.front());
+    auto* details = find<QObject>("trackInfoSheet");
+    ASSERT_TRUE(details);
+    ASSERT_TRUE(waitUntil(details, SIGNAL(openedChanged()), [&] { return details->property("opened").toBool(); }));
+    QQuickItem* idRow = nullptr;
+    auto* list = details->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(waitFor([&] { return (idRow = findItem(list, QLatin1String("detail:ID"))) != nullptr; }));
+    EXPECT_EQ(findItem(idRow, QLatin1String("detailValue"))->property("text").toString(), trackId);
+    QTest::keyClick(window.data(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil(details, SIGNAL(openedChanged()), [&] { return !details->property("opened").toBool(); }));
+    EXPECT_TRUE(root->appState().trackInfoSheetTrackId().isEmpty());
+}
+
 } // namespace

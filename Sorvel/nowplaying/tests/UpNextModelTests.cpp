@@ -2,6 +2,7 @@
 // by insertions and removals, tracks are read on the reader thread, activation names the item and its
 // offset, and the coordinator's checked skip goes to that item.
 
+#include "Sorvel/model/Schema.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/model/StoreChange.h"
@@ -164,6 +165,7 @@ TEST_F(UpNextModelTest, ADeletedTrackLeavesAnEmptyRowAndAFailedReadKeepsTheRows)
     // The second track goes from the store: its row stays, empty, and still activates.
     {
         SQLite::Database db(library->persistence().path().toStdString(), SQLite::OPEN_READWRITE);
+        model::registerFunctions(db);   // what the schema's indexes use
         db.exec("PRAGMA foreign_keys = OFF");
         SQLite::Statement remove(db, "DELETE FROM tracks WHERE id = ?");
         remove.bind(1, ids[1].toStdString());
@@ -184,6 +186,7 @@ TEST_F(UpNextModelTest, ADeletedTrackLeavesAnEmptyRowAndAFailedReadKeepsTheRows)
     // A read that fails: one line in the log, and the rows stay as they were.
     {
         SQLite::Database db(library->persistence().path().toStdString(), SQLite::OPEN_READWRITE);
+        model::registerFunctions(db);   // what the schema's indexes use
         db.exec("ALTER TABLE tracks RENAME TO tracks_gone");
     }
     sorvel::testing::CapturedLog log;

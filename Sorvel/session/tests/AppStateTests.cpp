@@ -247,12 +247,20 @@ TEST_F(AppStateTest, EditsGoToTheServerAndComeBack)
     EXPECT_EQ(store().playlistItems(playlistId).size(), 1u);
     ASSERT_TRUE(app->lastPlaylistAddedTo());
     EXPECT_EQ(app->lastPlaylistAddedTo()->second, QStringLiteral("Road trip"));
+    const QString otherId = QCoro::waitFor(app->create(QStringLiteral("Other"), false));
 
     // A refused addition is shown, not swallowed.
     fault({{QStringLiteral("path"), QStringLiteral("^/Playlists/.*/Items$")}, {QStringLiteral("method"), QStringLiteral("POST")},
            {QStringLiteral("status"), 500}});
     QCoro::waitFor(app->addTo(playlistId, *track->id));
     EXPECT_FALSE(app->alertText().isEmpty());
+    // ...and the playlist that refused does not become the last one added to.
+    app->setAlertText({});
+    fault({{QStringLiteral("path"), QStringLiteral("^/Playlists/.*/Items$")}, {QStringLiteral("method"), QStringLiteral("POST")},
+           {QStringLiteral("status"), 500}});
+    QCoro::waitFor(app->addTo(*store().playlist(otherId), *track));
+    EXPECT_FALSE(app->alertText().isEmpty());
+    EXPECT_EQ(app->lastPlaylistAddedTo()->second, QStringLiteral("Road trip"));
 
     // Collection management off: the album menu refuses before anything is sent.
     settings->setValue(model::keys::enabledCollectionManagement, false);

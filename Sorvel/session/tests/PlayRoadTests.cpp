@@ -2,6 +2,7 @@
 // server, syncs, plays through the real player into a null or WAV sink, reports to the server, records
 // the plays, keeps the queue across a restart and downloads an album for offline play.
 
+#include "Sorvel/model/Schema.h"
 #include "Sorvel/model/Locations.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
@@ -527,6 +528,7 @@ TEST_F(PlayRoadTest, APlayThatCannotReadTheLibrarySaysSo)
     {
         // The library's tables are gone from under the app.
         SQLite::Database db(persistence->path().toStdString(), SQLite::OPEN_READWRITE);
+        model::registerFunctions(db);   // what the schema's indexes use
         for (const char* table : {"tracks", "albums", "playlist_items"})
             db.exec(std::string("ALTER TABLE ") + table + " RENAME TO " + table + "_gone");
     }

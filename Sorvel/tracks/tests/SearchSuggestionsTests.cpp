@@ -84,9 +84,10 @@ protected:
     void search(const QString& term)
     {
         model.setTerm(term);
-        timer->elapse();
         QSignalSpy finished{&model, &SearchSuggestionsModel::searchFinished};
-        ASSERT_TRUE(finished.wait(10'000));
+        timer->elapse();
+        // A quick search may end before the wait starts.
+        ASSERT_TRUE(finished.count() > 0 || finished.wait(10'000));
     }
     QStringList column(int role) const
     {
@@ -113,7 +114,7 @@ TEST_F(SearchSuggestions_, OnlyATermLeftAloneForTheWaitIsSearched)
     EXPECT_EQ(model.searchesStarted(), 0);
     QSignalSpy finished{&model, &SearchSuggestionsModel::searchFinished};
     timer->elapse();
-    ASSERT_TRUE(finished.wait(10'000));
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(10'000));
     EXPECT_EQ(model.searchesStarted(), 1);
     EXPECT_EQ(finished.at(0).at(0).toString(), QStringLiteral("jon"));
     EXPECT_TRUE(finished.at(0).at(1).toBool());
@@ -131,14 +132,15 @@ TEST_F(SearchSuggestions_, AStaleResultIsDroppedAndTheRowsShownStayUntilTheNextO
     model.setTerm(QStringLiteral("jo"));
     timer->elapse();                        // "jo" is searched...
     model.setTerm(QStringLiteral("jol"));   // ...but typing goes on
-    ASSERT_TRUE(finished.wait(10'000));
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(10'000));
     EXPECT_EQ(finished.at(0).at(0).toString(), QStringLiteral("jo"));
     EXPECT_FALSE(finished.at(0).at(1).toBool()) << "the result of a term no longer current is dropped";
     EXPECT_EQ(column(SearchSuggestionsModel::TitleRole), before);
     EXPECT_FALSE(model.loading());
 
+    finished.clear();
     timer->elapse();
-    ASSERT_TRUE(finished.wait(10'000));
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(10'000));
     EXPECT_EQ(column(SearchSuggestionsModel::TitleRole), QStringList{QStringLiteral("Jolene")});
 }
 

@@ -1,0 +1,112 @@
+#include "Sorvel/tracks/TrackDetailsModel.h"
+
+#include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/Store.h"
+#include "Sorvel/session/AppState.h"
+#include "SorvelLog/Log.h"
+
+namespace sorvel::tracks {
+
+namespace {
+const auto& log()
+{
+    static const auto logger = sorvel::log::logger("TrackDetailSheet");
+    return logger;
+}
+} // namespace
+
+TrackDetailsModel::TrackDetailsModel(QObject* parent) : QAbstractListModel(parent) {}
+
+std::vector<TrackDetailsModel::Row> TrackDetailsModel::rowsFor(model::Store& store, const QString& trackId,
+                                                               const TrackDetailsFormatter& format)
+{
+    std::optional<model::Track> track;
+    std::optional<model::TrackDownload> download;
+    if (!trackId.isEmpty()) {
+        try {
+            track = store.track(trackId);
+            if (track)
+                download = store.download(trackId);
+        } catch (const std::exception& e) {
+            log()->error("Failed to load data, error={}", e.what());
+        }
+    }
+    const model::Track t = track.value_or(model::Track{});
+    std::vector<Row> rows{
+        {0, QString{}, tr("ID"), TrackDetailsFormatter::text(t.id)},
+        {0, QString{}, tr("Date added"), format.date(t.dateAdded)},
+        {0, QString{}, tr("Codec"), TrackDetailsFormatter::text(t.codec)},
+        {0, QString{}, tr("Container"), TrackDetailsFormatter::text(t.container)},
+        {0, QString{}, tr("Bitrate"), format.bitrate(t.bitrate)},
+        {1, QString{}, tr("Normalization gain"), TrackDetailsFormatter::gain(t.isStored() ? t.normalizationGain() : std::nullopt)},
+    };
+    if (download) {
+        const QString section = tr("Download info");
+        rows.push_back({2, section, tr("Format"), {download->format.value_or(QStringLiteral("-")), false}});
+        rows.push_back({2, section, tr("File size"), {format.megabytes(download->bytesWritten), false}});
+    }
+    rows.push_back({download ? 3 : 2, QString{}, tr("Last synced"), format.date(t.lastSynced)});
+    return rows;
+}
+
+QObject* TrackDetailsModel::appStateObject() const
+{
+    return m_appState;
+}
+
+void TrackDetailsModel::setAppStateObject(QObject* appState)
+{
+    auto* state = qobject_cast<session::AppState*>(appState);
+    if (state == m_appState)
+        return;
+    m_appState = state;
+    emit appStateChanged();
+    reload();
+}
+
+void TrackDetailsModel::setTrackId(const QString& trackId)
+{
+    if (trackId == m_trackId)
+        return;
+    m_trackId = trackId;
+    emit trackIdChanged();
+    reload();
+}
+
+void TrackDetailsModel::reload()
+{
+    beginResetModel();
+    if (m_appState)
+        m_rows = rowsFor(m_appState->persistence().store(), m_trackId, TrackDetailsFormatter{});
+    else
+        m_rows.clear();
+    endResetModel();
+}
+
+int TrackDetailsModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+QVariant TrackDetailsModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Row& row = m_rows[static_cast<std::size_t>(index.row())];
+    switch (role) {
+    case SectionRole: return row.section;
+    case Qt::DisplayRole:
+    case LabelRole: return row.label;
+    case ValueRole: return row.value.text;
+    case DisabledRole: return row.value.disabled;
+    case GroupRole: return QString::number(row.group) + u'|' + row.section;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> TrackDetailsModel::roleNames() const
+{
+    return {{SectionRole, "section"}, {LabelRole, "label"}, {ValueRole, "value"}, {DisabledRole, "disabled"}, {GroupRole, "group"}};
+}
+
+} // namespace sorvel::tracks

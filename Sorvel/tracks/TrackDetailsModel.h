@@ -1,0 +1,61 @@
+#pragma once
+// The rows of the track detail sheet ("Details") for one track: identifier, dates, codec, container,
+// bit rate, normalisation gain, the download's format and size when it has one. Read when the track
+// id is set; the sheet does not follow later changes. Main thread.
+
+#include "Sorvel/tracks/TrackDetailsFormatter.h"
+
+#include <QAbstractListModel>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+#include <vector>
+
+namespace sorvel::model { class Store; }
+namespace sorvel::session { class AppState; }
+
+namespace sorvel::tracks {
+
+class TrackDetailsModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
+    Q_PROPERTY(QString trackId READ trackId WRITE setTrackId NOTIFY trackIdChanged)
+public:
+    enum Role { SectionRole = Qt::UserRole + 1, LabelRole, ValueRole, DisabledRole, GroupRole };
+    Q_ENUM(Role)
+
+    struct Row {
+        int group = 0;     // the sheet's section, from 0
+        QString section;   // its header: "" or "Download info"
+        QString label;
+        DetailValue value;
+    };
+
+    explicit TrackDetailsModel(QObject* parent = nullptr);
+
+    /// The rows for `trackId` as `store` holds it now.
+    static std::vector<Row> rowsFor(model::Store& store, const QString& trackId, const TrackDetailsFormatter& format);
+
+    QObject* appStateObject() const;
+    void setAppStateObject(QObject* appState);
+    QString trackId() const { return m_trackId; }
+    void setTrackId(const QString& trackId);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+signals:
+    void appStateChanged();
+    void trackIdChanged();
+
+private:
+    void reload();
+
+    QPointer<session::AppState> m_appState;
+    QString m_trackId;
+    std::vector<Row> m_rows;
+};
+
+} // namespace sorvel::tracks
