@@ -2,7 +2,7 @@
 
 #include "Sorvel/integration/TrayIcon.h"
 #include "Sorvel/nowplaying/ApertiumTranslator.h"
-#include "Sorvel/tracks/SongMenuActions.h"
+#include "Sorvel/tracks/SongMenuModel.h"
 #include "Sorvel/model/Locations.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/playback/DownloadManager.h"
@@ -115,7 +115,9 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
         });
     m_playback->follow(*m_appState);
     m_upNext->follow(*m_playback);
-    m_upNext->setMenuActions(new tracks::SongMenuActions(*m_appState, m_upNext.get()));
+    auto* songMenu = new tracks::SongMenuModel(m_upNext.get());
+    songMenu->setAppState(m_appState.get());
+    m_upNext->setMenuActions(songMenu);
     followLyrics();
     connect(m_trayMenu.get(), &shell::TrayMenuModel::showRequested, this, &AppRoot::raise);
     connect(m_trayMenu.get(), &shell::TrayMenuModel::quitRequested, this, &AppRoot::quit);

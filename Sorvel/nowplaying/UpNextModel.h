@@ -32,7 +32,7 @@ class UpNextModel : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the application")
     Q_PROPERTY(int count READ count NOTIFY countChanged)
-    /// What the rows' song menu does (the tracks' SongMenuActions); none: no menu.
+    /// What the rows' song menu does (the tracks' SongMenuModel); none: no menu.
     Q_PROPERTY(QObject* menuActions READ menuActions NOTIFY menuActionsChanged)
 public:
     enum Role {

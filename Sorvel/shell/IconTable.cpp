@@ -52,6 +52,7 @@ constexpr std::array kEntries{
     IconEntry{"ellipsis", "overflow-menu", false},
     IconEntry{"checkmark", "checkmark", false},
     IconEntry{"checkmark.circle", "dialog-ok-apply", false},
+    IconEntry{"eye", "view-visible", false},
     IconEntry{"eye.slash", "view-hidden", false},
     IconEntry{"info.circle", "documentinfo", false},
     IconEntry{"server.rack", "network-server", false},

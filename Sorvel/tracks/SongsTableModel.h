@@ -39,8 +39,6 @@ struct SongRow {
 class SongsTableModel : public TrackTableModel {
     Q_OBJECT
     QML_ELEMENT
-    /// From QML: the app state gives the store, plays activated rows and tells the playing track.
-    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
     /// "title", "artists", "album" or "dateAdded".
     Q_PROPERTY(QString sortColumn READ sortColumn WRITE setSortColumn NOTIFY sortColumnChanged)
     Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
@@ -60,8 +58,8 @@ public:
     void setPersistence(model::PersistenceManager* persistence);
     session::AppState* appState() const { return m_appState; }
     void setAppState(session::AppState* appState);
-    QObject* appStateObject() const;
-    void setAppStateObject(QObject* appState);
+    QObject* appStateObject() const override;
+    void setAppStateObject(QObject* appState) override;
 
     QString sortColumn() const { return m_sortColumn; }
     void setSortColumn(const QString& column);
@@ -88,15 +86,7 @@ public:
     void headerClicked(int column) override;
     int fixedColumnWidth(int column) const override;
 
-    // The row menu's entries; each works on the track `trackId`.
-    Q_INVOKABLE void download(const QString& trackId);
-    Q_INVOKABLE void playNext(const QString& trackId);
-    Q_INVOKABLE void playLater(const QString& trackId);
-    Q_INVOKABLE void toggleFavorite(const QString& trackId);
-    Q_INVOKABLE void toggleIgnore(const QString& trackId);
-
 signals:
-    void appStateChanged();
     void sortColumnChanged();
     void loadedChanged();
     /// A read finished (its rows wait while updates are held).
@@ -117,7 +107,6 @@ private:
     void apply(std::vector<SongRow> rows);
     void onTablesChanged(const model::StoreChange& change);
     void updateCurrentRow();
-    std::optional<model::Track> track(const QString& trackId) const;
 
     model::PersistenceManager* m_persistence = nullptr;
     QPointer<session::AppState> m_appState;

@@ -17,6 +17,9 @@ class TrackTableModel : public QAbstractTableModel, protected RowDiffTarget {
     QML_UNCREATABLE("a base of the song tables")
     /// Rows that would otherwise change under an open menu wait until it closes.
     Q_PROPERTY(bool holdUpdates READ holdUpdates WRITE setHoldUpdates NOTIFY holdUpdatesChanged)
+    /// From QML: the app state gives the store, plays activated rows and tells the playing track; the
+    /// row menu works through it too.
+    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
 public:
     enum Role { MarkerRole = Qt::UserRole + 1, SecondaryRole };
     Q_ENUM(Role)
@@ -32,6 +35,9 @@ public:
     /// Fixed widths of the columns the person may resize; 0 for the columns that share the rest.
     Q_INVOKABLE virtual int fixedColumnWidth(int column) const = 0;
 
+    virtual QObject* appStateObject() const = 0;
+    virtual void setAppStateObject(QObject* appState) = 0;
+
     bool holdUpdates() const { return m_holdUpdates; }
     void setHoldUpdates(bool hold);
 
@@ -39,6 +45,7 @@ public:
 
 signals:
     void holdUpdatesChanged();
+    void appStateChanged();
 
 protected:
     /// Updates were released: apply what waited.

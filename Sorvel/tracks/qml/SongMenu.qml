@@ -2,18 +2,15 @@ import QtQuick
 import QtQuick.Controls
 import Sorvel.Tracks
 
-// The menu of one track of a song table (or of another list of tracks); every entry works on trackId.
-Menu {
+// The song menu of one track (song tables, the up-next rows): a Menu built from a SongMenuModel,
+// its own one working through `appState` unless a `model` is handed in; every entry works on trackId.
+EntriesMenu {
     id: menu
-    /// A SongsTableModel, or the SongMenuActions of a list that is not a song table.
-    required property QtObject model
+    property SongMenuModel model: ownModel
+    property QtObject appState: null
     property string trackId
+    entries: model
 
-    MenuItem { objectName: "menuDownload"; text: qsTr("Download"); onTriggered: menu.model.download(menu.trackId) }
-    MenuSeparator {}
-    MenuItem { objectName: "menuPlayNext"; text: qsTr("Play next"); onTriggered: menu.model.playNext(menu.trackId) }
-    MenuItem { objectName: "menuPlayLater"; text: qsTr("Play later"); onTriggered: menu.model.playLater(menu.trackId) }
-    MenuSeparator {}
-    MenuItem { objectName: "menuFavorite"; text: qsTr("Favorite"); onTriggered: menu.model.toggleFavorite(menu.trackId) }
-    MenuItem { objectName: "menuIgnore"; text: qsTr("Ignore"); onTriggered: menu.model.toggleIgnore(menu.trackId) }
+    SongMenuModel { id: ownModel; appState: menu.appState }
+    Binding { target: menu.model; property: "trackId"; value: menu.trackId; when: menu.model !== null }
 }

@@ -149,7 +149,7 @@ FocusScope {
     SongMenu {
         id: menu
         objectName: "songMenu"
-        model: view.model
+        appState: view.model.appState
         onOpened: view.model.holdUpdates = true
         onClosed: view.model.holdUpdates = false
     }

@@ -60,8 +60,27 @@ FocusScope {
     signal play()
     signal shuffle()
     signal trackActivated(string trackId, int position)
-    /// A right click on a track row; the menu opens for it unless a handler is connected elsewhere.
+    /// A right click on a track row, after which its menu opens.
     signal trackMenuRequested(string trackId, int row)
+    readonly property alias menu: trackMenu
+
+    function openMenu(trackId, row, ignored) {
+        list.trackMenuRequested(trackId, row)
+        if (trackId === "")
+            return
+        trackMenu.trackId = trackId
+        trackMenu.isIgnored = ignored
+        trackMenu.popup()
+    }
+
+    TrackMenu {
+        id: trackMenu
+        objectName: "trackMenu"
+        appState: list.appState
+        routes: list.routes
+        currentTrackId: trackModel.currentTrackId
+        playlistStyle: list.playlistStyle
+    }
 
     TrackListModel {
         id: trackModel
@@ -280,7 +299,7 @@ FocusScope {
                     }
                     TapHandler {
                         acceptedButtons: Qt.RightButton
-                        onTapped: list.trackMenuRequested(trackRow.trackId, trackRow.index)
+                        onTapped: list.openMenu(trackRow.trackId, trackRow.index, trackRow.isIgnored)
                     }
                 }
             }

@@ -154,7 +154,6 @@ protected:
 
 TEST_F(TrackListViewTest, ShowsTheHeaderTheDiscAndWorkHeadingsAndTheSummary)
 {
-    window->grabWindow().save(QStringLiteral("/tmp/tl-view.png"));
     for (const char* text : {"Suites", "Bach", "Play", "Shuffle", "Disc 1", "Suite 1", "Prelude", "Courante"})
         EXPECT_TRUE(showing(QString::fromUtf8(text))) << text;
     // The title under a work heading drops the work's name.
@@ -185,6 +184,27 @@ TEST_F(TrackListViewTest, AClickOrReturnPlaysFromTheRowsPosition)
     ASSERT_EQ(activated.size(), 2);
     EXPECT_EQ(activated.at(1).at(0).toString(), hexId(0x35));
     EXPECT_EQ(activated.at(1).at(1).toInt(), 2);
+}
+
+TEST_F(TrackListViewTest, ARightClickOpensTheTrackMenuOfThatRow)
+{
+    QObject* menu = list->property("menu").value<QObject*>();
+    ASSERT_TRUE(menu);
+    QSignalSpy activated{model, &TrackListModel::activated};
+    QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, centreOf(showing(QStringLiteral("Allemande"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("visible").toBool(); }));
+    EXPECT_EQ(menu->property("trackId").toString(), hexId(0x32));
+    EXPECT_EQ(activated.size(), 0) << "a right click does not play";
+    QStringList titles;
+    for (const char* name : {"menuDetails", "menuDownload", "menuPlayNext", "menuFavorite", "menuIgnore"}) {
+        QObject* item = menu->findChild<QObject*>(QString::fromLatin1(name));
+        ASSERT_TRUE(item) << name;
+        titles << item->property("text").toString();
+    }
+    EXPECT_EQ(titles, (QStringList{"Details", "Download", "Play next", "Favorite", "Ignore"}));
+    EXPECT_FALSE(menu->findChild<QObject*>(QStringLiteral("menuPlayNext"))->property("enabled").toBool())
+        << "nothing plays";
+    QMetaObject::invokeMethod(menu, "close");
 }
 
 TEST_F(TrackListViewTest, TheWheelScrollsAndTheSearchFieldFilters)

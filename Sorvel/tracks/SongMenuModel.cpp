@@ -1,0 +1,88 @@
+#include "Sorvel/tracks/SongMenuModel.h"
+
+#include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/Store.h"
+#include "Sorvel/session/AppState.h"
+#include "SorvelLog/Log.h"
+
+namespace sorvel::tracks {
+
+namespace {
+
+const auto& log()
+{
+    static const auto logger = sorvel::log::logger("SorvelSongMenu");
+    return logger;
+}
+
+MenuEntry action(const char* name, const QString& title)
+{
+    return MenuEntry{QString::fromLatin1(name), QStringLiteral("action"), title, {}, {}, true, true};
+}
+
+} // namespace
+
+SongMenuModel::SongMenuModel(QObject* parent) : MenuEntries(parent)
+{
+    setEntries({action("download", tr("Download")), MenuEntry::separator(), action("playNext", tr("Play next")),
+                action("playLater", tr("Play later")), MenuEntry::separator(), action("favorite", tr("Favorite")),
+                action("ignore", tr("Ignore"))});
+}
+
+QObject* SongMenuModel::appStateObject() const
+{
+    return m_appState;
+}
+
+void SongMenuModel::setAppStateObject(QObject* appState)
+{
+    setAppState(qobject_cast<session::AppState*>(appState));
+}
+
+void SongMenuModel::setAppState(session::AppState* appState)
+{
+    if (appState == m_appState)
+        return;
+    m_appState = appState;
+    emit appStateChanged();
+}
+
+void SongMenuModel::setTrackId(const QString& id)
+{
+    if (id == m_trackId)
+        return;
+    m_trackId = id;
+    emit trackIdChanged();
+}
+
+void SongMenuModel::run(const QString& name)
+{
+    log()->debug("{}", name.toStdString());
+    if (!m_appState || m_trackId.isEmpty())
+        return;
+    std::optional<model::Track> track;
+    try {
+        track = m_appState->persistence().store().track(m_trackId);
+    } catch (const std::exception& e) {
+        log()->error("Failed to load data, error={}", e.what());
+    }
+    if (!track)
+        return;
+    if (name == QLatin1String("download")) {
+        try {
+            m_appState->download(*track);
+        } catch (const std::exception& e) {
+            log()->error("download failed, error={}", e.what());   // the person is told nothing, as for every menu
+        }
+    } else if (name == QLatin1String("playNext")) {
+        m_appState->playNext(*track);
+    } else if (name == QLatin1String("playLater")) {
+        m_appState->playLater(*track);
+    } else if (name == QLatin1String("favorite")) {
+        m_appState->toggleFavorite(*track);   // logs its own failure
+    } else if (name == QLatin1String("ignore")) {
+        m_appState->toggleIgnore(*track);
+    }
+}
+
+} // namespace sorvel::tracks

@@ -1,0 +1,223 @@
+#include "Sorvel/tracks/TrackMenuModel.h"
+
+#include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/Store.h"
+#include "Sorvel/session/AppState.h"
+#include "Sorvel/shell/ActiveView.h"
+#include "Sorvel/shell/RouteManager.h"
+#include "SorvelLog/Log.h"
+
+namespace sorvel::tracks {
+
+namespace {
+
+const auto& log()
+{
+    static const auto logger = sorvel::log::logger("TrackRowView");
+    return logger;
+}
+
+MenuEntry entry(const char* name, const QString& title, const char* symbol, bool visible = true, bool enabled = true)
+{
+    return MenuEntry{QString::fromLatin1(name), QStringLiteral("action"), title, {}, QString::fromLatin1(symbol), visible, enabled};
+}
+
+QString tr(const char* text)
+{
+    return QCoreApplication::translate("TrackMenu", text);
+}
+
+} // namespace
+
+std::vector<MenuEntry> trackMenuEntries(const TrackMenuState& s)
+{
+    const bool downloadShown = s.markedForDownload || s.downloadStatus.has_value();
+    const bool failed = s.downloadStatus && model::TrackDownload::statusFromRaw(*s.downloadStatus) == model::TrackDownload::Status::Error;
+    MenuEntry addToLast = entry("addToLastPlaylist", s.lastPlaylist ? tr("Add to %1").arg(s.lastPlaylist->second) : QString{}, "",
+                                s.lastPlaylist.has_value());
+    addToLast.subtitle = tr("Last used playlist");
+    MenuEntry goToAlbum = entry("goToAlbum", tr("Go to album"), "", s.hasAlbum && s.albumHasArtist && s.playlistStyle);
+    goToAlbum.kind = QStringLiteral("link");
+    goToAlbum.subtitle = s.albumName.isEmpty() ? QStringLiteral("Untitled album") : s.albumName;
+    MenuEntry goToArtist = entry("goToArtist", tr("Go to album artist"), "", s.hasAlbum && s.albumHasArtist && !s.artistId.isEmpty());
+    goToArtist.kind = QStringLiteral("link");
+    goToArtist.subtitle = s.artistName.isEmpty() ? QStringLiteral("Untitled artist") : s.artistName;
+    return tidySeparators({
+        entry("details", tr("Details"), "info.circle"),
+        MenuEntry::separator(),
+        entry("removeDownload", tr("Remove download"), "xmark.circle", downloadShown),
+        entry("retryDownload", tr("Retry download"), "arrow.clockwise.circle", downloadShown && failed),
+        entry("download", tr("Download"), "arrow.down.circle", !downloadShown),
+        MenuEntry::separator(),
+        entry("playNext", tr("Play next"), "text.line.first.and.arrowtriangle.forward", true, s.somethingPlays),
+        entry("playLater", tr("Play later"), "text.line.last.and.arrowtriangle.forward", true, s.somethingPlays),
+        entry("instantMix", tr("Instant mix"), "dot.radiowaves.left.and.right"),
+        MenuEntry::separator(),
+        addToLast,
+        entry("addToPlaylist", tr("Add to playlist…"), "text.badge.plus", true, s.hasPlaylists),
+        MenuEntry::separator(),
+        entry("favorite", s.isFavorite ? tr("Favorited") : tr("Favorite"), s.isFavorite ? "heart.fill" : "heart"),
+        entry("ignore", s.isIgnored ? tr("Unignore") : tr("Ignore"), s.isIgnored ? "eye" : "eye.slash"),
+        MenuEntry::separator(),
+        goToAlbum,
+        goToArtist,
+    });
+}
+
+TrackMenuModel::TrackMenuModel(QObject* parent) : MenuEntries(parent)
+{
+    setEntries(trackMenuEntries(m_state));
+    connect(this, &TrackMenuModel::playlistStyleChanged, this, &TrackMenuModel::refresh);
+    connect(this, &TrackMenuModel::isIgnoredChanged, this, &TrackMenuModel::refresh);
+}
+
+QObject* TrackMenuModel::appStateObject() const
+{
+    return m_appState;
+}
+
+void TrackMenuModel::setAppStateObject(QObject* appState)
+{
+    setAppState(qobject_cast<session::AppState*>(appState));
+}
+
+void TrackMenuModel::setAppState(session::AppState* appState)
+{
+    if (appState == m_appState)
+        return;
+    m_appState = appState;
+    emit appStateChanged();
+    refresh();
+}
+
+QObject* TrackMenuModel::routesObject() const
+{
+    return m_routes;
+}
+
+void TrackMenuModel::setRoutesObject(QObject* routes)
+{
+    auto* manager = qobject_cast<shell::RouteManager*>(routes);
+    if (manager == m_routes)
+        return;
+    m_routes = manager;
+    emit routesChanged();
+}
+
+void TrackMenuModel::setTrackId(const QString& id)
+{
+    if (id == m_trackId)
+        return;
+    m_trackId = id;
+    emit trackIdChanged();
+    refresh();
+}
+
+void TrackMenuModel::setCurrentTrackId(const QString& id)
+{
+    if (id == m_currentTrackId)
+        return;
+    m_currentTrackId = id;
+    emit currentTrackIdChanged();
+    refresh();
+}
+
+void TrackMenuModel::refresh()
+{
+    TrackMenuState s;
+    s.trackId = m_trackId;
+    s.isIgnored = m_isIgnored;
+    s.somethingPlays = !m_currentTrackId.isEmpty();
+    s.playlistStyle = m_playlistStyle;
+    if (m_appState && !m_trackId.isEmpty()) {
+        s.lastPlaylist = m_appState->lastPlaylistAddedTo();
+        try {
+            model::Store& store = m_appState->persistence().store();
+            if (const auto track = store.track(m_trackId)) {
+                s.trackFound = true;
+                s.markedForDownload = track->markedForDownloadAt.has_value();
+                s.isFavorite = track->isFavorite;
+                if (const auto download = store.download(m_trackId))
+                    s.downloadStatus = static_cast<int>(download->status_);
+                if (track->album && track->album->id)
+                    if (const auto album = store.album(*track->album->id)) {
+                        s.hasAlbum = true;
+                        s.albumId = *track->album->id;
+                        s.albumName = album->name.value_or(QString{});
+                        s.albumHasArtist = album->artistRowId.has_value();
+                        s.artistId = album->artistId.value_or(QString{});
+                        s.artistName = album->artistRowName.value_or(QString{});
+                    }
+            }
+            s.hasPlaylists = store.count(model::FetchRequest::of(model::Entity::Playlist)) > 0;
+        } catch (const std::exception& e) {
+            log()->error("Failed to load data, error={}", e.what());
+        }
+    }
+    m_state = s;
+    setEntries(trackMenuEntries(m_state));
+}
+
+void TrackMenuModel::run(const QString& name)
+{
+    log()->debug("{}", name.toStdString());
+    if (name == QLatin1String("goToAlbum") && m_routes) {
+        m_routes->navigate(shell::ActiveView::album(m_state.artistId.isEmpty() ? std::nullopt : std::optional<QString>{m_state.artistId},
+                                                    m_state.albumId, std::nullopt));
+        return;
+    }
+    if (name == QLatin1String("goToArtist") && m_routes) {
+        m_routes->navigate(shell::ActiveView::artist(m_state.artistId));
+        return;
+    }
+    if (!m_appState || m_trackId.isEmpty())
+        return;
+    model::Store& store = m_appState->persistence().store();
+    std::optional<model::Track> track;
+    try {
+        track = store.track(m_trackId);
+    } catch (const std::exception& e) {
+        log()->error("Failed to load data, error={}", e.what());
+    }
+    if (!track)
+        return;
+    try {
+        if (name == QLatin1String("details")) {
+            m_appState->setShowTrackInfoSheet(*track);
+        } else if (name == QLatin1String("removeDownload")) {
+            m_appState->removeDownload(*track);
+        } else if (name == QLatin1String("retryDownload")) {
+            if (const auto download = store.download(m_trackId))
+                m_appState->retry(*download);
+        } else if (name == QLatin1String("download")) {
+            m_appState->download(*track);
+        } else if (name == QLatin1String("playNext")) {
+            m_appState->playNext(*track);
+        } else if (name == QLatin1String("playLater")) {
+            m_appState->playLater(*track);
+        } else if (name == QLatin1String("instantMix")) {
+            if (m_state.hasAlbum) {
+                std::vector<model::Genre> genres;
+                for (const QString& genreName : store.genreNames(model::Entity::Album, m_state.albumId))
+                    if (auto genre = store.genre(genreName))
+                        genres.push_back(std::move(*genre));
+                if (!genres.empty())
+                    m_appState->play(genres);
+            }
+        } else if (name == QLatin1String("addToLastPlaylist")) {
+            if (const auto last = m_appState->lastPlaylistAddedTo())
+                m_appState->addTo(last->first, m_trackId);   // reports its own failure
+        } else if (name == QLatin1String("addToPlaylist")) {
+            m_appState->setShowAddToPlaylistSheetForTrack(*track);
+        } else if (name == QLatin1String("favorite")) {
+            m_appState->toggleFavorite(*track);
+        } else if (name == QLatin1String("ignore")) {
+            m_appState->toggleIgnore(*track);
+        }
+    } catch (const std::exception& e) {
+        // Download and removal failures are not shown from a menu; the log keeps them.
+        log()->error("{} failed, error={}", name.toStdString(), e.what());
+    }
+}
+
+} // namespace sorvel::tracks

@@ -1,0 +1,81 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Sorvel.Tracks
+
+// A Menu built from a C++ menu model (MenuEntries): one item per entry, separators as lines, hidden
+// entries collapsed, a subtitle under the title where the entry has one. Each item is named
+// "menu" + the entry's name ("menuPlayNext").
+Menu {
+    id: menu
+    required property MenuEntries entries
+
+    Instantiator {
+        model: menu.entries
+        delegate: MenuItem {
+            id: item
+            required property int index
+            required property string name
+            required property string kind
+            required property string title
+            required property string subtitle
+            required property string iconName
+            required property bool shown
+            required property bool active
+            readonly property bool isSeparator: kind === "separator"
+            objectName: "menu" + name.charAt(0).toUpperCase() + name.slice(1)
+            text: title
+            enabled: active && !isSeparator
+            hoverEnabled: !isSeparator
+            visible: shown
+            height: shown ? implicitHeight : 0
+            implicitHeight: isSeparator ? 9 : Math.max(28, implicitContentHeight + topPadding + bottomPadding)
+            onTriggered: menu.entries.trigger(index)
+            contentItem: Item {
+                implicitWidth: item.isSeparator ? 0 : line.implicitWidth
+                implicitHeight: item.isSeparator ? 1 : line.implicitHeight
+                Rectangle {
+                    visible: item.isSeparator
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width
+                    height: 1
+                    color: item.palette.mid
+                }
+                RowLayout {
+                    id: line
+                    visible: !item.isSeparator
+                    anchors.fill: parent
+                    spacing: 8
+                    IconImage {
+                        Layout.preferredWidth: 16
+                        Layout.preferredHeight: 16
+                        name: item.iconName
+                        sourceSize: Qt.size(16, 16)
+                        color: item.highlighted ? item.palette.highlightedText : item.palette.text
+                        opacity: item.enabled ? 1 : 0.5
+                    }
+                    ColumnLayout {
+                        spacing: 0
+                        Layout.fillWidth: true
+                        Label {
+                            text: item.title
+                            color: item.highlighted ? item.palette.highlightedText : item.palette.text
+                            opacity: item.enabled ? 1 : 0.5
+                        }
+                        Label {
+                            visible: item.subtitle !== ""
+                            text: item.subtitle
+                            textFormat: Text.PlainText
+                            font.pointSize: Qt.application.font.pointSize * 0.85
+                            color: item.highlighted ? item.palette.highlightedText : item.palette.text
+                            opacity: 0.65
+                        }
+                    }
+                }
+            }
+        }
+        onObjectAdded: function(index, object) { menu.insertItem(index, object) }
+        onObjectRemoved: function(index, object) { menu.removeItem(object) }
+    }
+}
