@@ -4,6 +4,8 @@
 
 #include "Sorvel/library/albums/AlbumGridLayout.h"
 #include "Sorvel/library/albums/AlbumListModel.h"
+#include "Sorvel/library/albums/AlbumMenuModel.h"
+#include "Sorvel/model/DragIdentifiers.h"
 #include "Sorvel/library/albums/AlbumQueries.h"
 #include "Sorvel/library/albums/AlbumsScreenModel.h"
 #include "Sorvel/model/Locations.h"
@@ -262,4 +264,50 @@ TEST_F(AlbumsScreenTest, ListsNothingWithNoLibraryEnabledAndFollowsTheStore)
     model::NotificationCenter::defaultCenter().post(QStringLiteral("SorvelActiveLibrariesChanged"));
     settle(*screen.albumList());
     EXPECT_EQ(screen.count(), 0) << "the screen shows \"No albums\"";
+}
+
+TEST_F(AlbumsScreenTest, TheMenuMarksFavouritesAndDownloadsAndCellsDragTheirId)
+{
+    AlbumMenuModel menu;
+    menu.setAppState(app.get());
+    menu.setAlbumId(QStringLiteral("al-post"));
+    EXPECT_TRUE(menu.hasAlbum());
+    EXPECT_FALSE(menu.favorite());
+    EXPECT_FALSE(menu.canQueue()) << "signed out: nothing plays";
+    EXPECT_FALSE(menu.collectionManagement());
+
+    // Written to the store at once, so the label flips when the menu is next built.
+    QSignalSpy stored{fixture.persistence.get(), &model::PersistenceManager::tablesChanged};
+    menu.toggleFavorite();
+    while (!fixture.store().album(QStringLiteral("al-post"))->isFavorite)
+        ASSERT_TRUE(stored.wait(10000));
+    menu.prepare();
+    EXPECT_TRUE(menu.favorite());
+
+    menu.toggleDownload();
+    menu.prepare();
+    EXPECT_TRUE(menu.markedForDownload());
+    menu.toggleDownload();
+    menu.prepare();
+    EXPECT_FALSE(menu.markedForDownload());
+
+    // Collections by sort name, an unnamed one as "Untitled collection", whatever libraries they hold.
+    fixture.store().replaceCollection({QStringLiteral("c-b"), QStringLiteral("Box"), QStringLiteral("box")},
+                                      {QStringLiteral("al-hidden")}, fx::day(0));
+    fixture.store().replaceCollection({QStringLiteral("c-a"), std::nullopt, QStringLiteral("a")}, {}, fx::day(0));
+    settings->setValue(model::keys::enabledCollectionManagement, true);
+    menu.prepare();
+    QStringList names;
+    for (const QVariant& entry : menu.collections())
+        names << entry.toMap().value(QStringLiteral("name")).toString();
+    EXPECT_EQ(names, (QStringList{"Untitled collection", "Box"}));
+
+    // A cell's drag payload is the album's id under the album drag type.
+    AlbumsScreenModel screen;
+    screen.setAppState(app.get());
+    settle(*screen.albumList());
+    const QString payload = screen.albums()->index(0, 0).data(AlbumDragDataRole).toString();
+    const auto dropped = model::AlbumId::fromJson(payload.toUtf8());
+    ASSERT_TRUE(dropped);
+    EXPECT_EQ(dropped->id, screen.albums()->index(0, 0).data(AlbumIdRole).toString());
 }

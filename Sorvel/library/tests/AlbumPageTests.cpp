@@ -3,6 +3,7 @@
 #include "LibraryFixture.h"
 
 #include "Sorvel/library/AlbumPageModel.h"
+#include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/session/AppState.h"
 
@@ -179,4 +180,23 @@ TEST_F(AlbumPageTest, MovementsAndGroupingWrittenOnlyWhenChanged)
     EXPECT_EQ(changes(), before + 1);
     EXPECT_FALSE(fixture.store().album(QStringLiteral("al-homogenic"))->allowGroupingByMovement);
     EXPECT_FALSE(page->groupByMovement());
+}
+
+TEST_F(AlbumPageTest, GoToAlbumArtistPushesTheArtistOnTheSelectedSection)
+{
+    shell::RouteManager routes;
+    routes.select(shell::Section::Albums);
+    app->setShowNowPlayingSheet(true);
+    auto page = open(QStringLiteral("al-post"));
+    page->setRoutes(&routes);
+    page->goToAlbumArtist();
+    ASSERT_EQ(routes.albumsStack()->depth(), 1);
+    EXPECT_EQ(routes.albumsStack()->values().front(), shell::ActiveView::artist(QStringLiteral("ar-b")));
+    EXPECT_FALSE(app->showNowPlayingSheet()) << "the sheets close first";
+
+    // An album without an artist row goes nowhere.
+    auto untitled = open(QStringLiteral("al-untitled"));
+    untitled->setRoutes(&routes);
+    untitled->goToAlbumArtist();
+    EXPECT_EQ(routes.albumsStack()->depth(), 1);
 }
