@@ -86,15 +86,17 @@ Item {
                 border.width: 8
                 border.color: cell.matte
             }
-            IconImage {
-                objectName: "favoriteMarker"
-                visible: cell.favorite
+            Loader {
+                active: cell.favorite
                 anchors.top: parent.top
                 anchors.right: parent.right
                 anchors.margins: 8
-                sourceSize: Qt.size(18, 18)
-                name: cell.icons.name("heart.fill")
-                color: "#e0245e"
+                sourceComponent: IconImage {
+                    objectName: "favoriteMarker"
+                    sourceSize: Qt.size(18, 18)
+                    name: cell.icons.name("heart.fill")
+                    color: "#e0245e"
+                }
             }
             TapHandler {
                 acceptedButtons: Qt.RightButton

@@ -94,17 +94,24 @@ GridView {
             blurhash: slot.blurhash
             dragData: slot.dragData
             onActivated: grid.openAlbum(slot.albumId)
-            onMenuRequested: (position) => {
-                albumMenu.albumId = slot.albumId
-                albumMenu.popup(this, position)
-            }
+            onMenuRequested: (position) => grid.openMenu(slot.albumId, this, position)
         }
     }
 
-    AlbumMenu {
-        id: albumMenu
-        objectName: "albumMenu"
-        icons: grid.icons
-        appState: grid.appState
+    // The album menu, made at its first use: a grid that is only looked at costs no menu.
+    property AlbumMenu albumMenu: null
+    function openMenu(albumId, item, position) {
+        if (!grid.albumMenu)
+            grid.albumMenu = menuComponent.createObject(grid)
+        grid.albumMenu.albumId = albumId
+        grid.albumMenu.popup(item, position)
+    }
+    Component {
+        id: menuComponent
+        AlbumMenu {
+            objectName: "albumMenu"
+            icons: grid.icons
+            appState: grid.appState
+        }
     }
 }

@@ -15,12 +15,13 @@ AlbumsListOrder albumsOrderFromRaw(const QString& raw)
 QString albumsOrderBy(AlbumsListOrder order)
 {
     switch (order) {
-    case AlbumsListOrder::DateAdded: return QStringLiteral("album.date_added DESC, album.pk");
+    // Ties by the row, in the direction its index walks, so the date index alone gives the order.
+    case AlbumsListOrder::DateAdded: return QStringLiteral("album.date_added DESC, album.pk DESC");
     case AlbumsListOrder::AlbumArtist: return QStringLiteral("artist.sort_name, album.pk");
     case AlbumsListOrder::Name: return QStringLiteral("album.sort_name, album.pk");
     case AlbumsListOrder::ReleaseYear: return QStringLiteral("album.release_year DESC, album.premiere_date DESC, album.pk");
     }
-    return QStringLiteral("album.date_added DESC, album.pk");
+    return QStringLiteral("album.date_added DESC, album.pk DESC");
 }
 
 const std::array<AlbumsSortEntry, 4>& albumsSortEntries()

@@ -17,7 +17,7 @@ namespace sorvel::library {
 /// the key's default, "dateAdded".
 model::AlbumsListOrder albumsOrderFromRaw(const QString& raw);
 
-/// The ORDER BY list of an order (album.pk last, so ties keep the store's order on every read).
+/// The ORDER BY list of an order (the row last, so ties keep one order on every read).
 QString albumsOrderBy(model::AlbumsListOrder order);
 
 /// One entry of the sort menu.

@@ -110,7 +110,7 @@ TEST_F(AlbumsWindowTest, TheAlbumsScreenOpensAnAlbumFromItsGridAndBackReturns)
 
     // The newest album first (the stored default order).
     const auto newest = store().fetch<model::Album>(
-        model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.date_added DESC, album.pk"), 1, 0});
+        model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.date_added DESC, album.pk DESC"), 1, 0});
     ASSERT_EQ(newest.size(), 1u);
     const QString albumId = *newest.front().id;
     QQuickItem* cell = waitForItem(("albumCell:" + albumId).toUtf8().constData());
@@ -119,16 +119,16 @@ TEST_F(AlbumsWindowTest, TheAlbumsScreenOpensAnAlbumFromItsGridAndBackReturns)
     EXPECT_EQ(findItem(cell, QLatin1String("albumSecondLine"))->property("text").toString(), newest.front().artistName());
 
     // The cover alone opens the album menu; nothing plays, so "Play next" and "Play later" are disabled.
-    QObject* menu = grid->findChild<QObject*>(QStringLiteral("albumMenu"));
-    ASSERT_TRUE(menu);
     const auto rightClick = [&](QQuickItem* item) {
         const QPointF centre = item->mapToScene(QPointF{item->width() / 2, item->height() / 2});
         QTest::mouseClick(window, Qt::RightButton, {}, centre.toPoint());
     };
     rightClick(findItem(cell, QLatin1String("albumTitle")));
     rightClick(findItem(cell, QLatin1String("albumSecondLine")));
-    EXPECT_FALSE(menu->property("visible").toBool());
+    EXPECT_FALSE(grid->property("albumMenu").value<QObject*>()) << "no menu was asked for";
     rightClick(findItem(cell, QLatin1String("albumCover")));
+    QObject* menu = grid->property("albumMenu").value<QObject*>();
+    ASSERT_TRUE(menu);
     ASSERT_TRUE(waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }));
     const QStringList entries = menuTexts(menu);
     EXPECT_TRUE(entries.contains(newest.front().isFavorite ? QStringLiteral("Remove as favorite") : QStringLiteral("Mark as favorite")));
