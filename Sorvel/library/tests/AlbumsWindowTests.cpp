@@ -194,6 +194,47 @@ TEST_F(AlbumsWindowTest, TheAlbumsScreenOpensAnAlbumFromItsGridAndBackReturns)
     EXPECT_EQ(root->routeManager().albumsStack()->depth(), 0);
 }
 
+TEST_F(AlbumsWindowTest, MoreByOpensTheArtistsOtherAlbumAndAMissingAlbumIsNotFound)
+{
+    openSynced();
+    clickSidebarRow(QStringLiteral("Albums"));
+    ASSERT_TRUE(waitForItem("albumsGrid"));
+
+    // Opened with its album artist, the page lists the artist's other albums under "More by".
+    const auto albums = store().fetch<model::Album>(model::FetchRequest{
+        model::Entity::Album, {QStringLiteral("album.artist_id IS NOT NULL"), {}}, QStringLiteral("album.pk"), 1, 0});
+    ASSERT_EQ(albums.size(), 1u);
+    const model::Album& album = albums.front();
+    const auto others = store().fetch<model::Album>(model::FetchRequest{
+        model::Entity::Album, {QStringLiteral("artist.id = ? AND album.id != ?"), {*album.artistId, *album.id}},
+        QStringLiteral("album.release_year DESC, album.premiere_date DESC, album.pk"), std::nullopt, 0});
+    ASSERT_FALSE(others.empty());
+    root->routeManager().navigate(shell::ActiveView::album(album.artistId, *album.id, std::nullopt));
+    ASSERT_TRUE(settled());
+    QQuickItem* list = waitForItem("albumWideLayout");
+    ASSERT_TRUE(list);
+    QMetaObject::invokeMethod(list, "positionViewAtEnd");
+    QQuickItem* moreBy = waitForItem("albumMoreBy");
+    ASSERT_TRUE(moreBy);
+    EXPECT_EQ(moreBy->property("text").toString(), QStringLiteral("More by ") + album.artistName());
+    QQuickItem* other = waitForItem(("moreByCell:" + *others.front().id).toUtf8().constData());
+    ASSERT_TRUE(other);
+    click(findItem(other, QLatin1String("albumCover")));
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(root->routeManager().albumsStack()->values().back(),
+              shell::ActiveView::album(album.artistId, *others.front().id, std::nullopt));
+    EXPECT_EQ(heading(), *others.front().name);
+
+    // An id the store does not hold.
+    root->routeManager().navigate(shell::ActiveView::album(std::nullopt, QStringLiteral("0000"), std::nullopt));
+    ASSERT_TRUE(settled());
+    QQuickItem* missing = waitForItem("albumNotFound");
+    ASSERT_TRUE(missing);
+    EXPECT_TRUE(missing->isVisible());
+    EXPECT_EQ(findItem(missing, QLatin1String("emptyStateTitle"))->property("text").toString(), QStringLiteral("Album not found"));
+    EXPECT_EQ(missing->property("symbol").toString(), QStringLiteral("square.stack"));
+}
+
 TEST_F(EmptyAlbumsWindowTest, AnEmptyLibrarySaysItHasNoAlbums)
 {
     openSynced();
