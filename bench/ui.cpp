@@ -3,7 +3,13 @@
 //   cold_start_ms  from starting the process to the first frame of the signed-in main window;
 //   idle_rss_mb    its resident memory after 10 s idle on Home;
 //   albums_10k_first_frame_ms  in the app's own window (in this process), from a click's selecting the
-//                  Albums section to the first frame that shows its grid over the 10,000 albums.
+//                  Albums section to the first frame that shows its grid over the 10,000 albums;
+// and, in a fresh process of its own (bench_ui --playing-figures) over the same library and session,
+// with an album of it playing:
+//   paused_cpu_percent  the process's CPU time over 10 s paused, with the main and lyrics windows shown;
+//   playing_rss_mb      its resident memory after 60 s of playback with the lyrics window open;
+//   upnext_100k_first_frame_ms  from showing the inspector over a shuffled queue of all 100,000 tracks
+//                  to the first frame that shows its first row filled.
 // Run it with the test services: bash scripts/with-test-services.sh build/bench/bench_ui
 
 #include "AppRoot.h"
@@ -33,7 +39,15 @@
 
 #include <spdlog/spdlog.h>
 
+#include "Sorvel/nowplaying/LyricsController.h"
+#include "Sorvel/nowplaying/UpNextModel.h"
+#include "Sorvel/playback/PlaybackManager.h"
+
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <random>
 
 using namespace sorvel;
 
@@ -120,10 +134,131 @@ qint64 albumsFirstFrameMs()
     }
 }
 
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+/// Runs the event loop for `ms` (a benchmark's measuring span, not a wait for a state).
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+/// The figures of playback in the app's window, in this (fresh) process over the synced library and
+/// the stored session: the inspector over a 100,000-item queue, paused CPU, playing memory.
+int playingFigures()
+{
+    model::PersistenceManager persistence{model::PersistenceManager::defaultPath()};
+    model::Settings settings{model::Settings::defaultPath()};
+    auto environment = session::AppStateEnvironment::standard(persistence, settings);
+    environment.session.publishMpris = false;
+    environment.session.audioOutput = QStringLiteral("null");
+    app::AppRoot root{environment, app::AppRoot::Options{false}};
+    QQmlApplicationEngine engine;
+    if (!root.load(engine))
+        return 1;
+    QQuickWindow* window = root.window();
+    window->resize(1280, 800);
+    window->show();
+    root.setReady();
+    QCoro::waitFor(root.appState().start());
+    auto* session = root.appState().sessionState();
+    const auto shown = [&](const char* name) {
+        QQuickItem* item = app::tools::findItem(window->contentItem(), QLatin1String(name));
+        return item && item->isVisible() ? item : nullptr;
+    };
+    if (!session || !app::tools::waitUntil(window, SIGNAL(frameSwapped()), [&] { return shown("mainView") != nullptr; })) {
+        std::fprintf(stderr, "the signed-in window did not appear\n");
+        return 1;
+    }
+
+    // A shuffled queue of every track, playing; the inspector is shown once the queue is listed.
+    auto& playback = session->playbackManager();
+    auto& store = persistence.store();
+
+    // An album of the library plays; the lyrics window opens over it.
+    const auto albums = store.fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, {}, 1, 0});
+    if (albums.empty())
+        return 1;
+    root.appState().play(albums.front(), 0);
+    if (!app::tools::waitUntil(&playback, SIGNAL(playbackStatusChanged()),
+                               [&] { return playback.playbackStatus() == player::PlaybackStatus::Playing; }))
+        return 1;
+    QMetaObject::invokeMethod(window, "showLyricsWindow");
+    auto* lyrics = root.lyrics();
+    app::tools::waitUntil(lyrics, SIGNAL(stateChanged()),
+                          [&] { return lyrics->state() != nowplaying::LyricsController::State::Pending; });
+
+    // Paused, with the main and the lyrics windows shown.
+    playback.yield(playback::PlayerCommand::pause());
+    playback.waitForCommands();
+    runFor(1000);   // the pause's own work is done before the span starts
+    const double cpuBefore = processCpuSeconds();
+    QElapsedTimer span;
+    span.start();
+    runFor(10000);
+    const double cpuPercent = (processCpuSeconds() - cpuBefore) / (double(span.elapsed()) / 1000.0) * 100.0;
+    std::printf("paused_cpu_percent %.3f %%\n", cpuPercent);
+    std::fflush(stdout);
+
+    // Playing for a minute with the lyrics window open.
+    playback.yield(playback::PlayerCommand::play());
+    runFor(60000);
+    std::printf("playing_rss_mb %.1f MB\n", residentMegabytes(QCoreApplication::applicationPid()));
+    std::fflush(stdout);
+
+    // Last, as it holds the whole library in the queue: a shuffled queue of every track; the inspector
+    // is shown once the queue is listed.
+    int queued = 0;
+    {
+        auto tracks = store.fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+        std::shuffle(tracks.begin(), tracks.end(), std::mt19937{7});
+        queued = int(tracks.size());
+        playback.play(tracks, 0, std::nullopt);
+    }
+    auto* upNext = root.upNext();
+    if (!app::tools::waitUntil(upNext, SIGNAL(countChanged()), [&] { return upNext->count() == queued - 1; }))
+        return 1;
+    QElapsedTimer clock;
+    clock.start();
+    root.appState().setShowUpNextInspector(true);
+    qint64 upNextMs = -1;
+    while (upNextMs < 0) {
+        QSignalSpy swapped{window, SIGNAL(frameSwapped())};
+        if (!swapped.wait(30000))
+            break;
+        QQuickItem* row = shown("upNextRow0");
+        QQuickItem* title = row ? app::tools::findItem(row, QLatin1String("upNextTitle")) : nullptr;
+        if (title && !title->property("text").toString().isEmpty())
+            upNextMs = clock.elapsed();
+    }
+    std::printf("upnext_100k_first_frame_ms %lld ms\n", static_cast<long long>(upNextMs));
+    std::fflush(stdout);
+    playback.yield(playback::PlayerCommand::pause());
+    playback.waitForCommands();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && QByteArrayView{argv[1]} == "--playing-figures") {
+        // The parent's private home, session and server; a fresh process, so its memory is the app's own.
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QApplication application{argc, argv};
+        QCoreApplication::setOrganizationName(QStringLiteral("Sorvel"));
+        QCoreApplication::setApplicationName(QStringLiteral("Sorvel"));
+        spdlog::set_level(spdlog::level::warn);
+        return playingFigures();
+    }
+
     app::tools::PrivateHome home;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application{argc, argv};
@@ -181,6 +316,12 @@ int main(int argc, char** argv)
 
     std::printf("albums_10k_first_frame_ms %lld ms\n", static_cast<long long>(albumsFirstFrameMs()));
     std::fflush(stdout);
+
+    QProcess playing;
+    playing.setProcessChannelMode(QProcess::ForwardedChannels);
+    playing.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--playing-figures")});
+    if (!playing.waitForFinished(150000) || playing.exitCode() != 0)
+        std::fprintf(stderr, "the playing figures could not be taken\n");
     QCoro::waitFor(client::CredentialStore{}.remove());
     return 0;
 }

@@ -54,7 +54,8 @@ ApplicationWindow {
         visible: lyricsWindow.appState.sessionState !== null
         controller: lyricsWindow.lyrics
         nowPlaying: lyricsWindow.nowPlaying
-        shown: lyricsWindow.visible
+        // Minimised counts as not shown: the lines stop following the position.
+        shown: lyricsWindow.visible && lyricsWindow.visibility !== Window.Minimized
         translateIcon: lyricsWindow.icons.name("translate")
     }
 }
