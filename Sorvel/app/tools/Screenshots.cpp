@@ -471,39 +471,57 @@ private:
     }
 
     /// The Songs section with its table filled, then back to Home.
-    /// The Playlists and Collections screens over the Home section, their rows' artwork loaded.
+    /// The Playlists and Collections screens over the Home section, then the first playlist's page.
     bool shootPlaylistsAndCollections(app::AppRoot& root, QQuickWindow* window, const QString& theme)
     {
         root.routeManager().select(shell::Section::Home);
-        const std::pair<shell::Destination::Kind, const char*> screens[] = {
-            {shell::Destination::Playlists, "playlistsList"}, {shell::Destination::Collections, "collectionsList"}};
-        for (const auto& [destination, listName] : screens) {
-            root.routeManager().navigate(shell::ActiveView::of(destination));
-            QQuickItem* list = nullptr;
-            const auto shown = [&] {
-                list = findItem(window->contentItem(), QLatin1String(listName));
-                if (!list || !list->isVisible() || list->property("count").toInt() == 0)
-                    return false;
-                // Every cover in view has loaded (or failed) and the page has come to rest.
-                std::vector<QQuickItem*> stacks;
-                collect(window->contentItem(), QLatin1String("pages"), stacks);
-                if (std::any_of(stacks.begin(), stacks.end(), [](QQuickItem* pages) { return pages->property("busy").toBool(); }))
-                    return false;
-                std::vector<QQuickItem*> images;
-                collect(list, QLatin1String("artwork"), images);
-                return std::all_of(images.begin(), images.end(), [](QQuickItem* image) {
-                    return image->property("status").toInt() != 2;   // Image.Loading
-                });
-            };
-            while (!shown())
+        // The section's stack has come to rest and every cover in view under `name` has loaded or failed
+        // (a loaded one has faded in).
+        const auto atRest = [&](const char* name) -> QQuickItem* {
+            std::vector<QQuickItem*> stacks;
+            collect(window->contentItem(), QLatin1String("pages"), stacks);
+            if (std::any_of(stacks.begin(), stacks.end(), [](QQuickItem* pages) { return pages->property("busy").toBool(); }))
+                return nullptr;
+            std::vector<QQuickItem*> content;
+            collect(window->contentItem(), QLatin1String(name), content);
+            if (content.empty())
+                return nullptr;
+            std::vector<QQuickItem*> images;
+            collect(content.front(), QLatin1String("artwork"), images);
+            const bool loaded = std::all_of(images.begin(), images.end(), [](QQuickItem* image) {
+                const int status = image->property("status").toInt();   // Image.Loading 2, Error 3
+                return status == 3 || (status != 2 && (image->opacity() == 1.0 || image->implicitWidth() <= 1));
+            });
+            return loaded ? content.front() : nullptr;
+        };
+        const auto waitFor = [&](const char* name, const auto& ready) {
+            QQuickItem* item = nullptr;
+            while (!(item = atRest(name)) || !ready(item))
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
             QCoreApplication::processEvents();
-            save(window, QStringLiteral("%1-%2.png")
-                             .arg(destination == shell::Destination::Playlists ? QStringLiteral("playlists")
-                                                                               : QStringLiteral("collections"),
-                                  theme));
-            root.routeManager().selectedStack()->pop();
-        }
+            return item;
+        };
+        const auto hasRows = [](QQuickItem* list) { return list->property("count").toInt() > 0; };
+
+        root.routeManager().navigate(shell::ActiveView::of(shell::Destination::Playlists));
+        QQuickItem* playlists = waitFor("playlistsList", hasRows);
+        save(window, QStringLiteral("playlists-%1.png").arg(theme));
+        QQuickItem* first = findItem(playlists, QLatin1String("playlistRow_0"));
+        if (!first)
+            return false;
+        root.routeManager().navigate(shell::ActiveView::playlist(first->property("playlistId").toString()));
+        waitFor("playlistTrackList", [](QQuickItem* list) {
+            QObject* model = list->property("model").value<QObject*>();
+            return model && model->property("loaded").toBool();
+        });
+        save(window, QStringLiteral("playlist-%1.png").arg(theme));
+        root.routeManager().selectedStack()->pop();
+        root.routeManager().selectedStack()->pop();
+
+        root.routeManager().navigate(shell::ActiveView::of(shell::Destination::Collections));
+        waitFor("collectionsList", hasRows);
+        save(window, QStringLiteral("collections-%1.png").arg(theme));
+        root.routeManager().selectedStack()->pop();
         return true;
     }
 

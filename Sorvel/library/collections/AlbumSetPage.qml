@@ -45,26 +45,37 @@ Control {
             appState: page.appState
             routes: page.routes
             secondaryTitle: "artist"
-            header: RowLayout {
+            header: ColumnLayout {
                 width: grid.width
-                height: 60
-                spacing: 8
-                Item { Layout.fillWidth: true }
-                Button {
-                    objectName: "playButton"
-                    text: qsTr("Play")
-                    icon.name: page.icons.name("play.fill")
-                    flat: true
-                    onClicked: page.pageModel.play()
+                spacing: 0
+                Label {
+                    objectName: "pageTitle"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 16
+                    text: page.heading
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font.pixelSize: Math.round(page.font.pixelSize * 1.6)
+                    font.weight: Font.DemiBold
                 }
-                Button {
-                    objectName: "shuffleButton"
-                    text: qsTr("Shuffle")
-                    icon.name: page.icons.name("shuffle")
-                    flat: true
-                    onClicked: page.pageModel.shuffle()
+                RowLayout {
+                    Layout.fillWidth: true
+                    Layout.preferredHeight: 56
+                    spacing: 8
+                    Button {
+                        objectName: "playButton"
+                        text: qsTr("Play")
+                        icon.name: page.icons.name("play.fill")
+                        onClicked: page.pageModel.play()
+                    }
+                    Button {
+                        objectName: "shuffleButton"
+                        text: qsTr("Shuffle")
+                        icon.name: page.icons.name("shuffle")
+                        onClicked: page.pageModel.shuffle()
+                    }
+                    Item { Layout.fillWidth: true }
                 }
-                Item { Layout.fillWidth: true }
             }
         }
     }

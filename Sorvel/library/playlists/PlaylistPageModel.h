@@ -1,13 +1,14 @@
 #pragma once
-// The playlist page: the playlist's entries in the playlist's own order (also those whose tracks lie in
-// a disabled library), and playing from an activated entry. A play names no source, so its history
-// rows name no playlist. Main thread.
+// The playlist page: its title, and playing from an activated entry of its track list. The list plays
+// the playlist's tracks in the playlist's order (entries whose track is gone left out, tracks of a
+// disabled library kept) from the activated one, naming no source, so the history rows of that play
+// name no playlist. Main thread.
 
 #include "Sorvel/library/collections/ScreenSources.h"
 #include "Sorvel/model/Entities.h"
 #include "Sorvel/model/LiveQueryModel.h"
 
-#include <QAbstractItemModel>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -15,39 +16,13 @@
 
 namespace sorvel::library {
 
-/// A playlist's entries with what a row shows of each entry's track.
-class PlaylistEntriesModel : public model::LiveQueryModel {
-    Q_OBJECT
-public:
-    enum Role {
-        EntryIdRole = Qt::UserRole + 1, TrackIdRole, TitleRole, ArtistsRole, AlbumRole, DurationRole, PositionRole,
-        ArtworkRole, BlurhashRole,
-    };
-    struct Entry {
-        model::PlaylistItem item;
-        std::optional<model::Track> track;   // none: the entry's track is gone
-    };
-
-    PlaylistEntriesModel(model::PersistenceManager& persistence, model::FetchRequest request, QObject* parent = nullptr);
-    ~PlaylistEntriesModel() override;
-
-    QHash<int, QByteArray> roleNames() const override;
-    std::optional<Entry> entry(int row) const;
-
-protected:
-    std::shared_ptr<const Window> readWindow(model::Store& store, const model::FetchRequest& request) const override;
-    QVariant windowData(const Window& window, int offsetInWindow, int role) const override;
-
-private:
-    struct Rows;
-};
-
 class PlaylistPageModel : public ScreenSources {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString playlistId READ playlistId WRITE setPlaylistId NOTIFY playlistIdChanged)
-    Q_PROPERTY(QAbstractItemModel* entries READ entries NOTIFY entriesChanged)
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
+    Q_PROPERTY(QUrl artworkSource READ artworkSource NOTIFY titleChanged)
+    Q_PROPERTY(QString blurhash READ blurhash NOTIFY titleChanged)
 public:
     /// Hands a list over to be played from a start index, with no source.
     using Player = std::function<void(const std::vector<model::Track>& tracks, int startIndex)>;
@@ -57,21 +32,23 @@ public:
 
     QString playlistId() const { return m_playlistId; }
     void setPlaylistId(const QString& id);
-    QAbstractItemModel* entries() const { return m_entries.get(); }
-    PlaylistEntriesModel* entryList() const { return m_entries.get(); }
     /// The playlist's name ("Untitled playlist" without one); empty when no such playlist is stored.
     QString title() const;
+    /// The playlist's image (image://artwork/…) and its BlurHash; empty without a stored playlist.
+    QUrl artworkSource() const;
+    QString blurhash() const;
     /// Replaces the application state's play (tests).
     void setPlayer(Player player) { m_player = std::move(player); }
 
-    /// Plays the playlist's tracks, in the playlist's order, from the entry at `row`. Entries whose
-    /// track is gone are left out of the list, and the start follows the activated entry; an entry
-    /// without a track plays nothing.
-    Q_INVOKABLE void play(int row);
+    /// The playlist's tracks as stored now, in the playlist's order, without entries whose track is gone.
+    std::vector<model::Track> tracks() const;
+    /// Plays tracks() from `position`, the activated row's place among them; `trackId` is that row's
+    /// track. When the playlist changed in between, the start follows the track; a track that is no
+    /// longer listed plays nothing.
+    Q_INVOKABLE void play(int position, const QString& trackId);
 
 signals:
     void playlistIdChanged();
-    void entriesChanged();
     void titleChanged();
 
 protected:
@@ -79,7 +56,6 @@ protected:
 
 private:
     QString m_playlistId;
-    std::unique_ptr<PlaylistEntriesModel> m_entries;
     std::unique_ptr<model::RecordListModel<model::Playlist>> m_playlist;
     Player m_player;
 };

@@ -23,6 +23,13 @@ FetchRequest playlistEntriesCountRequest(qint64 playlistRowId)
     return r;
 }
 
+FetchRequest playlistRequest(const QString& playlistId)
+{
+    FetchRequest r = FetchRequest::of(Entity::Playlist);
+    r.predicate = Predicate{QStringLiteral("playlist.id = ?"), {playlistId}};
+    return r;
+}
+
 FetchRequest playlistItemsRequest(const QString& playlistId)
 {
     FetchRequest r = FetchRequest::of(Entity::PlaylistItem);

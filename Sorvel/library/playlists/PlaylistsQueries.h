@@ -12,6 +12,8 @@ namespace sorvel::library {
 model::FetchRequest playlistsRequest(bool showEmpty);
 /// The entries of one playlist (by its row), for their count: a track standing twice counts twice.
 model::FetchRequest playlistEntriesCountRequest(qint64 playlistRowId);
+/// The playlist with the server id `playlistId` (none or one row).
+model::FetchRequest playlistRequest(const QString& playlistId);
 /// The entries of the playlist with the server id `playlistId`, in the playlist's order.
 model::FetchRequest playlistItemsRequest(const QString& playlistId);
 

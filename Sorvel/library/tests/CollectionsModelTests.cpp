@@ -6,6 +6,7 @@
 #include "Sorvel/library/playlists/PlaylistsScreenModel.h"
 #include "Sorvel/library/tests/CollectionsFixture.h"
 #include "Sorvel/shell/tests/Printing.h"
+#include "Sorvel/tracks/TrackListModel.h"
 
 #include <gtest/gtest.h>
 
@@ -223,14 +224,32 @@ TEST_F(CollectionsModels, ThePlaylistPageListsEntriesInPlaylistOrderAndPlaysFrom
         ++plays;
     });
     page.setPlaylistId(QStringLiteral("p-road"));
-    QAbstractItemModelTester tester{page.entries(), QAbstractItemModelTester::FailureReportingMode::Fatal};
     EXPECT_EQ(page.title(), QStringLiteral("Road"));
-    EXPECT_EQ(column(page.entries(), "position"), (QStringList{"0", "1", "2"}));
-    // Song 9 lies in the disabled library and stays listed.
-    EXPECT_EQ(column(page.entries(), "title"), (QStringList{"Carey", "Elsewhere", "River"}));
-    EXPECT_EQ(column(page.entries(), "duration"), (QStringList{"1:05:00", "0:10", "1:05"}));
 
-    page.play(2);
+    // The page's track list, as the page sets it up.
+    tracks::TrackListModel list;
+    QAbstractItemModelTester tester{&list, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    list.setPersistence(fixture.persistence.get());
+    list.setPlaylistStyle(true);
+    list.setSource(tracks::TrackListModel::Playlist);
+    list.setSourceId(page.playlistId());
+    QSignalSpy loaded{&list, &tracks::TrackListModel::loadedChanged};
+    ASSERT_TRUE(list.isLoaded() || loaded.wait(10000));
+    QStringList names;
+    QList<int> positions;
+    for (const auto& row : list.rows()) {
+        names << row.entry.name;
+        positions << row.entry.position;
+    }
+    // Song 9 lies in the disabled library and stays listed.
+    EXPECT_EQ(names, (QStringList{"Carey", "Elsewhere", "River"}));
+    EXPECT_EQ(positions, (QList<int>{0, 1, 2}));
+
+    // The third row: the playlist's tracks from the third, with no source (the player's play of a list).
+    QSignalSpy activated{&list, &tracks::TrackListModel::activated};
+    list.activate(2);
+    ASSERT_EQ(activated.count(), 1);
+    page.play(activated.at(0).at(1).toInt(), activated.at(0).at(0).toString());
     ASSERT_EQ(plays, 1);
     EXPECT_EQ(start, 2);
     QStringList ids;
@@ -238,26 +257,21 @@ TEST_F(CollectionsModels, ThePlaylistPageListsEntriesInPlaylistOrderAndPlaysFrom
         ids << *t.id;
     EXPECT_EQ(ids, (QStringList{hexId(2), hexId(9), hexId(1)}));
 
-    // An entry whose track is gone plays nothing, and the later ones start at their own track.
+    // An entry whose track is gone is left out; a start that went stale follows its track.
     fixture.exec("UPDATE playlist_items SET track_id = NULL WHERE id = 'e2'", QStringLiteral("playlist_items"));
-    auto* live = static_cast<model::LiveQueryModel*>(page.entries());
-    const QStringList titles{"Unavailable track", "Elsewhere", "River"};
-    EXPECT_TRUE(refreshUntil(live, [&] { return column(page.entries(), "title") == titles; }));
-    EXPECT_EQ(column(page.entries(), "title"), titles);
-    page.play(0);
-    EXPECT_EQ(plays, 1);
-    page.play(2);
+    EXPECT_EQ(page.tracks().size(), 2u);
+    page.play(2, hexId(1));
     ASSERT_EQ(plays, 2);
     EXPECT_EQ(start, 1);
-    ASSERT_EQ(handed.size(), 2u);
-    EXPECT_EQ(*handed[1].id, hexId(1));
+    page.play(0, hexId(2));
+    EXPECT_EQ(plays, 2) << "a track no longer in the playlist plays nothing";
 
-    // A playlist that is not stored: no title, no entries.
+    // A playlist that is not stored: no title, nothing to play.
     PlaylistPageModel missing;
     missing.setSources(fixture.persistence.get(), fixture.settings.get());
     missing.setPlaylistId(QStringLiteral("nowhere"));
     EXPECT_EQ(missing.title(), QString{});
-    EXPECT_EQ(missing.entries()->rowCount(), 0);
+    EXPECT_TRUE(missing.tracks().empty());
 }
 
 } // namespace

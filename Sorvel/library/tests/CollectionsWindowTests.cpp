@@ -4,12 +4,16 @@
 #include "Sorvel/app/tests/WindowFixture.h"
 
 #include "Sorvel/model/Store.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/session/SessionState.h"
 #include "Sorvel/shell/ActiveView.h"
 #include "Sorvel/shell/FirstSyncController.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SidebarModel.h"
 
 #include <QTest>
+
+#include <functional>
 
 using namespace sorvel;
 
@@ -72,8 +76,8 @@ protected:
     QQuickItem* laidOut(QQuickItem* in, const char* name)
     {
         QQuickItem* item = nullptr;
-        for (int turns = 0; !(item = findItem(in, QLatin1String(name))) && turns < 200; ++turns)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        while (in && !(item = findItem(in, QLatin1String(name))))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return item;
     }
 
@@ -162,7 +166,30 @@ TEST_F(DemoLibraryWindowTest, PlaylistsAndCollectionsOpenTheirPagesAndBackReturn
     ASSERT_TRUE(playlistRow);
     click(playlistRow);
     EXPECT_EQ(heading(), playlistName);
-    ASSERT_TRUE(laidOut(shownPage(), "entryRow_0")) << "the playlist's songs";
+    QQuickItem* list = findItem(shownPage(), QLatin1String("playlistTrackList"));
+    ASSERT_TRUE(list);
+    auto* entries = list->property("model").value<QAbstractItemModel*>();
+    ASSERT_TRUE(entries);
+    ASSERT_TRUE(waitUntil(entries, SIGNAL(loadedChanged()), [&] { return entries->property("loaded").toBool(); }));
+    EXPECT_GT(entries->rowCount(), 2) << "the playlist's songs";
+
+    // A click on the third song plays the playlist from it.
+    std::vector<QQuickItem*> rows;
+    const std::function<void(QQuickItem*)> collectRows = [&](QQuickItem* item) {
+        if (item->objectName() == QLatin1String("trackRow") && item->property("index").toInt() == 2)
+            rows.push_back(item);
+        for (QQuickItem* child : item->childItems())
+            collectRows(child);
+    };
+    collectRows(list);
+    ASSERT_EQ(rows.size(), 1u);
+    const QString third = rows.front()->property("trackId").toString();
+    click(rows.front());
+    auto& playback = root->appState().sessionState()->playbackManager();
+    EXPECT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrackId() == third; }));
+    const auto from = playback.playingBackFrom();
+    EXPECT_TRUE(!from || from->kind == playback::PlayingBackFrom::Kind::Nothing) << "the play names no playlist";
+    playback.yield(playback::PlayerCommand::pause());
 
     // The Playlists screen: a row opens its playlist, Back returns.
     click(sidebarRow(QStringLiteral("Home")));
