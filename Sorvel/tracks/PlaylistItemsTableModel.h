@@ -1,0 +1,106 @@
+#pragma once
+// The table of one playlist's entries in six columns (marker, title, artists, album, duration,
+// favourite), in the playlist's order. Rows are read by one joined query on a reader thread and kept
+// current by a diff by entry. An entry whose track is gone keeps its row, shows nothing and does not
+// play; playing hands on only the entries with tracks, with the activated row counted among them, so
+// the index and the list agree. A track listed twice marks its first row while it plays.
+
+#include "Sorvel/tracks/NowPlaying.h"
+#include "Sorvel/tracks/StoreReader.h"
+#include "Sorvel/tracks/TrackTableModel.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QTimer>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace sorvel::model { class PersistenceManager; struct StoreChange; }
+namespace sorvel::session { class AppState; }
+
+namespace sorvel::tracks {
+
+struct PlaylistItemRow {
+    QString id;        // the entry's row, as text: unique within the table
+    QString trackId;   // empty for an entry without a track
+    QString title;
+    QString artists;
+    QString album;
+    QString duration;
+    bool favorite = false;
+
+    bool hasTrack() const { return !trackId.isEmpty(); }
+    bool operator==(const PlaylistItemRow&) const = default;
+};
+
+class PlaylistItemsTableModel : public TrackTableModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString playlistId READ playlistId WRITE setPlaylistId NOTIFY playlistIdChanged)
+    Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
+public:
+    enum Column { Marker, Title, Artists, Album, Duration, Favorite, ColumnCount };
+    Q_ENUM(Column)
+    static QString columnId(int column);
+
+    explicit PlaylistItemsTableModel(QObject* parent = nullptr);
+    ~PlaylistItemsTableModel() override;
+
+    void setPersistence(model::PersistenceManager* persistence);
+    void setAppState(session::AppState* appState);
+    QObject* appStateObject() const override;
+    void setAppStateObject(QObject* appState) override;
+    NowPlaying& nowPlaying() { return m_nowPlaying; }
+
+    QString playlistId() const { return m_playlistId; }
+    void setPlaylistId(const QString& id);
+    void setCoalesceInterval(int ms) { m_coalesce.setInterval(ms); }
+
+    bool isLoaded() const { return m_loaded; }
+    const std::vector<PlaylistItemRow>& rows() const { return m_rows; }
+    std::optional<int> currentRow() const { return m_currentRow; }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void activate(int row) override;
+    QString trackIdForRow(int row) const override;
+    void headerClicked(int column) override;
+    int fixedColumnWidth(int column) const override;
+
+signals:
+    void playlistIdChanged();
+    void loadedChanged();
+    void rowsRefreshed();
+    /// A row with a track was activated: the tracks of the rows that have one, in table order, and
+    /// the activated row's place among them.
+    void activated(const QStringList& trackIds, int index);
+    void sortRequested(const QString& column);
+
+protected:
+    void updatesReleased() override;
+
+private:
+    void requery();
+    void apply(std::vector<PlaylistItemRow> rows);
+    void onTablesChanged(const model::StoreChange& change);
+    void updateCurrentRow();
+
+    model::PersistenceManager* m_persistence = nullptr;
+    QPointer<session::AppState> m_appState;
+    std::unique_ptr<StoreReader> m_reader;
+    QMetaObject::Connection m_changes;
+    NowPlaying m_nowPlaying;
+    QTimer m_coalesce;
+    QString m_playlistId;
+    bool m_loaded = false;
+    std::vector<PlaylistItemRow> m_rows;
+    std::optional<std::vector<PlaylistItemRow>> m_waiting;
+    std::optional<int> m_currentRow;
+};
+
+} // namespace sorvel::tracks
