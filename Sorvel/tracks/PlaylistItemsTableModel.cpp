@@ -63,50 +63,13 @@ QString PlaylistItemsTableModel::columnId(int column)
     }
 }
 
-PlaylistItemsTableModel::PlaylistItemsTableModel(QObject* parent) : TrackTableModel(parent)
+PlaylistItemsTableModel::PlaylistItemsTableModel(QObject* parent) : TrackTableModel(QStringLiteral("PlaylistItemsTable"), parent)
 {
-    m_coalesce.setSingleShot(true);
-    m_coalesce.setInterval(250);
-    connect(&m_coalesce, &QTimer::timeout, this, &PlaylistItemsTableModel::requery);
-    connect(&m_nowPlaying, &NowPlaying::changed, this, &PlaylistItemsTableModel::updateCurrentRow);
 }
 
-PlaylistItemsTableModel::~PlaylistItemsTableModel() = default;
-
-void PlaylistItemsTableModel::setPersistence(model::PersistenceManager* persistence)
+QSet<QString> PlaylistItemsTableModel::readTables() const
 {
-    if (persistence == m_persistence)
-        return;
-    m_reader.reset();
-    disconnect(m_changes);
-    m_persistence = persistence;
-    if (!m_persistence) {
-        apply({});
-        return;
-    }
-    m_reader = std::make_unique<StoreReader>(*m_persistence, QStringLiteral("PlaylistItemsTable reader"));
-    m_changes = connect(m_persistence, &model::PersistenceManager::tablesChanged, this, &PlaylistItemsTableModel::onTablesChanged);
-    requery();
-}
-
-void PlaylistItemsTableModel::setAppState(session::AppState* appState)
-{
-    if (appState == m_appState)
-        return;
-    m_appState = appState;
-    m_nowPlaying.follow(appState);
-    setPersistence(m_appState ? &m_appState->persistence() : nullptr);
-    emit appStateChanged();
-}
-
-QObject* PlaylistItemsTableModel::appStateObject() const
-{
-    return m_appState;
-}
-
-void PlaylistItemsTableModel::setAppStateObject(QObject* appState)
-{
-    setAppState(qobject_cast<session::AppState*>(appState));
+    return kReadTables;
 }
 
 void PlaylistItemsTableModel::setPlaylistId(const QString& id)
@@ -118,19 +81,9 @@ void PlaylistItemsTableModel::setPlaylistId(const QString& id)
     requery();
 }
 
-void PlaylistItemsTableModel::onTablesChanged(const model::StoreChange& change)
-{
-    if (change.touches(kReadTables) && !m_coalesce.isActive())
-        m_coalesce.start();
-}
-
 void PlaylistItemsTableModel::requery()
 {
-    if (!m_reader)
-        return;
-    m_coalesce.stop();
-    m_reader->read(
-        this,
+    read(
         [id = m_playlistId](model::Store& store) {
             try {
                 return readRows(store, id);
@@ -140,54 +93,9 @@ void PlaylistItemsTableModel::requery()
             }
         },
         [this](std::vector<PlaylistItemRow> rows) {
-            log()->info("Fetched {} track(s)", rows.size());
-            if (holdUpdates())
-                m_waiting = std::move(rows);
-            else
-                apply(std::move(rows));
+            applyRowsById(m_rows, std::move(rows), *this);
+            rowsApplied();
         });
-}
-
-void PlaylistItemsTableModel::updatesReleased()
-{
-    if (!m_waiting)
-        return;
-    auto rows = std::move(*m_waiting);
-    m_waiting.reset();
-    apply(std::move(rows));
-}
-
-void PlaylistItemsTableModel::apply(std::vector<PlaylistItemRow> rows)
-{
-    applyRowsById(m_rows, std::move(rows), *this);
-    updateCurrentRow();
-    if (!m_loaded) {
-        m_loaded = true;
-        emit loadedChanged();
-    }
-    emit rowsRefreshed();
-}
-
-void PlaylistItemsTableModel::updateCurrentRow()
-{
-    // The first row of the playing track: a track listed twice marks only its first row.
-    std::optional<int> found;
-    const QString playing = m_nowPlaying.trackId();
-    if (!playing.isEmpty())
-        for (std::size_t i = 0; i < m_rows.size(); ++i)
-            if (m_rows[i].trackId == playing) {
-                found = static_cast<int>(i);
-                break;
-            }
-    const std::optional<int> old = m_currentRow;
-    m_currentRow = found;
-    if (old && *old < rowCount())
-        emit dataChanged(index(*old, Marker), index(*old, Marker), {MarkerRole});
-    if (found && found != old)
-        emit dataChanged(index(*found, Marker), index(*found, Marker), {MarkerRole});
-    if (old != found)
-        log()->info("currentTrackIndex didChange old={} new={}", old ? std::to_string(*old) : std::string{"none"},
-                    found ? std::to_string(*found) : std::string{"none"});
 }
 
 int PlaylistItemsTableModel::rowCount(const QModelIndex& parent) const
@@ -205,11 +113,8 @@ QVariant PlaylistItemsTableModel::data(const QModelIndex& index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
     const PlaylistItemRow& row = m_rows[static_cast<std::size_t>(index.row())];
-    if (role == MarkerRole) {
-        if (index.column() != Marker || !m_currentRow || *m_currentRow != index.row())
-            return QString{};
-        return m_nowPlaying.playing() ? QStringLiteral("playing") : QStringLiteral("paused");
-    }
+    if (role == MarkerRole)
+        return marker(index);
     if (role == SecondaryRole)
         return index.column() == Favorite;
     if (role != Qt::DisplayRole)
@@ -252,12 +157,12 @@ void PlaylistItemsTableModel::activate(int row)
         ids << m_rows[i].trackId;
     }
     emit activated(ids, at);
-    if (!m_appState)
+    if (!appState())
         return;
     try {
         // The playlist plays its entries with tracks, as listed here: the index is the row's place among them.
-        if (const auto playlist = m_appState->persistence().store().playlist(m_playlistId))
-            m_appState->play(*playlist, at);
+        if (const auto playlist = appState()->persistence().store().playlist(m_playlistId))
+            appState()->play(*playlist, at);
     } catch (const std::exception& e) {
         log()->error("Failed to load data, error={}", e.what());
     }

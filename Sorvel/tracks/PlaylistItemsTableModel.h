@@ -5,20 +5,11 @@
 // play; playing hands on only the entries with tracks, with the activated row counted among them, so
 // the index and the list agree. A track listed twice marks its first row while it plays.
 
-#include "Sorvel/tracks/NowPlaying.h"
-#include "Sorvel/tracks/StoreReader.h"
 #include "Sorvel/tracks/TrackTableModel.h"
 
-#include <QPointer>
 #include <QStringList>
-#include <QTimer>
 
-#include <memory>
-#include <optional>
 #include <vector>
-
-namespace sorvel::model { class PersistenceManager; struct StoreChange; }
-namespace sorvel::session { class AppState; }
 
 namespace sorvel::tracks {
 
@@ -39,28 +30,16 @@ class PlaylistItemsTableModel : public TrackTableModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString playlistId READ playlistId WRITE setPlaylistId NOTIFY playlistIdChanged)
-    Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
 public:
     enum Column { Marker, Title, Artists, Album, Duration, Favorite, ColumnCount };
     Q_ENUM(Column)
     static QString columnId(int column);
 
     explicit PlaylistItemsTableModel(QObject* parent = nullptr);
-    ~PlaylistItemsTableModel() override;
-
-    void setPersistence(model::PersistenceManager* persistence);
-    void setAppState(session::AppState* appState);
-    QObject* appStateObject() const override;
-    void setAppStateObject(QObject* appState) override;
-    NowPlaying& nowPlaying() { return m_nowPlaying; }
 
     QString playlistId() const { return m_playlistId; }
     void setPlaylistId(const QString& id);
-    void setCoalesceInterval(int ms) { m_coalesce.setInterval(ms); }
-
-    bool isLoaded() const { return m_loaded; }
     const std::vector<PlaylistItemRow>& rows() const { return m_rows; }
-    std::optional<int> currentRow() const { return m_currentRow; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -74,33 +53,18 @@ public:
 
 signals:
     void playlistIdChanged();
-    void loadedChanged();
-    void rowsRefreshed();
     /// A row with a track was activated: the tracks of the rows that have one, in table order, and
     /// the activated row's place among them.
     void activated(const QStringList& trackIds, int index);
     void sortRequested(const QString& column);
 
 protected:
-    void updatesReleased() override;
+    QSet<QString> readTables() const override;
+    void requery() override;
 
 private:
-    void requery();
-    void apply(std::vector<PlaylistItemRow> rows);
-    void onTablesChanged(const model::StoreChange& change);
-    void updateCurrentRow();
-
-    model::PersistenceManager* m_persistence = nullptr;
-    QPointer<session::AppState> m_appState;
-    std::unique_ptr<StoreReader> m_reader;
-    QMetaObject::Connection m_changes;
-    NowPlaying m_nowPlaying;
-    QTimer m_coalesce;
     QString m_playlistId;
-    bool m_loaded = false;
     std::vector<PlaylistItemRow> m_rows;
-    std::optional<std::vector<PlaylistItemRow>> m_waiting;
-    std::optional<int> m_currentRow;
 };
 
 } // namespace sorvel::tracks

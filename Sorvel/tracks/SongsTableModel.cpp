@@ -87,51 +87,11 @@ QString SongsTableModel::formatDuration(qint64 seconds)
     return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
-SongsTableModel::SongsTableModel(QObject* parent) : TrackTableModel(parent)
-{
-    m_coalesce.setSingleShot(true);
-    m_coalesce.setInterval(250);
-    connect(&m_coalesce, &QTimer::timeout, this, &SongsTableModel::requery);
-    connect(&m_nowPlaying, &NowPlaying::changed, this,
-            [this] { setNowPlaying(m_nowPlaying.trackId(), m_nowPlaying.playing()); });
-}
+SongsTableModel::SongsTableModel(QObject* parent) : TrackTableModel(QStringLiteral("SongsTable"), parent) {}
 
-SongsTableModel::~SongsTableModel() = default;
-
-void SongsTableModel::setPersistence(model::PersistenceManager* persistence)
+QSet<QString> SongsTableModel::readTables() const
 {
-    if (persistence == m_persistence)
-        return;
-    m_reader.reset();
-    disconnect(m_changes);
-    m_persistence = persistence;
-    if (!m_persistence) {
-        apply({});
-        return;
-    }
-    m_reader = std::make_unique<StoreReader>(*m_persistence, QStringLiteral("SongsTable reader"));
-    m_changes = connect(m_persistence, &model::PersistenceManager::tablesChanged, this, &SongsTableModel::onTablesChanged);
-    requery();
-}
-
-void SongsTableModel::setAppState(session::AppState* appState)
-{
-    if (appState == m_appState)
-        return;
-    m_appState = appState;
-    m_nowPlaying.follow(appState);
-    setPersistence(m_appState ? &m_appState->persistence() : nullptr);
-    emit appStateChanged();
-}
-
-QObject* SongsTableModel::appStateObject() const
-{
-    return m_appState;
-}
-
-void SongsTableModel::setAppStateObject(QObject* appState)
-{
-    setAppState(qobject_cast<session::AppState*>(appState));
+    return kReadTables;
 }
 
 void SongsTableModel::setSortColumn(const QString& column)
@@ -143,19 +103,9 @@ void SongsTableModel::setSortColumn(const QString& column)
     requery();
 }
 
-void SongsTableModel::onTablesChanged(const model::StoreChange& change)
-{
-    if (change.touches(kReadTables) && !m_coalesce.isActive())
-        m_coalesce.start();
-}
-
 void SongsTableModel::requery()
 {
-    if (!m_reader)
-        return;
-    m_coalesce.stop();
-    m_reader->read(
-        this,
+    read(
         [column = m_sortColumn](model::Store& store) {
             try {
                 return readRows(store, column);
@@ -164,71 +114,10 @@ void SongsTableModel::requery()
                 return std::vector<SongRow>{};
             }
         },
-        [this](std::vector<SongRow> rows) { onLoaded(std::move(rows)); });
-}
-
-void SongsTableModel::onLoaded(std::vector<SongRow> rows)
-{
-    log()->info("Fetched {} track(s)", rows.size());
-    if (holdUpdates())
-        m_waiting = std::move(rows);
-    else
-        apply(std::move(rows));
-    emit readFinished();
-}
-
-void SongsTableModel::updatesReleased()
-{
-    if (!m_waiting)
-        return;
-    auto rows = std::move(*m_waiting);
-    m_waiting.reset();
-    apply(std::move(rows));
-}
-
-void SongsTableModel::apply(std::vector<SongRow> next)
-{
-    applyRowsById(m_rows, std::move(next), *this);
-    updateCurrentRow();
-    if (!m_loaded) {
-        m_loaded = true;
-        emit loadedChanged();
-    }
-    emit rowsRefreshed();
-}
-
-void SongsTableModel::setNowPlaying(const QString& trackId, bool playing)
-{
-    const bool statusChanged = playing != m_playing;
-    m_playing = playing;
-    if (trackId != m_playingId) {
-        m_playingId = trackId;
-        updateCurrentRow();
-    } else if (statusChanged && m_currentRow) {
-        emit dataChanged(index(*m_currentRow, Marker), index(*m_currentRow, Marker), {MarkerRole});
-    }
-}
-
-void SongsTableModel::updateCurrentRow()
-{
-    std::optional<int> found;
-    if (!m_playingId.isEmpty()) {
-        for (std::size_t i = 0; i < m_rows.size(); ++i)
-            if (m_rows[i].id == m_playingId) {
-                found = static_cast<int>(i);
-                break;
-            }
-    }
-    const std::optional<int> old = m_currentRow;
-    m_currentRow = found;
-    // Both cells are redrawn even when the index stayed: the row under it may be another track now.
-    if (old && *old < rowCount())
-        emit dataChanged(index(*old, Marker), index(*old, Marker), {MarkerRole});
-    if (found && found != old)
-        emit dataChanged(index(*found, Marker), index(*found, Marker), {MarkerRole});
-    if (old != found)
-        log()->info("currentTrackIndex didChange old={} new={}", old ? std::to_string(*old) : std::string{"none"},
-                    found ? std::to_string(*found) : std::string{"none"});
+        [this](std::vector<SongRow> rows) {
+            applyRowsById(m_rows, std::move(rows), *this);
+            rowsApplied();
+        });
 }
 
 int SongsTableModel::rowCount(const QModelIndex& parent) const
@@ -246,11 +135,8 @@ QVariant SongsTableModel::data(const QModelIndex& index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))
         return {};
     const SongRow& row = m_rows[static_cast<std::size_t>(index.row())];
-    if (role == MarkerRole) {
-        if (index.column() != Marker || !m_currentRow || *m_currentRow != index.row())
-            return QString{};
-        return m_playing ? QStringLiteral("playing") : QStringLiteral("paused");
-    }
+    if (role == MarkerRole)
+        return marker(index);
     if (role == SecondaryRole)
         return index.column() == Favorite;
     if (role != Qt::DisplayRole)
@@ -289,10 +175,10 @@ void SongsTableModel::activate(int row)
     for (const auto& r : m_rows)
         ids << r.id;
     emit activated(ids, row);
-    if (!m_appState)
+    if (!appState())
         return;
     // The tracks in table order, read as the rows were: the same scope and order.
-    model::Store& store = m_appState->persistence().store();
+    model::Store& store = appState()->persistence().store();
     const model::FetchRequest request =
         model::SorvelQuery{store}.libraryScopedFetchRequest(model::Entity::Track, {}, orderBy(m_sortColumn));
     try {
@@ -305,7 +191,7 @@ void SongsTableModel::activate(int row)
                 break;
             }
         if (start >= 0)
-            m_appState->play(tracks, start);
+            appState()->play(tracks, start);
     } catch (const std::exception& e) {
         log()->error("Failed to load data, error={}", e.what());
     }

@@ -1,6 +1,54 @@
 #include "Sorvel/tracks/TrackTableModel.h"
 
+#include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/session/AppState.h"
+#include "SorvelLog/Log.h"
+
 namespace sorvel::tracks {
+
+TrackTableModel::TrackTableModel(const QString& name, QObject* parent) : QAbstractTableModel(parent), m_name(name)
+{
+    m_coalesce.setSingleShot(true);
+    m_coalesce.setInterval(250);
+    connect(&m_coalesce, &QTimer::timeout, this, [this] { requery(); });
+    connect(&m_nowPlaying, &NowPlaying::changed, this, &TrackTableModel::onNowPlayingChanged);
+}
+
+TrackTableModel::~TrackTableModel() = default;
+
+void TrackTableModel::setPersistence(model::PersistenceManager* persistence)
+{
+    if (persistence == m_persistence)
+        return;
+    m_reader.reset();
+    disconnect(m_changes);
+    m_persistence = persistence;
+    if (m_persistence) {
+        m_reader = std::make_unique<StoreReader>(*m_persistence, m_name + QStringLiteral(" reader"));
+        m_changes = connect(m_persistence, &model::PersistenceManager::tablesChanged, this, &TrackTableModel::onTablesChanged);
+    }
+    requery();
+}
+
+void TrackTableModel::setAppState(session::AppState* appState)
+{
+    if (appState == m_appState)
+        return;
+    m_appState = appState;
+    m_nowPlaying.follow(appState);
+    setPersistence(m_appState ? &m_appState->persistence() : nullptr);
+    emit appStateChanged();
+}
+
+QObject* TrackTableModel::appStateObject() const
+{
+    return m_appState;
+}
+
+void TrackTableModel::setAppStateObject(QObject* appState)
+{
+    setAppState(qobject_cast<session::AppState*>(appState));
+}
 
 void TrackTableModel::setHoldUpdates(bool hold)
 {
@@ -8,8 +56,14 @@ void TrackTableModel::setHoldUpdates(bool hold)
         return;
     m_holdUpdates = hold;
     emit holdUpdatesChanged();
-    if (!hold)
-        updatesReleased();
+    if (hold)
+        return;
+    if (m_waiting) {
+        auto waiting = std::move(m_waiting);
+        m_waiting = nullptr;
+        waiting();
+    }
+    updatesReleased();
 }
 
 QHash<int, QByteArray> TrackTableModel::roleNames() const
@@ -18,6 +72,66 @@ QHash<int, QByteArray> TrackTableModel::roleNames() const
     roles.insert(MarkerRole, "marker");
     roles.insert(SecondaryRole, "secondary");
     return roles;
+}
+
+void TrackTableModel::onTablesChanged(const model::StoreChange& change)
+{
+    if (change.touches(readTables()) && !m_coalesce.isActive())
+        m_coalesce.start();
+}
+
+void TrackTableModel::rowsApplied()
+{
+    updateCurrentRow();
+    if (!m_loaded) {
+        m_loaded = true;
+        emit loadedChanged();
+    }
+    emit rowsRefreshed();
+}
+
+QVariant TrackTableModel::marker(const QModelIndex& index) const
+{
+    if (index.column() != 0 || !m_currentRow || *m_currentRow != index.row())
+        return QString{};
+    return m_nowPlaying.playing() ? QStringLiteral("playing") : QStringLiteral("paused");
+}
+
+void TrackTableModel::onNowPlayingChanged(const QString& oldTrackId)
+{
+    if (oldTrackId != m_nowPlaying.trackId()) {
+        updateCurrentRow();
+    } else if (m_currentRow) {   // only the status: one cell
+        emit dataChanged(index(*m_currentRow, 0), index(*m_currentRow, 0), {MarkerRole});
+    }
+}
+
+void TrackTableModel::updateCurrentRow()
+{
+    std::optional<int> found;
+    const QString playing = m_nowPlaying.trackId();
+    if (!playing.isEmpty())
+        for (int r = 0; r < rowCount(); ++r)
+            if (trackIdForRow(r) == playing) {
+                found = r;
+                break;
+            }
+    const std::optional<int> old = m_currentRow;
+    m_currentRow = found;
+    // Both cells are redrawn even when the index stayed: the row under it may be another track now.
+    if (old && *old < rowCount())
+        emit dataChanged(index(*old, 0), index(*old, 0), {MarkerRole});
+    if (found && found != old)
+        emit dataChanged(index(*found, 0), index(*found, 0), {MarkerRole});
+    if (old != found)
+        log::logger(m_name.toStdString())
+            ->info("currentTrackIndex didChange old={} new={}", old ? std::to_string(*old) : std::string{"none"},
+                   found ? std::to_string(*found) : std::string{"none"});
+}
+
+void TrackTableModel::logFetched(std::size_t count) const
+{
+    log::logger(m_name.toStdString())->info("Fetched {} track(s)", count);
 }
 
 } // namespace sorvel::tracks

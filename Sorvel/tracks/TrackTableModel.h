@@ -1,13 +1,29 @@
 #pragma once
 // What every table of tracks shares with its view: a row is activated (double click, Return), a row
 // names the track its menu works on, and a header click asks the host for another order. The view
-// knows nothing of what a row means; subclasses do. Main thread.
+// knows nothing of what a row means; subclasses do.
+// And what they share inside: the app state they read and play through, a reader thread for their
+// rows, store changes gathered before a re-read, reads that wait while a menu is open, and the
+// now-playing marker on the first row of the playing track, recomputed on every read and move of the
+// playing track. Main thread.
 
+#include "Sorvel/session/AppState.h"
+#include "Sorvel/tracks/NowPlaying.h"
 #include "Sorvel/tracks/RowDiff.h"
+#include "Sorvel/tracks/StoreReader.h"
 
 #include <QAbstractTableModel>
+#include <QPointer>
+#include <QSet>
 #include <QString>
+#include <QTimer>
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace sorvel::model { class PersistenceManager; struct StoreChange; }
 
 namespace sorvel::tracks {
 
@@ -20,11 +36,13 @@ class TrackTableModel : public QAbstractTableModel, protected RowDiffTarget {
     /// From QML: the app state gives the store, plays activated rows and tells the playing track; the
     /// row menu works through it too.
     Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
+    Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
 public:
     enum Role { MarkerRole = Qt::UserRole + 1, SecondaryRole };
     Q_ENUM(Role)
 
-    using QAbstractTableModel::QAbstractTableModel;
+    explicit TrackTableModel(const QString& name, QObject* parent = nullptr);
+    ~TrackTableModel() override;
 
     /// The row was activated. Out-of-range rows do nothing.
     Q_INVOKABLE virtual void activate(int row) = 0;
@@ -35,8 +53,23 @@ public:
     /// Fixed widths of the columns the person may resize; 0 for the columns that share the rest.
     Q_INVOKABLE virtual int fixedColumnWidth(int column) const = 0;
 
-    virtual QObject* appStateObject() const = 0;
-    virtual void setAppStateObject(QObject* appState) = 0;
+    /// Reads from `persistence` from now on (tests; QML sets appState instead).
+    void setPersistence(model::PersistenceManager* persistence);
+    session::AppState* appState() const { return m_appState; }
+    void setAppState(session::AppState* appState);
+    QObject* appStateObject() const;
+    void setAppStateObject(QObject* appState);
+    NowPlaying& nowPlaying() { return m_nowPlaying; }
+    /// The playing track and whether it plays (tests; the app state's session tells it otherwise).
+    void setNowPlaying(const QString& trackId, bool playing) { m_nowPlaying.set(trackId, playing); }
+    /// Store changes are gathered this long before the rows are read again.
+    void setCoalesceInterval(int ms) { m_coalesce.setInterval(ms); }
+    /// Number of reads started.
+    int queriesStarted() const { return m_reader ? m_reader->started() : 0; }
+
+    bool isLoaded() const { return m_loaded; }
+    /// The first row holding the playing track, or none.
+    std::optional<int> currentRow() const { return m_currentRow; }
 
     bool holdUpdates() const { return m_holdUpdates; }
     void setHoldUpdates(bool hold);
@@ -46,10 +79,41 @@ public:
 signals:
     void holdUpdatesChanged();
     void appStateChanged();
+    void loadedChanged();
+    /// A read finished (its rows wait while updates are held).
+    void readFinished();
+    /// The rows changed after a read (reset or diff applied).
+    void rowsRefreshed();
 
 protected:
+    /// The tables whose changes call for a new read.
+    virtual QSet<QString> readTables() const = 0;
+    /// Starts a read through read(); called on a store change, a new store and by the subclass.
+    virtual void requery() = 0;
     /// Updates were released: apply what waited.
     virtual void updatesReleased() {}
+
+    /// Runs `work` (rows from a store) on the reader thread, then `apply(rows)` here, or later when
+    /// updates are held. Nothing without a store.
+    template <class Work, class Apply>
+    void read(Work work, Apply apply)
+    {
+        if (!m_reader)
+            return;
+        m_coalesce.stop();
+        m_reader->read(this, std::move(work), [this, apply = std::move(apply)](auto rows) mutable {
+            logFetched(rows.size());
+            if (holdUpdates())
+                m_waiting = [apply, rows = std::move(rows)]() mutable { apply(std::move(rows)); };
+            else
+                apply(std::move(rows));
+            emit readFinished();
+        });
+    }
+    /// After the rows changed: the marker, the loaded flag and rowsRefreshed.
+    void rowsApplied();
+    /// The marker role of a cell: "playing" or "paused" in column 0 of the current row, else "".
+    QVariant marker(const QModelIndex& index) const;
 
     // A new read is applied through applyRowsById(); a changed row redraws all its cells.
     void diffBeginReset() override { beginResetModel(); }
@@ -61,7 +125,22 @@ protected:
     void diffChanged(int first, int last) override { emit dataChanged(index(first, 0), index(last, columnCount() - 1)); }
 
 private:
+    void onTablesChanged(const model::StoreChange& change);
+    void onNowPlayingChanged(const QString& oldTrackId);
+    void updateCurrentRow();
+    void logFetched(std::size_t count) const;
+
+    QString m_name;   // the logger's and the reader thread's
+    model::PersistenceManager* m_persistence = nullptr;
+    QPointer<session::AppState> m_appState;
+    std::unique_ptr<StoreReader> m_reader;
+    QMetaObject::Connection m_changes;
+    NowPlaying m_nowPlaying;
+    QTimer m_coalesce;
     bool m_holdUpdates = false;
+    bool m_loaded = false;
+    std::function<void()> m_waiting;   // the rows of a read made while updates were held
+    std::optional<int> m_currentRow;
 };
 
 } // namespace sorvel::tracks
