@@ -16,9 +16,9 @@ namespace blurhashimage {
 
 namespace {
 
-std::optional<QByteArray> readCached(const sorvel::playback::ImagePipeline* pipeline, const QUrl& url)
+std::optional<QByteArray> readCached(const sorvel::playback::SorvelImageLibrary* library, const QUrl& url)
 {
-    return pipeline->cachedImage(url);
+    return library->imageData(sorvel::playback::ImagePipeline::key(url));
 }
 
 } // namespace
@@ -27,7 +27,8 @@ ArtworkLoader::ArtworkLoader(sorvel::playback::ImagePipeline& pipeline,
                              std::shared_ptr<const ArtworkAddressSource> addresses, qint64 memoryCacheBytes,
                              QObject* parent)
     : QObject(parent)
-    , m_pipeline(pipeline)
+    , m_pipeline(&pipeline)
+    , m_library(pipeline.library())
     , m_addresses(std::move(addresses))
     , m_memory(memoryCacheBytes)
 {
@@ -77,19 +78,19 @@ QCoro::Task<> ArtworkLoader::run(quint64 ticket, ArtworkSource source, QSize req
     std::optional<QUrl> url;
     if (m_addresses)
         url = m_addresses->imageUrl(source);
-    if (!url) {
+    if (!url || !m_pipeline) {
         done({});
         end(ticket);
         co_return;
     }
 
     // The disk cache is read on a worker, so a scrolling grid never waits for the disk.
-    QFuture<std::optional<QByteArray>> cached = QtConcurrent::run(&readCached, &m_pipeline, *url);
+    QFuture<std::optional<QByteArray>> cached = QtConcurrent::run(&readCached, &m_library, *url);
     std::optional<QByteArray> bytes = co_await cached;
     if (!self || !live(ticket))
         co_return;
-    if (!bytes) {
-        bytes = co_await m_pipeline.image(*url, m_tickets.value(ticket));
+    if (!bytes && m_pipeline) {
+        bytes = co_await m_pipeline->image(*url, m_tickets.value(ticket));
         if (!self || !live(ticket))
             co_return;
     }

@@ -13,12 +13,13 @@
 #include <QHash>
 #include <QImage>
 #include <QObject>
+#include <QPointer>
 #include <QSize>
 
 #include <functional>
 #include <memory>
 
-namespace sorvel::playback { class ImagePipeline; }
+namespace sorvel::playback { class ImagePipeline; class SorvelImageLibrary; }
 
 namespace blurhashimage {
 
@@ -62,7 +63,10 @@ private:
     bool live(quint64 ticket) const { return m_tickets.contains(ticket); }
     void end(quint64 ticket);
 
-    sorvel::playback::ImagePipeline& m_pipeline;
+    // The pipeline may go before this loader (its owner goes before the engine's deferred deletes run):
+    // loads then end without an image. Its library outlives both.
+    QPointer<sorvel::playback::ImagePipeline> m_pipeline;
+    sorvel::playback::SorvelImageLibrary& m_library;
     const std::shared_ptr<const ArtworkAddressSource> m_addresses;
     QCache<QString, QImage> m_memory;
     // Each running load owns a token object; destroying it aborts the load's server request.

@@ -206,3 +206,20 @@ TEST_F(ArtworkLoaderTest, TheMemoryCacheStaysWithinItsBound)
     ASSERT_TRUE(fromMemory);
     EXPECT_EQ(imageRequests(albumIds[0]), 1);
 }
+
+TEST_F(ArtworkLoaderTest, APipelineGoneBeforeTheLoaderEndsItsLoadsWithoutAnImage)
+{
+    // The window's engine lets its loader go later than the app state's pipeline: loads still on their
+    // way must end quietly instead of reaching the pipeline.
+    ArtworkLoader loader(*pipeline, addresses);
+    QSignalSpy ended(&loader, &ArtworkLoader::loadEnded);
+    std::optional<QImage> delivered;
+    loader.load(primary(albumIds.front()), QSize(64, 64), [&](QImage image) { delivered = std::move(image); });
+    pipeline.reset();
+    ASSERT_TRUE(ended.count() > 0 || ended.wait(kGuardMs));
+    ASSERT_TRUE(delivered);
+    EXPECT_TRUE(delivered->isNull());
+    EXPECT_EQ(imageRequests(albumIds.front()), 0);
+    // A load started after the pipeline went ends at once.
+    EXPECT_TRUE(loadAndWait(loader, primary(albumIds[1]), QSize(64, 64)).isNull());
+}

@@ -33,6 +33,10 @@ public:
 
     /// The stored bytes for `url`, without any network request. Any thread.
     std::optional<QByteArray> cachedImage(const QUrl& url) const;
+    /// Where the images are kept; it outlives the pipeline.
+    SorvelImageLibrary& library() const { return m_library; }
+    /// The library's key of an image address.
+    static QString key(const QUrl& url) { return url.toString(QUrl::FullyEncoded); }
 
     /// The stored bytes, else the server's (stored when the reply is a non-empty 2xx). None when the
     /// image cannot be had. When `cancelOnDestroyed` is given (alive at the call), destroying it aborts the
@@ -53,7 +57,6 @@ private:
     void enqueue(const QList<QUrl>& urls);
     void pump();
     QCoro::Task<> prefetch(QUrl url);
-    static QString key(const QUrl& url) { return url.toString(QUrl::FullyEncoded); }
 
     SorvelImageLibrary& m_library;
     QNetworkAccessManager m_network;
