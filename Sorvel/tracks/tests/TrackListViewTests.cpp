@@ -3,6 +3,7 @@
 #include "BlurhashImage/ThemeIconProvider.h"
 #include "BlurhashImage/ThemeIcons.h"
 #include "Sorvel/shell/IconTable.h"
+#include "Sorvel/tracks/PlaylistItemsTableModel.h"
 #include "Sorvel/tracks/TrackListModel.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <SQLiteCpp/Database.h>
 
 #include <functional>
 
@@ -245,6 +248,62 @@ TEST_F(HighlightedTrackListViewTest, TheHighlightedTrackIsScrolledToTheCentre)
         return row && inView(row);
     }));
     EXPECT_GT(view->property("contentY").toReal(), view->property("originY").toReal());
+}
+
+// The playlist table in the song table's view: a double click on an entry whose track is gone plays
+// nothing and opens no menu; one on an entry with a track plays from its place among those with tracks.
+TEST(PlaylistTableViewTest, TrackLessRowsNeitherPlayNorOpenAMenu)
+{
+    QStringList messages;
+    g_messages = &messages;
+    g_previous = qInstallMessageHandler(collect);
+    blurhashimage::installIconTheme();
+    TrackListStore fixture;
+    std::vector<model::PlaylistEntryUpsert> entries;
+    for (int track : {1, 2, 4})
+        entries.push_back({QStringLiteral("e%1").arg(track), hexId(track)});
+    fixture.store().replacePlaylist({QStringLiteral("p1"), QStringLiteral("Mix"), QStringLiteral("mix"), {}, {}, at()}, entries, at());
+    fixture.store().database().exec("DELETE FROM tracks WHERE id = '" + hexId(2).toStdString() + "'");
+    PlaylistItemsTableModel items;
+    items.setPlaylistId(QStringLiteral("p1"));
+    QSignalSpy refreshed{&items, &PlaylistItemsTableModel::rowsRefreshed};
+    items.setPersistence(fixture.persistence.get());
+    ASSERT_TRUE(refreshed.wait(30'000));
+    {
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component{&engine};
+        component.setData(R"(
+import QtQuick
+import QtQuick.Controls
+import Sorvel.Tracks
+ApplicationWindow {
+    width: 800; height: 300; visible: true
+    required property TrackTableModel items
+    SongsTableView { objectName: "view"; anchors.fill: parent; model: items }
+}
+)",
+                          QUrl{QStringLiteral("qrc:/PlaylistTableViewTest.qml")});
+        std::unique_ptr<QObject> root{component.createWithInitialProperties({{QStringLiteral("items"), QVariant::fromValue<QObject*>(&items)}})};
+        ASSERT_TRUE(root) << component.errorString().toStdString();
+        auto* window = qobject_cast<QQuickWindow*>(root.get());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        QSignalSpy activated{&items, &PlaylistItemsTableModel::activated};
+        // Rows are 32 high under a 28 px header: row 1 (the gone track) and row 2 (Down to You).
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, QPoint{300, 28 + 32 + 16});
+        EXPECT_EQ(activated.size(), 0);
+        QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, QPoint{300, 28 + 32 + 16});
+        QObject* view = root->findChild<QObject*>(QStringLiteral("view"));
+        ASSERT_TRUE(view);
+        EXPECT_FALSE(view->property("menu").value<QObject*>()->property("visible").toBool());
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, QPoint{300, 28 + 64 + 16});
+        ASSERT_EQ(activated.size(), 1);
+        EXPECT_EQ(activated.at(0).at(0).toStringList(), (QStringList{hexId(1), hexId(4)}));
+        EXPECT_EQ(activated.at(0).at(1).toInt(), 1);
+    }
+    qInstallMessageHandler(g_previous);
+    g_messages = nullptr;
+    EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "") << "QML and Qt warnings";
 }
 
 } // namespace
