@@ -23,8 +23,9 @@ const auto& log()
 
 const QSet<QString> kReadTables{QStringLiteral("tracks"), QStringLiteral("albums"), QStringLiteral("libraries")};
 
-/// The ORDER BY of a sort column; the row id last, so equal keys keep one order between reads.
-QString orderBy(const QString& column)
+/// The ORDER BY of a sort column (a host without stored orders); the row id last, so equal keys keep
+/// one order between reads.
+QString columnOrderBy(const QString& column)
 {
     if (column == QLatin1String("artists"))
         return QStringLiteral("album.album_artist, track.album_sort_name, track.disc_number, track.index_number, track.pk");
@@ -36,14 +37,15 @@ QString orderBy(const QString& column)
 }
 
 /// The rows of the songs table, read on the reader thread: one joined query.
-std::vector<SongRow> readRows(model::Store& store, const QString& sortColumn)
+std::vector<SongRow> readRows(model::Store& store, const QString& orderBy, bool favoritesOnly)
 {
     const model::Predicate scope = model::SorvelQuery::scope(QStringLiteral("track"), model::SorvelQuery{store}.libraryIds());
     const QString sql = QStringLiteral(
                             "SELECT track.id, track.name, track.track_artist, album.name, track.duration_in_seconds, "
                             "track.date_added, track.is_favorite FROM tracks AS track "
                             "LEFT JOIN albums AS album ON album.pk = track.album_id WHERE ")
-                        + scope.sql + QStringLiteral(" ORDER BY ") + orderBy(sortColumn);
+                        + scope.sql + (favoritesOnly ? QStringLiteral(" AND track.is_favorite = 1") : QString{})
+                        + QStringLiteral(" ORDER BY ") + orderBy;
     std::vector<SongRow> rows;
     SQLite::Statement s{store.database(), sql.toStdString()};
     int index = 1;
@@ -66,6 +68,55 @@ std::vector<SongRow> readRows(model::Store& store, const QString& sortColumn)
 }
 
 } // namespace
+
+QString SongsTableModel::orderByFor(model::SortOrder order, bool favorites)
+{
+    // An album's tracks go by track number alone, so the discs of an album interleave.
+    switch (order) {
+    case model::SortOrder::AlbumName:
+        return QStringLiteral("track.album_sort_name, track.index_number, track.pk");
+    case model::SortOrder::AlbumArtist:
+        return QStringLiteral("(SELECT sort_name FROM artists WHERE artists.pk = album.artist_id), album.release_year, "
+                              "album.premiere_date, track.index_number, track.pk");
+    case model::SortOrder::ReleaseYear:
+        return QStringLiteral("album.release_year DESC, album.premiere_date DESC, track.album_sort_name, "
+                              "track.index_number, track.pk");
+    case model::SortOrder::DateAdded:
+        return QStringLiteral("album.date_added DESC, track.album_sort_name DESC, track.index_number, track.pk");
+    case model::SortOrder::PlayCount:
+        return QStringLiteral("track.play_count DESC, track.album_sort_name DESC, track.index_number, track.pk");
+    case model::SortOrder::SortName:
+        // Songs compares titles as the locale does; Favorites the stored sort names, plainly.
+        return favorites ? QStringLiteral("track.sort_name, track.pk")
+                         : QStringLiteral("track.name COLLATE sorvel_locale, track.pk");
+    }
+    return QStringLiteral("track.pk");
+}
+
+QString SongsTableModel::orderBy() const
+{
+    if (const auto order = model::fromRaw<model::SortOrder>(m_sortOrder))
+        return orderByFor(*order, m_favoritesOnly);
+    return columnOrderBy(m_sortColumn);
+}
+
+void SongsTableModel::setSortOrder(const QString& order)
+{
+    if (order == m_sortOrder)
+        return;
+    m_sortOrder = order;
+    emit sortOrderChanged();
+    requery();
+}
+
+void SongsTableModel::setFavoritesOnly(bool only)
+{
+    if (only == m_favoritesOnly)
+        return;
+    m_favoritesOnly = only;
+    emit favoritesOnlyChanged();
+    requery();
+}
 
 QString SongsTableModel::columnId(int column)
 {
@@ -106,9 +157,9 @@ void SongsTableModel::setSortColumn(const QString& column)
 void SongsTableModel::requery()
 {
     read(
-        [column = m_sortColumn](model::Store& store) {
+        [orderBy = orderBy(), favorites = m_favoritesOnly](model::Store& store) {
             try {
-                return readRows(store, column);
+                return readRows(store, orderBy, favorites);
             } catch (const std::exception& e) {
                 log()->error("Failed to load data, error={}", e.what());
                 return std::vector<SongRow>{};
@@ -179,8 +230,9 @@ void SongsTableModel::activate(int row)
         return;
     // The tracks in table order, read as the rows were: the same scope and order.
     model::Store& store = appState()->persistence().store();
-    const model::FetchRequest request =
-        model::SorvelQuery{store}.libraryScopedFetchRequest(model::Entity::Track, {}, orderBy(m_sortColumn));
+    const model::Predicate favorites{QStringLiteral("track.is_favorite = 1"), {}};
+    const model::FetchRequest request = model::SorvelQuery{store}.libraryScopedFetchRequest(
+        model::Entity::Track, m_favoritesOnly ? favorites : model::Predicate{}, orderBy());
     try {
         const auto tracks = store.fetch<model::Track>(request);
         // The store may have moved on since the rows were read: start from the activated track's place.

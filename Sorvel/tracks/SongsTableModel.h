@@ -5,6 +5,7 @@
 // the scroll position and the selection survive. The marker follows the playing track.
 
 #include "Sorvel/model/Entities.h"
+#include "Sorvel/model/ValueTypes.h"
 #include "Sorvel/tracks/TrackTableModel.h"
 
 #include <QStringList>
@@ -33,6 +34,11 @@ class SongsTableModel : public TrackTableModel {
     QML_ELEMENT
     /// "title", "artists", "album" or "dateAdded".
     Q_PROPERTY(QString sortColumn READ sortColumn WRITE setSortColumn NOTIFY sortColumnChanged)
+    /// A stored song order ("albumName", "albumArtist", "releaseYear", "dateAdded", "playCount",
+    /// "sortName"); it takes over from sortColumn. Any other value: sortColumn orders.
+    Q_PROPERTY(QString sortOrder READ sortOrder WRITE setSortOrder NOTIFY sortOrderChanged)
+    /// Only the favourite songs (the favourites screen).
+    Q_PROPERTY(bool favoritesOnly READ favoritesOnly WRITE setFavoritesOnly NOTIFY favoritesOnlyChanged)
 public:
     enum Column { Marker, Title, Artists, Album, Duration, DateAdded, Favorite, ColumnCount };
     Q_ENUM(Column)
@@ -44,6 +50,13 @@ public:
 
     explicit SongsTableModel(QObject* parent = nullptr);
 
+    /// The ORDER BY of a song order over tracks as "track" and their albums as "album" (the songs and
+    /// favourites screens differ in the title order only).
+    static QString orderByFor(model::SortOrder order, bool favorites);
+    QString sortOrder() const { return m_sortOrder; }
+    void setSortOrder(const QString& order);
+    bool favoritesOnly() const { return m_favoritesOnly; }
+    void setFavoritesOnly(bool only);
     QString sortColumn() const { return m_sortColumn; }
     void setSortColumn(const QString& column);
     const std::vector<SongRow>& rows() const { return m_rows; }
@@ -60,6 +73,8 @@ public:
 
 signals:
     void sortColumnChanged();
+    void sortOrderChanged();
+    void favoritesOnlyChanged();
     /// A row was activated: every row's track id in table order, and the activated row.
     void activated(const QStringList& trackIds, int row);
     /// A sortable header was clicked.
@@ -70,7 +85,11 @@ protected:
     void requery() override;
 
 private:
+    QString orderBy() const;
+
     QString m_sortColumn = QStringLiteral("title");
+    QString m_sortOrder;
+    bool m_favoritesOnly = false;
     std::vector<SongRow> m_rows;
 };
 

@@ -17,3 +17,6 @@ set(SORVEL_TRACKS_SEARCH_TESTS
   tests/SearchSuggestionsTests.cpp
   tests/TrackSheetsTests.cpp
 )
+set(SORVEL_TRACKS_SEARCH_VIEW_TESTS
+  tests/SongsTableScrollTests.cpp
+)

@@ -47,7 +47,7 @@ Loader {
     Component { id: libraryPage; LibraryPage { icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: artistsPage; ArtistsPage { icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: albumsPage; AlbumsPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
-    Component { id: songsPage; SongsPage { appState: page.appState } }
+    Component { id: songsPage; SongsScreen { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: playlistsPage; PlaylistsScreen { icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: collectionsPage; CollectionsScreen { icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: genresPage; GenresPage { icons: page.icons; appState: page.appState; routes: page.routes } }
@@ -57,6 +57,6 @@ Loader {
     Component { id: genrePage; GenrePage { icons: page.icons; appState: page.appState; routes: page.routes; genreName: page.activeView ? page.activeView.id : "" } }
     Component { id: albumPage; AlbumPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: favoriteAlbumsPage; FavoriteAlbumsPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
-    Component { id: favoriteTracksPage; PlaceholderPage { icons: page.icons; heading: qsTr("Favorite songs"); symbol: "heart"; detail: qsTr("The songs you marked as favourites.") } }
+    Component { id: favoriteTracksPage; SongsScreen { favorites: true; activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: collectionPage; CollectionPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
 }

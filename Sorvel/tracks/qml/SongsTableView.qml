@@ -13,6 +13,39 @@ FocusScope {
     readonly property int rowHeight: 32
     readonly property alias table: table
     readonly property alias menu: menu
+    /// Widths the person dragged, by column; the other resizable columns keep the model's.
+    property var resizedWidths: ({})
+
+    /// A resizable column's width; the others share what those leave.
+    function columnWidth(column) {
+        const fixed = view.model.fixedColumnWidth(column)
+        if (fixed > 0)
+            return view.resizedWidths[column] !== undefined ? view.resizedWidths[column] : fixed
+        let used = 0
+        let shared = 0
+        for (let c = 0; c < view.model.columnCount(); ++c) {
+            const w = view.model.fixedColumnWidth(c)
+            if (w > 0)
+                used += view.resizedWidths[c] !== undefined ? view.resizedWidths[c] : w
+            else
+                ++shared
+        }
+        return Math.max(80, Math.floor((table.width - used) / Math.max(1, shared)))
+    }
+    function columnRight(column) {
+        let right = 0
+        for (let c = 0; c <= column; ++c)
+            right += view.columnWidth(c)
+        return right
+    }
+    function resizeColumn(column, width) {
+        if (view.model.fixedColumnWidth(column) <= 0)
+            return
+        const widths = Object.assign({}, view.resizedWidths)
+        widths[column] = Math.max(20, Math.round(width))
+        view.resizedWidths = widths
+        table.forceLayout()
+    }
 
     function activateSelected() {
         if (view.selectedRow >= 0)
@@ -57,6 +90,38 @@ FocusScope {
         }
     }
 
+    // Handles on the right edge of the resizable columns, over the header (its cells are laid out
+    // anew as widths change, which would drop a drag).
+    Item {
+        anchors.fill: header
+        clip: true
+        Repeater {
+            model: view.model ? view.model.columnCount() : 0
+            delegate: MouseArea {
+                id: handle
+                required property int index
+                objectName: "resizeHandle" + index
+                visible: view.model.fixedColumnWidth(index) > 0
+                x: { view.resizedWidths; table.width; return view.columnRight(index) - header.contentX - 3 }
+                width: 6
+                height: parent.height
+                cursorShape: Qt.SplitHCursor
+                Accessible.role: Accessible.Separator
+                property real startX: 0
+                property real startWidth: 0
+                onPressed: function(mouse) {
+                    startX = mapToItem(view, mouse.x, 0).x
+                    startWidth = view.columnWidth(handle.index)
+                }
+                onPositionChanged: function(mouse) {
+                    if (pressed)
+                        view.resizeColumn(handle.index, startWidth + mapToItem(view, mouse.x, 0).x - startX)
+                }
+                Rectangle { x: 3; width: 1; height: parent.height; color: view.palette.mid }
+            }
+        }
+    }
+
     TableView {
         id: table
         objectName: "songsTable"
@@ -68,17 +133,9 @@ FocusScope {
         focus: true
         model: view.model
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: ScrollBar { objectName: "songsScrollBar"; policy: ScrollBar.AsNeeded }
         rowHeightProvider: function(row) { return view.rowHeight }
-        columnWidthProvider: function(column) {
-            const fixed = view.model.fixedColumnWidth(column)
-            if (fixed > 0)
-                return fixed
-            let used = 0
-            for (let c = 0; c < view.model.columnCount(); ++c)
-                used += view.model.fixedColumnWidth(c)
-            return Math.max(80, Math.floor((table.width - used) / 3))
-        }
+        columnWidthProvider: function(column) { return view.columnWidth(column) }
         onWidthChanged: forceLayout()
 
         delegate: Rectangle {

@@ -1,0 +1,73 @@
+#include "Sorvel/library/SongsScreenModel.h"
+
+#include "Sorvel/model/Settings.h"
+#include "Sorvel/session/AppState.h"
+
+namespace sorvel::library {
+
+std::optional<model::SortOrder> SongsScreenModel::orderForColumn(const QString& column)
+{
+    if (column == QLatin1String("title"))
+        return model::SortOrder::SortName;
+    if (column == QLatin1String("artists"))
+        return model::SortOrder::AlbumArtist;
+    if (column == QLatin1String("album"))
+        return model::SortOrder::AlbumName;
+    if (column == QLatin1String("dateAdded"))
+        return model::SortOrder::DateAdded;
+    return std::nullopt;
+}
+
+QObject* SongsScreenModel::appStateObject() const
+{
+    return m_appState;
+}
+
+void SongsScreenModel::setAppStateObject(QObject* appState)
+{
+    setAppState(qobject_cast<session::AppState*>(appState));
+}
+
+void SongsScreenModel::setAppState(session::AppState* appState)
+{
+    if (appState == m_appState)
+        return;
+    if (m_appState)
+        disconnect(&m_appState->settings(), nullptr, this, nullptr);
+    m_appState = appState;
+    if (m_appState)
+        connect(&m_appState->settings(), &model::Settings::valueChanged, this, [this](const QString& name) {
+            const char* key = m_favorites ? model::keys::favoritesSortOrder.name : model::keys::songsSortOrder.name;
+            if (name == QLatin1String(key))
+                emit sortOrderChanged();
+        });
+    emit appStateChanged();
+    emit sortOrderChanged();
+}
+
+void SongsScreenModel::setFavorites(bool favorites)
+{
+    if (favorites == m_favorites)
+        return;
+    m_favorites = favorites;
+    emit favoritesChanged();
+    emit sortOrderChanged();
+}
+
+QString SongsScreenModel::sortOrder() const
+{
+    if (!m_appState)
+        return {};
+    const auto& key = m_favorites ? model::keys::favoritesSortOrder : model::keys::songsSortOrder;
+    return model::toRaw(m_appState->settings().value(key));
+}
+
+void SongsScreenModel::sortBy(const QString& column)
+{
+    const auto order = orderForColumn(column);
+    if (!order || !m_appState)
+        return;
+    m_appState->settings().setValue(m_favorites ? model::keys::favoritesSortOrder : model::keys::songsSortOrder, *order);
+}
+
+} // namespace sorvel::library
