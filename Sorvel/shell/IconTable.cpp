@@ -39,6 +39,7 @@ constexpr std::array kEntries{
     IconEntry{"forward.fill", "media-skip-forward", false},
     IconEntry{"backward.fill", "media-skip-backward", false},
     IconEntry{"shuffle", "media-playlist-shuffle", false},
+    IconEntry{"infinity", "media-playlist-shuffle", false},
     IconEntry{"repeat", "media-playlist-repeat", false},
     IconEntry{"repeat.1", "media-playlist-repeat-song", false},
     IconEntry{"speaker.fill", "audio-volume-muted", false},

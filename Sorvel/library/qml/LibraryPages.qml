@@ -43,7 +43,7 @@ Loader {
         return null
     }
 
-    Component { id: homePage; PlaceholderPage { icons: page.icons; heading: qsTr("Home"); symbol: "house"; detail: qsTr("Recently added albums, your favourites and what you played last.") } }
+    Component { id: homePage; HomePage { icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: libraryPage; LibraryPage { icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: artistsPage; ArtistsPage { icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: albumsPage; AlbumsPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
@@ -51,7 +51,7 @@ Loader {
     Component { id: playlistsPage; PlaylistsScreen { icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: collectionsPage; CollectionsScreen { icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: genresPage; GenresPage { icons: page.icons; appState: page.appState; routes: page.routes } }
-    Component { id: downloadsPage; PlaceholderPage { icons: page.icons; heading: qsTr("Downloads"); symbol: "arrow.down.circle"; detail: qsTr("Songs kept on this computer for listening offline.") } }
+    Component { id: downloadsPage; DownloadsPage { icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: artistPage; ArtistPage { icons: page.icons; appState: page.appState; routes: page.routes; artistId: page.activeView ? page.activeView.id : "" } }
     Component { id: playlistPage; PlaylistPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: genrePage; GenrePage { icons: page.icons; appState: page.appState; routes: page.routes; genreName: page.activeView ? page.activeView.id : "" } }

@@ -2,10 +2,15 @@
 // A store file with two libraries ("lib" enabled, "off" disabled) holding a few artists, albums and
 // tracks, for the library screens' models. Writes go through the calls the sync uses.
 
+#include "Sorvel/model/LiveQueryModel.h"
 #include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/Settings.h"
 #include "Sorvel/model/Store.h"
 
+#include <gtest/gtest.h>
+
 #include <QDateTime>
+#include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -176,6 +181,88 @@ struct ArtistsStore {
 
     QTemporaryDir dir;
     std::unique_ptr<model::PersistenceManager> persistence;
+};
+
+// ---- A fixture that each test fills through small builders (ids are readable texts: "al1", "t1")
+
+class LibraryFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        persistence = std::make_unique<model::PersistenceManager>(dir.filePath(QStringLiteral("store.sqlite")));
+        settings = std::make_unique<model::Settings>(dir.filePath(QStringLiteral("settings.conf")));
+        store().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")},
+                                 {QStringLiteral("off"), QStringLiteral("Other"), QStringLiteral("other")}}, day(0));
+        store().setLibraryEnabled(QStringLiteral("off"), false);
+    }
+
+    model::Store& store() { return persistence->store(); }
+
+    void artist(const QString& id, std::optional<QString> name, const QString& library = QStringLiteral("lib"))
+    {
+        model::ArtistUpsert a;
+        a.id = id;
+        a.name = name;
+        a.sortName = name;
+        store().upsertArtists(library, {a}, day(0));
+    }
+    /// An album; `albumArtist` also links the artist row of that name, when there is one.
+    void album(const QString& id, std::optional<QString> name, int added, std::optional<QString> albumArtist = {},
+               bool favorite = false, const QString& library = QStringLiteral("lib"))
+    {
+        model::AlbumUpsert a;
+        a.id = id;
+        a.name = name;
+        a.sortName = name.value_or(id);
+        a.albumArtist = albumArtist;
+        a.dateAdded = day(added);
+        a.isFavorite = favorite;
+        store().upsertAlbums(library, {a}, day(0));
+    }
+    void track(const QString& id, const QString& name, const QString& albumId, int added, bool favorite = false,
+               const QString& library = QStringLiteral("lib"), const QStringList& artists = {})
+    {
+        model::TrackUpsert t;
+        t.id = id;
+        t.name = name;
+        t.sortName = name.toLower();
+        t.albumId = albumId;
+        t.dateAdded = day(added);
+        t.isFavorite = favorite;
+        t.durationInSeconds = 185;
+        t.artistNames = artists;
+        store().upsertTracks(library, {t}, day(0));
+    }
+    void playlist(const QString& id, const QString& name, int added, const QStringList& trackIds)
+    {
+        std::vector<model::PlaylistEntryUpsert> entries;
+        for (int i = 0; i < trackIds.size(); ++i)
+            entries.push_back({id + QString::number(i), trackIds[i]});
+        store().replacePlaylist({id, name, name.toLower(), {}, {}, day(added)}, entries, day(0));
+    }
+
+    /// Delivers the store's announcement of the last writes and waits until `model` read them.
+    static void waitForRefresh(model::PersistenceManager& persistence, model::LiveQueryModel& model)
+    {
+        QSignalSpy refreshed{&model, &model::LiveQueryModel::refreshed};
+        persistence.flushChanges();
+        ASSERT_TRUE(refreshed.wait(30'000));
+        while (model.refreshing())
+            ASSERT_TRUE(refreshed.wait(30'000));
+    }
+    void waitForRefresh(model::LiveQueryModel& model) { waitForRefresh(*persistence, model); }
+
+    /// Waits until the first background read of `model` is applied.
+    static void waitForLoad(model::LiveQueryModel& model)
+    {
+        QSignalSpy refreshed{&model, &model::LiveQueryModel::refreshed};
+        while (model.refreshing())
+            ASSERT_TRUE(refreshed.wait(30'000));
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<model::PersistenceManager> persistence;
+    std::unique_ptr<model::Settings> settings;
 };
 
 } // namespace sorvel::library::testing

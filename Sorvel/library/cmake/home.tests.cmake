@@ -1,0 +1,8 @@
+sorvel_add_gtest(NAME sorvel_home_tests
+  SOURCES tests/LibraryFixture.h tests/HomeTests.cpp tests/DownloadsTests.cpp
+  LIBS sorvel_library sorvel_libraryplugin Qt6::Test)
+# The real window over the test server's demo library: Home and Downloads reached by clicks.
+sorvel_add_gtest(NAME sorvel_home_window_tests
+  SOURCES tests/HomeWindowTests.cpp
+  LIBS sorvel_app qt6keychain Qt6::Test
+  TIMEOUT 240)

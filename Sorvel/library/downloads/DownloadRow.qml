@@ -1,0 +1,85 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Sorvel.Shell
+
+// One row of the Downloads list: 40 × 40 artwork (rounded, a circle for artists, or the pink
+// favourites tile), a title and a secondary line, and for tracks their length and favourite mark.
+ItemDelegate {
+    id: row
+    property IconTable icons
+    property url artwork
+    property string blurhash
+    property string title
+    property string subtitle
+    property bool circle: false
+    property bool favoritesTile: false
+    property string duration
+    property bool favorite: false
+
+    implicitHeight: 56
+    leftPadding: 16
+    rightPadding: 16
+    Accessible.name: subtitle.length > 0 ? title + ", " + subtitle : title
+
+    contentItem: RowLayout {
+        spacing: 12
+        Item {
+            Layout.preferredWidth: 40
+            Layout.preferredHeight: 40
+            HomeArtwork {
+                anchors.fill: parent
+                visible: !row.favoritesTile
+                radius: row.circle ? 20 : 4
+                source: row.artwork
+                blurhash: row.blurhash
+            }
+            Rectangle {
+                anchors.fill: parent
+                visible: row.favoritesTile
+                radius: 4
+                color: "#e84393"
+                IconImage {
+                    anchors.centerIn: parent
+                    name: row.icons ? row.icons.name("heart.fill") : ""
+                    sourceSize.width: 20
+                    sourceSize.height: 20
+                    color: Qt.rgba(1, 1, 1, 0.85)
+                }
+            }
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Label {
+                objectName: "downloadRowTitle"
+                Layout.fillWidth: true
+                text: row.title
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Label {
+                Layout.fillWidth: true
+                text: row.subtitle
+                visible: text.length > 0
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                opacity: 0.65
+                font.pixelSize: Math.round(row.font.pixelSize * 0.9)
+            }
+        }
+        IconImage {
+            visible: row.favorite
+            name: row.icons ? row.icons.name("heart.fill") : ""
+            sourceSize.width: 14
+            sourceSize.height: 14
+            color: row.palette.highlight
+        }
+        Label {
+            visible: row.duration.length > 0
+            text: row.duration
+            opacity: 0.65
+        }
+    }
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The Downloads screen: whether any download record exists (the list or the empty state), Play and
+// Shuffle of the finished downloads, and what is marked for offline use in five groups, always in
+// this order: the favourites entry (while "keepFavoritesDownloaded" is on), playlists (oldest mark
+// first), artists and albums (newest mark first), tracks (newest in the library first). Artists,
+// albums, tracks and the favourites' count are of the enabled libraries, read again when they change.
+
+#include "Sorvel/library/home/TileModels.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+namespace sorvel::session { class AppState; }
+namespace sorvel::model { class Settings; }
+
+namespace sorvel::library::downloads {
+
+class DownloadsModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_INTERFACES(QQmlParserStatus)
+    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY built)
+    Q_PROPERTY(bool ready READ ready NOTIFY built)
+    /// At least one download record, whatever its status or its track's library.
+    Q_PROPERTY(bool hasRecords READ hasRecords NOTIFY hasRecordsChanged)
+    Q_PROPERTY(bool showFavorites READ showFavorites NOTIFY showFavoritesChanged)
+    /// "Playlist · 3 tracks": every favourite track of the enabled libraries, downloaded or not.
+    Q_PROPERTY(QString favoritesSubtitle READ favoritesSubtitle NOTIFY favoritesSubtitleChanged)
+    Q_PROPERTY(sorvel::library::home::PlaylistTileModel* playlists READ playlists NOTIFY built)
+    Q_PROPERTY(sorvel::library::home::ArtistRowModel* artists READ artists NOTIFY built)
+    Q_PROPERTY(sorvel::library::home::AlbumTileModel* albums READ albums NOTIFY built)
+    Q_PROPERTY(sorvel::library::home::TrackRowModel* tracks READ tracks NOTIFY built)
+public:
+    explicit DownloadsModel(QObject* parent = nullptr);
+    /// Tests: over `persistence` and `settings` at once; `appState` may be none.
+    DownloadsModel(model::PersistenceManager& persistence, model::Settings& settings, session::AppState* appState,
+                   QObject* parent = nullptr);
+    ~DownloadsModel() override;
+
+    QObject* appStateObject() const;
+    void setAppStateObject(QObject* appState);
+    bool ready() const { return m_records != nullptr; }
+
+    bool hasRecords() const;
+    bool showFavorites() const { return m_showFavorites; }
+    QString favoritesSubtitle() const;
+    home::PlaylistTileModel* playlists() const { return m_playlists.get(); }
+    home::ArtistRowModel* artists() const { return m_artists.get(); }
+    home::AlbumTileModel* albums() const { return m_albums.get(); }
+    home::TrackRowModel* tracks() const { return m_tracks.get(); }
+
+    /// Every finished download of the enabled libraries, newest in the library first.
+    Q_INVOKABLE void play();
+    Q_INVOKABLE void shuffle();
+    /// The track of row `row` alone, with no source.
+    Q_INVOKABLE void playTrack(int row);
+    /// The favourite songs page.
+    Q_INVOKABLE sorvel::shell::ActiveView favoritesDestination() const;
+
+    void classBegin() override {}
+    void componentComplete() override;
+
+signals:
+    void built();
+    void hasRecordsChanged();
+    void showFavoritesChanged();
+    void favoritesSubtitleChanged();
+
+private:
+    void build(model::PersistenceManager& persistence, model::Settings& settings);
+    void rescope();
+
+    QPointer<session::AppState> m_appState;
+    model::PersistenceManager* m_persistence = nullptr;
+    model::Settings* m_settings = nullptr;
+    bool m_complete = false;
+    bool m_showFavorites = false;
+    std::unique_ptr<model::RecordListModel<model::TrackDownload>> m_records;   // one row at most
+    std::unique_ptr<model::RecordListModel<model::Track>> m_favorites;
+    std::unique_ptr<home::PlaylistTileModel> m_playlists;
+    std::unique_ptr<home::ArtistRowModel> m_artists;
+    std::unique_ptr<home::AlbumTileModel> m_albums;
+    std::unique_ptr<home::TrackRowModel> m_tracks;
+};
+
+} // namespace sorvel::library::downloads

@@ -1,0 +1,139 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Sorvel.Shell
+import Sorvel.Library
+
+// Downloads: Play and Shuffle of the finished downloads over everything marked for offline use, or
+// "Nothing here" while no download record exists. Favourites, playlist, artist and album rows open
+// their pages; a track row plays that track alone.
+Control {
+    id: page
+    padding: 0
+    property var activeView
+    property IconTable icons
+    property QtObject appState: null
+    property RouteManager routes: null
+    property string heading: qsTr("Downloads")
+
+    function open(destination) {
+        if (page.routes)
+            page.routes.navigate(destination)
+    }
+
+    DownloadsModel {
+        id: downloads
+        appState: page.appState
+    }
+
+    contentItem: Item {
+        EmptyState {
+            objectName: "downloadsEmptyState"
+            anchors.fill: parent
+            visible: downloads.ready && !downloads.hasRecords
+            icons: page.icons
+            title: qsTr("Nothing here")
+            symbol: "arrow.down.circle.dotted"
+            description: qsTr("You will find all your downloaded music here later.")
+        }
+
+        ListView {
+            id: list
+            objectName: "downloadsList"
+            anchors.fill: parent
+            visible: downloads.hasRecords
+            clip: true
+            model: downloads.tracks
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+
+            header: Column {
+                width: list.width
+                topPadding: 12
+
+                RowLayout {
+                    x: 16
+                    width: parent.width - 32
+                    spacing: 8
+                    SecondaryButton {
+                        objectName: "downloadsPlay"
+                        text: qsTr("Play")
+                        icon.name: page.icons.name("play.fill")
+                        onClicked: downloads.play()
+                    }
+                    SecondaryButton {
+                        objectName: "downloadsShuffle"
+                        text: qsTr("Shuffle")
+                        icon.name: page.icons.name("shuffle")
+                        onClicked: downloads.shuffle()
+                    }
+                }
+                Item { width: 1; height: 8 }
+
+                DownloadRow {
+                    objectName: "favoritesDownloadRow"
+                    width: parent.width
+                    visible: downloads.showFavorites
+                    icons: page.icons
+                    favoritesTile: true
+                    title: qsTr("Favorites")
+                    subtitle: downloads.favoritesSubtitle
+                    onClicked: page.open(downloads.favoritesDestination())
+                }
+                Repeater {
+                    model: downloads.playlists
+                    delegate: DownloadRow {
+                        objectName: "playlistDownloadRow"
+                        width: list.width
+                        icons: page.icons
+                        title: model.title
+                        subtitle: model.subtitle
+                        artwork: model.artwork
+                        blurhash: model.blurhash
+                        onClicked: page.open(downloads.playlists.destination(index))
+                    }
+                }
+                Repeater {
+                    model: downloads.artists
+                    delegate: DownloadRow {
+                        objectName: "artistDownloadRow"
+                        width: list.width
+                        icons: page.icons
+                        circle: true
+                        title: model.title
+                        subtitle: model.subtitle
+                        artwork: model.artwork
+                        blurhash: model.blurhash
+                        onClicked: page.open(downloads.artists.destination(index))
+                    }
+                }
+                Repeater {
+                    model: downloads.albums
+                    delegate: DownloadRow {
+                        objectName: "albumDownloadRow"
+                        width: list.width
+                        icons: page.icons
+                        title: model.title
+                        subtitle: model.subtitle
+                        artwork: model.artwork
+                        blurhash: model.blurhash
+                        onClicked: page.open(downloads.albums.destination(index))
+                    }
+                }
+            }
+
+            delegate: DownloadRow {
+                objectName: "trackDownloadRow"
+                width: list.width
+                icons: page.icons
+                title: model.title
+                subtitle: model.subtitle
+                artwork: model.artwork
+                blurhash: model.blurhash
+                duration: model.duration
+                favorite: model.favorite
+                onClicked: downloads.playTrack(index)
+            }
+        }
+    }
+}

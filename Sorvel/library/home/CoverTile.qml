@@ -1,0 +1,56 @@
+import QtQuick
+import QtQuick.Controls
+
+// A Home strip's tile: a 150 × 150 cover with rounded corners, one line of title and, when given, one
+// line of subtitle. A click opens the item's page.
+Control {
+    id: tile
+    padding: 0
+    property url artwork
+    property string blurhash
+    property string title
+    property string subtitle
+    signal activated()
+
+    width: 150
+    Accessible.role: Accessible.Button
+    Accessible.name: subtitle.length > 0 ? title + ", " + subtitle : title
+    Accessible.onPressAction: tile.activated()
+
+    contentItem: Column {
+        id: column
+        spacing: 6
+
+        HomeArtwork {
+            width: 150
+            height: 150
+            source: tile.artwork
+            blurhash: tile.blurhash
+            radius: 12
+            opacity: hover.hovered ? 0.85 : 1
+        }
+        Column {
+            width: parent.width
+            spacing: 2
+            Label {
+                objectName: "tileTitle"
+                width: parent.width
+                text: tile.title
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            Label {
+                width: parent.width
+                text: tile.subtitle
+                visible: text.length > 0
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                opacity: 0.65
+                font.pixelSize: Math.round(tile.font.pixelSize * 0.9)
+            }
+        }
+    }
+
+    HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+    TapHandler { onTapped: tile.activated() }
+}

@@ -1,0 +1,149 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import BlurhashImage
+import Sorvel.Shell
+
+// A continue-listening card, 220 × 280 with rounded corners: the artwork (or, for a genre, the
+// favourites and the downloads, a coloured tile with a large symbol) mirrored below itself, and over
+// its lower part a dark frosted panel with the title and the Play and Shuffle capsules. The card sets
+// its own colours, the same in light and dark. A click elsewhere than the buttons opens its page.
+Control {
+    id: card
+    padding: 0
+    required property IconTable icons
+    /// "album", "artist", "playlist", "genre", "favorites" or "downloads".
+    property string kind
+    property string title
+    property url artwork
+    property string blurhash
+    signal activated()
+    signal playClicked()
+    signal shuffleClicked()
+
+    width: 220
+    height: 280
+    Accessible.role: Accessible.Button
+    Accessible.name: title
+    Accessible.onPressAction: card.activated()
+
+    readonly property bool symbolTile: kind === "genre" || kind === "favorites" || kind === "downloads"
+    readonly property color tileColor: kind === "genre" ? "#8e44ad" : kind === "favorites" ? "#e84393" : "#17a2c7"
+    readonly property string symbol: kind === "genre" ? "guitars.fill" : kind === "favorites" ? "heart.fill" : "arrow.down.circle.fill"
+
+    TapHandler { onTapped: card.activated() }
+    HoverHandler { cursorShape: Qt.PointingHandCursor }
+
+    contentItem: Item {
+        // The artwork and its reflection.
+        BlurhashImage {
+            id: art
+            visible: !card.symbolTile
+            width: parent.width
+            height: parent.width
+            source: card.artwork
+            blurhash: card.blurhash
+        }
+        Item {
+            visible: !card.symbolTile
+            y: art.height
+            width: parent.width
+            height: parent.height - art.height
+            clip: true
+            BlurhashImage {
+                width: art.width
+                height: art.height
+                source: card.artwork
+                blurhash: card.blurhash
+                transform: Scale { origin.y: art.height / 2; yScale: -1 }
+            }
+        }
+        Rectangle {
+            visible: card.symbolTile
+            anchors.fill: parent
+            color: card.tileColor
+            IconImage {
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 36
+                name: card.icons ? card.icons.name(card.symbol) : ""
+                sourceSize.width: 96
+                sourceSize.height: 96
+                color: Qt.rgba(1, 1, 1, 0.8)
+            }
+        }
+
+        // The frosted panel: a dark veil over the lower part, the bottom corners rounded with the card.
+        Rectangle {
+            id: panel
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            height: panelColumn.implicitHeight + 24
+            color: Qt.rgba(0.08, 0.08, 0.1, 0.62)
+            ColumnLayout {
+                id: panelColumn
+                anchors.fill: parent
+                anchors.margins: 12
+                spacing: 12
+                Label {
+                    objectName: "historyCardTitle"
+                    Layout.fillWidth: true
+                    text: card.title
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    color: "white"
+                    font.pixelSize: Math.round(card.font.pixelSize * 1.15)
+                    font.weight: Font.DemiBold
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 8
+                    Repeater {
+                        model: [
+                            { name: "historyPlay", text: qsTr("Play"), symbol: "play.fill" },
+                            { name: "historyShuffle", text: qsTr("Shuffle"), symbol: "shuffle" }
+                        ]
+                        delegate: AbstractButton {
+                            id: capsule
+                            required property var modelData
+                            objectName: modelData.name
+                            text: modelData.text
+                            padding: 0
+                            leftPadding: 12
+                            rightPadding: 12
+                            topPadding: 5
+                            bottomPadding: 5
+                            font.pixelSize: 12
+                            font.weight: Font.Medium
+                            opacity: down ? 0.7 : 1
+                            Accessible.name: text
+                            contentItem: IconLabel {
+                                spacing: 4
+                                text: capsule.text
+                                font: capsule.font
+                                color: "black"
+                                icon.name: card.icons ? card.icons.name(capsule.modelData.symbol) : ""
+                                icon.color: "black"
+                                icon.width: 12
+                                icon.height: 12
+                            }
+                            background: Rectangle {
+                                radius: height / 2
+                                color: "white"
+                            }
+                            onClicked: capsule.modelData.name === "historyPlay" ? card.playClicked() : card.shuffleClicked()
+                        }
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+            }
+        }
+    
+        RoundedCorners {
+            anchors.fill: parent
+            radius: 12
+            color: card.palette.window
+        }
+    }
+}

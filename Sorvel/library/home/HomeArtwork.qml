@@ -1,0 +1,25 @@
+import QtQuick
+import BlurhashImage
+
+// Artwork with rounded corners (a circle when the radius is half the width), drawn over a background
+// of `backdrop`.
+Item {
+    id: root
+    property url source
+    property string blurhash
+    property real radius: 12
+    property color backdrop: palette.window
+    property int corners: 15
+
+    BlurhashImage {
+        anchors.fill: parent
+        source: root.source
+        blurhash: root.blurhash
+    }
+    RoundedCorners {
+        anchors.fill: parent
+        radius: root.radius
+        color: root.backdrop
+        corners: root.corners
+    }
+}

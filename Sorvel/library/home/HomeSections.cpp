@@ -1,0 +1,98 @@
+#include "Sorvel/library/home/HomeSections.h"
+
+#include "Sorvel/library/home/HomeQueries.h"
+#include "Sorvel/model/Locations.h"
+#include "Sorvel/model/SorvelQuery.h"
+#include "Sorvel/session/AppState.h"
+#include "Sorvel/session/SyncManager.h"
+
+#include <qcoro/qcorotask.h>
+
+namespace sorvel::library::home {
+
+HomeSections::HomeSections(QObject* parent) : QObject(parent) {}
+
+HomeSections::HomeSections(model::PersistenceManager& persistence, session::AppState* appState,
+                           RandomAlbum::Generator generator, QObject* parent)
+    : QObject(parent), m_appState(appState), m_complete(true)
+{
+    build(persistence, std::move(generator));
+}
+
+HomeSections::~HomeSections() = default;
+
+QObject* HomeSections::appStateObject() const { return m_appState.data(); }
+
+void HomeSections::setAppStateObject(QObject* appState)
+{
+    // Made once: a later app state would not change what the sections show.
+    if (ready() || !appState)
+        return;
+    m_appState = qobject_cast<session::AppState*>(appState);
+    if (m_complete && m_appState)
+        build(m_appState->persistence(), RandomAlbum::systemGenerator());
+}
+
+void HomeSections::componentComplete()
+{
+    m_complete = true;
+    if (m_appState && !ready())
+        build(m_appState->persistence(), RandomAlbum::systemGenerator());
+}
+
+void HomeSections::build(model::PersistenceManager& persistence, RandomAlbum::Generator generator)
+{
+    m_libraryIds = model::SorvelQuery{persistence.store()}.libraryIds();
+    session::AppState* app = m_appState.data();
+    m_quickPlay = new QuickPlay(persistence, app, m_libraryIds, this);
+    m_recentlyAdded = new AlbumTileModel(persistence, recentlyAddedAlbums(m_libraryIds), AlbumTileModel::Subtitle::Artist, this);
+    m_continueListening = new ContinueListeningModel(persistence, app, this);
+    m_randomAlbum = new RandomAlbum(persistence, app, m_libraryIds, std::move(generator), this);
+    m_recentPlaylists = new PlaylistTileModel(persistence, home::recentPlaylists(), PlaylistTileModel::Subtitle::None, this);
+    m_favoriteAlbums = new AlbumTileModel(persistence, home::favoriteAlbums(m_libraryIds), AlbumTileModel::Subtitle::Artist, this);
+    emit built();
+}
+
+HomeScreen::HomeScreen(QObject* parent) : QObject(parent)
+{
+    connect(&model::NotificationCenter::defaultCenter(), &model::NotificationCenter::posted, this,
+            [this](const QString& name, const QVariant&) {
+                if (name != model::Notifications::activeLibrariesChanged)
+                    return;
+                ++m_generation;
+                emit generationChanged();
+            });
+}
+
+QObject* HomeScreen::appStateObject() const { return m_appState.data(); }
+
+void HomeScreen::setAppStateObject(QObject* appState)
+{
+    auto* app = qobject_cast<session::AppState*>(appState);
+    if (app == m_appState)
+        return;
+    m_appState = app;
+    emit appStateChanged();
+}
+
+void HomeScreen::refresh()
+{
+    if (m_refreshing || !m_appState || !m_appState->sessionState())
+        return;
+    session::SyncManager* sync = m_appState->sessionState()->syncManager();
+    if (!sync)
+        return;
+    m_refreshing = true;
+    emit refreshingChanged();
+    // The refresh logs its own failures and never throws.
+    [](QPointer<HomeScreen> self, QPointer<session::SyncManager> sync) -> QCoro::Task<> {
+        if (sync)
+            co_await sync->refresh();
+        if (self) {
+            self->m_refreshing = false;
+            emit self->refreshingChanged();
+        }
+    }(this, sync);
+}
+
+} // namespace sorvel::library::home
