@@ -154,7 +154,8 @@ public:
             return false;
         if (!waitForSidebar(root))
             return false;
-        save(window, QStringLiteral("main-home-%1.png").arg(theme));
+        if (!shootHomeAndDownloads(root, window, theme))
+            return false;
         if (!shootSongs(root, window, theme))
             return false;
         if (!shootPlaylistsAndCollections(root, window, theme))
@@ -431,6 +432,75 @@ private:
         root.routeManager().select(shell::Section::Library);
         shootVisible(window, "libraryFlick", QStringLiteral("library-narrow-%1.png").arg(theme));
         window->resize(size);
+    /// Waits until the item named `name` is laid out in the window, and the artwork shown so far has loaded.
+    static QQuickItem* awaitShown(QQuickWindow* window, const char* name)
+    {
+        QQuickItem* item = nullptr;
+        while (!(item = findItem(window->contentItem(), QLatin1String(name))) || !item->isVisible() || item->width() <= 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const auto loading = [&] {
+            std::vector<QQuickItem*> images;
+            collect(window->contentItem(), QLatin1String("artwork"), images);
+            // Still loading (Image.Loading), or loaded and still fading in.
+            return std::any_of(images.begin(), images.end(), [](QQuickItem* image) {
+                const int status = image->property("status").toInt();
+                return image->isVisible() && (status == 2 || (status == 1 && image->implicitWidth() > 1 && image->opacity() < 1));
+            });
+        };
+        while (loading())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return item;
+    }
+    static void collect(QQuickItem* item, QLatin1String name, std::vector<QQuickItem*>& found)
+    {
+        if (item->objectName() == name)
+            found.push_back(item);
+        for (QQuickItem* child : item->childItems())
+            collect(child, name, found);
+    }
+
+    /// Home with a history of plays (continue listening), at its top and scrolled to its end; Downloads
+    /// empty, then with an album and a playlist marked and the favourites kept.
+    bool shootHomeAndDownloads(app::AppRoot& root, QQuickWindow* window, const QString& theme)
+    {
+        auto& store = root.appState().persistence().store();
+        const auto albums = store.fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.pk"), 6, 0});
+        const auto playlists = store.fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+        const auto artists = store.fetch<model::Artist>(model::FetchRequest{model::Entity::Artist, {}, QStringLiteral("artist.pk"), 1, 0});
+        if (albums.size() < 4 || playlists.empty() || artists.empty())
+            return false;
+        const auto tracks = store.sortedTracks(*albums.front().id);
+        if (tracks.empty())
+            return false;
+        using Kind = model::PlaybackHistory::Kind;
+        const std::pair<Kind, std::optional<QString>> plays[] = {
+            {Kind::Album, albums[3].id}, {Kind::Favorite, std::nullopt}, {Kind::Playlist, playlists.front().id},
+            {Kind::Artist, artists.front().id}, {Kind::Album, albums[1].id}, {Kind::Download, std::nullopt},
+            {Kind::Album, albums[0].id}};
+        QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        for (const auto& [kind, source] : plays)
+            store.recordPlay(*tracks.front().id, kind, source, at = at.addSecs(60));
+        root.appState().persistence().flushChanges();
+        awaitShown(window, "historyCard");
+        save(window, QStringLiteral("main-home-%1.png").arg(theme));
+        auto* flick = awaitShown(window, "homeFlickable");
+        flick->setProperty("contentY", std::max(0.0, flick->property("contentHeight").toReal() - flick->height()));
+        awaitShown(window, "favoriteAlbumsStrip");
+        save(window, QStringLiteral("home-end-%1.png").arg(theme));
+        flick->setProperty("contentY", 0);
+
+        root.routeManager().select(shell::Section::Downloads);
+        awaitShown(window, "downloadsEmptyState");
+        save(window, QStringLiteral("downloads-empty-%1.png").arg(theme));
+        root.appState().settings().setValue(model::keys::keepFavoritesDownloaded, true);
+        root.appState().download(albums[2]);
+        root.appState().download(playlists.front());
+        root.appState().persistence().flushChanges();
+        awaitShown(window, "albumDownloadRow");
+        awaitShown(window, "trackDownloadRow");
+        save(window, QStringLiteral("downloads-%1.png").arg(theme));
+        root.appState().removeDownload(albums[2]);
+        root.appState().settings().setValue(model::keys::keepFavoritesDownloaded, false);
         root.routeManager().select(shell::Section::Home);
         return true;
     }

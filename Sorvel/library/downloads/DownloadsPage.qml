@@ -83,55 +83,63 @@ Control {
                 Repeater {
                     model: downloads.playlists
                     delegate: DownloadRow {
+                        required property var model
+                        required property int index
                         objectName: "playlistDownloadRow"
                         width: list.width
                         icons: page.icons
-                        title: model.title
-                        subtitle: model.subtitle
-                        artwork: model.artwork
-                        blurhash: model.blurhash
+                        title: model.title ?? ""
+                        subtitle: model.subtitle ?? ""
+                        artwork: model.artwork ?? ""
+                        blurhash: model.blurhash ?? ""
                         onClicked: page.open(downloads.playlists.destination(index))
                     }
                 }
                 Repeater {
                     model: downloads.artists
                     delegate: DownloadRow {
+                        required property var model
+                        required property int index
                         objectName: "artistDownloadRow"
                         width: list.width
                         icons: page.icons
                         circle: true
-                        title: model.title
-                        subtitle: model.subtitle
-                        artwork: model.artwork
-                        blurhash: model.blurhash
+                        title: model.title ?? ""
+                        subtitle: model.subtitle ?? ""
+                        artwork: model.artwork ?? ""
+                        blurhash: model.blurhash ?? ""
                         onClicked: page.open(downloads.artists.destination(index))
                     }
                 }
                 Repeater {
                     model: downloads.albums
                     delegate: DownloadRow {
+                        required property var model
+                        required property int index
                         objectName: "albumDownloadRow"
                         width: list.width
                         icons: page.icons
-                        title: model.title
-                        subtitle: model.subtitle
-                        artwork: model.artwork
-                        blurhash: model.blurhash
+                        title: model.title ?? ""
+                        subtitle: model.subtitle ?? ""
+                        artwork: model.artwork ?? ""
+                        blurhash: model.blurhash ?? ""
                         onClicked: page.open(downloads.albums.destination(index))
                     }
                 }
             }
 
             delegate: DownloadRow {
+                required property var model
+                required property int index
                 objectName: "trackDownloadRow"
                 width: list.width
                 icons: page.icons
-                title: model.title
-                subtitle: model.subtitle
-                artwork: model.artwork
-                blurhash: model.blurhash
-                duration: model.duration
-                favorite: model.favorite
+                title: model.title ?? ""
+                subtitle: model.subtitle ?? ""
+                artwork: model.artwork ?? ""
+                blurhash: model.blurhash ?? ""
+                duration: model.duration ?? ""
+                favorite: model.favorite ?? false
                 onClicked: downloads.playTrack(index)
             }
         }

@@ -83,11 +83,13 @@ Control {
                     model: sections.recentlyAdded
                     stripHeight: 204
                     delegate: CoverTile {
+                        required property var model
+                        required property int index
                         objectName: "recentlyAddedTile"
-                        title: model.title
-                        subtitle: model.subtitle
-                        artwork: model.artwork
-                        blurhash: model.blurhash
+                        title: model.title ?? ""
+                        subtitle: model.subtitle ?? ""
+                        artwork: model.artwork ?? ""
+                        blurhash: model.blurhash ?? ""
                         onActivated: page.open(sections.recentlyAdded.destination(index))
                     }
                 }
@@ -101,11 +103,13 @@ Control {
                     model: sections.continueListening
                     stripHeight: 280
                     delegate: HistoryCard {
+                        required property var model
+                        required property int index
                         objectName: "historyCard"
-                        kind: model.kind
-                        title: model.title
-                        artwork: model.artwork
-                        blurhash: model.blurhash
+                        kind: model.kind ?? ""
+                        title: model.title ?? ""
+                        artwork: model.artwork ?? ""
+                        blurhash: model.blurhash ?? ""
                         icons: page.icons
                         onActivated: page.open(sections.continueListening.destination(index))
                         onPlayClicked: sections.continueListening.play(index)
@@ -130,10 +134,12 @@ Control {
                     model: sections.recentPlaylists
                     stripHeight: 180
                     delegate: CoverTile {
+                        required property var model
+                        required property int index
                         objectName: "recentPlaylistTile"
-                        title: model.title
-                        artwork: model.artwork
-                        blurhash: model.blurhash
+                        title: model.title ?? ""
+                        artwork: model.artwork ?? ""
+                        blurhash: model.blurhash ?? ""
                         onActivated: page.open(sections.recentPlaylists.destination(index))
                     }
                 }
@@ -147,11 +153,13 @@ Control {
                     model: sections.favoriteAlbums
                     stripHeight: 204
                     delegate: CoverTile {
+                        required property var model
+                        required property int index
                         objectName: "favoriteAlbumTile"
-                        title: model.title
-                        subtitle: model.subtitle
-                        artwork: model.artwork
-                        blurhash: model.blurhash
+                        title: model.title ?? ""
+                        subtitle: model.subtitle ?? ""
+                        artwork: model.artwork ?? ""
+                        blurhash: model.blurhash ?? ""
                         onActivated: page.open(sections.favoriteAlbums.destination(index))
                     }
                 }

@@ -1,1 +1,185 @@
-#include <gtest/gtest.h>
+// Home and Downloads in the real window over the test server's demo library and over an empty one:
+// reached by clicks, a tile opening its album, Play on a continue-listening card starting playback,
+// the rebuild on a change of the enabled libraries, and the empty sections hidden.
+
+#include "Sorvel/app/tests/WindowFixture.h"
+
+#include "Sorvel/model/FetchRequest.h"
+#include "Sorvel/model/Locations.h"
+#include "Sorvel/model/Store.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/session/SessionState.h"
+#include "Sorvel/shell/RouteManager.h"
+#include "Sorvel/shell/SidebarModel.h"
+
+#include <QTest>
+
+using namespace sorvel;
+
+namespace {
+
+class HomeWindowTest : public app::testing::WindowFixture {
+protected:
+    QStringList serverArguments() const override { return {QStringLiteral("--demo")}; }
+
+    bool openSynced()
+    {
+        auto* gate = openSignedIn();
+        return gate && waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); });
+    }
+
+    /// The item named `name`, once the window has laid it out.
+    QQuickItem* await(const char* name)
+    {
+        QQuickItem* item = nullptr;
+        while (!(item = find(name)) || !item->isVisible() || item->width() <= 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return item;
+    }
+
+    void clickSidebar(const QString& label)
+    {
+        QString name;
+        auto& sidebar = root->sidebarModel();
+        for (int i = 0; i < sidebar.rowCount(); ++i) {
+            if (sidebar.index(i).data(shell::SidebarModel::LabelRole).toString() == label) {
+                const QString id = sidebar.index(i).data(shell::SidebarModel::CustomizationIdRole).toString();
+                name = QStringLiteral("sidebarRow:") + (id.isEmpty() ? label : id);
+            }
+        }
+        ASSERT_FALSE(name.isEmpty());
+        click(await(name.toUtf8().constData()));
+    }
+
+    /// Waits until the shown section's pages have ended their transition.
+    void settle()
+    {
+        for (int i = 0; i < shell::RouteManager::StackCount; ++i) {
+            QQuickItem* host = find(("navigationHost" + std::to_string(i)).c_str());
+            if (!host || !host->property("current").toBool())
+                continue;
+            QQuickItem* pages = findItem(host, QLatin1String("pages"));
+            ASSERT_TRUE(pages);
+            ASSERT_TRUE(waitUntil(pages, SIGNAL(busyChanged()), [&] { return !pages->property("busy").toBool(); }));
+        }
+    }
+
+    static int count(QQuickItem* strip) { return strip->property("count").toInt(); }
+};
+
+TEST_F(HomeWindowTest, HomeOpensAnAlbumFromATilePlaysACardAndIsMadeAnewForALibraryChange)
+{
+    ASSERT_TRUE(openSynced());
+    auto& store = root->appState().persistence().store();
+    const auto albums = store.fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
+    ASSERT_FALSE(albums.empty());
+    const auto tracks = store.sortedTracks(*albums.front().id);
+    ASSERT_FALSE(tracks.empty());
+    ASSERT_TRUE(store.recordPlay(*tracks.front().id, model::PlaybackHistory::Kind::Album, albums.front().id,
+                                 QDateTime::currentDateTimeUtc()));
+    root->appState().persistence().flushChanges();
+
+    // Every section of the demo library shows; the favourites' shuffle is enabled, the downloads' not.
+    QQuickItem* recent = await("recentlyAddedStrip");
+    EXPECT_GT(count(recent), 0);
+    EXPECT_TRUE(await("randomAlbumSection")->isVisible());
+    EXPECT_TRUE(await("recentPlaylistsStrip")->isVisible());
+    EXPECT_TRUE(find("shuffleAllButton")->isEnabled());
+    EXPECT_FALSE(find("shuffleDownloadsButton")->isEnabled());
+
+    // A click on the first tile opens its album on the Home stack.
+    auto& routes = root->routeManager();
+    QQuickItem* tile = await("recentlyAddedTile");
+    click(tile);
+    ASSERT_EQ(routes.homeStack()->depth(), 1);
+    EXPECT_EQ(routes.homeStack()->values().last().kind(), shell::Destination::Album);
+    settle();
+    QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+    ASSERT_EQ(routes.homeStack()->depth(), 0);
+    settle();
+
+    // Play on the album's continue-listening card starts playback.
+    QQuickItem* card = await("historyCard");
+    auto& playback = root->appState().sessionState()->playbackManager();
+    ASSERT_FALSE(playback.currentTrack());
+    click(findItem(card, QLatin1String("historyPlay")));
+    playback.waitForCommands();
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrack().has_value(); }));
+    EXPECT_EQ(playback.currentTrack()->id, tracks.front().id);
+    EXPECT_EQ(routes.homeStack()->depth(), 0) << "the card's buttons do not navigate";
+    // The card itself opens the album page.
+    click(findItem(card, QLatin1String("historyCardTitle")));
+    ASSERT_EQ(routes.homeStack()->depth(), 1);
+    EXPECT_EQ(routes.homeStack()->values().last().id(), *albums.front().id);
+    settle();
+    QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+    settle();
+
+    // A change of the enabled libraries makes the sections anew, at the top of the page.
+    auto* flick = qobject_cast<QQuickItem*>(await("homeFlickable"));
+    flick->setProperty("contentY", 200);
+    QPointer<QQuickItem> before = flick;
+    model::NotificationCenter::defaultCenter().post(model::Notifications::activeLibrariesChanged);
+    if (before) {
+        QSignalSpy destroyed{before.data(), &QObject::destroyed};
+        ASSERT_TRUE(destroyed.wait(60'000)) << "the old sections go";
+    }
+    auto* rebuilt = await("homeFlickable");
+    EXPECT_EQ(rebuilt->property("contentY").toReal(), 0);
+    EXPECT_GT(count(await("recentlyAddedStrip")), 0);
+}
+
+TEST_F(HomeWindowTest, DownloadsFromTheSidebarShowsNothingHereThenTheMarkedAlbum)
+{
+    ASSERT_TRUE(openSynced());
+    clickSidebar(QStringLiteral("Downloads"));
+    QQuickItem* empty = await("downloadsEmptyState");
+    EXPECT_EQ(findItem(empty, QLatin1String("emptyStateTitle"))->property("text").toString(), QStringLiteral("Nothing here"));
+
+    // A marked album with a download record shows the list with its row.
+    auto& store = root->appState().persistence().store();
+    const auto albums = store.fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
+    ASSERT_FALSE(albums.empty());
+    const auto tracks = store.sortedTracks(*albums.front().id);
+    ASSERT_TRUE(store.setMarkedForDownload(model::Entity::Album, *albums.front().id, QDateTime::currentDateTimeUtc()));
+    ASSERT_TRUE(store.startDownload(*tracks.front().id, QUrl{QStringLiteral("http://localhost/t")}, QStringLiteral("mp3")));
+    root->appState().persistence().flushChanges();
+    QQuickItem* row = await("albumDownloadRow");
+    EXPECT_FALSE(empty->isVisible());
+    click(row);
+    auto& routes = root->routeManager();
+    ASSERT_EQ(routes.downloadsStack()->depth(), 1);
+    EXPECT_EQ(routes.downloadsStack()->values().last(),
+              shell::ActiveView::album(albums.front().artistId, *albums.front().id, std::nullopt));
+}
+
+class EmptyHomeWindowTest : public HomeWindowTest {
+protected:
+    QStringList serverArguments() const override
+    {
+        return {QStringLiteral("--tracks"), QStringLiteral("0"), QStringLiteral("--albums"), QStringLiteral("0"),
+                QStringLiteral("--artists"), QStringLiteral("0"), QStringLiteral("--playlists"), QStringLiteral("0"),
+                QStringLiteral("--collections"), QStringLiteral("0")};
+    }
+};
+
+TEST_F(EmptyHomeWindowTest, AnEmptyLibraryShowsOnlyQuickPlayAndTheRecentlyAddedTitle)
+{
+    ASSERT_TRUE(openSynced());
+    QQuickItem* recent = await("recentlyAddedStrip");
+    EXPECT_EQ(count(recent), 0);
+    for (const char* hidden : {"continueListeningStrip", "randomAlbumSection", "recentPlaylistsStrip", "favoriteAlbumsStrip"}) {
+        SCOPED_TRACE(hidden);
+        ASSERT_TRUE(find(hidden));
+        EXPECT_FALSE(find(hidden)->isVisible());
+    }
+    EXPECT_TRUE(find("shuffleAllButton")->isEnabled()) << "never disabled";
+    EXPECT_FALSE(find("shuffleFavoritesButton")->isEnabled());
+    EXPECT_FALSE(find("shuffleDownloadsButton")->isEnabled());
+    click(find("shuffleAllButton"));   // plays nothing, and fails nothing
+
+    clickSidebar(QStringLiteral("Downloads"));
+    EXPECT_TRUE(await("downloadsEmptyState")->isVisible());
+}
+
+} // namespace

@@ -105,7 +105,9 @@ Item {
                 id: rootPage
                 objectName: "rootPage"
                 anchors.fill: parent
-                visible: pages.depth === 0
+                // The C++ stack's depth: StackView.clear() with a transition leaves `depth` unannounced
+                // (Qt 6.4), so a binding to it kept the root page hidden after Back to it.
+                visible: host.stack.depth === 0
                 active: host.shownOnce
                 sourceComponent: host.pageTable
                 readonly property string heading: item && item.heading !== undefined ? item.heading : ""
@@ -119,7 +121,7 @@ Item {
                 id: pages
                 objectName: "pages"
                 anchors.fill: parent
-                visible: depth > 0
+                visible: host.stack.depth > 0 || busy
             }
         }
     }
