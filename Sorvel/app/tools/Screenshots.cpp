@@ -432,31 +432,51 @@ private:
         root.routeManager().select(shell::Section::Library);
         shootVisible(window, "libraryFlick", QStringLiteral("library-narrow-%1.png").arg(theme));
         window->resize(size);
-    /// Waits until the item named `name` is laid out in the window, and the artwork shown so far has loaded.
+        root.routeManager().select(shell::Section::Home);
+        return true;
+    }
+
+    /// The up-next pane with a row's song menu open (right click), then closed and hidden.
+    bool shootQueueMenu(app::AppRoot& root, QQuickWindow* window, const QString& theme)
+    {
+        auto* session = root.appState().sessionState();
+        auto& store = root.appState().persistence().store();
+        const auto albums = store.fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, {}, 1, 0});
+        if (!session || albums.empty())
+            return false;
+        auto& playback = session->playbackManager();
+        root.appState().play(albums.front(), 0);
+        if (!app::tools::waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrack().has_value(); }))
+            return false;
+        playback.yield(playback::PlayerCommand::pause());
+        playback.waitForCommands();
+        root.appState().setShowUpNextInspector(true);
+        auto* upNext = root.upNext();
+        if (!app::tools::waitUntil(upNext, SIGNAL(fetched()), [&] { return upNext->count() > 2 && upNext->rowData(2).has_value(); }))
+            return false;
+        settle(400);
+        QQuickItem* row = findItem(window->contentItem(), QLatin1String("upNextRow2"));
+        auto* menu = window->findChild<QObject*>(QStringLiteral("upNextSongMenu"));
+        if (!row || !menu) {
+            std::fprintf(stderr, "the up-next rows are not shown\n");
+            return false;
+        }
+        const QPointF at = row->mapToScene(QPointF{row->width() * 0.4, row->height() / 2});
+        QTest::mouseClick(window, Qt::RightButton, {}, at.toPoint());
+        if (!app::tools::waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }))
+            return false;
+        save(window, QStringLiteral("upnext-menu-%1.png").arg(theme));
+        QMetaObject::invokeMethod(menu, "close");
+        root.appState().setShowUpNextInspector(false);
+        return true;
+    }
+
+    /// Waits until the item named `name` is laid out in the window and the artwork shown has loaded.
     static QQuickItem* awaitShown(QQuickWindow* window, const char* name)
     {
-        QQuickItem* item = nullptr;
-        while (!(item = findItem(window->contentItem(), QLatin1String(name))) || !item->isVisible() || item->width() <= 0)
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const auto loading = [&] {
-            std::vector<QQuickItem*> images;
-            collect(window->contentItem(), QLatin1String("artwork"), images);
-            // Still loading (Image.Loading), or loaded and still fading in.
-            return std::any_of(images.begin(), images.end(), [](QQuickItem* image) {
-                const int status = image->property("status").toInt();
-                return image->isVisible() && (status == 2 || (status == 1 && image->implicitWidth() > 1 && image->opacity() < 1));
-            });
-        };
-        while (loading())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QQuickItem* item = waitForItem(window, name, [](QQuickItem* found) { return found->width() > 0; });
+        waitForArtwork(window->contentItem());
         return item;
-    }
-    static void collect(QQuickItem* item, QLatin1String name, std::vector<QQuickItem*>& found)
-    {
-        if (item->objectName() == name)
-            found.push_back(item);
-        for (QQuickItem* child : item->childItems())
-            collect(child, name, found);
     }
 
     /// Home with a history of plays (continue listening), at its top and scrolled to its end; Downloads
@@ -481,23 +501,26 @@ private:
         for (const auto& [kind, source] : plays)
             store.recordPlay(*tracks.front().id, kind, source, at = at.addSecs(60));
         root.appState().persistence().flushChanges();
-        awaitShown(window, "historyCard");
-        save(window, QStringLiteral("main-home-%1.png").arg(theme));
         auto* flick = awaitShown(window, "homeFlickable");
+        if (!awaitShown(window, "historyCard") || !flick)
+            return false;
+        save(window, QStringLiteral("main-home-%1.png").arg(theme));
         flick->setProperty("contentY", std::max(0.0, flick->property("contentHeight").toReal() - flick->height()));
-        awaitShown(window, "favoriteAlbumsStrip");
+        if (!awaitShown(window, "favoriteAlbumsStrip"))
+            return false;
         save(window, QStringLiteral("home-end-%1.png").arg(theme));
         flick->setProperty("contentY", 0);
 
         root.routeManager().select(shell::Section::Downloads);
-        awaitShown(window, "downloadsEmptyState");
+        if (!awaitShown(window, "downloadsEmptyState"))
+            return false;
         save(window, QStringLiteral("downloads-empty-%1.png").arg(theme));
         root.appState().settings().setValue(model::keys::keepFavoritesDownloaded, true);
         root.appState().download(albums[2]);
         root.appState().download(playlists.front());
         root.appState().persistence().flushChanges();
-        awaitShown(window, "albumDownloadRow");
-        awaitShown(window, "trackDownloadRow");
+        if (!awaitShown(window, "albumDownloadRow") || !awaitShown(window, "trackDownloadRow"))
+            return false;
         save(window, QStringLiteral("downloads-%1.png").arg(theme));
         root.appState().removeDownload(albums[2]);
         root.appState().settings().setValue(model::keys::keepFavoritesDownloaded, false);
