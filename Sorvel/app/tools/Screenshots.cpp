@@ -528,41 +528,6 @@ private:
         return true;
     }
 
-    /// The up-next pane with a row's song menu open (right click), then closed and hidden.
-    bool shootQueueMenu(app::AppRoot& root, QQuickWindow* window, const QString& theme)
-    {
-        auto* session = root.appState().sessionState();
-        auto& store = root.appState().persistence().store();
-        const auto albums = store.fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, {}, 1, 0});
-        if (!session || albums.empty())
-            return false;
-        auto& playback = session->playbackManager();
-        root.appState().play(albums.front(), 0);
-        if (!app::tools::waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrack().has_value(); }))
-            return false;
-        playback.yield(playback::PlayerCommand::pause());
-        playback.waitForCommands();
-        root.appState().setShowUpNextInspector(true);
-        auto* upNext = root.upNext();
-        if (!app::tools::waitUntil(upNext, SIGNAL(fetched()), [&] { return upNext->count() > 2 && upNext->rowData(2).has_value(); }))
-            return false;
-        settle(400);
-        QQuickItem* row = findItem(window->contentItem(), QLatin1String("upNextRow2"));
-        auto* menu = window->findChild<QObject*>(QStringLiteral("upNextSongMenu"));
-        if (!row || !menu) {
-            std::fprintf(stderr, "the up-next rows are not shown\n");
-            return false;
-        }
-        const QPointF at = row->mapToScene(QPointF{row->width() * 0.4, row->height() / 2});
-        QTest::mouseClick(window, Qt::RightButton, {}, at.toPoint());
-        if (!app::tools::waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }))
-            return false;
-        save(window, QStringLiteral("upnext-menu-%1.png").arg(theme));
-        QMetaObject::invokeMethod(menu, "close");
-        root.appState().setShowUpNextInspector(false);
-        return true;
-    }
-
     /// The Songs section with its table filled, then back to Home.
     /// The Playlists and Collections screens over the Home section, then the first playlist's page.
     bool shootPlaylistsAndCollections(app::AppRoot& root, QQuickWindow* window, const QString& theme)
