@@ -2,6 +2,8 @@
 // credentials in the Secret Service), then starts `sorvel` on it and measures
 //   cold_start_ms  from starting the process to the first frame of the signed-in main window;
 //   idle_rss_mb    its resident memory after 10 s idle on Home;
+//   home_first_frame_ms  in the app's own window, with 50,000 history rows added: from a change of the
+//                  enabled libraries (Home makes its sections anew) to the first frame showing them filled;
 //   albums_10k_first_frame_ms  in the app's own window (in this process), from a click's selecting the
 //                  Albums section to the first frame that shows its grid over the 10,000 albums;
 // and, in a fresh process of its own (bench_ui --playing-figures) over the same library and session,
@@ -15,6 +17,7 @@
 #include "AppRoot.h"
 #include "DemoRun.h"
 #include "Sorvel/shell/RouteManager.h"
+#include "Sorvel/model/Locations.h"
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Store.h"
@@ -27,11 +30,15 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <SQLiteCpp/Database.h>
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QApplication>
+#include <QPointer>
 #include <QProcess>
+#include <QSignalSpy>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -245,6 +252,74 @@ int playingFigures()
     return 0;
 }
 
+/// 50,000 plays, each from one of the albums, the artists, the favourites or the downloads, a minute apart.
+bool addHistory(model::Store& store)
+{
+    try {
+        auto& db = store.database();
+        db.exec("BEGIN");
+        db.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 50000) "
+                "INSERT INTO playback_history (kind, timestamp, track_id, album_id, artist_id) "
+                "SELECT CASE i % 4 WHEN 0 THEN 2 WHEN 1 THEN 1 WHEN 2 THEN 5 ELSE 1 END, 1700000000000 + i * 60000, "
+                "(SELECT pk FROM tracks WHERE pk = 1 + (i * 7919) % 100000), "
+                "CASE WHEN i % 4 IN (1, 3) THEN (SELECT pk FROM albums WHERE pk = 1 + (i * 104729) % 10000) END, "
+                "CASE WHEN i % 4 = 0 THEN (SELECT pk FROM artists WHERE pk = 1 + (i * 31) % 3000) END FROM n");
+        db.exec("COMMIT");
+        return true;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "could not add the history: %s\n", e.what());
+        return false;
+    }
+}
+
+/// The signed-in window on Home over the synced library with 50,000 history rows; the enabled libraries
+/// are announced as changed (Home makes its sections anew) and the time to the first frame showing the
+/// new sections filled is taken. -1 when they never showed.
+qint64 homeFirstFrameMs()
+{
+    model::PersistenceManager persistence{model::PersistenceManager::defaultPath()};
+    model::Settings settings{model::Settings::defaultPath()};
+    if (!addHistory(persistence.store()))
+        return -1;
+    auto environment = session::AppStateEnvironment::standard(persistence, settings);
+    environment.session.publishMpris = false;
+    environment.session.audioOutput = QStringLiteral("null");
+    app::AppRoot root{environment, app::AppRoot::Options{false}};
+    QQmlApplicationEngine engine;
+    if (!root.load(engine))
+        return -1;
+    QQuickWindow* window = root.window();
+    window->resize(1280, 800);
+    window->show();
+    root.setReady();
+    QCoro::waitFor(root.appState().start());
+    const auto shown = [&](const char* name) {
+        QQuickItem* item = app::tools::findItem(window->contentItem(), QLatin1String(name));
+        return item && item->isVisible() ? item : nullptr;
+    };
+    const auto filled = [&](QQuickItem* before) {
+        QQuickItem* flick = shown("homeFlickable");
+        QQuickItem* recent = shown("recentlyAddedStrip");
+        QQuickItem* history = shown("continueListeningStrip");
+        return flick && flick != before && recent && history && recent->property("count").toInt() == 32
+            && history->property("count").toInt() == 10 && shown("recentlyAddedTile") && shown("historyCard");
+    };
+    if (!app::tools::waitUntil(window, SIGNAL(frameSwapped()), [&] { return filled(nullptr); }))
+        return -1;
+
+    QPointer<QQuickItem> before = shown("homeFlickable");
+    QElapsedTimer clock;
+    clock.start();
+    model::NotificationCenter::defaultCenter().post(model::Notifications::activeLibrariesChanged);
+    while (true) {
+        QSignalSpy swapped{window, SIGNAL(frameSwapped())};
+        if (!swapped.wait(30000))
+            return -1;
+        if (filled(before.data()))
+            return clock.elapsed();
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -315,6 +390,7 @@ int main(int argc, char** argv)
     app.waitForFinished(10000);
 
     std::printf("albums_10k_first_frame_ms %lld ms\n", static_cast<long long>(albumsFirstFrameMs()));
+    std::printf("home_first_frame_ms %lld ms\n", static_cast<long long>(homeFirstFrameMs()));
     std::fflush(stdout);
 
     QProcess playing;

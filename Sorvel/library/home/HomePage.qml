@@ -32,7 +32,7 @@ Control {
     }
 
     Shortcut {
-        sequences: [StandardKey.Refresh, "F5"]
+        sequences: ["F5"]
         enabled: page.visible
         onActivated: screen.refresh()
     }

@@ -4,6 +4,7 @@
 
 #include "Sorvel/app/tests/WindowFixture.h"
 
+#include "Sorvel/library/home/HomeSections.h"
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/Locations.h"
 #include "Sorvel/model/Store.h"
@@ -114,6 +115,15 @@ TEST_F(HomeWindowTest, HomeOpensAnAlbumFromATilePlaysACardAndIsMadeAnewForALibra
     settle();
     QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
     settle();
+
+    // F5 runs the library refresh, which ends.
+    auto* screen = window->findChild<library::home::HomeScreen*>();
+    ASSERT_TRUE(screen);
+    QSignalSpy refreshing{screen, &library::home::HomeScreen::refreshingChanged};
+    QTest::keyClick(window, Qt::Key_F5);
+    while (refreshing.size() < 2)
+        ASSERT_TRUE(refreshing.wait(60'000));
+    EXPECT_FALSE(screen->refreshing());
 
     // A change of the enabled libraries makes the sections anew, at the top of the page.
     auto* flick = qobject_cast<QQuickItem*>(await("homeFlickable"));
