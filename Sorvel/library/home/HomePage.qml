@@ -16,6 +16,9 @@ Control {
     property QtObject appState: null
     property RouteManager routes: null
     property string heading: qsTr("Home")
+    readonly property HomeScreen screen: screen
+
+    objectName: "homePage"
 
     function open(destination) {
         if (page.routes)

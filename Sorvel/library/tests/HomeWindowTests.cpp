@@ -117,7 +117,7 @@ TEST_F(HomeWindowTest, HomeOpensAnAlbumFromATilePlaysACardAndIsMadeAnewForALibra
     settle();
 
     // F5 runs the library refresh, which ends.
-    auto* screen = window->findChild<library::home::HomeScreen*>();
+    auto* screen = await("homePage")->property("screen").value<library::home::HomeScreen*>();
     ASSERT_TRUE(screen);
     QSignalSpy refreshing{screen, &library::home::HomeScreen::refreshingChanged};
     QTest::keyClick(window, Qt::Key_F5);
