@@ -18,6 +18,7 @@
 #include "DemoRun.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/model/Locations.h"
+#include "SyncedLibrary.h"
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Store.h"
@@ -59,31 +60,6 @@
 using namespace sorvel;
 
 namespace {
-
-/// Signs in and runs the full sync the first-sync screen would run; false when it failed.
-bool syncLibrary(const QUrl& server)
-{
-    model::PersistenceManager persistence{model::PersistenceManager::defaultPath()};
-    model::Settings settings{model::Settings::defaultPath()};
-    auto environment = session::AppStateEnvironment::standard(persistence, settings);
-    environment.session.publishMpris = false;
-    environment.session.audioOutput = QStringLiteral("null");
-    session::AppState appState{environment};
-    const auto reply = QCoro::waitFor(client::Client::authenticateByName(server, QStringLiteral("demo"), QStringLiteral("demo"),
-                                                                         settings.value(model::keys::deviceId)));
-    QCoro::waitFor(appState.signIn(client::Credentials{reply, server}));
-    if (!appState.sessionState())
-        return false;
-    QCoro::waitFor(appState.sessionState()->syncManager()->sync());
-    const qint64 tracks = persistence.store().count(model::FetchRequest::of(model::Entity::Track));
-    std::fprintf(stderr, "tracks stored: %lld\n", static_cast<long long>(tracks));
-    if (!settings.value(model::keys::lastSyncCompletedAt) || tracks != 100000)
-        return false;
-    settings.setValue(session::keys::initialSyncCompletedAt, std::optional{QDateTime::currentDateTimeUtc()});
-    settings.sync();
-    persistence.flushChanges();
-    return true;
-}
 
 double residentMegabytes(qint64 pid)
 {
@@ -345,7 +321,7 @@ int main(int argc, char** argv)
                                    QStringLiteral("10000"), QStringLiteral("--artists"), QStringLiteral("3000")}};
     if (server.url().isEmpty())
         return 1;
-    if (!syncLibrary(server.url())) {
+    if (!bench::syncLibrary(server.url())) {
         std::fprintf(stderr, "the library could not be synced\n");
         return 1;
     }

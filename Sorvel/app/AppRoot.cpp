@@ -1,5 +1,6 @@
 #include "AppRoot.h"
 
+#include "Sorvel/integration/SearchIndexer.h"
 #include "Sorvel/integration/TrayIcon.h"
 #include "Sorvel/nowplaying/ApertiumTranslator.h"
 #include "Sorvel/tracks/SongMenuModel.h"
@@ -52,13 +53,21 @@ const auto& rootLog()
     return log;
 }
 
+/// The sync's index step and sign-out reach the search index.
+session::AppStateEnvironment withIndexer(session::AppStateEnvironment environment, integration::SearchIndexer& indexer)
+{
+    environment.session.updateSpotlightIndex = [&indexer] { indexer.reindex(); };
+    environment.resetSpotlightIndex = [&indexer] { indexer.reset(); };
+    return environment;
+}
+
 } // namespace
 
 AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObject* parent)
     : QObject{parent}
     , m_options{options}
-    , m_appState{std::make_unique<session::AppState>(std::move(environment))}
-    , m_indexer{std::make_unique<shell::LibraryIndexer>()}
+    , m_indexer{std::make_unique<integration::SearchIndexer>(*environment.session.persistence)}
+    , m_appState{std::make_unique<session::AppState>(withIndexer(std::move(environment), *m_indexer))}
     , m_shellContext{std::make_unique<shell::ShellContext>(*m_appState, *m_indexer)}
     , m_routeManager{std::make_unique<shell::RouteManager>()}
     , m_icons{std::make_unique<shell::IconTable>()}
@@ -108,6 +117,8 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
             routes->navigate(to.kind == Kind::Album    ? shell::ActiveView::album(std::nullopt, to.id, to.highlightedTrackId)
                              : to.kind == Kind::Artist ? shell::ActiveView::artist(to.id)
                                                        : shell::ActiveView::playlist(to.id));
+            rootLog()->info("a search result opened; the page shown is {}",
+                            routes->selectedStack()->values().last().toString().toStdString());
         },
         [reporter = m_options.reporter](const std::exception& error) {
             if (reporter)

@@ -37,7 +37,7 @@ class RouteManager;
 class ShellContext;
 class WindowAlerts;
 }
-namespace sorvel::integration { class TrayIcon; }
+namespace sorvel::integration { class SearchIndexer; class TrayIcon; }
 namespace sorvel::signin { class SignInFlow; }
 namespace sorvel::settings { class SettingsPanes; }
 
@@ -87,6 +87,7 @@ public:
     Q_INVOKABLE void windowClosed();
 
     integration::TrayIcon* tray() const { return m_tray.get(); }
+    integration::SearchIndexer& indexer() const { return *m_indexer; }
 
     shell::NowPlayingController* nowPlaying() const { return m_nowPlaying.get(); }
     nowplaying::UpNextModel* upNext() const { return m_upNext.get(); }
@@ -105,8 +106,9 @@ private:
     void reportServerVersion();
 
     Options m_options;
+    // Before the application state, whose sync and sign-out call it, and gone after it.
+    std::unique_ptr<integration::SearchIndexer> m_indexer;
     std::unique_ptr<session::AppState> m_appState;
-    std::unique_ptr<shell::LibraryIndexer> m_indexer;
     std::unique_ptr<shell::ShellContext> m_shellContext;
     std::unique_ptr<shell::RouteManager> m_routeManager;
     std::unique_ptr<shell::IconTable> m_icons;

@@ -330,7 +330,38 @@ CREATE INDEX albums_artist_release ON albums(artist_id, release_year, premiere_d
 CREATE INDEX artists_sort_name ON artists(sort_name);
 )sql";
 
-constexpr std::array kMigrations{kVersion1, kVersion2, kVersion3, kVersion4};
+// The desktop search index: one row per album, artist, track and playlist with what the search shows,
+// and a full-text index over its texts (letter case and accents ignored). Rebuilt as a whole, in one
+// transaction; it holds no server address.
+constexpr const char* kVersion5 = R"sql(
+CREATE TABLE search_items (
+    pk INTEGER PRIMARY KEY,
+    uid TEXT NOT NULL UNIQUE,
+    kind TEXT NOT NULL,
+    item_id TEXT NOT NULL,
+    title TEXT,
+    description TEXT,
+    keywords TEXT,
+    album TEXT,
+    artist TEXT,
+    added_date INTEGER,
+    ranking_hint INTEGER,
+    duration INTEGER,
+    play_count INTEGER,
+    track_number INTEGER,
+    related_uid TEXT,
+    image_item_id TEXT,
+    image_tag TEXT
+);
+CREATE VIRTUAL TABLE search_index USING fts5(
+    title, artist, album, keywords,
+    content = 'search_items', content_rowid = 'pk',
+    tokenize = 'unicode61 remove_diacritics 2'
+);
+)sql";
+
+
+constexpr std::array kMigrations{kVersion1, kVersion2, kVersion3, kVersion4, kVersion5};
 
 void foldFunction(sqlite3_context* context, int, sqlite3_value** values)
 {

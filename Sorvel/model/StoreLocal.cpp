@@ -398,7 +398,9 @@ void Store::deleteAll()
                    "DELETE FROM albums;"
                    "DELETE FROM artists;"
                    "DELETE FROM genres;"
-                   "DELETE FROM libraries;");
+                   "DELETE FROM libraries;"
+                   "DELETE FROM search_items;"
+                   "INSERT INTO search_index (search_index) VALUES ('delete-all');");
         resetStatements();
         transaction.commit();
     } catch (const SQLite::Exception& e) {

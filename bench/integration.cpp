@@ -1,0 +1,186 @@
+// Desktop integration benchmark over a library of 100,000 tracks, 10,000 albums, 3,000 artists and 200
+// playlists synced from the test server into a private home:
+//   reindex_100k_s     one rebuild of the search index (median of three), on a connection of its own
+//   provider_query_ms  median over 20 terms of GetInitialResultSet and GetResultMetas of its results,
+//                      asked of sorvel-search-provider over the session bus
+//   verb_roundtrip_ms  median of 20 runs of `sorvel current-track` against a running instance, from the
+//                      process's start to its exit
+// Prints "<name> <value> <unit>" lines.
+
+#include "DemoRun.h"
+#include "SyncedLibrary.h"
+
+#include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/SearchIndex.h"
+#include "Sorvel/model/Settings.h"
+#include "Sorvel/model/SorvelQuery.h"
+#include "Sorvel/session/AppState.h"
+#include "Sorvel/session/SessionKeys.h"
+#include "server-client/Client.h"
+#include "server-client/CredentialStore.h"
+
+#include <SQLiteCpp/Database.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+using namespace sorvel;
+
+namespace {
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+/// Waits until `name` is owned on the session bus (or the bound passes). False when it is not.
+bool waitForName(const QString& name, int boundMs = 60000)
+{
+    auto bus = QDBusConnection::sessionBus();
+    QDBusServiceWatcher watcher{name, bus, QDBusServiceWatcher::WatchForRegistration};
+    QEventLoop loop;
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &loop, &QEventLoop::quit);
+    if (bus.interface()->isServiceRegistered(name))
+        return true;
+    QTimer::singleShot(boundMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return bus.interface()->isServiceRegistered(name);
+}
+
+double reindexSeconds()
+{
+    model::PersistenceManager persistence{model::PersistenceManager::defaultPath()};
+    const QStringList libraries = model::SorvelQuery{persistence.store()}.libraryIds();
+    std::vector<double> runs;
+    qint64 items = 0;
+    for (int i = 0; i < 3; ++i) {
+        auto connection = persistence.openConnection();
+        QElapsedTimer clock;
+        clock.start();
+        items = model::search_index::rebuild(connection->database(), libraries).items;
+        runs.push_back(double(clock.nsecsElapsed()) / 1e9);
+    }
+    std::fprintf(stderr, "items indexed: %lld\n", static_cast<long long>(items));
+    return median(runs);
+}
+
+double providerQueryMs()
+{
+    const QString name = QStringLiteral("dev.vanto.Sorvel.bench.SearchProvider");
+    QProcess provider;
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SORVEL_SEARCH_PROVIDER_BUS_NAME"), name);
+    provider.setProcessEnvironment(environment);
+    provider.setProcessChannelMode(QProcess::ForwardedChannels);
+    provider.start(QStringLiteral(SORVEL_SEARCH_PROVIDER_PATH), {});
+    if (!waitForName(name))
+        return -1;
+    const auto call = [&](const QString& method, const QVariantList& arguments) {
+        auto message = QDBusMessage::createMethodCall(name, QStringLiteral("/dev/vanto/Sorvel/SearchProvider"),
+                                                      QStringLiteral("org.gnome.Shell.SearchProvider2"), method);
+        message.setArguments(arguments);
+        return QDBusConnection::sessionBus().call(message, QDBus::Block, 20000);
+    };
+    // Words of the test server's names, short and long, common and rare, and one that finds nothing.
+    const QStringList terms[] = {
+        {QStringLiteral("album")}, {QStringLiteral("track")}, {QStringLiteral("artist")}, {QStringLiteral("al")},
+        {QStringLiteral("tr")}, {QStringLiteral("album"), QStringLiteral("12")}, {QStringLiteral("track"), QStringLiteral("99")},
+        {QStringLiteral("artist"), QStringLiteral("7")}, {QStringLiteral("1")}, {QStringLiteral("12345")},
+        {QStringLiteral("playlist")}, {QStringLiteral("music")}, {QStringLiteral("song")}, {QStringLiteral("zzz")},
+        {QStringLiteral("album"), QStringLiteral("9999")}, {QStringLiteral("a"), QStringLiteral("1")},
+        {QStringLiteral("track"), QStringLiteral("5000")}, {QStringLiteral("untitled")}, {QStringLiteral("artist"), QStringLiteral("2999")},
+        {QStringLiteral("pl"), QStringLiteral("1")},
+    };
+    call(QStringLiteral("GetInitialResultSet"), {QStringList{QStringLiteral("warm")}});   // opens the store
+    std::vector<double> runs;
+    for (const QStringList& query : terms) {
+        QElapsedTimer clock;
+        clock.start();
+        const auto results = call(QStringLiteral("GetInitialResultSet"), {query});
+        const QStringList uids = results.arguments().value(0).toStringList();
+        call(QStringLiteral("GetResultMetas"), {uids.mid(0, 5)});
+        runs.push_back(double(clock.nsecsElapsed()) / 1e6);
+    }
+    provider.kill();
+    provider.waitForFinished();
+    return median(runs);
+}
+
+double verbRoundtripMs()
+{
+    const QString name = QStringLiteral("dev.vanto.Sorvel.bench.integration");
+    auto environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("SORVEL_AUDIO_OUTPUT"), QStringLiteral("null"));
+    environment.insert(QStringLiteral("SORVEL_BUS_NAME"), name);
+    QProcess app;
+    app.setProcessEnvironment(environment);
+    app.setStandardOutputFile(QProcess::nullDevice());
+    app.setStandardErrorFile(QProcess::nullDevice());
+    app.start(QStringLiteral(SORVEL_APP_PATH), {});
+    const auto verb = [&](const QStringList& arguments) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.setStandardOutputFile(QProcess::nullDevice());
+        process.setStandardErrorFile(QProcess::nullDevice());
+        QElapsedTimer clock;
+        clock.start();
+        process.start(QStringLiteral(SORVEL_APP_PATH), arguments);
+        process.waitForFinished(120000);
+        return std::pair{process.exitCode(), double(clock.nsecsElapsed()) / 1e6};
+    };
+    // The first command waits until the instance has restored its session.
+    if (!waitForName(name) || verb({QStringLiteral("shuffle-all")}).first != 0) {
+        std::fprintf(stderr, "the instance did not play\n");
+        app.kill();
+        app.waitForFinished();
+        return -1;
+    }
+    std::vector<double> runs;
+    for (int i = 0; i < 20; ++i)
+        runs.push_back(verb({QStringLiteral("current-track")}).second);
+    app.terminate();
+    app.waitForFinished(10000);
+    return median(runs);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    app::tools::PrivateHome home;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application{argc, argv};
+    QCoreApplication::setOrganizationName(QStringLiteral("Sorvel"));
+    QCoreApplication::setApplicationName(QStringLiteral("Sorvel"));
+    spdlog::set_level(spdlog::level::warn);
+
+    app::tools::TestServer server{{QStringLiteral("--tracks"), QStringLiteral("100000"), QStringLiteral("--albums"),
+                                   QStringLiteral("10000"), QStringLiteral("--artists"), QStringLiteral("3000"),
+                                   QStringLiteral("--playlists"), QStringLiteral("200")}};
+    if (server.url().isEmpty())
+        return 1;
+    if (!bench::syncLibrary(server.url())) {
+        std::fprintf(stderr, "the library could not be synced\n");
+        return 1;
+    }
+    std::printf("reindex_100k_s %.3f s\n", reindexSeconds());
+    std::fflush(stdout);
+    std::printf("provider_query_ms %.2f ms\n", providerQueryMs());
+    std::fflush(stdout);
+    std::printf("verb_roundtrip_ms %.1f ms\n", verbRoundtripMs());
+    std::fflush(stdout);
+    QCoro::waitFor(client::CredentialStore{}.remove());
+    return 0;
+}
