@@ -106,6 +106,8 @@ Control {
                 required property string duration
                 required property int indexNumber
                 required property bool favorite
+                required property bool ignored
+                readonly property bool current: trackId === album.currentTrackId
                 objectName: "albumTrack:" + index
                 width: ListView.view.width
                 height: 44
@@ -113,15 +115,33 @@ Control {
                 rightPadding: 20
                 Accessible.name: title
                 onClicked: album.playFrom(index)
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onTapped: page.openTrackMenu(row.trackId, row.ignored)
+                }
 
                 contentItem: RowLayout {
                     spacing: 12
-                    Label {
+                    Item {
                         Layout.preferredWidth: album.leadingItemWidth
-                        horizontalAlignment: Text.AlignRight
-                        visible: album.showTrackNumber
-                        text: row.indexNumber > 0 ? row.indexNumber : ""
-                        opacity: 0.65
+                        Layout.fillHeight: true
+                        visible: album.showTrackNumber || row.current
+                        Label {
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: !row.current
+                            text: row.indexNumber > 0 ? row.indexNumber : ""
+                            opacity: 0.65
+                        }
+                        IconImage {
+                            objectName: "playingMarker"
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: row.current
+                            name: page.icons.name("speaker.wave.2.fill")
+                            color: page.palette.highlight
+                            sourceSize: Qt.size(14, 14)
+                        }
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -208,6 +228,25 @@ Control {
                 }
             }
             footer: moreBySection
+        }
+    }
+
+    // The wide rows' track menu, made at its first use.
+    property var trackMenu: null
+    function openTrackMenu(trackId, ignored) {
+        if (!page.trackMenu)
+            page.trackMenu = trackMenuComponent.createObject(page)
+        page.trackMenu.trackId = trackId
+        page.trackMenu.isIgnored = ignored
+        page.trackMenu.popup()
+    }
+    Component {
+        id: trackMenuComponent
+        TrackMenu {
+            objectName: "albumTrackMenu"
+            appState: page.appState
+            routes: page.routes
+            currentTrackId: album.currentTrackId
         }
     }
 

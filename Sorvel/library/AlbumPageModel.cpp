@@ -63,7 +63,10 @@ QString albumInfoLine(qint64 releaseYear, int trackCount, qint64 totalSeconds)
     return releaseYear != 0 ? QString::number(releaseYear) + dot + counted : counted;
 }
 
-AlbumPageModel::AlbumPageModel(QObject* parent) : QObject(parent) {}
+AlbumPageModel::AlbumPageModel(QObject* parent) : QObject(parent)
+{
+    connect(&m_nowPlaying, &tracks::NowPlaying::changed, this, &AlbumPageModel::currentTrackChanged);
+}
 
 AlbumPageModel::~AlbumPageModel() = default;
 
@@ -72,6 +75,7 @@ void AlbumPageModel::setAppState(session::AppState* appState)
     if (m_appState == appState)
         return;
     m_appState = appState;
+    m_nowPlaying.follow(appState);
     followSettings();
     emit inputsChanged();
     rebuild();
@@ -142,7 +146,7 @@ void AlbumPageModel::rebuild()
         static const QHash<int, QByteArray> trackRoles{
             {TrackIdRole, "trackId"},       {TrackTitleRole, "title"},      {TrackArtistsRole, "artists"},
             {TrackDurationRole, "duration"}, {TrackIndexRole, "indexNumber"}, {TrackDiscRole, "discNumber"},
-            {TrackFavoriteRole, "favorite"},
+            {TrackFavoriteRole, "favorite"}, {TrackIgnoredRole, "ignored"},
         };
         m_trackList = std::make_unique<model::RecordListModel<model::Track>>(
             persistence, model::SorvelQuery::tracksFetchRequest(m_albumId), trackRoles,
@@ -156,6 +160,7 @@ void AlbumPageModel::rebuild()
                 case TrackIndexRole: return track.indexNumber;
                 case TrackDiscRole: return track.discNumber;
                 case TrackFavoriteRole: return track.isFavoriteInContext();
+                case TrackIgnoredRole: return track.isIgnoredInContext();
                 }
                 return {};
             });

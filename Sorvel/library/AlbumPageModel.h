@@ -12,6 +12,7 @@
 #include "Sorvel/model/LiveQueryModel.h"
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/shell/RouteManager.h"
+#include "Sorvel/tracks/NowPlaying.h"
 
 #include <QObject>
 #include <QPointer>
@@ -68,9 +69,11 @@ class AlbumPageModel : public QObject {
     /// The album artist's other albums, newest release first (AlbumListModel's roles).
     Q_PROPERTY(QAbstractItemModel* otherAlbums READ otherAlbums NOTIFY listsChanged)
     Q_PROPERTY(int otherAlbumCount READ otherAlbumCount NOTIFY derivedChanged)
+    /// The playing track (empty: none), for the rows' marker and their menu.
+    Q_PROPERTY(QString currentTrackId READ currentTrackId NOTIFY currentTrackChanged)
 public:
     enum TrackRole { TrackIdRole = Qt::UserRole + 1, TrackTitleRole, TrackArtistsRole, TrackDurationRole,
-                     TrackIndexRole, TrackDiscRole, TrackFavoriteRole };
+                     TrackIndexRole, TrackDiscRole, TrackFavoriteRole, TrackIgnoredRole };
 
     explicit AlbumPageModel(QObject* parent = nullptr);
     ~AlbumPageModel() override;
@@ -112,6 +115,8 @@ public:
     /// How often the derived values were worked out (once per change of a list).
     int recomputations() const { return m_recomputations; }
 
+    QString currentTrackId() const { return m_nowPlaying.trackId(); }
+
     Q_INVOKABLE static bool isWide(double windowWidth) { return albumPageIsWide(windowWidth); }
 
     /// Play from the first track; shuffle; play from the track at `row` of the page's order.
@@ -126,6 +131,7 @@ signals:
     void derivedChanged();
     void groupByMovementChanged();
     void listsChanged();
+    void currentTrackChanged();
 
 private:
     void rebuild();
@@ -141,6 +147,7 @@ private:
     std::unique_ptr<model::RecordListModel<model::Track>> m_trackList;
     std::unique_ptr<AlbumListModel> m_otherAlbums;
     QMetaObject::Connection m_settingsConnection;
+    tracks::NowPlaying m_nowPlaying;
 
     std::optional<model::Album> m_album;
     std::vector<model::Track> m_tracks;

@@ -179,6 +179,18 @@ TEST_F(AlbumsWindowTest, TheAlbumsScreenOpensAnAlbumFromItsGridAndBackReturns)
     click(third);
     ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()),
                           [&] { return playback.currentTrackId() == tracks.at(2).id; }));
+    // The playing row is marked; its right click opens the track's menu, with "Play next" enabled.
+    QQuickItem* marker = findItem(third, QLatin1String("playingMarker"));
+    ASSERT_TRUE(marker);
+    ASSERT_TRUE(waitUntil(marker, SIGNAL(visibleChanged()), [&] { return marker->isVisible(); }));
+    rightClick(third);
+    QObject* trackMenu = shownPage()->property("trackMenu").value<QObject*>();
+    ASSERT_TRUE(trackMenu);
+    ASSERT_TRUE(waitUntil(trackMenu, SIGNAL(openedChanged()), [&] { return trackMenu->property("opened").toBool(); }));
+    ASSERT_TRUE(menuItem(trackMenu, QStringLiteral("Play next")));
+    EXPECT_TRUE(menuItem(trackMenu, QStringLiteral("Play next"))->isEnabled());
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil(trackMenu, SIGNAL(visibleChanged()), [&] { return !trackMenu->property("visible").toBool(); }));
     playback.yield(playback::PlayerCommand::pause());
     playback.waitForCommands();
 
