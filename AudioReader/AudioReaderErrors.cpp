@@ -18,6 +18,7 @@ std::string bufferText(CoreAudioBufferReaderError::Kind kind, int code, const QS
         return QStringLiteral("converterFailed(%1): %2").arg(code).arg(text).toStdString();
     case CoreAudioBufferReaderError::Kind::ParserMissingDataFormat: return "parserMissingDataFormat";
     case CoreAudioBufferReaderError::Kind::FailedToCreatePCMBuffer: return "failedToCreatePCMBuffer";
+    case CoreAudioBufferReaderError::Kind::DecoderUnavailable: return "decoderUnavailable: " + text.toStdString();
     }
     return {};
 }

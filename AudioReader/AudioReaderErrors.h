@@ -49,6 +49,7 @@ public:
         ConverterFailed,          // code and text: FFmpeg's (a decoder that cannot be created, say)
         ParserMissingDataFormat,  // no source format to decode from
         FailedToCreatePCMBuffer,  // the output buffers could not be made
+        DecoderUnavailable,       // FFmpeg's libraries could not be loaded (text: why)
     };
     CoreAudioBufferReaderError(Kind kind, int code = 0, const QString& text = {});
     Kind kind() const noexcept { return m_kind; }

@@ -29,12 +29,12 @@ CoreAudioBufferReader::CoreAudioBufferReader(std::unique_ptr<CoreAudioPacketRead
     : m_packetReader(std::move(packetReader)), m_itemId(std::move(itemId)), m_readBufferSize(readBufferSize),
       m_packet(ffmpeg::makePacket()), m_frame(ffmpeg::makeFrame())
 {
-    m_fifo.reset(av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, PcmBuffer::kChannelCount, readBufferSize * 2));
+    m_fifo.reset(ffmpeg::api().av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, PcmBuffer::kChannelCount, readBufferSize * 2));
     if (readBufferSize <= 0 || !m_fifo || !m_packet || !m_frame)
         throw CoreAudioBufferReaderError(CoreAudioBufferReaderError::Kind::FailedToCreatePCMBuffer);
 }
 
-CoreAudioBufferReader::~CoreAudioBufferReader() { av_channel_layout_uninit(&m_resamplerLayout); }
+CoreAudioBufferReader::~CoreAudioBufferReader() { ffmpeg::api().av_channel_layout_uninit(&m_resamplerLayout); }
 
 void CoreAudioBufferReader::throwConverterFailed(int code, const QString& text)
 {
@@ -49,13 +49,13 @@ void CoreAudioBufferReader::ensureDecoder()
     const AVCodecParameters& parameters = m_packetReader->sourceFormat();
     if (m_decoder)
         return;
-    const AVCodec* codec = avcodec_find_decoder(parameters.codec_id);
+    const AVCodec* codec = ffmpeg::api().avcodec_find_decoder(parameters.codec_id);
     if (!codec)
         throwConverterFailed(AVERROR_DECODER_NOT_FOUND, ffmpeg::errorText(AVERROR_DECODER_NOT_FOUND));
-    ffmpeg::CodecContext decoder{avcodec_alloc_context3(codec)};
+    ffmpeg::CodecContext decoder{ffmpeg::api().avcodec_alloc_context3(codec)};
     if (!decoder)
         throwConverterFailed(AVERROR(ENOMEM), ffmpeg::errorText(AVERROR(ENOMEM)));
-    int result = avcodec_parameters_to_context(decoder.get(), &parameters);
+    int result = ffmpeg::api().avcodec_parameters_to_context(decoder.get(), &parameters);
     if (m_packetReader->packetDurationsEndTheSignal()) {
         // The decoder then keeps each frame's packet duration in step with the priming it skips.
         m_trimToPacketDuration = true;
@@ -64,7 +64,7 @@ void CoreAudioBufferReader::ensureDecoder()
             decoder->pkt_timebase = m_packetTimeBase;
     }
     if (result >= 0)
-        result = avcodec_open2(decoder.get(), codec, nullptr);
+        result = ffmpeg::api().avcodec_open2(decoder.get(), codec, nullptr);
     if (result < 0)
         throwConverterFailed(result, ffmpeg::errorText(result));
     m_decoder = std::move(decoder);
@@ -107,14 +107,14 @@ std::optional<PcmBuffer> CoreAudioBufferReader::next()
     ensureDecoder();
     if (!m_positioned)
         startAtTheBeginning();
-    while (av_audio_fifo_size(m_fifo.get()) < m_readBufferSize && !m_decoderDrained)
+    while (ffmpeg::api().av_audio_fifo_size(m_fifo.get()) < m_readBufferSize && !m_decoderDrained)
         decodeMore();
-    const int frames = std::min(av_audio_fifo_size(m_fifo.get()), m_readBufferSize);
+    const int frames = std::min(ffmpeg::api().av_audio_fifo_size(m_fifo.get()), m_readBufferSize);
     if (frames == 0)
         return std::nullopt;
     PcmBuffer buffer{m_readBufferSize};
     void* planes[2] = {buffer.channel(0), buffer.channel(1)};
-    const int read = av_audio_fifo_read(m_fifo.get(), planes, frames);
+    const int read = ffmpeg::api().av_audio_fifo_read(m_fifo.get(), planes, frames);
     if (read < 0)
         throw CoreAudioBufferReaderError(CoreAudioBufferReaderError::Kind::FailedToCreatePCMBuffer, read, ffmpeg::errorText(read));
     buffer.setFrameLength(read);
@@ -124,7 +124,7 @@ std::optional<PcmBuffer> CoreAudioBufferReader::next()
 // One step of decoding: takes what the decoder has ready, else gives it one more packet (or its end).
 bool CoreAudioBufferReader::decodeMore()
 {
-    const int received = avcodec_receive_frame(m_decoder.get(), m_frame.get());
+    const int received = ffmpeg::api().avcodec_receive_frame(m_decoder.get(), m_frame.get());
     if (received == 0) {
         m_consecutiveErrors = 0;
         if (std::exchange(m_primingPending, false))
@@ -137,7 +137,7 @@ bool CoreAudioBufferReader::decodeMore()
             plays = dropped + int(std::clamp<std::int64_t>(*length - m_sourcePosition, 0, plays - dropped));
         m_sourcePosition += plays - dropped;
         convert(m_frame.get(), dropped, plays - dropped);
-        av_frame_unref(m_frame.get());
+        ffmpeg::api().av_frame_unref(m_frame.get());
         return true;
     }
     if (received == AVERROR_EOF) {
@@ -159,11 +159,11 @@ bool CoreAudioBufferReader::decodeMore()
     }
     if (!m_packetReader->nextPacket(m_packet.get())) {
         m_inputEnded = true;
-        avcodec_send_packet(m_decoder.get(), nullptr);   // flush: the decoder gives what it still holds
+        ffmpeg::api().avcodec_send_packet(m_decoder.get(), nullptr);   // flush: the decoder gives what it still holds
         return true;
     }
-    const int sent = avcodec_send_packet(m_decoder.get(), m_packet.get());
-    av_packet_unref(m_packet.get());
+    const int sent = ffmpeg::api().avcodec_send_packet(m_decoder.get(), m_packet.get());
+    ffmpeg::api().av_packet_unref(m_packet.get());
     if (sent < 0 && sent != AVERROR(EAGAIN)) {
         if (++m_consecutiveErrors > kMaxConsecutiveDecodeErrors)
             throwConverterFailed(sent, ffmpeg::errorText(sent));
@@ -178,13 +178,13 @@ void CoreAudioBufferReader::ensureResampler(const AVFrame* frame)
 {
     AVChannelLayout layout{};
     if (frame->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || frame->ch_layout.nb_channels <= 0)
-        av_channel_layout_default(&layout, std::max(frame->ch_layout.nb_channels, 1));
+        ffmpeg::api().av_channel_layout_default(&layout, std::max(frame->ch_layout.nb_channels, 1));
     else
-        av_channel_layout_copy(&layout, &frame->ch_layout);
+        ffmpeg::api().av_channel_layout_copy(&layout, &frame->ch_layout);
 
     if (m_resampler && frame->sample_rate == m_resamplerRate && frame->format == m_resamplerFormat
-        && av_channel_layout_compare(&layout, &m_resamplerLayout) == 0) {
-        av_channel_layout_uninit(&layout);
+        && ffmpeg::api().av_channel_layout_compare(&layout, &m_resamplerLayout) == 0) {
+        ffmpeg::api().av_channel_layout_uninit(&layout);
         return;
     }
     if (m_resampler)
@@ -192,22 +192,22 @@ void CoreAudioBufferReader::ensureResampler(const AVFrame* frame)
 
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     SwrContext* resampler = nullptr;
-    int result = swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLTP, int(PcmBuffer::kSampleRate), &layout,
+    int result = ffmpeg::api().swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLTP, int(PcmBuffer::kSampleRate), &layout,
                                      AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
     ffmpeg::Resampler owned{resampler};
     if (result >= 0 && layout.nb_channels == 1) {
         // Mono plays at full level on both sides (FFmpeg's default mix would lower it by 3 dB).
         const double matrix[2] = {1.0, 1.0};
-        result = swr_set_matrix(resampler, matrix, 1);
+        result = ffmpeg::api().swr_set_matrix(resampler, matrix, 1);
     }
     if (result >= 0)
-        result = swr_init(resampler);
+        result = ffmpeg::api().swr_init(resampler);
     if (result < 0) {
-        av_channel_layout_uninit(&layout);
+        ffmpeg::api().av_channel_layout_uninit(&layout);
         throwConverterFailed(result, ffmpeg::errorText(result));
     }
     m_resampler = std::move(owned);
-    av_channel_layout_uninit(&m_resamplerLayout);
+    ffmpeg::api().av_channel_layout_uninit(&m_resamplerLayout);
     m_resamplerLayout = layout;
     m_resamplerRate = frame->sample_rate;
     m_resamplerFormat = frame->format;
@@ -219,7 +219,7 @@ int CoreAudioBufferReader::framesThatPlay(const AVFrame* frame) const
 {
     if (!m_trimToPacketDuration || frame->pkt_duration <= 0 || frame->sample_rate <= 0)
         return frame->nb_samples;
-    const std::int64_t stated = av_rescale_q(frame->pkt_duration, m_packetTimeBase, AVRational{1, frame->sample_rate});
+    const std::int64_t stated = ffmpeg::api().av_rescale_q(frame->pkt_duration, m_packetTimeBase, AVRational{1, frame->sample_rate});
     return int(std::clamp<std::int64_t>(stated, 0, frame->nb_samples));
 }
 
@@ -230,25 +230,25 @@ void CoreAudioBufferReader::convert(const AVFrame* frame, int from, int frames)
     ensureResampler(frame);
     // The frame's samples from `from` on: planar formats have one plane per channel, packed ones one.
     const auto format = AVSampleFormat(frame->format);
-    const int bytes = av_get_bytes_per_sample(format);
-    const bool planar = av_sample_fmt_is_planar(format);
+    const int bytes = ffmpeg::api().av_get_bytes_per_sample(format);
+    const bool planar = ffmpeg::api().av_sample_fmt_is_planar(format);
     const int planes = planar ? frame->ch_layout.nb_channels : 1;
     const std::ptrdiff_t step = std::ptrdiff_t(from) * bytes * (planar ? 1 : frame->ch_layout.nb_channels);
     std::vector<const std::uint8_t*> input(std::size_t(std::max(planes, 1)));
     for (int p = 0; p < planes; ++p)
         input[std::size_t(p)] = frame->extended_data[p] + step;
-    const int capacity = swr_get_out_samples(m_resampler.get(), frames);
+    const int capacity = ffmpeg::api().swr_get_out_samples(m_resampler.get(), frames);
     if (capacity <= 0)
         return;
     m_convertLeft.resize(std::size_t(capacity));
     m_convertRight.resize(std::size_t(capacity));
     std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(m_convertLeft.data()), reinterpret_cast<std::uint8_t*>(m_convertRight.data())};
-    const int converted = swr_convert(m_resampler.get(), out, capacity, input.data(), frames);
+    const int converted = ffmpeg::api().swr_convert(m_resampler.get(), out, capacity, input.data(), frames);
     if (converted < 0)
         throwConverterFailed(converted, ffmpeg::errorText(converted));
     if (converted > 0) {
         void* planes[2] = {m_convertLeft.data(), m_convertRight.data()};
-        av_audio_fifo_write(m_fifo.get(), planes, converted);
+        ffmpeg::api().av_audio_fifo_write(m_fifo.get(), planes, converted);
     }
 }
 
@@ -257,15 +257,15 @@ void CoreAudioBufferReader::drainResampler()
 {
     if (!m_resampler)
         return;
-    const int capacity = swr_get_out_samples(m_resampler.get(), 0);
+    const int capacity = ffmpeg::api().swr_get_out_samples(m_resampler.get(), 0);
     if (capacity > 0) {
         m_convertLeft.resize(std::size_t(capacity));
         m_convertRight.resize(std::size_t(capacity));
         std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(m_convertLeft.data()), reinterpret_cast<std::uint8_t*>(m_convertRight.data())};
-        const int converted = swr_convert(m_resampler.get(), out, capacity, nullptr, 0);
+        const int converted = ffmpeg::api().swr_convert(m_resampler.get(), out, capacity, nullptr, 0);
         if (converted > 0) {
             void* planes[2] = {m_convertLeft.data(), m_convertRight.data()};
-            av_audio_fifo_write(m_fifo.get(), planes, converted);
+            ffmpeg::api().av_audio_fifo_write(m_fifo.get(), planes, converted);
         }
     }
     m_resampler.reset();   // the next frame sets up a fresh one
@@ -274,9 +274,9 @@ void CoreAudioBufferReader::drainResampler()
 void CoreAudioBufferReader::resetDecoding()
 {
     if (m_decoder)
-        avcodec_flush_buffers(m_decoder.get());
+        ffmpeg::api().avcodec_flush_buffers(m_decoder.get());
     m_resampler.reset();   // drops what it holds of the old position
-    av_audio_fifo_reset(m_fifo.get());
+    ffmpeg::api().av_audio_fifo_reset(m_fifo.get());
     m_inputEnded = false;
     m_decoderDrained = false;
     m_consecutiveErrors = 0;

@@ -38,12 +38,12 @@ void routeFfmpegLog()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        av_log_set_callback([](void* object, int level, const char* format, va_list args) {
+        ffmpeg::api().av_log_set_callback([](void* object, int level, const char* format, va_list args) {
             if (level > AV_LOG_WARNING)
                 return;
             char line[1024];
             int prefix = 1;
-            av_log_format_line2(object, level, format, args, line, sizeof line, &prefix);
+            ffmpeg::api().av_log_format_line2(object, level, format, args, line, sizeof line, &prefix);
             static const auto log = sorvel::log::logger("FFmpeg");
             std::string text{line};
             while (!text.empty() && text.back() == '\n')
@@ -133,7 +133,7 @@ void CoreAudioPacketParser::open()
             data.buf = reinterpret_cast<unsigned char*>(padded.data());
             data.buf_size = int(probe->size());
             int score = 0;
-            const AVInputFormat* guess = av_probe_input_format3(&data, 1, &score);
+            const AVInputFormat* guess = ffmpeg::api().av_probe_input_format3(&data, 1, &score);
             isMp3 = guess && QByteArray(guess->name).split(',').contains("mp3");
         }
         if (!isMp3)
@@ -153,14 +153,14 @@ void CoreAudioPacketParser::open()
     }
 
     m_io = std::make_unique<DataReaderIo>(m_reader, kIoBufferSize);
-    AVFormatContext* context = avformat_alloc_context();
+    AVFormatContext* context = ffmpeg::api().avformat_alloc_context();
     if (!context)
         throw CoreAudioPacketParserError(CoreAudioPacketParserError::Kind::CouldNotOpenStream, AVERROR(ENOMEM), {});
     context->pb = m_io->context();
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
     context->probesize = kMp3ProbeSize;   // only used when the container is not known
-    const AVInputFormat* input = name ? av_find_input_format(name) : nullptr;
-    const int opened = avformat_open_input(&context, nullptr, input, nullptr);   // frees `context` on failure
+    const AVInputFormat* input = name ? ffmpeg::api().av_find_input_format(name) : nullptr;
+    const int opened = ffmpeg::api().avformat_open_input(&context, nullptr, input, nullptr);   // frees `context` on failure
     m_io->rethrowIfFailed();
     if (opened < 0)
         throw CoreAudioPacketParserError(CoreAudioPacketParserError::Kind::FailedToParseBytes, opened, ffmpeg::errorText(opened));
@@ -192,7 +192,7 @@ void CoreAudioPacketParser::open()
         // padding (so the item plays exactly its own samples); a look at the first frames is enough.
         // The packets read for that are kept and handed out first.
         context->max_analyze_duration = AV_TIME_BASE / 2;
-        const int found = avformat_find_stream_info(context, nullptr);
+        const int found = ffmpeg::api().avformat_find_stream_info(context, nullptr);
         m_io->rethrowIfFailed();
         if (found < 0)
             throw CoreAudioPacketParserError(CoreAudioPacketParserError::Kind::FailedToParseBytes, found, ffmpeg::errorText(found));
@@ -323,8 +323,8 @@ void CoreAudioPacketParser::findStatedEnd()
             mediaTime = elstV1 ? std::int64_t(be64(moov, entry + 8)) : std::int32_t(be32(moov, entry + 4));
             if (mediaTime < 0)
                 return;
-            editEnd = av_rescale(std::int64_t(segment), mediaScale, movieScale);
-            slack = av_rescale_rnd(1, mediaScale, movieScale, AV_ROUND_UP);
+            editEnd = ffmpeg::api().av_rescale(std::int64_t(segment), mediaScale, movieScale);
+            slack = ffmpeg::api().av_rescale_rnd(1, mediaScale, movieScale, AV_ROUND_UP);
         }
         const std::int64_t mediaEnd = std::int64_t(mediaDuration) - mediaTime;
         if (mediaEnd <= 0)
@@ -379,8 +379,8 @@ QByteArray CoreAudioPacketParser::magicCookie() const
 bool CoreAudioPacketParser::readPacket(AVPacket* packet, CoreAudioPacketEntry& entry)
 {
     for (;;) {
-        av_packet_unref(packet);
-        const int result = av_read_frame(m_format.get(), packet);
+        ffmpeg::api().av_packet_unref(packet);
+        const int result = ffmpeg::api().av_read_frame(m_format.get(), packet);
         m_io->rethrowIfFailed();   // a stream failure is reported as itself, not as broken data
         if (result == AVERROR(EAGAIN))
             continue;
@@ -405,7 +405,7 @@ bool CoreAudioPacketParser::readPacket(AVPacket* packet, CoreAudioPacketEntry& e
         // then drops exactly the same samples whether the item is read from its start or after a seek.
         entry.skipStart = 0;
         std::size_t sideSize = 0;
-        if (std::uint8_t* side = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &sideSize); side && sideSize >= 4) {
+        if (std::uint8_t* side = ffmpeg::api().av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &sideSize); side && sideSize >= 4) {
             entry.skipStart = AV_RL32(side);
             AV_WL32(side, 0);
             if (m_statedSignalLength && sideSize >= 8)
@@ -432,12 +432,12 @@ bool CoreAudioPacketParser::seekNear(const CoreAudioPacketEntry& entry)
     if (m_byOffset && entry.offset >= 0) {
         // A raw stream restarts cleanly at any packet's first byte. av_seek_frame() would clamp the
         // position to the source's size, which a byte source does not know.
-        avformat_flush(m_format.get());
-        const std::int64_t moved = avio_seek(m_format->pb, entry.offset, SEEK_SET);
+        ffmpeg::api().avformat_flush(m_format.get());
+        const std::int64_t moved = ffmpeg::api().avio_seek(m_format->pb, entry.offset, SEEK_SET);
         result = moved < 0 ? int(moved) : 0;
     }
     else if (entry.pts != AV_NOPTS_VALUE)
-        result = av_seek_frame(m_format.get(), m_stream, entry.pts, AVSEEK_FLAG_BACKWARD);
+        result = ffmpeg::api().av_seek_frame(m_format.get(), m_stream, entry.pts, AVSEEK_FLAG_BACKWARD);
     m_io->rethrowIfFailed();
     return result >= 0;
 }

@@ -127,8 +127,8 @@ QByteArray CoreAudioPacketReader::magicCookie()
 bool CoreAudioPacketReader::demuxNext(AVPacket* packet)
 {
     if (m_hasPending) {
-        av_packet_unref(packet);
-        av_packet_move_ref(packet, m_pending.get());
+        ffmpeg::api().av_packet_unref(packet);
+        ffmpeg::api().av_packet_move_ref(packet, m_pending.get());
         m_hasPending = false;
         ++m_nextIndex;
         return true;

@@ -7,12 +7,12 @@ namespace sorvel::audio {
 
 DataReaderIo::DataReaderIo(std::shared_ptr<DataReader> reader, int bufferSize) : m_reader(std::move(reader))
 {
-    auto* buffer = static_cast<std::uint8_t*>(av_malloc(std::size_t(bufferSize)));
+    auto* buffer = static_cast<std::uint8_t*>(ffmpeg::api().av_malloc(std::size_t(bufferSize)));
     if (!buffer)
         throw std::bad_alloc();
-    m_context = avio_alloc_context(buffer, bufferSize, 0, this, &DataReaderIo::readPacket, nullptr, &DataReaderIo::seek);
+    m_context = ffmpeg::api().avio_alloc_context(buffer, bufferSize, 0, this, &DataReaderIo::readPacket, nullptr, &DataReaderIo::seek);
     if (!m_context) {
-        av_free(buffer);
+        ffmpeg::api().av_free(buffer);
         throw std::bad_alloc();
     }
     // Any position may be read at any time; only the total size is unknown.
@@ -22,8 +22,8 @@ DataReaderIo::DataReaderIo(std::shared_ptr<DataReader> reader, int bufferSize) :
 DataReaderIo::~DataReaderIo()
 {
     if (m_context) {
-        av_freep(&m_context->buffer);
-        avio_context_free(&m_context);
+        ffmpeg::api().av_freep(&m_context->buffer);
+        ffmpeg::api().avio_context_free(&m_context);
     }
 }
 

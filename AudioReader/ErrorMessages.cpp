@@ -23,6 +23,8 @@ QString CoreAudioBufferReaderError::userMessage() const
 {
     if (m_kind == Kind::FailedToCreatePCMBuffer)
         return QCoreApplication::translate("Errors", "There was not enough memory to play this track.");
+    if (m_kind == Kind::DecoderUnavailable)
+        return QCoreApplication::translate("Errors", "The audio decoder (FFmpeg) could not be loaded.");
     return QCoreApplication::translate("Errors", "This track could not be decoded. Its file may be damaged.");
 }
 

@@ -2,6 +2,7 @@
 // decoder, resampler) for each format: it must end with buffers or an error, never crash or hang.
 
 #include "AudioReader/AudioSource.h"
+#include "AudioReader/FfmpegLibrary.h"
 #include "DataReader/tests/MemoryDataReader.h"
 
 #include <spdlog/spdlog.h>
@@ -9,10 +10,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <exception>
-
-extern "C" {
-#include <libavutil/log.h>
-}
 
 using namespace sorvel::audio;
 
@@ -27,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     if (size < 1)
         return 0;
-    av_log_set_level(AV_LOG_QUIET);
+    sorvel::audio::ffmpeg::api().av_log_set_level(AV_LOG_QUIET);
     using sorvel::audio::Format;
     static const Format formats[] = {Format::Mp3, Format::Flac, Format::Aac, Format::Alac};
     const auto format = formats[data[0] % 4];

@@ -120,6 +120,8 @@ TEST(ErrorMessages, EveryErrorTypeSaysWhatWentWrongInASentence)
          QStringLiteral("This track could not be decoded. Its file may be damaged.")},
         {"no memory", error(Buffer{Buffer::Kind::FailedToCreatePCMBuffer}),
          QStringLiteral("There was not enough memory to play this track.")},
+        {"no FFmpeg", error(Buffer{Buffer::Kind::DecoderUnavailable, 0, QStringLiteral("libavcodec.so.59: cannot open")}),
+         QStringLiteral("The audio decoder (FFmpeg) could not be loaded.")},
         // The player.
         {"failed to start", error(player::SorvelPlayerError{player::SorvelPlayerError::Kind::FailedToStartPlayback}),
          QStringLiteral("Failed to start playback")},
