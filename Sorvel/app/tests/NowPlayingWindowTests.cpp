@@ -11,6 +11,8 @@
 #include "Sorvel/shell/FirstSyncController.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 
+#include <QEventLoop>
+#include <QProcess>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
@@ -23,6 +25,37 @@ namespace {
 class NowPlayingWindowTest : public app::testing::WindowFixture {
 protected:
     QStringList serverArguments() const override { return {QStringLiteral("--demo")}; }
+
+    void SetUp() override
+    {
+        mprisName = QStringLiteral("SorvelBarTest%1").arg(QCoreApplication::applicationPid());
+        app::testing::WindowFixture::SetUp();
+    }
+
+    /// What playerctl, a desktop media client, reads of the app's MPRIS object; the window keeps
+    /// serving meanwhile.
+    QString playerctl(const QStringList& args) const
+    {
+        QProcess process;
+        QEventLoop loop;
+        QObject::connect(&process, &QProcess::finished, &loop, &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        process.start(QStringLiteral("playerctl"), QStringList{QStringLiteral("--player=") + mprisName} + args);
+        if (process.state() != QProcess::NotRunning)
+            loop.exec();
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+    /// Reads until playerctl sees `expected` (the bus object follows the player's own state at once;
+    /// the read is repeated only while its property change is on its way), at most a few times.
+    bool playerctlSees(const QStringList& args, const QString& expected) const
+    {
+        for (int i = 0; i < 50; ++i)
+            if (playerctl(args) == expected)
+                return true;
+        ADD_FAILURE() << "playerctl " << args.join(u' ').toStdString() << " gives " << playerctl(args).toStdString()
+                      << ", not " << expected.toStdString();
+        return false;
+    }
 
     /// Signs in, waits for the main view after the first sync.
     void openSignedIn()
@@ -89,6 +122,8 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     EXPECT_TRUE(playPause->isEnabled());
     EXPECT_TRUE(next->isEnabled());
     EXPECT_EQ(playPause->property("text").toString(), QStringLiteral("Pause"));
+    EXPECT_TRUE(playerctlSees({QStringLiteral("status")}, QStringLiteral("Playing")));
+    EXPECT_TRUE(playerctlSees({QStringLiteral("metadata"), QStringLiteral("title")}, tracks[0].displayName()));
     EXPECT_EQ(text("totalLabel"), QStringLiteral("%1:%2").arg(tracks[0].durationInSeconds / 60)
                                       .arg(tracks[0].durationInSeconds % 60, 2, 10, QLatin1Char('0')));
 
@@ -96,8 +131,10 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     click(playPause);
     ASSERT_TRUE(waitForStatus(PlaybackStatus::Paused));
     EXPECT_EQ(playPause->property("text").toString(), QStringLiteral("Play"));
+    EXPECT_TRUE(playerctlSees({QStringLiteral("status")}, QStringLiteral("Paused")));
     click(playPause);
     ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
+    EXPECT_TRUE(playerctlSees({QStringLiteral("status")}, QStringLiteral("Playing")));
 
     // Next: the second track.
     click(next);
@@ -105,6 +142,7 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
                           [&] { return manager().currentTrackId() == tracks[1].id; }));
     ASSERT_TRUE(waitUntil(find("barTitle"), SIGNAL(textChanged()),
                           [&] { return text("barTitle") == tracks[1].displayName(); }));
+    EXPECT_TRUE(playerctlSees({QStringLiteral("metadata"), QStringLiteral("title")}, tracks[1].displayName()));
 
     // A drag over the position slider seeks once, to where it was let go; the label shows it.
     QSignalSpy seeks(find("nowPlayingBar"), SIGNAL(seek(double)));
@@ -136,8 +174,10 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     // The volume buttons: full volume, then Mute; a second Mute changes nothing.
     click(find("fullVolumeButton"));
     EXPECT_FLOAT_EQ(manager().player().volume(), 1.0f);
+    EXPECT_TRUE(playerctlSees({QStringLiteral("volume")}, QStringLiteral("1.000000")));
     click(find("muteButton"));
     EXPECT_FLOAT_EQ(manager().player().volume(), 0.0f);
+    EXPECT_TRUE(playerctlSees({QStringLiteral("volume")}, QStringLiteral("0.000000")));
     QSignalSpy volumes(find("nowPlayingBar"), SIGNAL(adjustVolume(double)));
     click(find("muteButton"));
     EXPECT_EQ(volumes.count(), 0);
@@ -191,10 +231,13 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     click(find("repeatToggle"));
     EXPECT_EQ(manager().repeatMode(), player::RepeatMode::All);
     EXPECT_TRUE(find("repeatToggle")->property("active").toBool());
+    EXPECT_TRUE(playerctlSees({QStringLiteral("loop")}, QStringLiteral("Playlist")));
     click(find("shuffleToggle"));
     EXPECT_EQ(manager().shuffleMode(), player::ShuffleMode::Items);
+    EXPECT_TRUE(playerctlSees({QStringLiteral("shuffle")}, QStringLiteral("On")));
     click(find("shuffleToggle"));
     EXPECT_EQ(manager().shuffleMode(), player::ShuffleMode::Off);
+    EXPECT_TRUE(playerctlSees({QStringLiteral("shuffle")}, QStringLiteral("Off")));
 }
 
 } // namespace
