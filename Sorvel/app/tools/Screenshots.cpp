@@ -580,6 +580,27 @@ private:
         waitFor("collectionsList", hasRows);
         save(window, QStringLiteral("collections-%1.png").arg(theme));
         root.routeManager().selectedStack()->pop();
+
+        // The new playlist sheet over Home, once the pop has ended, a name typed.
+        const auto popping = [&] {
+            std::vector<QQuickItem*> stacks;
+            collect(window->contentItem(), QLatin1String("pages"), stacks);
+            return std::any_of(stacks.begin(), stacks.end(), [](QQuickItem* pages) {
+                return pages->property("busy").toBool() || pages->property("depth").toInt() > 0;
+            });
+        };
+        while (popping())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        root.sidebarModel().setShowNewPlaylistForm(true);
+        auto* sheet = window->findChild<QObject*>(QStringLiteral("newPlaylistSheet"));
+        if (!sheet || !app::tools::waitUntil(sheet, SIGNAL(openedChanged()), [&] { return sheet->property("opened").toBool(); }))
+            return false;
+        if (auto* form = sheet->property("controller").value<QObject*>())
+            form->setProperty("name", QStringLiteral("Road trip"));
+        QCoreApplication::processEvents();
+        save(window, QStringLiteral("new-playlist-%1.png").arg(theme));
+        root.sidebarModel().setShowNewPlaylistForm(false);
+        app::tools::waitUntil(sheet, SIGNAL(visibleChanged()), [&] { return !sheet->property("visible").toBool(); });
         return true;
     }
 

@@ -80,6 +80,7 @@ Dialog {
             onClicked: form.cancel()
         }
         Button {
+            id: createButton
             objectName: "createButton"
             text: qsTr("Create")
             enabled: form.canCreate
@@ -88,25 +89,18 @@ Dialog {
             DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
             onClicked: form.create()
             // While the request runs the button shows a spinner in place of its text.
-            contentItem: Item {
-                implicitWidth: createLabel.implicitWidth
-                implicitHeight: createLabel.implicitHeight
-                Label {
-                    id: createLabel
-                    anchors.centerIn: parent
-                    text: qsTr("Create")
-                    font: sheet.font
-                    visible: !form.working
-                    color: parent.parent.highlighted ? sheet.palette.highlightedText : sheet.palette.buttonText
-                }
-                BusyIndicator {
-                    objectName: "createSpinner"
-                    anchors.centerIn: parent
-                    height: parent.height
-                    width: height
-                    running: form.working
-                    visible: form.working
-                }
+            Binding {
+                target: createButton.contentItem
+                property: "opacity"
+                value: form.working ? 0 : 1
+            }
+            BusyIndicator {
+                objectName: "createSpinner"
+                anchors.centerIn: parent
+                height: parent.height - 6
+                width: height
+                running: form.working
+                visible: form.working
             }
         }
     }

@@ -3,6 +3,7 @@
 
 #include "Sorvel/app/tests/WindowFixture.h"
 
+#include "Sorvel/model/Settings.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
@@ -160,6 +161,23 @@ TEST_F(DemoLibraryWindowTest, PlaylistsAndCollectionsOpenTheirPagesAndBackReturn
     QQuickItem* grid = findItem(shownPage(), QLatin1String("albumSetGrid"));
     ASSERT_TRUE(grid);
     EXPECT_GT(grid->property("count").toInt(), 0) << "the collection's albums";
+    // Play starts the first album by sort name at its first track.
+    {
+        const QString collectionId = root->sidebarModel()
+                                         .index(root->sidebarModel().selectedRow())
+                                         .data(shell::SidebarModel::CustomizationIdRole)
+                                         .toString()
+                                         .mid(QStringLiteral("Tab.collection(id=").size());
+        const auto albums = persistence->store().collectionAlbums(collectionId);
+        ASSERT_FALSE(albums.empty());
+        const auto tracks = persistence->store().sortedTracks(*albums.front().id);
+        ASSERT_FALSE(tracks.empty());
+        click(laidOut(shownPage(), "playButton"));
+        auto& playback = root->appState().sessionState()->playbackManager();
+        EXPECT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()),
+                              [&] { return playback.currentTrackId() == tracks.front().id; }));
+        playback.yield(playback::PlayerCommand::pause());
+    }
     click(sidebarRow(QStringLiteral("Tab.favoriteAlbums")));
     EXPECT_EQ(heading(), QStringLiteral("Favorite albums"));
     const auto [playlistRow, playlistName] = firstSidebarRow(QStringLiteral("Tab.playlist(id="));
@@ -209,6 +227,18 @@ TEST_F(DemoLibraryWindowTest, PlaylistsAndCollectionsOpenTheirPagesAndBackReturn
     routes.navigate(shell::ActiveView::of(shell::Destination::Collections));
     settle();
     EXPECT_EQ(heading(), QStringLiteral("Collections"));
+    // "More…" holds the one entry that shows or hides the empty collections.
+    for (const char* text : {"Show empty collections", "Hide empty collections"}) {
+        click(laidOut(shownPage(), "collectionsMoreButton"));
+        auto* menu = shownPage()->findChild<QObject*>(QStringLiteral("moreMenu"));
+        ASSERT_TRUE(menu);
+        ASSERT_TRUE(waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }));
+        QQuickItem* entry = menuItem(menu, QString::fromLatin1(text));
+        ASSERT_TRUE(entry) << text;
+        click(entry);
+        ASSERT_TRUE(waitUntil(menu, SIGNAL(visibleChanged()), [&] { return !menu->property("visible").toBool(); }));
+    }
+    EXPECT_FALSE(settings->value(model::keys::showEmptyCollections)) << "shown, then hidden again";
     QQuickItem* collection = laidOut(shownPage(), "collectionRow_0");
     ASSERT_TRUE(collection);
     const QString title = collection->property("title").toString();
@@ -239,6 +269,39 @@ TEST_F(DemoLibraryWindowTest, TheSheetsCreateAPlaylistAndACollection)
     createFromSheet("Tab.collections", "newCollectionSheet", collection);
     const auto collections = persistence->store().fetch<model::Collection>(model::FetchRequest::of(model::Entity::Collection));
     EXPECT_TRUE(std::any_of(collections.begin(), collections.end(), [&](const auto& c) { return c.name == collection; }));
+}
+
+TEST_F(DemoLibraryWindowTest, ARefusedCreationShowsItsAlertAndKeepsTheSheetOpen)
+{
+    openAndSync();
+    fault({{QStringLiteral("path"), QStringLiteral("^/Collections$")}, {QStringLiteral("method"), QStringLiteral("POST")},
+           {QStringLiteral("status"), 403}});
+    QQuickItem* header = sidebarRow(QStringLiteral("Tab.collections"));
+    ASSERT_TRUE(header);
+    click(findItem(header, QLatin1String("headerAction")));
+    auto* sheet = find<QObject>("newCollectionSheet");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil(sheet, SIGNAL(openedChanged()), [&] { return sheet->property("opened").toBool(); }));
+    auto* field = sheet->findChild<QQuickItem*>(QStringLiteral("nameField"));
+    auto* create = sheet->findChild<QQuickItem*>(QStringLiteral("createButton"));
+    ASSERT_TRUE(field && create);
+    click(field);
+    QTest::keyClick(window.data(), Qt::Key_Space);
+    ASSERT_TRUE(create->isEnabled()) << "a name of one space";
+    click(create);
+
+    auto* alert = sheet->findChild<QObject*>(QStringLiteral("createErrorAlert"));
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(waitUntil(alert, SIGNAL(openedChanged()), [&] { return alert->property("opened").toBool(); }));
+    EXPECT_EQ(alert->property("title").toString(), QStringLiteral("Could not create collection"));
+    EXPECT_TRUE(sheet->property("visible").toBool()) << "the sheet stays open";
+    auto* close = alert->findChild<QQuickItem*>(QStringLiteral("closeErrorButton"));
+    ASSERT_TRUE(close);
+    click(close);
+    ASSERT_TRUE(waitUntil(alert, SIGNAL(visibleChanged()), [&] { return !alert->property("visible").toBool(); }));
+    EXPECT_TRUE(sheet->property("visible").toBool());
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral(" "));
+    EXPECT_TRUE(create->isEnabled()) << "the same name can be sent again";
 }
 
 class EmptyLibraryWindowTest : public CollectionsWindowTest {
