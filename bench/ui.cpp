@@ -50,6 +50,13 @@
 #include "Sorvel/nowplaying/LyricsController.h"
 #include "Sorvel/nowplaying/UpNextModel.h"
 #include "Sorvel/playback/PlaybackManager.h"
+#include "SorvelPlayer/SorvelPlayer.h"
+#include "Sorvel/tracks/LibrarySearch.h"
+#include "Sorvel/tracks/SearchSuggestionsModel.h"
+#include "Sorvel/tracks/SongsTableModel.h"
+
+#include <QSignalSpy>
+#include <QTest>
 
 #include <sys/resource.h>
 
@@ -115,6 +122,127 @@ qint64 albumsFirstFrameMs()
         if (filled())
             return clock.elapsed();
     }
+}
+
+/// The songs table, its orders, the search and starting playback from a row, in the app's own window
+/// (this process) over the synced library:
+///   songs_100k_first_frame_ms   from selecting Songs to the first frame showing the filled table;
+///   songs_resort_100k_ms        worst of the six stored orders, from storing it to the first frame
+///                               showing the table in that order;
+///   search_100k_ms              median over 20 fixed terms of 2 to 6 letters, from the search's start
+///                               (the typing pause over) to the filled suggestion model;
+///   activate_to_audio_local_ms  from a double click on a downloaded song's row to the first frame at
+///                               the null sink;
+///   activate_to_audio_stream_ms the same for a song streamed from the loopback test server.
+void songsFigures()
+{
+    model::PersistenceManager persistence{model::PersistenceManager::defaultPath()};
+    model::Settings settings{model::Settings::defaultPath()};
+    auto environment = session::AppStateEnvironment::standard(persistence, settings);
+    environment.session.publishMpris = false;
+    environment.session.audioOutput = QStringLiteral("null");
+    app::AppRoot root{environment, app::AppRoot::Options{false}};
+    QQmlApplicationEngine engine;
+    if (!root.load(engine))
+        return;
+    QQuickWindow* window = root.window();
+    window->resize(1280, 800);
+    window->show();
+    root.setReady();
+    QCoro::waitFor(root.appState().start());
+    auto* session = root.appState().sessionState();
+    const auto shown = [&](const char* name) {
+        QQuickItem* item = app::tools::findItem(window->contentItem(), QLatin1String(name));
+        return item && item->isVisible() ? item : nullptr;
+    };
+    if (!session || !app::tools::waitUntil(window, SIGNAL(frameSwapped()), [&] { return shown("mainView") != nullptr; }))
+        return;
+    const auto nextFrameWhere = [&](const std::function<bool()>& done, const QElapsedTimer& clock) -> qint64 {
+        while (true) {
+            QSignalSpy swapped{window, SIGNAL(frameSwapped())};
+            if (!swapped.wait(30000))
+                return -1;
+            if (done())
+                return clock.elapsed();
+        }
+    };
+
+    settings.setValue(model::keys::songsSortOrder, model::SortOrder::AlbumName);
+    tracks::SongsTableModel* songs = nullptr;
+    QQuickItem* table = nullptr;
+    const auto filled = [&] {
+        QQuickItem* view = shown("songsView");
+        songs = view ? view->property("model").value<tracks::SongsTableModel*>() : nullptr;
+        table = view ? app::tools::findItem(view, QLatin1String("songsTable")) : nullptr;
+        return songs && songs->rowCount() == 100000 && table && table->property("rows").toInt() == 100000;
+    };
+    QElapsedTimer clock;
+    clock.start();
+    root.routeManager().select(shell::Section::Songs);
+    std::printf("songs_100k_first_frame_ms %lld ms\n", static_cast<long long>(nextFrameWhere(filled, clock)));
+    std::fflush(stdout);
+    if (!songs)
+        return;
+
+    qint64 worst = -1;
+    for (const auto order : {model::SortOrder::AlbumArtist, model::SortOrder::ReleaseYear, model::SortOrder::DateAdded,
+                             model::SortOrder::PlayCount, model::SortOrder::SortName, model::SortOrder::AlbumName}) {
+        QSignalSpy refreshed{songs, SIGNAL(rowsRefreshed())};
+        clock.restart();
+        settings.setValue(model::keys::songsSortOrder, order);
+        const qint64 ms = nextFrameWhere([&] { return refreshed.count() > 0 && songs->sortOrder() == model::toRaw(order); }, clock);
+        worst = ms < 0 || worst < 0 ? std::max(worst, ms) : std::max(worst, ms);
+        if (ms < 0)
+            break;
+    }
+    std::printf("songs_resort_100k_ms %lld ms\n", static_cast<long long>(worst));
+    std::fflush(stdout);
+
+    {
+        tracks::LibrarySearch search{persistence};
+        const char* terms[] = {"la", "an", "ro", "mi", "the", "son", "ech", "wolf", "rain", "love", "song",
+                               "night", "river", "light", "ocean", "dream", "falling", "golden", "summer", "wild"};
+        std::vector<double> times;
+        for (const char* term : terms) {
+            QElapsedTimer one;
+            one.start();
+            const auto result = QCoro::waitFor(search.search(QString::fromLatin1(term)));
+            const auto rows = tracks::SearchSuggestionsModel::rowsFor(result);
+            times.push_back(double(one.nsecsElapsed()) / 1e6);
+            std::fprintf(stderr, "search %s: %zu rows\n", term, rows.size());
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("search_100k_ms %.1f ms\n", times[times.size() / 2]);
+        std::fflush(stdout);
+    }
+
+    // Row 0's song downloaded; row 1's streamed.
+    auto& playback = session->playbackManager();
+    const QString localId = songs->trackIdForRow(0);
+    if (auto track = persistence.store().track(localId)) {
+        root.appState().download(*track);
+        app::tools::waitUntil(&persistence, SIGNAL(tablesChanged(sorvel::model::StoreChange)), [&] {
+            const auto download = persistence.store().download(localId);
+            return download && download->status() == model::TrackDownload::Status::Done;
+        });
+    }
+    const auto activateToAudio = [&](int row) -> double {
+        playback.yield(playback::PlayerCommand::pause());
+        playback.waitForCommands();
+        const auto before = playback.player().framesRendered();
+        const QPoint point = table->mapToScene(QPointF{table->width() / 2, 32.0 * row + 16}).toPoint();
+        QElapsedTimer one;
+        one.start();
+        QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, point);
+        while (playback.player().framesRendered() <= before && one.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        return playback.player().framesRendered() > before ? double(one.nsecsElapsed()) / 1e6 : -1;
+    };
+    std::printf("activate_to_audio_local_ms %.1f ms\n", activateToAudio(0));
+    std::printf("activate_to_audio_stream_ms %.1f ms\n", activateToAudio(1));
+    std::fflush(stdout);
+    playback.yield(playback::PlayerCommand::pause());
+    playback.waitForCommands();
 }
 
 double processCpuSeconds()
@@ -368,6 +496,7 @@ int main(int argc, char** argv)
     std::printf("albums_10k_first_frame_ms %lld ms\n", static_cast<long long>(albumsFirstFrameMs()));
     std::printf("home_first_frame_ms %lld ms\n", static_cast<long long>(homeFirstFrameMs()));
     std::fflush(stdout);
+    songsFigures();
 
     QProcess playing;
     playing.setProcessChannelMode(QProcess::ForwardedChannels);

@@ -136,16 +136,18 @@ SearchResult LibrarySearch::searchNow(model::Store& store, const QString& term)
     result.tracks = readList<SearchTrack>(
         store,
         std::string{"SELECT track.id, track.name, track.album_id IS NOT NULL, album.id, album.name, artist.id, "
-                    "track.artist_names, (SELECT group_concat(name, ', ') FROM (SELECT a.name AS name FROM track_artists AS ta "
-                    "JOIN artists AS a ON a.pk = ta.artist_id WHERE ta.track_id = track.pk AND a.name IS NOT NULL "
-                    "ORDER BY ta.position)), "
+                    // The linked artists' names are read only for a track without stored artist names.
+                    "track.artist_names, CASE WHEN track.artist_names IS NULL THEN (SELECT group_concat(name, ', ') FROM "
+                    "(SELECT a.name AS name FROM track_artists AS ta JOIN artists AS a ON a.pk = ta.artist_id "
+                    "WHERE ta.track_id = track.pk AND a.name IS NOT NULL ORDER BY ta.position)) END, "
                     "track.primary_image_tag, track.primary_image_blurhash, album.primary_image_tag, "
                     "album.primary_image_blurhash FROM tracks AS track "
                     "LEFT JOIN albums AS album ON album.pk = track.album_id "
                     "LEFT JOIN artists AS artist ON artist.pk = album.artist_id WHERE track."}
             + kEnabled
-            + " AND (instr(track.name_folded, ?1) > 0 OR instr(album.name_folded, ?1) > 0 OR EXISTS (SELECT 1 FROM "
-              "track_artists AS ta JOIN artists AS a ON a.pk = ta.artist_id WHERE ta.track_id = track.pk AND "
+            // The tracks of matching artists are found once, not artist by artist for every track.
+            + " AND (instr(track.name_folded, ?1) > 0 OR instr(album.name_folded, ?1) > 0 OR track.pk IN (SELECT "
+              "ta.track_id FROM artists AS a JOIN track_artists AS ta ON ta.artist_id = a.pk WHERE "
               "instr(a.name_folded, ?1) > 0)) ORDER BY track.pk",
         folded, [](SQLite::Statement& s) {
             SearchTrack t;

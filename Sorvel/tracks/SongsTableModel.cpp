@@ -52,6 +52,8 @@ std::vector<SongRow> readRows(model::Store& store, const QString& orderBy, bool 
     for (const QVariant& argument : scope.arguments)
         model::sql::bindVariant(s, index++, argument);
     const QLocale locale;
+    // Formatting a date is costly and the songs of an album share theirs: one text per day.
+    QHash<qint64, QString> days;
     while (s.executeStep()) {
         SongRow row;
         row.id = model::sql::text(s.getColumn(0)).value_or(QString{});
@@ -59,8 +61,13 @@ std::vector<SongRow> readRows(model::Store& store, const QString& orderBy, bool 
         row.artists = model::sql::text(s.getColumn(2)).value_or(QString{});
         row.album = model::sql::text(s.getColumn(3)).value_or(QStringLiteral("Untitled album"));
         row.duration = SongsTableModel::formatDuration(model::sql::integer(s.getColumn(4)));
-        if (const auto added = model::sql::date(s.getColumn(5)))
-            row.dateAdded = locale.toString(added->toLocalTime().date(), QLocale::ShortFormat);
+        if (const auto added = model::sql::date(s.getColumn(5))) {
+            const QDate date = added->toLocalTime().date();
+            auto found = days.constFind(date.toJulianDay());
+            if (found == days.cend())
+                found = days.insert(date.toJulianDay(), locale.toString(date, QLocale::ShortFormat));
+            row.dateAdded = *found;
+        }
         row.favorite = model::sql::integer(s.getColumn(6)) != 0;
         rows.push_back(std::move(row));
     }

@@ -33,6 +33,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QPalette>
 #include <QProcess>
 #include <QQmlApplicationEngine>
@@ -157,6 +158,8 @@ public:
         if (!shootHomeAndDownloads(root, window, theme))
             return false;
         if (!shootSongs(root, window, theme))
+            return false;
+        if (!shootSearchAndSheets(root, window, theme))
             return false;
         if (!shootPlaylistsAndCollections(root, window, theme))
             return false;
@@ -633,6 +636,92 @@ private:
             }
         }
         save(window, QStringLiteral("songs-%1.png").arg(theme));
+        root.routeManager().select(shell::Section::Home);
+        return true;
+    }
+
+    /// The songs table with a playing row, the search suggestions and the two track sheets.
+    bool shootSearchAndSheets(app::AppRoot& root, QQuickWindow* window, const QString& theme)
+    {
+        auto* session = root.appState().sessionState();
+        if (!session)
+            return false;
+        root.routeManager().select(shell::Section::Songs);
+        tracks::SongsTableModel* songs = nullptr;
+        const auto filled = [&] {
+            QQuickItem* view = findItem(window->contentItem(), QLatin1String("songsView"));
+            songs = view ? view->property("model").value<tracks::SongsTableModel*>() : nullptr;
+            return songs && songs->isLoaded() && songs->rowCount() > 2;
+        };
+        while (!filled())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        auto& playback = session->playbackManager();
+        songs->activate(2);
+        if (!app::tools::waitUntil(&playback, SIGNAL(playbackStatusChanged()), [&] {
+                return playback.playbackStatus() == player::PlaybackStatus::Playing && playback.currentTrack();
+            }))
+            return false;
+        settle(300);
+        save(window, QStringLiteral("songs-playing-%1.png").arg(theme));
+        playback.yield(playback::PlayerCommand::pause());
+        playback.waitForCommands();
+
+        // Two letters typed into the section's search field, and the suggestions they bring.
+        QQuickItem* field = nullptr;
+        std::vector<QQuickItem*> fields;
+        collect(window->contentItem(), QLatin1String("searchField"), fields);
+        if (fields.empty())
+            return false;
+        field = fields.front();
+        field->forceActiveFocus();
+        for (const char c : {'l', 'a'}) {
+            QKeyEvent press{QEvent::KeyPress, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString{QLatin1Char(c)}};
+            QKeyEvent release{QEvent::KeyRelease, Qt::Key_A + (c - 'a'), Qt::NoModifier, QString{QLatin1Char(c)}};
+            QCoreApplication::sendEvent(window, &press);
+            QCoreApplication::sendEvent(window, &release);
+        }
+        QObject* list = nullptr;
+        const auto suggested = [&] {
+            for (QQuickItem* child : field->childItems())
+                if (auto* loaded = child->property("item").value<QObject*>())
+                    list = loaded->findChild<QObject*>(QStringLiteral("suggestionsList"));
+            return list && list->property("count").toInt() > 0;
+        };
+        while (!suggested())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        QKeyEvent down{QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier};
+        QCoreApplication::sendEvent(window, &down);
+        settle(600);
+        save(window, QStringLiteral("search-suggestions-%1.png").arg(theme));
+        for (int i = 0; i < 2; ++i) {
+            QKeyEvent escape{QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier};
+            QCoreApplication::sendEvent(window, &escape);
+        }
+        field->setFocus(false);
+
+        // The two sheets for the playing track.
+        const auto track = playback.currentTrack();
+        if (!track)
+            return false;
+        root.appState().setShowAddToPlaylistSheetForTrack(*track);
+        auto* sheet = window->findChild<QObject*>(QStringLiteral("addToPlaylistSheet"));
+        if (!sheet || !app::tools::waitUntil(sheet, SIGNAL(openedChanged()), [&] { return sheet->property("opened").toBool(); }))
+            return false;
+        if (auto* picker = sheet->property("picker").value<QAbstractItemModel*>(); picker && picker->rowCount() > 1)
+            picker->setProperty("selectedId", picker->index(1, 0).data(Qt::UserRole + 1));
+        settle(600);
+        save(window, QStringLiteral("add-to-playlist-%1.png").arg(theme));
+        root.appState().setAddToPlaylistSheetTrackId({});
+        app::tools::waitUntil(sheet, SIGNAL(openedChanged()), [&] { return !sheet->property("opened").toBool(); });
+
+        root.appState().setShowTrackInfoSheet(*track);
+        auto* details = window->findChild<QObject*>(QStringLiteral("trackInfoSheet"));
+        if (!details || !app::tools::waitUntil(details, SIGNAL(openedChanged()), [&] { return details->property("opened").toBool(); }))
+            return false;
+        settle(400);
+        save(window, QStringLiteral("track-details-%1.png").arg(theme));
+        root.appState().setTrackInfoSheetTrackId({});
+        app::tools::waitUntil(details, SIGNAL(openedChanged()), [&] { return !details->property("opened").toBool(); });
         root.routeManager().select(shell::Section::Home);
         return true;
     }

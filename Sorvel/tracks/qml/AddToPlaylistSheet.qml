@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import BlurhashImage
 import Sorvel.Tracks
 
@@ -64,18 +63,13 @@ Dialog {
                 Accessible.name: name
                 contentItem: RowLayout {
                     spacing: 10
-                    Item {
+                    RoundedCover {
                         Layout.preferredWidth: 40
                         Layout.preferredHeight: 40
-                        BlurhashImage {
-                            id: artwork
-                            anchors.fill: parent
-                            source: row.artworkSource
-                            blurhash: row.blurhash
-                            visible: false
-                        }
-                        Rectangle { id: corners; anchors.fill: parent; radius: 4; visible: false }
-                        OpacityMask { anchors.fill: parent; source: artwork; maskSource: corners }
+                        source: row.artworkSource
+                        blurhash: row.blurhash
+                        radius: 4
+                        cornerColor: sheet.palette.window
                     }
                     ColumnLayout {
                         Layout.fillWidth: true

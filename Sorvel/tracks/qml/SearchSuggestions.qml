@@ -1,7 +1,6 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import BlurhashImage
 import Sorvel.Tracks
 
@@ -123,28 +122,15 @@ Item {
 
                     contentItem: RowLayout {
                         spacing: 8
-                        Item {
+                        // Artists are round, the rest have small rounded corners.
+                        RoundedCover {
                             Layout.preferredWidth: 32
                             Layout.preferredHeight: 32
-                            BlurhashImage {
-                                id: artwork
-                                anchors.fill: parent
-                                source: row.artworkSource
-                                blurhash: row.blurhash
-                                visible: false
-                            }
-                            // Artists are round, the rest have small rounded corners.
-                            Rectangle {
-                                id: shape
-                                anchors.fill: parent
-                                radius: row.kind === "artist" ? width / 2 : 4
-                                visible: false
-                            }
-                            OpacityMask {
-                                anchors.fill: parent
-                                source: artwork
-                                maskSource: shape
-                            }
+                            source: row.artworkSource
+                            blurhash: row.blurhash
+                            fitMode: BlurhashImage.Fit
+                            radius: row.kind === "artist" ? 16 : 4
+                            cornerColor: row.highlighted ? row.palette.highlight : popup.palette.window
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
