@@ -522,7 +522,7 @@ private:
         root.appState().download(albums[2]);
         root.appState().download(playlists.front());
         root.appState().persistence().flushChanges();
-        if (!awaitShown(window, "albumDownloadRow") || !awaitShown(window, "trackDownloadRow"))
+        if (!awaitShown(window, "albumDownloadRow") || !awaitShown(window, "playlistDownloadRow"))
             return false;
         save(window, QStringLiteral("downloads-%1.png").arg(theme));
         root.appState().removeDownload(albums[2]);

@@ -23,6 +23,12 @@ ItemDelegate {
     rightPadding: 16
     Accessible.name: subtitle.length > 0 ? title + ", " + subtitle : title
 
+    background: Rectangle {
+        color: row.down ? Qt.rgba(row.palette.highlight.r, row.palette.highlight.g, row.palette.highlight.b, 0.2)
+                        : row.hovered ? Qt.rgba(row.palette.highlight.r, row.palette.highlight.g, row.palette.highlight.b, 0.08)
+                                      : "transparent"
+    }
+
     contentItem: RowLayout {
         spacing: 12
         Item {

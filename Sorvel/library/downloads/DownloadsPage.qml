@@ -16,6 +16,8 @@ Control {
     property RouteManager routes: null
     property string heading: qsTr("Downloads")
 
+    background: Rectangle { color: page.palette.base }
+
     function open(destination) {
         if (page.routes)
             page.routes.navigate(destination)

@@ -143,7 +143,7 @@ Control {
         RoundedCorners {
             anchors.fill: parent
             radius: 12
-            color: card.palette.window
+            color: card.palette.base
         }
     }
 }

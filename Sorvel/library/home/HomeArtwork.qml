@@ -2,13 +2,13 @@ import QtQuick
 import BlurhashImage
 
 // Artwork with rounded corners (a circle when the radius is half the width), drawn over a background
-// of `backdrop`.
+// of `backdrop` (the pages' base colour).
 Item {
     id: root
     property url source
     property string blurhash
     property real radius: 12
-    property color backdrop: palette.window
+    property color backdrop: palette.base
     property int corners: 15
 
     BlurhashImage {

@@ -20,6 +20,8 @@ Control {
 
     objectName: "homePage"
 
+    background: Rectangle { color: page.palette.base }
+
     function open(destination) {
         if (page.routes)
             page.routes.navigate(destination)

@@ -37,6 +37,8 @@ Control {
             leftMargin: 16
             rightMargin: 16
             snapMode: ListView.SnapToItem
+            // One tile beyond each end is made ahead: enough for a scroll to start, and Home shows sooner.
+            cacheBuffer: 160
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }

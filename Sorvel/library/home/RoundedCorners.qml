@@ -1,33 +1,34 @@
 import QtQuick
-import QtQuick.Shapes
 
-// Rounds the corners of what lies below by painting them over in the colour around it: no shader, so
-// it draws the same with every scene graph backend (the screenshots use the software one).
+// Rounds the corners of what lies below by painting them over in the colour around it: one rounded
+// rectangle's thick border, clipped to the item, so it draws the same with every scene graph backend
+// (the screenshots use the software one) and costs one node.
 Item {
     id: corners
     property real radius: 12
     property color color: "white"
-    /// Which corners: 1 top left, 2 top right, 4 bottom right, 8 bottom left.
+    /// Which corners: 1 top left, 2 top right, 4 bottom right, 8 bottom left. A side is rounded when
+    /// either of its corners is asked for.
     property int corners: 15
 
-    Repeater {
-        model: 4
-        delegate: Shape {
-            required property int index
-            width: corners.radius
-            height: corners.radius
-            x: index === 1 || index === 2 ? corners.width - width : 0
-            y: index >= 2 ? corners.height - height : 0
-            rotation: index * 90
-            visible: corners.radius > 0 && (corners.corners & (1 << index)) !== 0
-            ShapePath {
-                strokeWidth: -1
-                fillColor: corners.color
-                startX: 0; startY: 0
-                PathLine { x: corners.radius; y: 0 }
-                PathArc { x: 0; y: corners.radius; radiusX: corners.radius; radiusY: corners.radius; direction: PathArc.Counterclockwise }
-                PathLine { x: 0; y: 0 }
-            }
-        }
+    readonly property bool roundLeft: (corners.corners & 9) !== 0
+    readonly property bool roundRight: (corners.corners & 6) !== 0
+    readonly property bool roundTop: (corners.corners & 3) !== 0
+    readonly property bool roundBottom: (corners.corners & 12) !== 0
+
+    clip: true
+    visible: radius > 0
+
+    Rectangle {
+        // The border's inner edge is the item's outline with the radius; sides not rounded lie outside.
+        readonly property real away: corners.radius * 2
+        x: -corners.radius - (corners.roundLeft ? 0 : away)
+        y: -corners.radius - (corners.roundTop ? 0 : away)
+        width: corners.width + 2 * corners.radius + (corners.roundLeft ? 0 : away) + (corners.roundRight ? 0 : away)
+        height: corners.height + 2 * corners.radius + (corners.roundTop ? 0 : away) + (corners.roundBottom ? 0 : away)
+        radius: corners.radius * 2
+        color: "transparent"
+        border.width: corners.radius
+        border.color: corners.color
     }
 }
