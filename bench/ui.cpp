@@ -378,7 +378,7 @@ bool addHistory(model::Store& store)
 
 /// The signed-in window on Home over the synced library with 50,000 history rows; the enabled libraries
 /// are announced as changed (Home makes its sections anew) and the time to the first frame showing the
-/// new sections filled is taken. -1 when they never showed.
+/// new sections filled is taken, the median of three. -1 when they never showed.
 qint64 homeFirstFrameMs()
 {
     model::PersistenceManager persistence{model::PersistenceManager::defaultPath()};
@@ -411,17 +411,24 @@ qint64 homeFirstFrameMs()
     if (!app::tools::waitUntil(window, SIGNAL(frameSwapped()), [&] { return filled(nullptr); }))
         return -1;
 
-    QPointer<QQuickItem> before = shown("homeFlickable");
-    QElapsedTimer clock;
-    clock.start();
-    model::NotificationCenter::defaultCenter().post(model::Notifications::activeLibrariesChanged);
-    while (true) {
-        QSignalSpy swapped{window, SIGNAL(frameSwapped())};
-        if (!swapped.wait(30000))
-            return -1;
-        if (filled(before.data()))
-            return clock.elapsed();
+    // The median of three rebuilds, so one slice of a busy machine does not make the figure.
+    std::vector<qint64> times;
+    for (int run = 0; run < 3; ++run) {
+        QPointer<QQuickItem> before = shown("homeFlickable");
+        QElapsedTimer clock;
+        clock.start();
+        model::NotificationCenter::defaultCenter().post(model::Notifications::activeLibrariesChanged);
+        while (true) {
+            QSignalSpy swapped{window, SIGNAL(frameSwapped())};
+            if (!swapped.wait(30000))
+                return -1;
+            if (filled(before.data()))
+                break;
+        }
+        times.push_back(clock.elapsed());
     }
+    std::sort(times.begin(), times.end());
+    return times[1];
 }
 
 } // namespace
