@@ -28,6 +28,8 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLocale>
+
+#include <malloc.h>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
 #include <QtQml/qqmlextensionplugin.h>
@@ -94,6 +96,9 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
 {
     // The window decides when the app ends (windowClosed()), not the last window going.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // A sync and the index rebuild after it free tens of MB on worker threads, which the allocator would
+    // otherwise keep in those threads' arenas for the life of the app.
+    connect(m_indexer.get(), &integration::SearchIndexer::reindexed, this, [] { malloc_trim(0); });
     // Icons by freedesktop name, with Breeze where the desktop's theme lacks one.
     shell::IconTable::installIconTheme();
     if (auto* reporter = m_options.reporter) {
