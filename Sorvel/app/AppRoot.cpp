@@ -136,6 +136,7 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
     m_upNext->setMenuActions(songMenu);
     followLyrics();
     connect(m_trayMenu.get(), &shell::TrayMenuModel::showRequested, this, &AppRoot::raise);
+    connect(m_appState.get(), &session::AppState::searchRequested, this, &AppRoot::raise);
     connect(m_trayMenu.get(), &shell::TrayMenuModel::quitRequested, this, &AppRoot::quit);
     if (m_options.tray && integration::TrayIcon::available()) {
         m_tray = std::make_unique<integration::TrayIcon>(

@@ -261,6 +261,15 @@ void IntentsAdaptor::Open(const QString& identifier, const QDBusMessage& message
     });
 }
 
+void IntentsAdaptor::ShowSearch(const QString& text, const QDBusMessage& message)
+{
+    respond(message, [this, text]() -> QVariantList {
+        checkText(text, QStringLiteral("search text"));
+        signedIn().showSearch(text);
+        return {};
+    });
+}
+
 void IntentsAdaptor::LoadEqualizerPreset(const QString& preset, const QDBusMessage& message)
 {
     respond(message, [this, preset]() -> QVariantList {

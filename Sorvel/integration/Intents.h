@@ -55,6 +55,8 @@ public slots:
     QList<QVariantMap> Search(const QString& kind, const QString& text, const QDBusMessage& message);
     /// Opens a search result's page ("album:<id>", "track:<id>:<album id>", "artist:<id>", "playlist:<id>").
     void Open(const QString& identifier, const QDBusMessage& message);
+    /// Brings the window forward with `text` in the search field of the section on screen.
+    void ShowSearch(const QString& text, const QDBusMessage& message);
     /// Stores a preset's gains (by its id, else its name) as the equaliser's and plays through them.
     void LoadEqualizerPreset(const QString& preset, const QDBusMessage& message);
     /// Switches to a stored alternate address of the account (its entity id), or back to the address

@@ -186,6 +186,9 @@ public:
     /// now-playing sheets and hands the destination to the navigator. False, navigating nowhere, for an
     /// identifier that does not decode (logged and reported) and for a track without its album.
     bool handleSpotlightSearch(const QString& uniqueIdentifier);
+    /// Shows the window with `text` in the search field of the section on screen (the desktop search's
+    /// "more results").
+    void showSearch(const QString& text) { emit searchRequested(text); }
     /// The window's navigation, and where decoding failures are reported (both may be empty).
     void setSpotlightHandlers(std::function<void(const SpotlightDestination&)> navigate,
                               std::function<void(const std::exception&)> reportError);
@@ -246,6 +249,8 @@ signals:
     void showNowPlayingSheetChanged();
     void showAddToPlaylistSheetForTrackChanged();
     void showTrackInfoSheetChanged();
+    /// showSearch(): the window comes forward and its section's search field takes the text.
+    void searchRequested(const QString& text);
 
 private:
     QCoro::Task<std::optional<client::Credentials>> readCredentials();

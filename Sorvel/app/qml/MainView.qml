@@ -34,6 +34,12 @@ Item {
         SearchSuggestions {}
     }
 
+    // The desktop search's "more results": the terms go to the search field of the section on screen.
+    Connections {
+        target: root.appState
+        function onSearchRequested(text) { sections.searchFor(text) }
+    }
+
     SyncStatusLabelModel {
         id: syncStatus
         syncTypeJson: root.appState.sessionState ? root.appState.sessionState.syncManager.syncTypeJson : ""
@@ -80,6 +86,7 @@ Item {
             }
 
             SectionsView {
+                id: sections
                 objectName: "sections"
                 SplitView.fillWidth: true
                 SplitView.minimumWidth: 360

@@ -19,6 +19,8 @@
 #include <QProcessEnvironment>
 #include <QTest>
 
+#include <functional>
+
 using namespace sorvel;
 using namespace sorvel::app;
 
@@ -120,6 +122,31 @@ TEST_F(WindowTest, WhilePlayingSpaceTypesASpaceInTheSearchFieldInsteadOfPausing)
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("a b"));
     playback.waitForCommands();
     EXPECT_NE(playback.playbackStatus(), player::PlaybackStatus::Paused) << "Space went to the field, not to Pause";
+}
+
+TEST_F(WindowTest, ASearchFromTheDesktopFillsTheSearchFieldOnScreen)
+{
+    auto* gate = openSignedIn();
+    ASSERT_TRUE(gate);
+    ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+    QSignalSpy raised{root.get(), &AppRoot::raised};
+    root->appState().showSearch(QStringLiteral("harbour"));
+    EXPECT_EQ(raised.count(), 1);
+    QQuickItem* field = nullptr;
+    // The section on screen's field, the one that has the focus now.
+    std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+        if (item->objectName() == QLatin1String("searchField") && item->hasActiveFocus())
+            field = item;
+        for (QQuickItem* child : item->childItems())
+            visit(child);
+    };
+    visit(window->contentItem());
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("harbour"));
+    EXPECT_TRUE(field->hasActiveFocus());
+    // Typing goes on from the end of the terms.
+    QTest::keyClick(window, Qt::Key_S);
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("harbours"));
 }
 
 TEST_F(WindowTest, SettingsOpenOnGeneralOnceAndCloseWithTheSession)

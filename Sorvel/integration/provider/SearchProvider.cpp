@@ -208,20 +208,28 @@ void SearchProvider::open(const QString& uid)
     });
 }
 
-void SearchProvider::launchSearch(const QStringList&)
+void SearchProvider::launchSearch(const QStringList& terms)
 {
     touch();
-    // The window comes forward; it has no way yet to take the terms into its search field.
+    // The window comes forward with the terms in its search field; a signed-out window only comes forward.
     auto message = QDBusMessage::createMethodCall(m_options.appBusName, m_options.appObjectPath,
-                                                  QStringLiteral("dev.vanto.Sorvel"), QStringLiteral("Raise"));
+                                                  QStringLiteral("dev.vanto.Sorvel.Intents1"), QStringLiteral("ShowSearch"));
+    message << terms.join(u' ').left(200);
     message.setAutoStartService(false);
     auto* watcher = new QDBusPendingCallWatcher{QDBusConnection::sessionBus().asyncCall(message), this};
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher] {
         watcher->deleteLater();
         const QString error = watcher->reply().errorName();
         if (error == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
-            || error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+            || error == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner")) {
             QProcess::startDetached(m_options.appExecutable, {});
+        } else if (!error.isEmpty()) {
+            // Signed out, say: the window still comes forward.
+            auto raise = QDBusMessage::createMethodCall(m_options.appBusName, m_options.appObjectPath,
+                                                        QStringLiteral("dev.vanto.Sorvel"), QStringLiteral("Raise"));
+            raise.setAutoStartService(false);
+            QDBusConnection::sessionBus().call(raise, QDBus::NoBlock);
+        }
     });
 }
 

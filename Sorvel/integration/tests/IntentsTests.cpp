@@ -203,6 +203,8 @@ TEST_F(IntentsTest, FailuresAreTheirOwnErrorsAndPlayNothing)
         {"PlayPlaylist", {QStringLiteral("   "), true}, errors::invalidArgument},
         {"PlayArtist", {QString(IntentsAdaptor::kMaxArgumentLength + 1, QLatin1Char('a')), false}, errors::invalidArgument},
         {"ShuffleDownloads", {}, errors::nothingToPlay},   // nothing is downloaded
+        {"ShowSearch", {QStringLiteral(" ")}, errors::invalidArgument},
+        {"ShowSearch", {QString(IntentsAdaptor::kMaxArgumentLength + 1, QLatin1Char('a'))}, errors::invalidArgument},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.arguments.value(0).toString().left(20).toStdString());
@@ -221,7 +223,7 @@ TEST_F(IntentsTest, SignedOutEveryMethodFailsWithNotSignedIn)
     const std::pair<const char*, QVariantList> calls[] = {
         {"PlayAlbum", {QStringLiteral("a"), false}}, {"PlayArtist", {QStringLiteral("a"), true}},
         {"PlayPlaylist", {QStringLiteral("a"), false}}, {"ShuffleAll", {}}, {"ShuffleFavorites", {}},
-        {"ShuffleDownloads", {}}, {"CurrentTrack", {}},
+        {"ShuffleDownloads", {}}, {"CurrentTrack", {}}, {"ShowSearch", {QStringLiteral("harbour")}},
     };
     for (const auto& [method, arguments] : calls) {
         SCOPED_TRACE(method);
@@ -229,6 +231,16 @@ TEST_F(IntentsTest, SignedOutEveryMethodFailsWithNotSignedIn)
         EXPECT_EQ(reply.errorName(), errors::notSignedIn);
         EXPECT_EQ(reply.errorMessage(), QStringLiteral("Not signed in"));
     }
+}
+
+TEST_F(IntentsTest, ShowSearchHandsTheTextToTheWindow)
+{
+    signIn();
+    QSignalSpy requested{app.get(), &session::AppState::searchRequested};
+    const auto reply = call(QStringLiteral("ShowSearch"), {QStringLiteral("Béat 50%")});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    ASSERT_EQ(requested.count(), 1);
+    EXPECT_EQ(requested.first().first().toString(), QStringLiteral("Béat 50%"));
 }
 
 TEST_F(IntentsTest, CurrentTrackIsThePlayingTracksEntity)

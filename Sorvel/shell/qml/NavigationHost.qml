@@ -38,6 +38,7 @@ Item {
     onCurrentChanged: if (current) shownOnce = true
 
     function back() { host.stack.pop() }
+    function searchFor(text) { toolbar.searchFor(text) }
 
     function mirror() {
         pages.clear(StackView.Immediate)

@@ -32,6 +32,13 @@ ToolBar {
         field.forceActiveFocus(Qt.ShortcutFocusReason)
         field.selectAll()
     }
+    /// Puts `text` in the search field (its suggestions follow) and the focus there.
+    function searchFor(text) {
+        bar.suggestionsDismissed = false
+        search.text = text
+        field.forceActiveFocus(Qt.OtherFocusReason)
+        field.cursorPosition = field.length
+    }
 
     implicitHeight: 44
     leftPadding: 8

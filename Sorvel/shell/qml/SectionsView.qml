@@ -25,12 +25,20 @@ Item {
     /// The queue button: the window shows or hides the up-next pane.
     signal queueToggled()
 
+    /// Puts `text` in the search field of the section on screen.
+    function searchFor(text) {
+        const host = hosts.itemAt(layout.currentIndex)
+        if (host)
+            host.searchFor(text)
+    }
+
     StackLayout {
         id: layout
         anchors.fill: parent
         currentIndex: root.routes.selectedStackIndex
 
         Repeater {
+            id: hosts
             model: RouteManager.StackCount
             NavigationHost {
                 id: host
