@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
 import Sorvel.Library
-import BlurhashImage
+import Sorvel.Tracks
 
 // The Playlists screen: every playlist by sort name with its artwork and number of songs; a row opens
 // the playlist. Empty playlists are listed unless the menu hides them.
@@ -83,12 +83,13 @@ Control {
 
                 contentItem: RowLayout {
                     spacing: 12
-                    BlurhashImage {
+                    RoundedCover {
                         Layout.preferredWidth: 40
                         Layout.preferredHeight: 40
+                        radius: 4
+                        cornerColor: screen.palette.base
                         source: row.artworkSource
                         blurhash: row.blurhash
-                        clip: true
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
