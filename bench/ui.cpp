@@ -80,7 +80,23 @@ double residentMegabytes(qint64 pid)
     return -1;
 }
 
-/// The signed-in window over the synced library, Home shown; then the Albums section is selected and
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+/// Runs the event loop for `ms` (a benchmark's measuring span, not a wait for a state).
+void runFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+/// The signed-in window over the synced library, Home shown and settled; then the Albums section is selected and
 /// the time to the first frame showing its filled grid is taken. -1 when it never showed.
 qint64 albumsFirstFrameMs()
 {
@@ -104,6 +120,8 @@ qint64 albumsFirstFrameMs()
     };
     if (!app::tools::waitUntil(window, SIGNAL(frameSwapped()), [&] { return shown("mainView") != nullptr; }))
         return -1;
+    // Home's own loading is done before the click, as when a person opens the window and then Albums.
+    runFor(2000);
 
     QElapsedTimer clock;
     clock.start();
@@ -243,22 +261,6 @@ void songsFigures()
     std::fflush(stdout);
     playback.yield(playback::PlayerCommand::pause());
     playback.waitForCommands();
-}
-
-double processCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-/// Runs the event loop for `ms` (a benchmark's measuring span, not a wait for a state).
-void runFor(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
 }
 
 /// The figures of playback in the app's window, in this (fresh) process over the synced library and
