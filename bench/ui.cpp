@@ -192,7 +192,8 @@ void songsFigures()
         QQuickItem* view = shown("songsView");
         songs = view ? view->property("model").value<tracks::SongsTableModel*>() : nullptr;
         table = view ? app::tools::findItem(view, QLatin1String("songsTable")) : nullptr;
-        return songs && songs->rowCount() == 100000 && table && table->property("rows").toInt() == 100000;
+        // The table's first rows are on screen (the rest of the 100,000 follow in the background).
+        return songs && songs->rowCount() > 0 && table && table->property("rows").toInt() > 0 && songs->isLoaded();
     };
     QElapsedTimer clock;
     clock.start();
@@ -205,10 +206,17 @@ void songsFigures()
     qint64 worst = -1;
     for (const auto order : {model::SortOrder::AlbumArtist, model::SortOrder::ReleaseYear, model::SortOrder::DateAdded,
                              model::SortOrder::PlayCount, model::SortOrder::SortName, model::SortOrder::AlbumName}) {
+        // From the whole list in the order before, read and shown.
+        while (songs->rowCount() < 100000) {
+            QSignalSpy whole{songs, SIGNAL(rowsRefreshed())};
+            if (!whole.wait(30000))
+                break;
+        }
         QSignalSpy refreshed{songs, SIGNAL(rowsRefreshed())};
         clock.restart();
         settings.setValue(model::keys::songsSortOrder, order);
         const qint64 ms = nextFrameWhere([&] { return refreshed.count() > 0 && songs->sortOrder() == model::toRaw(order); }, clock);
+        std::fprintf(stderr, "resort %s: %lld ms\n", qPrintable(model::toRaw(order)), static_cast<long long>(ms));
         worst = ms < 0 || worst < 0 ? std::max(worst, ms) : std::max(worst, ms);
         if (ms < 0)
             break;

@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QLocale>
 
+#include <utility>
+
 #include <SQLiteCpp/Statement.h>
 
 namespace sorvel::tracks {
@@ -37,7 +39,7 @@ QString columnOrderBy(const QString& column)
 }
 
 /// The rows of the songs table, read on the reader thread: one joined query.
-std::vector<SongRow> readRows(model::Store& store, const QString& orderBy, bool favoritesOnly)
+std::vector<SongRow> readRows(model::Store& store, const QString& orderBy, bool favoritesOnly, int limit)
 {
     const model::Predicate scope = model::SorvelQuery::scope(QStringLiteral("track"), model::SorvelQuery{store}.libraryIds());
     const QString sql = QStringLiteral(
@@ -45,7 +47,8 @@ std::vector<SongRow> readRows(model::Store& store, const QString& orderBy, bool 
                             "track.date_added, track.is_favorite FROM tracks AS track "
                             "LEFT JOIN albums AS album ON album.pk = track.album_id WHERE ")
                         + scope.sql + (favoritesOnly ? QStringLiteral(" AND track.is_favorite = 1") : QString{})
-                        + QStringLiteral(" ORDER BY ") + orderBy;
+                        + QStringLiteral(" ORDER BY ") + orderBy
+                        + (limit > 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString{});
     std::vector<SongRow> rows;
     SQLite::Statement s{store.database(), sql.toStdString()};
     int index = 1;
@@ -112,6 +115,7 @@ void SongsTableModel::setSortOrder(const QString& order)
     if (order == m_sortOrder)
         return;
     m_sortOrder = order;
+    m_windowFirst = true;
     emit sortOrderChanged();
     requery();
 }
@@ -121,6 +125,7 @@ void SongsTableModel::setFavoritesOnly(bool only)
     if (only == m_favoritesOnly)
         return;
     m_favoritesOnly = only;
+    m_windowFirst = true;
     emit favoritesOnlyChanged();
     requery();
 }
@@ -157,24 +162,30 @@ void SongsTableModel::setSortColumn(const QString& column)
     if (column == m_sortColumn)
         return;
     m_sortColumn = column;
+    m_windowFirst = true;
     emit sortColumnChanged();
     requery();
 }
 
 void SongsTableModel::requery()
 {
+    // After a new order or filter the first window is read alone and shown, then the whole list.
+    const bool windowFirst = std::exchange(m_windowFirst, false);
     read(
-        [orderBy = orderBy(), favorites = m_favoritesOnly](model::Store& store) {
+        [orderBy = orderBy(), favorites = m_favoritesOnly, limit = windowFirst ? kFirstWindow : 0](model::Store& store) {
             try {
-                return readRows(store, orderBy, favorites);
+                return readRows(store, orderBy, favorites, limit);
             } catch (const std::exception& e) {
                 log()->error("Failed to load data, error={}", e.what());
                 return std::vector<SongRow>{};
             }
         },
-        [this](std::vector<SongRow> rows) {
+        [this, windowFirst](std::vector<SongRow> rows) {
+            const bool more = windowFirst && rows.size() == std::size_t(kFirstWindow);
             applyRowsById(m_rows, std::move(rows), *this);
             rowsApplied();
+            if (more)
+                requery();
         });
 }
 

@@ -41,6 +41,8 @@ class SongsTableModel : public TrackTableModel {
     Q_PROPERTY(bool favoritesOnly READ favoritesOnly WRITE setFavoritesOnly NOTIFY favoritesOnlyChanged)
 public:
     enum Column { Marker, Title, Artists, Album, Duration, DateAdded, Favorite, ColumnCount };
+    /// Rows read first after a new order, so the table shows at once over a large library.
+    static constexpr int kFirstWindow = 200;
     Q_ENUM(Column)
 
     /// The column ids header clicks report and the log names.
@@ -90,6 +92,7 @@ private:
     QString m_sortColumn = QStringLiteral("title");
     QString m_sortOrder;
     bool m_favoritesOnly = false;
+    bool m_windowFirst = true;   // the next read starts with the first window
     std::vector<SongRow> m_rows;
 };
 

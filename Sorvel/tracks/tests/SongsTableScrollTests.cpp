@@ -64,7 +64,9 @@ protected:
         blurhashimage::installIconTheme();
         QSignalSpy refreshed{&songs, &SongsTableModel::rowsRefreshed};
         songs.setPersistence(fixture->persistence.get());
-        ASSERT_TRUE(refreshed.wait(60'000));
+        // The first window, then the whole list.
+        while (songs.rowCount() < kSongs)
+            ASSERT_TRUE(refreshed.wait(60'000));
         ASSERT_EQ(songs.rowCount(), kSongs);
         engine.addImportPath(QStringLiteral("qrc:/"));
         QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError>& warnings) {
