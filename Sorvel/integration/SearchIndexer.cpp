@@ -8,6 +8,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <chrono>
 
@@ -81,7 +82,15 @@ void SearchIndexer::start()
     m_watcher.setFuture(QtConcurrent::run(&m_pool, [connection, libraries]() -> qint64 {
         const auto began = std::chrono::steady_clock::now();
         try {
-            const auto result = model::search_index::rebuild(connection->database(), libraries);
+            // A sync or refresh that changed nothing the index holds leaves it as it is.
+            const auto rebuilt = model::search_index::rebuildIfChanged(connection->database(), libraries);
+            if (!rebuilt) {
+                SQLite::Statement count{connection->database(), "SELECT count(*) FROM search_items"};
+                const qint64 items = count.executeStep() ? count.getColumn(0).getInt64() : 0;
+                indexLog()->info("the index of {} items is current", items);
+                return items;
+            }
+            const auto& result = *rebuilt;
             for (const QString& id : result.skippedIds.mid(0, 10))
                 indexLog()->warn("an id that cannot stand in a search identifier was left out: {}", log::str(id));
             if (result.skippedIds.size() > 10)

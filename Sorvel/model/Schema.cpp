@@ -361,7 +361,13 @@ CREATE VIRTUAL TABLE search_index USING fts5(
 )sql";
 
 
-constexpr std::array kMigrations{kVersion1, kVersion2, kVersion3, kVersion4, kVersion5};
+// What the search index was last built from (a fingerprint of the indexed rows and the enabled
+// libraries), written with the index: an unchanged store is not indexed again.
+constexpr const char* kVersion6 = R"sql(
+CREATE TABLE search_index_state (fingerprint TEXT NOT NULL);
+)sql";
+
+constexpr std::array kMigrations{kVersion1, kVersion2, kVersion3, kVersion4, kVersion5, kVersion6};
 
 void foldFunction(sqlite3_context* context, int, sqlite3_value** values)
 {

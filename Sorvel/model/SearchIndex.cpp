@@ -281,19 +281,65 @@ bool isIndexableId(const QString& id)
     return true;
 }
 
-RebuildResult rebuild(SQLite::Database& db, const QStringList& enabledLibraryIds)
+namespace {
+
+// Counts and sums of what the index is made of: the sync's row hashes (a row the server changed gets a
+// new one), the local favourites and plays, the playlists' names and tags, and the enabled libraries.
+// Sums are taken modulo a prime so that they stay integers.
+std::string fingerprint(SQLite::Database& db, const std::string& scope)
+{
+    SQLite::Statement s{db, R"sql(
+SELECT (SELECT count(*) || ',' || total(coalesce(sync_hash % 1000000007, -7)) FROM artists)
+    || '|' || (SELECT count(*) || ',' || total(coalesce(sync_hash % 1000000007, -7)) || ',' || total(is_favorite)
+               FROM albums)
+    || '|' || (SELECT count(*) || ',' || total(coalesce(sync_hash % 1000000007, -7)) || ',' || total(is_favorite)
+               || ',' || total(play_count) FROM tracks)
+    || '|' || (SELECT count(*) || ',' || coalesce(group_concat(entry, ';'), '')
+               FROM (SELECT id || '=' || coalesce(name, '') || '=' || coalesce(primary_image_tag, '') AS entry
+                     FROM playlists ORDER BY id))
+    || '|' || ?)sql"};
+    s.bind(1, scope);
+    return s.executeStep() ? s.getColumn(0).getString() : std::string{};
+}
+
+RebuildResult rebuildIn(SQLite::Database& db, const std::string& scope, const std::string& print)
 {
     RebuildResult result;
-    const std::string scope = jsonArray(enabledLibraryIds);
-    SQLite::Transaction transaction{db, SQLite::TransactionBehavior::IMMEDIATE};
     db.exec("DELETE FROM search_items; INSERT INTO search_index (search_index) VALUES ('delete-all');");
     Writer writer{db};
     indexAlbums(db, scope, writer, result);
     indexArtists(db, scope, writer, result);
     indexTracks(db, scope, writer, result);
     indexPlaylists(db, writer, result);
-    transaction.commit();
+    db.exec("DELETE FROM search_index_state");
+    SQLite::Statement state{db, "INSERT INTO search_index_state (fingerprint) VALUES (?)"};
+    state.bind(1, print);
+    state.exec();
     result.items = writer.count();
+    return result;
+}
+
+} // namespace
+
+RebuildResult rebuild(SQLite::Database& db, const QStringList& enabledLibraryIds)
+{
+    const std::string scope = jsonArray(enabledLibraryIds);
+    SQLite::Transaction transaction{db, SQLite::TransactionBehavior::IMMEDIATE};
+    auto result = rebuildIn(db, scope, fingerprint(db, scope));
+    transaction.commit();
+    return result;
+}
+
+std::optional<RebuildResult> rebuildIfChanged(SQLite::Database& db, const QStringList& enabledLibraryIds)
+{
+    const std::string scope = jsonArray(enabledLibraryIds);
+    SQLite::Transaction transaction{db, SQLite::TransactionBehavior::IMMEDIATE};
+    const std::string print = fingerprint(db, scope);
+    SQLite::Statement stored{db, "SELECT fingerprint FROM search_index_state"};
+    if (stored.executeStep() && stored.getColumn(0).getString() == print)
+        return std::nullopt;   // the transaction rolls back: nothing was written
+    auto result = rebuildIn(db, scope, print);
+    transaction.commit();
     return result;
 }
 

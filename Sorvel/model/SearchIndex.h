@@ -47,6 +47,9 @@ bool isIndexableId(const QString& id);
 /// libraries `enabledLibraryIds`, and every playlist. One transaction on `db` (a worker's own
 /// connection); throws SQLite::Exception when the store fails, leaving the old index.
 RebuildResult rebuild(SQLite::Database& db, const QStringList& enabledLibraryIds);
+/// The same, unless the indexed rows and the enabled libraries are what the index was last built from
+/// (then none, and nothing is written). What a local favourite or play changes counts too.
+std::optional<RebuildResult> rebuildIfChanged(SQLite::Database& db, const QStringList& enabledLibraryIds);
 
 /// Text at most this long is searched; longer text finds nothing.
 inline constexpr int kMaxQueryLength = 200;

@@ -400,6 +400,7 @@ void Store::deleteAll()
                    "DELETE FROM genres;"
                    "DELETE FROM libraries;"
                    "DELETE FROM search_items;"
+                   "DELETE FROM search_index_state;"
                    "INSERT INTO search_index (search_index) VALUES ('delete-all');");
         resetStatements();
         transaction.commit();

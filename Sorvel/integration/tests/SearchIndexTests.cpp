@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -187,6 +189,44 @@ TEST_F(SearchIndexTest, WithoutLibrariesOnlyPlaylistsAndAfterSignOutNothing)
     persistence->deleteAll();
     EXPECT_TRUE(allUids().isEmpty());
     EXPECT_TRUE(search::query(db(), {QStringLiteral("blue")}).isEmpty());
+}
+
+TEST_F(SearchIndexTest, AnUnchangedStoreIsNotIndexedAgain)
+{
+    const QStringList l1{QStringLiteral("L1")};
+    ASSERT_TRUE(search::rebuildIfChanged(db(), l1));
+    EXPECT_FALSE(search::rebuildIfChanged(db(), l1));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // What the server sends again unchanged is no change.
+    store().upsertAlbums(QStringLiteral("L1"), {album(QStringLiteral("A3"), QStringLiteral("Green Blues"), std::nullopt)}, now);
+    EXPECT_FALSE(search::rebuildIfChanged(db(), l1));
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QStringList libraries;
+    } cases[] = {
+        {"an album the server renamed",
+         [&] { store().upsertAlbums(QStringLiteral("L1"), {album(QStringLiteral("A3"), QStringLiteral("Green"), std::nullopt)}, now); },
+         l1},
+        {"a local favourite", [&] { store().setFavorite(model::Entity::Track, QStringLiteral("T3"), true, now); }, l1},
+        {"a renamed playlist",
+         [&] { store().replacePlaylist({QStringLiteral("P1"), QStringLiteral("Named"), {}, {}, QStringLiteral("tagP1"), {}}, {}, now); },
+         l1},
+        {"another library enabled", [] {}, {QStringLiteral("L1"), QStringLiteral("L2")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_TRUE(search::rebuildIfChanged(db(), c.libraries));
+        EXPECT_FALSE(search::rebuildIfChanged(db(), c.libraries));
+    }
+    EXPECT_EQ(item(QStringLiteral("album:A3")).title, QStringLiteral("Green"));
+    EXPECT_EQ(item(QStringLiteral("playlist:P1")).title, QStringLiteral("Named"));
+
+    // After sign-out the next sync's index is built again, whatever it holds.
+    persistence->deleteAll();
+    EXPECT_TRUE(search::rebuildIfChanged(db(), l1));
 }
 
 TEST_F(SearchIndexTest, TermsArePrefixesAllRequiredFavouritesFirst)
