@@ -164,7 +164,8 @@ FocusScope {
                 objectName: "nowPlayingMarker"
                 anchors.centerIn: parent
                 visible: cell.column === 0 && cell.marker !== ""
-                name: cell.marker === "playing" ? "audio-volume-medium" : "audio-volume-muted"
+                // A paused track shows the pause sign: a crossed-out speaker would read as muted.
+                name: cell.marker === "playing" ? "audio-volume-medium" : "media-playback-pause"
                 sourceSize.width: 16
                 sourceSize.height: 16
                 color: cell.selected ? view.palette.highlightedText : view.palette.highlight
