@@ -62,6 +62,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <random>
 
 using namespace sorvel;
@@ -88,6 +89,43 @@ double processCpuSeconds()
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
+/// The app's window over the synced library and its stored session, as a start makes it: 1280 × 800,
+/// shown, the session restored. The engine goes before the app, as in the app itself.
+class AppWindow {
+public:
+    model::PersistenceManager persistence{model::PersistenceManager::defaultPath()};
+    model::Settings settings{model::Settings::defaultPath()};
+
+    /// False when the window could not be loaded.
+    bool open()
+    {
+        auto environment = session::AppStateEnvironment::standard(persistence, settings);
+        environment.session.publishMpris = false;
+        environment.session.audioOutput = QStringLiteral("null");
+        m_root.emplace(environment, app::AppRoot::Options{false});
+        m_engine.emplace();
+        if (!m_root->load(*m_engine))
+            return false;
+        QQuickWindow* window = m_root->window();
+        window->resize(1280, 800);
+        window->show();
+        m_root->setReady();
+        QCoro::waitFor(m_root->appState().start());
+        return true;
+    }
+    app::AppRoot& root() { return *m_root; }
+    /// The item named `name` when it is visible, else null.
+    QQuickItem* shown(const char* name) const
+    {
+        QQuickItem* item = app::tools::findItem(m_root->window()->contentItem(), QLatin1String(name));
+        return item && item->isVisible() ? item : nullptr;
+    }
+
+private:
+    std::optional<app::AppRoot> m_root;
+    std::optional<QQmlApplicationEngine> m_engine;
+};
+
 /// Runs the event loop for `ms` (a benchmark's measuring span, not a wait for a state).
 void runFor(int ms)
 {
@@ -100,24 +138,12 @@ void runFor(int ms)
 /// the time to the first frame showing its filled grid is taken. -1 when it never showed.
 qint64 albumsFirstFrameMs()
 {
-    model::PersistenceManager persistence{model::PersistenceManager::defaultPath()};
-    model::Settings settings{model::Settings::defaultPath()};
-    auto environment = session::AppStateEnvironment::standard(persistence, settings);
-    environment.session.publishMpris = false;
-    environment.session.audioOutput = QStringLiteral("null");
-    app::AppRoot root{environment, app::AppRoot::Options{false}};
-    QQmlApplicationEngine engine;
-    if (!root.load(engine))
+    AppWindow opened;
+    if (!opened.open())
         return -1;
+    app::AppRoot& root = opened.root();
     QQuickWindow* window = root.window();
-    window->resize(1280, 800);
-    window->show();
-    root.setReady();
-    QCoro::waitFor(root.appState().start());
-    const auto shown = [&](const char* name) {
-        QQuickItem* item = app::tools::findItem(window->contentItem(), QLatin1String(name));
-        return item && item->isVisible() ? item : nullptr;
-    };
+    const auto shown = [&](const char* name) { return opened.shown(name); };
     if (!app::tools::waitUntil(window, SIGNAL(frameSwapped()), [&] { return shown("mainView") != nullptr; }))
         return -1;
     // Home's own loading is done before the click, as when a person opens the window and then Albums.
@@ -154,25 +180,15 @@ qint64 albumsFirstFrameMs()
 ///   activate_to_audio_stream_ms the same for a song streamed from the loopback test server.
 void songsFigures()
 {
-    model::PersistenceManager persistence{model::PersistenceManager::defaultPath()};
-    model::Settings settings{model::Settings::defaultPath()};
-    auto environment = session::AppStateEnvironment::standard(persistence, settings);
-    environment.session.publishMpris = false;
-    environment.session.audioOutput = QStringLiteral("null");
-    app::AppRoot root{environment, app::AppRoot::Options{false}};
-    QQmlApplicationEngine engine;
-    if (!root.load(engine))
+    AppWindow opened;
+    if (!opened.open())
         return;
+    auto& persistence = opened.persistence;
+    auto& settings = opened.settings;
+    app::AppRoot& root = opened.root();
     QQuickWindow* window = root.window();
-    window->resize(1280, 800);
-    window->show();
-    root.setReady();
-    QCoro::waitFor(root.appState().start());
     auto* session = root.appState().sessionState();
-    const auto shown = [&](const char* name) {
-        QQuickItem* item = app::tools::findItem(window->contentItem(), QLatin1String(name));
-        return item && item->isVisible() ? item : nullptr;
-    };
+    const auto shown = [&](const char* name) { return opened.shown(name); };
     if (!session || !app::tools::waitUntil(window, SIGNAL(frameSwapped()), [&] { return shown("mainView") != nullptr; }))
         return;
     const auto nextFrameWhere = [&](const std::function<bool()>& done, const QElapsedTimer& clock) -> qint64 {
@@ -275,25 +291,14 @@ void songsFigures()
 /// the stored session: the inspector over a 100,000-item queue, paused CPU, playing memory.
 int playingFigures()
 {
-    model::PersistenceManager persistence{model::PersistenceManager::defaultPath()};
-    model::Settings settings{model::Settings::defaultPath()};
-    auto environment = session::AppStateEnvironment::standard(persistence, settings);
-    environment.session.publishMpris = false;
-    environment.session.audioOutput = QStringLiteral("null");
-    app::AppRoot root{environment, app::AppRoot::Options{false}};
-    QQmlApplicationEngine engine;
-    if (!root.load(engine))
+    AppWindow opened;
+    if (!opened.open())
         return 1;
+    auto& persistence = opened.persistence;
+    app::AppRoot& root = opened.root();
     QQuickWindow* window = root.window();
-    window->resize(1280, 800);
-    window->show();
-    root.setReady();
-    QCoro::waitFor(root.appState().start());
     auto* session = root.appState().sessionState();
-    const auto shown = [&](const char* name) {
-        QQuickItem* item = app::tools::findItem(window->contentItem(), QLatin1String(name));
-        return item && item->isVisible() ? item : nullptr;
-    };
+    const auto shown = [&](const char* name) { return opened.shown(name); };
     if (!session || !app::tools::waitUntil(window, SIGNAL(frameSwapped()), [&] { return shown("mainView") != nullptr; })) {
         std::fprintf(stderr, "the signed-in window did not appear\n");
         return 1;
@@ -391,26 +396,14 @@ bool addHistory(model::Store& store)
 /// new sections filled is taken, the median of three. -1 when they never showed.
 qint64 homeFirstFrameMs()
 {
-    model::PersistenceManager persistence{model::PersistenceManager::defaultPath()};
-    model::Settings settings{model::Settings::defaultPath()};
-    if (!addHistory(persistence.store()))
+    AppWindow opened;
+    if (!addHistory(opened.persistence.store()))
         return -1;
-    auto environment = session::AppStateEnvironment::standard(persistence, settings);
-    environment.session.publishMpris = false;
-    environment.session.audioOutput = QStringLiteral("null");
-    app::AppRoot root{environment, app::AppRoot::Options{false}};
-    QQmlApplicationEngine engine;
-    if (!root.load(engine))
+    if (!opened.open())
         return -1;
+    app::AppRoot& root = opened.root();
     QQuickWindow* window = root.window();
-    window->resize(1280, 800);
-    window->show();
-    root.setReady();
-    QCoro::waitFor(root.appState().start());
-    const auto shown = [&](const char* name) {
-        QQuickItem* item = app::tools::findItem(window->contentItem(), QLatin1String(name));
-        return item && item->isVisible() ? item : nullptr;
-    };
+    const auto shown = [&](const char* name) { return opened.shown(name); };
     const auto filled = [&](QQuickItem* before) {
         QQuickItem* flick = shown("homeFlickable");
         QQuickItem* recent = shown("recentlyAddedStrip");

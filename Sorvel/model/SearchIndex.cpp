@@ -120,6 +120,25 @@ std::optional<QString> checkedId(const std::optional<QString>& id, RebuildResult
     return id;
 }
 
+// An item of `kind` for the server id `id`; its uid is "<kind>:<key>", the key being the id unless given.
+Item itemOf(const QString& kind, const QString& id, const QString& key = {})
+{
+    Item item;
+    item.uid = kind + QLatin1Char(':') + (key.isEmpty() ? id : key);
+    item.kind = kind;
+    item.itemId = id;
+    return item;
+}
+
+// The item shows the primary image of `imageItemId` when that image has a tag.
+void showImage(Item& item, const std::optional<QString>& imageItemId, const std::optional<QString>& tag)
+{
+    if (!tag)
+        return;
+    item.imageItemId = imageItemId;
+    item.imageTag = tag;
+}
+
 void indexAlbums(SQLite::Database& db, const std::string& scope, Writer& writer, RebuildResult& result)
 {
     SQLite::Statement s{db, std::string{"SELECT album.id, album.name, artist.name, artist.id, album.date_added, "
@@ -131,10 +150,7 @@ void indexAlbums(SQLite::Database& db, const std::string& scope, Writer& writer,
         const auto id = checkedId(text(s.getColumn(0)), result);
         if (!id)
             continue;
-        Item item;
-        item.uid = QStringLiteral("album:") + *id;
-        item.kind = QStringLiteral("album");
-        item.itemId = *id;
+        Item item = itemOf(QStringLiteral("album"), *id);
         item.title = *text(s.getColumn(1));
         item.description = QStringLiteral("Album");
         item.keywords = {QStringLiteral("album"), QStringLiteral("music")};
@@ -144,10 +160,7 @@ void indexAlbums(SQLite::Database& db, const std::string& scope, Writer& writer,
             item.relatedUid = QStringLiteral("artist:") + *artistId;
         item.addedDate = number(s.getColumn(4));
         item.rankingHint = s.getColumn(5).getInt() ? 10 : 1;
-        if (const auto tag = text(s.getColumn(6))) {
-            item.imageItemId = id;
-            item.imageTag = tag;
-        }
+        showImage(item, id, text(s.getColumn(6)));
         writer.add(item);
     }
 }
@@ -163,18 +176,12 @@ void indexArtists(SQLite::Database& db, const std::string& scope, Writer& writer
         const auto id = checkedId(text(s.getColumn(0)), result);
         if (!id)
             continue;
-        Item item;
-        item.uid = QStringLiteral("artist:") + *id;
-        item.kind = QStringLiteral("artist");
-        item.itemId = *id;
+        Item item = itemOf(QStringLiteral("artist"), *id);
         item.title = *text(s.getColumn(1));
         item.description = QStringLiteral("Artist");
         item.keywords = {QStringLiteral("artist"), QStringLiteral("music")};
         item.artist = item.title;
-        if (const auto tag = text(s.getColumn(2))) {
-            item.imageItemId = id;
-            item.imageTag = tag;
-        }
+        showImage(item, id, text(s.getColumn(2)));
         writer.add(item);
     }
 }
@@ -202,10 +209,7 @@ void indexTracks(SQLite::Database& db, const std::string& scope, Writer& writer,
         const auto albumId = checkedId(rawAlbumId, result);
         if (rawAlbumId && !albumId)
             continue;   // its identifier could not be decoded again
-        Item item;
-        item.uid = QStringLiteral("track:") + *id + QLatin1Char(':') + albumId.value_or(QString{});
-        item.kind = QStringLiteral("track");
-        item.itemId = *id;
+        Item item = itemOf(QStringLiteral("track"), *id, *id + QLatin1Char(':') + albumId.value_or(QString{}));
         item.title = text(s.getColumn(1)).value_or(QStringLiteral("Untitled"));
         item.keywords = {QStringLiteral("song"), QStringLiteral("track"), QStringLiteral("music")};
         item.album = text(s.getColumn(3)).value_or(QStringLiteral("Untitled album"));
@@ -219,10 +223,7 @@ void indexTracks(SQLite::Database& db, const std::string& scope, Writer& writer,
             item.trackNumber = index;
         if (albumId) {
             item.relatedUid = QStringLiteral("album:") + *albumId;
-            if (const auto tag = text(s.getColumn(10))) {
-                item.imageItemId = albumId;
-                item.imageTag = tag;
-            }
+            showImage(item, albumId, text(s.getColumn(10)));
         }
         writer.add(item);
     }
@@ -235,18 +236,12 @@ void indexPlaylists(SQLite::Database& db, Writer& writer, RebuildResult& result)
         const auto id = checkedId(text(s.getColumn(0)), result);
         if (!id)
             continue;
-        Item item;
-        item.uid = QStringLiteral("playlist:") + *id;
-        item.kind = QStringLiteral("playlist");
-        item.itemId = *id;
+        Item item = itemOf(QStringLiteral("playlist"), *id);
         item.title = text(s.getColumn(1)).value_or(QStringLiteral("Untitled playlist"));
         item.description = QStringLiteral("Playlist");
         item.keywords = {QStringLiteral("playlist"), QStringLiteral("music")};
         item.addedDate = number(s.getColumn(2));
-        if (const auto tag = text(s.getColumn(3))) {
-            item.imageItemId = id;
-            item.imageTag = tag;
-        }
+        showImage(item, id, text(s.getColumn(3)));
         writer.add(item);
     }
 }
