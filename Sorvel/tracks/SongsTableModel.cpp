@@ -247,24 +247,35 @@ void SongsTableModel::activate(int row)
     if (!appState())
         return;
     // The tracks in table order, read as the rows were: the same scope and order.
-    model::Store& store = appState()->persistence().store();
+    model::PersistenceManager& persistence = appState()->persistence();
     const model::Predicate favorites{QStringLiteral("track.is_favorite = 1"), {}};
-    const model::FetchRequest request = model::SorvelQuery{store}.libraryScopedFetchRequest(
+    const model::FetchRequest request = model::SorvelQuery{persistence.store()}.libraryScopedFetchRequest(
         model::Entity::Track, m_favoritesOnly ? favorites : model::Predicate{}, orderBy());
-    try {
-        const auto tracks = store.fetch<model::Track>(request);
-        // The store may have moved on since the rows were read: start from the activated track's place.
-        int start = -1;
-        for (std::size_t i = 0; i < tracks.size(); ++i)
-            if (tracks[i].id && *tracks[i].id == m_rows[static_cast<std::size_t>(row)].id) {
-                start = static_cast<int>(i);
-                break;
-            }
-        if (start >= 0)
-            appState()->play(tracks, start);
-    } catch (const std::exception& e) {
-        log()->error("Failed to load data, error={}", e.what());
+    if (!m_activationReader || m_activationPersistence != &persistence) {
+        m_activationReader = std::make_unique<StoreReader>(persistence, QStringLiteral("Songs activation"));
+        m_activationPersistence = &persistence;
     }
+    const QString wanted = m_rows[static_cast<std::size_t>(row)].id;
+    m_activationReader->read(
+        this,
+        [request](model::Store& store) {
+            try {
+                return store.fetch<model::Track>(request);
+            } catch (const std::exception& e) {
+                log()->error("Failed to load data, error={}", e.what());
+                return std::vector<model::Track>{};
+            }
+        },
+        [this, wanted](std::vector<model::Track> tracks) {
+            // The store may have moved on since the rows were read: start from the activated track's place.
+            for (std::size_t i = 0; i < tracks.size(); ++i) {
+                if (tracks[i].id && *tracks[i].id == wanted) {
+                    if (appState())
+                        appState()->play(tracks, static_cast<int>(i));
+                    return;
+                }
+            }
+        });
 }
 
 QString SongsTableModel::trackIdForRow(int row) const

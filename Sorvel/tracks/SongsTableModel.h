@@ -6,6 +6,7 @@
 
 #include "Sorvel/model/Entities.h"
 #include "Sorvel/model/ValueTypes.h"
+#include "Sorvel/tracks/StoreReader.h"
 #include "Sorvel/tracks/TrackTableModel.h"
 
 #include <QStringList>
@@ -94,6 +95,10 @@ private:
     bool m_favoritesOnly = false;
     bool m_windowFirst = true;   // the next read starts with the first window
     std::vector<SongRow> m_rows;
+    // An activation reads the whole list of tracks to hand over: off the GUI thread, on its own thread
+    // and connection, so that row reads and activations never drop each other's results.
+    std::unique_ptr<StoreReader> m_activationReader;
+    model::PersistenceManager* m_activationPersistence = nullptr;
 };
 
 } // namespace sorvel::tracks
