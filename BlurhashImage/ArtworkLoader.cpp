@@ -96,7 +96,9 @@ QCoro::Task<> ArtworkLoader::run(quint64 ticket, ArtworkSource source, QSize req
     }
     QImage image;
     if (bytes) {
-        QFuture<QImage> decoded = QtConcurrent::run(&ArtworkLoader::decodeScaled, *bytes, requestedSize);
+        QFuture<QImage> decoded = QtConcurrent::run([bytes = std::move(*bytes), requestedSize, shape = source.shape] {
+            return shaped(decodeScaled(bytes, requestedSize), requestedSize, shape);
+        });
         image = co_await decoded;
         if (!self || !live(ticket))
             co_return;

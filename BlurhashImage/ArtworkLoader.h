@@ -1,6 +1,6 @@
 #pragma once
 // Loads artwork for the "artwork" image provider: from a memory cache bounded in bytes, else through the
-// app's image pipeline (disk cache, then server), decoded off the main thread at the size it is shown.
+// app's image pipeline (disk cache, then server), decoded and shaped (ImageShape) off the main thread at the size it is shown.
 // A cancelled load aborts its server request and never calls back.
 //
 // Threads: main thread only; the provider posts its calls here.

@@ -27,15 +27,17 @@ QUrl ArtworkSource::toUrl() const
     QString text = QStringLiteral("image://artwork/") + encoded(itemId) + QLatin1Char('/') + encoded(imageType);
     if (tag)
         text += QLatin1Char('/') + encoded(*tag);
+    text += shapeSuffix(shape);
     return QUrl(text, QUrl::StrictMode);
 }
 
-std::optional<ArtworkSource> ArtworkSource::fromId(const QString& id)
+std::optional<ArtworkSource> ArtworkSource::fromId(const QString& shapedId)
 {
+    const auto [id, shape] = splitShape(shapedId);
     const QStringList parts = id.split(QLatin1Char('/'));
     if (parts.size() < 2 || parts.size() > 3)
         return std::nullopt;
-    ArtworkSource source{decoded(parts[0]), decoded(parts[1]), std::nullopt};
+    ArtworkSource source{decoded(parts[0]), decoded(parts[1]), std::nullopt, shape};
     if (parts.size() == 3)
         source.tag = decoded(parts[2]);
     if (source.itemId.isEmpty() || !sorvel::client::Client::imageTypeFromRaw(source.imageType))

@@ -4,6 +4,8 @@
 // provider turns it into the server's address through an ArtworkAddressSource, so no view ever holds a
 // server address or a token.
 
+#include "BlurhashImage/ImageShape.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -19,8 +21,9 @@ struct ArtworkSource {
     QString itemId;
     QString imageType;            // "Primary" or "Backdrop"
     std::optional<QString> tag;   // none: whatever the server has now
+    ImageShape shape;             // how the view shows it; the server's image is the same for every shape
 
-    /// image://artwork/…; an empty URL without an item.
+    /// image://artwork/…[?corner=…]; an empty URL without an item.
     QUrl toUrl() const;
     /// The provider's id (the URL after "image://artwork/"); none when it names no item or no known type.
     static std::optional<ArtworkSource> fromId(const QString& id);

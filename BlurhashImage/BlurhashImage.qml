@@ -3,7 +3,7 @@ import BlurhashImage
 
 // Artwork with its placeholder: the BlurHash, blurred and frosted, or the cover placeholder tile; the
 // loaded image fades in over it. The view neither clips nor sizes itself: callers give it a size and,
-// where wanted, a clip or rounded corners.
+// where wanted, a clip or a corner `radius` (drawn by the image providers, so no shader effect is needed).
 Item {
     id: root
 
@@ -13,6 +13,7 @@ Item {
     property url source
     property string blurhash
     property int fitMode: BlurhashImage.Fill
+    property real radius: 0
     // A source without artwork answers with one transparent pixel, so the placeholder stays.
     readonly property bool loaded: artwork.status === Image.Ready && artwork.implicitWidth > 1
 
@@ -22,6 +23,7 @@ Item {
     BlurhashPlaceholder {
         id: placeholder
         hash: root.blurhash
+        cornerRadius: Math.round(Math.min(root.radius, hashImage.width / 2) * Screen.devicePixelRatio)
     }
 
     Image {
@@ -33,7 +35,9 @@ Item {
         height: width
         visible: placeholder.valid && !root.loaded
         source: placeholder.source
-        sourceSize: Qt.size(8, 8)
+        // Rounded, the blur comes at the size it is shown; square, the scene graph scales it up.
+        sourceSize: placeholder.cornerRadius > 0 ? Qt.size(Math.ceil(width * Screen.devicePixelRatio), Math.ceil(height * Screen.devicePixelRatio))
+                                                 : Qt.size(8, 8)
         asynchronous: true
         smooth: true
         cache: true
@@ -41,6 +45,7 @@ Item {
         // Frosted: a thin veil of the window colour over the blur.
         Rectangle {
             anchors.fill: parent
+            radius: Math.min(root.radius, width / 2)
             color: root.palette.window
             opacity: 0.25
         }
@@ -51,6 +56,7 @@ Item {
         objectName: "coverPlaceholder"
         anchors.fill: parent
         visible: !placeholder.valid && !root.loaded
+        radius: Math.min(root.radius, width / 2, height / 2)
         color: Qt.rgba(root.palette.mid.r, root.palette.mid.g, root.palette.mid.b, 0.6)
 
         Image {
@@ -68,7 +74,9 @@ Item {
         id: artwork
         objectName: "artwork"
         anchors.fill: parent
-        source: root.source
+        source: placeholder.shapedArtwork(root.source,
+                                          Math.round(Math.min(root.radius, root.width / 2, root.height / 2) * Screen.devicePixelRatio),
+                                          root.fitMode === BlurhashImage.Fit)
         asynchronous: true
         smooth: true
         mipmap: false

@@ -2,6 +2,7 @@
 
 #include "UnifiedBlurHash/BlurHash.h"
 
+#include "BlurhashImage/ImageShape.h"
 #include "BlurhashImage/ProviderResponse.h"
 
 #include <QMutexLocker>
@@ -36,16 +37,24 @@ BlurhashImageProvider::BlurhashImageProvider()
 {
 }
 
-QQuickImageResponse* BlurhashImageProvider::requestImageResponse(const QString& id, const QSize&)
+QQuickImageResponse* BlurhashImageProvider::requestImageResponse(const QString& shapedId, const QSize& requestedSize)
 {
     auto* response = new ProviderResponse;
+    const auto [id, shape] = splitShape(shapedId);
     QThreadPool::globalInstance()->start(
-        [handle = response->handle(), cache = m_cache, hash = QUrl::fromPercentEncoding(id.toUtf8())] {
+        [handle = response->handle(), cache = m_cache, hash = QUrl::fromPercentEncoding(id.toUtf8()), shape,
+         requestedSize] {
             if (handle->done())
                 return;   // cancelled before it ran
-            if (auto image = cache->placeholder(hash))
-                handle->finish(*image);
-            else
+            if (auto image = cache->placeholder(hash)) {
+                // Rounded corners need the blur at the size it is shown; a square one is scaled by the view.
+                if (shape.rounded() && requestedSize.width() > 0 && requestedSize.height() > 0) {
+                    handle->finish(shaped(image->scaled(requestedSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
+                                          requestedSize, shape));
+                } else {
+                    handle->finish(*image);
+                }
+            } else
                 handle->finish({}, QStringLiteral("Not a BlurHash: %1").arg(hash));
         });
     return response;

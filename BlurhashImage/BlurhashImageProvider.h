@@ -1,6 +1,7 @@
 #pragma once
 // The "blurhash" image provider: image://blurhash/<percent-encoded hash> gives the hash decoded at 8 x 8
-// with punch 1, for the view to scale up smoothly. Decodes run on the global thread pool; each hash is
+// with punch 1, for the view to scale up smoothly; with a rounded shape (see ImageShape), scaled up here to
+// the requested size and rounded. Decodes run on the global thread pool; each hash is
 // decoded once and kept in a small cache shared by every request.
 
 #include <QCache>

@@ -9,7 +9,7 @@ PACKAGES=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts qml6-module-qtquick-window
   qml6-module-qtquick-templates qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qt-labs-platform qml6-module-qtqml qml6-module-qtqml-models
-  qml6-module-qtquick-shapes qml6-module-qt-labs-qmlmodels qml6-module-qt5compat-graphicaleffects
+  qml6-module-qtquick-shapes qml6-module-qt-labs-qmlmodels
   breeze-icon-theme
   qcoro-qt6-dev qtkeychain-qt6-dev
   libsqlite3-dev libsqlitecpp-dev sqlite3

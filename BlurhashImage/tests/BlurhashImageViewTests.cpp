@@ -90,7 +90,7 @@ protected:
     }
 
     // A BlurhashImage of 200 x 200 at `x` in the window.
-    QQuickItem* makeView(const QString& blurhash, const QUrl& source, int x = 0)
+    QQuickItem* makeView(const QString& blurhash, const QUrl& source, int x = 0, int radius = 0)
     {
         QQmlComponent component(engine.get());
         component.setData(QByteArrayLiteral("import QtQuick\nimport BlurhashImage\n"
@@ -102,6 +102,7 @@ protected:
             return nullptr;
         item->setProperty("blurhash", blurhash);
         item->setProperty("source", source);
+        item->setProperty("radius", radius);
         item->setX(x);
         item->setParentItem(window->contentItem());
         component.completeCreate();
@@ -205,4 +206,30 @@ TEST_F(ArtworkViewTest, PlaceholdersAreSharedAndTheScreenLooksRight)
     EXPECT_NE(at(500, 100), at(410, 10));
     if (const QByteArray dir = qgetenv("SORVEL_ARTWORK_SHOT_DIR"); !dir.isEmpty())
         shot.save(QString::fromLocal8Bit(dir) + QStringLiteral("/blurhash-image.png"));
+}
+
+// Rounded corners come from the providers themselves: the window shows through each corner of the hash
+// placeholder, the cover tile and the loaded artwork, on the renderer the window has.
+TEST_F(ArtworkViewTest, RoundedViewsShowTheWindowInTheirCorners)
+{
+    window->resize(600, 200);
+    QQuickItem* hash = makeView(QString::fromLatin1(kHash), QUrl(), 0, 40);
+    QQuickItem* cover = makeView(QString(), QUrl(), 200, 40);
+    QQuickItem* loaded = makeView(QString(), artworkSource(albumIds.front(), std::nullopt), 400, 40);
+    ASSERT_TRUE(cover);
+    ASSERT_TRUE(waitForProperty(child(hash, QStringLiteral("blurhashPlaceholder")), "status", 1));
+    ASSERT_TRUE(waitForProperty(loaded, "loaded", true));
+    ASSERT_TRUE(waitForProperty(child(loaded, QStringLiteral("artwork")), "opacity", 1.0));
+
+    const QImage shot = window->grabWindow();
+    ASSERT_FALSE(shot.isNull());
+    const auto at = [&](int x, int y) { return shot.pixelColor(x * shot.width() / 600, y * shot.height() / 200); };
+    for (const int left : {0, 200, 400}) {
+        SCOPED_TRACE(left);
+        for (const QPoint corner : {QPoint(3, 3), QPoint(196, 3), QPoint(3, 196), QPoint(196, 196)})
+            EXPECT_EQ(at(left + corner.x(), corner.y()), window->color()) << corner.x() << "," << corner.y();
+        EXPECT_NE(at(left + 100, 100), window->color());
+        EXPECT_NE(at(left + 100, 2), window->color());   // the straight edge is not cut
+        EXPECT_NE(at(left + 2, 100), window->color());
+    }
 }

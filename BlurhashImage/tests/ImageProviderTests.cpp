@@ -1,6 +1,8 @@
 #include "BlurhashImage/ArtworkLoader.h"
 #include "BlurhashImage/BlurhashImageProvider.h"
 #include "BlurhashImage/BlurhashPlaceholder.h"
+#include "BlurhashImage/ImageShape.h"
+#include "BlurhashImage/SoftShadow.h"
 #include "BlurhashImage/tests/ArtworkTestSupport.h"
 
 #include <QBuffer>
@@ -43,6 +45,8 @@ TEST(ArtworkSource, RoundTripsThroughTheProviderId)
         {{"0123abcd", "Primary", std::nullopt}, "image://artwork/0123abcd/Primary"},
         {{"0123abcd", "Backdrop", QStringLiteral("f00d")}, "image://artwork/0123abcd/Backdrop/f00d"},
         {{"a/b c", "Primary", QStringLiteral("t?#")}, "image://artwork/a%2Fb%20c/Primary/t%3F%23"},
+        {{"0123abcd", "Primary", QStringLiteral("t?"), {8, false}}, "image://artwork/0123abcd/Primary/t%3F?corner=8"},
+        {{"0123abcd", "Primary", std::nullopt, {16, true}}, "image://artwork/0123abcd/Primary?corner=16&fit=1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.url);
@@ -56,6 +60,12 @@ TEST(ArtworkSource, RoundTripsThroughTheProviderId)
         EXPECT_FALSE(ArtworkSource::fromId(QString::fromLatin1(bad))) << bad;
     EXPECT_TRUE(artworkSource(std::nullopt, QStringLiteral("t")).isEmpty());
     EXPECT_EQ(artworkSource(QStringLiteral("ab"), std::nullopt), QUrl(QStringLiteral("image://artwork/ab/Primary")));
+    // Views ask for the shape on artwork sources only.
+    const QUrl plain = artworkSource(QStringLiteral("ab"), std::nullopt);
+    EXPECT_EQ(BlurhashPlaceholder::shapedArtwork(plain, 6, true), QUrl(QStringLiteral("image://artwork/ab/Primary?corner=6&fit=1")));
+    EXPECT_EQ(BlurhashPlaceholder::shapedArtwork(plain, 0, true), plain);
+    for (const char* other : {"file:///tmp/a.png", "image://blurhash/00M_A%23", "qrc:/x.png"})
+        EXPECT_EQ(BlurhashPlaceholder::shapedArtwork(QUrl(QString::fromLatin1(other)), 6, false), QUrl(QString::fromLatin1(other)));
 }
 
 TEST(BlurhashPlaceholder, GivesASourceOnlyForHashesThatDecode)
@@ -81,6 +91,82 @@ TEST(BlurhashPlaceholder, GivesASourceOnlyForHashesThatDecode)
             EXPECT_EQ(QUrl::fromPercentEncoding(id.toUtf8()), QString::fromLatin1(c.hash));
         }
     }
+}
+
+TEST(ImageShape, CropsToTheViewAndRoundsTheCornersItShows)
+{
+    QImage wide(400, 200, QImage::Format_RGB32);
+    wide.fill(Qt::darkCyan);
+    const auto opaque = [](const QImage& image, int x, int y) { return image.pixelColor(x, y).alpha() == 255; };
+    const auto clear = [](const QImage& image, int x, int y) { return image.pixelColor(x, y).alpha() == 0; };
+
+    struct Case {
+        QSize requested;
+        ImageShape shape;
+        QSize expected;
+        int corner;   // the image's radius, in its own pixels
+    };
+    const Case cases[] = {
+        {QSize(100, 100), {10, false}, QSize(200, 200), 20},   // fill: cropped square, twice the view's pixels
+        {QSize(200, 50), {10, false}, QSize(400, 100), 20},    // fill of a wider view: cropped in height
+        {QSize(100, 100), {10, true}, QSize(400, 200), 40},    // fit: whole, shown at a quarter
+        {QSize(100, 100), {500, false}, QSize(200, 200), 100}, // no more than half the side: a circle
+        {QSize(0, 0), {10, false}, QSize(400, 200), 10},       // no size asked: as it is
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.requested.width() << "x" << c.requested.height() << " r" << c.shape.cornerRadius
+                                          << (c.shape.fit ? " fit" : " fill"));
+        const QImage out = shaped(wide, c.requested, c.shape);
+        ASSERT_EQ(out.size(), c.expected);
+        const int w = out.width() - 1, h = out.height() - 1;
+        for (const QPoint corner : {QPoint(0, 0), QPoint(w, 0), QPoint(0, h), QPoint(w, h)})
+            EXPECT_TRUE(clear(out, corner.x(), corner.y())) << corner.x() << "," << corner.y();
+        // Just inside the rounding on the diagonal it is clear, just past it on the edge it is opaque.
+        const int inset = int(c.corner * 0.15);
+        EXPECT_TRUE(clear(out, inset, inset));
+        if (2 * c.corner < std::min(out.width(), out.height()))
+            EXPECT_TRUE(opaque(out, c.corner + 1, 0));
+        else   // a circle: only the middle of each side reaches the edge
+            EXPECT_TRUE(opaque(out, out.width() / 2, 1));
+        EXPECT_TRUE(opaque(out, out.width() / 2, out.height() / 2));
+        EXPECT_EQ(out.pixelColor(out.width() / 2, out.height() / 2), QColor(Qt::darkCyan));
+    }
+    EXPECT_EQ(shaped(wide, QSize(100, 100), {}).size(), wide.size());   // square: untouched
+    EXPECT_TRUE(shaped(QImage(), QSize(100, 100), {10, false}).isNull());
+
+    // The suffix the views add, as the provider reads it back.
+    for (const ImageShape shape : {ImageShape{}, ImageShape{8, false}, ImageShape{3, true}}) {
+        const auto [id, back] = splitShape(QStringLiteral("abc/Primary") + shapeSuffix(shape));
+        EXPECT_EQ(id, QStringLiteral("abc/Primary"));
+        EXPECT_EQ(back, shape);
+    }
+}
+
+TEST(SoftShadow, FadesFromUnderTheShapeToNothingAtTheItemsEdge)
+{
+    const QColor color(20, 40, 60, 128);
+    const qreal blur = 12;
+    for (const qreal scale : {1.0, 2.0}) {
+        SCOPED_TRACE(scale);
+        const QImage shadow = SoftShadow::render(QSizeF(124, 84), 16, blur, color, scale);
+        ASSERT_EQ(shadow.size(), QSize(int(124 * scale), int(84 * scale)));
+        const auto alphaAt = [&](qreal x, qreal y) { return shadow.pixelColor(int(x * scale), int(y * scale)).alpha(); };
+        // Under the middle of the shape: the full colour.
+        EXPECT_NEAR(alphaAt(62, 42), color.alpha(), 2);
+        EXPECT_EQ(shadow.pixelColor(int(62 * scale), int(42 * scale)).red(), color.red());
+        // At the item's edge and corners: nothing, so the shadow never shows a hard border.
+        for (const QPointF p : {QPointF(0, 42), QPointF(123.5, 42), QPointF(62, 0), QPointF(0, 0), QPointF(123.5, 83.5)})
+            EXPECT_LE(alphaAt(p.x(), p.y()), 2) << p.x() << "," << p.y();
+        // Across the margin it falls off smoothly, and the rounded corner holds less than the straight edge.
+        int previous = 256;
+        for (qreal x = 18; x >= 1; x -= 1) {
+            EXPECT_LE(alphaAt(x, 42), previous) << x;
+            previous = alphaAt(x, 42);
+        }
+        EXPECT_GT(alphaAt(blur, 42), color.alpha() / 4);
+        EXPECT_LT(alphaAt(blur, blur), alphaAt(blur, 42));
+    }
+    EXPECT_TRUE(SoftShadow::render(QSizeF(20, 20), 4, 12, Qt::black, 1).isNull());   // no room for a shape
 }
 
 TEST(BlurhashCache, DecodesEachHashOnce)

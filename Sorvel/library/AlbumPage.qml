@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
 import BlurhashImage
 import Sorvel.Shell
 import Sorvel.Library
@@ -306,11 +305,7 @@ Control {
             anchors.fill: parent
             source: album.artworkSource
             blurhash: album.blurhash
-            // Rounded where the scene graph has shaders (the software renderer shows square corners).
-            layer.enabled: GraphicsInfo.api !== GraphicsInfo.Software
-            layer.effect: OpacityMask {
-                maskSource: Rectangle { width: coverRoot.width; height: coverRoot.height; radius: 8 }
-            }
+            radius: 8
         }
     }
 

@@ -87,7 +87,6 @@ Control {
                         Layout.preferredWidth: 40
                         Layout.preferredHeight: 40
                         radius: 4
-                        cornerColor: screen.palette.base
                         source: row.artworkSource
                         blurhash: row.blurhash
                     }

@@ -1,5 +1,5 @@
 import QtQuick
-import Qt5Compat.GraphicalEffects
+import BlurhashImage
 
 // The application icon of the welcome page: 160 by 160 with a soft double shadow.
 Item {
@@ -9,24 +9,19 @@ Item {
     Accessible.role: Accessible.Graphic
     Accessible.name: qsTr("Sorvel")
 
-    // The shadows lie under the icon, which covers the copy of it that each effect draws.
-    DropShadow {
-        anchors.fill: icon
-        source: icon
-        transparentBorder: true
-        color: Qt.rgba(0.2, 0.2, 0.2, 0.25)
-        radius: 14.45
-        samples: 29
-        verticalOffset: 4
-    }
-    DropShadow {
-        anchors.fill: icon
-        source: icon
-        transparentBorder: true
-        color: Qt.rgba(0, 0, 0, 0.05)
-        radius: 6.8
-        samples: 15
-        verticalOffset: 4
+    // The shadows lie under the icon: a tile with corners of 45 in 160, the shadows 4 below it.
+    Repeater {
+        model: [{ blur: 14.45, color: Qt.rgba(0.2, 0.2, 0.2, 0.25) }, { blur: 6.8, color: Qt.rgba(0, 0, 0, 0.05) }]
+        SoftShadow {
+            required property var modelData
+            x: icon.x - blur
+            y: icon.y - blur + 4
+            width: icon.width + 2 * blur
+            height: icon.height + 2 * blur
+            radius: icon.width * 45 / 160
+            blur: modelData.blur
+            color: modelData.color
+        }
     }
     Image {
         id: icon

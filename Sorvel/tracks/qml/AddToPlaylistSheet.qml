@@ -69,7 +69,6 @@ Dialog {
                         source: row.artworkSource
                         blurhash: row.blurhash
                         radius: 4
-                        cornerColor: sheet.palette.window
                     }
                     ColumnLayout {
                         Layout.fillWidth: true

@@ -130,7 +130,6 @@ Item {
                             blurhash: row.blurhash
                             fitMode: BlurhashImage.Fit
                             radius: row.kind === "artist" ? 16 : 4
-                            cornerColor: row.highlighted ? row.palette.highlight : popup.palette.window
                         }
                         ColumnLayout {
                             Layout.fillWidth: true

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Qt5Compat.GraphicalEffects
+import BlurhashImage
 import Sorvel.Shell
 
 // The top of a track list: the cover (at most 225 px, rounded, with a soft shadow), the title and the
@@ -40,13 +40,12 @@ ColumnLayout {
         Layout.preferredWidth: side
         Layout.preferredHeight: side
 
-        DropShadow {
+        SoftShadow {
             anchors.fill: cover
-            source: cover
-            transparentBorder: true
+            anchors.margins: -blur
+            radius: cover.radius
+            blur: 12
             color: Qt.rgba(header.palette.text.r, header.palette.text.g, header.palette.text.b, 0.2)
-            radius: 12
-            samples: 25
         }
         RoundedCover {
             id: cover
