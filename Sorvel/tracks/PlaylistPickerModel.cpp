@@ -75,9 +75,7 @@ void PlaylistListModel::reload()
     }
     if (next == m_rows)
         return;
-    beginResetModel();
-    m_rows = std::move(next);
-    endResetModel();
+    applyRowsById(m_rows, std::move(next), *this);
 }
 
 int PlaylistListModel::rowCount(const QModelIndex& parent) const

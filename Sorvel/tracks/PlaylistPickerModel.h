@@ -3,6 +3,8 @@
 // order, numbers by value, case ignored), filtered by a lower-case substring of the name. The chosen
 // playlist stays chosen while the filter hides it, and "Add" sends the track to it. Main thread.
 
+#include "Sorvel/tracks/RowDiff.h"
+
 #include <QAbstractListModel>
 #include <QCollator>
 #include <QMetaObject>
@@ -29,8 +31,9 @@ struct PickerPlaylist {
     bool operator==(const PickerPlaylist&) const = default;
 };
 
-/// Every stored playlist, read again when the playlists change.
-class PlaylistListModel : public QAbstractListModel {
+/// Every stored playlist, read again when the playlists change and applied as row changes, so the
+/// sheet keeps its scroll position and chosen row while another playlist comes or goes.
+class PlaylistListModel : public QAbstractListModel, private RowDiffTarget {
     Q_OBJECT
 public:
     enum Role { IdRole = Qt::UserRole + 1, NameRole, SortNameRole, SubtitleRole, ArtworkSourceRole, BlurhashRole };
@@ -46,6 +49,13 @@ public:
 
 private:
     void reload();
+    void diffBeginReset() override { beginResetModel(); }
+    void diffEndReset() override { endResetModel(); }
+    void diffBeginRemove(int first, int last) override { beginRemoveRows({}, first, last); }
+    void diffEndRemove() override { endRemoveRows(); }
+    void diffBeginInsert(int first, int last) override { beginInsertRows({}, first, last); }
+    void diffEndInsert() override { endInsertRows(); }
+    void diffChanged(int first, int last) override { emit dataChanged(index(first, 0), index(last, 0)); }
 
     model::PersistenceManager* m_persistence = nullptr;
     QMetaObject::Connection m_changes;

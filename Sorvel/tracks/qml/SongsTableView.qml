@@ -15,6 +15,8 @@ FocusScope {
     readonly property alias menu: menu
     /// Widths the person dragged, by column; the other resizable columns keep the model's.
     property var resizedWidths: ({})
+    /// A row began to be dragged out as a track.
+    signal trackDragStarted(string trackId)
 
     /// A resizable column's width; the others share what those leave.
     function columnWidth(column) {
@@ -171,6 +173,30 @@ FocusScope {
                 color: cell.selected ? view.palette.highlightedText : view.palette.highlight
             }
 
+            // A mouse drag on a row drags the track out (the wheel and the scroll bar scroll). The
+            // payload is set before the drag starts: the row's track is only known when it begins.
+            Drag.dragType: Drag.Automatic
+            Drag.supportedActions: Qt.CopyAction
+            Drag.keys: ["dev.vanto.Sorvel.TrackId"]
+            Drag.onDragStarted: view.trackDragStarted(cell.dragTrackId)
+            property string dragTrackId: ""
+            DragHandler {
+                target: null
+                acceptedButtons: Qt.LeftButton
+                grabPermissions: PointerHandler.CanTakeOverFromAnything
+                onActiveChanged: {
+                    if (active) {
+                        cell.dragTrackId = view.model.trackIdForRow(cell.row)
+                        if (cell.dragTrackId === "")
+                            return
+                        cell.Drag.mimeData = { "dev.vanto.Sorvel.TrackId": JSON.stringify({ id: cell.dragTrackId }) }
+                        cell.Drag.active = true
+                    } else {
+                        cell.Drag.active = false
+                        cell.dragTrackId = ""
+                    }
+                }
+            }
             TapHandler {
                 acceptedButtons: Qt.LeftButton
                 onTapped: { view.selectedRow = cell.row; table.forceActiveFocus() }

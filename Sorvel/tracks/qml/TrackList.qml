@@ -62,6 +62,8 @@ FocusScope {
     signal trackActivated(string trackId, int position)
     /// A right click on a track row, after which its menu opens.
     signal trackMenuRequested(string trackId, int row)
+    /// A row began to be dragged out as a track.
+    signal trackDragStarted(string trackId)
     readonly property alias menu: trackMenu
 
     function openMenu(trackId, row, ignored) {
@@ -291,6 +293,7 @@ FocusScope {
                         currentTrackId: trackModel.currentTrackId
                         highlighted: trackRow.highlighted
                         icons: list.icons
+                        onTrackDragStarted: function(trackId) { list.trackDragStarted(trackId) }
                     }
                     HoverHandler { id: hover }
                     TapHandler {

@@ -64,10 +64,15 @@ Item {
     Drag.supportedActions: Qt.CopyAction
     Drag.keys: ["dev.vanto.Sorvel.TrackId"]
     Drag.mimeData: ({ "dev.vanto.Sorvel.TrackId": JSON.stringify({ id: row.trackId }) })
+    Drag.onDragStarted: row.trackDragStarted(row.trackId)
+    signal trackDragStarted(string trackId)
+    // A mouse drag on a row is the track's drag, not a flick of the list (the wheel and the scroll bar
+    // scroll, as on the desktop).
     DragHandler {
         id: dragHandler
         target: null
         acceptedButtons: Qt.LeftButton
+        grabPermissions: PointerHandler.CanTakeOverFromAnything
     }
 
     RowLayout {

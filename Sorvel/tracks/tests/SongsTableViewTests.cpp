@@ -10,6 +10,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <functional>
@@ -169,6 +170,34 @@ TEST_F(SongsTableViewTest, ARightClickOpensTheSongMenuOfThatRowWithoutSelectingI
     EXPECT_EQ(titles, (QStringList{"Download", "Play next", "Play later", "Favorite", "Ignore"}));
     QMetaObject::invokeMethod(menu(), "close");
     EXPECT_FALSE(songs.holdUpdates());
+}
+
+// A mouse drag on a row is the track's drag, not a scroll: the table stays where it is and the drag
+// carries that row's track.
+TEST_F(SongsTableViewTest, AMouseDragOnARowDragsItsTrackOutAndDoesNotScroll)
+{
+    QQuickItem* table = find(view, [](QQuickItem* i) { return i->objectName() == QLatin1String("songsTable"); });
+    ASSERT_TRUE(table);
+    const qreal contentY = table->property("contentY").toReal();
+    QSignalSpy started{view, SIGNAL(trackDragStarted(QString))};
+    const QPoint from = centreOf(cellShowing(QStringLiteral("Carey")));
+    // The drag runs an event loop of its own until the button is let go; let it go once the drag is on.
+    std::function<void()> releaseOnceStarted = [&] {
+        if (started.isEmpty()) {
+            QTimer::singleShot(0, window, releaseOnceStarted);
+            return;
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint{0, 60});
+    };
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+    QTimer::singleShot(0, window, releaseOnceStarted);
+    for (int dy = 4; dy <= 60 && started.isEmpty(); dy += 4)
+        QTest::mouseMove(window, from + QPoint{0, dy});
+    if (started.isEmpty()) {
+        ASSERT_TRUE(started.wait(10'000));
+    }
+    EXPECT_EQ(started.at(0).at(0).toString(), hexId(2));
+    EXPECT_EQ(table->property("contentY").toReal(), contentY);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <SQLiteCpp/Database.h>
 
@@ -232,6 +233,33 @@ TEST_F(TrackListViewTest, TheWheelScrollsAndTheSearchFieldFilters)
     type(QStringLiteral("zz"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->trackCount() == 0; }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return showing(QStringLiteral("No tracks available")) != nullptr; }));
+}
+
+// A mouse drag on a row drags its track out and leaves the list where it is.
+TEST_F(TrackListViewTest, AMouseDragOnARowDragsItsTrackOutAndDoesNotScroll)
+{
+    const qreal contentY = view->property("contentY").toReal();
+    QSignalSpy started{list, SIGNAL(trackDragStarted(QString))};
+    QQuickItem* title = showing(QStringLiteral("Courante"));
+    ASSERT_TRUE(title);
+    const QPoint from = centreOf(title);
+    // The drag runs an event loop of its own until the button is let go; let it go once the drag is on.
+    std::function<void()> releaseOnceStarted = [&] {
+        if (started.isEmpty()) {
+            QTimer::singleShot(0, window, releaseOnceStarted);
+            return;
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint{0, -60});
+    };
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+    QTimer::singleShot(0, window, releaseOnceStarted);
+    for (int dy = 4; dy <= 60 && started.isEmpty(); dy += 4)
+        QTest::mouseMove(window, from - QPoint{0, dy});
+    if (started.isEmpty()) {
+        ASSERT_TRUE(started.wait(10'000));
+    }
+    EXPECT_EQ(started.at(0).at(0).toString(), hexId(0x33));
+    EXPECT_EQ(view->property("contentY").toReal(), contentY);
 }
 
 class HighlightedTrackListViewTest : public TrackListViewTest {

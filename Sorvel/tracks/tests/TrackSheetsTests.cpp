@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 
 using namespace sorvel;
 using namespace sorvel::tracks;
@@ -136,6 +137,46 @@ TEST_F(PlaylistPicker_, AHiddenSelectionIsStillTheOneAddedAndAddWorksOnce)
     picker.setTrackId(hexId(2));
     EXPECT_EQ(picker.selectedId(), QString{});
     EXPECT_EQ(picker.searchText(), QString{});
+}
+
+// A playlist made or removed elsewhere while the sheet is open comes and goes as a row of its own: the
+// sheet keeps its scroll position and the chosen playlist.
+TEST_F(PlaylistPicker_, PlaylistsThatComeAndGoAreRowsNotAReset)
+{
+    picker.setSelectedId(QStringLiteral("pa"));
+    QSignalSpy resets{&picker, &QAbstractItemModel::modelReset};
+    QSignalSpy inserted{&picker, &QAbstractItemModel::rowsInserted};
+    QSignalSpy removed{&picker, &QAbstractItemModel::rowsRemoved};
+    QSignalSpy changed{&picker, &QAbstractItemModel::dataChanged};
+    // The store announces its changes once it returns to the event loop.
+    const auto waitFor = [](QSignalSpy& spy) { return !spy.isEmpty() || spy.wait(10'000); };
+
+    auto& s = fixture.store();
+    s.replacePlaylist({QStringLiteral("pb"), QStringLiteral("Mix 3"), QStringLiteral("Mix 3")}, {}, at());
+    ASSERT_TRUE(waitFor(inserted));
+    EXPECT_EQ(picker.shownIds(), (QStringList{QStringLiteral("p2"), QStringLiteral("pb"), QStringLiteral("p10"), QStringLiteral("pa"),
+                                             QStringLiteral("pn")}));
+    EXPECT_EQ(inserted.count(), 1);
+
+    changed.clear();
+    s.replacePlaylist({QStringLiteral("p10"), QStringLiteral("Mix 10"), QStringLiteral("mix 10")}, {{QStringLiteral("e2"), hexId(2)}}, at());
+    ASSERT_TRUE(waitFor(changed));
+    EXPECT_EQ(picker.index(2, 0).data(PlaylistListModel::SubtitleRole).toString(), QStringLiteral("1 track"));
+
+    // Every playlist but "p2" is synced again later; the prune of the older ones takes "p2" away.
+    const QDateTime later = at().addSecs(60);
+    s.replacePlaylist({QStringLiteral("pb"), QStringLiteral("Mix 3"), QStringLiteral("Mix 3")}, {}, later);
+    s.replacePlaylist({QStringLiteral("pa"), QStringLiteral("road trip"), QStringLiteral("road trip")}, {}, later);
+    s.replacePlaylist({QStringLiteral("pn"), std::nullopt, std::nullopt}, {}, later);
+    s.replacePlaylist({QStringLiteral("p10"), QStringLiteral("Mix 10"), QStringLiteral("mix 10")}, {{QStringLiteral("e2"), hexId(2)}}, later);
+    s.pruneRecords(model::Entity::Playlist, later);
+    ASSERT_TRUE(waitFor(removed));
+    EXPECT_EQ(picker.shownIds(), (QStringList{QStringLiteral("pb"), QStringLiteral("p10"), QStringLiteral("pa"), QStringLiteral("pn")}));
+    EXPECT_EQ(removed.count(), 1);
+    EXPECT_EQ(inserted.count(), 1);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(picker.selectedId(), QStringLiteral("pa"));
+    EXPECT_TRUE(picker.index(2, 0).data(PlaylistPickerModel::SelectedRole).toBool());
 }
 
 } // namespace
