@@ -367,7 +367,58 @@ constexpr const char* kVersion6 = R"sql(
 CREATE TABLE search_index_state (fingerprint TEXT NOT NULL);
 )sql";
 
-constexpr std::array kMigrations{kVersion1, kVersion2, kVersion3, kVersion4, kVersion5, kVersion6};
+// The album values the song orders sort by, copied onto its tracks, so each order walks one index of
+// the tracks alone: a join cannot be walked in an order of the joined table's columns, and sorting
+// 100,000 joined rows to show the first of them is what a new order costs otherwise. The values are
+// NULL for a track without an album (the artist's also for an album without an artist), as the join
+// gave them. The track upsert writes them with the album link; triggers follow changes of the album
+// and its artist. No trigger on tracks: it would make every track upsert keep a statement journal,
+// which more than doubles the cost of a sync's writes.
+constexpr const char* kVersion7 = R"sql(
+ALTER TABLE tracks ADD COLUMN album_artist_sort_name TEXT;
+ALTER TABLE tracks ADD COLUMN album_release_year INTEGER;
+ALTER TABLE tracks ADD COLUMN album_premiere_date INTEGER;
+ALTER TABLE tracks ADD COLUMN album_date_added INTEGER;
+UPDATE tracks SET (album_artist_sort_name, album_release_year, album_premiere_date, album_date_added) =
+    (SELECT artist.sort_name, album.release_year, album.premiere_date, album.date_added FROM albums AS album
+     LEFT JOIN artists AS artist ON artist.pk = album.artist_id WHERE album.pk = tracks.album_id)
+WHERE album_id IS NOT NULL;
+
+CREATE TRIGGER albums_keys_to_tracks AFTER UPDATE OF artist_id, release_year, premiere_date, date_added ON albums
+WHEN OLD.artist_id IS NOT NEW.artist_id OR OLD.release_year IS NOT NEW.release_year
+     OR OLD.premiere_date IS NOT NEW.premiere_date OR OLD.date_added IS NOT NEW.date_added
+BEGIN
+    UPDATE tracks SET album_artist_sort_name = (SELECT sort_name FROM artists WHERE pk = NEW.artist_id),
+        album_release_year = NEW.release_year, album_premiere_date = NEW.premiere_date,
+        album_date_added = NEW.date_added
+    WHERE album_id = NEW.pk;
+END;
+CREATE TRIGGER albums_delete_keys_from_tracks BEFORE DELETE ON albums
+BEGIN
+    UPDATE tracks SET album_artist_sort_name = NULL, album_release_year = NULL, album_premiere_date = NULL,
+        album_date_added = NULL
+    WHERE album_id = OLD.pk;
+END;
+CREATE TRIGGER artists_sort_name_to_tracks AFTER UPDATE OF sort_name ON artists
+WHEN OLD.sort_name IS NOT NEW.sort_name
+BEGIN
+    UPDATE tracks SET album_artist_sort_name = NEW.sort_name
+    WHERE album_id IN (SELECT pk FROM albums WHERE artist_id = NEW.pk);
+END;
+CREATE TRIGGER artists_delete_keys_from_tracks BEFORE DELETE ON artists
+BEGIN
+    UPDATE tracks SET album_artist_sort_name = NULL
+    WHERE album_id IN (SELECT pk FROM albums WHERE artist_id = OLD.pk);
+END;
+
+CREATE INDEX tracks_album_artist_order ON tracks(album_artist_sort_name, album_release_year, album_premiere_date,
+    index_number);
+CREATE INDEX tracks_release_order ON tracks(album_release_year DESC, album_premiere_date DESC, album_sort_name,
+    index_number);
+CREATE INDEX tracks_date_added_order ON tracks(album_date_added DESC, album_sort_name DESC, index_number);
+)sql";
+
+constexpr std::array kMigrations{kVersion1, kVersion2, kVersion3, kVersion4, kVersion5, kVersion6, kVersion7};
 
 void foldFunction(sqlite3_context* context, int, sqlite3_value** values)
 {

@@ -475,14 +475,34 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
             if (t.albumId)
                 albumIds << *t.albumId;
         albumIds.removeDuplicates();   // an album's tracks come together
-        QHash<QString, std::pair<qint64, OptText>> albums;
+        // With the album values the song orders sort by, which its tracks carry (the store's triggers
+        // keep them in step when the album changes).
+        struct AlbumKeys {
+            qint64 pk = 0;
+            OptText sortName;
+            OptText artistSortName;
+            std::optional<qint64> releaseYear;
+            std::optional<qint64> premiereDate;
+            std::optional<qint64> dateAdded;
+        };
+        QHash<QString, AlbumKeys> albums;
         {
-            auto& s = statement("SELECT id, pk, sort_name FROM albums WHERE id IN (SELECT value FROM json_each(?))");
+            auto& s = statement("SELECT album.id, album.pk, album.sort_name, artist.sort_name, album.release_year, "
+                                "album.premiere_date, album.date_added FROM albums AS album "
+                                "LEFT JOIN artists AS artist ON artist.pk = album.artist_id "
+                                "WHERE album.id IN (SELECT value FROM json_each(?))");
             bindValue(s, 1, albumIds);
             while (s.executeStep())
                 albums.insert(QString::fromUtf8(s.getColumn(0).getText()),
-                              {s.getColumn(1).getInt64(), text(s.getColumn(2))});
+                              {s.getColumn(1).getInt64(), text(s.getColumn(2)), text(s.getColumn(3)),
+                               optInteger(s.getColumn(4)), optInteger(s.getColumn(5)), optInteger(s.getColumn(6))});
         }
+        const auto bindOptional = [](SQLite::Statement& s, int i, const std::optional<qint64>& v) {
+            if (v)
+                bindValue(s, i, *v);
+            else
+                s.bind(i);
+        };
 
         const QStringList ids = pageIds(page);
         auto existing = existingRows("SELECT id, pk, sync_hash FROM tracks WHERE id IN (SELECT value FROM json_each(?))",
@@ -494,11 +514,13 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
         for (const TrackUpsert& t : page) {
             std::optional<qint64> albumPk;
             OptText albumSortName;
+            AlbumKeys album;
             if (t.albumId) {
                 const auto it = albums.constFind(*t.albumId);
                 if (it != albums.cend()) {
-                    albumPk = it->first;
-                    albumSortName = it->second;
+                    album = *it;
+                    albumPk = album.pk;
+                    albumSortName = album.sortName;
                 } else {
                     result.missingAlbums.emplace_back(t.id, *t.albumId);
                 }
@@ -526,13 +548,16 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
                 "INSERT INTO tracks (id, name, sort_name, index_number, disc_number, duration_in_seconds, album_id, "
                 "album_sort_name, is_favorite, date_added, last_synced, library_id, tags, artist_names, track_artist, "
                 "play_count, normalization_gain, primary_image_blurhash, primary_image_tag, bitrate, "
-                "section_sort_letter, container, codec, sync_hash, name_folded) "
+                "section_sort_letter, container, codec, sync_hash, name_folded, album_artist_sort_name, "
+                "album_release_year, album_premiere_date, album_date_added) "
                 "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
-                "?22, ?24, ?26, ?27) "
+                "?22, ?24, ?26, ?27, ?28, ?29, ?30, ?31) "
                 "ON CONFLICT (id) DO UPDATE SET name = excluded.name, name_folded = excluded.name_folded, "
                 "sort_name = excluded.sort_name, index_number = excluded.index_number, disc_number = excluded.disc_number, "
                 "duration_in_seconds = excluded.duration_in_seconds, album_id = excluded.album_id, "
-                "album_sort_name = excluded.album_sort_name, "
+                "album_sort_name = excluded.album_sort_name, album_artist_sort_name = excluded.album_artist_sort_name, "
+                "album_release_year = excluded.album_release_year, album_premiere_date = excluded.album_premiere_date, "
+                "album_date_added = excluded.album_date_added, "
                 // Changes still queued for the server are newer than what the server sent: a favourite
                 // change keeps the local flag, and plays not yet counted by the server are added.
                 "is_favorite = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.track_id = tracks.pk "
@@ -576,6 +601,10 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
             bindValue(s, 25, t.writeCodec);
             bindValue(s, 26, hash);
             bindValue(s, 27, folded(t.name));
+            bindValue(s, 28, album.artistSortName);
+            bindOptional(s, 29, album.releaseYear);
+            bindOptional(s, 30, album.premiereDate);
+            bindOptional(s, 31, album.dateAdded);
             s.exec();
             const qint64 pk = rowOf(existing, t.id, hash);
             owners.push_back(pk);

@@ -8,7 +8,9 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <vector>
 
 namespace sorvel::tracks {
@@ -37,8 +39,38 @@ void applyRowsById(std::vector<Row>& rows, std::vector<Row> next, RowDiffTarget&
         rows = std::move(next);
         target.diffEndReset();
     };
+    // Changed values among the first `count` rows (at the same places in both), in runs.
+    const auto changed = [&](std::size_t count) {
+        for (std::size_t i = 0; i < count;) {
+            if (rows[i] == next[i]) {
+                ++i;
+                continue;
+            }
+            std::size_t last = i;
+            while (last + 1 < count && !(rows[last + 1] == next[last + 1]))
+                ++last;
+            for (std::size_t j = i; j <= last; ++j)
+                rows[j] = std::move(next[j]);
+            target.diffChanged(static_cast<int>(i), static_cast<int>(last));
+            i = last + 1;
+        }
+    };
     if (rows.empty() || next.empty()) {
         reset();
+        return;
+    }
+    // The rows shown begin the new list (the rest of a list whose first window came first): the new
+    // rows go at the end in one run, with no lookup by id.
+    if (next.size() >= rows.size()
+        && std::equal(rows.begin(), rows.end(), next.begin(), [](const Row& a, const Row& b) { return a.id == b.id; })) {
+        const std::size_t shown = rows.size();
+        changed(shown);
+        if (next.size() > shown) {
+            target.diffBeginInsert(static_cast<int>(shown), static_cast<int>(next.size()) - 1);
+            rows.insert(rows.end(), std::make_move_iterator(next.begin() + static_cast<std::ptrdiff_t>(shown)),
+                        std::make_move_iterator(next.end()));
+            target.diffEndInsert();
+        }
         return;
     }
     QHash<QString, int> inNext;
@@ -89,20 +121,7 @@ void applyRowsById(std::vector<Row>& rows, std::vector<Row> next, RowDiffTarget&
         target.diffEndInsert();
         i = last + 1;
     }
-    // Changed values, in runs.
-    for (std::size_t i = 0; i < next.size();) {
-        if (rows[i] == next[i]) {
-            ++i;
-            continue;
-        }
-        std::size_t last = i;
-        while (last + 1 < next.size() && !(rows[last + 1] == next[last + 1]))
-            ++last;
-        for (std::size_t j = i; j <= last; ++j)
-            rows[j] = std::move(next[j]);
-        target.diffChanged(static_cast<int>(i), static_cast<int>(last));
-        i = last + 1;
-    }
+    changed(next.size());
 }
 
 } // namespace sorvel::tracks

@@ -6,9 +6,12 @@
 #include "Sorvel/session/AppState.h"
 #include "SorvelLog/Log.h"
 
+#include <QDate>
 #include <QHash>
 #include <QLocale>
 
+#include <algorithm>
+#include <climits>
 #include <utility>
 
 #include <SQLiteCpp/Statement.h>
@@ -54,23 +57,19 @@ std::vector<SongRow> readRows(model::Store& store, const QString& orderBy, bool 
     int index = 1;
     for (const QVariant& argument : scope.arguments)
         model::sql::bindVariant(s, index++, argument);
-    const QLocale locale;
-    // Formatting a date is costly and the songs of an album share theirs: one text per day.
-    QHash<qint64, QString> days;
     while (s.executeStep()) {
         SongRow row;
         row.id = model::sql::text(s.getColumn(0)).value_or(QString{});
-        row.title = model::sql::text(s.getColumn(1)).value_or(QStringLiteral("Untitled"));
-        row.artists = model::sql::text(s.getColumn(2)).value_or(QString{});
-        row.album = model::sql::text(s.getColumn(3)).value_or(QStringLiteral("Untitled album"));
-        row.duration = SongsTableModel::formatDuration(model::sql::integer(s.getColumn(4)));
-        if (const auto added = model::sql::date(s.getColumn(5))) {
-            const QDate date = added->toLocalTime().date();
-            auto found = days.constFind(date.toJulianDay());
-            if (found == days.cend())
-                found = days.insert(date.toJulianDay(), locale.toString(date, QLocale::ShortFormat));
-            row.dateAdded = *found;
-        }
+        const QString title = model::sql::text(s.getColumn(1)).value_or(QStringLiteral("Untitled"));
+        const QString artists = model::sql::text(s.getColumn(2)).value_or(QString{});
+        const QString album = model::sql::text(s.getColumn(3)).value_or(QStringLiteral("Untitled album"));
+        row.texts.reserve(title.size() + artists.size() + album.size());
+        row.texts.append(title).append(artists).append(album);
+        row.artistsAt = static_cast<qint32>(title.size());
+        row.albumAt = static_cast<qint32>(title.size() + artists.size());
+        row.seconds = static_cast<qint32>(std::clamp<qint64>(model::sql::integer(s.getColumn(4)), 0, INT32_MAX));
+        if (const auto added = model::sql::date(s.getColumn(5)))
+            row.dayAdded = added->toLocalTime().date().toJulianDay();
         row.favorite = model::sql::integer(s.getColumn(6)) != 0;
         rows.push_back(std::move(row));
     }
@@ -86,13 +85,13 @@ QString SongsTableModel::orderByFor(model::SortOrder order, bool favorites)
     case model::SortOrder::AlbumName:
         return QStringLiteral("track.album_sort_name, track.index_number, track.pk");
     case model::SortOrder::AlbumArtist:
-        return QStringLiteral("(SELECT sort_name FROM artists WHERE artists.pk = album.artist_id), album.release_year, "
-                              "album.premiere_date, track.index_number, track.pk");
+        return QStringLiteral("track.album_artist_sort_name, track.album_release_year, track.album_premiere_date, "
+                              "track.index_number, track.pk");
     case model::SortOrder::ReleaseYear:
-        return QStringLiteral("album.release_year DESC, album.premiere_date DESC, track.album_sort_name, "
+        return QStringLiteral("track.album_release_year DESC, track.album_premiere_date DESC, track.album_sort_name, "
                               "track.index_number, track.pk");
     case model::SortOrder::DateAdded:
-        return QStringLiteral("album.date_added DESC, track.album_sort_name DESC, track.index_number, track.pk");
+        return QStringLiteral("track.album_date_added DESC, track.album_sort_name DESC, track.index_number, track.pk");
     case model::SortOrder::PlayCount:
         return QStringLiteral("track.play_count DESC, track.album_sort_name DESC, track.index_number, track.pk");
     case model::SortOrder::SortName:
@@ -182,7 +181,15 @@ void SongsTableModel::requery()
         },
         [this, windowFirst](std::vector<SongRow> rows) {
             const bool more = windowFirst && rows.size() == std::size_t(kFirstWindow);
-            applyRowsById(m_rows, std::move(rows), *this);
+            if (windowFirst) {
+                // Another order or filter is another list, as a reload shows it: matching 200 rows
+                // against the 100,000 shown before would cost more than the new order's first frame.
+                diffBeginReset();
+                m_rows = std::move(rows);
+                diffEndReset();
+            } else {
+                applyRowsById(m_rows, std::move(rows), *this);
+            }
             rowsApplied();
             if (more)
                 requery();
@@ -211,11 +218,19 @@ QVariant SongsTableModel::data(const QModelIndex& index, int role) const
     if (role != Qt::DisplayRole)
         return {};
     switch (index.column()) {
-    case Title: return row.title;
-    case Artists: return row.artists;
-    case Album: return row.album;
-    case Duration: return row.duration;
-    case DateAdded: return row.dateAdded;
+    case Title: return row.title();
+    case Artists: return row.artists();
+    case Album: return row.album();
+    case Duration: return formatDuration(row.seconds);
+    case DateAdded: {
+        if (!row.dayAdded)
+            return QString{};
+        // Formatting a date is costly and the songs of an album share theirs: one text per day.
+        auto found = m_days.constFind(*row.dayAdded);
+        if (found == m_days.cend())
+            found = m_days.insert(*row.dayAdded, QLocale{}.toString(QDate::fromJulianDay(*row.dayAdded), QLocale::ShortFormat));
+        return *found;
+    }
     case Favorite: return row.favorite ? QStringLiteral("♥") : QString{};
     default: return QString{};
     }

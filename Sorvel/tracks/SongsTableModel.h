@@ -9,6 +9,7 @@
 #include "Sorvel/tracks/StoreReader.h"
 #include "Sorvel/tracks/TrackTableModel.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <memory>
@@ -17,16 +18,20 @@
 
 namespace sorvel::tracks {
 
-/// One row as the table shows it, formatted once when read.
+/// One row as the table shows it, compact: 100,000 of them are held and read anew after every change.
+/// The three texts share one string; the duration and the day added are formatted when shown.
 struct SongRow {
     QString id;
-    QString title;
-    QString artists;
-    QString album;
-    QString duration;
-    QString dateAdded;
+    QString texts;            // title, artists and album, one after the other
+    qint32 artistsAt = 0;     // where the artists begin in texts
+    qint32 albumAt = 0;       // where the album begins
+    qint32 seconds = 0;
     bool favorite = false;
+    std::optional<qint64> dayAdded;   // the local day's Julian day number
 
+    QString title() const { return texts.left(artistsAt); }
+    QString artists() const { return texts.mid(artistsAt, albumAt - artistsAt); }
+    QString album() const { return texts.mid(albumAt); }
     bool operator==(const SongRow&) const = default;
 };
 
@@ -95,6 +100,7 @@ private:
     bool m_favoritesOnly = false;
     bool m_windowFirst = true;   // the next read starts with the first window
     std::vector<SongRow> m_rows;
+    mutable QHash<qint64, QString> m_days;   // the texts of the days shown, by Julian day
     // An activation reads the whole list of tracks to hand over: off the GUI thread, on its own thread
     // and connection, so that row reads and activations never drop each other's results.
     std::unique_ptr<StoreReader> m_activationReader;

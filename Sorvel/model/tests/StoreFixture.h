@@ -58,6 +58,18 @@ protected:
         return store().database().execAndGet(std::string{"SELECT COUNT(*) FROM "} + table).getInt64();
     }
 
+    /// Tracks whose copies of their album's sort values differ from what a join of the album and its
+    /// artist gives: none, whatever was written.
+    qint64 staleAlbumCopies()
+    {
+        return store().database()
+            .execAndGet("SELECT count(*) FROM tracks AS t LEFT JOIN albums AS al ON al.pk = t.album_id "
+                        "LEFT JOIN artists AS ar ON ar.pk = al.artist_id "
+                        "WHERE t.album_artist_sort_name IS NOT ar.sort_name OR t.album_release_year IS NOT al.release_year "
+                        "OR t.album_premiere_date IS NOT al.premiere_date OR t.album_date_added IS NOT al.date_added")
+            .getInt64();
+    }
+
     /// Library "lib" (enabled) with album "al" and tracks t1, t2.
     void seedSmallLibrary(const QString& library = QStringLiteral("lib"))
     {

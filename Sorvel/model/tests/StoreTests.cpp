@@ -102,6 +102,29 @@ TEST_F(Store_, AStoreOfTheThirdSchemaGetsFoldedNamesAndTheTitleOrder)
     QLocale::setDefault(before);
 }
 
+TEST_F(Store_, AStoreOfTheSixthSchemaGetsItsAlbumsSortValuesOnItsTracks)
+{
+    persistence.reset();
+    const QString old = dir.filePath(QStringLiteral("sixth.sqlite"));
+    {
+        SQLite::Database db{old.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE};
+        migrate(db, 6);
+        db.exec("INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
+                "INSERT INTO artists (id, name, sort_name, library_id) VALUES ('ar', 'Nova', 'nova', 1);"
+                "INSERT INTO albums (id, name, library_id, artist_id, release_year, premiere_date, date_added) "
+                "VALUES ('al', 'A', 1, 1, 1999, 5, 7), ('lone', 'B', 1, NULL, 2001, NULL, 8);"
+                "INSERT INTO tracks (id, name, library_id, album_id) VALUES ('t1', 'One', 1, 1), ('t2', 'Two', 1, 2), "
+                "('t3', 'Three', 1, NULL);");
+    }
+    persistence = std::make_unique<PersistenceManager>(old);
+    auto& db = store().database();
+    EXPECT_EQ(staleAlbumCopies(), 0);
+    EXPECT_EQ(db.execAndGet("SELECT album_artist_sort_name || album_release_year || album_premiere_date || album_date_added "
+                            "FROM tracks WHERE id = 't1'").getString(), "nova199957");
+    EXPECT_EQ(db.execAndGet("SELECT album_release_year FROM tracks WHERE id = 't2'").getInt64(), 2001);
+    EXPECT_TRUE(db.execAndGet("SELECT album_release_year FROM tracks WHERE id = 't3'").isNull());
+}
+
 TEST_F(Store_, RefusesAStoreNewerThanTheApp)
 {
     store().database().exec("PRAGMA user_version = 999");

@@ -5,6 +5,8 @@
 
 #include "Sorvel/model/StoreError.h"
 
+#include <functional>
+
 using namespace sorvel::model;
 using namespace sorvel::model::testing;
 
@@ -204,6 +206,67 @@ TEST_F(SyncWrites, RenamingAnAlbumReordersItsTracksInTheSongList)
     EXPECT_EQ(store().fetch<Track>(request).front().id, QStringLiteral("ta"));
     store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a"), QStringLiteral("Zulu"))}, at(2));
     EXPECT_EQ(store().fetch<Track>(request).front().id, QStringLiteral("tb"));
+}
+
+TEST_F(SyncWrites, TracksCarryTheirAlbumsSortValuesThroughEveryChangeOfAlbumAndArtist)
+{
+    const QString lib = QStringLiteral("lib");
+    const auto artist = [](const char* id, const char* name, const char* sortName) {
+        ArtistUpsert a{QString::fromLatin1(id), QString::fromLatin1(name)};
+        a.sortName = QString::fromLatin1(sortName);
+        return a;
+    };
+    const auto album = [](const char* id, std::optional<QString> artistName, qint64 year, int added) {
+        AlbumUpsert a = albumItem(QString::fromLatin1(id), QString::fromLatin1(id), artistName);
+        a.releaseYear = year;
+        a.dateAdded = at(added);
+        a.premiereDate = at(added + 1);
+        return a;
+    };
+    struct Step {
+        const char* what;
+        std::function<void()> write;
+        QStringList byArtist;   // the album-artist order afterwards
+    };
+    const auto ids = [](const char* list) { return QString::fromLatin1(list).split(QLatin1Char(',')); };
+    const Step steps[] = {
+        {"first sync",
+         [&] {
+             store().upsertArtists(lib, {artist("n", "Nova", "nova"), artist("z", "Zed", "zed")}, at(1));
+             store().upsertAlbums(lib, {album("al", QStringLiteral("Nova"), 2001, 3), album("zl", QStringLiteral("Zed"), 1990, 4)}, at(1));
+             store().upsertTracks(lib, {trackItem(QStringLiteral("t1"), QStringLiteral("al")),
+                                        trackItem(QStringLiteral("t2"), QStringLiteral("zl"))}, at(1));
+         },
+         ids("t1,t2")},
+        {"a track without an album",
+         [&] {
+             auto loose = trackItem(QStringLiteral("t3"), QStringLiteral("none"));
+             loose.albumId.reset();
+             store().upsertTracks(lib, {loose}, at(1));
+         },
+         ids("t3,t1,t2")},
+        {"an artist's sort name changes", [&] { store().upsertArtists(lib, {artist("z", "Zed", "aaa")}, at(2)); }, ids("t3,t2,t1")},
+        {"an album's artist, year and dates change", [&] { store().upsertAlbums(lib, {album("al", QStringLiteral("Zed"), 1980, 9)}, at(2)); },
+         ids("t3,t1,t2")},
+        {"the loose track joins an album", [&] { store().upsertTracks(lib, {trackItem(QStringLiteral("t3"), QStringLiteral("zl"))}, at(2)); },
+         ids("t1,t2,t3")},
+        {"a track moves to another album", [&] { store().upsertTracks(lib, {trackItem(QStringLiteral("t3"), QStringLiteral("al"))}, at(2)); },
+         ids("t1,t3,t2")},
+        {"an album loses its artist", [&] { store().upsertAlbums(lib, {album("zl", std::nullopt, 1990, 4)}, at(3)); }, ids("t2,t1,t3")},
+        {"the artists are removed", [&] { store().pruneRecords(Entity::Artist, at(3)); }, ids("t1,t3,t2")},
+        {"an album is removed", [&] { store().pruneRecords(Entity::Album, at(3)); }, ids("t1,t3,t2")},
+    };
+    for (const Step& step : steps) {
+        step.write();
+        EXPECT_EQ(staleAlbumCopies(), 0) << step.what;
+        auto request = FetchRequest::of(Entity::Track);
+        request.sortBy = QStringLiteral("track.album_artist_sort_name, track.album_release_year, track.pk");
+        QStringList order;
+        for (const Track& track : store().fetch<Track>(request))
+            order << track.id.value_or(QString{});
+        EXPECT_EQ(order, step.byArtist) << step.what;
+    }
+    EXPECT_EQ(rows("albums"), 1);   // the last step removed one
 }
 
 } // namespace

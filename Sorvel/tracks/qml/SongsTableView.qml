@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
+import Qt.labs.qmlmodels
 import Sorvel.Tracks
 
 // A table of tracks over a TrackTableModel: a header row over alternating 32 px rows, whole rows
@@ -63,6 +64,59 @@ FocusScope {
             return
         menu.trackId = id
         menu.popup()
+    }
+
+    // A cell's background and pointer: whole rows are selected; a double click activates; a right
+    // click opens the row's menu without selecting it.
+    component Cell: Rectangle {
+        id: cell
+        required property int row
+        required property int column
+        readonly property bool selected: row === view.selectedRow
+        implicitHeight: view.rowHeight
+        color: selected ? view.palette.highlight : (row % 2 ? view.palette.alternateBase : view.palette.base)
+
+        // A mouse drag on a row drags the track out (the wheel and the scroll bar scroll). The
+        // payload is set before the drag starts: the row's track is only known when it begins.
+        Drag.dragType: Drag.Automatic
+        Drag.supportedActions: Qt.CopyAction
+        Drag.keys: ["dev.vanto.Sorvel.TrackId"]
+        Drag.onDragStarted: view.trackDragStarted(cell.dragTrackId)
+        property string dragTrackId: ""
+        DragHandler {
+            target: null
+            acceptedButtons: Qt.LeftButton
+            grabPermissions: PointerHandler.CanTakeOverFromAnything
+            onActiveChanged: {
+                if (active) {
+                    cell.dragTrackId = view.model.trackIdForRow(cell.row)
+                    if (cell.dragTrackId === "")
+                        return
+                    cell.Drag.mimeData = { "dev.vanto.Sorvel.TrackId": JSON.stringify({ id: cell.dragTrackId }) }
+                    cell.Drag.active = true
+                } else {
+                    cell.Drag.active = false
+                    cell.dragTrackId = ""
+                }
+            }
+        }
+        TapHandler {
+            acceptedButtons: Qt.LeftButton | Qt.RightButton
+            onTapped: function(point, button) {
+                if (button === Qt.RightButton) {
+                    view.openMenu(cell.row)
+                } else {
+                    view.selectedRow = cell.row
+                    table.forceActiveFocus()
+                }
+            }
+            onDoubleTapped: function(point, button) {
+                if (button === Qt.LeftButton) {
+                    view.selectedRow = cell.row
+                    view.activateSelected()
+                }
+            }
+        }
     }
 
     HorizontalHeaderView {
@@ -140,71 +194,41 @@ FocusScope {
         columnWidthProvider: function(column) { return view.columnWidth(column) }
         onWidthChanged: forceLayout()
 
-        delegate: Rectangle {
-            id: cell
-            required property int row
-            required property int column
-            required property string display
-            required property string marker
-            required property bool secondary
-            readonly property bool selected: row === view.selectedRow
-            implicitHeight: view.rowHeight
-            color: selected ? view.palette.highlight : (row % 2 ? view.palette.alternateBase : view.palette.base)
-
-            Label {
-                anchors.fill: parent
-                anchors.leftMargin: 5
-                anchors.rightMargin: 5
-                verticalAlignment: Text.AlignVCenter
-                horizontalAlignment: cell.column === 0 ? Text.AlignHCenter : Text.AlignLeft
-                text: cell.column === 0 ? "" : cell.display
-                elide: Text.ElideRight
-                color: cell.selected ? view.palette.highlightedText : (cell.secondary ? view.palette.mid : view.palette.text)
-            }
-
-            IconImage {
-                objectName: "nowPlayingMarker"
-                anchors.centerIn: parent
-                visible: cell.column === 0 && cell.marker !== ""
-                // A paused track shows the pause sign: a crossed-out speaker would read as muted.
-                name: cell.marker === "playing" ? "audio-volume-medium" : "media-playback-pause"
-                sourceSize.width: 16
-                sourceSize.height: 16
-                color: cell.selected ? view.palette.highlightedText : view.palette.highlight
-            }
-
-            // A mouse drag on a row drags the track out (the wheel and the scroll bar scroll). The
-            // payload is set before the drag starts: the row's track is only known when it begins.
-            Drag.dragType: Drag.Automatic
-            Drag.supportedActions: Qt.CopyAction
-            Drag.keys: ["dev.vanto.Sorvel.TrackId"]
-            Drag.onDragStarted: view.trackDragStarted(cell.dragTrackId)
-            property string dragTrackId: ""
-            DragHandler {
-                target: null
-                acceptedButtons: Qt.LeftButton
-                grabPermissions: PointerHandler.CanTakeOverFromAnything
-                onActiveChanged: {
-                    if (active) {
-                        cell.dragTrackId = view.model.trackIdForRow(cell.row)
-                        if (cell.dragTrackId === "")
-                            return
-                        cell.Drag.mimeData = { "dev.vanto.Sorvel.TrackId": JSON.stringify({ id: cell.dragTrackId }) }
-                        cell.Drag.active = true
-                    } else {
-                        cell.Drag.active = false
-                        cell.dragTrackId = ""
+        // Two kinds of cell, so that a text cell holds no marker and the marker cell no text: a
+        // screen of 100,000 songs shows its first frame sooner with fewer items per cell.
+        delegate: DelegateChooser {
+            DelegateChoice {
+                column: 0
+                delegate: Cell {
+                    id: markerCell
+                    required property string marker
+                    IconImage {
+                        objectName: "nowPlayingMarker"
+                        anchors.centerIn: parent
+                        visible: markerCell.marker !== ""
+                        // A paused track shows the pause sign: a crossed-out speaker would read as muted.
+                        name: markerCell.marker === "" ? "" : (markerCell.marker === "playing" ? "audio-volume-medium" : "media-playback-pause")
+                        sourceSize.width: 16
+                        sourceSize.height: 16
+                        color: markerCell.selected ? view.palette.highlightedText : view.palette.highlight
                     }
                 }
             }
-            TapHandler {
-                acceptedButtons: Qt.LeftButton
-                onTapped: { view.selectedRow = cell.row; table.forceActiveFocus() }
-                onDoubleTapped: { view.selectedRow = cell.row; view.activateSelected() }
-            }
-            TapHandler {
-                acceptedButtons: Qt.RightButton
-                onTapped: view.openMenu(cell.row)
+            DelegateChoice {
+                delegate: Cell {
+                    id: textCell
+                    required property string display
+                    required property bool secondary
+                    Text {
+                        anchors.fill: parent
+                        anchors.leftMargin: 5
+                        anchors.rightMargin: 5
+                        verticalAlignment: Text.AlignVCenter
+                        text: textCell.display
+                        elide: Text.ElideRight
+                        color: textCell.selected ? view.palette.highlightedText : (textCell.secondary ? view.palette.mid : view.palette.text)
+                    }
+                }
             }
         }
 

@@ -162,6 +162,42 @@ TEST_F(SongsTableModelTest, StoreChangesArriveAsADiffThatKeepsTheOtherRows)
     EXPECT_EQ(river.row(), 5);
 }
 
+TEST_F(SongsTableModelTest, ANewOrderShowsItsFirstWindowThenAddsTheRestBelowIt)
+{
+    // More songs than one window, numbered so the two orders differ.
+    std::vector<model::TrackUpsert> more;
+    for (int n = 0; n < SongsTableModel::kFirstWindow + 50; ++n) {
+        more.push_back(song(100 + n, "Song", "Artist", nullptr, 10, at(n)));
+        more.back().sortName = QStringLiteral("song %1").arg(n, 4, 10, QLatin1Char('0'));
+    }
+    fixture.store().upsertTracks(QStringLiteral("lib"), more, at());
+    changeAndWait();
+    const int total = model.rowCount();
+    ASSERT_EQ(total, 5 + SongsTableModel::kFirstWindow + 50);
+
+    QSignalSpy resets{&model, &QAbstractItemModel::modelReset};
+    QSignalSpy inserted{&model, &QAbstractItemModel::rowsInserted};
+    QSignalSpy removed{&model, &QAbstractItemModel::rowsRemoved};
+    model.setSortColumn(QStringLiteral("dateAdded"));   // newest first
+    waitForRead();
+    // The first window in the new order, shown as a new list.
+    EXPECT_EQ(resets.size(), 1);
+    ASSERT_EQ(model.rowCount(), SongsTableModel::kFirstWindow);
+    EXPECT_EQ(model.trackIdForRow(0), hexId(100 + SongsTableModel::kFirstWindow + 49));
+    const QPersistentModelIndex first = model.index(0, SongsTableModel::Title);
+
+    // Then the rest, below it in one insertion; the rows shown stay where they are.
+    waitForRead();
+    EXPECT_EQ(resets.size(), 1);
+    EXPECT_EQ(removed.size(), 0);
+    ASSERT_EQ(inserted.size(), 1);
+    EXPECT_EQ(inserted.at(0).at(1).toInt(), SongsTableModel::kFirstWindow);
+    EXPECT_EQ(inserted.at(0).at(2).toInt(), total - 1);
+    EXPECT_EQ(model.rowCount(), total);
+    EXPECT_EQ(first.row(), 0);
+    EXPECT_TRUE(model.isLoaded());
+}
+
 TEST_F(SongsTableModelTest, ChangesWaitWhileUpdatesAreHeld)
 {
     model.setHoldUpdates(true);
