@@ -114,13 +114,13 @@ private:
 // lives (libpulse reads PULSE_SINK when a player opens its output).
 class PrivateSink {
 public:
-    PrivateSink()
+    explicit PrivateSink(const QStringList& arguments)
         : m_name(QStringLiteral("sorvel-test-%1").arg(QUuid::createUuid().toString(QUuid::Id128)))
         , m_previous(qgetenv("PULSE_SINK"))
     {
         QProcess pactl;
-        pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=" + m_name, "format=float32le",
-                              "rate=44100", "channels=2"});
+        pactl.start("pactl", QStringList{"load-module", "module-null-sink", "sink_name=" + m_name, "format=float32le",
+                                         "rate=44100", "channels=2"} + arguments);
         if (!pactl.waitForFinished(20000) || pactl.exitCode() != 0)
             return;
         m_module = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
@@ -160,9 +160,65 @@ std::vector<float> soundingFrames(const std::vector<float>& interleaved)
     return out;
 }
 
+// Plays the file through a null sink of its own (other tests of the run play into the server's default
+// sink, whose monitor would mix their audio in), pausing when each mark has been heard, and gives the
+// sounding frames its monitor recorded.
+std::vector<float> playThroughTheSoundServer(const QString& path, const QStringList& sinkArguments,
+                                             const std::vector<double>& pauses)
+{
+    PrivateSink sink{sinkArguments};
+    EXPECT_TRUE(sink.loaded());
+    if (!sink.loaded())
+        return {};
+    QProcess recorder;
+    recorder.start("parec", {"-d", sink.name() + ".monitor", "--raw", "--format=float32le", "--rate=44100",
+                             "--channels=2", "--latency-msec=20"});
+    EXPECT_TRUE(recorder.waitForStarted(20000));
+    QByteArray recorded;
+    EXPECT_TRUE(recorder.waitForReadyRead(20000));   // recording: the monitor gives silence meanwhile
+    recorded += recorder.readAllStandardOutput();
+
+    TimedDelegate delegate;
+    delegate.files["sweep"] = {QUrl::fromLocalFile(path), Format::Flac};
+    SorvelPlayer::Options options;
+    options.output = "pulse";
+    Equalizer equalizer = makeEqualizer();
+    equalizer.setBypass(true);
+    {
+        SorvelPlayer player{delegate, std::nullopt, equalizer, false, options};
+        player.play({item("sweep")}, 0);
+        int paused = 0;
+        for (double at : pauses) {
+            EXPECT_TRUE(delegate.waitForElapsed(at));
+            player.pause();
+            EXPECT_TRUE(delegate.waitFor("status paused", ++paused));
+            player.play();
+        }
+        EXPECT_TRUE(delegate.waitFor("queueDidChange"));
+        player.waitForPendingCommands();
+    }
+    // Everything played has passed the monitor once the monitor has given a second of silence after it
+    // (a shorter run of silence can be a gap the loaded server left while the end is still on its way).
+    for (;;) {
+        recorded += recorder.readAllStandardOutput();
+        const auto tail = recorded.right(44100 * 8);
+        if (recorded.size() > 8 * 44100 * 3 && tail.count('\0') == tail.size())
+            break;
+        if (!recorder.waitForReadyRead(20000)) {
+            ADD_FAILURE() << "the recording stopped";
+            break;
+        }
+    }
+    recorder.kill();
+    recorder.waitForFinished();
+    std::vector<float> samples(std::size_t(recorded.size()) / sizeof(float));
+    std::memcpy(samples.data(), recorded.constData(), samples.size() * sizeof(float));
+    return soundingFrames(samples);
+}
+
 } // namespace
 
-// The same through the sound server: its null sink's monitor records what was played.
+// The same through the sound server, recorded by its null sink's monitor.
 TEST(HeardAudio, ThroughTheSoundServerPausesAndTheEndLoseNothing)
 {
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER") && !QFile::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/native"))
@@ -178,55 +234,38 @@ TEST(HeardAudio, ThroughTheSoundServerPausesAndTheEndLoseNothing)
     std::vector<float> reference;
     for (std::size_t i = 0; i < file.frames(); ++i)
         reference.insert(reference.end(), {file.left[i], file.right[i]});
-
-    // A null sink of this test's own: other tests of the run play into the server's default sink, and its
-    // monitor would record their audio mixed with this one's.
-    PrivateSink sink;
-    ASSERT_TRUE(sink.loaded());
-    QProcess recorder;
-    recorder.start("parec", {"-d", sink.name() + ".monitor", "--raw", "--format=float32le", "--rate=44100",
-                             "--channels=2", "--latency-msec=20"});
-    ASSERT_TRUE(recorder.waitForStarted(20000));
-    QByteArray recorded;
-    ASSERT_TRUE(recorder.waitForReadyRead(20000));   // recording: the monitor gives silence meanwhile
-    recorded += recorder.readAllStandardOutput();
-
-    TimedDelegate delegate;
-    delegate.files["sweep"] = {QUrl::fromLocalFile(path), Format::Flac};
-    SorvelPlayer::Options options;
-    options.output = "pulse";
-    Equalizer equalizer = makeEqualizer();
-    equalizer.setBypass(true);
-    {
-        SorvelPlayer player{delegate, std::nullopt, equalizer, false, options};
-        player.play({item("sweep")}, 0);
-        int pauses = 0;
-        for (double at : {0.5, 1.2, 1.9}) {
-            ASSERT_TRUE(delegate.waitForElapsed(at));
-            player.pause();
-            ASSERT_TRUE(delegate.waitFor("status paused", ++pauses));
-            player.play();
-        }
-        ASSERT_TRUE(delegate.waitFor("queueDidChange"));
-        player.waitForPendingCommands();
-    }
-    // Everything played has passed the monitor once the monitor has given a second of silence after it
-    // (a shorter run of silence can be a gap the loaded server left while the end is still on its way).
-    for (;;) {
-        recorded += recorder.readAllStandardOutput();
-        const auto tail = recorded.right(44100 * 8);
-        if (recorded.size() > 8 * 44100 * 3 && tail.count('\0') == tail.size())
-            break;
-        ASSERT_TRUE(recorder.waitForReadyRead(20000));
-    }
-    recorder.kill();
-    recorder.waitForFinished();
-    std::vector<float> samples(std::size_t(recorded.size()) / sizeof(float));
-    std::memcpy(samples.data(), recorded.constData(), samples.size() * sizeof(float));
-    const auto heard = soundingFrames(samples);
     const auto expected = soundingFrames(reference);
-    // Where the recording starts in the file: the server may swallow the very first block of a stream that
-    // starts while its sink is idle, which no player can avoid. From there on nothing may be lost.
+
+    // A sink that does not rewind: its monitor passes on exactly what the sink took from the stream, so
+    // the recording is what a listener hears, sample for sample from the first frame, across every pause
+    // (each closes the stream; each resume opens a new one) to the end of the queue.
+    struct Case {
+        const char* name;
+        std::vector<double> pauses;   // seconds heard at each pause
+    };
+    const Case cases[] = {
+        {"paused three times", {0.5, 1.2, 1.9}},
+        {"paused right after starting and near the end", {0.02, 2.4}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto heard = playThroughTheSoundServer(path, {"norewinds=1"}, c.pauses);
+        std::size_t same = 0;
+        while (same < heard.size() && same < expected.size() && heard[same] == expected[same])
+            ++same;
+        EXPECT_TRUE(same == heard.size() && same == expected.size())
+            << "heard " << heard.size() / 2 << " sounding frames of " << expected.size() / 2
+            << ", the first difference at sounding frame " << same / 2;
+    }
+
+    // A sink that rewinds (as a device does) is witnessed less exactly by its monitor, which passes audio
+    // on as soon as the sink mixes it. A stream that starts, or resumes, makes the server rewind the sink
+    // to mix it in at once ("end of underrun"): the frames the sink mixes again over what the monitor
+    // already passed on (up to the sink's buffer, as long as the monitor's 20 ms recording latency) are
+    // not recorded, though a device plays them. A cork makes the sink give its buffer back to the stream,
+    // which the monitor has passed on already: those frames are recorded twice. So the recording starts
+    // late by up to two of the sink's blocks and differs by a few of them at each pause; the rest is exact.
+    const auto heard = playThroughTheSoundServer(path, {}, {0.5, 1.2, 1.9});
     ASSERT_GE(heard.size(), 64u);
     std::size_t offset = 0;
     while (offset + 64 <= expected.size() && offset < 2 * 4096
@@ -234,9 +273,6 @@ TEST(HeardAudio, ThroughTheSoundServerPausesAndTheEndLoseNothing)
         offset += 2;
     ASSERT_LT(offset, 2u * 4096) << "the recording is not the file";
     EXPECT_LE(offset / 2, 2048u);
-    // Up to the first pause it is the file exactly, and its end is complete. The server's own account of a
-    // corked stream is not yet exact to the sample: a few milliseconds may be lost or repeated at each pause
-    // (it was 0.8 s before a pause counted the server's buffer).
     std::size_t first = 0;
     while (first < heard.size() && offset + first < expected.size() && heard[first] == expected[offset + first])
         ++first;
