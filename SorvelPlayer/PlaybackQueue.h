@@ -184,6 +184,47 @@ public:
 
     void clearUpNext() { edit([&] { m_upNext.clear(); }); }
 
+    /// Completes a queue made of the one item `items[index]` with the list that item was started
+    /// from, as if the queue had been made from that list at `index`: the items before it go to
+    /// history, the items after it ahead of anything appended meanwhile, and the list becomes the
+    /// creation list. The current item stays as it is; with shuffle on, what is ahead is shuffled.
+    /// Changes nothing and gives false when the queue is no longer such a queue (it was completed,
+    /// or its current item moved).
+    bool completeFrom(const std::vector<Item>& items, int index)
+    {
+        {
+            std::lock_guard lock{m_mutex};
+            if (index < 0 || index >= int(items.size()) || m_initialItems.size() != 1 || !m_history.empty()
+                || !m_current || m_current->kind != HistoryItem::Kind::PlayingFrom || m_current->offset != 0
+                || !(m_current->element == items[std::size_t(index)]))
+                return false;
+            std::vector<Entry> initial;
+            initial.reserve(items.size());
+            for (std::size_t i = 0; i < items.size(); ++i)
+                initial.push_back(Entry{int(i), items[i]});
+            std::vector<Entry> ahead(initial.begin() + index + 1, initial.end());
+            // Appended items were numbered after the one item; they now follow the whole list.
+            for (Entry e : m_playingFrom) {
+                e.offset += int(items.size()) - 1;
+                ahead.push_back(std::move(e));
+            }
+            if (m_shuffleMode == ShuffleMode::Items) {
+                std::random_device device;
+                std::mt19937_64 rng{(uint64_t(device()) << 32) ^ device()};
+                shuffle(ahead, rng);
+            }
+            m_history.clear();
+            m_history.reserve(std::size_t(index));
+            for (int i = 0; i < index; ++i)
+                m_history.push_back(HistoryItem::playingFrom(initial[std::size_t(i)]));
+            m_current->offset = index;
+            m_playingFrom.assign(ahead.begin(), ahead.end());
+            m_initialItems = std::move(initial);
+        }
+        notifyLists();
+        return true;
+    }
+
     /// Shuffles what is left of the list being played from, or puts it back in creation order (stable by offset).
     void toggleShuffleMode()
     {
@@ -210,14 +251,15 @@ public:
     /// items and history; resets the modes to none and off. Events: W, D, R, S, L.
     void restart()
     {
-        std::vector<Entry> pairs(m_initialItems.begin(), m_initialItems.end());
-        if (shuffleMode() == ShuffleMode::Items) {
-            std::random_device device;
-            std::mt19937_64 rng{(uint64_t(device()) << 32) ^ device()};
-            shuffle(pairs, rng);
-        }
         {
             std::lock_guard lock{m_mutex};
+            // Read under the lock: completeFrom() replaces the creation list.
+            std::vector<Entry> pairs(m_initialItems.begin(), m_initialItems.end());
+            if (m_shuffleMode == ShuffleMode::Items) {
+                std::random_device device;
+                std::mt19937_64 rng{(uint64_t(device()) << 32) ^ device()};
+                shuffle(pairs, rng);
+            }
             notify(&PlaybackQueueDelegate::currentWillChange);
             m_current.reset();
             if (!pairs.empty())

@@ -286,6 +286,16 @@ void SorvelPlayer::makeShuffledQueue(const std::vector<SorvelPlayerItem>& items)
     installQueue(Queue::makeShuffled(items, rng, m_thread));
 }
 
+bool SorvelPlayer::completeQueue(const std::vector<SorvelPlayerItem>& items, int startIndex)
+{
+    auto q = queue();
+    if (!q || !q->completeFrom(items, startIndex))
+        return false;
+    checkPendingHandover();
+    submit([](SorvelPlayerDelegate& d) { d.queueDidChange(); });
+    return true;
+}
+
 void SorvelPlayer::installQueue(std::shared_ptr<Queue> newQueue)
 {
     std::shared_ptr<Queue> old;

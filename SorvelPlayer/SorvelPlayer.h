@@ -105,6 +105,10 @@ public:
     void clearQueue();
     void makeQueue(const std::vector<SorvelPlayerItem>& items, const std::vector<SorvelPlayerItem>& upNext, int startIndex);
     void makeShuffledQueue(const std::vector<SorvelPlayerItem>& items);
+    /// Completes the queue play() made of the one item `items[startIndex]` with the list it was started
+    /// from, leaving that item playing (PlaybackQueue::completeFrom); the saved queue follows. False,
+    /// changing nothing, when the queue is no longer that queue.
+    bool completeQueue(const std::vector<SorvelPlayerItem>& items, int startIndex);
     /// Metadata through the cache: a value the delegate gave is kept; none is asked again next time.
     std::optional<SorvelItemMetadata> itemMetadata(const QString& itemId);
 

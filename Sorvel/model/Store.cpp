@@ -445,6 +445,14 @@ std::string selectSql(const FetchRequest& request, bool countOnly)
     return sqlText;
 }
 
+/// The request's query with only `columns` selected.
+std::string selectColumnsSql(const FetchRequest& request, const std::string& columns)
+{
+    std::string sqlText = selectSql(request, false);
+    sqlText.replace(0, std::string{"SELECT "}.size() + std::string{entitySql(request.entity).select}.size(), "SELECT " + columns);
+    return sqlText;
+}
+
 void bindRequest(SQLite::Statement& s, const FetchRequest& request, bool countOnly)
 {
     int index = 1;
@@ -699,10 +707,7 @@ std::vector<qint64> Store::rowIds(const FetchRequest& request)
     try {
         // The entity's primary key is the first column it selects.
         const std::string select = entitySql(request.entity).select;
-        const std::string key = select.substr(0, select.find(','));
-        std::string sqlText = selectSql(request, false);
-        sqlText.replace(0, std::string{"SELECT "}.size() + select.size(), "SELECT " + key);
-        SQLite::Statement s{*m_db, sqlText};
+        SQLite::Statement s{*m_db, selectColumnsSql(request, select.substr(0, select.find(',')))};
         bindRequest(s, request, false);
         std::vector<qint64> ids;
         while (s.executeStep())
@@ -710,6 +715,28 @@ std::vector<qint64> Store::rowIds(const FetchRequest& request)
         return ids;
     } catch (const SQLite::Exception& e) {
         fail("rowIds", e);
+    }
+}
+
+std::vector<TrackQueueEntry> Store::queueEntries(const FetchRequest& request)
+{
+    Q_ASSERT(request.entity == Entity::Track);
+    try {
+        SQLite::Statement s{*m_db, selectColumnsSql(request, "track.id, track.normalization_gain, track.is_ignored")};
+        bindRequest(s, request, false);
+        std::vector<TrackQueueEntry> entries;
+        while (s.executeStep()) {
+            // As Track::playerItem() gives it for the stored track.
+            TrackQueueEntry entry;
+            entry.item.id = text(s.getColumn(0)).value_or(QString{});
+            if (!s.getColumn(1).isNull())
+                entry.item.normalizationGain = float(s.getColumn(1).getDouble());
+            entry.isIgnored = s.getColumn(2).getInt64() != 0;
+            entries.push_back(std::move(entry));
+        }
+        return entries;
+    } catch (const SQLite::Exception& e) {
+        fail("queueEntries", e);
     }
 }
 

@@ -138,6 +138,12 @@ struct FoundDownload {
 
 class PersistenceManager;
 
+/// One track of a list to play, as light as the queue needs it.
+struct TrackQueueEntry {
+    player::SorvelPlayerItem item;
+    bool isIgnored = false;
+};
+
 class Store {
 public:
     /// Opens a connection to an already migrated store file. `announce` receives the change of each
@@ -153,6 +159,10 @@ public:
     qint64 count(const FetchRequest& request);
     /// The primary keys of the request's rows, in its order (its offset and limit applied).
     std::vector<qint64> rowIds(const FetchRequest& request);
+    /// What a play queue needs of the tracks of a track request, in its order: each track's player
+    /// item and whether it is ignored, read without the rest of the track (a library-sized list reads
+    /// many times faster).
+    std::vector<TrackQueueEntry> queueEntries(const FetchRequest& request);
 
     std::vector<Library> libraries();   // by sort name
     std::optional<Library> library(const QString& id);

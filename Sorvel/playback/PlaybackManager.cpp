@@ -107,6 +107,15 @@ int PlaybackManager::skipCount(const std::vector<player::SorvelPlayerItem>& upNe
     return 0;
 }
 
+PlayerCommand PlayerCommand::playFromList(QString trackId, model::FetchRequest list, int expectedIndex)
+{
+    PlayerCommand c{Kind::PlayFromList};
+    c.itemId = std::move(trackId);
+    c.list = std::move(list);
+    c.index = expectedIndex;
+    return c;
+}
+
 PlayerCommand PlayerCommand::play() { return PlayerCommand{Kind::Play}; }
 PlayerCommand PlayerCommand::pause() { return PlayerCommand{Kind::Pause}; }
 PlayerCommand PlayerCommand::skipBackward() { return PlayerCommand{Kind::SkipBackward}; }
@@ -185,9 +194,64 @@ void PlaybackManager::apply(const PlayerCommand& command)
     case K::Play: m_player->play(); break;
     case K::Pause: m_player->pause(); break;
     case K::SkipBackward: m_player->previous(); break;
+    case K::PlayFromList: applyPlayFromList(command); break;
     }
     // One command at a time: the next one is taken once this one has run and its events are out.
     m_player->waitForPendingCommands();
+}
+
+void PlaybackManager::applyPlayFromList(const PlayerCommand& command)
+{
+    // Library-sized lists take a while to read: the track plays first, and commands yielded meanwhile
+    // wait for the rest, so a Next goes where it would have gone.
+    std::vector<model::TrackQueueEntry> entries;
+    std::optional<player::SorvelPlayerItem> first;
+    try {
+        if (!m_listStore)
+            m_listStore = m_persistence.openConnection();
+        if (const auto track = m_listStore->track(command.itemId); track && track->id)
+            first = track->playerItem();
+        if (!first) {
+            SLOG(log(), warn, "playFromList: the track is not stored", {{"id", command.itemId.toStdString()}});
+            return;
+        }
+        m_player->play({*first}, 0);
+        m_player->waitForPendingCommands();
+        entries = m_listStore->queueEntries(command.list);
+    } catch (const std::exception& e) {
+        SLOG(log(), error, std::string("playFromList: the list could not be read, error=") + e.what(),
+             {{"id", command.itemId.toStdString()}});
+        return;
+    }
+    // The store may have moved on since the list was shown: the track's first place when it is not
+    // where it was expected.
+    int start = -1;
+    if (command.index >= 0 && command.index < int(entries.size()) && entries[std::size_t(command.index)].item.id == command.itemId)
+        start = command.index;
+    for (int i = 0; start < 0 && i < int(entries.size()); ++i)
+        if (entries[std::size_t(i)].item.id == command.itemId)
+            start = i;
+    if (start < 0) {
+        SLOG(log(), warn, "playFromList: the track is no longer in the list, it plays alone",
+             {{"id", command.itemId.toStdString()}});
+        return;
+    }
+    // As play(): ignored tracks are left out, except the one started from.
+    std::vector<player::SorvelPlayerItem> items;
+    items.reserve(entries.size());
+    int index = 0;
+    for (int i = 0; i < int(entries.size()); ++i) {
+        auto& entry = entries[std::size_t(i)];
+        if (entry.item.id.isEmpty() || (entry.isIgnored && i != start))
+            continue;
+        if (i == start) {
+            index = int(items.size());
+            entry.item = *first;   // the item that plays, whatever the list read of it
+        }
+        items.push_back(std::move(entry.item));
+    }
+    if (!m_player->completeQueue(items, index))
+        SLOG(log(), info, "playFromList: the queue changed before its list was read, left as it is", {});
 }
 
 void PlaybackManager::waitForCommands()
@@ -216,6 +280,15 @@ void PlaybackManager::play(const std::vector<model::Track>& tracks, int startInd
     if (items.empty())
         return;
     yield(PlayerCommand::playItems(std::move(items), index));
+    m_playingBackFrom = from;
+    std::lock_guard lock{m_eventMutex};
+    m_eventSource = from;
+}
+
+void PlaybackManager::play(const QString& trackId, const model::FetchRequest& list, int expectedIndex,
+                           std::optional<PlayingBackFrom> from)
+{
+    yield(PlayerCommand::playFromList(trackId, list, expectedIndex));
     m_playingBackFrom = from;
     std::lock_guard lock{m_eventMutex};
     m_eventSource = from;

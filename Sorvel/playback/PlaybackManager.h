@@ -15,6 +15,7 @@
 #include "Sorvel/playback/PlayingBackFrom.h"
 #include "Sorvel/playback/QueueRestore.h"
 #include "Sorvel/model/Entities.h"
+#include "Sorvel/model/FetchRequest.h"
 #include "SorvelPlayer/PlayerTypes.h"
 #include "server-client/Reachability.h"
 #include "SorvelPlayer/RemoteCommands.h"
@@ -44,14 +45,16 @@ class RemoteEventPusher;
 
 /// One request of the command stream.
 struct PlayerCommand {
-    enum class Kind { PlayItems, PlayShuffle, Seek, RestoreQueue, SkipForward, SkipToItem, Play, Pause, SkipBackward };
+    enum class Kind { PlayItems, PlayShuffle, Seek, RestoreQueue, SkipForward, SkipToItem, Play, Pause, SkipBackward,
+                      PlayFromList };
     Kind kind = Kind::Play;
     std::vector<player::SorvelPlayerItem> items;
     std::vector<player::SorvelPlayerItem> upNext;
-    int index = 0;            // PlayItems, RestoreQueue
+    int index = 0;            // PlayItems, RestoreQueue; PlayFromList: the item's expected place in the list
     double position = 0;      // Seek, RestoreQueue: seconds
     int count = 1;            // SkipForward; SkipToItem: the offset the item was seen at
-    QString itemId;           // SkipToItem
+    QString itemId;           // SkipToItem; PlayFromList: the track to start
+    model::FetchRequest list; // PlayFromList: the tracks of the list, in its order
 
     static PlayerCommand playItems(std::vector<player::SorvelPlayerItem> items, int index);
     static PlayerCommand playShuffle(std::vector<player::SorvelPlayerItem> items);
@@ -65,6 +68,10 @@ struct PlayerCommand {
     static PlayerCommand play();
     static PlayerCommand pause();
     static PlayerCommand skipBackward();
+    /// Starts the track `trackId` at once, alone; then reads `list` and puts the rest of it around the
+    /// playing track, as playItems() of the list from the track would have queued it. Commands after
+    /// this one find the whole list in place.
+    static PlayerCommand playFromList(QString trackId, model::FetchRequest list, int expectedIndex);
 };
 
 struct PlaybackManagerOptions {
@@ -91,6 +98,12 @@ public:
     /// Plays the tracks from `startIndex` (ignored tracks are left out, except the one started from).
     /// Nothing happens for an empty list or an index outside it.
     void play(const std::vector<model::Track>& tracks, int startIndex, std::optional<PlayingBackFrom> from);
+    /// As play() with the tracks `list` (a track request) finds, from the track `trackId`, expected at
+    /// `expectedIndex` (else its first place in the list): the track starts before the list is read,
+    /// which happens on the command stream, off the calling thread. Nothing happens for a track that is
+    /// not stored; a list without it leaves the track playing alone.
+    void play(const QString& trackId, const model::FetchRequest& list, int expectedIndex,
+              std::optional<PlayingBackFrom> from);
     /// Plays the tracks that are not ignored in a random order.
     void shuffle(const std::vector<model::Track>& tracks, std::optional<PlayingBackFrom> from);
     /// Rebuilds a saved queue paused at `position` seconds; ignored tracks are kept.
@@ -215,6 +228,7 @@ private:
     /// Play count, history row and played event of one play, then the push. Main thread.
     void recordPlay(const QString& itemId, const PlayingBackFrom& from, bool alreadyReported);
     void apply(const PlayerCommand& command);
+    void applyPlayFromList(const PlayerCommand& command);
 
     client::Client& m_client;
     model::PersistenceManager& m_persistence;
@@ -226,6 +240,7 @@ private:
     client::FixedReachability m_localNetwork{client::Reachability::Status::EthernetOrWiFi};   // no monitor given
     std::mutex m_storeMutex;                   // the answers' and the recorder's own connection
     std::unique_ptr<model::Store> m_store;
+    std::unique_ptr<model::Store> m_listStore;   // the command stream's own connection, opened at its first list
 
     std::atomic<int> m_postedElapsedSecond{-1};   // the event side's last posted whole second
     int m_elapsedSeconds = 0;

@@ -5,6 +5,7 @@
 // called there and every task resumes there.
 
 #include "Sorvel/model/Entities.h"
+#include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/playback/PlayingBackFrom.h"
 #include "Sorvel/session/SessionState.h"
 #include "SorvelLog/Log.h"
@@ -166,6 +167,9 @@ public:
     /// "Instant mix": up to 200 random tracks of the first 1000 of the genres' albums, shuffled.
     void play(const std::vector<model::Genre>& genres);
     void play(const std::vector<model::Track>& tracks, int startIndex);
+    /// The tracks `tracks` (a track request) finds, from the track `trackId` at `startIndex`: the
+    /// track starts at once, the list is read and queued around it off the calling thread.
+    void play(const QString& trackId, const model::FetchRequest& tracks, int startIndex);
     void playFavorites();
     void playDownloads();
     void playFavoriteAlbums();

@@ -284,6 +284,12 @@ void AppState::play(const std::vector<model::Track>& tracks, int startIndex)
     handOver(tracks, startIndex, PlayingBackFrom::nothing());
 }
 
+void AppState::play(const QString& trackId, const model::FetchRequest& tracks, int startIndex)
+{
+    if (m_session)
+        m_session->playbackManager().play(trackId, tracks, startIndex, PlayingBackFrom::nothing());
+}
+
 void AppState::playFavorites()
 {
     handOver(scopedTracks(store(), kFavorite, kNewestFirst), 0, PlayingBackFrom::favorites());

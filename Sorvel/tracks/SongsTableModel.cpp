@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QHash>
 #include <QLocale>
+#include <QMetaMethod>
 
 #include <algorithm>
 #include <climits>
@@ -254,43 +255,22 @@ void SongsTableModel::activate(int row)
 {
     if (row < 0 || row >= rowCount())
         return;
-    QStringList ids;
-    ids.reserve(rowCount());
-    for (const auto& r : m_rows)
-        ids << r.id;
-    emit activated(ids, row);
+    const QString wanted = m_rows[static_cast<std::size_t>(row)].id;
+    if (isSignalConnected(QMetaMethod::fromSignal(&SongsTableModel::activated))) {
+        QStringList ids;
+        ids.reserve(rowCount());
+        for (const auto& r : m_rows)
+            ids << r.id;
+        emit activated(ids, row);
+    }
     if (!appState())
         return;
-    // The tracks in table order, read as the rows were: the same scope and order.
-    model::PersistenceManager& persistence = appState()->persistence();
+    // The tracks in table order, as the rows were read: the same scope and order. The activated track
+    // starts at once; the coordinator reads the list to queue around it off this thread.
     const model::Predicate favorites{QStringLiteral("track.is_favorite = 1"), {}};
-    const model::FetchRequest request = model::SorvelQuery{persistence.store()}.libraryScopedFetchRequest(
+    const model::FetchRequest request = model::SorvelQuery{appState()->persistence().store()}.libraryScopedFetchRequest(
         model::Entity::Track, m_favoritesOnly ? favorites : model::Predicate{}, orderBy());
-    if (!m_activationReader || m_activationPersistence != &persistence) {
-        m_activationReader = std::make_unique<StoreReader>(persistence, QStringLiteral("Songs activation"));
-        m_activationPersistence = &persistence;
-    }
-    const QString wanted = m_rows[static_cast<std::size_t>(row)].id;
-    m_activationReader->read(
-        this,
-        [request](model::Store& store) {
-            try {
-                return store.fetch<model::Track>(request);
-            } catch (const std::exception& e) {
-                log()->error("Failed to load data, error={}", e.what());
-                return std::vector<model::Track>{};
-            }
-        },
-        [this, wanted](std::vector<model::Track> tracks) {
-            // The store may have moved on since the rows were read: start from the activated track's place.
-            for (std::size_t i = 0; i < tracks.size(); ++i) {
-                if (tracks[i].id && *tracks[i].id == wanted) {
-                    if (appState())
-                        appState()->play(tracks, static_cast<int>(i));
-                    return;
-                }
-            }
-        });
+    appState()->play(wanted, request, row);
 }
 
 QString SongsTableModel::trackIdForRow(int row) const

@@ -101,10 +101,6 @@ private:
     bool m_windowFirst = true;   // the next read starts with the first window
     std::vector<SongRow> m_rows;
     mutable QHash<qint64, QString> m_days;   // the texts of the days shown, by Julian day
-    // An activation reads the whole list of tracks to hand over: off the GUI thread, on its own thread
-    // and connection, so that row reads and activations never drop each other's results.
-    std::unique_ptr<StoreReader> m_activationReader;
-    model::PersistenceManager* m_activationPersistence = nullptr;
 };
 
 } // namespace sorvel::tracks

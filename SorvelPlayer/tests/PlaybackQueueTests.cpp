@@ -97,6 +97,21 @@ const QueueCase kCases[] = {
     {"clear up next", {"A"}, {"U1", "U2"}, 0, [](Queue& q) { q.clearUpNext(); }, "A", "", "", ""},
     {"restart drops up-next, appended and history", {"A", "B", "C"}, {"U"}, 1,
      [](Queue& q) { q.append({"X"}); q.forward(); q.restart(); }, "A", "", "B:1,C:2", ""},
+    // A queue started from one item of a list, then completed with the list.
+    {"completed with its list", {"C"}, {"U"}, 0, [](Queue& q) { EXPECT_TRUE(q.completeFrom({"A", "B", "C", "D", "E"}, 2)); },
+     "C", "U", "D:3,E:4", "A,B"},
+    {"items appended before the list came follow it", {"C"}, {}, 0,
+     [](Queue& q) { q.append({"X"}); EXPECT_TRUE(q.completeFrom({"A", "C", "D"}, 1)); }, "C", "", "D:2,X:3", "A"},
+    {"completed once only", {"C"}, {}, 0,
+     [](Queue& q) { q.completeFrom({"A", "C"}, 1); EXPECT_FALSE(q.completeFrom({"B", "C", "D"}, 1)); }, "C", "", "", "A"},
+    {"a queue that moved on is left as it is", {"C"}, {}, 0,
+     [](Queue& q) { q.append({"X"}); q.forward(); EXPECT_FALSE(q.completeFrom({"A", "C"}, 1)); }, "X", "", "", "C"},
+    {"a list with another item at the index is refused", {"C"}, {}, 0,
+     [](Queue& q) { EXPECT_FALSE(q.completeFrom({"A", "B"}, 1)); EXPECT_FALSE(q.completeFrom({"C"}, 1)); }, "C", "", "", ""},
+    {"backward after completion goes to the item before", {"C"}, {}, 0,
+     [](Queue& q) { q.completeFrom({"A", "B", "C"}, 2); q.backward(); }, "B", "", "C:2", "A"},
+    {"restart after completion starts the whole list", {"C"}, {"U"}, 0,
+     [](Queue& q) { q.completeFrom({"A", "C", "D"}, 1); q.restart(); }, "A", "", "C:1,D:2", ""},
 };
 
 } // namespace
@@ -153,6 +168,27 @@ TEST(PlaybackQueue, ShuffleOnAndOffRestoresOrderAndKeepsTheRest)
     EXPECT_EQ(current(*q), "T3");
     EXPECT_EQ(join(q->upNextItems()), "U");
     EXPECT_EQ(q->historyItems().size(), 3u);
+}
+
+TEST(PlaybackQueue, ACompletionWhileShuffledShufflesWhatIsAheadAndUnshufflesToTheListOrder)
+{
+    Items items;
+    std::string ordered;
+    for (int i = 0; i < 30; ++i) {
+        items.push_back("T" + std::to_string(i));
+        if (i > 3)
+            ordered += (ordered.empty() ? "" : ",") + items.back() + ":" + std::to_string(i);
+    }
+    auto q = Queue::make({"T3"}, {}, 0);
+    q->toggleShuffleMode();
+    ASSERT_TRUE(q->completeFrom(items, 3));
+    EXPECT_EQ(q->shuffleMode(), ShuffleMode::Items);
+    EXPECT_NE(offsets(*q), ordered);   // 26! orders: equal only by a vanishing chance
+    EXPECT_EQ(q->upcomingItems().size(), 26u);
+    q->toggleShuffleMode();
+    EXPECT_EQ(offsets(*q), ordered);
+    EXPECT_EQ(join(q->historyItems()), "T0,T1,T2");
+    EXPECT_EQ(current(*q), "T3");
 }
 
 TEST(PlaybackQueue, ShuffledQueueUsesEveryItemOnce)

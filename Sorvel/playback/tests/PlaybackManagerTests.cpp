@@ -191,6 +191,136 @@ TEST_F(PlaybackManagerTest, CommandsApplyInTheOrderTheyWereYielded)
     EXPECT_EQ(manager->player().playbackStatus(), PlaybackStatus::Paused);
 }
 
+namespace {
+
+/// The player's queue as ids: history, current, upcoming; and the saved queue.
+struct QueueState {
+    QStringList history;
+    QString current;
+    QStringList upcoming;
+    QStringList savedHistory;
+    QStringList savedUpcoming;
+    bool operator==(const QueueState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const QueueState& s)
+{
+    return out << "history=" << s.history.join(',').toStdString() << " current=" << s.current.toStdString()
+               << " upcoming=" << s.upcoming.join(',').toStdString() << " saved=" << s.savedHistory.join(',').toStdString()
+               << " | " << s.savedUpcoming.join(',').toStdString();
+}
+
+/// Waits for the commands yielded so far and reads the saved queue; then pauses and reads the queue.
+QueueState queueState(PlaybackManager& manager, model::Settings& settings)
+{
+    manager.waitForCommands();
+    QueueState state;
+    if (const auto saved = settings.value(model::keys::playbackQueueSnapshot)) {
+        state.savedHistory = saved->history;
+        state.savedUpcoming = saved->upcoming;
+    }
+    manager.yield(PlayerCommand::pause());
+    manager.waitForCommands();
+    for (const auto& item : manager.player().historyItems())
+        state.history << item.id;
+    if (const auto current = manager.player().currentItem())
+        state.current = current->id;
+    for (const auto& item : manager.player().upcomingItems())
+        state.upcoming << item.id;
+    return state;
+}
+
+} // namespace
+
+TEST_F(PlaybackManagerTest, APlayFromARequestQueuesTheListAsAPlayOfTheListWould)
+{
+    auto manager = makeManager(true);
+    auto request = model::FetchRequest::of(model::Entity::Track);
+    request.sortBy = QStringLiteral("track.name DESC, track.pk");
+    const auto ids = [&] {
+        QStringList out;
+        for (const auto& track : library->store().fetch<model::Track>(request))
+            out << *track.id;
+        return out;
+    };
+    ASSERT_EQ(ids().size(), 8);
+
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        int start;
+        int expectedIndex;   // where the caller saw the track
+    };
+    const Case cases[] = {
+        {"from the middle", [] {}, 3, 3},
+        {"from the first", [] {}, 0, 0},
+        {"from the last", [] {}, 7, 7},
+        {"ignored tracks left out, except the one started from",
+         [&] {
+             const auto list = ids();
+             library->store().setIgnored(list[1], true);
+             library->store().setIgnored(list[4], true);
+         },
+         4, 4},
+        {"the track no longer where it was seen", [] {}, 5, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        const auto tracks = library->store().fetch<model::Track>(request);
+        const QString id = *tracks[std::size_t(c.start)].id;
+        manager->play(tracks, c.start, std::nullopt);
+        const QueueState expected = queueState(*manager, library->settings());
+        ASSERT_EQ(expected.current, id);
+
+        // Something else plays in between, so nothing of the first play is left to compare.
+        manager->play({tracks.back().id == id ? tracks.front() : tracks.back()}, 0, std::nullopt);
+        manager->waitForCommands();
+        // The track is queued alone first, then with its list.
+        std::vector<std::size_t> upcomingSeen;
+        const auto seen = QObject::connect(manager.get(), &PlaybackManager::queueItemsChanged, [&] {
+            upcomingSeen.push_back(manager->upcomingItems().size());
+        });
+        manager->play(id, request, c.expectedIndex, PlayingBackFrom::favorites());
+        EXPECT_EQ(manager->playingBackFrom(), PlayingBackFrom::favorites());
+        EXPECT_EQ(queueState(*manager, library->settings()), expected);
+        QObject::disconnect(seen);
+        ASSERT_FALSE(upcomingSeen.empty());
+        EXPECT_EQ(upcomingSeen.front(), 0u);
+        EXPECT_EQ(upcomingSeen.back(), std::size_t(expected.upcoming.size()));
+        for (const auto& track : tracks)
+            library->store().setIgnored(*track.id, false);
+    }
+}
+
+TEST_F(PlaybackManagerTest, CommandsYieldedRightAfterAPlayFromARequestFindTheWholeList)
+{
+    auto manager = makeManager(true);
+    auto request = model::FetchRequest::of(model::Entity::Track);
+    request.sortBy = QStringLiteral("track.name, track.pk");
+    const auto tracks = library->store().fetch<model::Track>(request);
+    ASSERT_EQ(tracks.size(), 8u);
+
+    manager->play(*tracks[2].id, request, 2, std::nullopt);
+    manager->yield(PlayerCommand::skipForward(1));
+    auto state = queueState(*manager, library->settings());
+    EXPECT_EQ(state.current, *tracks[3].id);
+    EXPECT_EQ(state.history, (QStringList{*tracks[0].id, *tracks[1].id, *tracks[2].id}));
+    EXPECT_EQ(state.upcoming.size(), 4);
+
+    // A track the list does not hold plays alone; one that is not stored plays nothing.
+    auto others = request;
+    others.predicate = {QStringLiteral("track.id <> ?"), {*tracks[5].id}};
+    manager->play(*tracks[5].id, others, 5, std::nullopt);
+    state = queueState(*manager, library->settings());
+    EXPECT_EQ(state.current, *tracks[5].id);
+    EXPECT_TRUE(state.history.isEmpty());
+    EXPECT_TRUE(state.upcoming.isEmpty());
+
+    manager->play(QStringLiteral("0123456789abcdef0123456789abcdef"), request, 0, std::nullopt);
+    EXPECT_EQ(queueState(*manager, library->settings()).current, *tracks[5].id);
+}
+
 TEST_F(PlaybackManagerTest, QuittingReportsTheCurrentPlayAsStopped)
 {
     auto manager = makeManager(true);
