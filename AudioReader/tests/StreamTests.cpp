@@ -176,10 +176,12 @@ TEST_F(Streams, DroppedConnectionResumesWithARangeRequest)
         EXPECT_EQ(streamed.interleaved.size(), local.interleaved.size());
         EXPECT_TRUE(streamed.interleaved == local.interleaved);
         EXPECT_EQ(source.remoteDataReader()->retryCount(), 1);
-        // One restart, from the first missing byte. (Qt may send a request again by itself when a kept-alive
-        // connection turns out closed before any answer: that one asks for the whole file once more.)
+        // One restart, from the first missing byte. (When Qt's connection sees the server's close before it
+        // has read the answer, Qt sends the same request once more by itself, on a new connection, and ends
+        // the reply without an error, short: the reader's own requests are still one whole and one range.)
         const auto requests = streamRequests(id);
         ASSERT_GE(requests.size(), 2u);
+        EXPECT_LE(requests.size(), 3u);
         QStringList ranges;
         for (const auto& r : requests)
             ranges << r.value("headers").toObject().value("Range").toString();
