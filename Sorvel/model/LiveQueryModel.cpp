@@ -125,11 +125,7 @@ void LiveQueryModel::load()
 {
     int fresh = 0;
     try {
-        qint64 total = m_persistence.store().count(m_request);
-        total = std::max<qint64>(0, total - m_request.offset);
-        if (m_request.limit)
-            total = std::min(total, *m_request.limit);
-        fresh = static_cast<int>(total);
+        fresh = static_cast<int>(m_persistence.store().countFetched(m_request));
     } catch (const std::exception& e) {
         SLOG(liveLog(), error, "refresh failed", {{"error", e.what()}});
         emit failed(QString::fromUtf8(e.what()));

@@ -752,6 +752,30 @@ qint64 Store::count(const FetchRequest& request)
     }
 }
 
+qint64 Store::countFetched(const FetchRequest& request)
+{
+    if (!request.limit)
+        return std::max<qint64>(0, count(request) - request.offset);
+    try {
+        // The order does not change how many rows there are, so the scan ends at the limit.
+        const EntitySql& e = entitySql(request.entity);
+        std::string sqlText = "SELECT COUNT(*) FROM (SELECT 1 FROM " + countFrom(e, request.predicate.sql);
+        if (!request.predicate.isEmpty())
+            sqlText += " WHERE " + request.predicate.sql.toStdString();
+        sqlText += " LIMIT ? OFFSET ?)";
+        SQLite::Statement s{*m_db, sqlText};
+        int index = 1;
+        for (const QVariant& argument : request.predicate.arguments)
+            bindVariant(s, index++, argument);
+        s.bind(index++, static_cast<int64_t>(std::max<qint64>(0, *request.limit)));
+        s.bind(index++, static_cast<int64_t>(request.offset));
+        s.executeStep();
+        return s.getColumn(0).getInt64();
+    } catch (const SQLite::Exception& e) {
+        fail("count", e);
+    }
+}
+
 // ---- Reads
 
 namespace {

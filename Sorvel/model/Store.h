@@ -157,6 +157,10 @@ public:
 
     template <class T> std::vector<T> fetch(const FetchRequest& request);
     qint64 count(const FetchRequest& request);
+    /// How many rows fetch() would give: the count with the request's offset and limit applied. A
+    /// limited request stops counting at its limit, so "is there any" and "the first 32" stay cheap
+    /// over large tables.
+    qint64 countFetched(const FetchRequest& request);
     /// The primary keys of the request's rows, in its order (its offset and limit applied).
     std::vector<qint64> rowIds(const FetchRequest& request);
     /// What a play queue needs of the tracks of a track request, in its order: each track's player

@@ -122,50 +122,64 @@ Control {
                     }
                 }
 
-                RandomAlbumCard {
+                // Below the fold: made after the first frame, so the page shows sooner. Each holder
+                // shows once its section is made and has something to show.
+                Loader {
                     objectName: "randomAlbumSection"
                     Layout.fillWidth: true
-                    icons: page.icons
-                    album: sections.randomAlbum
-                    onOpened: page.open(sections.randomAlbum.destination())
-                }
-
-                HomeStrip {
-                    objectName: "recentPlaylistsStrip"
-                    Layout.fillWidth: true
-                    visible: count > 0
-                    title: qsTr("Recent playlists")
-                    pageFlickable: flick
-                    model: sections.recentPlaylists
-                    stripHeight: 180
-                    delegate: CoverTile {
-                        required property var model
-                        required property int index
-                        objectName: "recentPlaylistTile"
-                        title: model.title ?? ""
-                        artwork: model.artwork ?? ""
-                        blurhash: model.blurhash ?? ""
-                        onActivated: page.open(sections.recentPlaylists.destination(index))
+                    asynchronous: true
+                    visible: item !== null && sections.randomAlbum !== null && sections.randomAlbum.available
+                    sourceComponent: RandomAlbumCard {
+                        icons: page.icons
+                        album: sections.randomAlbum
+                        onOpened: page.open(sections.randomAlbum.destination())
                     }
                 }
 
-                HomeStrip {
-                    objectName: "favoriteAlbumsStrip"
+                Loader {
+                    objectName: "recentPlaylistsStrip"
+                    readonly property int count: item ? item.count : 0
                     Layout.fillWidth: true
+                    asynchronous: true
                     visible: count > 0
-                    title: qsTr("Favorite albums")
-                    pageFlickable: flick
-                    model: sections.favoriteAlbums
-                    stripHeight: 204
-                    delegate: CoverTile {
-                        required property var model
-                        required property int index
-                        objectName: "favoriteAlbumTile"
-                        title: model.title ?? ""
-                        subtitle: model.subtitle ?? ""
-                        artwork: model.artwork ?? ""
-                        blurhash: model.blurhash ?? ""
-                        onActivated: page.open(sections.favoriteAlbums.destination(index))
+                    sourceComponent: HomeStrip {
+                        title: qsTr("Recent playlists")
+                        pageFlickable: flick
+                        model: sections.recentPlaylists
+                        stripHeight: 180
+                        delegate: CoverTile {
+                            required property var model
+                            required property int index
+                            objectName: "recentPlaylistTile"
+                            title: model.title ?? ""
+                            artwork: model.artwork ?? ""
+                            blurhash: model.blurhash ?? ""
+                            onActivated: page.open(sections.recentPlaylists.destination(index))
+                        }
+                    }
+                }
+
+                Loader {
+                    objectName: "favoriteAlbumsStrip"
+                    readonly property int count: item ? item.count : 0
+                    Layout.fillWidth: true
+                    asynchronous: true
+                    visible: count > 0
+                    sourceComponent: HomeStrip {
+                        title: qsTr("Favorite albums")
+                        pageFlickable: flick
+                        model: sections.favoriteAlbums
+                        stripHeight: 204
+                        delegate: CoverTile {
+                            required property var model
+                            required property int index
+                            objectName: "favoriteAlbumTile"
+                            title: model.title ?? ""
+                            subtitle: model.subtitle ?? ""
+                            artwork: model.artwork ?? ""
+                            blurhash: model.blurhash ?? ""
+                            onActivated: page.open(sections.favoriteAlbums.destination(index))
+                        }
                     }
                 }
             }

@@ -226,3 +226,29 @@ TEST_F(LiveModel, ALimitedRequestEndsInsideItsLastWindow)
 }
 
 } // namespace
+
+// The count a list starts with is the number of rows its request fetches, whatever its offset and limit,
+// with and without a condition on the joined rows.
+TEST_F(LiveModel, CountFetchedAgreesWithTheRowsFetched)
+{
+    struct Case {
+        qint64 offset;
+        std::optional<qint64> limit;
+        bool joinedCondition;
+    };
+    const Case cases[] = {
+        {0, std::nullopt, false}, {0, 1, false},   {0, 32, false},   {0, 250, false}, {0, 400, false},
+        {240, 32, false},         {250, 5, false}, {300, 5, false},  {10, std::nullopt, false},
+        {0, 0, false},            {0, 32, true},   {240, 32, true},  {0, std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        auto request = SorvelQuery{store()}.libraryScopedFetchRequest(Entity::Track, {}, QStringLiteral("track.index_number"));
+        if (c.joinedCondition)
+            request.predicate = allOf({request.predicate, Predicate{QStringLiteral("album.name = ?"), {QStringLiteral("Album")}}});
+        request.offset = c.offset;
+        request.limit = c.limit;
+        const auto fetched = static_cast<qint64>(store().fetch<Track>(request).size());
+        EXPECT_EQ(store().countFetched(request), fetched)
+            << "offset " << c.offset << " limit " << c.limit.value_or(-1) << " joined " << c.joinedCondition;
+    }
+}
