@@ -70,7 +70,8 @@ Control {
             objectName: "albumWideLayout"
             model: album.tracks
             clip: true
-            boundsBehavior: Flickable.StopAtBounds
+            // Pulled down, the header stretches.
+            boundsBehavior: Flickable.DragOverBounds
             reuseItems: true
             ScrollBar.vertical: ScrollBar {}
             readonly property real headerShare: (300 - (contentY - originY)) / 300
@@ -311,16 +312,22 @@ Control {
 
     Component {
         id: wideHeader
-        Column {
+        Item {
             id: wideHeaderRoot
-            width: ListView.view.width
-            spacing: 0
+            readonly property ListView view: ListView.view
+            // How far the list is pulled down past its top: the band then stays at the top of the
+            // view and grows by as much.
+            readonly property real pull: view ? Math.max(0, view.originY - view.contentY) : 0
+            width: view ? view.width : 0
+            height: 300 + 1 + 64
             Item {
                 id: band
+                objectName: "albumHeaderBand"
+                y: -wideHeaderRoot.pull
                 width: parent.width
-                height: 300
+                height: 300 + wideHeaderRoot.pull
                 clip: true
-                readonly property real f: page.fade(wideHeaderRoot.ListView.view.headerShare)
+                readonly property real f: page.fade(wideHeaderRoot.view ? wideHeaderRoot.view.headerShare : 1)
 
                 Rectangle { anchors.fill: parent; color: page.palette.mid }
                 // The decoded hash is square: as wide as the band, centred, the rest clipped.
@@ -387,9 +394,10 @@ Control {
                     }
                 }
             }
-            Rectangle { width: parent.width; height: 1; color: page.palette.mid; opacity: 0.5 }
+            Rectangle { y: 300; width: parent.width; height: 1; color: page.palette.mid; opacity: 0.5 }
             Actions {
                 x: 20
+                y: 301
                 width: parent.width - 40
                 height: 64
             }

@@ -13,10 +13,14 @@ Loader {
     property QtObject appState: null
     property RouteManager routes: null
     readonly property string heading: item && item.heading !== undefined ? item.heading : ""
-    /// The toolbar's title for a page whose destination has none of its own (an album's name).
-    readonly property string navigationTitle: item && item.navigationTitle !== undefined ? item.navigationTitle : ""
+    /// The toolbar's title for a page whose destination has none of its own (an album's name): what
+    /// the page names, else its heading.
+    readonly property string navigationTitle: !item ? "" : item.navigationTitle !== undefined ? item.navigationTitle
+                                                     : (item.heading !== undefined ? item.heading : "")
 
-    readonly property int kind: activeView ? activeView.kind : Destination.Home
+    // No page until the destination is known: a root page gets its view by a binding after it is made,
+    // and a guessed Home would build all of Home's sections first.
+    readonly property int kind: activeView ? activeView.kind : -1
 
     Accessible.role: Accessible.Pane
     Accessible.name: item && item.heading !== undefined ? item.heading : ""

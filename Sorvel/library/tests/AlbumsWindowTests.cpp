@@ -7,6 +7,8 @@
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SidebarModel.h"
 
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 using namespace sorvel;
@@ -163,7 +165,26 @@ TEST_F(AlbumsWindowTest, TheAlbumsScreenOpensAnAlbumFromItsGridAndBackReturns)
 
     // The album page, in the wide layout at this width; Play starts the album from its first track.
     EXPECT_EQ(heading(), *newest.front().name);
-    ASSERT_TRUE(waitForItem("albumWideLayout"));
+    QQuickItem* wide = waitForItem("albumWideLayout");
+    ASSERT_TRUE(wide);
+
+    // Pulled down by a drag, the header stays at the top of the list and grows by the pull; let go,
+    // the list comes back and the header has its height again.
+    QQuickItem* band = waitForItem("albumHeaderBand");
+    ASSERT_TRUE(band);
+    EXPECT_EQ(band->height(), 300);
+    const QPoint from = wide->mapToScene(QPointF{wide->width() / 2, 120}).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 12; ++step)
+        QTest::mouseMove(window, from + QPoint{0, step * 15});
+    const qreal pulled = wide->property("originY").toReal() - wide->property("contentY").toReal();
+    EXPECT_GT(pulled, 40);
+    EXPECT_NEAR(band->height(), 300 + pulled, 0.5);
+    EXPECT_NEAR(band->mapToScene(QPointF{0, 0}).y(), wide->mapToScene(QPointF{0, 0}).y(), 0.5);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, from + QPoint{0, 180});
+    ASSERT_TRUE(waitUntil(wide, SIGNAL(movingChanged()), [&] { return !wide->property("moving").toBool(); }));
+    EXPECT_EQ(band->height(), 300);
+
     const auto tracks = store().sortedTracks(albumId);
     ASSERT_FALSE(tracks.empty());
     QQuickItem* play = waitForItem("albumPlayButton");
@@ -258,4 +279,52 @@ TEST_F(EmptyAlbumsWindowTest, AnEmptyLibrarySaysItHasNoAlbums)
     EXPECT_EQ(empty->property("symbol").toString(), QStringLiteral("square.stack"));
     EXPECT_EQ(findItem(empty, QLatin1String("emptyStateDescription"))->property("text").toString(),
               QStringLiteral("It looks like your library doesn't have any albums."));
+}
+
+// A page pushed on a section's stack names itself in the toolbar: the destination's own title, else
+// the page's heading.
+TEST_F(AlbumsWindowTest, PushedPagesShowTheirTitleInTheToolbar)
+{
+    openSynced();
+    clickSidebarRow(QStringLiteral("Albums"));
+    ASSERT_TRUE(waitForItem("albumsGrid"));
+
+    const auto playlists = store().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+    const auto collections = store().fetch<model::Collection>(model::FetchRequest::of(model::Entity::Collection));
+    const auto genres = store().fetch<model::Genre>(model::FetchRequest::of(model::Entity::Genre));
+    const auto albums = store().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
+    ASSERT_FALSE(playlists.empty());
+    ASSERT_FALSE(collections.empty());
+    ASSERT_FALSE(genres.empty());
+    ASSERT_FALSE(albums.empty());
+    const struct {
+        shell::ActiveView view;
+        QString title;   // empty: the page's heading, which must not be empty
+    } cases[] = {
+        {shell::ActiveView::playlist(*playlists.front().id), *playlists.front().name},
+        {shell::ActiveView::collection(*collections.front().id), *collections.front().name},
+        {shell::ActiveView::album(std::nullopt, *albums.front().id, std::nullopt), *albums.front().name},
+        {shell::ActiveView::genre(*genres.front().name), {}},
+        {shell::ActiveView::of(shell::Destination::FavoriteTracks), QStringLiteral("Favorite songs")},
+        {shell::ActiveView::of(shell::Destination::Genres), QStringLiteral("Genres")},
+        {shell::ActiveView::of(shell::Destination::Downloads), QStringLiteral("Downloads")},
+        {shell::ActiveView::of(shell::Destination::Artists), QStringLiteral("Artists")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.view.kindName().toStdString());
+        root->routeManager().navigate(c.view);
+        ASSERT_TRUE(settled());
+        QQuickItem* page = nullptr;
+        while (!(page = shownPage()) || page->property("heading").toString().isEmpty())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const QString expected = c.title.isEmpty() ? page->property("heading").toString() : c.title;
+        QQuickItem* host = nullptr;
+        for (int i = 0; i < shell::RouteManager::StackCount && !host; ++i) {
+            QQuickItem* candidate = find(("navigationHost" + std::to_string(i)).c_str());
+            if (candidate && candidate->property("current").toBool())
+                host = candidate;
+        }
+        ASSERT_TRUE(host);
+        EXPECT_EQ(findItem(host, QLatin1String("sectionTitle"))->property("text").toString(), expected);
+    }
 }
