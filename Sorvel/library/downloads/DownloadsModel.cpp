@@ -21,12 +21,16 @@ template <class T> std::unique_ptr<model::RecordListModel<T>> counter(model::Per
 }
 } // namespace
 
-DownloadsModel::DownloadsModel(QObject* parent) : QObject(parent) {}
+DownloadsModel::DownloadsModel(QObject* parent) : QObject(parent)
+{
+    connect(&m_nowPlaying, &tracks::NowPlaying::changed, this, &DownloadsModel::currentTrackChanged);
+}
 
 DownloadsModel::DownloadsModel(model::PersistenceManager& persistence, model::Settings& settings,
                                session::AppState* appState, QObject* parent)
     : QObject(parent), m_appState(appState), m_complete(true)
 {
+    connect(&m_nowPlaying, &tracks::NowPlaying::changed, this, &DownloadsModel::currentTrackChanged);
     build(persistence, settings);
 }
 
@@ -54,6 +58,8 @@ void DownloadsModel::build(model::PersistenceManager& persistence, model::Settin
 {
     m_persistence = &persistence;
     m_settings = &settings;
+    if (m_appState)
+        m_nowPlaying.follow(m_appState);
     const QStringList ids = model::SorvelQuery{persistence.store()}.libraryIds();
     model::FetchRequest records = downloadRecords();
     records.limit = 1;

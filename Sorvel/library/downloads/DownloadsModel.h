@@ -6,6 +6,7 @@
 // albums, tracks and the favourites' count are of the enabled libraries, read again when they change.
 
 #include "Sorvel/library/home/TileModels.h"
+#include "Sorvel/tracks/NowPlaying.h"
 
 #include <QObject>
 #include <QPointer>
@@ -34,6 +35,8 @@ class DownloadsModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(sorvel::library::home::ArtistRowModel* artists READ artists NOTIFY built)
     Q_PROPERTY(sorvel::library::home::AlbumTileModel* albums READ albums NOTIFY built)
     Q_PROPERTY(sorvel::library::home::TrackRowModel* tracks READ tracks NOTIFY built)
+    /// The playing track's id (empty while nothing plays), for the track rows' menu.
+    Q_PROPERTY(QString currentTrackId READ currentTrackId NOTIFY currentTrackChanged)
 public:
     explicit DownloadsModel(QObject* parent = nullptr);
     /// Tests: over `persistence` and `settings` at once; `appState` may be none.
@@ -52,6 +55,7 @@ public:
     home::ArtistRowModel* artists() const { return m_artists.get(); }
     home::AlbumTileModel* albums() const { return m_albums.get(); }
     home::TrackRowModel* tracks() const { return m_tracks.get(); }
+    QString currentTrackId() const { return m_nowPlaying.trackId(); }
 
     /// Every finished download of the enabled libraries, newest in the library first.
     Q_INVOKABLE void play();
@@ -69,6 +73,7 @@ signals:
     void hasRecordsChanged();
     void showFavoritesChanged();
     void favoritesSubtitleChanged();
+    void currentTrackChanged();
 
 private:
     void build(model::PersistenceManager& persistence, model::Settings& settings);
@@ -85,6 +90,7 @@ private:
     std::unique_ptr<home::ArtistRowModel> m_artists;
     std::unique_ptr<home::AlbumTileModel> m_albums;
     std::unique_ptr<home::TrackRowModel> m_tracks;
+    tracks::NowPlaying m_nowPlaying;
 };
 
 } // namespace sorvel::library::downloads

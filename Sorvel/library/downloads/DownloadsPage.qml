@@ -3,10 +3,11 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
 import Sorvel.Library
+import Sorvel.Tracks
 
 // Downloads: Play and Shuffle of the finished downloads over everything marked for offline use, or
 // "Nothing here" while no download record exists. Favourites, playlist, artist and album rows open
-// their pages; a track row plays that track alone.
+// their pages; a track row plays that track alone, and its right click opens the track menu.
 Control {
     id: page
     padding: 0
@@ -143,7 +144,30 @@ Control {
                 duration: model.duration ?? ""
                 favorite: model.favorite ?? false
                 onClicked: downloads.playTrack(index)
+                TapHandler {
+                    acceptedButtons: Qt.RightButton
+                    onTapped: page.openTrackMenu(model.itemId ?? "", model.ignored ?? false)
+                }
             }
+        }
+    }
+
+    // The track menu of the track rows, made at its first use.
+    property var trackMenu: null
+    function openTrackMenu(trackId, ignored) {
+        if (!page.trackMenu)
+            page.trackMenu = trackMenuComponent.createObject(page)
+        page.trackMenu.trackId = trackId
+        page.trackMenu.isIgnored = ignored
+        page.trackMenu.popup()
+    }
+    Component {
+        id: trackMenuComponent
+        TrackMenu {
+            objectName: "downloadsTrackMenu"
+            appState: page.appState
+            routes: page.routes
+            currentTrackId: downloads.currentTrackId
         }
     }
 }

@@ -15,7 +15,7 @@ QHash<int, QByteArray> tileRoleNames()
 {
     return {{ItemIdRole, "itemId"},     {TitleRole, "title"},       {SubtitleRole, "subtitle"},
             {ArtworkRole, "artwork"},   {BlurhashRole, "blurhash"}, {ArtistIdRole, "artistId"},
-            {DurationRole, "duration"}, {FavoriteRole, "favorite"}};
+            {DurationRole, "duration"}, {FavoriteRole, "favorite"}, {IgnoredRole, "ignored"}};
 }
 
 QString tracksText(qint64 count)
@@ -176,6 +176,7 @@ TrackRowModel::TrackRowModel(model::PersistenceManager& persistence, model::Fetc
               case BlurhashRole: return text(track.imageBlurhash());
               case DurationRole: return durationText(track.durationInSeconds);
               case FavoriteRole: return track.isFavorite;
+              case IgnoredRole: return track.isIgnored;
               default: return {};
               }
           },

@@ -20,6 +20,7 @@ enum TileRole {
     ArtistIdRole,                    // an album's linked artist's id (undefined without one)
     DurationRole,                    // tracks: "3:05"
     FavoriteRole,                    // tracks
+    IgnoredRole,                     // tracks: left out of shuffles and mixes
 };
 QHash<int, QByteArray> tileRoleNames();
 

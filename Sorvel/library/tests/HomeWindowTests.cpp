@@ -161,6 +161,31 @@ TEST_F(HomeWindowTest, DownloadsFromTheSidebarShowsNothingHereThenTheMarkedAlbum
     ASSERT_EQ(routes.downloadsStack()->depth(), 1);
     EXPECT_EQ(routes.downloadsStack()->values().last(),
               shell::ActiveView::album(albums.front().artistId, *albums.front().id, std::nullopt));
+    QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+    settle();
+
+    // A track marked on its own has a row whose right click opens the track menu for it; its
+    // "Favorite" marks that track in the store.
+    const model::Track& track = tracks.at(1);
+    ASSERT_TRUE(store.setMarkedForDownload(model::Entity::Track, *track.id, QDateTime::currentDateTimeUtc()));
+    root->appState().persistence().flushChanges();
+    QQuickItem* trackRow = await("trackDownloadRow");
+    const QPointF centre = trackRow->mapToScene(QPointF{trackRow->width() / 2, trackRow->height() / 2});
+    QTest::mouseClick(window, Qt::RightButton, {}, centre.toPoint());
+    QQuickItem* page = await("downloadsList")->parentItem()->parentItem();
+    QObject* menu = page->property("trackMenu").value<QObject*>();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }));
+    EXPECT_EQ(menu->property("trackId").toString(), *track.id);
+    const QStringList entries = menuTexts(menu);
+    EXPECT_TRUE(entries.contains(QStringLiteral("Remove download")));
+    EXPECT_TRUE(entries.contains(QStringLiteral("Instant mix")));
+    ASSERT_FALSE(track.isFavorite);
+    QQuickItem* favorite = menuItem(menu, QStringLiteral("Favorite"));
+    ASSERT_TRUE(favorite);
+    click(favorite);
+    EXPECT_TRUE(waitUntil(&root->appState().persistence(), SIGNAL(tablesChanged(sorvel::model::StoreChange)),
+                          [&] { return store.track(*track.id)->isFavorite; }));
 }
 
 class EmptyHomeWindowTest : public HomeWindowTest {
