@@ -14,8 +14,9 @@ constexpr std::array kEntries{
     IconEntry{"music.note", "view-media-track", false},
     IconEntry{"music.mic", "view-media-artist", false},
     IconEntry{"square.stack", "media-album-cover", false},
-    IconEntry{"square.grid.2x2", "view-grid", false},
-    IconEntry{"square.grid.2x2.fill", "view-grid", false},
+    // Four solid squares: "view-grid" is drawn in dots, too faint at sidebar and tile sizes.
+    IconEntry{"square.grid.2x2", "view-list-icons", false},
+    IconEntry{"square.grid.2x2.fill", "view-list-icons", false},
     IconEntry{"guitars", "view-media-genre", false},
     IconEntry{"guitars.fill", "view-media-genre", false},
     IconEntry{"arrow.down.circle", "download", false},

@@ -14,7 +14,11 @@ GridView {
     readonly property int rows: Math.min(count, 4)
 
     flow: GridView.FlowTopToBottom
-    cellWidth: 302
+    // As many whole columns of at least 302 as the width holds, widened so that they end at the
+    // view's edge: at rest no part of the next column shows. Each column keeps a 16 gap on its right,
+    // which is the page's margin for the last one in view.
+    readonly property int columnsShown: Math.max(1, Math.floor((width - 12) / 302))
+    cellWidth: width > 0 ? Math.max(302, Math.ceil((width - 12) / columnsShown)) : 302
     cellHeight: 56
     implicitHeight: rows * cellHeight
     // The margins scroll with the columns; with the rows' own padding the first cover lines up with the page's 16.
@@ -37,7 +41,7 @@ GridView {
         required property string blurhash
         required property bool lastInColumn
         readonly property bool current: trackId.length > 0 && trackId === grid.page.currentTrackId
-        width: 300
+        width: grid.cellWidth - 16
         height: grid.cellHeight
         padding: 0
         leftPadding: 4

@@ -193,6 +193,17 @@ FocusScope {
                     Layout.fillWidth: true
                     visible: list.searchEnabled
                     placeholderText: qsTr("Search")
+                    // On the page's own base colour the style's field has no edge: a tinted fill and
+                    // a border keep it visible in light and dark.
+                    placeholderTextColor: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6)
+                    background: Rectangle {
+                        implicitHeight: 32
+                        radius: 6
+                        color: Qt.rgba(searchField.palette.mid.r, searchField.palette.mid.g, searchField.palette.mid.b, 0.18)
+                        border.width: searchField.activeFocus ? 2 : 1
+                        border.color: searchField.activeFocus ? searchField.palette.highlight
+                                                              : Qt.rgba(searchField.palette.mid.r, searchField.palette.mid.g, searchField.palette.mid.b, 0.9)
+                    }
                     text: list.query
                     onTextChanged: list.query = text
                     Keys.onEscapePressed: { text = ""; listView.forceActiveFocus() }
