@@ -34,7 +34,8 @@ Item {
         width: Math.min(root.width, root.height)
         height: width
         visible: placeholder.valid && !root.loaded
-        source: placeholder.source
+        // Once the artwork is in, the placeholder lets go of its image.
+        source: root.loaded ? "" : placeholder.source
         // Rounded, the blur comes at the size it is shown; square, the scene graph scales it up.
         sourceSize: placeholder.cornerRadius > 0 ? Qt.size(Math.ceil(width * Screen.devicePixelRatio), Math.ceil(height * Screen.devicePixelRatio))
                                                  : Qt.size(8, 8)

@@ -213,6 +213,8 @@ QCoro::Task<> SyncEngine::sync()
     } catch (...) {
         failure = std::current_exception();
     }
+    // Whatever the outcome: a run that failed half-way filled the page cache and the log as well.
+    m_store.releaseMemory();
     m_inFullSync = false;
     publish(std::nullopt);
     if (!m_hooks.fullSyncFinished)
@@ -267,7 +269,6 @@ QCoro::Task<> SyncEngine::runFullSync()
     co_await measureTime("syncDownloads()", &SyncEngine::syncDownloads);
     throwIfCancelled();
     co_await measureTime("pruneExpriedRecords()", &SyncEngine::pruneExpiredRecordsOfRun);
-    m_store.releaseMemory();
 }
 
 QCoro::Task<> SyncEngine::syncServerInfo()
@@ -589,6 +590,7 @@ QCoro::Task<> SyncEngine::refresh()
     } catch (...) {
         failure = std::current_exception();
     }
+    m_store.releaseMemory();
     publish(std::nullopt);
     if (failure && !isQuiet(failure))
         m_log->error("Failed to refresh: {}", str(describe(failure)));
@@ -611,7 +613,6 @@ QCoro::Task<> SyncEngine::runRefresh()
     co_await syncPlaylists();
     co_await measureTime("updateSpotlightIndex()", &SyncEngine::updateSpotlightIndex);
     m_settings.setValue(model::keys::lastRefreshCompletedAt, std::optional{now()});
-    m_store.releaseMemory();
 }
 
 QCoro::Task<> SyncEngine::refreshArtists(QString libraryId, QDateTime since)

@@ -5,6 +5,8 @@
 
 #include "Sorvel/session/SessionKeys.h"
 
+#include <QFileInfo>
+
 using namespace sorvel;
 using namespace sorvel::session;
 using sorvel::model::Entity;
@@ -59,6 +61,8 @@ TEST_F(SyncFaults, AServerErrorOnATrackPageStopsTheRunAndIsShown)
     EXPECT_TRUE(error.contains(QStringLiteral("500"))) << error.toStdString();
     expectNothingPruned();
     EXPECT_EQ(settings->value(model::keys::lastSyncCompletedAt), lastCompleted);
+    // A failed run lets go of its memory as a complete one does: the log is folded into the store.
+    EXPECT_EQ(QFileInfo{dir.filePath(QStringLiteral("store.sqlite-wal"))}.size(), 0);
 
     // The next complete run prunes what the server no longer lists.
     EXPECT_EQ(fullSync(), SyncOutcome::Succeeded);
