@@ -30,7 +30,10 @@ QCoro::Task<std::optional<QByteArray>> ImagePipeline::image(QUrl url, const QObj
     QPointer self{this};
     QNetworkRequest request(url);
     request.setTransferTimeout(kTransferTimeoutMs);
-    std::unique_ptr<QNetworkReply> reply{m_network.get(request)};
+    // An abort finishes the reply at once, so this task may resume and end inside the reply's own signal:
+    // the reply then goes by deleteLater, never while its signal is still being sent.
+    const auto deleteLater = [](QNetworkReply* r) { r->deleteLater(); };
+    std::unique_ptr<QNetworkReply, decltype(deleteLater)> reply{m_network.get(request), deleteLater};
     // Connected before the first suspension, while the caller's object is known to be alive.
     if (cancelOnDestroyed)
         connect(cancelOnDestroyed, &QObject::destroyed, reply.get(), &QNetworkReply::abort);
