@@ -330,6 +330,27 @@ public:
             out.push_back(e.element);
         return out;
     }
+    /// At most the first `count` upcoming items: a library-sized list is not copied for a few of them.
+    std::vector<Item> firstUpcomingItems(std::size_t count) const
+    {
+        std::lock_guard lock{m_mutex};
+        std::vector<Item> out;
+        out.reserve(std::min(count, m_playingFrom.size()));
+        for (std::size_t i = 0; i < m_playingFrom.size() && i < count; ++i)
+            out.push_back(m_playingFrom[i].element);
+        return out;
+    }
+    /// At most the last `count` history items, oldest first.
+    std::vector<Item> lastHistoryItems(std::size_t count) const
+    {
+        std::lock_guard lock{m_mutex};
+        std::vector<Item> out;
+        const std::size_t begin = m_history.size() - std::min(count, m_history.size());
+        out.reserve(m_history.size() - begin);
+        for (std::size_t i = begin; i < m_history.size(); ++i)
+            out.push_back(m_history[i].element);
+        return out;
+    }
     std::vector<Entry> upcomingEntries() const { std::lock_guard lock{m_mutex}; return {m_playingFrom.begin(), m_playingFrom.end()}; }
     std::vector<Item> historyItems() const
     {

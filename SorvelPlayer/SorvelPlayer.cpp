@@ -4,6 +4,10 @@
 #include "SorvelPlayer/Mpris.h"
 #include "SorvelLog/Log.h"
 
+#ifdef SORVEL_PLAYER_WITH_AUDIO
+#include "AudioReader/FfmpegLibrary.h"
+#endif
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -133,6 +137,8 @@ Equalizer SorvelPlayer::gainNormalizer() const
 std::vector<SorvelPlayerItem> SorvelPlayer::upNextItems() const { auto q = queue(); return q ? q->upNextItems() : std::vector<SorvelPlayerItem>{}; }
 std::vector<SorvelPlayerItem> SorvelPlayer::upcomingItems() const { auto q = queue(); return q ? q->upcomingItems() : std::vector<SorvelPlayerItem>{}; }
 std::vector<SorvelPlayerItem> SorvelPlayer::historyItems() const { auto q = queue(); return q ? q->historyItems() : std::vector<SorvelPlayerItem>{}; }
+std::vector<SorvelPlayerItem> SorvelPlayer::firstUpcomingItems(std::size_t count) const { auto q = queue(); return q ? q->firstUpcomingItems(count) : std::vector<SorvelPlayerItem>{}; }
+std::vector<SorvelPlayerItem> SorvelPlayer::lastHistoryItems(std::size_t count) const { auto q = queue(); return q ? q->lastHistoryItems(count) : std::vector<SorvelPlayerItem>{}; }
 RepeatMode SorvelPlayer::repeatMode() const { auto q = queue(); return q ? q->repeatMode() : RepeatMode::None; }
 ShuffleMode SorvelPlayer::shuffleMode() const { auto q = queue(); return q ? q->shuffleMode() : ShuffleMode::Off; }
 std::optional<SorvelPlayerItem> SorvelPlayer::currentItem() const { auto q = queue(); return q ? q->currentItem() : std::nullopt; }
@@ -171,6 +177,20 @@ uint64_t SorvelPlayer::framesRendered() const { return m_engine->framesRendered(
 uint64_t SorvelPlayer::equalizerChangesRendered() const { return m_engine->equalizerChangesRendered(); }
 
 QString SorvelPlayer::outputName() const { return m_engine->outputName(); }
+
+void SorvelPlayer::prepareDecoders()
+{
+#ifdef SORVEL_PLAYER_WITH_AUDIO
+    m_cacheQueue->post([log = m_log] {
+        try {
+            audio::ffmpeg::api();
+        } catch (const std::exception& e) {
+            // The first decoder reports it to the one who plays.
+            SLOG(log, warn, "the decoders could not be loaded", {{"error", e.what()}});
+        }
+    });
+#endif
+}
 
 std::optional<SorvelItemMetadata> SorvelPlayer::itemMetadata(const QString& itemId)
 {

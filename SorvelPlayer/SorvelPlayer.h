@@ -77,6 +77,8 @@ public:
     std::vector<SorvelPlayerItem> upNextItems() const;
     std::vector<SorvelPlayerItem> upcomingItems() const;
     std::vector<SorvelPlayerItem> historyItems() const;
+    std::vector<SorvelPlayerItem> firstUpcomingItems(std::size_t count) const;
+    std::vector<SorvelPlayerItem> lastHistoryItems(std::size_t count) const;
     bool hasPlaybackQueue() const { return queue() != nullptr; }
     RepeatMode repeatMode() const;
     ShuffleMode shuffleMode() const;
@@ -109,6 +111,9 @@ public:
     /// from, leaving that item playing (PlaybackQueue::completeFrom); the saved queue follows. False,
     /// changing nothing, when the queue is no longer that queue.
     bool completeQueue(const std::vector<SorvelPlayerItem>& items, int startIndex);
+    /// Loads the decoders' library in the background, once per process, so that the first item to play
+    /// does not wait for it (else the first decoder loads it). Any thread.
+    void prepareDecoders();
     /// Metadata through the cache: a value the delegate gave is kept; none is asked again next time.
     std::optional<SorvelItemMetadata> itemMetadata(const QString& itemId);
 

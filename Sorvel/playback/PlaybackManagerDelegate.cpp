@@ -37,14 +37,13 @@ std::string describe(const std::optional<QString>& id)
 /// A restore takes back at most this many ids of each list, so the record keeps no more.
 constexpr std::size_t kSnapshotLimit = 100;
 
-/// The ids of the first (or, `fromEnd`, the last) kSnapshotLimit items.
-QStringList idsOf(const std::vector<player::SorvelPlayerItem>& items, bool fromEnd = false)
+/// The ids of the first kSnapshotLimit items.
+QStringList idsOf(const std::vector<player::SorvelPlayerItem>& items)
 {
     const std::size_t count = std::min(items.size(), kSnapshotLimit);
-    const std::size_t begin = fromEnd ? items.size() - count : 0;
     QStringList ids;
     ids.reserve(qsizetype(count));
-    for (std::size_t i = begin; i < begin + count; ++i)
+    for (std::size_t i = 0; i < count; ++i)
         ids.append(items[i].id);
     return ids;
 }
@@ -334,9 +333,9 @@ void PlaybackManager::queueItemsDidChange()
     const bool cleared = !m_player->hasPlaybackQueue();
     QMetaObject::invokeMethod(
         this,
-        [this, upNext = std::move(upNext), upcoming = std::move(upcoming), cleared] {
-            m_upNextItems = upNext;
-            m_upcomingItems = upcoming;
+        [this, upNext = std::move(upNext), upcoming = std::move(upcoming), cleared]() mutable {
+            m_upNextItems = std::move(upNext);
+            m_upcomingItems = std::move(upcoming);
             emit queueItemsChanged();
             if (cleared && (m_currentTrack || m_currentTrackId)) {
                 m_currentTrack.reset();
@@ -372,10 +371,8 @@ void PlaybackManager::saveQueueSnapshot()
         return;   // the earlier record stays
     model::PlaybackQueueSnapshot snapshot;
     // A library-sized queue would make every save write megabytes: keep what a restore can use.
-    snapshot.upcoming = QStringList{current->id} + idsOf(m_player->upcomingItems());
-    if (snapshot.upcoming.size() > qsizetype(kSnapshotLimit))
-        snapshot.upcoming.resize(qsizetype(kSnapshotLimit));
-    snapshot.history = idsOf(m_player->historyItems(), true);
+    snapshot.upcoming = QStringList{current->id} + idsOf(m_player->firstUpcomingItems(kSnapshotLimit - 1));
+    snapshot.history = idsOf(m_player->lastHistoryItems(kSnapshotLimit));
     snapshot.upNext = idsOf(m_player->upNextItems());
     snapshot.currentDuration = std::chrono::duration_cast<std::chrono::nanoseconds>(
         std::chrono::duration<double>(std::max(0.0, m_player->elapsedTime())));

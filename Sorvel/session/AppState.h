@@ -170,6 +170,9 @@ public:
     /// The tracks `tracks` (a track request) finds, from the track `trackId` at `startIndex`: the
     /// track starts at once, the list is read and queued around it off the calling thread.
     void play(const QString& trackId, const model::FetchRequest& tracks, int startIndex);
+    /// A view that starts playback from its rows is shown: the player loads its decoders in the
+    /// background, so that the first play from it does not wait for them.
+    void preparePlayback();
     void playFavorites();
     void playDownloads();
     void playFavoriteAlbums();

@@ -290,6 +290,12 @@ void AppState::play(const QString& trackId, const model::FetchRequest& tracks, i
         m_session->playbackManager().play(trackId, tracks, startIndex, PlayingBackFrom::nothing());
 }
 
+void AppState::preparePlayback()
+{
+    if (m_session)
+        m_session->playbackManager().player().prepareDecoders();
+}
+
 void AppState::playFavorites()
 {
     handOver(scopedTracks(store(), kFavorite, kNewestFirst), 0, PlayingBackFrom::favorites());

@@ -35,6 +35,8 @@ void TrackTableModel::setAppState(session::AppState* appState)
     if (appState == m_appState)
         return;
     m_appState = appState;
+    if (m_appState)
+        m_appState->preparePlayback();
     m_nowPlaying.follow(appState);
     setPersistence(m_appState ? &m_appState->persistence() : nullptr);
     emit appStateChanged();

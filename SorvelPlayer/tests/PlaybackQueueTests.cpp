@@ -191,6 +191,16 @@ TEST(PlaybackQueue, ACompletionWhileShuffledShufflesWhatIsAheadAndUnshufflesToTh
     EXPECT_EQ(current(*q), "T3");
 }
 
+TEST(PlaybackQueue, BoundedReadsGiveTheFirstUpcomingAndTheLastHistoryItems)
+{
+    auto q = Queue::make({"A", "B", "C", "D", "E", "F"}, {"U"}, 3);
+    EXPECT_EQ(join(q->firstUpcomingItems(1)), "E");
+    EXPECT_EQ(join(q->firstUpcomingItems(9)), "E,F");
+    EXPECT_EQ(join(q->lastHistoryItems(2)), "B,C");
+    EXPECT_EQ(join(q->lastHistoryItems(9)), "A,B,C");
+    EXPECT_EQ(join(q->lastHistoryItems(0)), "");
+}
+
 TEST(PlaybackQueue, ShuffledQueueUsesEveryItemOnce)
 {
     std::mt19937_64 rng{42};
