@@ -1,5 +1,6 @@
 #include "server-client/Transfer.h"
 
+#include "server-client/ReplyOwner.h"
 #include "server-client/ResponseObserver.h"
 
 #include "server-client/Client.h"
@@ -99,7 +100,7 @@ QCoro::Task<Reply> transfer(QNetworkRequest request, RequestMethod method, std::
     // We ask for gzip and inflate it ourselves: Qt's own inflater takes a body whose connection closed
     // mid-transfer for a complete one (see GzipBody.h).
     request.setRawHeader("Accept-Encoding", "gzip");
-    std::unique_ptr<QNetworkReply> reply{start(Client::networkManager(), request, method, body)};
+    const ReplyOwner reply{start(Client::networkManager(), request, method, body)};
     if (!reply->isFinished())
         co_await qCoro(reply.get()).waitForFinished();
     const QNetworkReply::NetworkError error = reply->error();

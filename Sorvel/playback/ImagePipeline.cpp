@@ -1,6 +1,7 @@
 #include "Sorvel/playback/ImagePipeline.h"
 
 #include "SorvelLog/Log.h"
+#include "server-client/ReplyOwner.h"
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -15,6 +16,7 @@ namespace sorvel::playback {
 ImagePipeline::ImagePipeline(SorvelImageLibrary& library, QObject* parent)
     : QObject(parent)
     , m_library(library)
+    , m_network(this)
 {
 }
 
@@ -30,10 +32,7 @@ QCoro::Task<std::optional<QByteArray>> ImagePipeline::image(QUrl url, const QObj
     QPointer self{this};
     QNetworkRequest request(url);
     request.setTransferTimeout(kTransferTimeoutMs);
-    // An abort finishes the reply at once, so this task may resume and end inside the reply's own signal:
-    // the reply then goes by deleteLater, never while its signal is still being sent.
-    const auto deleteLater = [](QNetworkReply* r) { r->deleteLater(); };
-    std::unique_ptr<QNetworkReply, decltype(deleteLater)> reply{m_network.get(request), deleteLater};
+    const client::ReplyOwner reply{m_network.get(request)};
     // Connected before the first suspension, while the caller's object is known to be alive.
     if (cancelOnDestroyed)
         connect(cancelOnDestroyed, &QObject::destroyed, reply.get(), &QNetworkReply::abort);

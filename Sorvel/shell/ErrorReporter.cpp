@@ -2,6 +2,7 @@
 
 #include "Sorvel/model/Settings.h"
 #include "SorvelLog/Log.h"
+#include "server-client/ReplyOwner.h"
 #include "server-client/ResponseObserver.h"
 
 #include <qcoro/qcoronetworkreply.h>
@@ -394,7 +395,7 @@ QCoro::Task<int> ErrorReporter::sendPending()
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         request.setTransferTimeout(30'000);
         const QByteArray body = QJsonDocument(scrubJson(document.object()).toObject()).toJson(QJsonDocument::Compact);
-        std::unique_ptr<QNetworkReply> reply{network.post(request, body)};
+        const client::ReplyOwner reply{network.post(request, body)};
         co_await reply.get();
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         if (reply->error() == QNetworkReply::NoError && status >= 200 && status <= 299) {

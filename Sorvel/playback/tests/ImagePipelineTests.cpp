@@ -5,6 +5,9 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QNetworkReply>
+#include <QPointer>
+#include <QSignalSpy>
 #include <QUrlQuery>
 
 using namespace sorvel;
@@ -52,4 +55,33 @@ TEST_F(ImagePipelineTest, LoadsArtworkOnceAndServesItFromDisk)
     EXPECT_FALSE(pipeline.cachedImage(changed));
     QCoro::waitFor(pipeline.image(changed));
     EXPECT_EQ(server.requestCount(urls.front().path()), 2);
+}
+
+// A cancelled request ends its load with none, and its reply goes only once control is back in the event
+// loop: Qt still uses an aborted reply after its finished() signal, inside which the load resumes.
+TEST_F(ImagePipelineTest, ACancelledRequestEndsWithNoneAndItsReplyOutlivesTheAbort)
+{
+    ServerLibrary server(home(), {"--tracks", "1"});
+    ASSERT_TRUE(server.ready());
+    const auto track = server.store().track(server.trackIds().front());
+    const auto url = server.client().imageUrl(track->imageItemId(), track->imageTag());
+    ASSERT_TRUE(url);
+    server.server().control(QStringLiteral("/__control/fault"),
+                            {{"path", QStringLiteral("/Images/")}, {"delayMs", 120'000}, {"count", -1}});
+    SorvelImageLibrary library;
+    ImagePipeline pipeline(library);
+
+    auto token = std::make_unique<QObject>();
+    auto load = pipeline.image(*url, token.get());
+    const auto* network = pipeline.findChild<QNetworkAccessManager*>();
+    ASSERT_TRUE(network);
+    const auto replies = network->findChildren<QNetworkReply*>();
+    ASSERT_EQ(replies.size(), 1);
+    QPointer<QNetworkReply> reply = replies.front();
+    QSignalSpy destroyed{reply.data(), &QObject::destroyed};
+    token.reset();   // aborts the request
+    EXPECT_TRUE(load.isReady());
+    EXPECT_TRUE(reply) << "the reply was deleted inside its own abort";
+    EXPECT_FALSE(QCoro::waitFor(std::move(load)));
+    ASSERT_TRUE(!destroyed.isEmpty() || destroyed.wait(10'000));
 }
