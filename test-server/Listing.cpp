@@ -72,7 +72,10 @@ std::string pad4(int n)
 
 struct Row {
     ItemRef ref;
-    std::string text[3];   // string keys in the order of the sort
+    // String keys in the order of the sort, made when a comparison first needs them: most orders are
+    // decided by their first key, and the names of a large library are costly to make.
+    mutable std::string text[3];
+    mutable unsigned madeText = 0;   // a bit per slot of `text`
     int64_t number[6] = {};
 };
 
@@ -286,23 +289,41 @@ private:
         return names::sortName(m_lib.name(r));
     }
 
-    void fill(Row& row, SortField field, int& textSlot, int& numberSlot) const
+    std::string textKey(ItemRef r, SortField field) const
     {
-        const ItemRef r = row.ref;
-        auto text = [&](std::string s) { row.text[textSlot++] = std::move(s); };
-        auto number = [&](int64_t n) { row.number[numberSlot++] = n; };
         switch (field) {
-        case SortField::SortName: text(sortNameOf(r)); break;
-        case SortField::Name: text(lowerCase(m_lib.name(r))); break;
+        case SortField::SortName: return sortNameOf(r);
+        case SortField::Name: return lowerCase(m_lib.name(r));
         case SortField::Album:
-            text(r.kind == Kind::Track ? names::sortName(m_lib.album(m_lib.track(r.index).album).name) : std::string{});
-            break;
+            return r.kind == Kind::Track ? names::sortName(m_lib.album(m_lib.track(r.index).album).name) : std::string{};
         case SortField::AlbumArtist:
         case SortField::Artist: {
             const auto artists = artistsOf(r, field == SortField::AlbumArtist);
-            text(artists.empty() ? std::string{} : names::sortName(m_lib.artist(artists.front()).name));
-            break;
+            return artists.empty() ? std::string{} : names::sortName(m_lib.artist(artists.front()).name);
         }
+        default: return {};
+        }
+    }
+
+    const std::string& text(const Row& row, SortField field, int slot) const
+    {
+        if (!(row.madeText & (1u << slot))) {
+            row.text[slot] = textKey(row.ref, field);
+            row.madeText |= 1u << slot;
+        }
+        return row.text[slot];
+    }
+
+    void fill(Row& row, SortField field, int& numberSlot) const
+    {
+        const ItemRef r = row.ref;
+        auto number = [&](int64_t n) { row.number[numberSlot++] = n; };
+        switch (field) {
+        case SortField::SortName:
+        case SortField::Name:
+        case SortField::Album:
+        case SortField::AlbumArtist:
+        case SortField::Artist: break;
         case SortField::DateCreated: {
             int64_t d = 0;
             switch (r.kind) {
@@ -353,16 +374,17 @@ private:
         std::vector<Row> rows(items.size());
         for (size_t i = 0; i < items.size(); ++i) {
             rows[i].ref = items[i];
-            int t = 0, n = 0;
+            int n = 0;
             for (const auto& k : keys)
-                fill(rows[i], k.field, t, n);
+                if (!isText(k.field))
+                    fill(rows[i], k.field, n);
         }
         std::stable_sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
             int t = 0, n = 0;
             for (const auto& k : keys) {
                 int c = 0;
                 if (isText(k.field)) {
-                    c = a.text[t].compare(b.text[t]);
+                    c = text(a, k.field, t).compare(text(b, k.field, t));
                     ++t;
                 } else {
                     c = a.number[n] < b.number[n] ? -1 : a.number[n] > b.number[n] ? 1 : 0;

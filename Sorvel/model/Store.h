@@ -209,9 +209,20 @@ public:
     TrackUpsertResult upsertTracks(const QString& libraryId, const std::vector<TrackUpsert>& page,
                                    const QDateTime& synced);
     /// Writes the playlist and replaces its entries by those whose track is stored, numbered from 0.
-    /// Returns the number of entries kept.
+    /// Returns the number of entries kept. A playlist stored exactly as given is only stamped: its rows
+    /// stay and nothing is announced.
     qint64 replacePlaylist(const PlaylistUpsert& playlist, const std::vector<PlaylistEntryUpsert>& entries,
                            const QDateTime& synced);
+    struct StoredPlaylist {
+        qint64 pk = 0;
+        qint64 entries = 0;
+    };
+    /// The playlist's row and its number of entries when it and its entries are stored exactly as
+    /// replacePlaylist would write them (and no move of them is queued); none otherwise. Reads only.
+    std::optional<StoredPlaylist> unchangedPlaylist(const PlaylistUpsert& playlist,
+                                                    const std::vector<PlaylistEntryUpsert>& entries);
+    /// Stamps the playlist rows `pks` as synced at `synced`, in one write that announces nothing.
+    void stampPlaylists(const std::vector<qint64>& pks, const QDateTime& synced);
     /// Writes the collection and replaces its albums by the stored ones among `albumIds`.
     void replaceCollection(const CollectionUpsert& collection, const QStringList& albumIds, const QDateTime& synced);
     /// Several collections with their album ids, in one transaction.

@@ -658,9 +658,84 @@ qint64 Store::countSyncedSince(Entity entity, const QString& libraryId, const QD
     }
 }
 
+std::optional<Store::StoredPlaylist> Store::unchangedPlaylist(const PlaylistUpsert& p,
+                                                            const std::vector<PlaylistEntryUpsert>& entries)
+{
+    try {
+        // One read of the playlist and its entries (no write lock, nothing written); a batch is one already.
+        std::optional<SQLite::Transaction> read;
+        if (!m_batch)
+            read.emplace(*m_db, SQLite::TransactionBehavior::DEFERRED);
+        const auto result = [&]() -> std::optional<StoredPlaylist> {
+            auto& row = statement("SELECT pk, name, sort_name, primary_image_blurhash, primary_image_tag, date_added, "
+                                  "name_folded FROM playlists WHERE id = ?");
+            bindValue(row, 1, p.id);
+            if (!row.executeStep())
+                return std::nullopt;
+            const qint64 playlist = row.getColumn(0).getInt64();
+            const auto dateAdded = [](const OptDate& d) -> std::optional<qint64> {
+                if (d && d->isValid())
+                    return d->toMSecsSinceEpoch();
+                return std::nullopt;
+            };
+            if (text(row.getColumn(1)) != p.name || text(row.getColumn(2)) != p.sortName
+                || text(row.getColumn(3)) != p.primaryImageBlurhash || text(row.getColumn(4)) != p.primaryImageTag
+                || optInteger(row.getColumn(5)) != dateAdded(p.dateAdded) || text(row.getColumn(6)) != folded(p.name))
+                return std::nullopt;
+
+            // A move still queued for the server is dropped by the rewrite, as the server's order holds.
+            auto& queued = statement("SELECT EXISTS (SELECT 1 FROM remote_events AS e JOIN playlist_items AS item "
+                                     "ON item.pk = e.playlist_item_id WHERE item.playlist_id = ? AND e.synced IS NULL)");
+            bindValue(queued, 1, playlist);
+            queued.executeStep();
+            if (queued.getColumn(0).getInt() != 0)
+                return std::nullopt;
+
+            // The stored entries must be the server's, in its order, numbered from 0, each with its track.
+            auto& items = statement("SELECT item.id, item.position, track.id FROM playlist_items AS item "
+                                    "LEFT JOIN tracks AS track ON track.pk = item.track_id "
+                                    "WHERE item.playlist_id = ? ORDER BY item.position, item.pk");
+            bindValue(items, 1, playlist);
+            std::size_t index = 0;
+            while (items.executeStep()) {
+                if (index >= entries.size())
+                    return std::nullopt;
+                const PlaylistEntryUpsert& e = entries[index];
+                const SQLite::Column id = items.getColumn(0);
+                const SQLite::Column track = items.getColumn(2);
+                if (id.isNull() || track.isNull() || items.getColumn(1).getInt64() != qint64(index)
+                    || !QAnyStringView::equal(QUtf8StringView{id.getText()}, e.entryId)
+                    || !QAnyStringView::equal(QUtf8StringView{track.getText()}, e.trackId))
+                    return std::nullopt;
+                ++index;
+            }
+            if (index != entries.size())
+                return std::nullopt;
+            return StoredPlaylist{playlist, qint64(index)};
+        }();
+        resetStatements();
+        if (read)
+            read->commit();
+        return result;
+    } catch (const SQLite::Exception& e) {
+        resetStatements();
+        fail("read", e);
+    }
+}
+
+void Store::stampPlaylists(const std::vector<qint64>& pks, const QDateTime& synced)
+{
+    // Only the stamp changes, which no view shows: nothing is announced.
+    write({}, [&] { stampSynced("UPDATE playlists SET last_synced = ? WHERE pk IN (SELECT value FROM json_each(?))", pks, synced); });
+}
+
 qint64 Store::replacePlaylist(const PlaylistUpsert& p, const std::vector<PlaylistEntryUpsert>& entries,
                               const QDateTime& synced)
 {
+    if (const auto kept = unchangedPlaylist(p, entries)) {
+        stampPlaylists({kept->pk}, synced);
+        return kept->entries;
+    }
     return write({kPlaylists, kPlaylistItems, kRemoteEvents}, [&] {
         auto& s = statement(
             "INSERT INTO playlists (id, name, sort_name, primary_image_blurhash, primary_image_tag, last_synced, date_added, "

@@ -600,8 +600,17 @@ QCoro::Task<> SyncEngine::refresh()
 
 QCoro::Task<> SyncEngine::runRefresh()
 {
-    const QDateTime since = m_refreshSince;
     QStringList libraryIds = co_await syncLibraries();
+    throwIfCancelled();
+    // The playlists are listed and fetched while the libraries' new items are; they are written after
+    // them, as their entries link the tracks.
+    co_await syncPlaylistsAfter(refreshLibraries(std::move(libraryIds), m_refreshSince));
+    co_await measureTime("updateSpotlightIndex()", &SyncEngine::updateSpotlightIndex);
+    m_settings.setValue(model::keys::lastRefreshCompletedAt, std::optional{now()});
+}
+
+QCoro::Task<> SyncEngine::refreshLibraries(QStringList libraryIds, QDateTime since)
+{
     for (const QString& id : libraryIds) {
         throwIfCancelled();
         if (!isLibraryStored(id, "refresh()"))
@@ -610,9 +619,6 @@ QCoro::Task<> SyncEngine::runRefresh()
         co_await refreshAlbumsAndTracks(id, since);
     }
     throwIfCancelled();
-    co_await syncPlaylists();
-    co_await measureTime("updateSpotlightIndex()", &SyncEngine::updateSpotlightIndex);
-    m_settings.setValue(model::keys::lastRefreshCompletedAt, std::optional{now()});
 }
 
 QCoro::Task<> SyncEngine::refreshArtists(QString libraryId, QDateTime since)

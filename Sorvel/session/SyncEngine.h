@@ -108,6 +108,11 @@ private:
         std::vector<model::PlaylistEntryUpsert> entries;
     };
     QCoro::Task<FetchedPlaylist> fetchPlaylist(QString playlistId);
+    /// The playlist step, whose first write waits for `before` (running already): the server lists the
+    /// playlists and their first entries meanwhile. Rethrows the failure of `before` over its own.
+    QCoro::Task<> syncPlaylistsAfter(std::optional<QCoro::Task<>> before);
+    /// The playlist as given, with its entries fetched.
+    QCoro::Task<FetchedPlaylist> fetchEntries(client::Playlist playlist);
 
     // Steps of the full sync (and of the refresh), in their order.
     QCoro::Task<> runFullSync();
@@ -132,6 +137,7 @@ private:
     QCoro::Task<> runRefresh();
     QCoro::Task<> refreshArtists(QString libraryId, QDateTime since);
     QCoro::Task<> refreshAlbumsAndTracks(QString libraryId, QDateTime since);
+    QCoro::Task<> refreshLibraries(QStringList libraryIds, QDateTime since);
     QCoro::Task<> updateVocabulary();
     QCoro::Task<> updateSpotlightIndex();
 

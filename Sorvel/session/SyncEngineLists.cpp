@@ -24,34 +24,57 @@ QDateTime now() { return QDateTime::currentDateTimeUtc(); }
 
 // ---- Playlists
 
-QCoro::Task<> SyncEngine::syncPlaylists()
+QCoro::Task<> SyncEngine::syncPlaylists() { co_await syncPlaylistsAfter(std::nullopt); }
+
+QCoro::Task<> SyncEngine::syncPlaylistsAfter(std::optional<QCoro::Task<>> before)
 {
-    auto list = co_await m_client->playlists();
-    QSet<QString> seen;
-    QStringList ids;
-    for (const auto& playlist : list.items) {
-        seen.insert(playlist.id);
-        if (!isSyncableId(playlist.id)) {
-            SLOG(m_log, warn, "skipping playlist with an id that is no server id", {{"id", str(playlist.id.left(64))}});
-            continue;
-        }
-        ids << playlist.id;
-    }
-    // A few playlists are fetched ahead while the one before is written, so the many small lists do
-    // not wait on one round trip after another. They are still stored one by one, in the server's order.
-    constexpr qsizetype kPlaylistsInFlight = 6;
+    // The list holds every field of a playlist that is stored (it is asked for with the fields of one
+    // playlist), so only the entries are fetched. A few playlists are fetched ahead while the one before
+    // is written, so the many small lists do not wait on one round trip after another. They are still
+    // stored one by one, in the server's order.
+    constexpr std::size_t kPlaylistsInFlight = 6;
     std::deque<QCoro::Task<FetchedPlaylist>> inFlight;
-    qsizetype next = 0;
+    std::vector<client::Playlist> playlists;
+    std::size_t next = 0;
+    const auto fetchAhead = [&] {
+        while (next < playlists.size() && inFlight.size() < kPlaylistsInFlight)
+            inFlight.push_back(fetchEntries(std::move(playlists[next++])));
+    };
+    std::vector<qint64> unchanged;
+    qint64 seen = 0;
+    qint64 total = 0;
+    bool waited = !before;
     std::exception_ptr failure;
     try {
-        while (next < ids.size() || !inFlight.empty()) {
-            while (next < ids.size() && qsizetype(inFlight.size()) < kPlaylistsInFlight)
-                inFlight.push_back(fetchPlaylist(ids[next++]));
+        auto list = co_await m_client->playlists();
+        QSet<QString> ids;
+        for (auto& playlist : list.items) {
+            ids.insert(playlist.id);
+            if (!isSyncableId(playlist.id)) {
+                SLOG(m_log, warn, "skipping playlist with an id that is no server id", {{"id", str(playlist.id.left(64))}});
+                continue;
+            }
+            playlists.push_back(std::move(playlist));
+        }
+        seen = ids.size();
+        total = list.totalRecordCount;
+        fetchAhead();
+        if (!waited) {
+            waited = true;
+            co_await *before;
+        }
+        while (!inFlight.empty()) {
             FetchedPlaylist fetched = co_await inFlight.front();
             inFlight.pop_front();
             throwIfCancelled();
-            m_store.replacePlaylist(fetched.playlist, fetched.entries, now());
+            // A playlist stored as the server lists it is only stamped, all of them in one write at the end.
+            if (const auto kept = m_store.unchangedPlaylist(fetched.playlist, fetched.entries))
+                unchanged.push_back(kept->pk);
+            else
+                m_store.replacePlaylist(fetched.playlist, fetched.entries, now());
+            fetchAhead();
         }
+        m_store.stampPlaylists(unchanged, now());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -63,10 +86,23 @@ QCoro::Task<> SyncEngine::syncPlaylists()
             } catch (...) {
             }
         }
+        // The playlists found unchanged were synced as much as those written.
+        try {
+            m_store.stampPlaylists(unchanged, now());
+        } catch (...) {
+        }
+        if (!waited) {
+            // The step before failed first, if it failed: its failure is the one to report.
+            try {
+                co_await *before;
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
         std::rethrow_exception(failure);
     }
     if (m_inFullSync)
-        noteListing(model::Entity::Playlist, QStringLiteral("playlists"), seen.size(), list.totalRecordCount);
+        noteListing(model::Entity::Playlist, QStringLiteral("playlists"), seen, total);
 }
 
 QCoro::Task<> SyncEngine::syncPlaylist(QString playlistId)
@@ -79,7 +115,12 @@ QCoro::Task<> SyncEngine::syncPlaylist(QString playlistId)
 QCoro::Task<SyncEngine::FetchedPlaylist> SyncEngine::fetchPlaylist(QString playlistId)
 {
     throwIfCancelled();
-    auto playlist = co_await m_client->playlist(playlistId);
+    co_return co_await fetchEntries(co_await m_client->playlist(playlistId));
+}
+
+QCoro::Task<SyncEngine::FetchedPlaylist> SyncEngine::fetchEntries(client::Playlist playlist)
+{
+    throwIfCancelled();
     auto pages = m_client->playlistItemsPaginator(kSyncPageSize, playlist.id).makeAsyncIterator();
     FetchedPlaylist fetched{toUpsert(playlist), {}};
     for (;;) {

@@ -156,6 +156,73 @@ TEST_F(SyncWrites, PlaylistEntriesAreRebuiltFromTheServersList)
     EXPECT_EQ(rows("playlist_items"), 2);
 }
 
+TEST_F(SyncWrites, APlaylistTheServerSendsUnchangedIsOnlyStamped)
+{
+    // A rewrite deletes the entry rows and makes them anew; a stamp changes the playlist's last_synced only.
+    store().database().exec("CREATE TEMP TABLE rewrites (what TEXT)");
+    store().database().exec("CREATE TEMP TRIGGER entry_deleted AFTER DELETE ON main.playlist_items "
+                            "BEGIN INSERT INTO rewrites VALUES ('entry'); END");
+    store().database().exec("CREATE TEMP TRIGGER playlist_rewritten AFTER UPDATE OF name ON main.playlists "
+                            "BEGIN INSERT INTO rewrites VALUES ('playlist'); END");
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("al"), QStringLiteral("A"))}, at(1));
+    store().upsertTracks(QStringLiteral("lib"), {trackItem(QStringLiteral("t1"), QStringLiteral("al")),
+                                                 trackItem(QStringLiteral("t2"), QStringLiteral("al")),
+                                                 trackItem(QStringLiteral("t3"), QStringLiteral("al"))}, at(1));
+    PlaylistUpsert playlist{QStringLiteral("p1"), QStringLiteral("Mix"), QStringLiteral("mix"), {}, QStringLiteral("tag"), at(1)};
+    std::vector<PlaylistEntryUpsert> entries{{QStringLiteral("e1"), QStringLiteral("t1")},
+                                             {QStringLiteral("e2"), QStringLiteral("t2")}};
+
+    struct Case {
+        const char* what;
+        std::function<void()> before;   // between the last write and the next
+        bool rewritten;
+    };
+    const std::vector<Case> cases{
+        {"nothing changed", [] {}, false},
+        {"renamed", [&] { playlist.name = QStringLiteral("Mix 2"); }, true},
+        {"a new image", [&] { playlist.primaryImageTag = QStringLiteral("tag2"); }, true},
+        {"an entry added", [&] { entries.push_back({QStringLiteral("e3"), QStringLiteral("t3")}); }, true},
+        {"entries reordered", [&] { std::swap(entries[0], entries[2]); }, true},
+        {"an entry's track replaced", [&] { entries[1].trackId = QStringLiteral("t1"); }, true},
+        {"an entry removed", [&] { entries.pop_back(); }, true},
+        {"an entry whose track is not stored", [&] { entries.push_back({QStringLiteral("e4"), QStringLiteral("t4")}); }, true},
+        {"that track stored since", [&] {
+             store().upsertTracks(QStringLiteral("lib"), {trackItem(QStringLiteral("t4"), QStringLiteral("al"))}, at(1));
+         }, true},
+        {"a move queued for the server", [&] {
+             ASSERT_TRUE(store().addMovePlaylistItemEvent(QStringLiteral("p1"), QStringLiteral("e3"), 2, at(2)));
+         }, true},
+        {"nothing changed since", [] {}, false},
+    };
+    int minute = 10;
+    store().replacePlaylist(playlist, entries, at(minute));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.before();
+        const auto pksBefore = store().database().execAndGet("SELECT group_concat(pk) FROM playlist_items").getString();
+        store().database().exec("DELETE FROM rewrites");
+        ++minute;
+        const qint64 stored = store().replacePlaylist(playlist, entries, at(minute));
+        EXPECT_EQ(rows("rewrites") > 0, c.rewritten);
+        if (!c.rewritten) {
+            EXPECT_EQ(store().database().execAndGet("SELECT group_concat(pk) FROM playlist_items").getString(), pksBefore);
+        }
+        EXPECT_EQ(store().playlist(QStringLiteral("p1"))->lastSynced, at(minute)) << "the playlist was not stamped";
+        EXPECT_EQ(store().playlist(QStringLiteral("p1"))->name, playlist.name);
+        EXPECT_TRUE(store().pendingRemoteEvents().empty()) << "a queued move outlived the server's order";
+        const auto items = store().playlistItems(QStringLiteral("p1"));
+        QStringList wanted;
+        for (const auto& e : entries)
+            if (store().track(e.trackId))
+                wanted << e.trackId;
+        QStringList found;
+        for (const auto& item : items)
+            found << item.trackId.value_or(QString{});
+        EXPECT_EQ(found, wanted);
+        EXPECT_EQ(stored, qint64(wanted.size()));
+    }
+}
+
 TEST_F(SyncWrites, CollectionsHoldExactlyTheStoredAlbumsOfTheLatestSync)
 {
     store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a1"), QStringLiteral("A")),

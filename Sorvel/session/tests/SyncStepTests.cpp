@@ -191,6 +191,49 @@ TEST_F(SyncSteps, PlaylistsKeepTheServersOrderAndReplacedEntriesGo)
         EXPECT_EQ(items[i].index, qint64(i));
 }
 
+TEST_F(SyncSteps, TheRefreshRewritesOnlyThePlaylistsThatChanged)
+{
+    ASSERT_EQ(fullSync(), SyncOutcome::Succeeded);
+    const QStringList playlists = serverIds(QStringLiteral("Playlist"));
+    ASSERT_GE(playlists.size(), 3);
+    const auto entryRows = [&](const QString& id) {
+        QList<qint64> rows;
+        for (const auto& entry : store().playlistItems(id))
+            rows << entry.rowId;
+        return rows;
+    };
+    std::map<QString, QList<qint64>> before;
+    for (const QString& id : playlists)
+        before[id] = entryRows(id);
+    const QDateTime stampedBefore = *store().playlist(playlists[2])->lastSynced;
+    server->control(QStringLiteral("/__control/items/rename"), {{QStringLiteral("id"), playlists[0]}, {QStringLiteral("name"), QStringLiteral("Renamed")}});
+    server->control(QStringLiteral("/__control/playlists/move"), {{QStringLiteral("id"), playlists[1]}, {QStringLiteral("from"), 0}, {QStringLiteral("to"), 1}});
+    const auto requestsBefore = server->requests().size();
+    QCoro::waitFor(sync().refresh());
+
+    EXPECT_EQ(store().playlist(playlists[0])->name, QStringLiteral("Renamed"));
+    EXPECT_NE(entryRows(playlists[0]), before[playlists[0]]) << "a renamed playlist is written anew";
+    EXPECT_NE(entryRows(playlists[1]), before[playlists[1]]) << "reordered entries are written anew";
+    for (qsizetype i = 2; i < playlists.size(); ++i) {
+        SCOPED_TRACE(playlists[i].toStdString());
+        EXPECT_EQ(entryRows(playlists[i]), before[playlists[i]]) << "an unchanged playlist kept its entry rows";
+        EXPECT_GT(*store().playlist(playlists[i])->lastSynced, stampedBefore) << "and was stamped";
+    }
+    // The list names each playlist's fields: only the entries are asked for, once per playlist.
+    const auto requests = server->requests();
+    for (const QString& id : playlists) {
+        int entryPages = 0;
+        int byId = 0;
+        for (std::size_t i = requestsBefore; i < requests.size(); ++i) {
+            const QString path = requests[i].value(QStringLiteral("path")).toString();
+            entryPages += path == QStringLiteral("/Playlists/") + id + QStringLiteral("/Items");
+            byId += path.endsWith(QStringLiteral("/Items/") + id);
+        }
+        EXPECT_EQ(entryPages, 1) << id.toStdString();
+        EXPECT_EQ(byId, 0) << id.toStdString();
+    }
+}
+
 TEST_F(SyncSteps, CollectionsHoldTheirStoredAlbums)
 {
     ASSERT_EQ(fullSync(), SyncOutcome::Succeeded);
