@@ -10,6 +10,8 @@
 #include <QCollator>
 #include <QLocale>
 #include <QString>
+#include <QStringDecoder>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -440,10 +442,23 @@ QCollator* makeCollator()
     return collator;
 }
 
+/// The UTF-8 text as UTF-16 in `buffer` (invalid bytes become replacement characters, as QString's).
+QStringView utf16(QVarLengthArray<QChar, 256>& buffer, const void* text, int bytes)
+{
+    buffer.resize(bytes);   // UTF-16 never takes more units than UTF-8 takes bytes
+    QStringDecoder decoder{QStringDecoder::Utf8};
+    const QChar* end = decoder.appendToBuffer(buffer.data(), QByteArrayView{static_cast<const char*>(text), bytes});
+    return QStringView{buffer.data(), end - buffer.data()};
+}
+
 int localeCompare(void* collator, int leftBytes, const void* left, int rightBytes, const void* right)
 {
-    const QString a = QString::fromUtf8(static_cast<const char*>(left), leftBytes);
-    const QString b = QString::fromUtf8(static_cast<const char*>(right), rightBytes);
+    // Every insert into a title index compares a dozen times or more: the texts are decoded into
+    // buffers of this thread, not into new strings.
+    thread_local QVarLengthArray<QChar, 256> leftBuffer;
+    thread_local QVarLengthArray<QChar, 256> rightBuffer;
+    const QStringView a = utf16(leftBuffer, left, leftBytes);
+    const QStringView b = utf16(rightBuffer, right, rightBytes);
     const int order = static_cast<QCollator*>(collator)->compare(a, b);
     if (order != 0)
         return order;

@@ -499,6 +499,14 @@ QString genreKey(const QString& name) { return name.trimmed().toLower(); }
 
 QString foldedForMatch(const QString& text)
 {
+    // ASCII decomposes to itself, has no marks and folds to lower case: most names take this way.
+    if (std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+        QString out = text;
+        for (QChar& c : out)
+            if (c >= u'A' && c <= u'Z')
+                c = QChar(c.unicode() + (u'a' - u'A'));
+        return out;
+    }
     const QString decomposed = text.normalized(QString::NormalizationForm_KD);
     QString out;
     out.reserve(decomposed.size());

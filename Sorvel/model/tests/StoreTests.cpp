@@ -8,6 +8,7 @@
 #include "server-client/ClientErrors.h"
 
 #include <QFile>
+#include <QCollator>
 #include <QLocale>
 
 using namespace sorvel::model;
@@ -123,6 +124,51 @@ TEST_F(Store_, AStoreOfTheSixthSchemaGetsItsAlbumsSortValuesOnItsTracks)
                             "FROM tracks WHERE id = 't1'").getString(), "nova199957");
     EXPECT_EQ(db.execAndGet("SELECT album_release_year FROM tracks WHERE id = 't2'").getInt64(), 2001);
     EXPECT_TRUE(db.execAndGet("SELECT album_release_year FROM tracks WHERE id = 't3'").isNull());
+}
+
+TEST_F(Store_, FoldedNamesAndTheTitleOrderHoldForEveryKindOfText)
+{
+    const struct {
+        QString name;
+        QString folded;
+    } folds[] = {
+        {QStringLiteral("Plain ASCII 42 [Live]"), QStringLiteral("plain ascii 42 [live]")},
+        {QStringLiteral("Beyoncé"), QStringLiteral("beyonce")},
+        {QStringLiteral("ＡＢＢＡ"), QStringLiteral("abba")},
+        {QStringLiteral("ΣΊΣΥΦΟΣ"), QStringLiteral("σισυφοσ")},
+        {QString{}, QString{}},
+    };
+    for (const auto& f : folds)
+        EXPECT_EQ(foldedForMatch(f.name), f.folded) << f.name.toStdString();
+
+    // The title order compares as the locale's collator does, bytes breaking its ties, also for texts
+    // longer than the buffers it decodes into and for bytes that are no UTF-8.
+    const QString longName = QStringLiteral("Ä").repeated(300) + QStringLiteral("b");
+    const QString longer = QStringLiteral("Ä").repeated(300) + QStringLiteral("c");
+    const QStringList names{QStringLiteral("track 2"), QStringLiteral("Track 10"), QStringLiteral("Éclair"),
+                            QStringLiteral("eclair"), QStringLiteral("Zoë"), QStringLiteral("日本"), longName, longer,
+                            QStringLiteral("a"), QStringLiteral("A")};
+    QCollator collator{collationLocale()};
+    collator.setNumericMode(true);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    auto& db = store().database();
+    SQLite::Statement compare{db, "SELECT CASE WHEN ?1 = ?2 COLLATE sorvel_locale THEN 0 "
+                                  "WHEN ?1 < ?2 COLLATE sorvel_locale THEN -1 ELSE 1 END"};
+    for (const QString& a : names) {
+        for (const QString& b : names) {
+            int wanted = collator.compare(a, b);
+            if (wanted == 0)
+                wanted = a.compare(b, Qt::CaseSensitive);
+            compare.reset();
+            compare.bind(1, a.toStdString());
+            compare.bind(2, b.toStdString());
+            ASSERT_TRUE(compare.executeStep());
+            EXPECT_EQ(compare.getColumn(0).getInt(), sign(wanted)) << a.left(20).toStdString() << " / " << b.left(20).toStdString();
+        }
+    }
+    EXPECT_EQ(db.execAndGet("SELECT CAST(X'FF61' AS TEXT) < 'b' COLLATE sorvel_locale").getInt(),
+              collator.compare(QString::fromUtf8("\xff" "a"), QStringLiteral("b")) < 0 ? 1 : 0);
 }
 
 TEST_F(Store_, RefusesAStoreNewerThanTheApp)
