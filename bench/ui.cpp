@@ -251,7 +251,10 @@ void songsFigures()
             const auto result = QCoro::waitFor(search.search(QString::fromLatin1(term)));
             const auto rows = tracks::SearchSuggestionsModel::rowsFor(result);
             times.push_back(double(one.nsecsElapsed()) / 1e6);
-            std::fprintf(stderr, "search %s: %zu rows\n", term, rows.size());
+            std::fprintf(stderr, "search %s: %zu rows (%zu read with the result) in %.2f ms\n", term,
+                         result.albumArtists.size() + result.albums.size() + result.playlists.size()
+                             + result.tracks.size(),
+                         rows.size(), times.back());
         }
         std::sort(times.begin(), times.end());
         std::printf("search_100k_ms %.1f ms\n", times[times.size() / 2]);

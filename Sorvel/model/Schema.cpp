@@ -420,7 +420,52 @@ CREATE INDEX tracks_release_order ON tracks(album_release_year DESC, album_premi
 CREATE INDEX tracks_date_added_order ON tracks(album_date_added DESC, album_sort_name DESC, index_number);
 )sql";
 
-constexpr std::array kMigrations{kVersion1, kVersion2, kVersion3, kVersion4, kVersion5, kVersion6, kVersion7};
+// Trigram indexes over the folded names of tracks and albums: a name search of three or more
+// characters reads the rows whose names hold the term from them instead of testing every name.
+// Case-sensitive, as the names are folded already, so a match is exactly an instr() hit. They hold
+// no text of their own. Written row by row (from triggers, or next to each upsert) an index costs
+// more than the rest of a sync page, so the rows whose names the index does not hold wait in a
+// pending table, with the name the index still holds for them if any, and join the index in bulk
+// (Store::indexNames). The track and album pages note their new and renamed rows (the only writes
+// of those names); a trigger notes deleted rows. A search takes a pending row's name from its table,
+// never from the index. (No OR IGNORE in the triggers: the conflict clause of the statement that
+// fires them would override it.)
+constexpr const char* kVersion8 = R"sql(
+CREATE TABLE track_names_pending (
+    pk INTEGER PRIMARY KEY,
+    indexed_name TEXT,
+    indexed INTEGER NOT NULL
+);
+CREATE VIRTUAL TABLE track_name_index USING fts5(
+    name_folded, content = 'tracks', content_rowid = 'pk',
+    tokenize = 'trigram case_sensitive 1', columnsize = 0
+);
+INSERT INTO track_name_index (track_name_index) VALUES ('rebuild');
+CREATE TRIGGER tracks_name_index_delete AFTER DELETE ON tracks
+BEGIN
+    INSERT INTO track_names_pending (pk, indexed_name, indexed) SELECT OLD.pk, OLD.name_folded, 1
+        WHERE NOT EXISTS (SELECT 1 FROM track_names_pending WHERE pk = OLD.pk);
+END;
+
+CREATE TABLE album_names_pending (
+    pk INTEGER PRIMARY KEY,
+    indexed_name TEXT,
+    indexed INTEGER NOT NULL
+);
+CREATE VIRTUAL TABLE album_name_index USING fts5(
+    name_folded, content = 'albums', content_rowid = 'pk',
+    tokenize = 'trigram case_sensitive 1', columnsize = 0
+);
+INSERT INTO album_name_index (album_name_index) VALUES ('rebuild');
+CREATE TRIGGER albums_name_index_delete AFTER DELETE ON albums
+BEGIN
+    INSERT INTO album_names_pending (pk, indexed_name, indexed) SELECT OLD.pk, OLD.name_folded, 1
+        WHERE NOT EXISTS (SELECT 1 FROM album_names_pending WHERE pk = OLD.pk);
+END;
+)sql";
+
+constexpr std::array kMigrations{kVersion1, kVersion2, kVersion3, kVersion4, kVersion5, kVersion6, kVersion7,
+                                  kVersion8};
 
 void foldFunction(sqlite3_context* context, int, sqlite3_value** values)
 {

@@ -237,6 +237,10 @@ public:
     void pruneExpiredRecords(const QDateTime& cutoff);
     /// The same for the listed entities only (plus accepted remote events), in the order above.
     void pruneExpiredRecords(const QDateTime& cutoff, const std::set<Entity>& entities);
+    /// Moves the tracks and albums written since the last call into the name indexes (until then a
+    /// search tests their names one by one). The track and album pages do it once enough rows wait;
+    /// pruneExpiredRecords, at the end of a sync, does it always.
+    void indexNames();
     /// Deletes the rows of a synced entity last synced strictly before `cutoff`; returns how many.
     qint64 pruneRecords(Entity entity, const QDateTime& cutoff);
     qint64 pruneRemoteEvents();

@@ -401,7 +401,12 @@ void Store::deleteAll()
                    "DELETE FROM libraries;"
                    "DELETE FROM search_items;"
                    "DELETE FROM search_index_state;"
-                   "INSERT INTO search_index (search_index) VALUES ('delete-all');");
+                   "INSERT INTO search_index (search_index) VALUES ('delete-all');"
+                   // Their tables are empty now: so are the name indexes, and nothing waits for them.
+                   "INSERT INTO track_name_index (track_name_index) VALUES ('delete-all');"
+                   "INSERT INTO album_name_index (album_name_index) VALUES ('delete-all');"
+                   "DELETE FROM track_names_pending;"
+                   "DELETE FROM album_names_pending;");
         resetStatements();
         transaction.commit();
     } catch (const SQLite::Exception& e) {

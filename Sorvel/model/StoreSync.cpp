@@ -18,6 +18,44 @@ using namespace tables;
 
 namespace {
 
+/// The rows a track or album page leaves waiting for the name indexes before it moves them there: few
+/// enough for a search to test one by one, many enough that the index is written seldom.
+constexpr qint64 kNamesIndexedAt = 4096;
+
+/// Before an upsert of the stored row `pk` to the name `folded`: when that renames it, the row waits
+/// for its index with the name the index holds (unless it waits already).
+const char* renamedSql(bool tracks)
+{
+    return tracks ? "INSERT INTO track_names_pending (pk, indexed_name, indexed) SELECT pk, name_folded, 1 FROM tracks "
+                    "WHERE pk = ?1 AND name_folded IS NOT ?2 AND NOT EXISTS (SELECT 1 FROM track_names_pending WHERE pk = ?1)"
+                  : "INSERT INTO album_names_pending (pk, indexed_name, indexed) SELECT pk, name_folded, 1 FROM albums "
+                    "WHERE pk = ?1 AND name_folded IS NOT ?2 AND NOT EXISTS (SELECT 1 FROM album_names_pending WHERE pk = ?1)";
+}
+
+/// After a page: its new rows (JSON array of pks) wait for their index.
+const char* addedSql(bool tracks)
+{
+    return tracks ? "INSERT INTO track_names_pending (pk, indexed) SELECT value, 0 FROM json_each(?) "
+                    "WHERE value NOT IN (SELECT pk FROM track_names_pending)"
+                  : "INSERT INTO album_names_pending (pk, indexed) SELECT value, 0 FROM json_each(?) "
+                    "WHERE value NOT IN (SELECT pk FROM album_names_pending)";
+}
+
+/// The pending rows of `table` join its index (one write of the index per statement) when at least
+/// `atLeast` wait: the names the index holds for them go, their names now come in.
+void indexPendingNames(SQLite::Database& db, const char* table, qint64 atLeast)
+{
+    const std::string kind = table == std::string_view{"tracks"} ? "track" : "album";
+    const std::string pending = kind + "_names_pending";
+    const std::string index = kind + "_name_index";
+    if (db.execAndGet("SELECT count(*) FROM " + pending).getInt64() < std::max<qint64>(atLeast, 1))
+        return;
+    db.exec("INSERT INTO " + index + " (" + index + ", rowid, name_folded) SELECT 'delete', pk, indexed_name FROM "
+            + pending + " WHERE indexed; INSERT INTO " + index + " (rowid, name_folded) SELECT t.pk, t.name_folded FROM "
+            + pending + " AS p JOIN " + table + " AS t ON t.pk = p.pk; DELETE FROM " + pending + ";");
+}
+
+
 /// The name as searches compare it (see foldedForMatch); none stays none.
 OptText folded(const OptText& name)
 {
@@ -380,6 +418,7 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
         auto existing = existingRows("SELECT id, pk, sync_hash FROM albums WHERE id IN (SELECT value FROM json_each(?))",
                                      pageIds(page));
         std::vector<qint64> owners;
+        std::vector<qint64> added;   // new rows, for the name index
         std::vector<qint64> unchanged;
         std::vector<std::array<qint64, 3>> links;
         for (const AlbumUpsert& a : page) {
@@ -432,14 +471,30 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
             if (artist) bindValue(s, 13, *artist); else s.bind(13);
             bindValue(s, 14, hash);
             bindValue(s, 15, folded(a.name));
+            const auto stored = existing.constFind(a.id);
+            const bool isNew = stored == existing.cend();
+            if (!isNew) {
+                auto& renamed = statement(renamedSql(false));
+                bindValue(renamed, 1, stored->pk);
+                bindValue(renamed, 2, folded(a.name));
+                renamed.exec();
+            }
             s.exec();
             const qint64 pk = rowOf(existing, a.id, hash);
             owners.push_back(pk);
+            if (isNew)
+                added.push_back(pk);
             addLinks(links, pk, linked, false);
+        }
+        if (!added.empty()) {
+            auto& note = statement(addedSql(false));
+            note.bind(1, jsonIds(added));
+            note.exec();
         }
         if (!owners.empty())
             replaceLinks(LinkTable::AlbumGenres, owners, links);
         stampSynced("UPDATE albums SET last_synced = ? WHERE pk IN (SELECT value FROM json_each(?))", unchanged, synced);
+        indexPendingNames(*m_db, "albums", kNamesIndexedAt);
     });
 }
 
@@ -508,6 +563,7 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
         auto existing = existingRows("SELECT id, pk, sync_hash FROM tracks WHERE id IN (SELECT value FROM json_each(?))",
                                      ids);
         std::vector<qint64> owners;
+        std::vector<qint64> added;   // new rows, for the name index
         std::vector<qint64> unchanged;
         std::vector<std::array<qint64, 3>> genreLinks;
         std::vector<std::array<qint64, 3>> artistLinks;
@@ -605,11 +661,26 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
             bindOptional(s, 29, album.releaseYear);
             bindOptional(s, 30, album.premiereDate);
             bindOptional(s, 31, album.dateAdded);
+            const auto stored = existing.constFind(t.id);
+            const bool isNew = stored == existing.cend();
+            if (!isNew) {
+                auto& renamed = statement(renamedSql(true));
+                bindValue(renamed, 1, stored->pk);
+                bindValue(renamed, 2, folded(t.name));
+                renamed.exec();
+            }
             s.exec();
             const qint64 pk = rowOf(existing, t.id, hash);
             owners.push_back(pk);
+            if (isNew)
+                added.push_back(pk);
             addLinks(genreLinks, pk, linkedGenres, false);
             addLinks(artistLinks, pk, linkedArtists, true);
+        }
+        if (!added.empty()) {
+            auto& note = statement(addedSql(true));
+            note.bind(1, jsonIds(added));
+            note.exec();
         }
         if (!owners.empty()) {
             replaceLinks(LinkTable::TrackGenres, owners, genreLinks);
@@ -623,6 +694,7 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
                                  "WHERE track_id IS NULL AND track_server_id IN (SELECT value FROM json_each(?))");
         bindValue(relink, 1, ids);
         relink.exec();
+        indexPendingNames(*m_db, "tracks", kNamesIndexedAt);
         return result;
     });
 }
@@ -864,6 +936,14 @@ void Store::pruneExpiredRecords(const QDateTime& cutoff)
                                  Entity::Collection, Entity::Library});
 }
 
+void Store::indexNames()
+{
+    write({}, [&] {
+        indexPendingNames(*m_db, "tracks", 0);
+        indexPendingNames(*m_db, "albums", 0);
+    });
+}
+
 void Store::pruneExpiredRecords(const QDateTime& cutoff, const std::set<Entity>& entities)
 {
     write(allLibraryTables(), [&] {
@@ -876,6 +956,9 @@ void Store::pruneExpiredRecords(const QDateTime& cutoff, const std::set<Entity>&
             bindValue(s, 1, cutoff);
             s.exec();
         }
+        // The end of a sync: what its pages left waiting joins the name indexes.
+        indexPendingNames(*m_db, "tracks", 0);
+        indexPendingNames(*m_db, "albums", 0);
     });
 }
 

@@ -3,7 +3,9 @@
 // searched by name, and the album artists, albums, playlists and tracks found become rows in four
 // sections. The rows of the previous term stay until the new result arrives; a result whose term is
 // no longer the current one is dropped. A row opens its page; a row whose page has no id to open is
-// shown disabled. Main thread.
+// shown disabled. The result brings the first rows of each section; the others are read a window at
+// a time on the search's thread when the list first asks for them, so the number of rows has no
+// limit. Main thread.
 
 #include "Sorvel/shell/ActiveView.h"
 #include "Sorvel/shell/RouteManager.h"
@@ -15,8 +17,11 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <array>
 #include <chrono>
 #include <functional>
+#include <set>
+#include <utility>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -89,7 +94,7 @@ public:
     QString term() const { return m_term; }
     void setTerm(const QString& term);
     bool loading() const { return !m_hasResult; }
-    bool noResults() const { return m_hasResult && m_rows.empty(); }
+    bool noResults() const { return m_hasResult && rowCount() == 0; }
     int currentIndex() const { return m_currentIndex; }
     void setCurrentIndex(int index);
 
@@ -102,8 +107,10 @@ public:
 
     /// Searches started (a term replaced within the wait starts none).
     int searchesStarted() const { return m_searchesStarted; }
-    const std::vector<Row>& rows() const { return m_rows; }
+    /// The rows a result shows at once: those it brings, section by section.
     static std::vector<Row> rowsFor(const SearchResult& result);
+    /// Windows of rows being read.
+    int windowsPending() const { return static_cast<int>(m_pending.size()); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -117,10 +124,25 @@ signals:
     void currentIndexChanged();
     /// A search ended; `applied` is false when its term was no longer current.
     void searchFinished(const QString& term, bool applied);
+    /// A window of rows was read and shown.
+    void windowRead();
 
 private:
+    /// One of the four sections: its rows are read in windows of kWindow, the first with the result.
+    struct Section {
+        std::size_t start = 0;   // its first row in the list
+        std::size_t count = 0;
+        std::vector<std::optional<std::vector<Row>>> windows;
+    };
+    static constexpr std::size_t kWindow = LibrarySearch::kFirstRows;
+
     void startSearch();
     void apply(const SearchResult& result);
+    /// The section of a row of the list, and the row's place in it.
+    std::pair<std::size_t, std::size_t> locate(int row) const;
+    /// The row when its window has been read, else null (and its window is asked for).
+    const Row* rowAt(int row) const;
+    void readWindow(std::size_t section, std::size_t window);
 
     QPointer<session::AppState> m_appState;
     QPointer<shell::RouteManager> m_routes;
@@ -130,7 +152,11 @@ private:
     bool m_hasResult = false;
     int m_searchesStarted = 0;
     int m_currentIndex = -1;
-    std::vector<Row> m_rows;
+    SearchResult m_result;
+    std::array<Section, 4> m_sections;        // artists, albums, playlists, tracks
+    int m_rowCount = 0;
+    int m_generation = 0;                     // a window read for an earlier result is dropped
+    mutable std::set<std::pair<std::size_t, std::size_t>> m_pending;
 };
 
 } // namespace sorvel::tracks

@@ -171,6 +171,33 @@ TEST_F(Store_, FoldedNamesAndTheTitleOrderHoldForEveryKindOfText)
               collator.compare(QString::fromUtf8("\xff" "a"), QStringLiteral("b")) < 0 ? 1 : 0);
 }
 
+TEST_F(Store_, AStoreOfTheSeventhSchemaGetsItsNamesIndexed)
+{
+    persistence.reset();
+    const QString old = dir.filePath(QStringLiteral("seventh.sqlite"));
+    {
+        SQLite::Database db{old.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE};
+        migrate(db, 7);
+        db.exec("INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
+                "INSERT INTO albums (id, name, name_folded, library_id) VALUES ('al', 'Blue Skies', 'blue skies', 1);"
+                "INSERT INTO tracks (id, name, name_folded, library_id) VALUES ('t1', 'Blue Moon', 'blue moon', 1), "
+                "('t2', 'Red', 'red', 1), ('tn', NULL, NULL, 1);");
+    }
+    persistence = std::make_unique<PersistenceManager>(old);
+    auto& db = store().database();
+    const auto matches = [&](const char* index, const char* phrase) {
+        SQLite::Statement s{db, std::string{"SELECT group_concat(rowid) FROM "} + index + " WHERE " + index + " MATCH ?"};
+        s.bind(1, phrase);
+        return s.executeStep() && !s.getColumn(0).isNull() ? s.getColumn(0).getString() : std::string{};
+    };
+    // Indexed at once, nothing waiting; the indexes agree with their tables.
+    EXPECT_EQ(matches("track_name_index", "\"blue\""), "1");
+    EXPECT_EQ(matches("album_name_index", "\"ue sk\""), "1");
+    EXPECT_EQ(db.execAndGet("SELECT count(*) FROM track_names_pending").getInt(), 0);
+    db.exec("INSERT INTO track_name_index (track_name_index, rank) VALUES ('integrity-check', 1)");
+    db.exec("INSERT INTO album_name_index (album_name_index, rank) VALUES ('integrity-check', 1)");
+}
+
 TEST_F(Store_, RefusesAStoreNewerThanTheApp)
 {
     store().database().exec("PRAGMA user_version = 999");

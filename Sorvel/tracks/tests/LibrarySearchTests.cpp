@@ -8,6 +8,10 @@
 #include <QCoreApplication>
 #include <qcoro/qcorotask.h>
 
+#include <SQLiteCpp/Database.h>
+
+#include <limits>
+
 using namespace sorvel;
 using namespace sorvel::tracks;
 using namespace sorvel::tracks::testing;
@@ -68,17 +72,23 @@ struct SearchStore : SongsStore {
     }
 };
 
-QStringList ids(const auto& rows)
+/// The ids of a list read in full.
+template <class Row> QStringList ids(const SearchList<Row>& list)
 {
+    EXPECT_EQ(list.rows.size(), list.keys.size());
     QStringList out;
-    for (const auto& row : rows)
+    for (const auto& row : list.rows)
         out << row.id.value_or(QStringLiteral("-"));
     return out;
 }
 
 class LibrarySearch_ : public ::testing::Test {
 protected:
-    SearchResult find(const char* term) { return LibrarySearch::searchNow(fixture.store(), QString::fromUtf8(term)); }
+    /// Every row of every list read.
+    SearchResult find(const char* term)
+    {
+        return LibrarySearch::searchNow(fixture.store(), QString::fromUtf8(term), std::numeric_limits<std::size_t>::max());
+    }
     SearchStore fixture;
 };
 
@@ -92,19 +102,19 @@ TEST_F(LibrarySearch_, FoldsCaseAndAccentsAndMatchesEveryNameOfARow)
     EXPECT_EQ(ids(r.tracks), QStringList{hexId(20)});                                // by its artist row
     EXPECT_EQ(ids(r.playlists), QStringList{QStringLiteral("pl-b")});
     ASSERT_EQ(r.playlists.size(), 1u);
-    EXPECT_EQ(r.playlists[0].itemCount, 2);
+    EXPECT_EQ(r.playlists.rows[0].itemCount, 2);
     EXPECT_EQ(ids(r.collections), QStringList{QStringLiteral("co-b")});
     ASSERT_EQ(r.albums.size(), 3u);
-    EXPECT_EQ(r.albums[0].artistName, QStringLiteral("Beyoncé"));
-    EXPECT_EQ(r.albums[0].artistId, QStringLiteral("ar-b"));
+    EXPECT_EQ(r.albums.rows[0].artistName, QStringLiteral("Beyoncé"));
+    EXPECT_EQ(r.albums.rows[0].artistId, QStringLiteral("ar-b"));
 
     const auto upper = find("ABBA");
     EXPECT_EQ(ids(upper.albums), QStringList{QStringLiteral("abba")});
     EXPECT_EQ(ids(upper.tracks), QStringList{hexId(23)});                            // by its album's name
     ASSERT_EQ(upper.tracks.size(), 1u);
-    EXPECT_EQ(upper.tracks[0].albumName, QStringLiteral("abba gold"));
-    EXPECT_EQ(upper.tracks[0].imageItemId, QStringLiteral("abba"));
-    EXPECT_EQ(upper.albums[0].artistName, QStringLiteral("Untitled artist"));
+    EXPECT_EQ(upper.tracks.rows[0].albumName, QStringLiteral("abba gold"));
+    EXPECT_EQ(upper.tracks.rows[0].imageItemId, QStringLiteral("abba"));
+    EXPECT_EQ(upper.albums.rows[0].artistName, QStringLiteral("Untitled artist"));
 
     EXPECT_EQ(find("zzz"), SearchResult{});
 }
@@ -115,8 +125,8 @@ TEST_F(LibrarySearch_, AlbumArtistsHaveAlbumsMostFirst)
     EXPECT_EQ(ids(r.artists), (QStringList{QStringLiteral("ar-few"), QStringLiteral("ar-none"), QStringLiteral("ar-many")}));
     EXPECT_EQ(ids(r.albumArtists), (QStringList{QStringLiteral("ar-many"), QStringLiteral("ar-few")}));
     ASSERT_EQ(r.albumArtists.size(), 2u);
-    EXPECT_EQ(r.albumArtists[0].albumCount, 12);
-    EXPECT_EQ(r.albumArtists[1].albumCount, 5);
+    EXPECT_EQ(r.albumArtists.rows[0].albumCount, 12);
+    EXPECT_EQ(r.albumArtists.rows[1].albumCount, 5);
 }
 
 TEST_F(LibrarySearch_, PatternCharactersAndQuotesMatchThemselves)
@@ -156,9 +166,97 @@ TEST_F(LibrarySearch_, RunsOnItsReaderThread)
     const SearchResult r = QCoro::waitFor(search.search(QStringLiteral("Halo")));
     EXPECT_EQ(ids(r.tracks), QStringList{hexId(20)});
     ASSERT_EQ(r.tracks.size(), 1u);
-    EXPECT_FALSE(r.tracks[0].hasAlbum);
-    EXPECT_EQ(r.tracks[0].artistsText, QStringLiteral("Beyoncé"));
-    EXPECT_EQ(r.tracks[0].imageItemId, hexId(20));
+    EXPECT_FALSE(r.tracks.rows[0].hasAlbum);
+    EXPECT_EQ(r.tracks.rows[0].artistsText, QStringLiteral("Beyoncé"));
+    EXPECT_EQ(r.tracks.rows[0].imageItemId, hexId(20));
+}
+
+TEST_F(LibrarySearch_, TheNameIndexesFindExactlyWhatTestingEveryNameFinds)
+{
+    model::Store& s = fixture.store();
+    auto quoted = song(24, "Say \"When\" ＡＢＢＡ", "Someone", "abba", 200, at());
+    auto spaced = song(25, "  three  spaces  ", "Someone", nullptr, 200, at());
+    s.upsertTracks(QStringLiteral("lib"), {quoted, spaced}, at());
+    s.upsertTracks(QStringLiteral("off"), {song(26, "Lemonade elsewhere", "Other", "y2001", 200, at())}, at());
+    const char* terms[] = {"beyonce", "BEYONCÉ", "ncé", "lemonade", "mixtape", "abba", "ＡＢＢＡ", "y \"w", "\"",
+                           "e_l", "e's", "0 p", "100%", "halo", "untitled", "  s", "s  ", "ree  sp", "zzz", "ab", "e"};
+    const auto compare = [&](const char* when) {
+        for (const char* term : terms) {
+            const QString t = QString::fromUtf8(term);
+            const auto all = std::numeric_limits<std::size_t>::max();
+            EXPECT_EQ(LibrarySearch::searchNow(s, t, all, LibrarySearch::Matching::Fastest),
+                      LibrarySearch::searchNow(s, t, all, LibrarySearch::Matching::EveryName))
+                << term << ", " << when;
+        }
+    };
+    // New rows wait for the index, then are in it; renamed ones leave it and wait again.
+    compare("rows pending, a library disabled");
+    s.indexNames();
+    compare("rows indexed, a library disabled");
+    s.upsertTracks(QStringLiteral("lib"), {song(21, "Lemonade pure", "Someone", nullptr, 200, at())}, at());
+    s.upsertAlbums(QStringLiteral("lib"), {album(QStringLiteral("y2016a"), "Beyond early", "Beyoncé", 2016, at(1))}, at());
+    compare("some rows renamed, a library disabled");
+    s.setLibraryEnabled(QStringLiteral("off"), true);
+    compare("some rows renamed, every library enabled");
+    s.indexNames();
+    compare("rows indexed, every library enabled");
+    EXPECT_EQ(ids(find("lemonade").tracks), (QStringList{hexId(21), hexId(26)}));
+    EXPECT_EQ(ids(find("y \"w").tracks), QStringList{hexId(24)});
+}
+
+TEST_F(LibrarySearch_, TheNameIndexesFollowRenamesAndRemovals)
+{
+    model::Store& s = fixture.store();
+    s.indexNames();
+    auto renamed = song(20, "Sorry", "Beyoncé", nullptr, 200, at(1));
+    s.upsertTracks(QStringLiteral("lib"), {renamed}, at(1));
+    auto gold = album(QStringLiteral("abba"), "Arrival", nullptr, 1976);
+    s.upsertAlbums(QStringLiteral("lib"), {gold}, at(1));
+    EXPECT_TRUE(find("halo").tracks.empty());
+    EXPECT_EQ(ids(find("sorry").tracks), QStringList{hexId(20)});
+    EXPECT_EQ(ids(find("arrival").albums), QStringList{QStringLiteral("abba")});
+    EXPECT_EQ(ids(find("arrival").tracks), QStringList{hexId(23)});    // by its album's new name
+    EXPECT_TRUE(find("gold").albums.empty());
+
+    // What a sync no longer lists goes, and the account's data goes at sign-out.
+    s.pruneRecords(model::Entity::Track, at(1));
+    EXPECT_EQ(ids(find("sorry").tracks), QStringList{hexId(20)});
+    EXPECT_TRUE(find("dancing").tracks.empty());
+    const auto consistent = [&](const char* index) {
+        // Compares the index with the table it is built from.
+        s.database().exec(std::string{"INSERT INTO "} + index + " (" + index + ", rank) VALUES ('integrity-check', 1)");
+    };
+    s.indexNames();
+    EXPECT_NO_THROW(consistent("track_name_index"));
+    EXPECT_NO_THROW(consistent("album_name_index"));
+    s.deleteAll();
+    EXPECT_NO_THROW(consistent("track_name_index"));
+    EXPECT_NO_THROW(consistent("album_name_index"));
+    EXPECT_TRUE(find("sorry").tracks.empty());
+}
+
+TEST_F(LibrarySearch_, AResultReadsItsFirstRowsAndTheRestWindowByWindow)
+{
+    model::Store& s = fixture.store();
+    std::vector<model::TrackUpsert> many;
+    for (int i = 0; i < 70; ++i)
+        many.push_back(song(100 + i, QStringLiteral("Window song %1").arg(i).toUtf8().constData(), "Someone", nullptr, 1, at()));
+    s.upsertTracks(QStringLiteral("lib"), many, at());
+
+    const SearchResult r = LibrarySearch::searchNow(s, QStringLiteral("window"));
+    ASSERT_EQ(r.tracks.keys.size(), 70u);
+    ASSERT_EQ(r.tracks.rows.size(), LibrarySearch::kFirstRows);
+    EXPECT_EQ(r.tracks.rows.front().id, hexId(100));
+    const auto window = LibrarySearch::trackRows(s, std::span{r.tracks.keys}.subspan(64));
+    ASSERT_EQ(window.size(), 6u);
+    EXPECT_EQ(window.front().id, hexId(164));
+    EXPECT_EQ(window.back().name, QStringLiteral("Window song 69"));
+
+    // A row gone since the search comes back without an id, in its place.
+    s.pruneRecords(model::Entity::Track, at(0).addSecs(1));
+    const auto gone = LibrarySearch::trackRows(s, std::span{r.tracks.keys}.subspan(68));
+    ASSERT_EQ(gone.size(), 2u);
+    EXPECT_FALSE(gone[0].id);
 }
 
 } // namespace

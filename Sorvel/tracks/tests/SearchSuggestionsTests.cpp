@@ -212,4 +212,39 @@ TEST_F(SearchSuggestions_, RowsOpenTheirPagesAndAllButArtistsCloseTheSheetsFirst
     EXPECT_EQ(model.currentIndex(), -1);
 }
 
+TEST_F(SearchSuggestions_, ALongListReadsItsRowsWindowByWindowAsTheyAreShown)
+{
+    std::vector<model::TrackUpsert> many;
+    for (int i = 0; i < 70; ++i)
+        many.push_back(song(100 + i, QStringLiteral("Window song %1").arg(i).toUtf8().constData(), "Someone", nullptr, 1, at()));
+    fixture.store().upsertTracks(QStringLiteral("lib"), many, at());
+    search(QStringLiteral("window"));
+    ASSERT_EQ(model.rowCount(), 70);
+    EXPECT_EQ(model.windowsPending(), 0) << "the first rows come with the result";
+    EXPECT_EQ(model.data(model.index(31), SearchSuggestionsModel::TitleRole).toString(), QStringLiteral("Window song 31"));
+
+    // A row further down is known by its section until its window is read.
+    QSignalSpy read{&model, &SearchSuggestionsModel::windowRead};
+    QSignalSpy changed{&model, &QAbstractItemModel::dataChanged};
+    const QModelIndex later = model.index(40);
+    EXPECT_EQ(model.data(later, SearchSuggestionsModel::TitleRole).toString(), QString{});
+    EXPECT_EQ(model.data(later, SearchSuggestionsModel::SectionRole).toString(), QStringLiteral("Tracks"));
+    EXPECT_FALSE(model.data(later, SearchSuggestionsModel::EnabledRole).toBool());
+    EXPECT_FALSE(model.open(40));
+    EXPECT_EQ(model.data(model.index(41), SearchSuggestionsModel::TitleRole).toString(), QString{});
+    EXPECT_EQ(model.windowsPending(), 1) << "one read per window";
+    ASSERT_TRUE(read.wait(10'000));
+    EXPECT_EQ(model.windowsPending(), 0);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 32);
+    EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), 63);
+    EXPECT_EQ(model.data(later, SearchSuggestionsModel::TitleRole).toString(), QStringLiteral("Window song 40"));
+    EXPECT_EQ(model.data(later, SearchSuggestionsModel::SubtitleRole).toString(), QString{});
+
+    // The last, short window.
+    EXPECT_EQ(model.data(model.index(69), SearchSuggestionsModel::TitleRole).toString(), QString{});
+    ASSERT_TRUE(read.wait(10'000));
+    EXPECT_EQ(model.data(model.index(69), SearchSuggestionsModel::TitleRole).toString(), QStringLiteral("Window song 69"));
+}
+
 } // namespace
