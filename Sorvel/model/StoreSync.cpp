@@ -52,7 +52,7 @@ void indexPendingNames(SQLite::Database& db, const char* table, qint64 atLeast)
         return;
     db.exec("INSERT INTO " + index + " (" + index + ", rowid, name_folded) SELECT 'delete', pk, indexed_name FROM "
             + pending + " WHERE indexed; INSERT INTO " + index + " (rowid, name_folded) SELECT t.pk, t.name_folded FROM "
-            + pending + " AS p JOIN " + table + " AS t ON t.pk = p.pk; DELETE FROM " + pending + ";");
+            + pending + " AS p CROSS JOIN " + table + " AS t ON t.pk = p.pk; DELETE FROM " + pending + ";");
 }
 
 

@@ -203,7 +203,8 @@ SearchResult LibrarySearch::searchNow(model::Store& store, const QString& term, 
     // tested by the name in their own table instead.
     const auto throughIndex = [](const char* index, const char* pending, const char* table) {
         return std::string{"SELECT rowid FROM "} + index + " WHERE " + index + " MATCH ?2 AND rowid NOT IN (SELECT pk FROM "
-               + pending + ") UNION ALL SELECT r.pk FROM " + pending + " AS p JOIN " + table
+               // CROSS JOIN: the (mostly empty) pending table leads, never a walk of the whole table.
+               + pending + ") UNION ALL SELECT r.pk FROM " + pending + " AS p CROSS JOIN " + table
                + " AS r ON r.pk = p.pk WHERE instr(r.name_folded, ?1) > 0";
     };
     const std::string matchingAlbums = indexed ? throughIndex("album_name_index", "album_names_pending", "albums")
