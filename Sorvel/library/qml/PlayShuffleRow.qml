@@ -3,7 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
 
-// The pair "Play" and "Shuffle" of a page that plays its content as a whole.
+// The pair "Play" and "Shuffle" of a page that plays its content as a whole, equally wide (the
+// same preferred width lets the row share its width evenly, whatever the texts).
 RowLayout {
     id: row
     required property IconTable icons
@@ -15,12 +16,14 @@ RowLayout {
         objectName: "playButton"
         text: qsTr("Play")
         icon.name: row.icons.name("play.fill")
+        Layout.preferredWidth: 1
         onClicked: row.playRequested()
     }
     SecondaryButton {
         objectName: "shuffleButton"
         text: qsTr("Shuffle")
         icon.name: row.icons.name("shuffle")
+        Layout.preferredWidth: 1
         onClicked: row.shuffleRequested()
     }
 }

@@ -110,6 +110,11 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     auto* artist = shownPage()->findChild<QObject*>(QStringLiteral("artistPageModel"));
     ASSERT_TRUE(artist);
     EXPECT_TRUE(artist->property("found").toBool());
+    // Play and Shuffle share their row evenly, whatever their texts.
+    QQuickItem* play = waitForItem("playButton");
+    QQuickItem* shuffle = waitForItem("shuffleButton");
+    EXPECT_GT(play->width(), 100);
+    EXPECT_NEAR(play->width(), shuffle->width(), 1.0);
 
     // The wheel over the top songs scrolls the page, not the songs' columns.
     QQuickItem* flick = waitForItem("artistFlick");
