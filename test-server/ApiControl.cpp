@@ -147,6 +147,19 @@ void Server::addControlRoutes()
         return object({});
     });
     route("POST", "/__control/faults", Access::Anonymous, [this](Call&) { return object({{"faults", m_faults.describe()}}); });
+    const auto gateName = [](const Call& call) {
+        const std::string name = body(call).value("name").toString().toStdString();
+        if (name.empty())
+            throw HttpError{400, "a gate needs a name"};
+        return name;
+    };
+    route("POST", "/__control/gate/wait", Access::Anonymous, [this, gateName](Call& call) {
+        return object(m_faults.waitHeld(gateName(call)));
+    });
+    route("POST", "/__control/gate/open", Access::Anonymous, [this, gateName](Call& call) {
+        m_faults.open(gateName(call));
+        return object({});
+    });
 
     route("POST", "/__control/quickconnect/authorize", Access::Anonymous, [this](Call& call) {
         const QJsonObject b = body(call);

@@ -36,6 +36,7 @@ int Faults::add(const QJsonObject& rule)
     a.rateBytesPerSecond = int64_t(rule.value("rateBytesPerSecond").toDouble(0));
     a.stallAfterBytes = rule.contains("stallAfterBytes") ? int64_t(rule.value("stallAfterBytes").toDouble()) : -1;
     a.stallMs = rule.value("stallMs").toInt(0);
+    a.hold = rule.value("hold").toString().toStdString();
     a.any = true;
     std::lock_guard lock{m_mutex};
     r.id = m_nextId++;
@@ -47,6 +48,51 @@ void Faults::clear()
 {
     std::lock_guard lock{m_mutex};
     m_rules.clear();
+    // Cleared gates let their requests go, so that no worker waits for a test that has moved on.
+    m_gates.clear();
+    m_gateChanged.notify_all();
+}
+
+void Faults::hold(const std::string& gate, const std::string& path, const std::string& query)
+{
+    std::unique_lock lock{m_mutex};
+    auto found = m_gates.try_emplace(gate).first;
+    if (found->second.open)
+        return;
+    const QJsonObject request{{"path", QString::fromStdString(path)}, {"query", QString::fromStdString(query)}};
+    found->second.held.push_back(request);
+    m_gateChanged.notify_all();
+    m_gateChanged.wait(lock, [&] {
+        const auto now = m_gates.find(gate);
+        return now == m_gates.end() || now->second.open;
+    });
+}
+
+QJsonObject Faults::waitHeld(const std::string& gate)
+{
+    std::unique_lock lock{m_mutex};
+    m_gates.try_emplace(gate);
+    QJsonObject out{{"held", false}};
+    m_gateChanged.wait(lock, [&] {
+        const auto now = m_gates.find(gate);
+        if (now == m_gates.end() || now->second.open)
+            return true;
+        if (now->second.held.empty())
+            return false;
+        out = now->second.held.front();
+        out["held"] = true;
+        return true;
+    });
+    return out;
+}
+
+void Faults::open(const std::string& gate)
+{
+    std::lock_guard lock{m_mutex};
+    auto& g = m_gates[gate];
+    g.open = true;
+    g.held.clear();
+    m_gateChanged.notify_all();
 }
 
 ActiveFault Faults::take(const std::string& method, const std::string& path, const std::string& query)
@@ -99,6 +145,8 @@ ActiveFault Faults::take(const std::string& method, const std::string& path, con
             out.stallAfterBytes = a.stallAfterBytes;
             out.stallMs = a.stallMs;
         }
+        if (out.hold.empty())
+            out.hold = a.hold;
     }
     return out;
 }

@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 
+#include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,6 +30,7 @@ struct ActiveFault {
     int64_t rateBytesPerSecond = 0;  // send the body no faster than this
     int64_t stallAfterBytes = -1;    // pause once after this many body bytes...
     int stallMs = 0;                 // ...for this long
+    std::string hold;                // wait at the gate of this name until a test opens it
     bool any = false;
 };
 
@@ -40,7 +43,19 @@ public:
     ActiveFault take(const std::string& method, const std::string& path, const std::string& query);
     QJsonArray describe() const;
 
+    /// Holds the calling request at `gate` until the gate opens (or every rule is cleared).
+    void hold(const std::string& gate, const std::string& path, const std::string& query);
+    /// Blocks until a request waits at `gate`; gives its path and query, or {"held": false} when the gate
+    /// opened or was cleared first.
+    QJsonObject waitHeld(const std::string& gate);
+    /// Lets the requests held at `gate` go on, and every later one pass.
+    void open(const std::string& gate);
+
 private:
+    struct Gate {
+        bool open = false;
+        std::vector<QJsonObject> held;   // the requests waiting, oldest first
+    };
     struct Rule {
         int id = 0;
         QJsonObject source;
@@ -55,6 +70,8 @@ private:
     mutable std::mutex m_mutex;
     std::vector<Rule> m_rules;
     int m_nextId = 1;
+    std::map<std::string, Gate> m_gates;
+    std::condition_variable m_gateChanged;
 };
 
 } // namespace sorvel::testserver

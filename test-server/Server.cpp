@@ -149,7 +149,11 @@ int Server::bind()
 
 void Server::run() { m_http->listen_after_bind(); }
 
-void Server::stop() { m_http->stop(); }
+void Server::stop()
+{
+    m_faults.clear();   // held requests go, or the workers would never finish
+    m_http->stop();
+}
 
 void Server::route(const std::string& method, const std::string& pattern, Access access, Handler handler)
 {
@@ -183,6 +187,8 @@ void Server::dispatch(const httplib::Request& request, httplib::Response& respon
     }
     const ActiveFault fault = m_faults.take(call.method == "HEAD" ? "GET" : call.method, call.path, call.rawQuery);
     call.fault = &fault;
+    if (!fault.hold.empty())
+        m_faults.hold(fault.hold, call.path, call.rawQuery);
     if (fault.delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(fault.delayMs));
     Reply reply;

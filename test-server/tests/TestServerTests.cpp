@@ -22,6 +22,8 @@
 
 #include <httplib.h>
 
+#include <future>
+
 using sorvel::testing::TestServerProcess;
 using namespace sorvel::testserver;
 
@@ -509,6 +511,43 @@ TEST(TestServerFaults, StatusCapMalformedDropAndNoRanges)
     EXPECT_EQ(api.get(list)->status, 500);
     server.control("/__control/clear-faults");
     EXPECT_EQ(api.get(list)->status, 200);
+}
+
+TEST(TestServerFaults, AHeldRequestIsAnsweredWhenItsGateOpensWithTheLibraryAsItIsThen)
+{
+    TestServerProcess server{{"--tracks", "30"}};
+    ASSERT_TRUE(server.started());
+    Api api{server};
+    ASSERT_TRUE(api.signIn());
+    const std::string list = api.items("IncludeItemTypes=Audio&Recursive=true&Limit=200&StartIndex=0");
+    server.control("/__control/fault", {{"path", "/Items$"}, {"query", "StartIndex=0"}, {"hold", "page"}, {"count", 2}});
+    auto held = [&] {
+        return std::async(std::launch::async, [&server, token = api.token, list] {
+            Api other{server};
+            other.token = token;
+            auto reply = other.get(list);
+            return reply ? object(reply->body).value("TotalRecordCount").toInt() : -1;
+        });
+    };
+
+    auto first = held();
+    const QJsonObject waiting = server.control("/__control/gate/wait", {{"name", "page"}});
+    EXPECT_TRUE(waiting.value("held").toBool());
+    EXPECT_EQ(waiting.value("path").toString(), QString::fromStdString("/Users/" + api.userId + "/Items"));
+    EXPECT_TRUE(waiting.value("query").toString().contains("StartIndex=0"));
+    // The page is made once the gate opens: a track deleted meanwhile is missing from it.
+    server.control("/__control/items/delete", {{"id", firstId(server, "Audio")}});
+    server.control("/__control/gate/open", {{"name", "page"}});
+    EXPECT_EQ(first.get(), 29);
+    // An open gate lets the rule's later matches pass.
+    EXPECT_EQ(api.json(list).value("TotalRecordCount").toInt(), 29);
+
+    // Clearing the faults lets a held request go.
+    server.control("/__control/fault", {{"path", "/Items$"}, {"hold", "again"}});
+    auto second = held();
+    EXPECT_TRUE(server.control("/__control/gate/wait", {{"name", "again"}}).value("held").toBool());
+    server.control("/__control/clear-faults");
+    EXPECT_EQ(second.get(), 29);
 }
 
 TEST(TestServerLog, RecordsQueryPairsInOrderAndBodies)

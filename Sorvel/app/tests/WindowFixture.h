@@ -70,7 +70,9 @@ protected:
         SyncFixture::SetUp();
         session.reset();   // the application state makes its own
         service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        // Once per process: a second call, after the first test loaded the controls, only warns.
+        static std::once_flag styled;
+        std::call_once(styled, [] { QQuickStyle::setStyle(QStringLiteral("Fusion")); });
     }
 
     void TearDown() override

@@ -6,6 +6,7 @@
 #include "Sorvel/session/SessionKeys.h"
 
 #include <QFileInfo>
+#include <QUrlQuery>
 
 using namespace sorvel;
 using namespace sorvel::session;
@@ -128,25 +129,18 @@ TEST_F(SyncFaults, ItemsThatVanishMidListingKeepTheirEntityFromBeingPruned)
     // The first track page is held back; meanwhile an album of that library goes, with its tracks, so the
     // next page shifts and the run sees fewer tracks than the server counted.
     fault({{QStringLiteral("path"), QStringLiteral("/Items$")}, {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=Audio.*Limit=200.*StartIndex=0(&|$)")},
-           {QStringLiteral("delayMs"), 1500}, {QStringLiteral("count"), 1}});
-    const std::size_t before = server->requests().size();
+           {QStringLiteral("hold"), QStringLiteral("firstTrackPage")}, {QStringLiteral("count"), 1}});
     bool finished = false;
     auto run = [](SyncManager* manager, bool* done) -> QCoro::Task<> {
         co_await manager->sync();
         *done = true;
     }(&sync(), &finished);
-    std::optional<QString> libraryId;
-    while (!libraryId && !finished) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        const auto requests = server->requests();
-        for (std::size_t i = before; i < requests.size(); ++i)
-            if (const auto& request = requests[i];
-                queryValue(request, QStringLiteral("IncludeItemTypes")) == QStringLiteral("Audio")
-                && queryValue(request, QStringLiteral("Limit")) == QStringLiteral("200"))
-                libraryId = queryValue(request, QStringLiteral("ParentId"));
-    }
-    ASSERT_TRUE(libraryId);
-    EXPECT_FALSE(finished) << "the listing ended before the album could vanish";
+    // The control call runs the event loop, so the sync goes on until its first track page waits.
+    const QJsonObject held = server->control(QStringLiteral("/__control/gate/wait"), {{QStringLiteral("name"), QStringLiteral("firstTrackPage")}});
+    ASSERT_TRUE(held.value(QStringLiteral("held")).toBool());
+    EXPECT_FALSE(finished);
+    const QString libraryId = QUrlQuery{held.value(QStringLiteral("query")).toString()}.queryItemValue(QStringLiteral("ParentId"));
+    ASSERT_FALSE(libraryId.isEmpty());
     QString vanishing;
     for (const QString& albumId : serverIds(QStringLiteral("MusicAlbum")))
         if (const auto album = store().album(albumId); album && album->libraryId == libraryId && !store().sortedTracks(albumId).empty()) {
@@ -155,6 +149,7 @@ TEST_F(SyncFaults, ItemsThatVanishMidListingKeepTheirEntityFromBeingPruned)
         }
     ASSERT_FALSE(vanishing.isEmpty());
     server->control(QStringLiteral("/__control/items/delete"), {{QStringLiteral("id"), vanishing}});
+    server->control(QStringLiteral("/__control/gate/open"), {{QStringLiteral("name"), QStringLiteral("firstTrackPage")}});
     QCoro::waitFor(run);
 
     EXPECT_TRUE(store().track(deletedTrack)) << "tracks were pruned after a listing that came up short";
