@@ -3,11 +3,12 @@
 #include "test-server/JsonWriter.h"
 
 #include <httplib.h>
-#include <zlib.h>
+#include <isa-l/igzip_lib.h>
 
 #include <algorithm>
 #include <charconv>
-#include <future>
+#include <stdexcept>
+#include <vector>
 
 namespace sorvel::testserver {
 
@@ -258,51 +259,38 @@ std::map<std::string, std::string> parseAuthorization(std::string_view value, bo
     return out;
 }
 
-namespace {
-
-// Raw deflate of one piece; every piece but the last ends on a byte boundary (sync flush), so that the
-// pieces concatenate into one valid deflate stream.
-std::string deflatePiece(std::string_view data, bool last)
-{
-    z_stream stream{};
-    if (deflateInit2(&stream, 1, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        throw std::runtime_error("deflateInit2 failed");
-    std::string out(deflateBound(&stream, uLong(data.size())) + 16, '\0');
-    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
-    stream.avail_in = uInt(data.size());
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
-    stream.avail_out = uInt(out.size());
-    const int result = deflate(&stream, last ? Z_FINISH : Z_SYNC_FLUSH);
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    if (result != (last ? Z_STREAM_END : Z_OK))
-        throw std::runtime_error("deflate failed");
-    return out;
-}
-
-} // namespace
-
 std::string gzip(std::string_view data)
 {
-    // Large replies are compressed in pieces on several threads (as pigz does); a listing page of
-    // 200 tracks is about half a megabyte of JSON.
-    constexpr size_t kPiece = 128 * 1024;
-    const size_t pieces = std::max<size_t>(1, std::min<size_t>(8, (data.size() + kPiece - 1) / kPiece));
-    const size_t step = (data.size() + pieces - 1) / pieces;
-    std::vector<std::future<std::string>> parts;
-    for (size_t i = 0; i < pieces; ++i) {
-        const std::string_view piece = data.substr(std::min(data.size(), i * step), step);
-        const bool last = i + 1 == pieces;
-        parts.push_back(std::async(pieces == 1 ? std::launch::deferred : std::launch::async,
-                                   [piece, last] { return deflatePiece(piece, last); }));
-    }
+    // ISA-L's fastest level: several times quicker than zlib's level 1 at a similar ratio; a listing
+    // page of 200 tracks is about half a megabyte of JSON and its compression must not dominate.
+    thread_local std::vector<uint8_t> levelBuffer(ISAL_DEF_LVL1_DEFAULT);
     std::string out{"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10};   // gzip header: deflate, no name, Unix
-    for (auto& part : parts)
-        out += part.get();
-    const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(data.data()), uInt(data.size()));
-    for (const uint32_t v : {uint32_t(crc), uint32_t(data.size())})
-        for (int b = 0; b < 4; ++b)
-            out += char((v >> (8 * b)) & 0xff);
+    // Stored blocks bound the output; the trailer (CRC and length) follows the deflate data.
+    out.resize(10 + data.size() + data.size() / 16 + 1024);
+    isal_zstream stream;
+    isal_deflate_init(&stream);
+    stream.level = 1;
+    stream.level_buf = levelBuffer.data();
+    stream.level_buf_size = uint32_t(levelBuffer.size());
+    stream.gzip_flag = IGZIP_GZIP_NO_HDR;
+    stream.end_of_stream = 1;
+    stream.flush = NO_FLUSH;
+    stream.next_in = reinterpret_cast<uint8_t*>(const_cast<char*>(data.data()));
+    stream.avail_in = uint32_t(data.size());
+    stream.next_out = reinterpret_cast<uint8_t*>(out.data() + 10);
+    stream.avail_out = uint32_t(out.size() - 10);
+    while (true) {
+        if (isal_deflate(&stream) != COMP_OK)
+            throw std::runtime_error("deflate failed");
+        if (stream.internal_state.state == ZSTATE_END)
+            break;
+        // Out of room (not expected within the bound): give it more and go on.
+        const size_t used = 10 + stream.total_out;
+        out.resize(out.size() * 2);
+        stream.next_out = reinterpret_cast<uint8_t*>(out.data() + used);
+        stream.avail_out = uint32_t(out.size() - used);
+    }
+    out.resize(10 + stream.total_out);
     return out;
 }
 
