@@ -6,10 +6,65 @@
 #include "test-server/Listing.h"
 #include "test-server/Server.h"
 
+#include <condition_variable>
+#include <deque>
 #include <future>
 #include <shared_mutex>
+#include <thread>
 
 namespace sorvel::testserver {
+
+namespace {
+
+// A few threads kept for writing the slices of large pages: starting threads for every request cost
+// more than the slices they wrote.
+class SliceWorkers {
+public:
+    explicit SliceWorkers(unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i)
+            std::thread{[this] { run(); }}.detach();   // they live as long as the process
+    }
+
+    std::future<std::string> post(std::function<std::string()> job)
+    {
+        std::packaged_task<std::string()> task{std::move(job)};
+        auto result = task.get_future();
+        {
+            std::lock_guard lock{m_mutex};
+            m_jobs.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+        return result;
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::packaged_task<std::string()> job;
+            {
+                std::unique_lock lock{m_mutex};
+                m_wake.wait(lock, [this] { return !m_jobs.empty(); });
+                job = std::move(m_jobs.front());
+                m_jobs.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::packaged_task<std::string()>> m_jobs;
+};
+
+SliceWorkers& sliceWorkers()
+{
+    static auto* workers = new SliceWorkers{3};   // never destroyed: detached threads use it to the end
+    return *workers;
+}
+
+} // namespace
 
 void Server::userRoute(const std::string& method, const std::string& legacyPattern, const std::string& modernPattern, Handler handler)
 {
@@ -46,29 +101,45 @@ Reply Server::itemsPage(Call& call, const ListRequest& request, bool artistCount
     body.reserve((end - begin) * 1600 + 64);
     JsonWriter json{body};
     json.beginObject().key("Items").beginArray();
-    // A page is written in a few slices at once; the library is only read here.
+    // A page is written in a few slices at once, the first on this thread; the library is only read here.
     const size_t count = end - begin;
     const size_t slices = std::min<size_t>(4, std::max<size_t>(1, count / 40));
-    std::vector<std::future<std::string>> parts;
-    for (size_t k = 0; k < slices; ++k) {
+    auto slice = [&](size_t k) {
         const size_t from = begin + count * k / slices, to = begin + count * (k + 1) / slices;
-        parts.push_back(std::async(slices == 1 ? std::launch::deferred : std::launch::async, [&, from, to] {
-            std::string text;
-            text.reserve((to - from) * 2600);
-            for (size_t i = from; i < to; ++i) {
-                if (i > from)
-                    text += ',';
-                JsonWriter item{text};
-                writeItem(item, m_library, (*items)[i], options);
-            }
-            return text;
-        }));
+        std::string text;
+        text.reserve((to - from) * 2600);
+        for (size_t i = from; i < to; ++i) {
+            if (i > from)
+                text += ',';
+            JsonWriter item{text};
+            writeItem(item, m_library, (*items)[i], options);
+        }
+        return text;
+    };
+    std::vector<std::future<std::string>> others;
+    for (size_t k = 1; k < slices; ++k)
+        others.push_back(sliceWorkers().post([&slice, k] { return slice(k); }));
+    // Every slice is waited for before leaving, even when one fails: they read this frame's state.
+    std::exception_ptr failure;
+    std::vector<std::string> parts;
+    try {
+        parts.push_back(slice(0));
+    } catch (...) {
+        failure = std::current_exception();
     }
-    for (auto& part : parts) {
-        const std::string text = part.get();
+    for (auto& other : others) {
+        try {
+            parts.push_back(other.get());
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    for (const auto& text : parts)
         if (!text.empty())
             json.raw(text);
-    }
     json.endArray();
     json.member("TotalRecordCount", int64_t(total ? items->size() : end - begin)).member("StartIndex", start).endObject();
     return Reply::jsonBody(std::move(body));

@@ -71,11 +71,29 @@ std::string formatServerDate(int64_t ticks)
     civilFromDays(days, y, m, d);
     const int64_t seconds = rest / kTicksPerSecond;
     const int64_t fraction = rest % kTicksPerSecond;
-    char buffer[48];
-    std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%07lld", static_cast<long long>(y), m, d,
-                  static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
-                  static_cast<long long>(seconds % 60), static_cast<long long>(fraction));
-    std::string out{buffer};
+    std::string out;
+    if (y >= 0 && y <= 9999) {
+        // Written digit by digit: item lists write two or three dates per item.
+        char buffer[28] = "0000-00-00T00:00:00.0000000";
+        const auto put = [&buffer](size_t at, int64_t value, int width) {
+            for (int i = width - 1; i >= 0; --i, value /= 10)
+                buffer[at + size_t(i)] = char('0' + value % 10);
+        };
+        put(0, y, 4);
+        put(5, m, 2);
+        put(8, d, 2);
+        put(11, seconds / 3600, 2);
+        put(14, seconds / 60 % 60, 2);
+        put(17, seconds % 60, 2);
+        put(20, fraction, 7);
+        out.assign(buffer, 27);
+    } else {
+        char buffer[48];
+        std::snprintf(buffer, sizeof buffer, "%04lld-%02u-%02uT%02lld:%02lld:%02lld.%07lld", static_cast<long long>(y), m, d,
+                      static_cast<long long>(seconds / 3600), static_cast<long long>(seconds / 60 % 60),
+                      static_cast<long long>(seconds % 60), static_cast<long long>(fraction));
+        out = buffer;
+    }
     // Whole milliseconds of zero keep all seven digits; otherwise trailing zeros go.
     if (fraction / 10'000 != 0) {
         while (out.back() == '0')

@@ -18,14 +18,21 @@ int hexDigit(char c)
 
 } // namespace
 
-std::string IdCodec::hex(uint64_t value)
+void IdCodec::appendHex(std::string& out, uint64_t value)
 {
     static const char* const kHex = "0123456789abcdef";
-    std::string out(16, '0');
+    char digits[16];
     for (int i = 15; i >= 0; --i) {
-        out[size_t(i)] = kHex[value & 15];
+        digits[i] = kHex[value & 15];
         value >>= 4;
     }
+    out.append(digits, 16);
+}
+
+std::string IdCodec::hex(uint64_t value)
+{
+    std::string out;
+    appendHex(out, value);
     return out;
 }
 
@@ -33,7 +40,11 @@ std::string IdCodec::encode(ItemRef ref) const
 {
     const uint64_t hi = head(m_seed, ref);
     const uint64_t body = (uint64_t(ref.kind) << 56) | (uint64_t(ref.index) << 24) | (mix64(hi) & kCheckMask);
-    return hex(hi) + hex(body ^ mix64(hi ^ 0x7a3f));
+    std::string out;
+    out.reserve(32);
+    appendHex(out, hi);
+    appendHex(out, body ^ mix64(hi ^ 0x7a3f));
+    return out;
 }
 
 std::optional<std::string> IdCodec::normaliseGuid(std::string_view text)

@@ -59,6 +59,8 @@ public:
     /// Normalises a GUID text to 32 lower-case hex digits; none when it is not a GUID.
     static std::optional<std::string> normaliseGuid(std::string_view text);
     static std::string hex(uint64_t value);
+    /// Appends the 16 hex digits of `value`.
+    static void appendHex(std::string& out, uint64_t value);
 
 private:
     uint64_t m_seed;

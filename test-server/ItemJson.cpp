@@ -6,8 +6,6 @@
 #include "test-server/Media.h"
 #include "test-server/Names.h"
 
-#include <QString>
-
 #include <cstdio>
 #include <unordered_map>
 
@@ -23,11 +21,24 @@ std::string lower(std::string_view text)
     return out;
 }
 
+// "%04d", written without printf: track sort names and paths need it for every track of a listing.
+void appendPad4(std::string& out, int number)
+{
+    if (number < 0 || number > 9999) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%04d", number);
+        out += buffer;
+        return;
+    }
+    const char digits[4] = {char('0' + number / 1000), char('0' + number / 100 % 10), char('0' + number / 10 % 10), char('0' + number % 10)};
+    out.append(digits, 4);
+}
+
 std::string pad4(int number)
 {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "%04d", number);
-    return buffer;
+    std::string out;
+    appendPad4(out, number);
+    return out;
 }
 
 void writeDate(JsonWriter& json, std::string_view key, int64_t ticks) { json.member(key, formatServerDate(ticks)); }
@@ -40,25 +51,31 @@ void writeStrings(JsonWriter& json, std::string_view key, const std::vector<std:
     json.endArray();
 }
 
-void writeGenreItems(JsonWriter& json, const Library& library, const std::vector<std::string>& genres)
+void writeGenreItems(JsonWriter& json, const std::vector<std::string>& genres, const std::vector<std::string>& ids)
 {
     json.key("GenreItems").beginArray();
-    for (const auto& g : genres) {
-        const uint64_t h = mix64(std::hash<std::string>{}(g) ^ library.config().seed);
-        json.beginObject().member("Name", g).member("Id", IdCodec::hex(h) + IdCodec::hex(mix64(h))).endObject();
-    }
+    for (size_t i = 0; i < genres.size(); ++i)
+        json.beginObject().member("Name", genres[i]).member("Id", ids[i]).endObject();
     json.endArray();
+}
+
+void writeGenreItems(JsonWriter& json, const Library& library, const std::vector<std::string>& genres)
+{
+    std::vector<std::string> ids;
+    for (const auto& g : genres)
+        ids.push_back(library.genreId(g));
+    writeGenreItems(json, genres, ids);
 }
 
 void writeArtistPairs(JsonWriter& json, std::string_view key, const Library& library, const std::vector<uint32_t>& artists)
 {
     json.key(key).beginArray();
     for (const uint32_t a : artists) {
-        const ItemRef ref{Kind::Artist, a};
         // Only artists that exist as items, as the real server does.
-        if (!library.exists(ref))
+        const ArtistFacts& artist = library.artistFacts(a);
+        if (!artist.exists)
             continue;
-        json.beginObject().member("Name", library.artist(a).name).member("Id", library.id(ref)).endObject();
+        json.beginObject().member("Name", artist.name).member("Id", artist.id).endObject();
     }
     json.endArray();
 }
@@ -105,10 +122,14 @@ void writeImages(JsonWriter& json, const Images& images)
 
 void writeMediaStream(JsonWriter& json, const MediaFile& media)
 {
+    std::string title = media.codec;   // codec names are ASCII
+    for (auto& c : title)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    title += " - Stereo";
     json.beginObject()
         .member("Codec", media.codec)
         .member("TimeBase", "1/44100")
-        .member("DisplayTitle", QString::fromStdString(media.codec).toUpper().toStdString() + " - Stereo")
+        .member("DisplayTitle", title)
         .member("IsInterlaced", false)
         .member("ChannelLayout", "stereo")
         .member("BitRate", media.bitrate)
@@ -144,21 +165,27 @@ void writeTail(JsonWriter& json, const Library& library, ItemRef ref, const Item
 void writeTrack(JsonWriter& json, const Library& library, ItemRef ref, const ItemOptions& o)
 {
     const TrackRec track = library.track(ref.index);
-    const AlbumRec album = library.album(track.album);
+    const AlbumFacts& albumFacts = library.albumFacts(track.album);
+    const AlbumRec& album = albumFacts.rec;
     const MediaFile& media = library.trackMedia(ref.index);
     const std::string id = library.id(ref);
-    const ItemRef albumRef{Kind::Album, track.album};
-    const std::string albumId = library.id(albumRef);
-    std::vector<std::string> artistNames;
-    for (const uint32_t a : track.artists)
-        artistNames.push_back(library.artist(a).name);
-    const std::string albumArtistName = library.artist(album.artist).name;
+    const std::string& albumId = albumFacts.id;
+    const ArtistFacts& albumArtist = library.artistFacts(album.artist);
     const uint32_t f = o.fields;
     std::string filePath;
-    if (f & (field::MediaSources | field::Path))
-        filePath = "/music/" + (artistNames.empty() ? std::string{"Unknown Artist"} : artistNames.front()) + "/" + album.name + "/"
-            + pad4(track.number).substr(2) + " - " + track.name + "." + media.container;
-    json.member("Name", track.name).member("ServerId", serverId(library)).member("Id", id);
+    if (f & (field::MediaSources | field::Path)) {
+        filePath = "/music/";
+        filePath += track.artists.empty() ? std::string{"Unknown Artist"} : library.artistFacts(track.artists.front()).name;
+        filePath += '/';
+        filePath += album.name;
+        filePath += '/';
+        filePath += pad4(track.number).substr(2);
+        filePath += " - ";
+        filePath += track.name;
+        filePath += '.';
+        filePath += media.container;
+    }
+    json.member("Name", track.name).member("ServerId", library.serverId()).member("Id", id);
     if (o.playlistItemId)
         json.member("PlaylistItemId", *o.playlistItemId);
     if (f & field::Etag)
@@ -171,9 +198,16 @@ void writeTrack(JsonWriter& json, const Library& library, ItemRef ref, const Ite
         json.member("CanDownload", true);
     json.member("HasLyrics", library.hasLyrics(ref.index, track));
     json.member("Container", media.container);
-    if (f & field::SortName)
-        json.member("SortName", pad4(track.disc) + " - " + pad4(track.number) + " - " + track.name);
-    writeDate(json, "PremiereDate", ticksOfDate(album.year, 1, 1));
+    if (f & field::SortName) {
+        std::string sortName;
+        appendPad4(sortName, track.disc);
+        sortName += " - ";
+        appendPad4(sortName, track.number);
+        sortName += " - ";
+        sortName += track.name;
+        json.member("SortName", sortName);
+    }
+    json.member("PremiereDate", albumFacts.premiereDate);
     if (f & field::MediaSources) {
         json.key("MediaSources").beginArray().beginObject()
             .member("Protocol", "File")
@@ -221,26 +255,28 @@ void writeTrack(JsonWriter& json, const Library& library, ItemRef ref, const Ite
     if (f & field::ParentId)
         json.member("ParentId", albumId);
     if (f & field::Genres)
-        writeGenreItems(json, library, album.genres);
+        writeGenreItems(json, album.genres, albumFacts.genreIds);
     if (o.userData)
-        writeUserData(json, library, ref, library.userData(ref));
+        writeUserDataObject(json.key("UserData"), id, library.userData(ref));
     json.key("Artists").beginArray();
-    for (const auto& name : artistNames)
-        json.value(name);
+    for (const uint32_t a : track.artists)
+        json.value(library.artistFacts(a).name);
     json.endArray();
     json.key("ArtistItems").beginArray();
-    for (size_t i = 0; i < track.artists.size(); ++i)
-        if (library.exists({Kind::Artist, track.artists[i]}))
-            json.beginObject().member("Name", artistNames[i]).member("Id", library.id({Kind::Artist, track.artists[i]})).endObject();
+    for (const uint32_t a : track.artists) {
+        const ArtistFacts& artist = library.artistFacts(a);
+        if (artist.exists)
+            json.beginObject().member("Name", artist.name).member("Id", artist.id).endObject();
+    }
     json.endArray();
     json.member("Album", album.name).member("AlbumId", albumId);
-    const auto albumTag = library.imageTag(albumRef, "Primary");
+    const auto& albumTag = albumFacts.primaryTag;
     if (albumTag)
         json.member("AlbumPrimaryImageTag", *albumTag);
-    json.member("AlbumArtist", albumArtistName);
+    json.member("AlbumArtist", albumArtist.name);
     json.key("AlbumArtists").beginArray();
-    if (library.exists({Kind::Artist, album.artist}))
-        json.beginObject().member("Name", albumArtistName).member("Id", library.id({Kind::Artist, album.artist})).endObject();
+    if (albumArtist.exists)
+        json.beginObject().member("Name", albumArtist.name).member("Id", albumArtist.id).endObject();
     json.endArray();
     if (f & field::MediaStreams) {
         json.key("MediaStreams").beginArray();
@@ -248,15 +284,23 @@ void writeTrack(JsonWriter& json, const Library& library, ItemRef ref, const Ite
         json.endArray();
     }
     if (o.images) {
-        Images images;
-        addImage(images, library, ref, "Primary");
+        const auto tag = track.hasPrimary ? library.imageTag(ref, "Primary") : std::nullopt;
+        json.key("ImageTags").beginObject();
+        if (tag)
+            json.member("Primary", *tag);
+        json.endObject();
+        json.key("BackdropImageTags").beginArray().endArray();
+        json.key("ImageBlurHashes").beginObject();
         // The album's primary hash rides along in the track's map, keyed by the album's tag.
-        if (albumTag) {
-            if (images.hashes.empty())
-                images.hashes.push_back({"Primary", {}});
-            images.hashes.front().second.emplace_back(*albumTag, library.blurHash(albumRef, "Primary"));
+        if (tag || albumTag) {
+            json.key("Primary").beginObject();
+            if (tag)
+                json.member(*tag, library.blurHash(ref, "Primary"));
+            if (albumTag)
+                json.member(*albumTag, albumFacts.primaryBlurHash);
+            json.endObject();
         }
-        writeImages(json, images);
+        json.endObject();
     }
     json.member("LocationType", "FileSystem").member("MediaType", "Audio");
     if (track.gain)
@@ -269,9 +313,10 @@ void writeTrack(JsonWriter& json, const Library& library, ItemRef ref, const Ite
 
 void writeAlbum(JsonWriter& json, const Library& library, ItemRef ref, const ItemOptions& o)
 {
-    const AlbumRec album = library.album(ref.index);
+    const AlbumFacts& facts = library.albumFacts(ref.index);
+    const AlbumRec& album = facts.rec;
     const uint32_t f = o.fields;
-    json.member("Name", album.name).member("ServerId", serverId(library)).member("Id", library.id(ref));
+    json.member("Name", album.name).member("ServerId", library.serverId()).member("Id", facts.id);
     if (f & field::Etag)
         json.member("Etag", IdCodec::hex(itemHash(library.config().seed, ref, library.revision())));
     if (f & field::DateCreated)
@@ -282,23 +327,23 @@ void writeAlbum(JsonWriter& json, const Library& library, ItemRef ref, const Ite
         json.member("CanDownload", false);
     if (f & field::SortName)
         json.member("SortName", names::sortName(album.name));
-    writeDate(json, "PremiereDate", ticksOfDate(album.year, 1, 1));
+    json.member("PremiereDate", facts.premiereDate);
     if (f & field::Path)
-        json.member("Path", "/music/" + library.artist(album.artist).name + "/" + album.name);
+        json.member("Path", "/music/" + library.artistFacts(album.artist).name + "/" + album.name);
     if (f & field::Genres)
         writeStrings(json, "Genres", album.genres);
     json.member("RunTimeTicks", library.runTimeTicks(ref)).member("ProductionYear", album.year).member("IsFolder", true).member("Type", "MusicAlbum");
     if (f & field::ParentId)
         json.member("ParentId", library.id({Kind::View, album.library}));
     if (f & field::Genres)
-        writeGenreItems(json, library, album.genres);
+        writeGenreItems(json, album.genres, facts.genreIds);
     if (o.userData)
-        writeUserData(json, library, ref, library.userData(ref));
+        writeUserDataObject(json.key("UserData"), facts.id, library.userData(ref));
     if (f & field::ChildCount)
         json.member("ChildCount", int64_t(library.albumTracks(ref.index).size()));
     if (f & field::RecursiveItemCount)
         json.member("RecursiveItemCount", int64_t(library.albumTracks(ref.index).size()));
-    const std::string artistName = library.artist(album.artist).name;
+    const std::string& artistName = library.artistFacts(album.artist).name;
     json.key("Artists").beginArray().value(artistName).endArray();
     writeArtistPairs(json, "ArtistItems", library, {album.artist});
     json.member("AlbumArtist", artistName);
@@ -314,7 +359,7 @@ void writeArtist(JsonWriter& json, const Library& library, ItemRef ref, const It
 {
     const ArtistRec artist = library.artist(ref.index);
     const uint32_t f = o.fields;
-    json.member("Name", artist.name).member("ServerId", serverId(library)).member("Id", library.id(ref));
+    json.member("Name", artist.name).member("ServerId", library.serverId()).member("Id", library.id(ref));
     if (f & field::Etag)
         json.member("Etag", IdCodec::hex(itemHash(library.config().seed, ref, library.revision())));
     if (f & field::DateCreated)
@@ -344,7 +389,7 @@ void writePlaylist(JsonWriter& json, const Library& library, ItemRef ref, const 
 {
     const PlaylistRec& p = library.playlist(ref.index);
     const uint32_t f = o.fields;
-    json.member("Name", p.name).member("ServerId", serverId(library)).member("Id", library.id(ref));
+    json.member("Name", p.name).member("ServerId", library.serverId()).member("Id", library.id(ref));
     if (f & field::DateCreated)
         writeDate(json, "DateCreated", p.dateCreated);
     if (f & field::CanDelete)
@@ -447,7 +492,7 @@ uint32_t parseFields(const std::vector<std::string>& namesList)
     return out;
 }
 
-std::string serverId(const Library& library) { return library.id({Kind::Server, 0}); }
+std::string serverId(const Library& library) { return library.serverId(); }
 
 std::string itemType(ItemRef ref, const Library& library)
 {
@@ -481,13 +526,18 @@ std::string fullItemJson(const Library& library, ItemRef ref)
 
 void writeUserDataObject(JsonWriter& json, const Library& library, ItemRef ref, const UserData& data)
 {
+    writeUserDataObject(json, library.id(ref), data);
+}
+
+void writeUserDataObject(JsonWriter& json, const std::string& id, const UserData& data)
+{
     json.beginObject()
         .member("PlaybackPositionTicks", data.positionTicks)
         .member("PlayCount", data.playCount)
         .member("IsFavorite", data.isFavorite);
     if (data.lastPlayed > 0)
         json.member("LastPlayedDate", formatServerDate(data.lastPlayed));
-    json.member("Played", data.played).member("Key", library.id(ref)).member("ItemId", library.id(ref)).endObject();
+    json.member("Played", data.played).member("Key", id).member("ItemId", id).endObject();
 }
 
 void writeItem(JsonWriter& json, const Library& library, ItemRef ref, const ItemOptions& options)

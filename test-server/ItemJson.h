@@ -59,6 +59,7 @@ void writeItem(JsonWriter& json, const Library& library, ItemRef ref, const Item
 std::string fullItemJson(const Library& library, ItemRef ref);
 /// The UserItemDataDto object; writeUserData writes it under "UserData".
 void writeUserDataObject(JsonWriter& json, const Library& library, ItemRef ref, const UserData& data);
+void writeUserDataObject(JsonWriter& json, const std::string& id, const UserData& data);
 void writeUserData(JsonWriter& json, const Library& library, ItemRef ref, const UserData& data);
 std::string serverId(const Library& library);
 std::string itemType(ItemRef ref, const Library& library);

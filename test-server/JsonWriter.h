@@ -3,6 +3,7 @@
 // QJsonObjects: a 100k-track listing is dominated by JSON output, and direct writing is an order of
 // magnitude faster. Keys are written in the order given, as the real server does.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,18 @@ public:
 
     /// Writes `"name":`; the next value or container follows without a comma.
     JsonWriter& key(std::string_view name);
+    /// A literal name is one of this server's member names, plain letters: written as it stands, without
+    /// the scan for characters to escape (an item has about a hundred members).
+    template <size_t N>
+    JsonWriter& key(const char (&name)[N])
+    {
+        comma();
+        m_out += '"';
+        m_out.append(name, std::char_traits<char>::length(name));
+        m_out.append("\":", 2);
+        m_afterKey = true;
+        return *this;
+    }
 
     JsonWriter& value(std::string_view text);
     JsonWriter& value(const char* text) { return value(std::string_view{text}); }
@@ -34,6 +47,8 @@ public:
 
     template <typename T>
     JsonWriter& member(std::string_view name, const T& v) { key(name); return value(v); }
+    template <size_t N, typename T>
+    JsonWriter& member(const char (&name)[N], const T& v) { key(name); return value(v); }
 
     static void appendEscaped(std::string& out, std::string_view text);
 

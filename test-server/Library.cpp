@@ -71,6 +71,16 @@ Library::Library(LibraryConfig config, const MediaSet& media)
         }
         m_collections.push_back(std::move(rec));
     }
+    m_serverId = id({Kind::Server, 0});
+    m_albumFacts.reset(albumCount());
+    m_artistFacts.reset(artistCount());
+}
+
+void Library::changed()
+{
+    ++m_revision;
+    m_albumFacts.reset(albumCount());
+    m_artistFacts.reset(artistCount());
 }
 
 // Generated tracks are spread over the albums in contiguous runs, and albums over the artists.
@@ -93,8 +103,8 @@ ArtistRec Library::generatedArtist(uint32_t index) const
     rec.name = names::artist(h, index, m_config.demo);
     rec.dateCreated = ticksOfDate(2021, 3, 1) + int64_t(index) * 3 * kMinute + fraction(h >> 3);
     rec.genres = names::genres(h >> 13);
-    rec.hasPrimary = m_config.demo || h % 7 != 3;
-    rec.hasBackdrop = m_config.demo || (h >> 4) % 3 == 0;
+    rec.hasPrimary = hasImage({Kind::Artist, index}, "Primary");
+    rec.hasBackdrop = hasImage({Kind::Artist, index}, "Backdrop");
     return rec;
 }
 
@@ -120,10 +130,17 @@ AlbumRec Library::generatedAlbum(uint32_t index) const
     rec.dateCreated = dateOfGeneratedAlbum(index);
     rec.genres = names::genres(h >> 17);
     rec.library = index % std::max<uint32_t>(1, s.libraries);
-    rec.hasPrimary = m_config.demo || (h >> 12) % 11 != 5;
+    rec.hasPrimary = hasImage({Kind::Album, index}, "Primary");
     if ((h >> 21) % 5 != 0)
         rec.gain = -double((h >> 25) % 1200) / 100.0;
     return rec;
+}
+
+int64_t Library::dateOfGeneratedTrack(uint32_t index, uint64_t h) const
+{
+    const uint32_t album = albumOfGeneratedTrack(index);
+    const uint32_t position = index - firstGeneratedTrack(album);
+    return dateOfGeneratedAlbum(album) + int64_t(position) * 15 * kTicksPerSecond / 10 + fraction(h >> 17) / 10;
 }
 
 TrackRec Library::generatedTrack(uint32_t index) const
@@ -147,7 +164,7 @@ TrackRec Library::generatedTrack(uint32_t index) const
         if (s.artists > 1 && (h >> 9) % 7 == 3)
             rec.artists.push_back((albumArtist + 1 + uint32_t((h >> 13) % (s.artists - 1))) % s.artists);
     }
-    rec.dateCreated = dateOfGeneratedAlbum(rec.album) + int64_t(position) * 15 * kTicksPerSecond / 10 + fraction(h >> 17) / 10;
+    rec.dateCreated = dateOfGeneratedTrack(index, h);
     const auto files = uint32_t(m_media.files().size());
     rec.media = m_config.demo ? uint32_t((h >> 5) % files) : index % files;
     if ((h >> 27) % 4 == 0)
@@ -155,7 +172,7 @@ TrackRec Library::generatedTrack(uint32_t index) const
     if ((h >> 31) % 6 != 0)
         rec.gain = double(300 - int64_t((h >> 33) % 1500)) / 100.0;   // in hundredths, so it prints as written
     rec.lyrics = m_config.demo ? LyricsKind::Synced : LyricsKind((h >> 37) % 3);
-    rec.hasPrimary = !m_config.demo && (h >> 40) % 9 == 0;
+    rec.hasPrimary = hasImage({Kind::Track, index}, "Primary");
     return rec;
 }
 
@@ -351,31 +368,46 @@ UserData Library::userData(ItemRef ref) const
     if (ref.kind == Kind::Track && (h >> 8) % 3 == 0) {
         data.playCount = int64_t((h >> 12) % 9) + 1;
         data.played = true;
-        data.lastPlayed = track(ref.index).dateCreated + int64_t((h >> 20) % (30 * 24 * 60)) * kMinute + fraction(h >> 40);
+        data.lastPlayed = dateOfGeneratedTrack(ref.index, hash(ref)) + int64_t((h >> 20) % (30 * 24 * 60)) * kMinute + fraction(h >> 40);
     }
     return data;
 }
 
-std::optional<std::string> Library::imageTag(ItemRef ref, const std::string& type) const
+bool Library::hasImage(ItemRef ref, const std::string& type) const
 {
-    bool has = false;
+    // Generated items decide from their hash alone, as their records do, without making the record.
+    const auto& sizes = m_config.sizes;
+    const bool demo = m_config.demo;
     if (type == "Primary") {
         switch (ref.kind) {
-        case Kind::Artist: has = artist(ref.index).hasPrimary; break;
-        case Kind::Album: has = album(ref.index).hasPrimary; break;
-        case Kind::Track: has = track(ref.index).hasPrimary; break;
-        case Kind::Playlist: has = m_playlists[ref.index].hasPrimary; break;
-        case Kind::Collection: has = m_collections[ref.index].hasPrimary; break;
-        case Kind::View: has = true; break;
-        case Kind::User: has = true; break;
-        default: break;
+        case Kind::Artist:
+            return ref.index < sizes.artists ? demo || hash(ref) % 7 != 3 : m_extraArtists[ref.index - sizes.artists].hasPrimary;
+        case Kind::Album:
+            return ref.index < sizes.albums ? demo || (hash(ref) >> 12) % 11 != 5 : m_extraAlbums[ref.index - sizes.albums].hasPrimary;
+        case Kind::Track:
+            return ref.index < sizes.tracks ? !demo && (hash(ref) >> 40) % 9 == 0 : m_extraTracks[ref.index - sizes.tracks].hasPrimary;
+        case Kind::Playlist: return m_playlists[ref.index].hasPrimary;
+        case Kind::Collection: return m_collections[ref.index].hasPrimary;
+        case Kind::View:
+        case Kind::User: return true;
+        default: return false;
         }
-    } else if (type == "Backdrop") {
-        has = ref.kind == Kind::Artist && artist(ref.index).hasBackdrop;
     }
-    if (!has)
+    if (type == "Backdrop" && ref.kind == Kind::Artist)
+        return ref.index < sizes.artists ? demo || (hash(ref) >> 4) % 3 == 0 : m_extraArtists[ref.index - sizes.artists].hasBackdrop;
+    return false;
+}
+
+std::optional<std::string> Library::imageTag(ItemRef ref, const std::string& type) const
+{
+    if (!hasImage(ref, type))
         return std::nullopt;
-    return IdCodec::hex(imageSeed(ref, type)) + IdCodec::hex(mix64(imageSeed(ref, type)));
+    const uint64_t seed = imageSeed(ref, type);
+    std::string tag;
+    tag.reserve(32);
+    IdCodec::appendHex(tag, seed);
+    IdCodec::appendHex(tag, mix64(seed));
+    return tag;
 }
 
 uint64_t Library::imageSeed(ItemRef ref, const std::string& type) const
@@ -389,11 +421,49 @@ uint64_t Library::imageSeed(ItemRef ref, const std::string& type) const
 std::string Library::blurHash(ItemRef ref, const std::string& type) const
 {
     const uint64_t seed = imageSeed(ref, type);
-    std::lock_guard lock{m_blurMutex};
-    auto it = m_blurHashes.find(seed);
-    if (it == m_blurHashes.end())
-        it = m_blurHashes.emplace(seed, artwork::blurHash(seed)).first;
-    return it->second;
+    {
+        std::shared_lock lock{m_blurMutex};
+        if (auto it = m_blurHashes.find(seed); it != m_blurHashes.end())
+            return it->second;
+    }
+    std::string hash = artwork::blurHash(seed);
+    std::unique_lock lock{m_blurMutex};
+    return m_blurHashes.emplace(seed, std::move(hash)).first->second;
+}
+
+const AlbumFacts& Library::albumFacts(uint32_t index) const
+{
+    return m_albumFacts.get(index, [&] {
+        AlbumFacts facts;
+        facts.rec = album(index);
+        const ItemRef ref{Kind::Album, index};
+        facts.id = id(ref);
+        facts.premiereDate = formatServerDate(ticksOfDate(facts.rec.year, 1, 1));
+        facts.primaryTag = imageTag(ref, "Primary");
+        if (facts.primaryTag)
+            facts.primaryBlurHash = blurHash(ref, "Primary");
+        for (const auto& genre : facts.rec.genres)
+            facts.genreIds.push_back(genreId(genre));
+        return facts;
+    });
+}
+
+const ArtistFacts& Library::artistFacts(uint32_t index) const
+{
+    return m_artistFacts.get(index, [&] {
+        const ItemRef ref{Kind::Artist, index};
+        return ArtistFacts{artist(index).name, id(ref), exists(ref)};
+    });
+}
+
+std::string Library::genreId(const std::string& genre) const
+{
+    const uint64_t h = mix64(std::hash<std::string>{}(genre) ^ m_config.seed);
+    std::string out;
+    out.reserve(32);
+    IdCodec::appendHex(out, h);
+    IdCodec::appendHex(out, mix64(h));
+    return out;
 }
 
 void Library::rename(ItemRef ref, const std::string& newName)
@@ -404,13 +474,13 @@ void Library::rename(ItemRef ref, const std::string& newName)
     case Kind::View: m_views[ref.index].name = newName; break;
     default: m_names[ref.key()] = newName;
     }
-    ++m_revision;
+    changed();
 }
 
 void Library::remove(ItemRef ref)
 {
     m_deleted.insert(ref.key());
-    ++m_revision;
+    changed();
 }
 
 void Library::setUserData(ItemRef ref, const UserData& data)
@@ -422,13 +492,13 @@ void Library::setUserData(ItemRef ref, const UserData& data)
 void Library::bumpImage(ItemRef ref)
 {
     ++m_imageVersions[ref.key()];
-    ++m_revision;
+    changed();
 }
 
 uint32_t Library::addArtist(ArtistRec rec)
 {
     m_extraArtists.push_back(std::move(rec));
-    ++m_revision;
+    changed();
     return artistCount() - 1;
 }
 
@@ -437,7 +507,7 @@ uint32_t Library::addAlbum(AlbumRec rec)
     const uint32_t artist = rec.artist;
     m_extraAlbums.push_back(std::move(rec));
     m_extraAlbumsByArtist[artist].push_back(albumCount() - 1);
-    ++m_revision;
+    changed();
     return albumCount() - 1;
 }
 
@@ -446,40 +516,40 @@ uint32_t Library::addTrack(TrackRec rec)
     const uint32_t album = rec.album;
     m_extraTracks.push_back(std::move(rec));
     m_extraTracksByAlbum[album].push_back(trackCount() - 1);
-    ++m_revision;
+    changed();
     return trackCount() - 1;
 }
 
 uint32_t Library::addPlaylist(PlaylistRec rec)
 {
     m_playlists.push_back(std::move(rec));
-    ++m_revision;
+    changed();
     return playlistCount() - 1;
 }
 
 uint32_t Library::addCollection(CollectionRec rec)
 {
     m_collections.push_back(std::move(rec));
-    ++m_revision;
+    changed();
     return collectionCount() - 1;
 }
 
 uint32_t Library::addView(ViewRec rec)
 {
     m_views.push_back(std::move(rec));
-    ++m_revision;
+    changed();
     return viewCount() - 1;
 }
 
 PlaylistRec& Library::playlistForEdit(uint32_t index)
 {
-    ++m_revision;
+    changed();
     return m_playlists[index];
 }
 
 CollectionRec& Library::collectionForEdit(uint32_t index)
 {
-    ++m_revision;
+    changed();
     return m_collections[index];
 }
 

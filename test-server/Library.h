@@ -6,9 +6,13 @@
 
 #include "test-server/Ids.h"
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -115,6 +119,59 @@ struct ViewRec {
     int64_t dateCreated = 0;
 };
 
+/// What every track of an album repeats in a listing; see Library::albumFacts.
+struct AlbumFacts {
+    AlbumRec rec;
+    std::string id;
+    std::string premiereDate;                 // as written
+    std::optional<std::string> primaryTag;
+    std::string primaryBlurHash;              // when it has a primary image
+    std::vector<std::string> genreIds;        // in the order of rec.genres
+};
+
+/// What a listing writes of an artist named by a track or album.
+struct ArtistFacts {
+    std::string name;
+    std::string id;
+    bool exists = false;
+};
+
+/// Values made lazily by index and kept until reset. Readers (under the library's shared lock) may
+/// fill slots at once; reset needs the unique lock, so that no reader holds a value it frees.
+template <typename T>
+class Memo {
+public:
+    ~Memo() { reset(0); }
+
+    void reset(size_t size)
+    {
+        for (size_t i = 0; i < m_size; ++i)
+            delete m_slots[i].load(std::memory_order_relaxed);
+        m_slots = std::make_unique<std::atomic<const T*>[]>(size);
+        m_size = size;
+    }
+
+    template <typename Make>
+    const T& get(size_t index, Make&& make) const
+    {
+        if (index >= m_size)
+            throw std::logic_error("memo index beyond the library");
+        std::atomic<const T*>& slot = m_slots[index];
+        if (const T* value = slot.load(std::memory_order_acquire))
+            return *value;
+        const T* made = new T(make());
+        const T* expected = nullptr;
+        if (slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
+            return *made;
+        delete made;   // another reader made it first
+        return *expected;
+    }
+
+private:
+    std::unique_ptr<std::atomic<const T*>[]> m_slots;
+    size_t m_size = 0;
+};
+
 struct LibraryConfig {
     uint64_t seed = 1;
     Sizes sizes;
@@ -134,6 +191,7 @@ public:
     const IdCodec& ids() const { return m_ids; }
     const MediaSet& media() const { return m_media; }
     std::string id(ItemRef ref) const { return m_ids.encode(ref); }
+    const std::string& serverId() const { return m_serverId; }
 
     /// Counts every change of items or their order; list caches compare it.
     uint64_t revision() const { return m_revision; }
@@ -170,6 +228,13 @@ public:
     std::vector<LyricLine> lyrics(uint32_t track) const;
     bool hasLyrics(uint32_t track, const TrackRec& rec) const;
 
+    /// An album's and an artist's record as listings write them, made once until the library next
+    /// changes: a page of 200 tracks would otherwise make the same few records hundreds of times.
+    const AlbumFacts& albumFacts(uint32_t album) const;
+    const ArtistFacts& artistFacts(uint32_t artist) const;
+    /// The id of a genre's item.
+    std::string genreId(const std::string& genre) const;
+
     UserData userData(ItemRef ref) const;
     /// The tag of the item's image of that type ("Primary", "Backdrop"); none when it has none.
     std::optional<std::string> imageTag(ItemRef ref, const std::string& type) const;
@@ -191,7 +256,7 @@ public:
     CollectionRec& collectionForEdit(uint32_t index);
     uint32_t nextEntrySerial() { return m_nextEntry++; }
     void setLyrics(uint32_t track, std::optional<std::vector<LyricLine>> lines);
-    void touch() { ++m_revision; }
+    void touch() { changed(); }
 
     /// The music libraries (view indexes) that exist now.
     std::vector<uint32_t> musicLibraries() const;
@@ -206,6 +271,10 @@ private:
     uint32_t artistOfGeneratedAlbum(uint32_t album) const;
     int64_t dateOfGeneratedAlbum(uint32_t album) const;
     uint32_t firstGeneratedTrack(uint32_t album) const;
+    int64_t dateOfGeneratedTrack(uint32_t index, uint64_t hash) const;
+    bool hasImage(ItemRef ref, const std::string& type) const;
+    /// Every change of items or their order: counts the revision and forgets what was made of the old state.
+    void changed();
     uint64_t hash(ItemRef ref, uint64_t salt = 0) const { return itemHash(m_config.seed, ref, salt); }
     bool deleted(ItemRef ref) const { return m_deleted.count(ref.key()) != 0; }
 
@@ -235,7 +304,10 @@ private:
     std::unordered_map<uint64_t, uint32_t> m_imageVersions;
     std::unordered_map<uint32_t, std::optional<std::vector<LyricLine>>> m_lyrics;
     mutable std::unordered_map<uint64_t, std::string> m_blurHashes;   // guarded by m_blurMutex
-    mutable std::mutex m_blurMutex;
+    mutable std::shared_mutex m_blurMutex;
+    std::string m_serverId;
+    Memo<AlbumFacts> m_albumFacts;
+    Memo<ArtistFacts> m_artistFacts;
 };
 
 } // namespace sorvel::testserver

@@ -1,6 +1,8 @@
 // bench_test_server: how fast the test server starts with a 100k-track library, and how long a full
 // listing of it takes in pages of 200 over one keep-alive connection, asking for the fields a track sync
-// asks for, gzip on as the client has it. Prints "<name> <value> <unit>" lines.
+// asks for, gzip on as the client has it. Prints "<name> <value> <unit>" lines; page_ms and
+// page_cpu_ms are the wall time of one page of 200 and the server's CPU time for it (all its threads):
+// the CPU figure holds steadier on a machine that other work shares.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -12,8 +14,27 @@
 #include <QRegularExpression>
 
 #include <httplib.h>
+#include <unistd.h>
 
 #include <cstdio>
+
+namespace {
+
+// User and system time of a process so far, in seconds.
+double processCpuSeconds(qint64 pid)
+{
+    QFile stat{QStringLiteral("/proc/%1/stat").arg(pid)};
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray text = stat.readAll();
+    // Fields after the command name (which may hold blanks) counted from its closing parenthesis.
+    const QList<QByteArray> fields = text.mid(text.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return double(fields[11].toLongLong() + fields[12].toLongLong()) / double(sysconf(_SC_CLK_TCK));
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -66,14 +87,17 @@ int main(int argc, char** argv)
 
     // Pass 1 measures the server: every page as sent (gzip), not inflated. Pass 2 inflates each page as a
     // client does and counts the items, which also checks that the listing was complete.
+    const auto pagePath = [&](int start) {
+        return "/Users/" + user + "/Items?IncludeItemTypes=Audio&Fields=DateCreated,SortName,Tags,MediaSources,Genres"
+               "&Recursive=true&Limit=200&StartIndex=" + std::to_string(start);
+    };
     auto pass = [&](bool inflate, long& items, long& bytes, long& pages) {
         http.set_decompress(inflate);
         items = bytes = pages = 0;
         QElapsedTimer timer;
         timer.start();
         for (int start = 0;; start += 200) {
-            auto page = http.Get("/Users/" + user + "/Items?IncludeItemTypes=Audio&Fields=DateCreated,SortName,Tags,MediaSources,Genres"
-                                 "&Recursive=true&Limit=200&StartIndex=" + std::to_string(start), headers);
+            auto page = http.Get(pagePath(start), headers);
             if (!page || page->status != 200) {
                 std::fprintf(stderr, "page at %d failed\n", start);
                 std::exit(1);
@@ -107,8 +131,20 @@ int main(int argc, char** argv)
     }
     const double smallMs = double(small.nsecsElapsed()) / 1e6 / 200;
 
+    // The first page of a query sorts the whole list, which is then kept: timed apart from the others.
+    QElapsedTimer first;
+    first.start();
+    if (auto page = http.Get(pagePath(0), headers); !page || page->status != 200) {
+        std::fprintf(stderr, "the first page failed\n");
+        return 1;
+    }
+    const double firstPageMs = double(first.nsecsElapsed()) / 1e6;
+
     long items = 0, wire = 0, json = 0, pages = 0;
+    const double cpuBefore = processCpuSeconds(process.processId());
     const double seconds = pass(false, items, wire, pages);
+    const double serverCpu = processCpuSeconds(process.processId()) - cpuBefore;
+    const long pagesSent = pages;
     const double inflatedSeconds = pass(true, items, json, pages);
     // Memory the server holds after serving the whole listing (its caches included).
     double rssMb = 0;
@@ -129,6 +165,9 @@ int main(int argc, char** argv)
     std::printf("small_reply_ms %.3f ms\n", smallMs);
     std::printf("list_100k_tracks_s %.3f s\n", seconds);
     std::printf("list_100k_tracks_inflated_s %.3f s\n", inflatedSeconds);
+    std::printf("first_page_ms %.1f ms\n", firstPageMs);
+    std::printf("page_ms %.3f ms\n", seconds * 1000 / double(pagesSent));
+    std::printf("page_cpu_ms %.3f ms\n", serverCpu * 1000 / double(pagesSent));
     std::printf("list_100k_pages %ld pages\n", pages);
     std::printf("list_100k_gzip_mb %.1f MB\n", double(wire) / 1e6);
     std::printf("list_100k_json_mb %.1f MB\n", double(json) / 1e6);
