@@ -283,14 +283,22 @@ TEST_F(ArtworkLoaderTest, TheMemoryCacheStaysWithinItsBound)
         EXPECT_LE(loader.cachedBytes(), bound);
     }
     EXPECT_GT(loader.cachedBytes(), 0);
-    // The oldest left memory; it comes back from disk, not from the server.
-    std::optional<QImage> fromMemory;
-    loader.load(primary(albumIds[0]), QSize(100, 100), [&](QImage image) { fromMemory = std::move(image); });
-    EXPECT_FALSE(fromMemory);   // not delivered synchronously: it was evicted
-    QSignalSpy ended(&loader, &ArtworkLoader::loadEnded);
-    ASSERT_TRUE(ended.wait(kGuardMs));
-    ASSERT_TRUE(fromMemory);
-    EXPECT_EQ(imageRequests(albumIds[0]), 1);
+    // A load from memory runs no task; one that reads the disk does (its end says so, however quick the
+    // disk and the decoder were). The newest is still in memory; the oldest left it and comes back from
+    // disk, not from the server.
+    struct Case { int album; bool inMemory; };
+    for (const Case c : {Case{3, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.album);
+        QSignalSpy ended(&loader, &ArtworkLoader::loadEnded);
+        QSignalSpy tasksEnded(&loader, &ArtworkLoader::tasksIdle);
+        std::optional<QImage> again;
+        loader.load(primary(albumIds[c.album]), QSize(100, 100), [&](QImage image) { again = std::move(image); });
+        ASSERT_TRUE(!ended.isEmpty() || ended.wait(kGuardMs));
+        ASSERT_TRUE(again);
+        EXPECT_FALSE(again->isNull());
+        EXPECT_EQ(tasksEnded.count(), c.inMemory ? 0 : 1);
+        EXPECT_EQ(imageRequests(albumIds[c.album]), 1);
+    }
 }
 
 TEST_F(ArtworkLoaderTest, APipelineGoneBeforeTheLoaderEndsItsLoadsWithoutAnImage)

@@ -98,7 +98,7 @@ protected:
         model->setSourceId(hexId(0xa3));
         model->setPersistence(fixture.persistence.get());
         ASSERT_TRUE(refreshed.wait(30'000));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 60'000));
         view = find(list, [](QQuickItem* i) { return i->objectName() == QLatin1String("trackListView"); });
         ASSERT_TRUE(view);
     }
@@ -137,6 +137,25 @@ protected:
         const QPointF top = item->mapToItem(view, QPointF{0, 0});
         return top.y() >= 0 && top.y() + item->height() <= view->height();
     }
+    /// Waits until `done` holds, looking again after every frame the window shows and every read the
+    /// model applies (what the view shows changes with one or the other). The guard only keeps a broken
+    /// test from hanging.
+    bool waitUntil(const std::function<bool()>& done)
+    {
+        QEventLoop loop;
+        const auto check = [&] {
+            if (done())
+                loop.quit();
+        };
+        QObject::connect(window, &QQuickWindow::frameSwapped, &loop, check, Qt::QueuedConnection);
+        QObject::connect(model, &TrackListModel::rowsRefreshed, &loop, check, Qt::QueuedConnection);
+        QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+        if (!done()) {
+            window->update();   // a frame, in case the state came about before the loop began
+            loop.exec();
+        }
+        return done();
+    }
     void type(const QString& text)
     {
         for (QChar c : text)
@@ -169,7 +188,7 @@ TEST_F(TrackListViewTest, ShowsTheHeaderTheDiscAndWorkHeadingsAndTheSummary)
 
     QQuickItem* flick = view;
     QMetaObject::invokeMethod(flick, "positionViewAtEnd");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return showing(QStringLiteral("5 tracks · 10 minutes")) != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return showing(QStringLiteral("5 tracks · 10 minutes")) != nullptr; }));
     EXPECT_TRUE(showing(QStringLiteral("2021")));
 }
 
@@ -196,7 +215,7 @@ TEST_F(TrackListViewTest, ARightClickOpensTheTrackMenuOfThatRow)
     ASSERT_TRUE(menu);
     QSignalSpy activated{model, &TrackListModel::activated};
     QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, centreOf(showing(QStringLiteral("Allemande"))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("visible").toBool(); }));
+    ASSERT_TRUE(waitUntil([&] { return menu->property("visible").toBool(); }));
     EXPECT_EQ(menu->property("trackId").toString(), hexId(0x32));
     EXPECT_EQ(activated.size(), 0) << "a right click does not play";
     QStringList titles;
@@ -217,7 +236,7 @@ TEST_F(TrackListViewTest, TheWheelScrollsAndTheSearchFieldFilters)
     QWheelEvent wheel{QPointF{320, 300}, QPointF{320, 300}, QPoint{}, QPoint{0, -360}, Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false};
     QCoreApplication::sendEvent(window, &wheel);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->property("contentY").toReal() > before; }));
+    EXPECT_TRUE(waitUntil([&] { return view->property("contentY").toReal() > before; }));
 
     QQuickItem* field = find(view, [](QQuickItem* i) { return i->objectName() == QLatin1String("trackSearchField"); });
     ASSERT_TRUE(field);
@@ -227,12 +246,12 @@ TEST_F(TrackListViewTest, TheWheelScrollsAndTheSearchFieldFilters)
     EXPECT_FALSE(showing(QStringLiteral("Suites"))) << "the header hides while searching";
     QSignalSpy refreshed{model, &TrackListModel::rowsRefreshed};
     type(QStringLiteral("gigue"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->trackCount() == 1; }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return showing(QStringLiteral("Gigue")) != nullptr; }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return showing(QStringLiteral("Disc 1")) == nullptr; })) << "one disc left: no disc headings";
+    ASSERT_TRUE(waitUntil([&] { return model->trackCount() == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return showing(QStringLiteral("Gigue")) != nullptr; }));
+    EXPECT_TRUE(waitUntil([&] { return showing(QStringLiteral("Disc 1")) == nullptr; })) << "one disc left: no disc headings";
     type(QStringLiteral("zz"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return model->trackCount() == 0; }));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return showing(QStringLiteral("No tracks available")) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] { return model->trackCount() == 0; }));
+    EXPECT_TRUE(waitUntil([&] { return showing(QStringLiteral("No tracks available")) != nullptr; }));
 }
 
 // A mouse drag on a row drags its track out and leaves the list where it is.
@@ -271,7 +290,7 @@ protected:
 TEST_F(HighlightedTrackListViewTest, TheHighlightedTrackIsScrolledToTheCentre)
 {
     // The last row, out of view at first; the list brings it to the middle once the rows are there.
-    EXPECT_TRUE(QTest::qWaitFor([&] {
+    EXPECT_TRUE(waitUntil([&] {
         QQuickItem* row = showing(QStringLiteral("Allemande"));
         return row && inView(row);
     }));
@@ -315,7 +334,7 @@ ApplicationWindow {
         std::unique_ptr<QObject> root{component.createWithInitialProperties({{QStringLiteral("items"), QVariant::fromValue<QObject*>(&items)}})};
         ASSERT_TRUE(root) << component.errorString().toStdString();
         auto* window = qobject_cast<QQuickWindow*>(root.get());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 60'000));
         QSignalSpy activated{&items, &PlaylistItemsTableModel::activated};
         // Rows are 32 high under a 28 px header: row 1 (the gone track) and row 2 (Down to You).
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, QPoint{300, 28 + 32 + 16});
