@@ -105,6 +105,7 @@ int main(int argc, char** argv)
     double tracksSeconds = 0;
     double tracksCpu = 0;
     double resyncSeconds = 0;
+    double indexSeconds = 0;
     {
         PersistenceManager persistence{path};
         // The sync writes on its own connection.
@@ -173,10 +174,21 @@ int main(int argc, char** argv)
             }
             return page;
         };
+        // As the sync loads an empty store: the tracks' secondary indexes are made once all rows are in,
+        // and the figure includes making them.
+        TrackLoad load{*store};
         tracksSeconds = pages(kTracks, makeTracks,
                               [&](const auto& page) { batches.write([&] { store->upsertTracks(library, page, synced); }); });
         batches.finish();
         tracksCpu = g_cpu;
+        {
+            const auto start = Clock::now();
+            const double cpu = cpuSeconds();
+            load.finish();
+            tracksCpu += cpuSeconds() - cpu;
+            indexSeconds = seconds(Clock::now() - start);
+            tracksSeconds += indexSeconds;
+        }
         const QDateTime again = synced.addSecs(60);
         resyncSeconds = pages(kTracks, makeTracks,
                               [&](const auto& page) { batches.write([&] { store->upsertTracks(library, page, again); }); });
@@ -254,6 +266,7 @@ int main(int argc, char** argv)
 
     std::printf("upsert_100k_s %.3f s\n", tracksSeconds);
     std::printf("upsert_100k_cpu_s %.3f s\n", tracksCpu);
+    std::printf("upsert_100k_index_build_s %.3f s\n", indexSeconds);
     std::printf("upsert_100k_unchanged_s %.3f s\n", resyncSeconds);
     std::printf("upsert_artists_3k_s %.3f s\n", artistsSeconds);
     std::printf("upsert_albums_10k_s %.3f s\n", albumsSeconds);

@@ -24,6 +24,7 @@ PersistenceManager::PersistenceManager(const QString& path, QObject* parent)
         throw StoreError("cannot create the folder " + folder.toStdString());
     m_main = makeConnection();
     migrate(m_main->database());
+    restoreTrackLoadIndexes(m_main->database());
     reindexForLocale(m_main->database());
 }
 
@@ -52,6 +53,7 @@ void PersistenceManager::recreate()
     }
     m_main = makeConnection();
     migrate(m_main->database());
+    restoreTrackLoadIndexes(m_main->database());
     reindexForLocale(m_main->database());
     announce(StoreChange{{}, true});
 }

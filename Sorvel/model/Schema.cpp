@@ -560,6 +560,54 @@ void reindexForLocale(SQLite::Database& db)
     }
 }
 
+std::span<const SecondaryIndex> trackLoadIndexes()
+{
+    // As the migrations left them; SchemaTest compares the two.
+    static constexpr SecondaryIndex kIndexes[] = {
+        {"tracks_album_sort", "CREATE INDEX IF NOT EXISTS tracks_album_sort ON tracks(album_sort_name, index_number)"},
+        {"tracks_name_locale", "CREATE INDEX IF NOT EXISTS tracks_name_locale ON tracks(name COLLATE sorvel_locale, pk)"},
+        {"tracks_sort_name", "CREATE INDEX IF NOT EXISTS tracks_sort_name ON tracks(sort_name, pk)"},
+        {"tracks_play_count",
+         "CREATE INDEX IF NOT EXISTS tracks_play_count ON tracks(play_count DESC, album_sort_name DESC, index_number)"},
+        {"tracks_album_artist_order",
+         "CREATE INDEX IF NOT EXISTS tracks_album_artist_order ON tracks(album_artist_sort_name, album_release_year, "
+         "album_premiere_date, index_number)"},
+        {"tracks_release_order",
+         "CREATE INDEX IF NOT EXISTS tracks_release_order ON tracks(album_release_year DESC, album_premiere_date DESC, "
+         "album_sort_name, index_number)"},
+        {"tracks_date_added_order",
+         "CREATE INDEX IF NOT EXISTS tracks_date_added_order ON tracks(album_date_added DESC, album_sort_name DESC, "
+         "index_number)"},
+        {"track_genres_genre", "CREATE INDEX IF NOT EXISTS track_genres_genre ON track_genres(genre_id)"},
+        {"track_artists_artist", "CREATE INDEX IF NOT EXISTS track_artists_artist ON track_artists(artist_id)"},
+    };
+    return kIndexes;
+}
+
+void restoreTrackLoadIndexes(SQLite::Database& db)
+{
+    if (userVersion(db) < currentSchemaVersion())
+        return;
+    try {
+        SQLite::Statement present{db, "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name IN "
+                                      "(SELECT value FROM json_each(?))"};
+        std::string names = "[";
+        for (const SecondaryIndex& index : trackLoadIndexes())
+            names += std::string{names.size() > 1 ? "," : ""} + '"' + index.name + '"';
+        present.bind(1, names + "]");
+        present.executeStep();
+        if (present.getColumn(0).getInt64() == qint64(trackLoadIndexes().size()))
+            return;
+        present.reset();
+        SQLite::Transaction transaction{db, SQLite::TransactionBehavior::IMMEDIATE};
+        for (const SecondaryIndex& index : trackLoadIndexes())
+            db.exec(index.create);
+        transaction.commit();
+    } catch (const SQLite::Exception& e) {
+        throw StoreError(std::string{"making the indexes of the tracks again failed: "} + e.what());
+    }
+}
+
 void migrate(SQLite::Database& db) { migrate(db, currentSchemaVersion()); }
 
 void migrate(SQLite::Database& db, int target)

@@ -1,6 +1,8 @@
 #pragma once
 // The store's schema as an ordered list of forward migrations, tracked by PRAGMA user_version.
 
+#include <span>
+
 class QLocale;
 namespace SQLite { class Database; }
 
@@ -22,6 +24,17 @@ QLocale collationLocale();
 /// Rebuilds the indexes ordered by sorvel_locale when the locale differs from the one they were built
 /// for. Throws StoreError.
 void reindexForLocale(SQLite::Database& db);
+/// The secondary indexes of the tracks and their links, each by name with the statement that makes it
+/// (IF NOT EXISTS). A load into an empty store drops them and makes them once at its end: an index made
+/// from all rows at once is a sort, a fraction of the cost of inserting every row into each of them.
+struct SecondaryIndex {
+    const char* name;
+    const char* create;
+};
+std::span<const SecondaryIndex> trackLoadIndexes();
+/// Makes those of trackLoadIndexes() that are missing (a load that stopped before its end). Throws
+/// StoreError.
+void restoreTrackLoadIndexes(SQLite::Database& db);
 /// The same, up to `version` only (at most currentSchemaVersion()): for tests of a store left by an
 /// older build.
 void migrate(SQLite::Database& db, int version);

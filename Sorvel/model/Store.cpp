@@ -649,6 +649,38 @@ void Store::rollbackBatch() noexcept
         restoreLinkChecks();
 }
 
+bool Store::deferTrackIndexesIfEmpty()
+{
+    if (m_batch)
+        throw StoreError("the indexes of the tracks are dropped only outside a batch");
+    try {
+        SQLite::Transaction transaction{*m_db, SQLite::TransactionBehavior::IMMEDIATE};
+        if (m_db->execAndGet("SELECT EXISTS (SELECT 1 FROM tracks)").getInt() != 0)
+            return false;
+        for (const SecondaryIndex& index : trackLoadIndexes())
+            m_db->exec(std::string{"DROP INDEX IF EXISTS "} + index.name);   // names of our own schema
+        transaction.commit();
+        return true;
+    } catch (const SQLite::Exception& e) {
+        fail("dropping the indexes of the tracks", e);
+    }
+}
+
+void Store::buildTrackIndexes()
+{
+    if (m_batch)
+        throw StoreError("the indexes of the tracks are made only outside a batch");
+    resetStatements();
+    try {
+        SQLite::Transaction transaction{*m_db, SQLite::TransactionBehavior::IMMEDIATE};
+        for (const SecondaryIndex& index : trackLoadIndexes())
+            m_db->exec(index.create);
+        transaction.commit();
+    } catch (const SQLite::Exception& e) {
+        fail("making the indexes of the tracks", e);
+    }
+}
+
 void Store::releaseMemory() noexcept
 {
     try {

@@ -328,6 +328,11 @@ public:
     /// Drops what the open batch wrote. Never throws.
     void rollbackBatch() noexcept;
     bool inBatch() const { return m_batch.has_value(); }
+    /// For a load of tracks into a store that holds none: drops the secondary indexes of the tracks
+    /// (trackLoadIndexes()) until buildTrackIndexes(), and returns whether it did. Outside a batch.
+    bool deferTrackIndexesIfEmpty();
+    /// Makes the indexes deferTrackIndexesIfEmpty() dropped, each from all rows at once.
+    void buildTrackIndexes();
 
     /// After a sync: folds the write-ahead log into the store file and gives back the memory this
     /// connection can spare (page cache, freed heap). Logs nothing, throws nothing.
@@ -409,6 +414,33 @@ public:
 private:
     Store& m_store;
     bool m_checkLinks;
+};
+
+/// A load of tracks: while the store holds no tracks when it begins, their secondary indexes are
+/// made once at finish(), not row by row. Gone unfinished (a failed or cancelled load), it makes them
+/// too, quietly; an index it could not make is made at the store's next opening.
+class TrackLoad {
+public:
+    explicit TrackLoad(Store& store) : m_store{store}, m_deferred{store.deferTrackIndexesIfEmpty()} {}
+    ~TrackLoad()
+    {
+        try {
+            finish();
+        } catch (...) {
+        }
+    }
+    TrackLoad(const TrackLoad&) = delete;
+    TrackLoad& operator=(const TrackLoad&) = delete;
+    void finish()
+    {
+        if (std::exchange(m_deferred, false))
+            m_store.buildTrackIndexes();
+    }
+    bool deferred() const { return m_deferred; }
+
+private:
+    Store& m_store;
+    bool m_deferred;
 };
 
 /// Genre names as the store keys them: trimmed of white space, lower-cased.

@@ -437,6 +437,7 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
     qint64 unsyncable = 0;
     qint64 written = 0;
     qint64 pageNumber = 0;
+    model::TrackLoad load{m_store};
     PageBatch batch{m_store};
     // Three pages are under way at once: the next one in transfer, this one decoded here, the previous
     // one written on the writer thread. The store is used only by the writer until the last write ends.
@@ -495,6 +496,7 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
     // The pages written before a failure stay, as each page does on its own.
     try {
         batch.commit();
+        load.finish();
     } catch (...) {
         if (!failure)
             failure = std::current_exception();

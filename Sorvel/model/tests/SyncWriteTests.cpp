@@ -3,7 +3,10 @@
 
 #include "StoreFixture.h"
 
+#include "Sorvel/model/Schema.h"
 #include "Sorvel/model/StoreError.h"
+
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -513,6 +516,89 @@ TEST_F(SyncWrites, ABatchCommitsItsWritesTogetherAndAFailedWriteLeavesTheOthers)
     }
     EXPECT_FALSE(store().album(QStringLiteral("a4")));
     EXPECT_EQ(announced.size(), 1u);
+}
+
+// The indexes a load defers, by name: how many of them the store holds.
+int trackLoadIndexesPresent(Store& store)
+{
+    int present = 0;
+    for (const SecondaryIndex& index : trackLoadIndexes()) {
+        SQLite::Statement s{store.database(), "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"};
+        s.bind(1, index.name);
+        s.executeStep();
+        present += s.getColumn(0).getInt();
+    }
+    return present;
+}
+
+TEST_F(SyncWrites, ALoadIntoAnEmptyStoreMakesTheTrackIndexesOnceAtItsEnd)
+{
+    const int all = int(trackLoadIndexes().size());
+    // The deferred indexes are the schema's own, statement for statement.
+    const auto normalized = [](QString sql) {
+        return sql.remove(QStringLiteral("IF NOT EXISTS ")).replace(QRegularExpression{QStringLiteral("\\s+")}, QStringLiteral(" "));
+    };
+    for (const SecondaryIndex& index : trackLoadIndexes()) {
+        SQLite::Statement s{store().database(), "SELECT sql FROM sqlite_master WHERE type = 'index' AND name = ?"};
+        s.bind(1, index.name);
+        ASSERT_TRUE(s.executeStep()) << index.name << " is not in the schema";
+        EXPECT_EQ(normalized(QString::fromUtf8(s.getColumn(0).getText())), normalized(QString::fromUtf8(index.create)));
+    }
+
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a1"), QStringLiteral("One"))}, at(1));
+    std::vector<TrackUpsert> page;
+    for (const char* name : {"b", "c", "a"}) {
+        TrackUpsert t = trackItem(QString::fromLatin1(name), QStringLiteral("a1"));
+        t.name = QString::fromLatin1(name);
+        t.genres = {QStringLiteral("Rock")};
+        page.push_back(t);
+    }
+    const auto titles = [&] {
+        FetchRequest request = FetchRequest::of(Entity::Track);
+        request.sortBy = QStringLiteral("track.name COLLATE sorvel_locale, track.pk");
+        QStringList names;
+        for (const Track& t : store().fetch<Track>(request))
+            names << t.name.value_or(QString{});
+        return names;
+    };
+    {
+        TrackLoad load{store()};
+        EXPECT_TRUE(load.deferred());
+        EXPECT_EQ(trackLoadIndexesPresent(store()), 0);
+        {
+            StoreBatch batch{store(), false};
+            store().upsertTracks(QStringLiteral("lib"), page, at(1));
+            batch.commit();
+        }
+        // Readers get the same answers meanwhile, only without the indexes' help.
+        EXPECT_EQ(titles(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        load.finish();
+        EXPECT_EQ(trackLoadIndexesPresent(store()), all);
+    }
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(store().database().execAndGet("PRAGMA integrity_check").getString(), "ok");
+
+    // A store that holds tracks keeps its indexes through a load.
+    {
+        TrackLoad load{store()};
+        EXPECT_FALSE(load.deferred());
+        EXPECT_EQ(trackLoadIndexesPresent(store()), all);
+    }
+
+    // A load that ends without finishing (a failed sync) still leaves the indexes made.
+    store().database().exec("DELETE FROM tracks");
+    {
+        TrackLoad load{store()};
+        EXPECT_TRUE(load.deferred());
+    }
+    EXPECT_EQ(trackLoadIndexesPresent(store()), all);
+
+    // An app that stopped in the middle of a load finds them made at its next start.
+    EXPECT_TRUE(store().deferTrackIndexesIfEmpty());
+    EXPECT_EQ(trackLoadIndexesPresent(store()), 0);
+    persistence.reset();
+    persistence = std::make_unique<PersistenceManager>(path());
+    EXPECT_EQ(trackLoadIndexesPresent(store()), all);
 }
 
 } // namespace

@@ -44,6 +44,8 @@ TEST_F(FullSync, MirrorsEveryLibraryAndRecordsTheRun)
     // The pages are written with their links unchecked: every link must still name its row.
     SQLite::Statement check{store().database(), "PRAGMA foreign_key_check"};
     EXPECT_FALSE(check.executeStep()) << "a link names no row, in table " << check.getColumn(0).getString();
+    // The first load made the tracks' indexes once all its rows were in.
+    EXPECT_EQ(missingTrackIndexes(), 0);
     // The log is folded into the store file when the sync ends.
     EXPECT_EQ(QFileInfo{dir.filePath(QStringLiteral("store.sqlite-wal"))}.size(), 0);
 }

@@ -71,6 +71,21 @@ TEST_F(SyncFaults, AServerErrorOnATrackPageStopsTheRunAndIsShown)
     EXPECT_FALSE(store().playlist(deletedPlaylist));
 }
 
+TEST_F(SyncFaults, AFirstSyncThatFailsOnATrackPageKeepsItsTracksIndexed)
+{
+    // Into an empty store the tracks are written without their secondary indexes until the load ends.
+    fault({{QStringLiteral("path"), QStringLiteral("/Items$")}, {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=Audio.*StartIndex=200")},
+           {QStringLiteral("status"), 500}, {QStringLiteral("count"), 1}});
+    EXPECT_EQ(fullSync(), SyncOutcome::Failed);
+    EXPECT_EQ(count(Entity::Track), 200) << "the pages before the failure stay";
+    EXPECT_EQ(missingTrackIndexes(), 0);
+    EXPECT_EQ(store().database().execAndGet("PRAGMA integrity_check").getString(), "ok");
+
+    EXPECT_EQ(fullSync(), SyncOutcome::Succeeded);
+    EXPECT_EQ(count(Entity::Track), serverCount("tracks"));
+    EXPECT_EQ(missingTrackIndexes(), 0);
+}
+
 TEST_F(SyncFaults, AConnectionDroppedMidPageStopsTheRun)
 {
     syncThenDeleteOnServer();

@@ -3,6 +3,7 @@
 // a temporary folder.
 
 #include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/Schema.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
@@ -10,6 +11,9 @@
 #include "SorvelLog/tests/TestServerProcess.h"
 
 #include <gtest/gtest.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -103,6 +107,18 @@ protected:
     }
 
     qint64 count(model::Entity entity) { return store().count(model::FetchRequest::of(entity)); }
+    /// How many of the tracks' secondary indexes (those a first load makes at its end) are missing.
+    qint64 missingTrackIndexes()
+    {
+        qint64 missing = 0;
+        for (const model::SecondaryIndex& index : model::trackLoadIndexes()) {
+            SQLite::Statement s{store().database(), "SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = ?"};
+            s.bind(1, index.name);
+            s.executeStep();
+            missing += 1 - s.getColumn(0).getInt64();
+        }
+        return missing;
+    }
 
     QJsonObject state() { return server->control(QStringLiteral("/__control/state")); }
     qint64 serverCount(const char* what) { return state().value(QStringLiteral("counts")).toObject().value(QLatin1String(what)).toInteger(); }
