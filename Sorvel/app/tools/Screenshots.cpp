@@ -173,6 +173,8 @@ public:
             return false;
         if (!shootQueueMenu(root, window, theme))
             return false;
+        if (!shootSidebarMenuAndCustomize(root, window, theme))
+            return false;
         if (!shootSettings(window, theme))
             return false;
         if (!shootTrackList(root, engine, theme))
@@ -472,6 +474,38 @@ private:
         QMetaObject::invokeMethod(menu, "close");
         root.appState().setShowUpNextInspector(false);
         return true;
+    }
+
+    /// A playlist row's menu in the sidebar (right click), then View ▸ "Customize sidebar…".
+    bool shootSidebarMenuAndCustomize(app::AppRoot& root, QQuickWindow* window, const QString& theme)
+    {
+        QQuickItem* row = nullptr;
+        for (const auto& entry : root.sidebarModel().rows()) {
+            if (entry.hasMenu && !entry.isHeader && entry.group == shell::SidebarModel::Group::Playlists) {
+                const QString name = entry.customizationId.isEmpty() ? entry.label : entry.customizationId;
+                row = findItem(window->contentItem(), QLatin1String(("sidebarRow:" + name).toUtf8()));
+                if (row)
+                    break;
+            }
+        }
+        if (!row) {
+            std::fprintf(stderr, "the sidebar shows no playlist row\n");
+            return false;
+        }
+        const QPointF at = row->mapToScene(QPointF{row->width() * 0.5, row->height() / 2});
+        QTest::mouseClick(window, Qt::RightButton, {}, at.toPoint());
+        auto* menu = window->findChild<QObject*>(QStringLiteral("rowMenu"));
+        if (!menu || !app::tools::waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }))
+            return false;
+        save(window, QStringLiteral("sidebar-menu-%1.png").arg(theme));
+        QMetaObject::invokeMethod(menu, "close");
+        root.sidebarModel().requestCustomization();
+        auto* dialog = window->findChild<QObject*>(QStringLiteral("customizeSidebarDialog"));
+        if (!dialog || !app::tools::waitUntil(dialog, SIGNAL(openedChanged()), [&] { return dialog->property("opened").toBool(); }))
+            return false;
+        save(window, QStringLiteral("customize-sidebar-%1.png").arg(theme));
+        QMetaObject::invokeMethod(dialog, "close");
+        return app::tools::waitUntil(dialog, SIGNAL(visibleChanged()), [&] { return !dialog->property("visible").toBool(); });
     }
 
     /// Waits until the item named `name` is laid out in the window and the artwork shown has loaded.

@@ -98,68 +98,43 @@ ItemDelegate {
             }
         }
 
-        ToolButton {
-            objectName: "headerAction"
-            visible: row.isHeader && row.headerAction !== ""
+        // The group's "+" button, made only on the headers that have one.
+        Loader {
+            active: row.isHeader && row.headerAction !== ""
+            visible: active
             Layout.preferredWidth: 22
             Layout.preferredHeight: 22
-            padding: 3
-            icon.name: row.icons.name("plus")
-            icon.color: palette.buttonText
-            icon.width: 14
-            icon.height: 14
-            text: row.headerAction
-            display: AbstractButton.IconOnly
-            focusPolicy: Qt.NoFocus
-            Accessible.name: row.headerAction
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
-            ToolTip.text: row.headerAction
-            onClicked: row.sidebarModel.triggerHeaderAction(row.index)
+            sourceComponent: ToolButton {
+                objectName: "headerAction"
+                padding: 3
+                icon.name: row.icons.name("plus")
+                icon.color: palette.buttonText
+                icon.width: 14
+                icon.height: 14
+                text: row.headerAction
+                display: AbstractButton.IconOnly
+                focusPolicy: Qt.NoFocus
+                Accessible.name: row.headerAction
+                ToolTip.visible: hovered
+                ToolTip.delay: 600
+                ToolTip.text: row.headerAction
+                onClicked: row.sidebarModel.triggerHeaderAction(row.index)
+            }
         }
     }
 
-    /// The row's menu from the keyboard (the Menu key, Shift+F10), under the row.
+    /// The row's menu from the keyboard (the Menu key, Shift+F10), under the row. The sidebar makes one
+    /// menu at its first use and shares it between the rows.
     function openMenu() {
         if (hasMenu || canHide)
-            menu.popup(row, leftPadding, height)
+            ListView.view.openRowMenu(row, leftPadding, height)
     }
 
     TapHandler {
         id: rightClick
         acceptedButtons: Qt.RightButton
         enabled: row.hasMenu || row.canHide
-        onTapped: menu.popup(rightClick.point.position.x, rightClick.point.position.y)
-    }
-
-    Menu {
-        id: menu
-        objectName: "rowMenu"
-        MenuItem {
-            text: qsTr("Play")
-            enabled: row.hasMenu
-            height: row.hasMenu ? implicitHeight : 0
-            visible: row.hasMenu
-            onTriggered: row.sidebarModel.play(row.index)
-        }
-        MenuItem {
-            text: qsTr("Shuffle")
-            enabled: row.hasMenu
-            height: row.hasMenu ? implicitHeight : 0
-            visible: row.hasMenu
-            onTriggered: row.sidebarModel.shuffle(row.index)
-        }
-        MenuSeparator {
-            visible: row.hasMenu && row.canHide
-            height: visible ? implicitHeight : 0
-        }
-        MenuItem {
-            text: qsTr("Hide from sidebar")
-            enabled: row.canHide
-            height: row.canHide ? implicitHeight : 0
-            visible: row.canHide
-            onTriggered: row.sidebarModel.hide(row.index)
-        }
+        onTapped: row.ListView.view.openRowMenu(row, rightClick.point.position.x, rightClick.point.position.y)
     }
 
     // Albums onto a collection, tracks onto a playlist; the model checks what arrives. A drag from

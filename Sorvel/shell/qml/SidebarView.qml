@@ -11,7 +11,15 @@ Control {
     required property IconTable icons
 
     /// View ▸ "Customize sidebar…".
-    function customize() { dialog.open() }
+    function customize() { root.customizeDialog().open() }
+
+    // The dialog is made at its first use: a sidebar that is only looked at costs none.
+    property CustomizeSidebarDialog dialog: null
+    function customizeDialog() {
+        if (!root.dialog)
+            root.dialog = dialogComponent.createObject(root)
+        return root.dialog
+    }
 
     implicitWidth: 220
     padding: 0
@@ -30,7 +38,7 @@ Control {
 
     Connections {
         target: root.sidebarModel
-        function onCustomizationRequested() { dialog.open() }
+        function onCustomizationRequested() { root.customize() }
     }
 
     background: Rectangle {
@@ -70,6 +78,15 @@ Control {
             }
         }
 
+        // One row menu for all rows, made at its first use; it acts on the row it was opened for.
+        property SidebarRowMenu rowMenu: null
+        function openRowMenu(row, x, y) {
+            if (!list.rowMenu)
+                list.rowMenu = rowMenuComponent.createObject(list)
+            list.rowMenu.row = row
+            list.rowMenu.popup(row, x, y)
+        }
+
         delegate: SidebarRow {
             sidebarModel: root.sidebarModel
             icons: root.icons
@@ -77,9 +94,18 @@ Control {
         }
     }
 
-    CustomizeSidebarDialog {
-        id: dialog
-        sidebarModel: root.sidebarModel
-        icons: root.icons
+    Component {
+        id: rowMenuComponent
+        SidebarRowMenu {
+            sidebarModel: root.sidebarModel
+        }
+    }
+
+    Component {
+        id: dialogComponent
+        CustomizeSidebarDialog {
+            sidebarModel: root.sidebarModel
+            icons: root.icons
+        }
     }
 }

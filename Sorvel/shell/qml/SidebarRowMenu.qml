@@ -1,0 +1,40 @@
+import QtQuick
+import QtQuick.Controls
+import Sorvel.Shell
+
+// A sidebar row's menu: Play and Shuffle for the rows that play, "Hide from sidebar" for the rows that hide.
+Menu {
+    id: menu
+    required property SidebarModel sidebarModel
+    /// The row the menu was opened for; null once that row is gone.
+    property Item row: null
+    readonly property bool plays: row !== null && row.hasMenu
+    readonly property bool hides: row !== null && row.canHide
+
+    objectName: "rowMenu"
+    MenuItem {
+        text: qsTr("Play")
+        enabled: menu.plays
+        height: menu.plays ? implicitHeight : 0
+        visible: menu.plays
+        onTriggered: menu.sidebarModel.play(menu.row.index)
+    }
+    MenuItem {
+        text: qsTr("Shuffle")
+        enabled: menu.plays
+        height: menu.plays ? implicitHeight : 0
+        visible: menu.plays
+        onTriggered: menu.sidebarModel.shuffle(menu.row.index)
+    }
+    MenuSeparator {
+        visible: menu.plays && menu.hides
+        height: visible ? implicitHeight : 0
+    }
+    MenuItem {
+        text: qsTr("Hide from sidebar")
+        enabled: menu.hides
+        height: menu.hides ? implicitHeight : 0
+        visible: menu.hides
+        onTriggered: menu.sidebarModel.hide(menu.row.index)
+    }
+}
