@@ -377,6 +377,25 @@ private:
     };
     std::optional<Batch> m_batch;
     std::unordered_map<const char*, std::unique_ptr<SQLite::Statement>> m_statements;
+    // What track pages look up about their albums and artists, kept from page to page: pages sorted by
+    // track name name a different album and artist on nearly every row. Any write but a track upsert,
+    // on this connection or another (PRAGMA data_version), clears it; it is bounded in size.
+    struct AlbumKeys {
+        qint64 pk = 0;
+        OptText sortName;
+        OptText artistSortName;
+        std::optional<qint64> releaseYear;
+        std::optional<qint64> premiereDate;
+        std::optional<qint64> dateAdded;
+    };
+    struct TrackKeys {
+        qint64 dataVersion = -1;
+        QHash<QString, std::optional<AlbumKeys>> albums;              // by album id; none: no such album
+        QHash<QPair<qint64, QString>, std::optional<qint64>> artists;  // by library and exact name
+    };
+    TrackKeys m_trackKeys;
+    bool m_keepTrackKeys = false;   // set by the track upsert around its own write
+    void checkTrackKeys();
 };
 
 extern template std::vector<Library> Store::fetch<Library>(const FetchRequest&);

@@ -379,6 +379,7 @@ void Store::removeAlternateServer(qint64 rowId)
 
 void Store::deleteAll()
 {
+    m_trackKeys = {};
     try {
         SQLite::Transaction transaction{*m_db, SQLite::TransactionBehavior::IMMEDIATE};
         // Children first, so no cascade or nulled link does work twice. Download records stay; their

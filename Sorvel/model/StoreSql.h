@@ -102,6 +102,8 @@ namespace sorvel::model {
 template <class F> auto Store::write(QSet<QString> tables, F&& body)
 {
     using Result = decltype(body());
+    if (!m_keepTrackKeys)
+        m_trackKeys = {};
     if (m_batch) {
         try {
             m_db->exec("SAVEPOINT write");

@@ -4,6 +4,7 @@
 
 #include "Sorvel/model/StoreSql.h"
 
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -498,59 +499,73 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
     });
 }
 
+void Store::checkTrackKeys()
+{
+    // Bounded: a library of a million tracks holds more albums than a sync needs at hand.
+    constexpr qsizetype kMostKeys = 50000;
+    const qint64 version = m_db->execAndGet("PRAGMA data_version").getInt64();
+    if (version != m_trackKeys.dataVersion || m_trackKeys.albums.size() > kMostKeys
+        || m_trackKeys.artists.size() > kMostKeys) {
+        m_trackKeys = {};
+        m_trackKeys.dataVersion = version;
+    }
+}
+
 TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vector<TrackUpsert>& page,
                                       const QDateTime& synced)
 {
+    m_keepTrackKeys = true;
+    const auto restore = qScopeGuard([this] { m_keepTrackKeys = false; });
     return write({kTracks, kGenres, kTrackGenres, kTrackArtists, QStringLiteral("track_downloads")}, [&] {
         TrackUpsertResult result;
         const qint64 library = libraryPk(libraryId);
         const auto genres = upsertGenreRows(pageGenres(page), synced);
 
-        // Artist rows named exactly, of any library; the first row of a name wins.
+        // Artist rows named exactly, of any library; the first row of a name wins (one of this library
+        // before others).
+        checkTrackKeys();
         QStringList names;
         for (const TrackUpsert& t : page)
-            names += t.artistNames;
+            for (const QString& name : t.artistNames)
+                if (!m_trackKeys.artists.contains({library, name}))
+                    names << name;
         names.removeDuplicates();   // a page holds few artists, named by many tracks
-        QHash<QString, qint64> artists;
-        {
+        if (!names.isEmpty()) {
             auto& s = statement("SELECT pk, name FROM artists WHERE name IN (SELECT value FROM json_each(?)) "
                                 "ORDER BY library_id IS NOT ? , pk");
             bindValue(s, 1, names);
             bindValue(s, 2, library);
             while (s.executeStep()) {
-                const QString name = QString::fromUtf8(s.getColumn(1).getText());
-                if (!artists.contains(name))
-                    artists.insert(name, s.getColumn(0).getInt64());
+                const QPair<qint64, QString> key{library, QString::fromUtf8(s.getColumn(1).getText())};
+                if (!m_trackKeys.artists.contains(key))
+                    m_trackKeys.artists.insert(key, s.getColumn(0).getInt64());
             }
+            for (const QString& name : std::as_const(names))
+                if (!m_trackKeys.artists.contains({library, name}))
+                    m_trackKeys.artists.insert({library, name}, std::nullopt);
         }
 
-        // The page's albums, in one lookup.
+        // The page's albums not looked up before, in one query, with the album values the song orders
+        // sort by, which its tracks carry (the store's triggers keep them in step when the album changes).
         QStringList albumIds;
         for (const TrackUpsert& t : page)
-            if (t.albumId)
+            if (t.albumId && !m_trackKeys.albums.contains(*t.albumId))
                 albumIds << *t.albumId;
         albumIds.removeDuplicates();   // an album's tracks come together
-        // With the album values the song orders sort by, which its tracks carry (the store's triggers
-        // keep them in step when the album changes).
-        struct AlbumKeys {
-            qint64 pk = 0;
-            OptText sortName;
-            OptText artistSortName;
-            std::optional<qint64> releaseYear;
-            std::optional<qint64> premiereDate;
-            std::optional<qint64> dateAdded;
-        };
-        QHash<QString, AlbumKeys> albums;
-        {
+        if (!albumIds.isEmpty()) {
             auto& s = statement("SELECT album.id, album.pk, album.sort_name, artist.sort_name, album.release_year, "
                                 "album.premiere_date, album.date_added FROM albums AS album "
                                 "LEFT JOIN artists AS artist ON artist.pk = album.artist_id "
                                 "WHERE album.id IN (SELECT value FROM json_each(?))");
             bindValue(s, 1, albumIds);
             while (s.executeStep())
-                albums.insert(QString::fromUtf8(s.getColumn(0).getText()),
-                              {s.getColumn(1).getInt64(), text(s.getColumn(2)), text(s.getColumn(3)),
-                               optInteger(s.getColumn(4)), optInteger(s.getColumn(5)), optInteger(s.getColumn(6))});
+                m_trackKeys.albums.insert(QString::fromUtf8(s.getColumn(0).getText()),
+                                          AlbumKeys{s.getColumn(1).getInt64(), text(s.getColumn(2)), text(s.getColumn(3)),
+                                                    optInteger(s.getColumn(4)), optInteger(s.getColumn(5)),
+                                                    optInteger(s.getColumn(6))});
+            for (const QString& id : std::as_const(albumIds))
+                if (!m_trackKeys.albums.contains(id))
+                    m_trackKeys.albums.insert(id, std::nullopt);
         }
         const auto bindOptional = [](SQLite::Statement& s, int i, const std::optional<qint64>& v) {
             if (v)
@@ -572,9 +587,9 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
             OptText albumSortName;
             AlbumKeys album;
             if (t.albumId) {
-                const auto it = albums.constFind(*t.albumId);
-                if (it != albums.cend()) {
-                    album = *it;
+                const auto it = m_trackKeys.albums.constFind(*t.albumId);
+                if (it != m_trackKeys.albums.cend() && *it) {
+                    album = **it;
                     albumPk = album.pk;
                     albumSortName = album.sortName;
                 } else {
@@ -584,10 +599,11 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
             const auto linkedGenres = genreRows(t.genres, genres);
             std::vector<qint64> linkedArtists;
             for (const QString& name : t.artistNames) {
-                const auto it = artists.constFind(name);
+                const auto it = m_trackKeys.artists.constFind({library, name});
                 // A name without a row is skipped; a row named twice keeps its first place.
-                if (it != artists.cend() && std::find(linkedArtists.begin(), linkedArtists.end(), *it) == linkedArtists.end())
-                    linkedArtists.push_back(*it);
+                if (it != m_trackKeys.artists.cend() && *it
+                    && std::find(linkedArtists.begin(), linkedArtists.end(), **it) == linkedArtists.end())
+                    linkedArtists.push_back(**it);
             }
             const qint64 hash = RowHash{}.add(library).add(t.name).add(t.sortName).add(t.sectionSortLetter)
                                     .add(t.indexNumber).add(t.discNumber).add(t.durationInSeconds).add(albumPk)

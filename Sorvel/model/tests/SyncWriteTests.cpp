@@ -601,4 +601,48 @@ TEST_F(SyncWrites, ALoadIntoAnEmptyStoreMakesTheTrackIndexesOnceAtItsEnd)
     EXPECT_EQ(trackLoadIndexesPresent(store()), all);
 }
 
+
+TEST_F(SyncWrites, TrackPagesSeeAlbumsAndArtistsWrittenSinceTheLastPageOnAnyConnection)
+{
+    // Track pages keep what they looked up about albums and artists from page to page; any other write
+    // must make them look again.
+    auto sync = std::make_unique<Store>(path(), [](const StoreChange&) {});
+    const auto albumOf = [&](const char* id) {
+        const auto track = store().track(QString::fromLatin1(id));
+        return track && track->album ? track->album->id.value_or(QString{}) : QString{};
+    };
+    const auto artistsOf = [&](const char* id) {
+        const auto track = store().track(QString::fromLatin1(id));
+        return track ? track->artistRowNames : QStringList{};
+    };
+    auto page = [](const char* id, const char* album) {
+        TrackUpsert t = trackItem(QString::fromLatin1(id), QString::fromLatin1(album));
+        t.artistNames = {QStringLiteral("Newcomer")};
+        return std::vector<TrackUpsert>{t};
+    };
+
+    // Neither the album nor the artist exists yet.
+    auto result = sync->upsertTracks(QStringLiteral("lib"), page("t1", "a1"), at(1));
+    EXPECT_EQ(result.missingAlbums.size(), 1u);
+    EXPECT_TRUE(artistsOf("t1").isEmpty());
+
+    // Written by another connection.
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a1"), QStringLiteral("First"))}, at(1));
+    ArtistUpsert artist;
+    artist.id = QStringLiteral("ar1");
+    artist.name = QStringLiteral("Newcomer");
+    store().upsertArtists(QStringLiteral("lib"), {artist}, at(1));
+    result = sync->upsertTracks(QStringLiteral("lib"), page("t2", "a1"), at(1));
+    EXPECT_TRUE(result.missingAlbums.empty());
+    EXPECT_EQ(albumOf("t2"), QStringLiteral("a1"));
+    EXPECT_EQ(artistsOf("t2"), QStringList{QStringLiteral("Newcomer")});
+
+    // Written by the same connection, between its track pages: a renamed album is sorted by its new name.
+    sync->upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a1"), QStringLiteral("Second"))}, at(2));
+    sync->upsertTracks(QStringLiteral("lib"), page("t3", "a1"), at(2));
+    SQLite::Statement sorted{store().database(), "SELECT album_sort_name FROM tracks WHERE id = 't3'"};
+    ASSERT_TRUE(sorted.executeStep());
+    EXPECT_EQ(sorted.getColumn(0).getString(), "second");
+}
+
 } // namespace
