@@ -2,6 +2,7 @@
 // A signed-in session against the test server over loopback, with a real store file and settings file in
 // a temporary folder.
 
+#include "Sorvel/model/Locations.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Schema.h"
 #include "Sorvel/model/Settings.h"
@@ -18,6 +19,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QDir>
+#include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
 
@@ -54,6 +56,10 @@ protected:
 
     void SetUp() override
     {
+        // A home of its own: the download manager keeps its files below the user's data folder, which
+        // QStandardPaths' test mode puts below $HOME, one folder for every test process running at once.
+        m_previousHome = qgetenv("HOME");
+        qputenv("HOME", QFile::encodeName(dir.filePath(QStringLiteral("home"))));
         server = std::make_unique<sorvel::testing::TestServerProcess>(serverArguments());
         ASSERT_TRUE(server->started());
         persistence = std::make_unique<model::PersistenceManager>(dir.filePath(QStringLiteral("store.sqlite")));
@@ -66,10 +72,15 @@ protected:
         session = makeSession();
     }
 
-    void TearDown() override { session.reset(); }
+    void TearDown() override
+    {
+        session.reset();
+        qputenv("HOME", m_previousHome);
+    }
 
-    QString dataDirectory() const { return dir.filePath(QStringLiteral("data")); }
-    QString downloadsDirectory() const { return dir.filePath(QStringLiteral("data/Sorvel/Downloads")); }
+    /// The folders the app takes for the session: those of the download manager too.
+    QString dataDirectory() const { return model::FileManager::userDataDirectory().value_or(QString{}); }
+    QString downloadsDirectory() const { return model::FileManager::downloadsDirectory().value_or(QString{}); }
 
     SessionEnvironment environment()
     {
@@ -157,6 +168,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    QByteArray m_previousHome;
     std::unique_ptr<sorvel::testing::TestServerProcess> server;
     std::unique_ptr<model::PersistenceManager> persistence;
     std::unique_ptr<model::Settings> settings;
