@@ -710,6 +710,60 @@ TEST(TestServerControl, LibraryEditsBetweenSyncs)
     EXPECT_EQ(api.del("/Items/" + str(firstId(server, "Audio", 0)))->status, 401);
 }
 
+TEST(TestServerControl, TrackListingsFollowEditsOfTheirAlbumAndArtists)
+{
+    // Listings keep what tracks repeat of their album and artists between pages; every edit must show.
+    TestServerProcess server{{"--tracks", "40", "--albums", "4", "--artists", "3"}};
+    ASSERT_TRUE(server.started());
+    Api api{server};
+    ASSERT_TRUE(api.signIn());
+    QJsonObject album;
+    for (const auto v : api.json(api.items("IncludeItemTypes=MusicAlbum&Recursive=true")).value("Items").toArray())
+        if (v.toObject().value("ImageTags").toObject().contains("Primary") && !v.toObject().value("AlbumArtists").toArray().isEmpty())
+            album = v.toObject();
+    ASSERT_FALSE(album.isEmpty());
+    const QString albumId = album.value("Id").toString();
+    const QString artistId = album.value("AlbumArtists").toArray().first().toObject().value("Id").toString();
+    const std::string tracks = api.items("IncludeItemTypes=Audio&Recursive=true&Fields=Genres,SortName&ParentId=" + str(albumId));
+    const auto firstTrack = [&] { return api.json(tracks).value("Items").toArray().first().toObject(); };
+    const QJsonObject before = firstTrack();
+    ASSERT_EQ(before.value("AlbumPrimaryImageTag").toString(), album.value("ImageTags").toObject().value("Primary").toString());
+
+    server.control("/__control/items/rename", {{"id", albumId}, {"name", "Renamed \"Album\""}});
+    server.control("/__control/items/rename", {{"id", artistId}, {"name", "Renamed Artist"}});
+    QJsonObject track = firstTrack();
+    EXPECT_EQ(track.value("Album").toString(), "Renamed \"Album\"");
+    EXPECT_EQ(track.value("AlbumArtist").toString(), "Renamed Artist");
+    EXPECT_EQ(track.value("AlbumArtists").toArray().first().toObject().value("Name").toString(), "Renamed Artist");
+    EXPECT_EQ(track.value("Artists").toArray().first().toString(), "Renamed Artist");
+    EXPECT_EQ(api.json("/Items/" + str(albumId)).value("AlbumArtist").toString(), "Renamed Artist");
+
+    // A new album image: the tag and the hash the track carries for it change together.
+    const QString newTag = server.control("/__control/items/image", {{"id", albumId}}).value("Primary").toString();
+    track = firstTrack();
+    EXPECT_EQ(track.value("AlbumPrimaryImageTag").toString(), newTag);
+    const QJsonObject hashes = track.value("ImageBlurHashes").toObject().value("Primary").toObject();
+    EXPECT_TRUE(hashes.contains(newTag));
+    EXPECT_FALSE(hashes.contains(before.value("AlbumPrimaryImageTag").toString()));
+
+    // User data is read at every page.
+    const std::string trackId = str(track.value("Id").toString());
+    server.control("/__control/items/userdata", {{"id", track.value("Id").toString()}, {"isFavorite", true}, {"playCount", 50}});
+    track = firstTrack();
+    EXPECT_TRUE(track.value("UserData").toObject().value("IsFavorite").toBool());
+    EXPECT_EQ(track.value("UserData").toObject().value("PlayCount").toInt(), 50);
+    EXPECT_EQ(api.del("/Users/" + api.userId + "/FavoriteItems/" + trackId)->status, 200);
+    EXPECT_FALSE(firstTrack().value("UserData").toObject().value("IsFavorite").toBool());
+
+    // A deleted artist leaves the tracks' artist items; the names they were tagged with stay.
+    server.control("/__control/items/delete", {{"id", artistId}});
+    track = firstTrack();
+    EXPECT_TRUE(track.value("AlbumArtists").toArray().isEmpty());
+    for (const auto item : track.value("ArtistItems").toArray())
+        EXPECT_NE(item.toObject().value("Id").toString(), artistId);
+    EXPECT_EQ(track.value("AlbumArtist").toString(), "Renamed Artist");
+}
+
 TEST(TestServerDemo, SmallLibraryWithArtLyricsAndLongerMusic)
 {
     TestServerProcess server{{"--demo"}};
