@@ -27,9 +27,9 @@ Item {
 
     /// Puts `text` in the search field of the section on screen.
     function searchFor(text) {
-        const host = hosts.itemAt(layout.currentIndex)
-        if (host)
-            host.searchFor(text)
+        const slot = hosts.itemAt(layout.currentIndex)
+        if (slot && slot.item)
+            slot.item.searchFor(text)
     }
 
     StackLayout {
@@ -40,25 +40,32 @@ Item {
         Repeater {
             id: hosts
             model: RouteManager.StackCount
-            NavigationHost {
-                id: host
+            // A section's host is made when the section is first shown, and kept from then on.
+            Loader {
+                id: slot
                 required property int index
-                objectName: "navigationHost" + index
-                stack: root.routes.stack(index)
-                icons: root.icons
-                appState: root.appState
-                routes: root.routes
-                pageComponent: root.pageComponent
-                suggestionsComponent: root.suggestionsComponent
-                section: { root.routes.selected; return root.routes.sectionOf(index) }
-                rootView: root.routes.rootView(section)
-                rootTitle: { root.sidebarModel.revision; return root.sidebarModel.toolbarTitle(section) }
-                current: layout.currentIndex === index
-                regular: root.sidebarModel.regular
-                syncStatus: root.syncStatus
-                showUpNextInspector: root.showUpNextInspector
-                onQueueToggled: root.queueToggled()
-                onLyricsRequested: root.lyricsRequested()
+                readonly property bool current: layout.currentIndex === index
+                property bool shownOnce: current
+                onCurrentChanged: if (current) shownOnce = true
+                active: shownOnce
+                sourceComponent: NavigationHost {
+                    objectName: "navigationHost" + slot.index
+                    stack: root.routes.stack(slot.index)
+                    icons: root.icons
+                    appState: root.appState
+                    routes: root.routes
+                    pageComponent: root.pageComponent
+                    suggestionsComponent: root.suggestionsComponent
+                    section: { root.routes.selected; return root.routes.sectionOf(slot.index) }
+                    rootView: root.routes.rootView(section)
+                    rootTitle: { root.sidebarModel.revision; return root.sidebarModel.toolbarTitle(section) }
+                    current: slot.current
+                    regular: root.sidebarModel.regular
+                    syncStatus: root.syncStatus
+                    showUpNextInspector: root.showUpNextInspector
+                    onQueueToggled: root.queueToggled()
+                    onLyricsRequested: root.lyricsRequested()
+                }
             }
         }
     }
