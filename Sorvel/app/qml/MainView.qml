@@ -148,30 +148,46 @@ Item {
         }
     }
 
-    CreationSheet {
-        objectName: "newCollectionSheet"
-        kind: CreateFormController.Collection
-        appState: root.appState
-        shown: root.sidebarModel.showNewCollectionForm
-        onDismissed: root.sidebarModel.showNewCollectionForm = false
+    LazyPopup {
+        parentItem: root
+        wanted: root.sidebarModel.showNewCollectionForm
+        component: CreationSheet {
+            objectName: "newCollectionSheet"
+            kind: CreateFormController.Collection
+            appState: root.appState
+            shown: root.sidebarModel.showNewCollectionForm
+            onDismissed: root.sidebarModel.showNewCollectionForm = false
+        }
     }
 
-    CreationSheet {
-        objectName: "newPlaylistSheet"
-        kind: CreateFormController.Playlist
-        appState: root.appState
-        shown: root.sidebarModel.showNewPlaylistForm
-        onDismissed: root.sidebarModel.showNewPlaylistForm = false
+    LazyPopup {
+        parentItem: root
+        wanted: root.sidebarModel.showNewPlaylistForm
+        component: CreationSheet {
+            objectName: "newPlaylistSheet"
+            kind: CreateFormController.Playlist
+            appState: root.appState
+            shown: root.sidebarModel.showNewPlaylistForm
+            onDismissed: root.sidebarModel.showNewPlaylistForm = false
+        }
     }
 
-    AddToPlaylistSheet {
-        objectName: "addToPlaylistSheet"
-        appState: root.appState
+    LazyPopup {
+        parentItem: root
+        wanted: root.appState.addToPlaylistSheetTrackId !== ""
+        component: AddToPlaylistSheet {
+            objectName: "addToPlaylistSheet"
+            appState: root.appState
+        }
     }
 
-    TrackDetailSheet {
-        objectName: "trackInfoSheet"
-        appState: root.appState
+    LazyPopup {
+        parentItem: root
+        wanted: root.appState.trackInfoSheetTrackId !== ""
+        component: TrackDetailSheet {
+            objectName: "trackInfoSheet"
+            appState: root.appState
+        }
     }
 
     FlagDialog {
