@@ -20,9 +20,10 @@
 
 #include <SQLiteCpp/Database.h>
 
-#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QDir>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUrlQuery>
 
 using namespace sorvel;
@@ -199,10 +200,11 @@ TEST_F(AppStateTest, SignOutStopsARunningSync)
 {
     app = makeApp();
     QCoro::waitFor(app->signIn(*credentials));
-    fault({{QStringLiteral("path"), QStringLiteral("/Items$")}, {QStringLiteral("delayMs"), 3000}, {QStringLiteral("count"), -1}});
+    // Every listing of items waits at the server; the sign-out comes while the first one does.
+    fault({{QStringLiteral("path"), QStringLiteral("/Items$")}, {QStringLiteral("hold"), QStringLiteral("items")}, {QStringLiteral("count"), -1}});
     auto running = app->sessionState()->syncManager()->sync();
-    while (server->requests(QStringLiteral("/Artists")).empty())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    ASSERT_TRUE(server->control(QStringLiteral("/__control/gate/wait"), {{QStringLiteral("name"), QStringLiteral("items")}})
+                    .value(QStringLiteral("held")).toBool());
     QCoro::waitFor(app->signOut());
     QCoro::waitFor(running);
     EXPECT_EQ(app->sessionState(), nullptr);
@@ -351,16 +353,22 @@ TEST_F(AppStateTest, SupportMailAndCacheClearing)
 
 namespace {
 
-/// Runs the event loop until `done` holds; the bound only keeps a broken test from hanging.
-bool waitFor(const std::function<bool()>& done)
+/// Runs the event loop until `done` holds, looking again whenever a transfer of `downloads` ends or it
+/// falls idle (every download state a test waits for comes about with one of them). The guard only
+/// keeps a broken test from hanging.
+bool waitFor(playback::DownloadManager& downloads, const std::function<bool()>& done)
 {
-    QDeadlineTimer deadline(30'000);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
+    QEventLoop loop;
+    const auto check = [&] {
+        if (done())
+            loop.quit();
+    };
+    QObject::connect(&downloads, &playback::DownloadManager::downloadFinished, &loop, check, Qt::QueuedConnection);
+    QObject::connect(&downloads, &playback::DownloadManager::idle, &loop, check, Qt::QueuedConnection);
+    QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
+    if (!done())
+        loop.exec();
+    return done();
 }
 
 } // namespace
@@ -435,7 +443,7 @@ TEST_F(AppStateTest, MarkedDownloadsResumeAfterAFullSyncThatCouldNotReachTheServ
     server->stop();
     QCoro::waitFor(app->sessionState()->syncManager()->sync());
     // The album's tracks were asked for again; without a server each transfer fails on its own.
-    EXPECT_TRUE(waitFor([&] {
+    EXPECT_TRUE(waitFor(app->sessionState()->downloadManager(), [&] {
         for (const auto& track : tracks)
             if (!store().download(*track.id))
                 return false;
@@ -600,14 +608,14 @@ TEST_F(AppStateOperationsTest, DownloadOperationsMarkFetchRetryAndRemove)
     ASSERT_FALSE(marked.empty());
     for (const auto& row : marked)
         EXPECT_EQ(row.id, artist.id);
-    ASSERT_TRUE(waitFor([&] { return allDone(artistTracks()) && settled(); }));
+    ASSERT_TRUE(waitFor(downloads, [&] { return allDone(artistTracks()) && settled(); }));
     for (const auto& album : albums)
         EXPECT_TRUE(store().album(*album.id)->markedForDownloadAt);
 
     // Removing it clears every mark and record, and the files go.
     app->removeDownload(artist);
     EXPECT_TRUE(markedForDownload<model::Artist>(store(), Entity::Artist).empty());
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitFor(downloads, [&] {
         const auto ids = artistTracks();
         return std::none_of(ids.begin(), ids.end(), [&](const QString& id) { return store().download(id).has_value(); });
     }));
@@ -620,12 +628,12 @@ TEST_F(AppStateOperationsTest, DownloadOperationsMarkFetchRetryAndRemove)
     fault({{QStringLiteral("path"), QStringLiteral("^/Items/") + failing + QStringLiteral("/File$")},
            {QStringLiteral("status"), 500}, {QStringLiteral("count"), 1}});
     app->download(*store().track(failing));
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitFor(downloads, [&] {
         const auto row = store().download(failing);
         return row && row->status() == model::TrackDownload::Status::Error && settled();
     }));
     app->retry(*store().download(failing));
-    ASSERT_TRUE(waitFor([&] { return allDone({failing}) && settled(); }));
+    ASSERT_TRUE(waitFor(downloads, [&] { return allDone({failing}) && settled(); }));
     const auto before = server->requests("/Items/" + failing + "/File").size();
     app->retry(*store().download(failing));   // done: nothing to ask for
     EXPECT_TRUE(settled());
@@ -637,7 +645,7 @@ TEST_F(AppStateOperationsTest, DownloadOperationsMarkFetchRetryAndRemove)
         ASSERT_TRUE(store().setFavorite(Entity::Track, id, true, QDateTime::currentDateTimeUtc()));
     app->downloadFavorites();
     EXPECT_TRUE(settings->value(model::keys::keepFavoritesDownloaded));
-    EXPECT_TRUE(waitFor([&] { return allDone(favourites) && settled(); }));
+    EXPECT_TRUE(waitFor(downloads, [&] { return allDone(favourites) && settled(); }));
 }
 
 TEST_F(AppStateOperationsTest, AToggleThatCannotBeSavedIsLoggedNotThrown)
