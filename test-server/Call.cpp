@@ -284,6 +284,8 @@ std::string gzip(std::string_view data)
             throw std::runtime_error("deflate failed");
         if (stream.internal_state.state == ZSTATE_END)
             break;
+        if (stream.avail_out > 0)
+            throw std::runtime_error("deflate stopped short");
         // Out of room (not expected within the bound): give it more and go on.
         const size_t used = 10 + stream.total_out;
         out.resize(out.size() * 2);
