@@ -61,6 +61,9 @@ struct SongsStore {
                         song(5, nullptr, "Nobody", nullptr, 30, at(4))},
                        at());
         s.upsertTracks(QStringLiteral("off"), {song(9, "Elsewhere", "Other", nullptr, 10, at())}, at());
+        // Announced now, before a model listens: else the announcement would start a second read when the
+        // model's first is under way, still running when a test writes, whose older rows may come first.
+        persistence->flushChanges();
     }
     model::Store& store() { return persistence->store(); }
 

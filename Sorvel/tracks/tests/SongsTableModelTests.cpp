@@ -19,9 +19,6 @@ protected:
     {
         model.setCoalesceInterval(0);
         tester = std::make_unique<QAbstractItemModelTester>(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-        // The fixture's writes are announced before the model listens: else their announcement starts a
-        // second read, still under way when a test writes, whose rows from before that write may come first.
-        fixture.persistence->flushChanges();
         model.setPersistence(fixture.persistence.get());
         waitForRead();
     }
