@@ -23,10 +23,16 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 
 int main(int argc, char** argv)
 {
+    // glibc raises its trim and mmap thresholds after each large block it frees (decoded artwork, sync
+    // pages), up to 64 MiB; the free space at the top of every worker thread's heap then stays resident for
+    // good. A fixed threshold gives that space back as it is freed.
+    mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+
     // The command line is read before the store, the log or the display is touched; a verb goes to the
     // running instance and ends here.
     sorvel::app::StartupOptions startupOptions;
