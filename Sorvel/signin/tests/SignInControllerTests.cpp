@@ -358,12 +358,16 @@ TEST_F(SignInTest, QuickConnectStopsOnExpiryAndWhenThePageGoes)
     EXPECT_FALSE(quick.timerArmed());
     EXPECT_EQ(quick.statusRequests(), sent);
 
-    // A poll in flight when the page goes arms nothing when its reply comes.
-    fault({{"path", "^/QuickConnect/Connect$"}, {"delayMs", 300}});
+    // A poll in flight when the page goes arms nothing when its reply comes: the server holds the poll
+    // until the page has gone.
+    fault({{"path", "^/QuickConnect/Connect$"}, {"hold", "poll"}});
     quick.start();
-    ASSERT_TRUE(waitUntil(&quick, SIGNAL(changed()), [&] { return quick.statusRequests() > sent; }));
+    ASSERT_TRUE(server->control("/__control/gate/wait", {{"name", "poll"}}).value("held").toBool());
+    EXPECT_GT(quick.statusRequests(), sent);
+    EXPECT_GT(quick.inFlight(), 0);
     quick.stop();
     QSignalSpy polled{&quick, &QuickConnectController::polled};
+    server->control("/__control/gate/open", {{"name", "poll"}});
     ASSERT_TRUE(waitUntil(&quick, SIGNAL(requestEnded()), [&] { return quick.inFlight() == 0; }));
     EXPECT_EQ(polled.size(), 0);
     EXPECT_FALSE(quick.timerArmed());
