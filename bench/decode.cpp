@@ -1,6 +1,11 @@
 // Decodes one page of 200 track records, shaped and sized like the server's replies (media sources with
-// several streams, genres, tags, user data, image tags and BlurHashes), from the reply bytes into
-// TrackItems, over and over for a few seconds on one thread. Prints: track_pages_per_s <value> pages/s.
+// several streams, genres, tags, user data, image tags and BlurHashes), over and over for a few seconds
+// on one thread. Prints:
+//   track_pages_per_s <value> pages/s           reply bytes to TrackItems
+//   track_page_to_rows_per_s <value> pages/s    gzip-encoded reply to the sync's upsert rows, all the work
+//                                               the sync does on its own thread for a page
+#include "Sorvel/session/SyncRecords.h"
+#include "server-client/GzipBody.h"
 #include "server-client/ItemQuery.h"
 #include "server-client/TrackItem.h"
 
@@ -9,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <zlib.h>
 
 #include <cstdio>
 
@@ -80,6 +87,37 @@ QJsonObject track(int i)
     };
 }
 
+// Compressed as the test server does (fastest level, gzip wrapper).
+QByteArray gzip(const QByteArray& data)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, 1, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return {};
+    QByteArray out(qsizetype(deflateBound(&stream, uLong(data.size()))), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+    stream.avail_in = uInt(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = uInt(out.size());
+    const bool done = deflate(&stream, Z_FINISH) == Z_STREAM_END;
+    out.resize(done ? qsizetype(stream.total_out) : 0);
+    deflateEnd(&stream);
+    return out;
+}
+
+// Runs `page()` (which returns how many records it made) for about three seconds; pages per second.
+template <class Page>
+double pagesPerSecond(Page&& page, std::size_t& checksum)
+{
+    QElapsedTimer timer;
+    timer.start();
+    qint64 pages = 0;
+    while (timer.elapsed() < 3000) {
+        checksum += page();
+        ++pages;
+    }
+    return double(pages) / (double(timer.nsecsElapsed()) / 1e9);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -91,21 +129,28 @@ int main(int argc, char** argv)
     const QByteArray body = QJsonDocument{QJsonObject{{"Items", items}, {"TotalRecordCount", 100000}, {"StartIndex", 0}}}
                                 .toJson(QJsonDocument::Compact);
 
+    const QByteArray packed = gzip(body);
+
     // Warm up, and check that the page decodes at all.
-    if (Items<TrackItem>::decode(JsonReader::parse(body)).items.size() != 200)
+    if (Items<TrackItem>::decode(JsonReader::parse(body)).items.size() != 200 || inflateGzip(packed) != body)
         return 1;
 
-    QElapsedTimer timer;
-    timer.start();
-    qint64 pages = 0;
     std::size_t checksum = 0;
-    while (timer.elapsed() < 3000) {
-        const auto page = Items<TrackItem>::decode(JsonReader::parse(body));
-        checksum += page.items.size();
-        ++pages;
-    }
-    const double seconds = double(timer.nsecsElapsed()) / 1e9;
-    std::printf("track_pages_per_s %.1f pages/s\n", double(pages) / seconds);
+    const double decoded = pagesPerSecond([&] { return Items<TrackItem>::decode(JsonReader::parse(body)).items.size(); },
+                                          checksum);
+    const double rows = pagesPerSecond(
+        [&] {
+            const auto page = Items<TrackItem>::decode(JsonReader::parse(inflateGzip(packed)));
+            std::vector<sorvel::model::TrackUpsert> upserts;
+            upserts.reserve(page.items.size());
+            for (const TrackItem& track : page.items)
+                upserts.push_back(sorvel::session::toUpsert(track));
+            return upserts.size();
+        },
+        checksum);
+    std::printf("track_pages_per_s %.1f pages/s\n", decoded);
+    std::printf("track_page_to_rows_per_s %.1f pages/s\n", rows);
     std::printf("track_page_bytes %lld bytes\n", static_cast<long long>(body.size()));
-    return checksum == std::size_t(pages) * 200 ? 0 : 1;
+    std::printf("track_page_gzip_bytes %lld bytes\n", static_cast<long long>(packed.size()));
+    return checksum % 200 == 0 ? 0 : 1;
 }
