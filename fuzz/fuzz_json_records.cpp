@@ -45,7 +45,7 @@ std::uint32_t walk(const json::Document& doc, std::uint32_t index, std::uint32_t
         break;
     case json::Type::Array: {
         std::uint32_t child = index + 1;
-        for (std::uint32_t i = 0; i < node.count; ++i)
+        for (std::uint32_t i = 0; i < node.count(); ++i)
             child = walk(doc, child, node.next);
         if (child != node.next)
             std::abort();
@@ -54,7 +54,7 @@ std::uint32_t walk(const json::Document& doc, std::uint32_t index, std::uint32_t
     case json::Type::Object: {
         std::uint32_t child = index + 1;
         json::Document::MemberHint hint;
-        for (std::uint32_t i = 0; i < node.count; ++i) {
+        for (std::uint32_t i = 0; i < node.count(); ++i) {
             if (doc.node(child).type != json::Type::String)
                 std::abort();
             const QString key = doc.string(child);

@@ -16,7 +16,7 @@ PACKAGES=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libpulse-dev
   libspdlog-dev libfmt-dev libsystemd-dev
-  libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev libisal-dev
+  libcpp-httplib-dev libssl-dev zlib1g-dev libbrotli-dev libisal-dev libdeflate-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   ffmpeg sox
   dbus dbus-x11 gnome-keyring libsecret-tools desktop-file-utils

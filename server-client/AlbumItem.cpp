@@ -14,8 +14,8 @@ ArtistItem ArtistItem::decode(const JsonReader& reader)
     item.imageTags = reader.optionalStringMap("ImageTags");
     item.backdropImageTags = reader.optionalStringArray("BackdropImageTags").value_or(QStringList{});
     item.genres = reader.optionalStringArray("Genres").value_or(QStringList{});
-    if (const auto text = reader.optionalString("DateCreated"))
-        item.dateAdded = parseServerDate(*text);
+    if (const auto date = reader.optionalServerDate("DateCreated"))
+        item.dateAdded = *date;
     return item;
 }
 
@@ -69,18 +69,18 @@ AlbumItem AlbumItem::decode(const JsonReader& reader)
     item.userData = reader.object("UserData", &UserData::decode);
     item.genres = reader.stringArray("Genres");
 
-    const QString added = reader.string("DateCreated");
-    const auto addedDate = parseServerDate(added);
+    const auto addedDate = reader.serverDate("DateCreated");
     if (!addedDate)
         reader.fail(DecodingError::Kind::DataCorrupted, "DateCreated",
-                    QStringLiteral("Invalid added date format, \"%1\", Album.ID=%2").arg(added, item.id));
+                    QStringLiteral("Invalid added date format, \"%1\", Album.ID=%2").arg(reader.string("DateCreated"), item.id));
     item.dateAdded = *addedDate;
 
-    if (const auto premiere = reader.optionalString("PremiereDate")) {
-        item.premiereDate = parseServerDate(*premiere);
+    if (const auto premiere = reader.optionalServerDate("PremiereDate")) {
+        item.premiereDate = *premiere;
         if (!item.premiereDate)
             reader.fail(DecodingError::Kind::DataCorrupted, "PremiereDate",
-                        QStringLiteral("Invalid premiere date format, \"%1\", Album.ID=%2").arg(*premiere, item.id));
+                        QStringLiteral("Invalid premiere date format, \"%1\", Album.ID=%2")
+                            .arg(reader.string("PremiereDate"), item.id));
     }
     return item;
 }

@@ -2,8 +2,11 @@
 
 #include "server-client/ClientErrors.h"
 
+#include <libdeflate.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 namespace sorvel::client {
@@ -26,12 +29,10 @@ struct InflateStream {
     InflateStream& operator=(const InflateStream&) = delete;
 };
 
-} // namespace
-
-QByteArray inflateGzip(const QByteArray& compressed)
+// zlib's streaming inflater: slower, but it tells a body cut short from a corrupt one. It gives the
+// verdict on every body the fast path below does not take.
+QByteArray inflateStreaming(const QByteArray& compressed)
 {
-    if (compressed.isEmpty())
-        return {};
     InflateStream z;
     QByteArray out;
     char buffer[64 * 1024];
@@ -57,6 +58,65 @@ QByteArray inflateGzip(const QByteArray& compressed)
         if (z.stream.avail_in == 0 && z.stream.avail_out != 0)
             corrupt("is cut short");
     }
+}
+
+struct Decompressor {
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ~Decompressor() { libdeflate_free_decompressor(d); }
+};
+
+// A first guess at the inflated size: the size the last member's trailer gives (ISIZE, right for a body of
+// one member), but never more than deflate can make of these bytes, so a lying trailer reserves no more
+// than the data could fill.
+qsizetype inflatedSizeGuess(const QByteArray& compressed)
+{
+    constexpr qsizetype kMaxRatio = 1032;   // deflate's largest expansion
+    if (compressed.size() < 18)
+        return 1024;
+    const auto* end = reinterpret_cast<const unsigned char*>(compressed.constData() + compressed.size());
+    const auto size = qsizetype(std::uint32_t(end[-4]) | std::uint32_t(end[-3]) << 8 | std::uint32_t(end[-2]) << 16
+                                | std::uint32_t(end[-1]) << 24);
+    return std::clamp<qsizetype>(size, 1024, std::min(kMaxInflatedBody, compressed.size() * kMaxRatio));
+}
+
+} // namespace
+
+QByteArray inflateGzip(const QByteArray& compressed)
+{
+    if (compressed.isEmpty())
+        return {};
+    // libdeflate inflates a member in one call, several times faster than zlib, into a buffer that must
+    // hold all of it: sized from the trailer, grown when a member does not fit.
+    thread_local Decompressor decompressor;
+    if (!decompressor.d)
+        return inflateStreaming(compressed);
+    QByteArray out;
+    out.resize(inflatedSizeGuess(compressed));
+    const auto* in = reinterpret_cast<const unsigned char*>(compressed.constData());
+    std::size_t inLeft = std::size_t(compressed.size());
+    qsizetype written = 0;
+    while (inLeft > 0) {
+        // libdeflate skips a header's CRC (FHCRC) without checking it; zlib checks it.
+        if (inLeft < 4 || (in[3] & 0x02) != 0)
+            return inflateStreaming(compressed);
+        std::size_t used = 0;
+        std::size_t made = 0;
+        const libdeflate_result result = libdeflate_gzip_decompress_ex(
+            decompressor.d, in, inLeft, out.data() + written, std::size_t(out.size() - written), &used, &made);
+        if (result == LIBDEFLATE_INSUFFICIENT_SPACE && out.size() < kMaxInflatedBody) {
+            out.resize(std::min<qsizetype>(kMaxInflatedBody, out.size() * 2));
+            continue;
+        }
+        if (result != LIBDEFLATE_SUCCESS) {
+            out = QByteArray{};
+            return inflateStreaming(compressed);
+        }
+        written += qsizetype(made);
+        in += used;
+        inLeft -= used;
+    }
+    out.resize(written);
+    return out;
 }
 
 } // namespace sorvel::client

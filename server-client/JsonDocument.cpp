@@ -10,6 +10,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace sorvel::client::json {
 namespace {
 
@@ -29,10 +33,61 @@ constexpr auto kStringStop = [] {
     return stop;
 }();
 
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return c - 'A' + 10;
+}
+
+// The text of a string node with its escapes resolved; surrogate pairs joined, lone ones kept as they are.
+QString unescape(const char* text, std::uint32_t length)
+{
+    QString out;
+    out.reserve(qsizetype(length));
+    QByteArray run;
+    auto flush = [&] {
+        if (!run.isEmpty()) {
+            out += QString::fromUtf8(run);
+            run.clear();
+        }
+    };
+    for (std::uint32_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        if (c != '\\') {
+            run += c;
+            continue;
+        }
+        const char e = text[++i];
+        switch (e) {
+        case 'b': run += '\b'; break;
+        case 'f': run += '\f'; break;
+        case 'n': run += '\n'; break;
+        case 'r': run += '\r'; break;
+        case 't': run += '\t'; break;
+        case 'u': {
+            flush();
+            char16_t unit = 0;
+            for (int k = 1; k <= 4; ++k)
+                unit = char16_t(unit * 16 + hexValue(text[i + std::uint32_t(k)]));
+            i += 4;
+            out += QChar(unit);
+            break;
+        }
+        default: run += e; break;   // '"', '\\', '/'
+        }
+    }
+    flush();
+    return out;
+}
+
 class Parser {
 public:
-    Parser(const QByteArray& bytes, std::vector<Node>& nodes)
-        : m_data{bytes.constData()}, m_size{bytes.size()}, m_nodes{nodes}
+    Parser(const QByteArray& bytes, std::vector<Node>& nodes, std::vector<KeyEntry>& keys,
+           std::vector<KeyEntry>& openKeys)
+        : m_data{bytes.constData()}, m_size{bytes.size()}, m_nodes{nodes}, m_keys{keys}, m_openKeys{openKeys}
     {
     }
 
@@ -87,8 +142,8 @@ private:
         if (m_size - m_pos < length || std::memcmp(m_data + m_pos, text, std::size_t(length)) != 0)
             invalid("unexpected character", m_pos);
         m_pos += length;
-        const std::uint32_t index = push(Node{type, flag, 0, 0, 0, 0});
-        m_nodes[index].next = index + 1;
+        const auto index = std::uint32_t(m_nodes.size());
+        m_nodes.push_back(Node{type, flag, 0, 0, index + 1});
     }
 
     void number()
@@ -123,12 +178,33 @@ private:
             while (peek() >= '0' && peek() <= '9')
                 ++m_pos;
         }
-        const std::uint32_t index =
-            push(Node{Type::Number, fraction, std::uint32_t(start), std::uint32_t(m_pos - start), 0, 0});
-        m_nodes[index].next = index + 1;
+        const auto index = std::uint32_t(m_nodes.size());
+        m_nodes.push_back(Node{Type::Number, fraction, std::uint32_t(start), std::uint32_t(m_pos - start), index + 1});
     }
 
-    void string()
+    // The first byte at or after `p` that ends the fast scan of a string, or `end`.
+    static const char* stringStop(const char* p, const char* end)
+    {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time: most strings (ids, names, keys) hold no escape.
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i control = _mm_set1_epi8(0x1f);
+        while (end - p >= 16) {
+            const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)),
+                                              _mm_cmpeq_epi8(_mm_max_epu8(chunk, control), control));
+            if (const int mask = _mm_movemask_epi8(stop))
+                return p + __builtin_ctz(unsigned(mask));
+            p += 16;
+        }
+#endif
+        while (p < end && !kStringStop[static_cast<unsigned char>(*p)])
+            ++p;
+        return p;
+    }
+
+    void string(bool key = false)
     {
         const char* const data = m_data;
         const char* const end = data + m_size;
@@ -136,8 +212,7 @@ private:
         const qsizetype start = p - data;
         bool escapes = false;
         for (;;) {
-            while (p < end && !kStringStop[static_cast<unsigned char>(*p)])
-                ++p;
+            p = stringStop(p, end);
             if (p >= end)
                 invalid("unterminated string", start);
             if (*p == '"')
@@ -163,8 +238,18 @@ private:
             }
         }
         const auto index = std::uint32_t(m_nodes.size());
-        m_nodes.push_back(Node{Type::String, escapes, std::uint32_t(start), std::uint32_t((p - data) - start), index + 1, 0});
+        const auto length = std::uint32_t((p - data) - start);
+        m_nodes.push_back(Node{Type::String, escapes, std::uint32_t(start), length, index + 1});
         m_pos = (p - data) + 1;   // after the closing quote
+        if (key) {
+            if (!escapes) {
+                m_openKeys.push_back(KeyEntry{keyFingerprint(data + start, length), index});
+            } else {
+                // Lookups compare an escaped key with theirs as Latin-1 text (see member()).
+                const QByteArray text = unescape(data + start, length).toLatin1();
+                m_openKeys.push_back(KeyEntry{keyFingerprint(text.constData(), std::uint32_t(text.size())), index});
+            }
+        }
     }
 
     // An array or an object; an object's members are a key node followed by the value's nodes.
@@ -173,7 +258,7 @@ private:
         const bool isObject = type == Type::Object;
         const char close = isObject ? '}' : ']';
         ++m_pos;
-        const std::uint32_t index = push(Node{type, false, 0, 0, 0, 0});
+        const std::uint32_t index = push(Node{type, false, 0, 0, 0});
         std::uint32_t count = 0;
         skipSpace();
         if (peek() == close) {
@@ -184,7 +269,7 @@ private:
                 if (isObject) {
                     if (peek() != '"')
                         invalid("member name expected", m_pos);
-                    string();
+                    string(true);
                     skipSpace();
                     if (peek() != ':')
                         invalid("':' expected", m_pos);
@@ -205,104 +290,109 @@ private:
                 invalid(isObject ? "',' or '}' expected" : "',' or ']' expected", m_pos);
             }
         }
-        m_nodes[index].count = count;
+        m_nodes[index].length = count;
         m_nodes[index].next = std::uint32_t(m_nodes.size());
+        if (isObject) {
+            // This object's keys are the last `count` still open; the objects inside it took theirs.
+            m_nodes[index].start = std::uint32_t(m_keys.size());
+            m_keys.insert(m_keys.end(), m_openKeys.end() - count, m_openKeys.end());
+            m_openKeys.resize(m_openKeys.size() - count);
+        }
     }
 
     const char* m_data;
     qsizetype m_size;
     qsizetype m_pos = 0;
     std::vector<Node>& m_nodes;
+    std::vector<KeyEntry>& m_keys;
+    std::vector<KeyEntry>& m_openKeys;   // keys of the objects not yet closed, innermost last
 };
 
-int hexValue(char c)
+} // namespace
+
+namespace {
+
+// The node array of the document parsed last on this thread, kept for the next one: a page's array is
+// about a megabyte, and allocating and freeing that for every page makes the allocator consolidate its
+// free lists each time.
+struct Spares {
+    std::vector<Node> nodes;
+    std::vector<KeyEntry> keys;
+    std::vector<KeyEntry> openKeys;
+};
+thread_local Spares t_spares;
+// Only arrays of about a page's size are worth keeping; huge ones would stay allocated for good.
+constexpr std::size_t kSpareNodesLimit = 128 * 1024;   // 2.5 MB; a page of 200 tracks takes about 50,000
+constexpr std::size_t kSpareKeysLimit = 64 * 1024;
+
+template <class T>
+std::vector<T> takeSpare(std::vector<T>& spare)
 {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return c - 'A' + 10;
+    std::vector<T> out = std::move(spare);
+    spare = {};
+    out.clear();
+    return out;
 }
 
-// The text of a string node with its escapes resolved; surrogate pairs joined, lone ones kept as they are.
-QString unescape(const char* text, std::uint32_t length)
+template <class T>
+void keepSpare(std::vector<T>& spare, std::vector<T>& used, std::size_t limit)
 {
-    QString out;
-    out.reserve(qsizetype(length));
-    QByteArray run;
-    auto flush = [&] {
-        if (!run.isEmpty()) {
-            out += QString::fromUtf8(run);
-            run.clear();
-        }
-    };
-    for (std::uint32_t i = 0; i < length; ++i) {
-        const char c = text[i];
-        if (c != '\\') {
-            run += c;
-            continue;
-        }
-        const char e = text[++i];
-        switch (e) {
-        case 'b': run += '\b'; break;
-        case 'f': run += '\f'; break;
-        case 'n': run += '\n'; break;
-        case 'r': run += '\r'; break;
-        case 't': run += '\t'; break;
-        case 'u': {
-            flush();
-            char16_t unit = 0;
-            for (int k = 1; k <= 4; ++k)
-                unit = char16_t(unit * 16 + hexValue(text[i + std::uint32_t(k)]));
-            i += 4;
-            out += QChar(unit);
-            break;
-        }
-        default: run += e; break;   // '"', '\\', '/'
-        }
-    }
-    flush();
-    return out;
+    if (used.capacity() > spare.capacity() && used.capacity() <= limit)
+        spare = std::move(used);
 }
 
 } // namespace
 
-Document::Document(QByteArray bytes) : m_bytes{std::move(bytes)}
+Document::Document(QByteArray bytes)
+    : m_bytes{std::move(bytes)}, m_nodes{takeSpare(t_spares.nodes)}, m_keys{takeSpare(t_spares.keys)}
 {
     m_nodes.reserve(std::size_t(m_bytes.size() / 8 + 4));
-    Parser{m_bytes, m_nodes}.run();
+    std::vector<KeyEntry> openKeys = takeSpare(t_spares.openKeys);
+    try {
+        Parser{m_bytes, m_nodes, m_keys, openKeys}.run();
+    } catch (...) {
+        keepSpare(t_spares.openKeys, openKeys, kSpareKeysLimit);
+        keepSpare(t_spares.nodes, m_nodes, kSpareNodesLimit);
+        keepSpare(t_spares.keys, m_keys, kSpareKeysLimit);
+        throw;
+    }
+    keepSpare(t_spares.openKeys, openKeys, kSpareKeysLimit);
+}
+
+Document::~Document()
+{
+    keepSpare(t_spares.nodes, m_nodes, kSpareNodesLimit);
+    keepSpare(t_spares.keys, m_keys, kSpareKeysLimit);
 }
 
 std::optional<std::uint32_t> Document::member(std::uint32_t object, const char* key, MemberHint* hint) const
 {
     const Node& container = m_nodes[object];
-    const std::size_t keyLength = std::strlen(key);
+    const auto keyLength = std::uint32_t(std::strlen(key));
+    const std::uint32_t fingerprint = keyFingerprint(key, keyLength);
+    const KeyEntry* const keys = m_keys.data() + container.start;
     // Decoders read keys in roughly the order the server writes them, so the scan starts after the member
     // found last and wraps around.
-    std::uint32_t index = object + 1;
     std::uint32_t position = 0;
-    if (hint && hint->index != 0 && hint->position < container.count) {
-        index = hint->index;
+    if (hint && hint->index != 0 && hint->position < container.count())
         position = hint->position;
-    }
-    for (std::uint32_t n = 0; n < container.count; ++n, ++position) {
-        if (position == container.count) {
+    for (std::uint32_t n = 0; n < container.count(); ++n, ++position) {
+        if (position == container.count())
             position = 0;
-            index = object + 1;
-        }
-        const Node& name = m_nodes[index];
-        const std::uint32_t value = index + 1;
+        const KeyEntry& entry = keys[position];
+        if (entry.fingerprint != fingerprint)
+            continue;
+        const Node& name = m_nodes[entry.node];
+        const std::uint32_t value = entry.node + 1;
         if (!name.flag) {
-            const char* text = m_bytes.constData() + name.start;
-            if (name.length == keyLength && (keyLength == 0 || text[0] == key[0]) && std::memcmp(text, key, keyLength) == 0) {
+            if (name.length == keyLength && std::memcmp(m_bytes.constData() + name.start, key, keyLength) == 0) {
                 if (hint)
-                    *hint = MemberHint{m_nodes[value].next, position + 1};
+                    *hint = MemberHint{entry.node, position + 1};
                 return value;
             }
         } else if (unescape(m_bytes.constData() + name.start, name.length) == QLatin1String(key)) {
             return value;
         }
-        index = m_nodes[value].next;
     }
     return std::nullopt;
 }
@@ -313,6 +403,14 @@ QString Document::string(std::uint32_t stringNode) const
     if (node.flag)
         return unescape(m_bytes.constData() + node.start, node.length);
     return QString::fromUtf8(m_bytes.constData() + node.start, qsizetype(node.length));
+}
+
+std::optional<QByteArrayView> Document::plainBytes(std::uint32_t stringNode) const
+{
+    const Node& node = m_nodes[stringNode];
+    if (node.flag)
+        return std::nullopt;
+    return QByteArrayView{m_bytes.constData() + node.start, qsizetype(node.length)};
 }
 
 std::optional<std::int64_t> Document::wholeNumber(std::uint32_t numberNode) const

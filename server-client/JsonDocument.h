@@ -21,11 +21,33 @@ enum class Type : std::uint8_t { Null, Bool, Number, String, Array, Object };
 struct Node {
     Type type = Type::Null;
     bool flag = false;          // String: holds escapes; Number: has a fraction or exponent; Bool: the value
-    std::uint32_t start = 0;    // String and Number: first byte of the text (after the opening quote)
-    std::uint32_t length = 0;   // String and Number: byte length of the text
+    std::uint32_t start = 0;    // String and Number: first byte of the text (after the opening quote);
+                                // Object: its first entry in the document's key table
+    std::uint32_t length = 0;   // String and Number: byte length of the text; Array: elements; Object:
+                                // members (each a String key node, then its value)
     std::uint32_t next = 0;     // index of the node after this one's subtree
-    std::uint32_t count = 0;    // Array: elements; Object: members (each a String key node, then its value)
+
+    /// The elements of an array, the members of an object.
+    std::uint32_t count() const { return length; }
 };
+static_assert(sizeof(Node) == 16, "a page holds tens of thousands of nodes");
+
+/// One member of an object in the document's key table: every object's members lie side by side there,
+/// so a lookup reads a short run of memory instead of hopping from member to member through the nodes.
+struct KeyEntry {
+    std::uint32_t fingerprint = 0;   // keyFingerprint() of the key's text (escapes resolved)
+    std::uint32_t node = 0;          // the key's String node; its value is the node after it
+};
+
+/// A cheap summary of a key's bytes (length and three of them), compared before the bytes themselves.
+inline std::uint32_t keyFingerprint(const char* text, std::uint32_t length)
+{
+    if (length == 0)
+        return 0;
+    return (length << 24) ^ (std::uint32_t(static_cast<unsigned char>(text[0])) << 16)
+           ^ (std::uint32_t(static_cast<unsigned char>(text[length / 2])) << 8)
+           ^ std::uint32_t(static_cast<unsigned char>(text[length - 1]));
+}
 
 class Document {
 public:
@@ -33,6 +55,9 @@ public:
 
     /// Throws DecodingError (DataCorrupted, empty coding path) when `bytes` are not one JSON value.
     explicit Document(QByteArray bytes);
+    ~Document();
+    Document(const Document&) = delete;
+    Document& operator=(const Document&) = delete;
 
     const Node& node(std::uint32_t index) const { return m_nodes[index]; }
     std::uint32_t root() const { return 0; }
@@ -47,6 +72,8 @@ public:
     /// been filled by earlier lookups in the same object (or be default).
     std::optional<std::uint32_t> member(std::uint32_t object, const char* key, MemberHint* hint = nullptr) const;
     QString string(std::uint32_t stringNode) const;
+    /// The string's bytes as the document holds them, when it has no escapes (none otherwise).
+    std::optional<QByteArrayView> plainBytes(std::uint32_t stringNode) const;
     /// A whole number within 64 bits, also written with a fraction or exponent (2.0, 1e3); none otherwise.
     std::optional<std::int64_t> wholeNumber(std::uint32_t numberNode) const;
     double number(std::uint32_t numberNode) const;
@@ -56,6 +83,7 @@ public:
 private:
     QByteArray m_bytes;
     std::vector<Node> m_nodes;
+    std::vector<KeyEntry> m_keys;
 };
 
 } // namespace sorvel::client::json

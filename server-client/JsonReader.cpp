@@ -1,5 +1,7 @@
 #include "server-client/JsonReader.h"
 
+#include "server-client/ServerDate.h"
+
 #include <QJsonDocument>
 
 #include <limits>
@@ -124,9 +126,29 @@ std::optional<QString> JsonReader::optionalString(const char* key) const
     return m_doc->string(*node);
 }
 
-qint64 JsonReader::int64(const char* key) const
+std::optional<QDateTime> JsonReader::dateOf(std::uint32_t node) const
 {
-    const std::uint32_t node = required(key, json::Type::Number, "a number");
+    // A date is ASCII: read it off the reply's bytes, without making a string first.
+    if (const auto bytes = m_doc->plainBytes(node))
+        return parseServerDate(QLatin1StringView{bytes->data(), bytes->size()});
+    return parseServerDate(m_doc->string(node));
+}
+
+std::optional<QDateTime> JsonReader::serverDate(const char* key) const
+{
+    return dateOf(required(key, json::Type::String, "a string"));
+}
+
+std::optional<std::optional<QDateTime>> JsonReader::optionalServerDate(const char* key) const
+{
+    const auto node = optional(key, json::Type::String, "a string");
+    if (!node)
+        return std::nullopt;
+    return dateOf(*node);
+}
+
+qint64 JsonReader::wholeNumber(const char* key, std::uint32_t node) const
+{
     const auto whole = m_doc->wholeNumber(node);
     if (!whole)
         fail(Kind::DataCorrupted, key,
@@ -134,11 +156,17 @@ qint64 JsonReader::int64(const char* key) const
     return *whole;
 }
 
+qint64 JsonReader::int64(const char* key) const
+{
+    return wholeNumber(key, required(key, json::Type::Number, "a number"));
+}
+
 std::optional<qint64> JsonReader::optionalInt64(const char* key) const
 {
-    if (!optional(key, json::Type::Number, "a number"))
+    const auto node = optional(key, json::Type::Number, "a number");
+    if (!node)
         return std::nullopt;
-    return int64(key);
+    return wholeNumber(key, *node);
 }
 
 std::optional<qint32> JsonReader::optionalInt32(const char* key) const
@@ -180,7 +208,7 @@ std::optional<float> JsonReader::optionalFloat(const char* key) const
 QStringList JsonReader::strings(const char* key, std::uint32_t array) const
 {
     QStringList out;
-    const std::uint32_t count = m_doc->node(array).count;
+    const std::uint32_t count = m_doc->node(array).count();
     out.reserve(count);
     std::uint32_t index = array + 1;
     for (std::uint32_t i = 0; i < count; ++i) {
@@ -208,7 +236,7 @@ std::optional<QStringList> JsonReader::optionalStringArray(const char* key) cons
 StringMap JsonReader::stringsByKey(const char* key, std::uint32_t object) const
 {
     StringMap out;
-    const std::uint32_t count = m_doc->node(object).count;
+    const std::uint32_t count = m_doc->node(object).count();
     std::uint32_t index = object + 1;
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t value = index + 1;

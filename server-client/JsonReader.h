@@ -9,6 +9,7 @@
 #include "server-client/JsonDocument.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QJsonObject>
 #include <QMap>
 #include <QString>
@@ -40,6 +41,11 @@ public:
 
     QString string(const char* key) const;
     std::optional<QString> optionalString(const char* key) const;
+    /// The server date (see parseServerDate()) in the string under `key`; none when the text is no such
+    /// date. Absence, null and other types throw as for string().
+    std::optional<QDateTime> serverDate(const char* key) const;
+    /// As serverDate(); absence and null give an empty outer optional.
+    std::optional<std::optional<QDateTime>> optionalServerDate(const char* key) const;
     qint64 int64(const char* key) const;
     std::optional<qint64> optionalInt64(const char* key) const;
     std::optional<qint32> optionalInt32(const char* key) const;
@@ -95,7 +101,7 @@ public:
     void forEachObject(const char* key, Visit&& visit) const
     {
         std::uint32_t index = required(key, json::Type::Array, "an array");
-        const std::uint32_t count = m_doc->node(index).count;
+        const std::uint32_t count = m_doc->node(index).count();
         ++index;
         for (std::uint32_t i = 0; i < count; ++i) {
             if (m_doc->node(index).type == json::Type::Object)
@@ -126,7 +132,10 @@ private:
     std::optional<std::uint32_t> optional(const char* key, json::Type type, const char* typeName) const;
     [[noreturn]] void failType(const char* key, const char* typeName, std::optional<std::uint32_t> found,
                                qsizetype index = -1) const;
+    // The whole number of `node`, the value under `key`; DataCorrupted when it is none within 64 bits.
+    qint64 wholeNumber(const char* key, std::uint32_t node) const;
     QStringList strings(const char* key, std::uint32_t array) const;
+    std::optional<QDateTime> dateOf(std::uint32_t stringNode) const;
     StringMap stringsByKey(const char* key, std::uint32_t object) const;
 
     template <class Decode>
@@ -134,7 +143,7 @@ private:
     {
         using Element = std::invoke_result_t<Decode, const JsonReader&>;
         std::vector<Element> out;
-        const std::uint32_t count = m_doc->node(array).count;
+        const std::uint32_t count = m_doc->node(array).count();
         out.reserve(count);
         std::uint32_t index = array + 1;
         for (std::uint32_t i = 0; i < count; ++i) {

@@ -4,7 +4,8 @@ namespace sorvel::client {
 namespace {
 
 // Reads exactly `count` ASCII digits at `pos`.
-bool digits(QStringView text, qsizetype pos, int count, int& out)
+template <class View>
+bool digits(View text, qsizetype pos, int count, int& out)
 {
     if (pos + count > text.size())
         return false;
@@ -19,11 +20,11 @@ bool digits(QStringView text, qsizetype pos, int count, int& out)
     return true;
 }
 
-bool at(QStringView text, qsizetype pos, char c) { return pos < text.size() && text[pos] == QLatin1Char(c); }
+template <class View>
+bool at(View text, qsizetype pos, char c) { return pos < text.size() && text[pos] == QLatin1Char(c); }
 
-} // namespace
-
-std::optional<QDateTime> parseServerDate(QStringView text)
+template <class View>
+std::optional<QDateTime> parse(View text)
 {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
     if (!digits(text, 0, 4, year) || !at(text, 4, '-') || !digits(text, 5, 2, month) || !at(text, 7, '-')
@@ -67,6 +68,12 @@ std::optional<QDateTime> parseServerDate(QStringView text)
         return std::nullopt;
     return QDateTime{date, QTime{hour, minute, second, msec}, Qt::UTC}.addSecs(-offsetSeconds);
 }
+
+} // namespace
+
+std::optional<QDateTime> parseServerDate(QStringView text) { return parse(text); }
+
+std::optional<QDateTime> parseServerDate(QLatin1StringView text) { return parse(text); }
 
 QString formatServerDate(const QDateTime& date)
 {

@@ -13,6 +13,8 @@ namespace sorvel::client {
 /// fraction digits, and "Z" or a "±hh:mm" offset. Anything else (no fraction, no zone, a date alone,
 /// out-of-range fields) gives none. The result is in UTC, to the millisecond (further digits are cut).
 std::optional<QDateTime> parseServerDate(QStringView text);
+/// The same over text as the reply's bytes; a byte outside ASCII is never part of a date.
+std::optional<QDateTime> parseServerDate(QLatin1StringView text);
 
 /// "2024-05-01T12:30:05.250Z": UTC, always three fraction digits and "Z".
 QString formatServerDate(const QDateTime& date);

@@ -87,11 +87,10 @@ TrackItem TrackItem::decode(const JsonReader& reader)
     item.genres = reader.optionalStringArray("Genres").value_or(QStringList{});
     item.fillDisplayValues();
 
-    const QString dateText = reader.string("DateCreated");
-    const auto date = parseServerDate(dateText);
+    const auto date = reader.serverDate("DateCreated");
     if (!date)
         reader.fail(DecodingError::Kind::DataCorrupted, "DateCreated",
-                    QStringLiteral("Invalid date format, \"%1\", Track.ID=%2").arg(dateText, item.id));
+                    QStringLiteral("Invalid date format, \"%1\", Track.ID=%2").arg(reader.string("DateCreated"), item.id));
     item.dateAdded = *date;
     return item;
 }

@@ -4,10 +4,36 @@
 
 namespace sorvel::session {
 
+namespace {
+
+// The letters of most names, as shared strings: a sync asks for one per row.
+QString asciiLetter(char16_t upper)
+{
+    static const QString letters[26] = {
+        QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E"),
+        QStringLiteral("F"), QStringLiteral("G"), QStringLiteral("H"), QStringLiteral("I"), QStringLiteral("J"),
+        QStringLiteral("K"), QStringLiteral("L"), QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("O"),
+        QStringLiteral("P"), QStringLiteral("Q"), QStringLiteral("R"), QStringLiteral("S"), QStringLiteral("T"),
+        QStringLiteral("U"), QStringLiteral("V"), QStringLiteral("W"), QStringLiteral("X"), QStringLiteral("Y"),
+        QStringLiteral("Z"),
+    };
+    return letters[upper - u'A'];
+}
+
+} // namespace
+
 QString sectionSortLetter(const std::optional<QString>& name)
 {
     if (!name || name->isEmpty())
         return QStringLiteral("#");
+    const char16_t head = name->front().unicode();
+    if (head < 0x80) {
+        if (head >= u'a' && head <= u'z')
+            return asciiLetter(char16_t(head - u'a' + u'A'));
+        if (head >= u'A' && head <= u'Z')
+            return asciiLetter(head);
+        return QStringLiteral("#");
+    }
     const char32_t first = name->toUcs4().front();
     if (!QChar::isLetter(first))
         return QStringLiteral("#");
