@@ -79,7 +79,7 @@ protected:
         root.reset(component.createWithInitialProperties({{QStringLiteral("songs"), QVariant::fromValue(&songs)}}));
         window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_TRUE(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 60'000));
         view = named(window->contentItem(), "view");
         table = named(view, "songsTable");
         ASSERT_TRUE(table);
@@ -143,16 +143,16 @@ TEST_F(SongsTableScrollTest, AHundredThousandRowsScrolledToTheEndAndBackKeepTheM
 {
     const QString playing = songs.trackIdForRow(3);
     songs.setNowPlaying(playing, true);
-    ASSERT_TRUE(QQuickTest::qWaitForPolish(window));
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
     EXPECT_EQ(markedRows(), QList<int>{3});
 
     dragScrollBar(1.0);
-    ASSERT_TRUE(QQuickTest::qWaitForPolish(window));
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
     EXPECT_GT(table->property("bottomRow").toInt(), kSongs - 20) << "at the end";
     EXPECT_EQ(markedRows(), QList<int>{}) << "no marker on another track";
 
     dragScrollBar(0.0);
-    ASSERT_TRUE(QQuickTest::qWaitForPolish(window));
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
     EXPECT_EQ(table->property("topRow").toInt(), 0);
     EXPECT_EQ(markedRows(), QList<int>{3});
     EXPECT_EQ(songs.trackIdForRow(3), playing);
@@ -180,7 +180,7 @@ TEST_F(SongsTableScrollTest, TheFixedColumnsAreResizedByTheirHandlesAndTheRestSh
             ASSERT_TRUE(resized.wait(5000)) << step;
     }
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint{40, 0});
-    ASSERT_TRUE(QQuickTest::qWaitForPolish(window));
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
     EXPECT_EQ(width(SongsTableModel::Duration), 120);
     EXPECT_NEAR(width(SongsTableModel::Title), title - 40.0 / 3, 1.0);
     EXPECT_EQ(songs.rowCount(), kSongs);

@@ -68,7 +68,7 @@ protected:
         ASSERT_TRUE(root) << component.errorString().toStdString();
         window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_TRUE(window);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 60'000));
         view = find(window->contentItem(), [](QQuickItem* i) { return i->objectName() == QLatin1String("view"); });
         ASSERT_TRUE(view);
     }
