@@ -116,7 +116,13 @@ uint32_t Library::artistOfGeneratedAlbum(uint32_t index) const
 
 int64_t Library::dateOfGeneratedAlbum(uint32_t index) const
 {
-    return ticksOfDate(2021, 4, 1) + int64_t(index) * 97 * kMinute + fraction(hash({Kind::Album, index}) >> 3);
+    // 97 minutes apart, closer where that would date the last albums in the future (a very large
+    // library would otherwise be mostly "new" to every refresh).
+    const int64_t first = ticksOfDate(2021, 4, 1);
+    const int64_t span = ticksOfDate(2025, 12, 1) - first;
+    const int64_t albums = std::max<int64_t>(1, m_config.sizes.albums);
+    const int64_t step = std::min<int64_t>(97 * kMinute, span / albums);
+    return first + int64_t(index) * step + fraction(hash({Kind::Album, index}) >> 3);
 }
 
 AlbumRec Library::generatedAlbum(uint32_t index) const

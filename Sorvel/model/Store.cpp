@@ -9,6 +9,7 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -672,6 +673,15 @@ void Store::buildTrackIndexes()
         throw StoreError("the indexes of the tracks are made only outside a batch");
     resetStatements();
     try {
+        // Each index sorts every row: past the page cache, the sort goes to temporary files, not to
+        // memory that would grow with the library.
+        m_db->exec("PRAGMA temp_store = FILE");
+        const auto memory = qScopeGuard([this] {
+            try {
+                m_db->exec("PRAGMA temp_store = MEMORY");
+            } catch (...) {
+            }
+        });
         SQLite::Transaction transaction{*m_db, SQLite::TransactionBehavior::IMMEDIATE};
         for (const SecondaryIndex& index : trackLoadIndexes())
             m_db->exec(index.create);

@@ -502,7 +502,7 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
 void Store::checkTrackKeys()
 {
     // Bounded: a library of a million tracks holds more albums than a sync needs at hand.
-    constexpr qsizetype kMostKeys = 50000;
+    constexpr qsizetype kMostKeys = 20000;
     const qint64 version = m_db->execAndGet("PRAGMA data_version").getInt64();
     if (version != m_trackKeys.dataVersion || m_trackKeys.albums.size() > kMostKeys
         || m_trackKeys.artists.size() > kMostKeys) {

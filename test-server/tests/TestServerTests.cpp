@@ -296,6 +296,22 @@ TEST(TestServerItems, PagesCoverTheListWithATrueTotal)
     EXPECT_EQ(beyond.value("Items").toArray().size(), 0);
 }
 
+TEST(TestServerItems, ALargeLibraryIsDatedInThePast)
+{
+    // Otherwise most of it would be newer than any sync, and every refresh would fetch it again.
+    TestServerProcess server{{"--tracks", "200000", "--albums", "100000", "--artists", "1000"}};
+    ASSERT_TRUE(server.started());
+    Api api{server};
+    ASSERT_TRUE(api.signIn());
+    for (const char* kind : {"MusicAlbum", "Audio"}) {
+        const QJsonObject newest = api.json(api.items(std::string{"IncludeItemTypes="} + kind
+                                                      + "&Recursive=true&SortBy=DateCreated&SortOrder=Descending&Limit=1&Fields=DateCreated"));
+        const QString date = newest.value("Items").toArray().at(0).toObject().value("DateCreated").toString();
+        EXPECT_TRUE(date.startsWith(QStringLiteral("20"))) << kind << ": " << date.toStdString();
+        EXPECT_LT(date, QStringLiteral("2026-01-01")) << kind;
+    }
+}
+
 TEST(TestServerItems, FieldsKindsAndSorting)
 {
     TestServerProcess server;
