@@ -673,9 +673,11 @@ void Store::buildTrackIndexes()
         throw StoreError("the indexes of the tracks are made only outside a batch");
     resetStatements();
     try {
-        // Each index sorts every row: past the page cache, the sort goes to temporary files, not to
-        // memory that would grow with the library.
-        m_db->exec("PRAGMA temp_store = FILE");
+        // Each index sorts every row. For a very large library the sort goes to temporary files rather
+        // than to memory that would grow with it; a smaller one sorts faster in memory.
+        constexpr qint64 kSortInFilesFrom = 250000;
+        if (m_db->execAndGet("SELECT coalesce(max(pk), 0) FROM tracks").getInt64() >= kSortInFilesFrom)
+            m_db->exec("PRAGMA temp_store = FILE");
         const auto memory = qScopeGuard([this] {
             try {
                 m_db->exec("PRAGMA temp_store = MEMORY");
