@@ -140,11 +140,11 @@ int main(int argc, char** argv)
                                           checksum);
     const double rows = pagesPerSecond(
         [&] {
-            const auto page = Items<TrackItem>::decode(JsonReader::parse(inflateGzip(packed)));
+            auto page = Items<TrackItem>::decode(JsonReader::parse(inflateGzip(packed)));
             std::vector<sorvel::model::TrackUpsert> upserts;
             upserts.reserve(page.items.size());
-            for (const TrackItem& track : page.items)
-                upserts.push_back(sorvel::session::toUpsert(track));
+            for (TrackItem& track : page.items)
+                upserts.push_back(sorvel::session::toUpsert(std::move(track)));
             return upserts.size();
         },
         checksum);

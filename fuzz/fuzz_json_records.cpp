@@ -35,9 +35,13 @@ std::uint32_t walk(const json::Document& doc, std::uint32_t index, std::uint32_t
     if (node.next <= index || node.next > end)
         std::abort();
     switch (node.type) {
-    case json::Type::String:
-        (void)doc.string(index);
+    case json::Type::String: {
+        // A string shared from an earlier one of the same text is that text.
+        const QString text = doc.string(index);
+        if (const auto bytes = doc.plainBytes(index); bytes && text != QString::fromUtf8(*bytes))
+            std::abort();
         break;
+    }
     case json::Type::Number:
         (void)doc.wholeNumber(index);
         (void)doc.number(index);

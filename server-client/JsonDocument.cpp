@@ -3,6 +3,7 @@
 #include "server-client/DecodingError.h"
 
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
@@ -315,6 +316,9 @@ namespace {
 // The node array of the document parsed last on this thread, kept for the next one: a page's array is
 // about a megabyte, and allocating and freeing that for every page makes the allocator consolidate its
 // free lists each time.
+// Numbers the documents, so that a string kept from one is never taken for another's.
+std::atomic<std::uint64_t> g_documents{0};
+
 struct Spares {
     std::vector<Node> nodes;
     std::vector<KeyEntry> keys;
@@ -344,7 +348,10 @@ void keepSpare(std::vector<T>& spare, std::vector<T>& used, std::size_t limit)
 } // namespace
 
 Document::Document(QByteArray bytes)
-    : m_bytes{std::move(bytes)}, m_nodes{takeSpare(t_spares.nodes)}, m_keys{takeSpare(t_spares.keys)}
+    : m_bytes{std::move(bytes)}
+    , m_nodes{takeSpare(t_spares.nodes)}
+    , m_keys{takeSpare(t_spares.keys)}
+    , m_serial{++g_documents}
 {
     m_nodes.reserve(std::size_t(m_bytes.size() / 8 + 4));
     std::vector<KeyEntry> openKeys = takeSpare(t_spares.openKeys);
@@ -364,6 +371,27 @@ Document::~Document()
     keepSpare(t_spares.nodes, m_nodes, kSpareNodesLimit);
     keepSpare(t_spares.keys, m_keys, kSpareKeysLimit);
 }
+
+namespace {
+
+// Keys are short: comparing them here beats a call to memcmp.
+bool sameBytes(const char* a, const char* b, std::uint32_t length)
+{
+    for (; length >= 8; a += 8, b += 8, length -= 8) {
+        std::uint64_t x = 0;
+        std::uint64_t y = 0;
+        std::memcpy(&x, a, 8);
+        std::memcpy(&y, b, 8);
+        if (x != y)
+            return false;
+    }
+    for (; length > 0; ++a, ++b, --length)
+        if (*a != *b)
+            return false;
+    return true;
+}
+
+} // namespace
 
 std::optional<std::uint32_t> Document::member(std::uint32_t object, const char* key, MemberHint* hint) const
 {
@@ -385,7 +413,7 @@ std::optional<std::uint32_t> Document::member(std::uint32_t object, const char* 
         const Node& name = m_nodes[entry.node];
         const std::uint32_t value = entry.node + 1;
         if (!name.flag) {
-            if (name.length == keyLength && std::memcmp(m_bytes.constData() + name.start, key, keyLength) == 0) {
+            if (name.length == keyLength && sameBytes(m_bytes.constData() + name.start, key, keyLength)) {
                 if (hint)
                     *hint = MemberHint{entry.node, position + 1};
                 return value;
@@ -397,12 +425,52 @@ std::optional<std::uint32_t> Document::member(std::uint32_t object, const char* 
     return std::nullopt;
 }
 
+namespace {
+
+// Short texts repeat all through a page (codecs, containers, stream types, genres, artist and album names
+// and ids): the string last made of each is kept, per thread, and shared instead of made again.
+struct RecentString {
+    std::uint64_t document = 0;   // Document::m_serial of the text's document; 0: empty
+    std::uint32_t start = 0;
+    std::uint32_t length = 0;
+    QString text;
+};
+constexpr std::uint32_t kRecentLength = 48;
+constexpr std::size_t kRecentSlots = 1024;
+thread_local std::array<RecentString, kRecentSlots> t_recent;
+std::size_t recentSlot(const char* text, std::uint32_t length)
+{
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+    if (length >= 8) {
+        std::memcpy(&head, text, 8);
+        std::memcpy(&tail, text + length - 8, 8);
+    } else {
+        std::memcpy(&head, text, length);
+    }
+    const std::uint64_t hash = (head * 0x9E3779B97F4A7C15ULL) ^ (tail * 0xC2B2AE3D27D4EB4FULL) ^ length;
+    return std::size_t((hash ^ (hash >> 32)) % kRecentSlots);
+}
+
+} // namespace
+
 QString Document::string(std::uint32_t stringNode) const
 {
     const Node& node = m_nodes[stringNode];
     if (node.flag)
         return unescape(m_bytes.constData() + node.start, node.length);
-    return QString::fromUtf8(m_bytes.constData() + node.start, qsizetype(node.length));
+    const char* const text = m_bytes.constData() + node.start;
+    if (node.length == 0 || node.length > kRecentLength)
+        return QString::fromUtf8(text, qsizetype(node.length));
+    RecentString& recent = t_recent[recentSlot(text, node.length)];
+    if (recent.document == m_serial && recent.length == node.length
+        && std::memcmp(m_bytes.constData() + recent.start, text, node.length) == 0)
+        return recent.text;
+    recent.text = QString::fromUtf8(text, qsizetype(node.length));
+    recent.document = m_serial;
+    recent.start = node.start;
+    recent.length = node.length;
+    return recent.text;
 }
 
 std::optional<QByteArrayView> Document::plainBytes(std::uint32_t stringNode) const

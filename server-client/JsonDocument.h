@@ -84,6 +84,7 @@ private:
     QByteArray m_bytes;
     std::vector<Node> m_nodes;
     std::vector<KeyEntry> m_keys;
+    std::uint64_t m_serial = 0;   // unique to this document in the process
 };
 
 } // namespace sorvel::client::json

@@ -84,19 +84,24 @@ ItemQueryItems<T> libraryQuery(const QString& libraryId)
 }
 
 /// The rows of a page whose ids could be server ids; the others are logged and counted in `unsyncable`.
-template <class Item, class Row = decltype(toUpsert(std::declval<const Item&>()))>
-std::vector<Row> syncableRows(const std::vector<Item>& page, qint64& unsyncable, spdlog::logger& log, const char* what)
+/// A page passed as an rvalue gives its items' values to the rows.
+template <class Page, class Item = typename std::remove_cvref_t<Page>::value_type,
+          class Row = decltype(toUpsert(std::declval<const Item&>()))>
+std::vector<Row> syncableRows(Page&& page, qint64& unsyncable, spdlog::logger& log, const char* what)
 {
     std::vector<Row> rows;
     rows.reserve(page.size());
-    for (const Item& item : page) {
+    for (auto& item : page) {
         if (!isSyncableId(item.id)) {
             ++unsyncable;
             SLOG(&log, warn, std::string{"skipping "} + what + " with an id that is no server id",
                  {{"id", str(item.id.left(64))}});
             continue;
         }
-        rows.push_back(toUpsert(item));
+        if constexpr (std::is_rvalue_reference_v<Page&&>)
+            rows.push_back(toUpsert(std::move(item)));
+        else
+            rows.push_back(toUpsert(item));
     }
     return rows;
 }
@@ -459,7 +464,7 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
         std::vector<model::TrackUpsert> rows;
         try {
             throwIfCancelled();
-            rows = syncableRows(*page, unsyncable, *m_log, "track");
+            rows = syncableRows(std::move(*page), unsyncable, *m_log, "track");
         } catch (...) {
             failure = std::current_exception();
         }

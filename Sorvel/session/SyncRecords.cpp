@@ -79,35 +79,46 @@ model::AlbumUpsert toUpsert(const client::AlbumItem& album)
     return row;
 }
 
-model::TrackUpsert toUpsert(const client::TrackItem& track)
+namespace {
+
+// The row of a track; from a record passed as an rvalue, its values are moved, not copied. Each member
+// is forwarded once.
+template <class Track>
+model::TrackUpsert trackRow(Track&& track)
 {
     model::TrackUpsert row;
-    row.id = track.id;
-    row.name = track.name;
-    row.sortName = track.sortName;
     row.sectionSortLetter = sectionSortLetter(track.name);
-    row.indexNumber = track.track.value_or(0);
-    row.discNumber = track.discNumber;
-    row.durationInSeconds = track.durationInSeconds();
-    row.albumId = track.albumId;
-    row.isFavorite = track.userData.isFavorite;
-    row.dateAdded = track.dateAdded;
-    row.tags = track.tags;
-    row.artistNames = track.artists;
-    row.trackArtist = track.displayArtists;
-    row.playCount = track.userData.playCount;
-    row.normalizationGain = track.normalizationGain;
     row.primaryImageBlurhash = track.primaryBlurhash();
     row.primaryImageTag = track.primaryImageTag();
     row.bitrate = track.bitrate().value_or(0);
-    row.genres = track.genres;
     // Without a media source the server says nothing about the file: keep what is stored.
     row.writeContainer = !track.mediaSources.empty();
     row.container = track.container();
     row.writeCodec = !track.mediaSources.empty() && !track.mediaSources.front().mediaStreams.empty();
     row.codec = track.codec();
+    row.indexNumber = track.track.value_or(0);
+    row.discNumber = track.discNumber;
+    row.durationInSeconds = track.durationInSeconds();
+    row.isFavorite = track.userData.isFavorite;
+    row.playCount = track.userData.playCount;
+    row.normalizationGain = track.normalizationGain;
+    row.id = std::forward<Track>(track).id;
+    row.name = std::forward<Track>(track).name;
+    row.sortName = std::forward<Track>(track).sortName;
+    row.albumId = std::forward<Track>(track).albumId;
+    row.dateAdded = std::forward<Track>(track).dateAdded;
+    row.tags = std::forward<Track>(track).tags;
+    row.artistNames = std::forward<Track>(track).artists;
+    row.trackArtist = std::forward<Track>(track).displayArtists;
+    row.genres = std::forward<Track>(track).genres;
     return row;
 }
+
+} // namespace
+
+model::TrackUpsert toUpsert(const client::TrackItem& track) { return trackRow(track); }
+
+model::TrackUpsert toUpsert(client::TrackItem&& track) { return trackRow(std::move(track)); }
 
 model::PlaylistUpsert toUpsert(const client::Playlist& playlist)
 {

@@ -24,6 +24,8 @@ model::LibraryUpsert toUpsert(const client::CollectionFolder& view);
 model::ArtistUpsert toUpsert(const client::ArtistItem& artist);
 model::AlbumUpsert toUpsert(const client::AlbumItem& album);
 model::TrackUpsert toUpsert(const client::TrackItem& track);
+/// The same, taking the track's values instead of copying them (its record is left moved from).
+model::TrackUpsert toUpsert(client::TrackItem&& track);
 model::PlaylistUpsert toUpsert(const client::Playlist& playlist);
 /// A collection without a sort name sorts by its name lower-cased.
 model::CollectionUpsert toUpsert(const client::BoxsetItem& collection);

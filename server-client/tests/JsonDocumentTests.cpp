@@ -97,3 +97,16 @@ TEST(JsonDocument, LookupsFindEveryKeyInAnyOrder)
     EXPECT_EQ(empty.string(""), "empty");
     EXPECT_FALSE(JsonReader::parse(R"({"x":"1"})").has(""));
 }
+
+TEST(JsonDocument, RepeatedTextsReadBackFromTheirOwnDocument)
+{
+    // Short texts are shared between the strings of a document; one document's never stand in for
+    // another's, also where the other holds a different text at the same place.
+    for (const char* text : {"flac", "mp3", "flac"}) {
+        SCOPED_TRACE(text);
+        const QByteArray body = QByteArray(R"({"a":")") + text + R"(","b":[")" + text + R"(","x"]})";
+        const JsonReader reader = JsonReader::parse(body);
+        EXPECT_EQ(reader.string("a"), QLatin1String(text));
+        EXPECT_EQ(reader.stringArray("b"), QStringList({QLatin1String(text), QStringLiteral("x")}));
+    }
+}
