@@ -1,6 +1,11 @@
 // Desktop integration benchmark over a library of 100,000 tracks, 10,000 albums, 3,000 artists and 200
 // playlists synced from the test server into a private home:
-//   reindex_100k_s     one rebuild of the search index (median of three), on a connection of its own
+//   reindex_100k_s     one rebuild of the search index into an empty index (median of three), on a
+//                      connection of its own
+//   search_index_rebuild_s  one rebuild after every track was renamed: each item replaced in place
+//   search_index_longest_write_ms  the longest write transaction of those rebuilds: how long the
+//                      store's other writers may have to wait (from one commit's end to the next's,
+//                      less the log checkpoint, which runs after the lock is let go)
 //   provider_query_ms  median over 20 terms of GetInitialResultSet and GetResultMetas of its results,
 //                      asked of sorvel-search-provider over the session bus
 //   verb_roundtrip_ms  median of 20 runs of `sorvel current-track` against a running instance, from the
@@ -20,6 +25,7 @@
 #include "server-client/CredentialStore.h"
 
 #include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -32,6 +38,8 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <optional>
 #include <cstdio>
 #include <vector>
 
@@ -59,21 +67,85 @@ bool waitForName(const QString& name, int boundMs = 60000)
     return bus.interface()->isServiceRegistered(name);
 }
 
-double reindexSeconds()
+struct Reindex {
+    double emptySeconds = 0;
+    double replacedSeconds = 0;
+    double longestWriteMs = 0;
+};
+
+/// How long each transaction of a rebuild held the write lock: from the end of the one before (or of
+/// the first, whose start also reads the fingerprint) to its commit, less the log checkpoint that
+/// commit may have run (it runs after the lock is let go). Stands in for SQLite's own checkpointing
+/// hook on the connection while it is installed, doing what that does.
+class WriteTimes {
+public:
+    explicit WriteTimes(SQLite::Database& db)
+        : m_db{db.getHandle()}, m_pages{db.execAndGet("PRAGMA wal_autocheckpoint").getInt()}
+    {
+        sqlite3_wal_hook(m_db, &WriteTimes::committed, this);
+    }
+    ~WriteTimes() { sqlite3_wal_autocheckpoint(m_db, m_pages); }
+
+    /// A transaction committed (and the next has not begun).
+    void between()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (m_last)
+            m_longestMs = std::max(m_longestMs, std::chrono::duration<double, std::milli>(now - *m_last).count() - m_checkpointMs);
+        m_last = now;
+        m_checkpointMs = 0;
+    }
+    double longestMs() const { return m_longestMs; }
+
+private:
+    static int committed(void* self, sqlite3* db, const char* name, int pages)
+    {
+        auto* times = static_cast<WriteTimes*>(self);
+        const auto began = std::chrono::steady_clock::now();
+        if (times->m_pages > 0 && pages >= times->m_pages)
+            sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        times->m_checkpointMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+        return SQLITE_OK;
+    }
+
+    sqlite3* m_db;
+    int m_pages;
+    std::optional<std::chrono::steady_clock::time_point> m_last;
+    double m_checkpointMs = 0;
+    double m_longestMs = 0;
+};
+
+Reindex reindex()
 {
     model::PersistenceManager persistence{model::PersistenceManager::defaultPath()};
     const QStringList libraries = model::SorvelQuery{persistence.store()}.libraryIds();
-    std::vector<double> runs;
-    qint64 items = 0;
-    for (int i = 0; i < 3; ++i) {
-        auto connection = persistence.openConnection();
+    Reindex figures;
+    const auto timed = [&](SQLite::Database& db) {
+        WriteTimes writes{db};
+        model::search_index::RebuildOptions options;
+        options.betweenTransactions = [&] { writes.between(); };
         QElapsedTimer clock;
         clock.start();
-        items = model::search_index::rebuild(connection->database(), libraries).items;
-        runs.push_back(double(clock.nsecsElapsed()) / 1e9);
+        const auto result = model::search_index::rebuild(db, libraries, options);
+        const double seconds = double(clock.nsecsElapsed()) / 1e9;
+        writes.between();   // the last one
+        figures.longestWriteMs = std::max(figures.longestWriteMs, writes.longestMs());
+        std::fprintf(stderr, "items indexed: %lld, written: %lld, in %d transactions\n", static_cast<long long>(result.items),
+                     static_cast<long long>(result.written), result.transactions);
+        return seconds;
+    };
+    std::vector<double> runs;
+    for (int i = 0; i < 3; ++i) {
+        auto connection = persistence.openConnection();
+        connection->database().exec("DELETE FROM search_items; DELETE FROM search_index_state; "
+                                    "INSERT INTO search_index (search_index) VALUES ('delete-all');");
+        runs.push_back(timed(connection->database()));
     }
-    std::fprintf(stderr, "items indexed: %lld\n", static_cast<long long>(items));
-    return median(runs);
+    figures.emptySeconds = median(runs);
+    auto connection = persistence.openConnection();
+    connection->database().exec("UPDATE tracks SET name = name || ' again'");
+    figures.replacedSeconds = timed(connection->database());
+    return figures;
 }
 
 double providerQueryMs()
@@ -175,7 +247,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the library could not be synced\n");
         return 1;
     }
-    std::printf("reindex_100k_s %.3f s\n", reindexSeconds());
+    const Reindex figures = reindex();
+    std::printf("reindex_100k_s %.3f s\n", figures.emptySeconds);
+    std::printf("search_index_rebuild_s %.3f s\n", figures.replacedSeconds);
+    std::printf("search_index_longest_write_ms %.1f ms\n", figures.longestWriteMs);
     std::fflush(stdout);
     std::printf("provider_query_ms %.2f ms\n", providerQueryMs());
     std::fflush(stdout);

@@ -97,6 +97,8 @@ void SearchIndexer::start()
                 indexLog()->warn("{} more such ids were left out", result.skippedIds.size() - 10);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
             indexLog()->info("indexed {} items in {:.3f} seconds", result.items, seconds);
+            indexLog()->debug("{} items new or changed, {} removed, in {} transactions", result.written, result.removed,
+                              result.transactions);
             return result.items;
         } catch (const std::exception& e) {
             indexLog()->error("failed to index into spotlight, {}", e.what());

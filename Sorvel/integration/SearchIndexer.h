@@ -1,9 +1,10 @@
 #pragma once
 // Keeps the desktop search index of the store current. Requests from the sync's index step, from a change
 // of the enabled libraries and from anywhere else come together: a short quiet time after the last
-// request one rebuild runs on a worker thread over its own store connection, in one transaction; a
-// request during a run gives one more run after it. Sign-out drops what is pending (the store's wipe
-// empties the index itself). Main thread, except reindex(), which any thread may call.
+// request one rebuild runs on a worker thread over its own store connection, in short transactions
+// (the store's other writers go on meanwhile); a request during a run gives one more run after it.
+// Sign-out drops what is pending (the store's wipe empties the index itself). Main thread, except
+// reindex(), which any thread may call.
 
 #include "Sorvel/shell/ShellContext.h"
 

@@ -333,8 +333,8 @@ CREATE INDEX artists_sort_name ON artists(sort_name);
 )sql";
 
 // The desktop search index: one row per album, artist, track and playlist with what the search shows,
-// and a full-text index over its texts (letter case and accents ignored). Rebuilt as a whole, in one
-// transaction; it holds no server address.
+// and a full-text index over its texts (letter case and accents ignored). Rebuilt from the store's
+// rows in short transactions, each item in place; it holds no server address.
 constexpr const char* kVersion5 = R"sql(
 CREATE TABLE search_items (
     pk INTEGER PRIMARY KEY,

@@ -1,12 +1,15 @@
 #pragma once
 // The desktop search index in the store: every album and artist (with a name), track of the enabled
-// libraries and every playlist, with the texts the desktop search matches and shows. rebuild() replaces
-// the whole index in one transaction, so readers see the old index or the new one, never an empty one
-// in between. The search helper reads it over a read-only connection; nothing here writes elsewhere.
+// libraries and every playlist, with the texts the desktop search matches and shows. rebuild() brings
+// the index to the store's content in short transactions, so the store's other writers wait for one
+// of them at most, never for the whole rebuild: each item is replaced in place, so a reader finds every
+// item once, with its old texts or its new ones, and never an empty index. The search helper reads it
+// over a read-only connection; nothing here writes elsewhere.
 
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -32,24 +35,46 @@ struct Item {
     std::optional<QString> imageItemId;   // the item whose primary image shows it, with its tag
     std::optional<QString> imageTag;
     QStringList keywords;
+
+    bool operator==(const Item&) const = default;
 };
 
 /// What a rebuild did.
 struct RebuildResult {
-    qint64 items = 0;
+    qint64 items = 0;         // what the index holds now
+    qint64 written = 0;       // of those, new or changed ones
+    qint64 removed = 0;       // items no longer in the store, taken out
+    int transactions = 0;
     QStringList skippedIds;   // ids with ":" or not shaped like server ids
+};
+
+/// Source rows read and written by one transaction of a rebuild: a few milliseconds of writing.
+inline constexpr int kRowsPerTransaction = 1000;
+
+struct RebuildOptions {
+    int rowsPerTransaction = kRowsPerTransaction;
+    /// Called on the rebuilding thread after each transaction but the last commits, when the rebuild
+    /// holds nothing open. What it throws stops the rebuild, as a failing store would.
+    std::function<void()> betweenTransactions;
 };
 
 /// Whether `id` can stand in an identifier: 1 to 64 letters, digits and "-" (as server ids are).
 bool isIndexableId(const QString& id);
 
-/// Replaces the index by the store's current content: albums, artists with albums and tracks of the
-/// libraries `enabledLibraryIds`, and every playlist. One transaction on `db` (a worker's own
-/// connection); throws SQLite::Exception when the store fails, leaving the old index.
-RebuildResult rebuild(SQLite::Database& db, const QStringList& enabledLibraryIds);
+/// Brings the index to the store's current content: albums, artists with albums and tracks of the
+/// libraries `enabledLibraryIds`, and every playlist, on `db` (a worker's own connection). Items are
+/// added and replaced as the store's rows are read, those no longer there taken out at the end; the
+/// fingerprint of what the index was built from is written last, with the last transaction. Throws
+/// SQLite::Exception when the store fails (std::runtime_error when the index was emptied or another
+/// rebuild began meanwhile): the index stays consistent, part old and part new, without a fingerprint,
+/// so the next rebuildIfChanged() builds it again.
+RebuildResult rebuild(SQLite::Database& db, const QStringList& enabledLibraryIds, const RebuildOptions& options = {});
 /// The same, unless the indexed rows and the enabled libraries are what the index was last built from
-/// (then none, and nothing is written). What a local favourite or play changes counts too.
-std::optional<RebuildResult> rebuildIfChanged(SQLite::Database& db, const QStringList& enabledLibraryIds);
+/// (then none, and nothing is written). What a local favourite or play changes counts too. The
+/// fingerprint is taken before the rebuild reads anything: a store changed meanwhile is built again
+/// by the next call.
+std::optional<RebuildResult> rebuildIfChanged(SQLite::Database& db, const QStringList& enabledLibraryIds,
+                                              const RebuildOptions& options = {});
 
 /// Text at most this long is searched; longer text finds nothing.
 inline constexpr int kMaxQueryLength = 200;

@@ -105,6 +105,58 @@ protected:
             uids << QString::fromUtf8(s.getColumn(0).getText());
         return uids;
     }
+    /// Every item the index holds, as text, by uid.
+    QStringList describedItems()
+    {
+        QStringList uids = allUids();
+        uids.sort();
+        QStringList described;
+        for (const search::Item& i : search::items(db(), uids)) {
+            const auto t = [](const std::optional<QString>& v) { return v.value_or(QStringLiteral("-")); };
+            const auto n = [](const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("-"); };
+            described << QStringList{i.uid, i.kind, i.itemId, i.title, t(i.description), t(i.artist), t(i.album),
+                                     n(i.rankingHint), n(i.duration), n(i.playCount), n(i.trackNumber), n(i.addedDate),
+                                     t(i.relatedUid), t(i.imageItemId), t(i.imageTag), i.keywords.join(QLatin1Char(','))}
+                             .join(QLatin1Char('|'));
+        }
+        return described;
+    }
+    qint64 number(const char* sql) { return db().execAndGet(sql).getInt64(); }
+
+    /// One row per uid, and a full-text index that is exactly the one made afresh from the rows would be:
+    /// the same terms at the same places, the same sizes and totals (an entry taken out with other texts
+    /// than it was made from, or never taken out, shows here; the index's own check does not compare
+    /// it with its content).
+    void expectConsistent()
+    {
+        EXPECT_EQ(number("SELECT count(*) - count(DISTINCT uid) FROM search_items"), 0);
+        EXPECT_NO_THROW(db().exec("INSERT INTO search_index (search_index) VALUES ('integrity-check')"));
+        db().exec("CREATE VIRTUAL TABLE temp.fresh USING fts5(title, artist, album, keywords, "
+                  "tokenize = 'unicode61 remove_diacritics 2');"
+                  "INSERT INTO temp.fresh (rowid, title, artist, album, keywords) "
+                  "SELECT pk, title, artist, album, keywords FROM search_items;"
+                  "CREATE VIRTUAL TABLE temp.held_terms USING fts5vocab(main, search_index, 'instance');"
+                  "CREATE VIRTUAL TABLE temp.fresh_terms USING fts5vocab(temp, fresh, 'instance');");
+        EXPECT_EQ(number("SELECT count(*) FROM (SELECT * FROM temp.held_terms EXCEPT SELECT * FROM temp.fresh_terms)"), 0);
+        EXPECT_EQ(number("SELECT count(*) FROM (SELECT * FROM temp.fresh_terms EXCEPT SELECT * FROM temp.held_terms)"), 0);
+        EXPECT_EQ(number("SELECT count(*) FROM (SELECT id, sz FROM main.search_index_docsize "
+                         "EXCEPT SELECT id, sz FROM temp.fresh_docsize)"), 0);
+        EXPECT_EQ(number("SELECT count(*) FROM search_index_docsize"), number("SELECT count(*) FROM search_items"));
+        EXPECT_EQ(number("SELECT (SELECT block FROM main.search_index_data WHERE id = 1) "
+                         "IS (SELECT block FROM temp.fresh_data WHERE id = 1)"), 1);   // row and term totals
+        db().exec("DROP TABLE temp.held_terms; DROP TABLE temp.fresh_terms; DROP TABLE temp.fresh;");
+    }
+
+    /// What the index holds is what a rebuild into an empty index makes of the store.
+    void expectAsBuiltAfresh(const QStringList& libraries = {QStringLiteral("L1")})
+    {
+        expectConsistent();
+        const QStringList held = describedItems();
+        db().exec("DELETE FROM search_items; INSERT INTO search_index (search_index) VALUES ('delete-all');");
+        rebuild(libraries);
+        EXPECT_EQ(held, describedItems());
+    }
+
     search::Item item(const QString& uid)
     {
         const auto found = search::items(db(), {uid});
@@ -267,6 +319,160 @@ TEST_F(SearchIndexTest, TermsArePrefixesAllRequiredFavouritesFirst)
     store().upsertAlbums(QStringLiteral("L1"), many, QDateTime::currentDateTimeUtc());
     rebuild();
     EXPECT_EQ(search::query(db(), {QStringLiteral("mix")}).size(), search::kMaxResults);
+}
+
+TEST_F(SearchIndexTest, OtherWritersGoOnBetweenTheTransactionsOfARebuildAndFindTheIndexWhole)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::vector<model::TrackUpsert> more;
+    for (int i = 0; i < 60; ++i)
+        more.push_back(track(QStringLiteral("X%1").arg(i), QStringLiteral("Extra %1").arg(i), QStringLiteral("A1")));
+    store().upsertTracks(QStringLiteral("L1"), more, now);
+    const QStringList l1{QStringLiteral("L1")};
+    ASSERT_TRUE(search::rebuildIfChanged(db(), l1));
+    // Texts change (a renamed album, on its tracks too) and values only (a favourite).
+    store().upsertAlbums(QStringLiteral("L1"), {album(QStringLiteral("A1"), QStringLiteral("Blue Train"), QStringLiteral("Miles Ahead"))}, now);
+    store().setFavorite(model::Entity::Track, QStringLiteral("X5"), true, now);
+
+    // The window's favourite toggle and a play being recorded, on a connection that does not wait.
+    auto window = persistence->openConnection();
+    window->database().setBusyTimeout(0);
+    auto worker = persistence->openConnection();
+    int commits = 0;
+    search::RebuildOptions options;
+    options.rowsPerTransaction = 10;
+    options.betweenTransactions = [&] {
+        SCOPED_TRACE(commits);
+        ++commits;
+        EXPECT_NO_THROW(window->setFavorite(model::Entity::Track, QStringLiteral("T9"), commits % 2 == 1, now));
+        EXPECT_NO_THROW(EXPECT_TRUE(window->recordPlay(QStringLiteral("T2"), model::PlaybackHistory::Kind::None, {}, now)));
+        expectConsistent();
+        // Each item is found once, with its old texts or its new ones.
+        EXPECT_EQ(search::query(db(), {QStringLiteral("so"), QStringLiteral("what")}), QStringList{QStringLiteral("track:T2:A1")});
+        EXPECT_TRUE(search::query(db(), {QStringLiteral("blue")}).contains(QStringLiteral("album:A1")));
+        EXPECT_EQ(number("SELECT count(*) FROM search_items"), 68);
+    };
+    const auto rebuilt = search::rebuildIfChanged(worker->database(), l1, options);
+    ASSERT_TRUE(rebuilt);
+    EXPECT_GE(commits, 8);
+    EXPECT_EQ(rebuilt->transactions, commits + 1);
+    EXPECT_EQ(rebuilt->items, 68);
+    EXPECT_EQ(rebuilt->written, 62);   // the album, its 61 tracks (one a favourite now); the rest as they were
+    EXPECT_EQ(rebuilt->removed, 0);
+    EXPECT_EQ(item(QStringLiteral("track:X7:A1")).album, QStringLiteral("Blue Train"));
+    EXPECT_EQ(search::query(db(), {QStringLiteral("extra"), QStringLiteral("train")}).size(), search::kMaxResults);
+
+    // The writes made meanwhile are indexed by the next run, which then is the last.
+    const auto again = search::rebuildIfChanged(worker->database(), l1);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(item(QStringLiteral("track:T2:A1")).playCount, 7 + commits);
+    EXPECT_FALSE(search::rebuildIfChanged(worker->database(), l1));
+    worker.reset();
+    window.reset();
+    expectAsBuiltAfresh();
+}
+
+TEST_F(SearchIndexTest, ARebuildStoppedAfterAnyTransactionIsCompletedByTheNext)
+{
+    const QStringList l1{QStringLiteral("L1")};
+    ASSERT_TRUE(search::rebuildIfChanged(db(), l1));
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    // Each round changes the store, stops the rebuild after one more transaction than the round before,
+    // until a rebuild is through before its stop.
+    bool through = false;
+    for (int stop = 1; !through && stop < 40; ++stop) {
+        SCOPED_TRACE(stop);
+        store().upsertAlbums(QStringLiteral("L1"), {album(QStringLiteral("A1"), QStringLiteral("Blue %1").arg(stop), QStringLiteral("Miles Ahead")),
+                                                    album(QStringLiteral("N%1").arg(stop), QStringLiteral("New %1").arg(stop), std::nullopt)},
+                             now);
+        db().exec("DELETE FROM albums WHERE id = 'N" + std::to_string(stop - 1) + "'");
+        int commits = 0;
+        search::RebuildOptions options;
+        options.rowsPerTransaction = 2;
+        options.betweenTransactions = [&] {
+            if (++commits == stop)
+                throw std::runtime_error("quit");
+        };
+        try {
+            search::rebuildIfChanged(db(), l1, options);
+            through = true;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "quit");
+        }
+        expectConsistent();
+        // Items the rebuild did not come to yet are found as they were.
+        EXPECT_EQ(search::query(db(), {QStringLiteral("loose")}), QStringList{QStringLiteral("track:T1:")});
+        if (through)
+            break;
+        // Stopped: no fingerprint, so the next run builds again, and completes it.
+        const auto completed = search::rebuildIfChanged(db(), l1);
+        ASSERT_TRUE(completed);
+        EXPECT_FALSE(search::rebuildIfChanged(db(), l1));
+        EXPECT_EQ(item(QStringLiteral("album:A1")).title, QStringLiteral("Blue %1").arg(stop));
+        EXPECT_EQ(search::query(db(), {QStringLiteral("new")}), QStringList{QStringLiteral("album:N%1").arg(stop)});
+        expectAsBuiltAfresh();
+    }
+    EXPECT_TRUE(through);
+    EXPECT_EQ(search::query(db(), {QStringLiteral("new")}).size(), 1);
+}
+
+TEST_F(SearchIndexTest, ItemsNoLongerInTheStoreAreTakenOut)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QStringList l1{QStringLiteral("L1")};
+    const struct {
+        const char* what;
+        std::function<void()> change;
+        QStringList libraries;
+        QStringList gone;
+        QString term;   // found nothing afterwards
+    } cases[] = {
+        {"a deleted playlist", [&] { db().exec("DELETE FROM playlists WHERE id = 'P2'"); }, l1,
+         {QStringLiteral("playlist:P2")}, QStringLiteral("trip")},
+        {"an album that lost its name", [&] { store().upsertAlbums(QStringLiteral("L1"), {album(QStringLiteral("A3"), std::nullopt, std::nullopt)}, now); },
+         l1, {QStringLiteral("album:A3")}, QStringLiteral("green")},
+        {"a deleted track", [&] { db().exec("DELETE FROM tracks WHERE id = 'T1'"); }, l1, {QStringLiteral("track:T1:")},
+         QStringLiteral("loose")},
+        {"its library turned off", [] {}, {}, {QStringLiteral("album:A1"), QStringLiteral("artist:R1"), QStringLiteral("track:T2:A1"),
+          QStringLiteral("track:T3:A3")},
+         QStringLiteral("miles")},
+    };
+    ASSERT_TRUE(search::rebuildIfChanged(db(), l1));
+    qint64 held = allUids().size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        search::RebuildOptions options;
+        options.rowsPerTransaction = 3;   // the pass over the index takes several transactions
+        const auto rebuilt = search::rebuildIfChanged(db(), c.libraries, options);
+        ASSERT_TRUE(rebuilt);
+        for (const QString& uid : c.gone)
+            EXPECT_FALSE(allUids().contains(uid)) << uid.toStdString();
+        EXPECT_EQ(rebuilt->removed, c.gone.size());
+        EXPECT_EQ(rebuilt->items, held - c.gone.size());
+        held = rebuilt->items;
+        EXPECT_EQ(allUids().size(), held);
+        EXPECT_TRUE(search::query(db(), {c.term}).isEmpty());
+        expectAsBuiltAfresh(c.libraries);
+    }
+    EXPECT_EQ(allUids(), QStringList{QStringLiteral("playlist:P1")});
+}
+
+TEST_F(SearchIndexTest, ARebuildWhoseIndexWasEmptiedMeanwhileStopsWithoutAFingerprint)
+{
+    const QStringList l1{QStringLiteral("L1")};
+    auto worker = persistence->openConnection();
+    bool signedOut = false;
+    search::RebuildOptions options;
+    options.rowsPerTransaction = 2;
+    options.betweenTransactions = [&] {
+        if (!std::exchange(signedOut, true))
+            persistence->deleteAll();
+    };
+    EXPECT_THROW(search::rebuildIfChanged(worker->database(), l1, options), std::runtime_error);
+    EXPECT_TRUE(allUids().isEmpty());
+    EXPECT_EQ(number("SELECT count(*) FROM search_index_state"), 0);
+    expectConsistent();
 }
 
 TEST_F(SearchIndexTest, RequestsComeTogetherIntoOneRebuild)
