@@ -398,11 +398,21 @@ QCoro::Task<> SyncEngine::writePages(typename client::Paginator<T>::AsyncIterato
     qint64 pageNumber = 0;
     PageBatch batch{m_store};
     std::exception_ptr failure;
-    try {
-        for (;;) {
-            auto page = co_await pages.next();
-            if (!page)
-                break;
+    // The next page is under way while this one is written.
+    std::optional<QCoro::Task<std::optional<std::vector<T>>>> pending{pages.next()};
+    while (pending) {
+        std::optional<std::vector<T>> page;
+        try {
+            page = co_await std::move(*pending);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        pending.reset();
+        if (failure || !page)
+            break;
+        if (!pages.isDone())
+            pending.emplace(pages.next());
+        try {
             throwIfCancelled();
             if constexpr (artists)
                 m_store.upsertArtists(libraryId, syncableRows(*page, unsyncable, *m_log, "artist"), now());
@@ -412,9 +422,18 @@ QCoro::Task<> SyncEngine::writePages(typename client::Paginator<T>::AsyncIterato
             written += qint64(page->size());
             if (++pageNumber % 5 == 0)
                 publishProgress(kind, written);
+        } catch (...) {
+            failure = std::current_exception();
         }
-    } catch (...) {
-        failure = std::current_exception();
+        if (failure)
+            break;
+    }
+    // The request in flight refers to this frame's iterator: let it end before leaving.
+    if (pending) {
+        try {
+            co_await std::move(*pending);
+        } catch (...) {
+        }
     }
     // The pages written before a failure stay, as each page does on its own.
     batch.commit();
