@@ -605,6 +605,10 @@ void SorvelAudioPlayer::onReadError(uint64_t readerId, std::exception_ptr error)
     if (!m_reader || m_reader->id != readerId || m_shutDown)
         return;
     const SorvelPlayerItem item = m_reader->item;
+    // An item that failed before any of it was scheduled was handed over while the item before it was
+    // still being heard: what the output holds is that item's end, which plays out before the stop.
+    if (!itemDeliveredAny() && m_engine->node().isPlaying())
+        m_playedToTheEnd = true;
     pause();
     SLOG(m_log, error, "startPlaybackTaskGroup error=" + describeError(error).toStdString(), {});
     yield({AudioPlayerEvent::Kind::DidError, item, 0.0, {}, error});

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <QFile>
@@ -83,6 +84,44 @@ TEST(HeardAudio, PausesAndTheEndOfTheQueueLoseNothing)
         EXPECT_FALSE(difference) << "heard " << samples.size() / 2 << " frames of " << file.frames()
                                  << ", the first difference at frame " << difference.value_or(0);
     }
+}
+
+TEST(HeardAudio, AnItemThatCannotPlayAfterAPlayedOneLeavesItsEndHeard)
+{
+    // The failing item is handed over while the end of the one before is still in the output: that end
+    // is heard before the player stops.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("sweep.flac");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                            "aevalsrc=exprs=0.5*sin(2*PI*(200*t+225*t*t))|0.4*sin(2*PI*(300*t+150*t*t)):s=44100:d=1",
+                            "-c:a", "flac", path});
+    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    const WavData file = decodeWithFfmpeg(path);
+    const QString broken = dir.filePath("broken.mp3");
+    {
+        QFile f{broken};
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(40000, '\x5a'));
+    }
+    auto heard = std::make_shared<CapturedAudio>();
+    RecordingDelegate delegate;
+    delegate.files["sweep"] = {QUrl::fromLocalFile(path), Format::Flac};
+    delegate.files["broken"] = {QUrl::fromLocalFile(broken), Format::Mp3};
+    SorvelPlayer::Options options;
+    options.sink = [heard] { return makeCapturingSink(heard); };
+    Equalizer equalizer = makeEqualizer();
+    equalizer.setBypass(true);
+    SorvelPlayer player{delegate, std::nullopt, equalizer, false, options};
+    player.play({item("sweep"), item("broken")}, 0);
+    ASSERT_TRUE(delegate.waitFor("status paused"));
+    player.waitForPendingCommands();
+    const auto events = delegate.events();
+    EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const QString& e) { return e.startsWith(QStringLiteral("error ")); }));
+    const auto samples = heard->samples();
+    const auto difference = firstDifference(samples, file);
+    EXPECT_FALSE(difference) << "heard " << samples.size() / 2 << " frames of " << file.frames()
+                             << ", the first difference at frame " << difference.value_or(0);
 }
 
 namespace {
