@@ -21,6 +21,19 @@ using namespace sorvel::player::testing;
 
 namespace {
 
+// A two-channel sweep of `seconds` as FLAC in `dir` (lossless: what is heard compares sample for
+// sample); empty when ffmpeg failed.
+QString sweep(const QTemporaryDir& dir, const char* seconds)
+{
+    const QString path = dir.filePath("sweep.flac");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                            QStringLiteral("aevalsrc=exprs=0.5*sin(2*PI*(200*t+225*t*t))|0.4*sin(2*PI*(300*t+150*t*t)):s=44100:d=")
+                                + QLatin1String(seconds),
+                            "-c:a", "flac", path});
+    return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0 ? path : QString{};
+}
+
 // The first frame where the two differ, or none; both interleaved stereo.
 std::optional<std::size_t> firstDifference(const std::vector<float>& heard, const WavData& file)
 {
@@ -38,12 +51,8 @@ std::optional<std::size_t> firstDifference(const std::vector<float>& heard, cons
 TEST(HeardAudio, PausesAndTheEndOfTheQueueLoseNothing)
 {
     QTemporaryDir dir;
-    const QString path = dir.filePath("sweep.flac");
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                            "aevalsrc=exprs=0.5*sin(2*PI*(200*t+225*t*t))|0.4*sin(2*PI*(300*t+150*t*t)):s=44100:d=3",
-                            "-c:a", "flac", path});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    const QString path = sweep(dir, "3");
+    ASSERT_FALSE(path.isEmpty());
     const WavData file = decodeWithFfmpeg(path);
     ASSERT_EQ(file.frames(), 3u * 44100);
 
@@ -91,12 +100,8 @@ TEST(HeardAudio, AnItemThatCannotPlayAfterAPlayedOneLeavesItsEndHeard)
     // The failing item is handed over while the end of the one before is still in the output: that end
     // is heard before the player stops.
     QTemporaryDir dir;
-    const QString path = dir.filePath("sweep.flac");
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                            "aevalsrc=exprs=0.5*sin(2*PI*(200*t+225*t*t))|0.4*sin(2*PI*(300*t+150*t*t)):s=44100:d=1",
-                            "-c:a", "flac", path});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    const QString path = sweep(dir, "1");
+    ASSERT_FALSE(path.isEmpty());
     const WavData file = decodeWithFfmpeg(path);
     const QString broken = dir.filePath("broken.mp3");
     {
@@ -263,12 +268,8 @@ TEST(HeardAudio, ThroughTheSoundServerPausesAndTheEndLoseNothing)
     if (qEnvironmentVariableIsEmpty("PULSE_SERVER") && !QFile::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/native"))
         GTEST_SKIP() << "no sound server";
     QTemporaryDir dir;
-    const QString path = dir.filePath("sweep.flac");
-    QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                            "aevalsrc=exprs=0.5*sin(2*PI*(200*t+225*t*t))|0.4*sin(2*PI*(300*t+150*t*t)):s=44100:d=2.5",
-                            "-c:a", "flac", path});
-    ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
+    const QString path = sweep(dir, "2.5");
+    ASSERT_FALSE(path.isEmpty());
     const WavData file = decodeWithFfmpeg(path);
     std::vector<float> reference;
     for (std::size_t i = 0; i < file.frames(); ++i)
