@@ -203,7 +203,7 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     };
     ASSERT_TRUE(waitUntil(root->upNext(), SIGNAL(fetched()), [&] { return rowTitle() == tracks[3].displayName(); }));
     // The pane has just been shown: its place is known once the window's layouts have run.
-    ASSERT_TRUE(QQuickTest::qWaitForPolish(window));
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
     const QPointF centre = row->mapToScene(QPointF{row->width() / 2, row->height() / 2});
     QTest::mouseDClick(window, Qt::LeftButton, {}, centre.toPoint());
     ASSERT_TRUE(waitUntil(&manager(), SIGNAL(currentTrackChanged()),

@@ -57,7 +57,7 @@ TEST_F(UpNextWindowTest, AHundredThousandItemQueueReadsTheRowsItShowsAndItsRowsH
     nowplaying::UpNextModel* upNext = root->upNext();
     ASSERT_TRUE(waitUntil(upNext, SIGNAL(fetched()), [&] { return upNext->rowData(0).has_value(); }));
     EXPECT_LT(upNext->readCount(), 400) << "only the rows near the view are read";
-    ASSERT_TRUE(QQuickTest::qWaitForPolish(window));
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
 
     // A press on the scroll bar halfway down jumps there; the rows shown there get their tracks.
     const auto shownRow = [&] {

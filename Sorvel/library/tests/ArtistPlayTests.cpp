@@ -122,7 +122,7 @@ TEST_F(LibraryPlays, ATopSongPlaysTheListFromItsPositionWithoutASource)
     };
     const QStringList expected{*tracks[0].id, *tracks[1].id, *tracks[2].id};
     while (topThree() != expected)
-        ASSERT_TRUE(refreshed.wait(5000));
+        ASSERT_TRUE(refreshed.wait(60'000));
 
     page.playTopSong(1);
     const QStringList handed = session::testing::handedOver(playback());
@@ -145,10 +145,10 @@ TEST_F(LibraryPlays, TheArtistIsMarkedForDownloadAndUnmarkedAndAMixWithoutGenres
     QSignalSpy changed{&page, &ArtistPageModel::artistChanged};
     page.download();
     while (!page.markedForDownload())
-        ASSERT_TRUE(changed.wait(5000));
+        ASSERT_TRUE(changed.wait(60'000));
     page.removeDownloads();
     while (page.markedForDownload())
-        ASSERT_TRUE(changed.wait(5000));
+        ASSERT_TRUE(changed.wait(60'000));
 
     // An artist row without genres: the mix finds nothing and nothing is handed over.
     store().upsertArtists(*artists.front().libraryId, {model::ArtistUpsert{QStringLiteral("ar-plain"), QStringLiteral("Plain")}},

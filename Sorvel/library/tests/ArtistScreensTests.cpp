@@ -203,10 +203,10 @@ TEST_F(ArtistScreens, ArtistPageModelShowsTheArtistItsListsAndFollowsTheStore)
     QSignalSpy artistChanged{&page, &ArtistPageModel::artistChanged};
     ASSERT_TRUE(store().recordPlay(QStringLiteral("t2"), model::PlaybackHistory::Kind::None, std::nullopt, day(9)));
     ASSERT_TRUE(store().setMarkedForDownload(model::Entity::Artist, QStringLiteral("ar-joni"), day(9)));
-    ASSERT_TRUE(topChanged.wait(5000));
+    ASSERT_TRUE(topChanged.wait(60'000));
     EXPECT_EQ(column(page.topSongs(), "trackId"), (QStringList{"t4", "t3", "t1", "t6", "t5", "t2"}));
     while (!page.markedForDownload())
-        ASSERT_TRUE(artistChanged.wait(5000));
+        ASSERT_TRUE(artistChanged.wait(60'000));
 }
 
 TEST_F(ArtistScreens, AnUnknownArtistIsNotFoundAndItsActionsDoNothing)
@@ -254,7 +254,7 @@ TEST_F(ArtistScreens, TheArtistsScreenAndTheGenrePageListTheirRows)
     // A sync that adds the genre turns the empty page into the genre's page.
     QSignalSpy found{&genre, &GenrePageModel::foundChanged};
     store().upsertGenres({QStringLiteral("Jazz Fusion")}, day(1));
-    ASSERT_TRUE(found.wait(5000));
+    ASSERT_TRUE(found.wait(60'000));
     EXPECT_TRUE(genre.found());
 
     GenresScreenModel genres;

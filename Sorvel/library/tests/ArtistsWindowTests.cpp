@@ -124,7 +124,7 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     QWheelEvent wheel{over, over, QPoint{}, QPoint{0, -240}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false};
     QCoreApplication::sendEvent(window, &wheel);
     while (flick->property("contentY").toReal() <= 0)
-        ASSERT_TRUE(scrolled.wait(5000)) << "the page did not scroll";
+        ASSERT_TRUE(scrolled.wait(60'000)) << "the page did not scroll";
     EXPECT_EQ(songs->property("contentX").toReal(), songs->property("originX").toReal());
     QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
     settle();

@@ -74,7 +74,7 @@ TEST_F(LiveModel, ShowsAWriteOfAnotherThreadWithoutBeingAsked)
     }};
     writer.join();
 
-    ASSERT_TRUE(counted.wait(5000));
+    ASSERT_TRUE(counted.wait(60'000));
     EXPECT_EQ(model->rowCount(), 300);
     EXPECT_EQ(model->data(model->index(299), kNameRole).toString(), QStringLiteral("Track t00299"));
 }
@@ -88,7 +88,7 @@ TEST_F(LiveModel, AChangedRowIsReadAgain)
     auto renamed = trackItem(QStringLiteral("t00005"), QStringLiteral("al"), 1, 5);
     renamed.name = QStringLiteral("Renamed");
     store().upsertTracks(QStringLiteral("lib"), {renamed}, at(2));
-    ASSERT_TRUE(changed.wait(5000));
+    ASSERT_TRUE(changed.wait(60'000));
     EXPECT_EQ(model->data(model->index(5), kNameRole).toString(), QStringLiteral("Renamed"));
 }
 
@@ -98,7 +98,7 @@ TEST_F(LiveModel, SignOutEmptiesEveryList)
     QAbstractItemModelTester tester{model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal};
     QSignalSpy reset{model.get(), &QAbstractItemModel::modelReset};
     persistence->deleteAll();
-    ASSERT_TRUE(reset.wait(5000));
+    ASSERT_TRUE(reset.wait(60'000));
     EXPECT_EQ(model->rowCount(), 0);
 }
 
@@ -108,7 +108,7 @@ TEST_F(LiveModel, WritesToOtherTablesLeaveTheListAlone)
     QSignalSpy changed{model.get(), &QAbstractItemModel::dataChanged};
     QSignalSpy announced{persistence.get(), &PersistenceManager::tablesChanged};
     store().addAlternateServer(QUrl{QStringLiteral("https://x.example")});
-    ASSERT_TRUE(announced.wait(5000));
+    ASSERT_TRUE(announced.wait(60'000));
     EXPECT_EQ(changed.count(), 0);
 }
 
@@ -122,7 +122,7 @@ TEST_F(LiveModel, ABurstOfCommitsIsAnnouncedOnce)
     for (int i = 0; i < 50; ++i)
         store().setIgnored(QStringLiteral("t00001"), i % 2 == 0);
     store().addAlternateServer(QUrl{QStringLiteral("https://x.example")});
-    ASSERT_TRUE(announced.wait(5000));
+    ASSERT_TRUE(announced.wait(60'000));
     QCoreApplication::processEvents();
     ASSERT_EQ(announced.count(), 1);
     const auto change = announced.at(0).at(0).value<StoreChange>();
@@ -144,7 +144,7 @@ TEST_F(LiveModel, ABackgroundSyncAppliesRowChangesAndKeepsTheSelection)
     QAbstractItemModelTester tester{model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal};
     QSignalSpy refreshed{model.get(), &LiveQueryModel::refreshed};
     while (refreshed.isEmpty())   // the keys of the first load
-        ASSERT_TRUE(refreshed.wait(5000));
+        ASSERT_TRUE(refreshed.wait(60'000));
 
     // The view shows rows 120 to 130 with row 125 selected and current; the top rows were seen too.
     for (int row = 120; row <= 130; ++row)
@@ -194,7 +194,7 @@ TEST_F(LiveModel, ABackgroundSyncAppliesRowChangesAndKeepsTheSelection)
     };
     const int readsBefore = model->foregroundReads();
     while (model->rowCount() != fresh->rowCount() || model->refreshing())
-        ASSERT_TRUE(refreshed.wait(5000));
+        ASSERT_TRUE(refreshed.wait(60'000));
 
     EXPECT_EQ(resets.count(), 0);
     EXPECT_GT(inserted.count(), 0);

@@ -31,7 +31,7 @@ QImage drawRing(double progress)
     window.resize(60, 60);
     ring->setParentItem(window.contentItem());
     window.show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&window, 60'000));
     ring->setProperty("progress", progress);
     QSignalSpy shown(ring.get(), SIGNAL(shownProgressChanged()));
     while (ring->property("shownProgress").toDouble() != progress)

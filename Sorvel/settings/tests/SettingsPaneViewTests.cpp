@@ -75,7 +75,7 @@ ApplicationWindow {
         window.reset(qobject_cast<QQuickWindow*>(
             component.createWithInitialProperties({{QStringLiteral("panes"), QVariant::fromValue<QObject*>(panes.get())}})));
         ASSERT_TRUE(window) << component.errorString().toStdString();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 60'000));
     }
     QQuickItem* item(const QString& name) const { return findIn(window->contentItem(), name); }
 

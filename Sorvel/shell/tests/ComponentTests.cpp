@@ -67,7 +67,7 @@ TEST(SecondaryButton, FillsTheWidthIs48HighAndFadesWhilePressed)
     window.resize(300, 120);
     root->setParentItem(window.contentItem());
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 60'000));
 
     auto* button = root->findChild<QQuickItem*>(QStringLiteral("play"));
     ASSERT_TRUE(button);

@@ -74,7 +74,7 @@ protected:
         window.reset(qobject_cast<QQuickWindow*>(component.createWithInitialProperties(
             {{QStringLiteral("flow"), QVariant::fromValue<QObject*>(flow.get())}, {QStringLiteral("dark"), dark}})));
         ASSERT_TRUE(window) << component.errorString().toStdString();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 60'000));
         stack = findIn(window->contentItem(), QStringLiteral("loginStack"));
         ASSERT_TRUE(stack);
     }

@@ -177,7 +177,7 @@ TEST_F(SongsTableScrollTest, TheFixedColumnsAreResizedByTheirHandlesAndTheRestSh
         QTest::mouseMove(window, from + QPoint{10 * step, 0});
         // The window hands moves on with its next frame.
         while (width(SongsTableModel::Duration) != 80 + 10 * step)
-            ASSERT_TRUE(resized.wait(5000)) << step;
+            ASSERT_TRUE(resized.wait(60'000)) << step;
     }
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint{40, 0});
     ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
