@@ -8,7 +8,7 @@
 #include "Sorvel/model/Store.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/AppState.h"
-#include "Sorvel/session/tests/SyncFixture.h"
+#include "Sorvel/session/tests/AppStateFixture.h"
 #include "SorvelLog/tests/CapturedLog.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 #include "server-client/CredentialStore.h"
@@ -35,17 +35,12 @@ QStringList sorted(QStringList list)
     return list;
 }
 
-class IntentsTest : public session::testing::SyncFixture {
+class IntentsTest : public session::testing::AppStateFixture {
 protected:
     void SetUp() override
     {
-        SyncFixture::SetUp();
-        session.reset();   // the app state makes its own
-        service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        session::AppStateEnvironment environment;
-        environment.session = this->environment();
-        environment.keychainService = service;
-        app = std::make_unique<session::AppState>(environment);
+        AppStateFixture::SetUp();
+        makeAppState();
         new IntentsAdaptor(&busObject, *app);
         path = QStringLiteral("/dev/vanto/Sorvel/tests/") + QUuid::createUuid().toString(QUuid::Id128);
         ASSERT_TRUE(QDBusConnection::sessionBus().registerObject(path, &busObject, QDBusConnection::ExportAdaptors));
@@ -59,9 +54,7 @@ protected:
         QDBusConnection::sessionBus().unregisterObject(path);
         caller.reset();
         QDBusConnection::disconnectFromBus(callerName);
-        app.reset();
-        QCoro::waitFor(client::CredentialStore{service}.remove());
-        SyncFixture::TearDown();
+        AppStateFixture::TearDown();
     }
 
     void signIn()
@@ -108,10 +101,8 @@ protected:
 
     QObject busObject;
     QString path;
-    QString service;
     QString callerName;
     std::unique_ptr<QDBusConnection> caller;
-    std::unique_ptr<session::AppState> app;
 };
 
 } // namespace

@@ -5,7 +5,7 @@
 #include "Sorvel/library/AlbumPageModel.h"
 #include "Sorvel/library/albums/AlbumMenuModel.h"
 #include "Sorvel/session/AppState.h"
-#include "Sorvel/session/tests/SyncFixture.h"
+#include "Sorvel/session/tests/AppStateFixture.h"
 #include "SorvelLog/tests/AwaitTask.h"
 #include "SorvelLog/tests/CapturedLog.h"
 #include "server-client/CredentialStore.h"
@@ -19,17 +19,12 @@ using namespace sorvel::library;
 
 namespace {
 
-class AlbumMenuServerTest : public session::testing::SyncFixture {
+class AlbumMenuServerTest : public session::testing::AppStateFixture {
 protected:
     void SetUp() override
     {
-        SyncFixture::SetUp();
-        session.reset();   // the app state makes its own
-        service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        session::AppStateEnvironment environment;
-        environment.session = this->environment();
-        environment.keychainService = service;
-        app = std::make_unique<session::AppState>(environment);
+        AppStateFixture::SetUp();
+        makeAppState();
         sorvel::testing::awaitTask(app->signIn(*credentials));
         ASSERT_NE(app->sessionState(), nullptr);
         sorvel::testing::awaitTask(app->sessionState()->syncManager()->sync());
@@ -39,13 +34,6 @@ protected:
         menu.setAppState(app.get());
         menu.setAlbumId(*album.id);
     }
-    void TearDown() override
-    {
-        app.reset();
-        QCoro::waitFor(client::CredentialStore{service}.remove());
-        SyncFixture::TearDown();
-    }
-
     /// Waits on the store's change announcements until `done` holds.
     template <class Done> bool untilStored(Done done)
     {
@@ -64,8 +52,6 @@ protected:
         return {all.begin() + std::ptrdiff_t(std::min(from, all.size())), all.end()};
     }
 
-    QString service;
-    std::unique_ptr<session::AppState> app;
     model::Album album;
     AlbumMenuModel menu;
 };

@@ -8,7 +8,7 @@
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/session/SessionState.h"
 #include "Sorvel/session/SyncManager.h"
-#include "Sorvel/session/tests/SyncFixture.h"
+#include "Sorvel/session/tests/AppStateFixture.h"
 #include "server-client/CredentialStore.h"
 
 #include <QSet>
@@ -22,32 +22,19 @@ using playback::PlayingBackFrom;
 
 namespace {
 
-class LibraryPlays : public session::testing::SyncFixture {
+class LibraryPlays : public session::testing::AppStateFixture {
 protected:
     void SetUp() override
     {
-        SyncFixture::SetUp();
-        session.reset();   // the app state makes its own
-        service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        session::AppStateEnvironment env;
-        env.session = environment();
-        env.keychainService = service;
-        app = std::make_unique<session::AppState>(env);
+        AppStateFixture::SetUp();
+        makeAppState();
         QCoro::waitFor(app->signIn(*credentials));
         ASSERT_NE(app->sessionState(), nullptr);
         QCoro::waitFor(app->sessionState()->syncManager()->sync());
     }
-    void TearDown() override
-    {
-        app.reset();
-        QCoro::waitFor(client::CredentialStore{service}.remove());
-        SyncFixture::TearDown();
-    }
     model::Store& store() { return persistence->store(); }
     playback::PlaybackManager& playback() { return app->sessionState()->playbackManager(); }
 
-    QString service;
-    std::unique_ptr<session::AppState> app;
 };
 
 TEST_F(LibraryPlays, TheGenrePagePlaysTheGenresAlbumsOfEveryLibraryWithTheGenreAsSource)

@@ -4,7 +4,7 @@
 #include "Sorvel/library/collections/CreateFormController.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/session/AppState.h"
-#include "Sorvel/session/tests/SyncFixture.h"
+#include "Sorvel/session/tests/AppStateFixture.h"
 #include "server-client/CredentialStore.h"
 
 #include <gtest/gtest.h>
@@ -123,24 +123,12 @@ TEST(CreateForm, AFailureKeepsTheSheetOpenShowsTheErrorAndIsWrittenToStandardOut
     }
 }
 
-class CreateFormAgainstServer : public session::testing::SyncFixture {
+class CreateFormAgainstServer : public session::testing::AppStateFixture {
 protected:
     void SetUp() override
     {
-        SyncFixture::SetUp();
-        session.reset();   // the app state makes its own
-        service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        session::AppStateEnvironment env;
-        env.session = environment();
-        env.keychainService = service;
-        env.cacheDirectory = dir.filePath(QStringLiteral("cache/SorvelCache"));
-        app = std::make_unique<session::AppState>(env);
-    }
-    void TearDown() override
-    {
-        app.reset();
-        QCoro::waitFor(client::CredentialStore{service}.remove());
-        SyncFixture::TearDown();
+        AppStateFixture::SetUp();
+        makeAppState(dir.filePath(QStringLiteral("cache/SorvelCache")));
     }
 
     /// Types `name`, sets the switch and presses Create; true when the sheet closed.
@@ -155,8 +143,6 @@ protected:
         return closed.count() == 1;
     }
 
-    QString service;
-    std::unique_ptr<session::AppState> app;
 };
 
 TEST_F(CreateFormAgainstServer, WithoutASessionNothingIsMadeAndTheSheetSaysSo)

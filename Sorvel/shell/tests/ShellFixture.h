@@ -3,7 +3,7 @@
 // the window's shared context around it.
 
 #include "Sorvel/session/AppState.h"
-#include "Sorvel/session/tests/SyncFixture.h"
+#include "Sorvel/session/tests/AppStateFixture.h"
 #include "Sorvel/shell/ShellContext.h"
 #include "SorvelLog/Log.h"
 #include "SorvelLog/tests/AwaitTask.h"
@@ -23,18 +23,12 @@ public:
     int calls = 0;
 };
 
-class ShellFixture : public session::testing::SyncFixture {
+class ShellFixture : public session::testing::AppStateFixture {
 protected:
     void SetUp() override
     {
-        SyncFixture::SetUp();
-        session.reset();   // the application state makes its own
-        service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        session::AppStateEnvironment environment;
-        environment.session = this->environment();
-        environment.keychainService = service;
-        environment.cacheDirectory = cacheDirectory();
-        app = std::make_unique<session::AppState>(environment);
+        AppStateFixture::SetUp();
+        makeAppState(cacheDirectory());
         context = std::make_unique<ShellContext>(*app, indexer, [this](const QString& key, const QString& value) {
             tags[key] = value;
         });
@@ -43,9 +37,7 @@ protected:
     void TearDown() override
     {
         context.reset();
-        app.reset();
-        QCoro::waitFor(client::CredentialStore{service}.remove());
-        SyncFixture::TearDown();
+        AppStateFixture::TearDown();
     }
 
     void signIn() { sorvel::testing::awaitTask(app->signIn(*credentials)); }
@@ -69,10 +61,8 @@ protected:
         }
     }
 
-    QString service;
     CountingIndexer indexer;
     std::map<QString, QString> tags;
-    std::unique_ptr<session::AppState> app;
     std::unique_ptr<ShellContext> context;
     std::vector<std::pair<std::string, std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt>>> captured;
 };

@@ -7,7 +7,7 @@
 #include "Sorvel/playback/PlaybackManager.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 #include "Sorvel/session/AppState.h"
-#include "Sorvel/session/tests/SyncFixture.h"
+#include "Sorvel/session/tests/AppStateFixture.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SidebarModel.h"
 #include "server-client/CredentialStore.h"
@@ -21,17 +21,12 @@ using namespace sorvel::shell;
 
 namespace {
 
-class SidebarActionTest : public session::testing::SyncFixture {
+class SidebarActionTest : public session::testing::AppStateFixture {
 protected:
     void SetUp() override
     {
-        SyncFixture::SetUp();
-        session.reset();   // the app state makes its own
-        service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        session::AppStateEnvironment env;
-        env.session = environment();
-        env.keychainService = service;
-        app = std::make_unique<session::AppState>(env);
+        AppStateFixture::SetUp();
+        makeAppState();
         QCoro::waitFor(app->signIn(*credentials));
         ASSERT_NE(app->sessionState(), nullptr);
         QCoro::waitFor(app->sessionState()->syncManager()->sync());
@@ -42,9 +37,7 @@ protected:
     void TearDown() override
     {
         sidebar.reset();
-        app.reset();
-        QCoro::waitFor(client::CredentialStore{service}.remove());
-        SyncFixture::TearDown();
+        AppStateFixture::TearDown();
     }
 
     int rowOf(const QString& customizationId) const
@@ -81,8 +74,6 @@ protected:
         return out;
     }
 
-    QString service;
-    std::unique_ptr<session::AppState> app;
     RouteManager routes;
     std::unique_ptr<SidebarModel> sidebar;
 };

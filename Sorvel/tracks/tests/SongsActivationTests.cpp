@@ -1,7 +1,7 @@
 // Activating a songs-table row over a signed-in session: the real store, the test server over loopback
 // and the player on the null output.
 
-#include "Sorvel/session/tests/SyncFixture.h"
+#include "Sorvel/session/tests/AppStateFixture.h"
 
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/SorvelQuery.h"
@@ -28,18 +28,12 @@ std::string difference(const QStringList& actual, const QStringList& expected)
     return {};
 }
 
-class SongsActivationTest : public session::testing::SyncFixture {
+class SongsActivationTest : public session::testing::AppStateFixture {
 protected:
     void SetUp() override
     {
-        SyncFixture::SetUp();
-        session.reset();   // the app state makes its own
-        service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        session::AppStateEnvironment environment;
-        environment.session = this->environment();
-        environment.keychainService = service;
-        environment.cacheDirectory = dir.filePath(QStringLiteral("cache/SorvelCache"));
-        app = std::make_unique<session::AppState>(environment);
+        AppStateFixture::SetUp();
+        makeAppState(dir.filePath(QStringLiteral("cache/SorvelCache")));
         QCoro::waitFor(app->signIn(*credentials));
         ASSERT_NE(app->sessionState(), nullptr);
         QCoro::waitFor(app->sessionState()->syncManager()->sync());
@@ -47,13 +41,6 @@ protected:
         songs.setAppState(app.get());
         songs.setPersistence(persistence.get());
         waitForWholeList();
-    }
-
-    void TearDown() override
-    {
-        app.reset();
-        QCoro::waitFor(client::CredentialStore{service}.remove());
-        SyncFixture::TearDown();
     }
 
     /// Waits for the reads until the table holds every track of the enabled libraries.
@@ -78,8 +65,6 @@ protected:
         return ids;
     }
 
-    QString service;
-    std::unique_ptr<session::AppState> app;
     tracks::SongsTableModel songs;
 };
 
