@@ -12,7 +12,7 @@ PACKAGES=(
   qml6-module-qtquick-shapes qml6-module-qt-labs-qmlmodels
   breeze-icon-theme
   qcoro-qt6-dev qtkeychain-qt6-dev
-  libsqlite3-dev libsqlitecpp-dev sqlite3
+  libsqlite3-dev libsqlitecpp-dev sqlite3 libicu-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libpulse-dev
   libspdlog-dev libfmt-dev libsystemd-dev

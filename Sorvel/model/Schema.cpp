@@ -14,10 +14,12 @@
 #include <QVarLengthArray>
 
 #include <sqlite3.h>
+#include <unicode/ucol.h>
 
 #include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 namespace sorvel::model {
 namespace {
@@ -464,8 +466,17 @@ BEGIN
 END;
 )sql";
 
+// The title order's index holds a sort key per row instead of comparing the titles with the locale's
+// collator: a key is made once per row, while a collated index compares (and decodes) both texts of
+// every comparison of its sort. The key orders as the collation does; a change of locale rebuilds it.
+// (The index may be missing here: a load that stopped before its end dropped it.)
+constexpr const char* kVersion9 = R"sql(
+DROP INDEX IF EXISTS tracks_name_locale;
+CREATE INDEX tracks_name_locale ON tracks(sorvel_sort_key(name), pk);
+)sql";
+
 constexpr std::array kMigrations{kVersion1, kVersion2, kVersion3, kVersion4, kVersion5, kVersion6, kVersion7,
-                                  kVersion8};
+                                  kVersion8, kVersion9};
 
 void foldFunction(sqlite3_context* context, int, sqlite3_value** values)
 {
@@ -513,6 +524,70 @@ int localeCompare(void* collator, int leftBytes, const void* left, int rightByte
 
 void deleteCollator(void* collator) { delete static_cast<QCollator*>(collator); }
 
+/// The ICU collator QCollator makes for the collation locale with numeric mode on and case ignored:
+/// the same locale name, normalization on, secondary strength, numbers by value, punctuation not
+/// ignored. Null when ICU has no collator at all to give.
+UCollator* openSortKeyCollator()
+{
+    const QByteArray name = collationLocale().bcp47Name().replace(QLatin1Char('-'), QLatin1Char('_')).toLatin1();
+    UErrorCode status = U_ZERO_ERROR;
+    UCollator* collator = ucol_open(name.constData(), &status);
+    if (U_FAILURE(status))
+        return nullptr;
+    ucol_setAttribute(collator, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+    ucol_setAttribute(collator, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+    ucol_setAttribute(collator, UCOL_NUMERIC_COLLATION, UCOL_ON, &status);
+    ucol_setAttribute(collator, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    if (U_FAILURE(status)) {
+        ucol_close(collator);
+        return nullptr;
+    }
+    return collator;
+}
+
+void closeSortKeyCollator(void* collator) { ucol_close(static_cast<UCollator*>(collator)); }
+
+/// sorvel_sort_key(text): a blob whose bytes order as the text does under sorvel_locale. The collator's
+/// sort key (no zero byte in it but its last) and then the text's UTF-16 code units, big-endian: texts
+/// the collator finds equal are ordered by their code units, as the collation breaks its ties.
+void sortKeyFunction(sqlite3_context* context, int, sqlite3_value** values)
+{
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    auto* collator = static_cast<UCollator*>(sqlite3_user_data(context));
+    if (!collator) {
+        sqlite3_result_error(context, "no collator for the locale's title order", -1);
+        return;
+    }
+    // Made for every row an index or an order reads: into buffers of this thread, not new ones.
+    thread_local QVarLengthArray<QChar, 256> text;
+    thread_local std::vector<uint8_t> key(1024);
+    const unsigned char* utf8 = sqlite3_value_text(values[0]);   // before its size, which it may change
+    const QStringView units = utf16(text, utf8, sqlite3_value_bytes(values[0]));
+    const auto* source = reinterpret_cast<const UChar*>(units.data());
+    const auto length = static_cast<int32_t>(units.size());
+    int32_t keyBytes = ucol_getSortKey(collator, source, length, key.data(), static_cast<int32_t>(key.size()));
+    if (keyBytes > static_cast<int32_t>(key.size())) {
+        key.resize(static_cast<std::size_t>(keyBytes));
+        keyBytes = ucol_getSortKey(collator, source, length, key.data(), static_cast<int32_t>(key.size()));
+    }
+    if (keyBytes <= 0) {
+        sqlite3_result_error(context, "the locale's collator made no sort key", -1);
+        return;
+    }
+    const std::size_t size = static_cast<std::size_t>(keyBytes) + 2 * static_cast<std::size_t>(length);
+    if (key.size() < size)
+        key.resize(size);
+    uint8_t* out = key.data() + keyBytes;
+    for (const QChar unit : units) {
+        *out++ = static_cast<uint8_t>(unit.unicode() >> 8);
+        *out++ = static_cast<uint8_t>(unit.unicode() & 0xff);
+    }
+    sqlite3_result_blob64(context, key.data(), size, SQLITE_TRANSIENT);
+}
+
 QString collationLocaleName()
 {
     return collationLocale().name();
@@ -539,6 +614,9 @@ void registerFunctions(SQLite::Database& db)
     sqlite3_create_function_v2(handle, "sorvel_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction,
                                nullptr, nullptr, nullptr);
     sqlite3_create_collation_v2(handle, "sorvel_locale", SQLITE_UTF8, makeCollator(), localeCompare, deleteCollator);
+    // One collator per connection, as for the collation; closed with the connection.
+    sqlite3_create_function_v2(handle, "sorvel_sort_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                               openSortKeyCollator(), sortKeyFunction, nullptr, nullptr, closeSortKeyCollator);
 }
 
 void reindexForLocale(SQLite::Database& db)
@@ -551,6 +629,11 @@ void reindexForLocale(SQLite::Database& db)
             return;
         SQLite::Transaction transaction{db, SQLite::TransactionBehavior::IMMEDIATE};
         db.exec("REINDEX sorvel_locale");
+        // The title order's sort keys were made for the old locale (a load that stopped before its
+        // end may have left no index to rebuild).
+        if (db.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'tracks_name_locale'")
+                .getInt() > 0)
+            db.exec("REINDEX tracks_name_locale");
         SQLite::Statement update{db, "UPDATE collation_locale SET name = ?"};
         update.bind(1, wanted);
         update.exec();
@@ -565,7 +648,7 @@ std::span<const SecondaryIndex> trackLoadIndexes()
     // As the migrations left them; SchemaTest compares the two.
     static constexpr SecondaryIndex kIndexes[] = {
         {"tracks_album_sort", "CREATE INDEX IF NOT EXISTS tracks_album_sort ON tracks(album_sort_name, index_number)"},
-        {"tracks_name_locale", "CREATE INDEX IF NOT EXISTS tracks_name_locale ON tracks(name COLLATE sorvel_locale, pk)"},
+        {"tracks_name_locale", "CREATE INDEX IF NOT EXISTS tracks_name_locale ON tracks(sorvel_sort_key(name), pk)"},
         {"tracks_sort_name", "CREATE INDEX IF NOT EXISTS tracks_sort_name ON tracks(sort_name, pk)"},
         {"tracks_play_count",
          "CREATE INDEX IF NOT EXISTS tracks_play_count ON tracks(play_count DESC, album_sort_name DESC, index_number)"},

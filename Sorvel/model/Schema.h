@@ -15,14 +15,16 @@ int currentSchemaVersion();
 /// user_version. Throws StoreError for a store newer than this build or a failed step.
 void migrate(SQLite::Database& db);
 /// Registers what the schema's statements use on a connection: sorvel_fold(text) (the folded form
-/// searches compare) and the collation sorvel_locale (the user's locale, numbers by value, case
-/// ignored). Every connection needs both before it reads or writes the tables.
+/// searches compare), the collation sorvel_locale (the user's locale, numbers by value, case ignored,
+/// ties broken by UTF-16 code units) and sorvel_sort_key(text) (a blob whose bytes order as the text
+/// does under sorvel_locale; the title order's index holds it). Each connection takes the locale of
+/// when it registers them. Every connection needs them before it reads or writes the tables.
 void registerFunctions(SQLite::Database& db);
 /// The locale titles are ordered for: the user's, or English where that is the C locale (whose
 /// collator orders no numbers by value).
 QLocale collationLocale();
-/// Rebuilds the indexes ordered by sorvel_locale when the locale differs from the one they were built
-/// for. Throws StoreError.
+/// Rebuilds the indexes ordered by sorvel_locale or by sorvel_sort_key when the locale differs from
+/// the one they were built for. Throws StoreError.
 void reindexForLocale(SQLite::Database& db);
 /// The secondary indexes of the tracks and their links, each by name with the statement that makes it
 /// (IF NOT EXISTS). A load into an empty store drops them and makes them once at its end: an index made

@@ -46,15 +46,8 @@ QString columnOrderBy(const QString& column)
 std::vector<SongRow> readRows(model::Store& store, const QString& orderBy, bool favoritesOnly, int limit)
 {
     const model::Predicate scope = model::SorvelQuery::scope(QStringLiteral("track"), model::SorvelQuery{store}.libraryIds());
-    const QString sql = QStringLiteral(
-                            "SELECT track.id, track.name, track.track_artist, album.name, track.duration_in_seconds, "
-                            "track.date_added, track.is_favorite FROM tracks AS track "
-                            "LEFT JOIN albums AS album ON album.pk = track.album_id WHERE ")
-                        + scope.sql + (favoritesOnly ? QStringLiteral(" AND track.is_favorite = 1") : QString{})
-                        + QStringLiteral(" ORDER BY ") + orderBy
-                        + (limit > 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString{});
     std::vector<SongRow> rows;
-    SQLite::Statement s{store.database(), sql.toStdString()};
+    SQLite::Statement s{store.database(), SongsTableModel::rowsQuery(scope.sql, orderBy, favoritesOnly, limit).toStdString()};
     int index = 1;
     for (const QVariant& argument : scope.arguments)
         model::sql::bindVariant(s, index++, argument);
@@ -96,11 +89,21 @@ QString SongsTableModel::orderByFor(model::SortOrder order, bool favorites)
     case model::SortOrder::PlayCount:
         return QStringLiteral("track.play_count DESC, track.album_sort_name DESC, track.index_number, track.pk");
     case model::SortOrder::SortName:
-        // Songs compares titles as the locale does; Favorites the stored sort names, plainly.
+        // Songs compares titles as the locale does (by their sort keys, which its index holds);
+        // Favorites the stored sort names, plainly.
         return favorites ? QStringLiteral("track.sort_name, track.pk")
-                         : QStringLiteral("track.name COLLATE sorvel_locale, track.pk");
+                         : QStringLiteral("sorvel_sort_key(track.name), track.pk");
     }
     return QStringLiteral("track.pk");
+}
+
+QString SongsTableModel::rowsQuery(const QString& scope, const QString& orderBy, bool favoritesOnly, int limit)
+{
+    return QStringLiteral("SELECT track.id, track.name, track.track_artist, album.name, track.duration_in_seconds, "
+                          "track.date_added, track.is_favorite FROM tracks AS track "
+                          "LEFT JOIN albums AS album ON album.pk = track.album_id WHERE ")
+           + scope + (favoritesOnly ? QStringLiteral(" AND track.is_favorite = 1") : QString{})
+           + QStringLiteral(" ORDER BY ") + orderBy + (limit > 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString{});
 }
 
 QString SongsTableModel::orderBy() const

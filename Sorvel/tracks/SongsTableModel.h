@@ -61,6 +61,9 @@ public:
     /// The ORDER BY of a song order over tracks as "track" and their albums as "album" (the songs and
     /// favourites screens differ in the title order only).
     static QString orderByFor(model::SortOrder order, bool favorites);
+    /// The query of the table's rows: tracks in `scope` (a predicate over "track"), in `orderBy`, the
+    /// first `limit` of them (all for 0).
+    static QString rowsQuery(const QString& scope, const QString& orderBy, bool favoritesOnly, int limit);
     QString sortOrder() const { return m_sortOrder; }
     void setSortOrder(const QString& order);
     bool favoritesOnly() const { return m_favoritesOnly; }

@@ -10,6 +10,9 @@
 #include <QFile>
 #include <QCollator>
 #include <QLocale>
+#include <QScopeGuard>
+
+#include <thread>
 
 using namespace sorvel::model;
 using namespace sorvel::model::testing;
@@ -143,18 +146,25 @@ TEST_F(Store_, FoldedNamesAndTheTitleOrderHoldForEveryKindOfText)
 
     // The title order compares as the locale's collator does, bytes breaking its ties, also for texts
     // longer than the buffers it decodes into and for bytes that are no UTF-8.
-    const QString longName = QStringLiteral("Ä").repeated(300) + QStringLiteral("b");
-    const QString longer = QStringLiteral("Ä").repeated(300) + QStringLiteral("c");
+    const QString longName = QStringLiteral("Ä").repeated(2000) + QStringLiteral("b");
+    const QString longer = QStringLiteral("Ä").repeated(2000) + QStringLiteral("c");
+    // Code units order this one after both, the collator before them: its key decides beyond its first kilobyte.
+    const QString lowerFirst = QStringLiteral("ä").repeated(2000) + QStringLiteral("a");
     const QStringList names{QStringLiteral("track 2"), QStringLiteral("Track 10"), QStringLiteral("Éclair"),
-                            QStringLiteral("eclair"), QStringLiteral("Zoë"), QStringLiteral("日本"), longName, longer,
-                            QStringLiteral("a"), QStringLiteral("A")};
+                            QStringLiteral("eclair"), QStringLiteral("Zoë"), QStringLiteral("日本"), longName, longer, lowerFirst,
+                            QStringLiteral("a"), QStringLiteral("A"), QString{}, QStringLiteral("(Live)"),
+                            QStringLiteral("a-b"), QStringLiteral("𝄞 Suite"), QStringLiteral("𐐀"), QStringLiteral("𐐨"),
+                            QStringLiteral("Ａ"), QStringLiteral("𝐀"), QStringLiteral("t02"), QStringLiteral("t2")};
     QCollator collator{collationLocale()};
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     const auto sign = [](int v) { return (v > 0) - (v < 0); };
     auto& db = store().database();
+    // The title index's sort keys order as the collation does, as plain bytes.
     SQLite::Statement compare{db, "SELECT CASE WHEN ?1 = ?2 COLLATE sorvel_locale THEN 0 "
-                                  "WHEN ?1 < ?2 COLLATE sorvel_locale THEN -1 ELSE 1 END"};
+                                  "WHEN ?1 < ?2 COLLATE sorvel_locale THEN -1 ELSE 1 END, "
+                                  "CASE WHEN sorvel_sort_key(?1) = sorvel_sort_key(?2) THEN 0 "
+                                  "WHEN sorvel_sort_key(?1) < sorvel_sort_key(?2) THEN -1 ELSE 1 END"};
     for (const QString& a : names) {
         for (const QString& b : names) {
             int wanted = collator.compare(a, b);
@@ -165,10 +175,94 @@ TEST_F(Store_, FoldedNamesAndTheTitleOrderHoldForEveryKindOfText)
             compare.bind(2, b.toStdString());
             ASSERT_TRUE(compare.executeStep());
             EXPECT_EQ(compare.getColumn(0).getInt(), sign(wanted)) << a.left(20).toStdString() << " / " << b.left(20).toStdString();
+            EXPECT_EQ(compare.getColumn(1).getInt(), sign(wanted)) << "keys of " << a.left(20).toStdString() << " / "
+                                                                   << b.left(20).toStdString();
         }
     }
     EXPECT_EQ(db.execAndGet("SELECT CAST(X'FF61' AS TEXT) < 'b' COLLATE sorvel_locale").getInt(),
               collator.compare(QString::fromUtf8("\xff" "a"), QStringLiteral("b")) < 0 ? 1 : 0);
+}
+
+TEST_F(Store_, TheTitleSortKeysOrderEveryKindOfPairAsTheCollation)
+{
+    // Each pair as SQL values, with the order both must give: "12" when the first comes first. Equal
+    // texts keep the order of the rows.
+    struct Case { const char* what; const char* first; const char* second; const char* order; };
+    const Case cases[] = {
+        {"keys longer than their buffer, differing beyond it", "replace(hex(zeroblob(2000)), '00', 'Ä') || 'b'",
+         "replace(hex(zeroblob(2000)), '00', 'ä') || 'a'", "21"},
+        {"numbers by value", "'t2'", "'t10'", "12"},
+        {"numbers by value, case ignored", "'Track 10'", "'track 2'", "21"},
+        {"leading zeros: equal to the collator, code units decide", "'t2'", "'t02'", "21"},
+        {"case: equal to the collator, code units decide", "'a'", "'A'", "21"},
+        {"an accent after its letter", "'é'", "'e'", "21"},
+        {"an accent before the next letter", "'é'", "'f'", "12"},
+        {"an accent over case", "'Éclair'", "'eclair'", "21"},
+        {"punctuation counts", "'(Live)'", "'Live'", "12"},
+        {"a hyphen before letters", "'ab'", "'a-b'", "21"},
+        {"the empty text first", "'a'", "''", "21"},
+        {"the empty text before a space", "''", "' '", "12"},
+        {"bytes that are no UTF-8 read as replacement characters", "CAST(X'FF61' AS TEXT)", "'b'", "21"},
+        {"texts that read alike are equal", "CAST(X'FF61' AS TEXT)", "CAST(X'FE61' AS TEXT)", "12"},
+        {"a symbol beyond the BMP before letters", "'a'", "'𝄞'", "21"},
+        {"case beyond the BMP", "'𐐨'", "'𐐀'", "21"},
+        {"width ignored, code units decide", "'Ａ'", "'𝐀'", "21"},
+        {"no title first", "'a'", "NULL", "21"},
+        {"no title before the empty one", "NULL", "''", "12"},
+    };
+    auto& db = store().database();
+    const auto order = [&](const Case& c, const char* by) {
+        return db.execAndGet(std::string{"SELECT group_concat(i, '') FROM (SELECT column1 AS i, column2 AS x FROM (VALUES (1, "}
+                             + c.first + "), (2, " + c.second + ")) ORDER BY " + by + ", i)").getString();
+    };
+    // On a thread of its own, whose buffers start small: the first long key outgrows them.
+    std::thread{[&] {
+        for (const Case& c : cases) {
+            EXPECT_EQ(order(c, "x COLLATE sorvel_locale"), c.order) << c.what;
+            EXPECT_EQ(order(c, "sorvel_sort_key(x)"), c.order) << c.what;
+        }
+    }}.join();
+    EXPECT_TRUE(db.execAndGet("SELECT sorvel_sort_key(NULL)").isNull());
+}
+
+TEST_F(Store_, AStoreOfTheEighthSchemaGetsTheTitleIndexOfSortKeysForEachLocale)
+{
+    persistence.reset();
+    const QString old = dir.filePath(QStringLiteral("eighth.sqlite"));
+    {
+        SQLite::Database db{old.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE};
+        migrate(db, 8);
+        db.exec("INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
+                "INSERT INTO tracks (id, name, library_id) VALUES ('t10', 'Track 10', 1), ('t2', 'track 2', 1), "
+                "('z', 'Zebra', 1), ('ae', 'Äpple', 1), ('lo', 'a', 1), ('up', 'A', 1), ('tn', NULL, 1);");
+    }
+    const QLocale before;
+    const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
+    // The order read off the index alone, and the collation's.
+    const auto titles = [&](const char* from, const char* by) {
+        return store().database().execAndGet(std::string{"SELECT group_concat(id) FROM (SELECT id FROM "} + from
+                                             + " ORDER BY " + by + ", pk)").getString();
+    };
+    struct Case { QLocale locale; const char* order; };
+    const Case cases[] = {
+        {QLocale{QLocale::English, QLocale::UnitedStates}, "tn,up,lo,ae,t2,t10,z"},
+        {QLocale{QLocale::Swedish, QLocale::Sweden}, "tn,up,lo,t2,t10,z,ae"},   // Ä is a letter after Z
+        {QLocale{QLocale::German, QLocale::Germany}, "tn,up,lo,ae,t2,t10,z"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        persistence.reset();
+        persistence = std::make_unique<PersistenceManager>(old);
+        auto& db = store().database();
+        EXPECT_NE(db.execAndGet("SELECT sql FROM sqlite_master WHERE name = 'tracks_name_locale'").getString().find(
+                      "sorvel_sort_key(name), pk"), std::string::npos);
+        EXPECT_EQ(db.execAndGet("SELECT name FROM collation_locale").getString(), c.locale.name().toStdString());
+        EXPECT_EQ(titles("tracks INDEXED BY tracks_name_locale", "sorvel_sort_key(name)"), c.order);
+        EXPECT_EQ(titles("tracks", "name COLLATE sorvel_locale"), c.order);
+        // Every row's key is the one this locale makes.
+        EXPECT_EQ(db.execAndGet("PRAGMA integrity_check").getString(), "ok");
+    }
 }
 
 TEST_F(Store_, AStoreOfTheSeventhSchemaGetsItsNamesIndexed)

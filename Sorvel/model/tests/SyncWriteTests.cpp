@@ -553,13 +553,18 @@ TEST_F(SyncWrites, ALoadIntoAnEmptyStoreMakesTheTrackIndexesOnceAtItsEnd)
         t.genres = {QStringLiteral("Rock")};
         page.push_back(t);
     }
+    // The title order as the songs read it (off its index once there is one), and as the collation gives it.
     const auto titles = [&] {
-        FetchRequest request = FetchRequest::of(Entity::Track);
-        request.sortBy = QStringLiteral("track.name COLLATE sorvel_locale, track.pk");
-        QStringList names;
-        for (const Track& t : store().fetch<Track>(request))
-            names << t.name.value_or(QString{});
-        return names;
+        QStringList orders;
+        for (const char* order : {"sorvel_sort_key(track.name), track.pk", "track.name COLLATE sorvel_locale, track.pk"}) {
+            FetchRequest request = FetchRequest::of(Entity::Track);
+            request.sortBy = QString::fromLatin1(order);
+            QStringList names;
+            for (const Track& t : store().fetch<Track>(request))
+                names << t.name.value_or(QString{});
+            orders << names.join(QLatin1Char(','));
+        }
+        return orders;
     };
     {
         TrackLoad load{store()};
@@ -571,11 +576,11 @@ TEST_F(SyncWrites, ALoadIntoAnEmptyStoreMakesTheTrackIndexesOnceAtItsEnd)
             batch.commit();
         }
         // Readers get the same answers meanwhile, only without the indexes' help.
-        EXPECT_EQ(titles(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+        EXPECT_EQ(titles(), (QStringList{QStringLiteral("a,b,c"), QStringLiteral("a,b,c")}));
         load.finish();
         EXPECT_EQ(trackLoadIndexesPresent(store()), all);
     }
-    EXPECT_EQ(titles(), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}));
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("a,b,c"), QStringLiteral("a,b,c")}));
     EXPECT_EQ(store().database().execAndGet("PRAGMA integrity_check").getString(), "ok");
 
     // A store that holds tracks keeps its indexes through a load.

@@ -1,4 +1,6 @@
 #include "SongsFixture.h"
+#include "Sorvel/model/SorvelQuery.h"
+#include "Sorvel/model/StoreSql.h"
 #include "Sorvel/tracks/SongsTableModel.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +8,8 @@
 #include <QAbstractItemModelTester>
 #include <QLocale>
 #include <QSignalSpy>
+
+#include <SQLiteCpp/Statement.h>
 
 using namespace sorvel;
 using namespace sorvel::tracks;
@@ -107,6 +111,45 @@ TEST_F(SongsTableModelTest, SortColumnsOrderTheRowsAndAnEqualRequestRunsNoQuery)
     const int started = model.queriesStarted();
     model.setSortColumn(QStringLiteral("title"));
     EXPECT_EQ(model.queriesStarted(), started);
+}
+
+TEST_F(SongsTableModelTest, EveryStoredOrderWalksItsIndexWithoutSortingTheRows)
+{
+    // A window of 100,000 songs stays cheap only while its order is read off an index as it stands.
+    struct Case { model::SortOrder order; const char* index; };
+    const Case cases[] = {
+        {model::SortOrder::AlbumName, "tracks_album_sort"},
+        {model::SortOrder::AlbumArtist, "tracks_album_artist_order"},
+        {model::SortOrder::ReleaseYear, "tracks_release_order"},
+        {model::SortOrder::DateAdded, "tracks_date_added_order"},
+        {model::SortOrder::PlayCount, "tracks_play_count"},
+        {model::SortOrder::SortName, "tracks_name_locale"},
+    };
+    model::Store& store = fixture.store();
+    const model::Predicate scope = model::SorvelQuery::scope(QStringLiteral("track"), model::SorvelQuery{store}.libraryIds());
+    for (const Case& c : cases) {
+        for (const int limit : {SongsTableModel::kFirstWindow, 0}) {
+            const QString query = SongsTableModel::rowsQuery(scope.sql, SongsTableModel::orderByFor(c.order, false),
+                                                             false, limit);
+            SQLite::Statement plan{store.database(), "EXPLAIN QUERY PLAN " + query.toStdString()};
+            int index = 1;
+            for (const QVariant& argument : scope.arguments)
+                model::sql::bindVariant(plan, index++, argument);
+            std::string steps;
+            while (plan.executeStep())
+                steps += plan.getColumn(3).getString() + "\n";
+            const std::string walked = std::string{"SCAN track USING INDEX "} + c.index;
+            EXPECT_NE(steps.find(walked), std::string::npos) << model::toRaw(c.order).toStdString() << "\n" << steps;
+            EXPECT_EQ(steps.find("TEMP B-TREE"), std::string::npos) << model::toRaw(c.order).toStdString() << "\n" << steps;
+        }
+    }
+
+    // The title order as the table shows it: no title first, then the titles as the locale orders them.
+    model.setSortOrder(model::toRaw(model::SortOrder::SortName));
+    waitForRead();
+    if (!model.isLoaded())
+        waitForRead();
+    EXPECT_EQ(titles(), (QStringList{"Untitled", "Amelia", "Carey", "Down to You", "River"}));
 }
 
 TEST_F(SongsTableModelTest, HeaderClicksAskForTheSortableColumnsOnly)
