@@ -19,7 +19,20 @@ using namespace sorvel::model::testing;
 
 namespace {
 
-class Store_ : public StoreTest {};
+class Store_ : public StoreTest {
+protected:
+    /// A store left by a build of schema `version` holding the rows `sql` writes, with the fixture's
+    /// own store closed: the path to open it at.
+    QString storeOfSchema(int version, const std::string& sql)
+    {
+        persistence.reset();
+        const QString path = dir.filePath(QStringLiteral("schema-%1.sqlite").arg(version));
+        SQLite::Database db{path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE};
+        migrate(db, version);
+        db.exec(sql);
+        return path;
+    }
+};
 
 TEST_F(Store_, OpensMigratedWithWalAndForeignKeys)
 {
@@ -37,17 +50,12 @@ TEST_F(Store_, OpensMigratedWithWalAndForeignKeys)
 
 TEST_F(Store_, AStoreOfTheFirstSchemaKeepsItsRowsAndItsGenresTakeTheServersSpelling)
 {
-    persistence.reset();
-    const QString old = dir.filePath(QStringLiteral("old.sqlite"));
-    {
-        // Genres as the first schema stored them: the key was the name.
-        SQLite::Database db{old.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE};
-        migrate(db, 1);
-        db.exec("INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
-                "INSERT INTO albums (id, name, library_id, last_synced) VALUES ('al', 'A', 1, 0);"
-                "INSERT INTO genres (name, last_synced) VALUES ('hip-hop', 0), ('rock', 0);"
-                "INSERT INTO album_genres (album_id, genre_id) VALUES (1, 1), (1, 2);");
-    }
+    // Genres as the first schema stored them: the key was the name.
+    const QString old = storeOfSchema(1,
+        "INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
+        "INSERT INTO albums (id, name, library_id, last_synced) VALUES ('al', 'A', 1, 0);"
+        "INSERT INTO genres (name, last_synced) VALUES ('hip-hop', 0), ('rock', 0);"
+        "INSERT INTO album_genres (album_id, genre_id) VALUES (1, 1), (1, 2);");
     persistence = std::make_unique<PersistenceManager>(old);
     EXPECT_EQ(store().database().execAndGet("PRAGMA user_version").getInt(), currentSchemaVersion());
     EXPECT_EQ(store().genreNames(Entity::Album, QStringLiteral("al")),
@@ -67,18 +75,13 @@ TEST_F(Store_, AStoreOfTheFirstSchemaKeepsItsRowsAndItsGenresTakeTheServersSpell
 
 TEST_F(Store_, AStoreOfTheThirdSchemaGetsFoldedNamesAndTheTitleOrder)
 {
-    persistence.reset();
-    const QString old = dir.filePath(QStringLiteral("third.sqlite"));
-    {
-        SQLite::Database db{old.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE};
-        migrate(db, 3);
-        db.exec("INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
-                "INSERT INTO artists (id, name, library_id) VALUES ('ar', 'Beyoncé', 1);"
-                "INSERT INTO albums (id, name, library_id) VALUES ('al', 'ＡＢＢＡ Gold', 1);"
-                "INSERT INTO tracks (id, name, library_id) VALUES ('t10', 'Track 10', 1), ('t2', 'track 2', 1), ('tn', NULL, 1);"
-                "INSERT INTO playlists (id, name) VALUES ('pl', 'Crème');"
-                "INSERT INTO collections (id, name) VALUES ('co', 'Straße');");
-    }
+    const QString old = storeOfSchema(3,
+        "INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
+        "INSERT INTO artists (id, name, library_id) VALUES ('ar', 'Beyoncé', 1);"
+        "INSERT INTO albums (id, name, library_id) VALUES ('al', 'ＡＢＢＡ Gold', 1);"
+        "INSERT INTO tracks (id, name, library_id) VALUES ('t10', 'Track 10', 1), ('t2', 'track 2', 1), ('tn', NULL, 1);"
+        "INSERT INTO playlists (id, name) VALUES ('pl', 'Crème');"
+        "INSERT INTO collections (id, name) VALUES ('co', 'Straße');");
     persistence = std::make_unique<PersistenceManager>(old);
     auto& db = store().database();
     EXPECT_EQ(db.execAndGet("SELECT name_folded FROM artists").getString(), "beyonce");
@@ -108,18 +111,13 @@ TEST_F(Store_, AStoreOfTheThirdSchemaGetsFoldedNamesAndTheTitleOrder)
 
 TEST_F(Store_, AStoreOfTheSixthSchemaGetsItsAlbumsSortValuesOnItsTracks)
 {
-    persistence.reset();
-    const QString old = dir.filePath(QStringLiteral("sixth.sqlite"));
-    {
-        SQLite::Database db{old.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE};
-        migrate(db, 6);
-        db.exec("INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
-                "INSERT INTO artists (id, name, sort_name, library_id) VALUES ('ar', 'Nova', 'nova', 1);"
-                "INSERT INTO albums (id, name, library_id, artist_id, release_year, premiere_date, date_added) "
-                "VALUES ('al', 'A', 1, 1, 1999, 5, 7), ('lone', 'B', 1, NULL, 2001, NULL, 8);"
-                "INSERT INTO tracks (id, name, library_id, album_id) VALUES ('t1', 'One', 1, 1), ('t2', 'Two', 1, 2), "
-                "('t3', 'Three', 1, NULL);");
-    }
+    const QString old = storeOfSchema(6,
+        "INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
+        "INSERT INTO artists (id, name, sort_name, library_id) VALUES ('ar', 'Nova', 'nova', 1);"
+        "INSERT INTO albums (id, name, library_id, artist_id, release_year, premiere_date, date_added) "
+        "VALUES ('al', 'A', 1, 1, 1999, 5, 7), ('lone', 'B', 1, NULL, 2001, NULL, 8);"
+        "INSERT INTO tracks (id, name, library_id, album_id) VALUES ('t1', 'One', 1, 1), ('t2', 'Two', 1, 2), "
+        "('t3', 'Three', 1, NULL);");
     persistence = std::make_unique<PersistenceManager>(old);
     auto& db = store().database();
     EXPECT_EQ(staleAlbumCopies(), 0);
@@ -227,15 +225,10 @@ TEST_F(Store_, TheTitleSortKeysOrderEveryKindOfPairAsTheCollation)
 
 TEST_F(Store_, AStoreOfTheEighthSchemaGetsTheTitleIndexOfSortKeysForEachLocale)
 {
-    persistence.reset();
-    const QString old = dir.filePath(QStringLiteral("eighth.sqlite"));
-    {
-        SQLite::Database db{old.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE};
-        migrate(db, 8);
-        db.exec("INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
-                "INSERT INTO tracks (id, name, library_id) VALUES ('t10', 'Track 10', 1), ('t2', 'track 2', 1), "
-                "('z', 'Zebra', 1), ('ae', 'Äpple', 1), ('lo', 'a', 1), ('up', 'A', 1), ('tn', NULL, 1);");
-    }
+    const QString old = storeOfSchema(8,
+        "INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
+        "INSERT INTO tracks (id, name, library_id) VALUES ('t10', 'Track 10', 1), ('t2', 'track 2', 1), "
+        "('z', 'Zebra', 1), ('ae', 'Äpple', 1), ('lo', 'a', 1), ('up', 'A', 1), ('tn', NULL, 1);");
     const QLocale before;
     const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
     // The order read off the index alone, and the collation's.
@@ -267,16 +260,11 @@ TEST_F(Store_, AStoreOfTheEighthSchemaGetsTheTitleIndexOfSortKeysForEachLocale)
 
 TEST_F(Store_, AStoreOfTheSeventhSchemaGetsItsNamesIndexed)
 {
-    persistence.reset();
-    const QString old = dir.filePath(QStringLiteral("seventh.sqlite"));
-    {
-        SQLite::Database db{old.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE};
-        migrate(db, 7);
-        db.exec("INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
-                "INSERT INTO albums (id, name, name_folded, library_id) VALUES ('al', 'Blue Skies', 'blue skies', 1);"
-                "INSERT INTO tracks (id, name, name_folded, library_id) VALUES ('t1', 'Blue Moon', 'blue moon', 1), "
-                "('t2', 'Red', 'red', 1), ('tn', NULL, NULL, 1);");
-    }
+    const QString old = storeOfSchema(7,
+        "INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
+        "INSERT INTO albums (id, name, name_folded, library_id) VALUES ('al', 'Blue Skies', 'blue skies', 1);"
+        "INSERT INTO tracks (id, name, name_folded, library_id) VALUES ('t1', 'Blue Moon', 'blue moon', 1), "
+        "('t2', 'Red', 'red', 1), ('tn', NULL, NULL, 1);");
     persistence = std::make_unique<PersistenceManager>(old);
     auto& db = store().database();
     const auto matches = [&](const char* index, const char* phrase) {
