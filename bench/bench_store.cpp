@@ -172,7 +172,8 @@ int main(int argc, char** argv)
                 t.primaryImageTag = QStringLiteral("t%1").arg(i);
                 page.push_back(std::move(t));
             }
-            return page;
+            // As the sync's decoding thread hands its pages to the writer.
+            return encodeTrackPage(std::move(page));
         };
         // As the sync loads an empty store: the tracks' secondary indexes are made once all rows are in,
         // and the figure includes making them.

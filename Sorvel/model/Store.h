@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -102,6 +103,24 @@ struct TrackUpsert {
     bool writeCodec = true;
     OptText codec;
 };
+
+/// A page of tracks with what the store writes of them already encoded: their texts as UTF-8, their
+/// lists as JSON and the hash of their own values. Made by encodeTrackPage on the thread that decodes
+/// the page, so that the writer only binds them.
+struct EncodedTrackPage {
+    /// The columns written as text, in this order.
+    enum Text { Id, Name, SortName, Tags, ArtistNames, TrackArtist, Blurhash, ImageTag, SectionLetter, Container,
+                Codec, NameFolded, TextCount };
+    struct Row {
+        TrackUpsert track;
+        std::array<std::optional<std::string>, TextCount> texts;   // none: NULL
+        qint64 valuesHash = 0;   // of the values that do not depend on other rows of the store
+    };
+    std::vector<Row> rows;
+    QStringList ids;
+    std::string idsJson;
+};
+EncodedTrackPage encodeTrackPage(std::vector<TrackUpsert> page);
 
 struct TrackUpsertResult {
     /// Tracks whose album id names no stored album (they were stored without an album).
@@ -208,6 +227,7 @@ public:
     /// change) and its play count adds the queued plays the server has not counted yet.
     TrackUpsertResult upsertTracks(const QString& libraryId, const std::vector<TrackUpsert>& page,
                                    const QDateTime& synced);
+    TrackUpsertResult upsertTracks(const QString& libraryId, const EncodedTrackPage& page, const QDateTime& synced);
     /// Writes the playlist and replaces its entries by those whose track is stored, numbered from 0.
     /// Returns the number of entries kept. A playlist stored exactly as given is only stamped: its rows
     /// stay and nothing is announced.
@@ -358,6 +378,8 @@ private:
     /// The rows of `ids` already stored, by server id (the query binds the ids, then `library`, and
     /// selects id, pk, sync_hash).
     QHash<QString, StoredRow> existingRows(const char* sql, const QStringList& ids, std::optional<qint64> library = {});
+    QHash<QString, StoredRow> existingRows(const char* sql, const std::string& idsJson, qsizetype count,
+                                           std::optional<qint64> library = {});
     /// The row id of the item `id` just upserted (see existingRows).
     qint64 rowOf(QHash<QString, StoredRow>& existing, const QString& id, qint64 hash);
     /// Whether the row `id` holds exactly what the upsert with `hash` would write.
@@ -395,6 +417,7 @@ private:
     };
     TrackKeys m_trackKeys;
     bool m_keepTrackKeys = false;   // set by the track upsert around its own write
+    bool m_namesWaitForLoad = false;   // a load into an empty store indexes its track names at its end
     void checkTrackKeys();
 };
 

@@ -62,6 +62,9 @@ inline std::optional<qint64> optInteger(const SQLite::Column& c)
 }
 std::optional<QStringList> list(const SQLite::Column& c);
 
+/// The pending rows of `table` ("tracks" or "albums") join its name index when at least `atLeast` wait.
+void indexPendingNames(SQLite::Database& db, const char* table, qint64 atLeast);
+
 /// Rethrows a SQLite failure as a StoreError naming what was being done.
 [[noreturn]] void fail(const char* what, const std::exception& e);
 

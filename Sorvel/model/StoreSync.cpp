@@ -42,19 +42,6 @@ const char* addedSql(bool tracks)
                     "WHERE value NOT IN (SELECT pk FROM album_names_pending)";
 }
 
-/// The pending rows of `table` join its index (one write of the index per statement) when at least
-/// `atLeast` wait: the names the index holds for them go, their names now come in.
-void indexPendingNames(SQLite::Database& db, const char* table, qint64 atLeast)
-{
-    const std::string kind = table == std::string_view{"tracks"} ? "track" : "album";
-    const std::string pending = kind + "_names_pending";
-    const std::string index = kind + "_name_index";
-    if (db.execAndGet("SELECT count(*) FROM " + pending).getInt64() < std::max<qint64>(atLeast, 1))
-        return;
-    db.exec("INSERT INTO " + index + " (" + index + ", rowid, name_folded) SELECT 'delete', pk, indexed_name FROM "
-            + pending + " WHERE indexed; INSERT INTO " + index + " (rowid, name_folded) SELECT t.pk, t.name_folded FROM "
-            + pending + " AS p CROSS JOIN " + table + " AS t ON t.pk = p.pk; DELETE FROM " + pending + ";");
-}
 
 
 /// The name as searches compare it (see foldedForMatch); none stays none.
@@ -85,6 +72,20 @@ static_assert(int(RemoteEvent::Kind::MarkTrackFavorite) == 3 && int(RemoteEvent:
 static_assert(int(RemoteEvent::Kind::TrackPlayed) == 5);
 
 } // namespace
+
+/// The pending rows of `table` join its index (one write of the index per statement) when at least
+/// `atLeast` wait: the names the index holds for them go, their names now come in.
+void sql::indexPendingNames(SQLite::Database& db, const char* table, qint64 atLeast)
+{
+    const std::string kind = table == std::string_view{"tracks"} ? "track" : "album";
+    const std::string pending = kind + "_names_pending";
+    const std::string index = kind + "_name_index";
+    if (db.execAndGet("SELECT count(*) FROM " + pending).getInt64() < std::max<qint64>(atLeast, 1))
+        return;
+    db.exec("INSERT INTO " + index + " (" + index + ", rowid, name_folded) SELECT 'delete', pk, indexed_name FROM "
+            + pending + " WHERE indexed; INSERT INTO " + index + " (rowid, name_folded) SELECT t.pk, t.name_folded FROM "
+            + pending + " AS p CROSS JOIN " + table + " AS t ON t.pk = p.pk; DELETE FROM " + pending + ";");
+}
 
 qint64 Store::libraryPk(const QString& id)
 {
@@ -129,25 +130,6 @@ QHash<QString, qint64> Store::upsertGenreRows(const QStringList& names, const QD
 }
 
 namespace {
-
-// "[[1,2,0],[3,4,1]]": link rows travel to SQLite as one bound JSON text per page.
-std::string jsonRows(const std::vector<std::array<qint64, 3>>& rows, int width)
-{
-    std::string out{"["};
-    char number[24];
-    for (std::size_t r = 0; r < rows.size(); ++r) {
-        out += r == 0 ? "[" : ",[";
-        for (int c = 0; c < width; ++c) {
-            if (c > 0)
-                out += ',';
-            const auto end = std::to_chars(number, number + sizeof number, rows[r][static_cast<std::size_t>(c)]).ptr;
-            out.append(number, end);
-        }
-        out += ']';
-    }
-    out += ']';
-    return out;
-}
 
 std::string jsonIds(const std::vector<qint64>& ids)
 {
@@ -242,12 +224,18 @@ private:
 QHash<QString, Store::StoredRow> Store::existingRows(const char* sqlText, const QStringList& ids,
                                                     std::optional<qint64> library)
 {
+    return existingRows(sqlText, jsonList(ids), ids.size(), library);
+}
+
+QHash<QString, Store::StoredRow> Store::existingRows(const char* sqlText, const std::string& idsJson, qsizetype count,
+                                                    std::optional<qint64> library)
+{
     auto& s = statement(sqlText);
-    bindValue(s, 1, ids);
+    s.bindNoCopy(1, idsJson);
     if (library)
         bindValue(s, 2, *library);
     QHash<QString, StoredRow> rows;
-    rows.reserve(ids.size());
+    rows.reserve(count);
     while (s.executeStep())
         rows.insert(QString::fromUtf8(s.getColumn(0).getText()),
                     StoredRow{s.getColumn(1).getInt64(), optInteger(s.getColumn(2))});
@@ -284,40 +272,75 @@ bool Store::isUnchanged(const QHash<QString, StoredRow>& existing, const QString
     return known != existing.cend() && known->hash == hash;
 }
 
+namespace {
+
+/// "INSERT OR IGNORE INTO <table> (<columns>) VALUES (?, ?), (?, ?)…" with 2^`rowsLog2` rows. Links go in
+/// as bound integers, up to 64 rows a statement: far cheaper a row than rows read out of bound JSON,
+/// or than a statement a row.
+constexpr int kLinkRowsLog2 = 6;
+const char* insertLinksSql(std::size_t table, int rowsLog2)   // table: a Store::LinkTable
+{
+    static const auto sql = [] {
+        std::array<std::array<std::string, kLinkRowsLog2 + 1>, 4> made;
+        const std::array<std::pair<const char*, int>, 4> heads{{
+            {"INSERT OR IGNORE INTO artist_genres (artist_id, genre_id) VALUES ", 2},
+            {"INSERT OR IGNORE INTO album_genres (album_id, genre_id) VALUES ", 2},
+            {"INSERT OR IGNORE INTO track_genres (track_id, genre_id) VALUES ", 2},
+            {"INSERT OR IGNORE INTO track_artists (track_id, artist_id, position) VALUES ", 3},
+        }};
+        for (std::size_t t = 0; t < heads.size(); ++t) {
+            const auto [head, width] = heads[t];
+            for (int k = 0; k <= kLinkRowsLog2; ++k) {
+                std::string text{head};
+                for (int r = 0; r < (1 << k); ++r)
+                    text += r == 0 ? (width == 2 ? "(?, ?)" : "(?, ?, ?)") : (width == 2 ? ", (?, ?)" : ", (?, ?, ?)");
+                made[t][static_cast<std::size_t>(k)] = std::move(text);
+            }
+        }
+        return made;
+    }();
+    return sql[table][static_cast<std::size_t>(rowsLog2)].c_str();
+}
+
+} // namespace
+
 void Store::replaceLinks(LinkTable table, const std::vector<qint64>& owners,
                          const std::vector<std::array<qint64, 3>>& links)
 {
     const char* clearSql = nullptr;
-    const char* insertSql = nullptr;
     int width = 2;
     switch (table) {
     case LinkTable::ArtistGenres:
         clearSql = "DELETE FROM artist_genres WHERE artist_id IN (SELECT value FROM json_each(?))";
-        insertSql = "INSERT OR IGNORE INTO artist_genres (artist_id, genre_id) SELECT value->>0, value->>1 FROM json_each(?)";
         break;
     case LinkTable::AlbumGenres:
         clearSql = "DELETE FROM album_genres WHERE album_id IN (SELECT value FROM json_each(?))";
-        insertSql = "INSERT OR IGNORE INTO album_genres (album_id, genre_id) SELECT value->>0, value->>1 FROM json_each(?)";
         break;
     case LinkTable::TrackGenres:
         clearSql = "DELETE FROM track_genres WHERE track_id IN (SELECT value FROM json_each(?))";
-        insertSql = "INSERT OR IGNORE INTO track_genres (track_id, genre_id) SELECT value->>0, value->>1 FROM json_each(?)";
         break;
     case LinkTable::TrackArtists:
         clearSql = "DELETE FROM track_artists WHERE track_id IN (SELECT value FROM json_each(?))";
-        insertSql = "INSERT OR IGNORE INTO track_artists (track_id, artist_id, position) "
-                    "SELECT value->>0, value->>1, value->>2 FROM json_each(?)";
         width = 3;
         break;
     }
     auto& clear = statement(clearSql);
     clear.bind(1, jsonIds(owners));
     clear.exec();
-    if (links.empty())
-        return;
-    auto& insert = statement(insertSql);
-    insert.bind(1, jsonRows(links, width));
-    insert.exec();
+    // The rows in statements of 64, then of the powers of two that make up the rest.
+    std::size_t done = 0;
+    for (int k = kLinkRowsLog2; k >= 0; --k) {
+        const std::size_t rows = std::size_t{1} << k;
+        while (links.size() - done >= rows) {
+            auto& insert = statement(insertLinksSql(static_cast<std::size_t>(table), k));
+            int parameter = 1;
+            for (std::size_t r = done; r < done + rows; ++r)
+                for (int c = 0; c < width; ++c)
+                    insert.bind(parameter++, static_cast<int64_t>(links[r][static_cast<std::size_t>(c)]));
+            insert.exec();
+            done += rows;
+        }
+    }
 }
 
 void Store::upsertLibraries(const std::vector<LibraryUpsert>& libraries, const QDateTime& synced)
@@ -511,22 +534,86 @@ void Store::checkTrackKeys()
     }
 }
 
+namespace {
+
+std::optional<std::string> utf8(const OptText& text)
+{
+    return text ? std::optional<std::string>{text->toStdString()} : std::nullopt;
+}
+
+/// Binds text that outlives the statement's step (the page's), without a copy; none binds NULL.
+void bindUtf8(SQLite::Statement& s, int i, const std::optional<std::string>& text)
+{
+    if (text)
+        s.bindNoCopy(i, *text);
+    else
+        s.bind(i);
+}
+
+} // namespace
+
+EncodedTrackPage encodeTrackPage(std::vector<TrackUpsert> page)
+{
+    using T = EncodedTrackPage;
+    EncodedTrackPage encoded;
+    encoded.rows.reserve(page.size());
+    encoded.ids.reserve(qsizetype(page.size()));
+    for (TrackUpsert& t : page) {
+        T::Row row;
+        auto& x = row.texts;
+        x[T::Id] = t.id.toStdString();
+        x[T::Name] = utf8(t.name);
+        x[T::SortName] = utf8(t.sortName);
+        x[T::Tags] = jsonList(t.tags);
+        x[T::ArtistNames] = jsonList(t.artistNames);
+        x[T::TrackArtist] = t.trackArtist.toStdString();
+        x[T::Blurhash] = utf8(t.primaryImageBlurhash);
+        x[T::ImageTag] = utf8(t.primaryImageTag);
+        x[T::SectionLetter] = utf8(t.sectionSortLetter);
+        x[T::Container] = t.writeContainer ? utf8(t.container) : std::nullopt;
+        x[T::Codec] = t.writeCodec ? utf8(t.codec) : std::nullopt;
+        x[T::NameFolded] = utf8(folded(t.name));
+        // -2 sets this form of the hash apart from the one that began with the library's row.
+        row.valuesHash = RowHash{}.add(qint64(-2)).add(t.name).add(t.sortName).add(t.sectionSortLetter)
+                             .add(t.indexNumber).add(t.discNumber).add(t.durationInSeconds).add(t.isFavorite)
+                             .add(t.dateAdded).add(t.tags).add(t.artistNames).add(t.trackArtist).add(t.playCount)
+                             .add(t.normalizationGain).add(t.primaryImageBlurhash).add(t.primaryImageTag)
+                             .add(t.bitrate).add(t.writeContainer).add(t.container).add(t.writeCodec).add(t.codec)
+                             .value();
+        encoded.ids << t.id;
+        row.track = std::move(t);
+        encoded.rows.push_back(std::move(row));
+    }
+    encoded.idsJson = jsonList(encoded.ids);
+    return encoded;
+}
+
 TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vector<TrackUpsert>& page,
                                       const QDateTime& synced)
 {
+    return upsertTracks(libraryId, encodeTrackPage(page), synced);
+}
+
+TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTrackPage& encoded,
+                                      const QDateTime& synced)
+{
+    using T = EncodedTrackPage;
     m_keepTrackKeys = true;
     const auto restore = qScopeGuard([this] { m_keepTrackKeys = false; });
     return write({kTracks, kGenres, kTrackGenres, kTrackArtists, QStringLiteral("track_downloads")}, [&] {
         TrackUpsertResult result;
         const qint64 library = libraryPk(libraryId);
-        const auto genres = upsertGenreRows(pageGenres(page), synced);
+        QStringList pageGenreNames;
+        for (const T::Row& row : encoded.rows)
+            pageGenreNames += row.track.genres;
+        const auto genres = upsertGenreRows(pageGenreNames, synced);
 
         // Artist rows named exactly, of any library; the first row of a name wins (one of this library
         // before others).
         checkTrackKeys();
         QStringList names;
-        for (const TrackUpsert& t : page)
-            for (const QString& name : t.artistNames)
+        for (const T::Row& row : encoded.rows)
+            for (const QString& name : row.track.artistNames)
                 if (!m_trackKeys.artists.contains({library, name}))
                     names << name;
         names.removeDuplicates();   // a page holds few artists, named by many tracks
@@ -548,9 +635,9 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
         // The page's albums not looked up before, in one query, with the album values the song orders
         // sort by, which its tracks carry (the store's triggers keep them in step when the album changes).
         QStringList albumIds;
-        for (const TrackUpsert& t : page)
-            if (t.albumId && !m_trackKeys.albums.contains(*t.albumId))
-                albumIds << *t.albumId;
+        for (const T::Row& row : encoded.rows)
+            if (row.track.albumId && !m_trackKeys.albums.contains(*row.track.albumId))
+                albumIds << *row.track.albumId;
         albumIds.removeDuplicates();   // an album's tracks come together
         if (!albumIds.isEmpty()) {
             auto& s = statement("SELECT album.id, album.pk, album.sort_name, artist.sort_name, album.release_year, "
@@ -574,15 +661,16 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
                 s.bind(i);
         };
 
-        const QStringList ids = pageIds(page);
         auto existing = existingRows("SELECT id, pk, sync_hash FROM tracks WHERE id IN (SELECT value FROM json_each(?))",
-                                     ids);
+                                     encoded.idsJson, encoded.ids.size());
         std::vector<qint64> owners;
         std::vector<qint64> added;   // new rows, for the name index
         std::vector<qint64> unchanged;
         std::vector<std::array<qint64, 3>> genreLinks;
         std::vector<std::array<qint64, 3>> artistLinks;
-        for (const TrackUpsert& t : page) {
+        for (const T::Row& row : encoded.rows) {
+            const TrackUpsert& t = row.track;
+            const auto& x = row.texts;
             std::optional<qint64> albumPk;
             OptText albumSortName;
             AlbumKeys album;
@@ -605,12 +693,7 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
                     && std::find(linkedArtists.begin(), linkedArtists.end(), **it) == linkedArtists.end())
                     linkedArtists.push_back(**it);
             }
-            const qint64 hash = RowHash{}.add(library).add(t.name).add(t.sortName).add(t.sectionSortLetter)
-                                    .add(t.indexNumber).add(t.discNumber).add(t.durationInSeconds).add(albumPk)
-                                    .add(albumSortName).add(t.isFavorite).add(t.dateAdded).add(t.tags)
-                                    .add(t.artistNames).add(t.trackArtist).add(t.playCount).add(t.normalizationGain)
-                                    .add(t.primaryImageBlurhash).add(t.primaryImageTag).add(t.bitrate)
-                                    .add(t.writeContainer).add(t.container).add(t.writeCodec).add(t.codec)
+            const qint64 hash = RowHash{}.add(row.valuesHash).add(library).add(albumPk).add(albumSortName)
                                     .add(linkedGenres).add(linkedArtists).value();
             if (isUnchanged(existing, t.id, hash)) {
                 unchanged.push_back(existing.value(t.id).pk);
@@ -646,9 +729,9 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
                 // A row that kept a local value does not hold what the server sent: the next sync writes it.
                 "sync_hash = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.track_id = tracks.pk "
                 "AND e.synced IS NULL AND e.kind IN (3, 4, 5)) THEN NULL ELSE excluded.sync_hash END");
-            bindValue(s, 1, t.id);
-            bindValue(s, 2, t.name);
-            bindValue(s, 3, t.sortName);
+            bindUtf8(s, 1, x[T::Id]);
+            bindUtf8(s, 2, x[T::Name]);
+            bindUtf8(s, 3, x[T::SortName]);
             bindValue(s, 4, t.indexNumber);
             bindValue(s, 5, t.discNumber);
             bindValue(s, 6, t.durationInSeconds);
@@ -658,21 +741,21 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
             bindValue(s, 10, t.dateAdded);
             bindValue(s, 11, synced);
             bindValue(s, 12, library);
-            bindValue(s, 13, t.tags);
-            bindValue(s, 14, t.artistNames);
-            bindValue(s, 15, t.trackArtist);
+            bindUtf8(s, 13, x[T::Tags]);
+            bindUtf8(s, 14, x[T::ArtistNames]);
+            bindUtf8(s, 15, x[T::TrackArtist]);
             bindValue(s, 16, t.playCount);
             bindValue(s, 17, t.normalizationGain);
-            bindValue(s, 18, t.primaryImageBlurhash);
-            bindValue(s, 19, t.primaryImageTag);
+            bindUtf8(s, 18, x[T::Blurhash]);
+            bindUtf8(s, 19, x[T::ImageTag]);
             bindValue(s, 20, t.bitrate);
-            bindValue(s, 21, t.sectionSortLetter);
-            bindValue(s, 22, t.writeContainer ? t.container : OptText{});
+            bindUtf8(s, 21, x[T::SectionLetter]);
+            bindUtf8(s, 22, x[T::Container]);
             bindValue(s, 23, t.writeContainer);
-            bindValue(s, 24, t.writeCodec ? t.codec : OptText{});
+            bindUtf8(s, 24, x[T::Codec]);
             bindValue(s, 25, t.writeCodec);
             bindValue(s, 26, hash);
-            bindValue(s, 27, folded(t.name));
+            bindUtf8(s, 27, x[T::NameFolded]);
             bindValue(s, 28, album.artistSortName);
             bindOptional(s, 29, album.releaseYear);
             bindOptional(s, 30, album.premiereDate);
@@ -682,7 +765,7 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
             if (!isNew) {
                 auto& renamed = statement(renamedSql(true));
                 bindValue(renamed, 1, stored->pk);
-                bindValue(renamed, 2, folded(t.name));
+                bindUtf8(renamed, 2, x[T::NameFolded]);
                 renamed.exec();
             }
             s.exec();
@@ -708,9 +791,10 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vecto
         auto& relink = statement("UPDATE OR IGNORE track_downloads SET track_id = "
                                  "(SELECT pk FROM tracks WHERE tracks.id = track_downloads.track_server_id) "
                                  "WHERE track_id IS NULL AND track_server_id IN (SELECT value FROM json_each(?))");
-        bindValue(relink, 1, ids);
+        relink.bindNoCopy(1, encoded.idsJson);
         relink.exec();
-        indexPendingNames(*m_db, "tracks", kNamesIndexedAt);
+        // A load into an empty store indexes its names once, at its end.
+        indexPendingNames(*m_db, "tracks", m_namesWaitForLoad ? std::numeric_limits<qint64>::max() : kNamesIndexedAt);
         return result;
     });
 }

@@ -480,10 +480,11 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
             break;
         if (!pages.isDone())
             pending.emplace(pages.next());
-        std::vector<model::TrackUpsert> rows;
+        model::EncodedTrackPage rows;
         try {
             throwIfCancelled();
-            rows = syncableRows(std::move(*page), unsyncable, *m_log, "track");
+            // Encoded here, beside the writer: it only binds what it writes.
+            rows = model::encodeTrackPage(syncableRows(std::move(*page), unsyncable, *m_log, "track"));
         } catch (...) {
             failure = std::current_exception();
         }

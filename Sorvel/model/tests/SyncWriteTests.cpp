@@ -88,6 +88,42 @@ TEST_F(SyncWrites, TracksLinkTheirAlbumAndTheNamedArtistsInOrder)
     EXPECT_EQ(linked.getString(), "b");
 }
 
+TEST_F(SyncWrites, EveryLinkOfAPageIsStoredWhateverTheirNumber)
+{
+    // Links are written many rows to a statement: counts on either side of those statements' sizes.
+    store().upsertArtists(QStringLiteral("lib"), {ArtistUpsert{QStringLiteral("a"), QStringLiteral("A")},
+                                                  ArtistUpsert{QStringLiteral("b"), QStringLiteral("B")}}, at(1));
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("al"), QStringLiteral("Album"))}, at(1));
+    for (const int tracks : {1, 2, 31, 32, 33, 63, 64, 65, 127, 200}) {
+        SCOPED_TRACE(tracks);
+        std::vector<TrackUpsert> page;
+        for (int i = 0; i < tracks; ++i) {
+            TrackUpsert t = trackItem(QStringLiteral("t%1").arg(i), QStringLiteral("al"));
+            t.genres = {QStringLiteral("Genre %1").arg(i % 3)};
+            // Every third track names both artists, B first.
+            t.artistNames = i % 3 == 0 ? QStringList{QStringLiteral("B"), QStringLiteral("A")} : QStringList{QStringLiteral("A")};
+            page.push_back(t);
+        }
+        store().database().exec("DELETE FROM tracks");
+        store().upsertTracks(QStringLiteral("lib"), page, at(1));
+        EXPECT_EQ(rows("track_genres"), tracks);
+        EXPECT_EQ(rows("track_artists"), tracks + (tracks + 2) / 3);
+        for (const int i : {0, 1, tracks - 1}) {
+            if (i >= tracks)
+                continue;
+            const auto t = store().track(QStringLiteral("t%1").arg(i));
+            ASSERT_TRUE(t);
+            EXPECT_EQ(t->artistRowNames, i % 3 == 0 ? QStringList({QStringLiteral("B"), QStringLiteral("A")})
+                                                    : QStringList{QStringLiteral("A")});
+            SQLite::Statement genre{store().database(), "SELECT group_concat(g.name) FROM track_genres AS tg "
+                                    "JOIN genres AS g ON g.pk = tg.genre_id JOIN tracks AS t ON t.pk = tg.track_id WHERE t.id = ?"};
+            genre.bind(1, QStringLiteral("t%1").arg(i).toStdString());
+            ASSERT_TRUE(genre.executeStep());
+            EXPECT_EQ(genre.getColumn(0).getString(), QStringLiteral("Genre %1").arg(i % 3).toStdString());
+        }
+    }
+}
+
 TEST_F(SyncWrites, ArtistsArePerLibraryAndAlbumsFollowTheirLibrary)
 {
     store().upsertArtists(QStringLiteral("lib"), {ArtistUpsert{QStringLiteral("x"), QStringLiteral("X")}}, at(1));
@@ -547,7 +583,7 @@ TEST_F(SyncWrites, ALoadIntoAnEmptyStoreMakesTheTrackIndexesOnceAtItsEnd)
 
     store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a1"), QStringLiteral("One"))}, at(1));
     std::vector<TrackUpsert> page;
-    for (const char* name : {"b", "c", "a"}) {
+    for (const char* name : {"bee", "cat", "ant"}) {
         TrackUpsert t = trackItem(QString::fromLatin1(name), QStringLiteral("a1"));
         t.name = QString::fromLatin1(name);
         t.genres = {QStringLiteral("Rock")};
@@ -575,12 +611,17 @@ TEST_F(SyncWrites, ALoadIntoAnEmptyStoreMakesTheTrackIndexesOnceAtItsEnd)
             store().upsertTracks(QStringLiteral("lib"), page, at(1));
             batch.commit();
         }
-        // Readers get the same answers meanwhile, only without the indexes' help.
-        EXPECT_EQ(titles(), (QStringList{QStringLiteral("a,b,c"), QStringLiteral("a,b,c")}));
+        // Readers get the same answers meanwhile, only without the indexes' help; the names wait
+        // for the name index (where a search reads them) until the load ends.
+        EXPECT_EQ(titles(), (QStringList{QStringLiteral("ant,bee,cat"), QStringLiteral("ant,bee,cat")}));
+        EXPECT_EQ(store().database().execAndGet("SELECT count(*) FROM track_names_pending").getInt(), 3);
         load.finish();
         EXPECT_EQ(trackLoadIndexesPresent(store()), all);
+        EXPECT_EQ(store().database().execAndGet("SELECT count(*) FROM track_names_pending").getInt(), 0);
+        EXPECT_EQ(store().database().execAndGet("SELECT count(*) FROM track_name_index WHERE track_name_index MATCH 'ant'").getInt(), 1);
+        store().database().exec("INSERT INTO track_name_index (track_name_index, rank) VALUES ('integrity-check', 1)");
     }
-    EXPECT_EQ(titles(), (QStringList{QStringLiteral("a,b,c"), QStringLiteral("a,b,c")}));
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("ant,bee,cat"), QStringLiteral("ant,bee,cat")}));
     EXPECT_EQ(store().database().execAndGet("PRAGMA integrity_check").getString(), "ok");
 
     // A store that holds tracks keeps its indexes through a load.
