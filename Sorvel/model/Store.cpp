@@ -2,6 +2,7 @@
 #include "Sorvel/model/Schema.h"
 
 #include "Sorvel/model/StoreSql.h"
+#include "Sorvel/model/WalCheckpointer.h"
 
 #include <sqlite3.h>
 
@@ -578,9 +579,9 @@ Store::Store(const QString& path, std::function<void(const StoreChange&)> announ
         // 8 MiB of pages per connection: the app keeps several connections open for the whole run.
         m_db->exec("PRAGMA cache_size = -8192");
         m_db->exec("PRAGMA temp_store = MEMORY");
-        // The log is folded in from ~40 MiB on.
-        const int pageSize = m_db->execAndGet("PRAGMA page_size").getInt();
-        m_db->exec("PRAGMA wal_autocheckpoint = " + std::to_string(40 * 1024 * 1024 / std::max(pageSize, 512)));
+        // The log is folded in from 40 MiB on, beside the writer.
+        m_checkpointer = std::make_unique<WalCheckpointer>(path.toStdString(), 40 * 1024 * 1024);
+        m_checkpointer->install(m_db->getHandle(), m_db->execAndGet("PRAGMA page_size").getInt());
         m_db->exec("PRAGMA journal_size_limit = 67108864");
         registerFoldFunction(m_db->getHandle());
     } catch (const SQLite::Exception& e) {

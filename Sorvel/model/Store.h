@@ -32,6 +32,8 @@ struct sqlite3;
 
 namespace sorvel::model {
 
+class WalCheckpointer;
+
 // ---- What the sync writes: the server's values, already worked out. Every field is written on every
 // upsert; an absent value clears what was stored, except that a row with a change still queued for the
 // server keeps that change (see upsertAlbums, upsertTracks). Genres are keyed by their name trimmed and
@@ -391,6 +393,7 @@ private:
     void replaceLinks(LinkTable table, const std::vector<qint64>& owners, const std::vector<std::array<qint64, 3>>& links);
 
     std::unique_ptr<SQLite::Database> m_db;
+    std::unique_ptr<WalCheckpointer> m_checkpointer;   // after m_db: it stops before the connection closes
     std::function<void(const StoreChange&)> m_announce;
     struct Batch {
         QSet<QString> tables;
