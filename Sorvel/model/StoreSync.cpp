@@ -383,16 +383,19 @@ void Store::upsertArtists(const QString& libraryId, const std::vector<ArtistUpse
                 unchanged.push_back(existing.value(a.id).pk);
                 continue;
             }
-            auto& s = statement(
+            // A new row is a plain insert (see upsertAlbums).
+            static const std::string insert{
                 "INSERT INTO artists (id, library_id, name, sort_name, primary_image_tag, primary_image_blurhash, "
                 "backdrop_image_tag, backdrop_image_blurhash, last_synced, section_sort_letter, sync_hash, name_folded) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                "ON CONFLICT (library_id, id) DO UPDATE SET name = excluded.name, sort_name = excluded.sort_name, "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"};
+            static const std::string upsert = insert +
+                " ON CONFLICT (library_id, id) DO UPDATE SET name = excluded.name, sort_name = excluded.sort_name, "
                 "primary_image_tag = excluded.primary_image_tag, primary_image_blurhash = excluded.primary_image_blurhash, "
                 "backdrop_image_tag = excluded.backdrop_image_tag, "
                 "backdrop_image_blurhash = excluded.backdrop_image_blurhash, last_synced = excluded.last_synced, "
                 "section_sort_letter = excluded.section_sort_letter, sync_hash = excluded.sync_hash, "
-                "name_folded = excluded.name_folded");
+                "name_folded = excluded.name_folded";
+            auto& s = statement(existing.contains(a.id) ? upsert.c_str() : insert.c_str());
             bindValue(s, 1, a.id);
             bindValue(s, 2, library);
             bindValue(s, 3, a.name);
@@ -464,11 +467,14 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
                 unchanged.push_back(existing.value(a.id).pk);
                 continue;
             }
-            auto& s = statement(
+            // A new row is a plain insert. The upsert's update can fire the album triggers, for which
+            // SQLite copies every page the statement touches aside first.
+            static const std::string insert{
                 "INSERT INTO albums (id, name, album_artist, sort_name, date_added, premiere_date, primary_image_blurhash, "
                 "primary_image_tag, is_favorite, library_id, release_year, last_synced, artist_id, sync_hash, name_folded) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                "ON CONFLICT (id) DO UPDATE SET name = excluded.name, album_artist = excluded.album_artist, "
+                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"};
+            static const std::string upsert = insert +
+                " ON CONFLICT (id) DO UPDATE SET name = excluded.name, album_artist = excluded.album_artist, "
                 "sort_name = excluded.sort_name, date_added = excluded.date_added, "
                 "premiere_date = excluded.premiere_date, primary_image_blurhash = excluded.primary_image_blurhash, "
                 "primary_image_tag = excluded.primary_image_tag, "
@@ -479,7 +485,10 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
                 "last_synced = excluded.last_synced, artist_id = excluded.artist_id, name_folded = excluded.name_folded, "
                 // A row that kept a local value does not hold what the server sent: the next sync writes it.
                 "sync_hash = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.album_id = albums.pk "
-                "AND e.synced IS NULL AND e.kind IN (1, 2)) THEN NULL ELSE excluded.sync_hash END");
+                "AND e.synced IS NULL AND e.kind IN (1, 2)) THEN NULL ELSE excluded.sync_hash END";
+            const auto stored = existing.constFind(a.id);
+            const bool isNew = stored == existing.cend();
+            auto& s = statement(isNew ? insert.c_str() : upsert.c_str());
             bindValue(s, 1, a.id);
             bindValue(s, 2, a.name);
             bindValue(s, 3, a.albumArtist);
@@ -495,8 +504,6 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
             if (artist) bindValue(s, 13, *artist); else s.bind(13);
             bindValue(s, 14, hash);
             bindValue(s, 15, folded(a.name));
-            const auto stored = existing.constFind(a.id);
-            const bool isNew = stored == existing.cend();
             if (!isNew) {
                 auto& renamed = statement(renamedSql(false));
                 bindValue(renamed, 1, stored->pk);
