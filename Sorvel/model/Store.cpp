@@ -569,10 +569,6 @@ Store::Store(const QString& path, std::function<void(const StoreChange&)> announ
         m_db->setBusyTimeout(5000);
         registerFunctions(*m_db);
         m_db->exec("PRAGMA foreign_keys = ON");
-        // For a new file: with pages of 16 KiB the B-trees are shallower and the log has a quarter of
-        // the frames of 4 KiB pages; a first sync writes about a tenth faster. A file made before
-        // keeps its own size.
-        m_db->exec("PRAGMA page_size = 16384");
         m_db->exec("PRAGMA journal_mode = WAL");
         // WAL with NORMAL sync: a commit is durable against crashes of the app, and costs no fsync.
         m_db->exec("PRAGMA synchronous = NORMAL");
