@@ -20,6 +20,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
@@ -126,6 +127,8 @@ int main(int argc, char** argv)
     QCoro::waitFor(session.syncManager()->sync());
     const double fullSync = seconds(timer);
     const double fullSyncCpu = cpuSeconds() - cpu;
+    // What the sync leaves of its log once it ends: it folds the log in, so nothing.
+    const double walAfterSync = double(QFileInfo{dir.filePath(QStringLiteral("store.sqlite-wal"))}.size()) / 1048576.0;
     const qint64 tracks = persistence.store().count(model::FetchRequest::of(model::Entity::Track));
 
     timer.restart();
@@ -149,6 +152,7 @@ int main(int argc, char** argv)
     std::printf("resync_cpu_s %.3f s\n", resyncCpu);
     std::printf("refresh_cpu_s %.3f s\n", refreshCpu);
     std::printf("peak_rss_mb %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
+    std::printf("wal_after_full_sync_mb %.1f MB\n", walAfterSync);
     std::fprintf(stderr, "tracks stored: %lld\n", static_cast<long long>(tracks));
 
     server.terminate();

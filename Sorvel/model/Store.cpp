@@ -703,6 +703,8 @@ void Store::buildTrackIndexes()
 void Store::releaseMemory() noexcept
 {
     try {
+        // A fold still running beside this connection would hold the last one off.
+        m_checkpointer->waitUntilIdle();
         // Readers of other connections hold the log back; the fold does not wait long for them.
         m_db->setBusyTimeout(200);
         m_db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
