@@ -307,6 +307,9 @@ const char* insertLinksSql(std::size_t table, int rowsLog2)   // table: a Store:
 void Store::replaceLinks(LinkTable table, const std::vector<qint64>& owners,
                          const std::vector<std::array<qint64, 3>>& links)
 {
+    static_assert(int(LinkTable::ArtistGenres) == 0 && int(LinkTable::AlbumGenres) == 1
+                  && int(LinkTable::TrackGenres) == 2 && int(LinkTable::TrackArtists) == 3,
+                  "insertLinksSql lists the tables in this order");
     const char* clearSql = nullptr;
     int width = 2;
     switch (table) {
