@@ -121,6 +121,7 @@ struct EncodedTrackPage {
     std::vector<Row> rows;
     QStringList ids;
     std::string idsJson;
+    bool repeatsIds = false;   // an item is named more than once: its last values are the ones stored
 };
 EncodedTrackPage encodeTrackPage(std::vector<TrackUpsert> page);
 
@@ -409,6 +410,9 @@ private:
         qint64 pk = 0;
         OptText sortName;
         OptText artistSortName;
+        // As bound: every track of the album binds them.
+        std::optional<std::string> sortNameUtf8;
+        std::optional<std::string> artistSortNameUtf8;
         std::optional<qint64> releaseYear;
         std::optional<qint64> premiereDate;
         std::optional<qint64> dateAdded;
@@ -416,7 +420,7 @@ private:
     struct TrackKeys {
         qint64 dataVersion = -1;
         QHash<QString, std::optional<AlbumKeys>> albums;              // by album id; none: no such album
-        QHash<QPair<qint64, QString>, std::optional<qint64>> artists;  // by library and exact name
+        QHash<qint64, QHash<QString, std::optional<qint64>>> artists;  // by library, then exact name
     };
     TrackKeys m_trackKeys;
     bool m_keepTrackKeys = false;   // set by the track upsert around its own write

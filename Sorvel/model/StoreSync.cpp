@@ -33,13 +33,11 @@ const char* renamedSql(bool tracks)
                     "WHERE pk = ?1 AND name_folded IS NOT ?2 AND NOT EXISTS (SELECT 1 FROM album_names_pending WHERE pk = ?1)";
 }
 
-/// After a page: its new rows (JSON array of pks) wait for their index.
+/// After a page: its new rows (JSON array of pks, which may name a row twice) wait for their index.
 const char* addedSql(bool tracks)
 {
-    return tracks ? "INSERT INTO track_names_pending (pk, indexed) SELECT value, 0 FROM json_each(?) "
-                    "WHERE value NOT IN (SELECT pk FROM track_names_pending)"
-                  : "INSERT INTO album_names_pending (pk, indexed) SELECT value, 0 FROM json_each(?) "
-                    "WHERE value NOT IN (SELECT pk FROM album_names_pending)";
+    return tracks ? "INSERT OR IGNORE INTO track_names_pending (pk, indexed) SELECT value, 0 FROM json_each(?)"
+                  : "INSERT OR IGNORE INTO album_names_pending (pk, indexed) SELECT value, 0 FROM json_each(?)";
 }
 
 
@@ -156,6 +154,18 @@ std::vector<qint64> genreRows(const QStringList& names, const QHash<QString, qin
             rows.push_back(*it);
     }
     return rows;
+}
+
+/// The row `pk` joins the page's owners of links; a page that names an item twice stores it as last
+/// named, so the links of its earlier copy go.
+template <class... Links>
+void addOwner(std::vector<qint64>& owners, qint64 pk, bool mayRepeat, Links&... links)
+{
+    if (mayRepeat && std::find(owners.begin(), owners.end(), pk) != owners.end()) {
+        (std::erase_if(links, [pk](const auto& link) { return link[0] == pk; }), ...);
+        return;
+    }
+    owners.push_back(pk);
 }
 
 void addLinks(std::vector<std::array<qint64, 3>>& links, qint64 owner, const std::vector<qint64>& targets,
@@ -413,7 +423,7 @@ void Store::upsertArtists(const QString& libraryId, const std::vector<ArtistUpse
             bindValue(s, 12, folded(a.name));
             s.exec();
             const qint64 pk = rowOf(existing, a.id, hash);
-            owners.push_back(pk);
+            addOwner(owners, pk, true, links);
             addLinks(links, pk, linked, false);
         }
         if (!owners.empty())
@@ -515,7 +525,7 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
             }
             s.exec();
             const qint64 pk = rowOf(existing, a.id, hash);
-            owners.push_back(pk);
+            addOwner(owners, pk, true, links);
             if (isNew)
                 added.push_back(pk);
             addLinks(links, pk, linked, false);
@@ -537,8 +547,10 @@ void Store::checkTrackKeys()
     // Bounded: a library of a million tracks holds more albums than a sync needs at hand.
     constexpr qsizetype kMostKeys = 20000;
     const qint64 version = m_db->execAndGet("PRAGMA data_version").getInt64();
-    if (version != m_trackKeys.dataVersion || m_trackKeys.albums.size() > kMostKeys
-        || m_trackKeys.artists.size() > kMostKeys) {
+    qsizetype artists = 0;
+    for (const auto& ofLibrary : std::as_const(m_trackKeys.artists))
+        artists += ofLibrary.size();
+    if (version != m_trackKeys.dataVersion || m_trackKeys.albums.size() > kMostKeys || artists > kMostKeys) {
         m_trackKeys = {};
         m_trackKeys.dataVersion = version;
     }
@@ -595,6 +607,7 @@ EncodedTrackPage encodeTrackPage(std::vector<TrackUpsert> page)
         encoded.rows.push_back(std::move(row));
     }
     encoded.idsJson = jsonList(encoded.ids);
+    encoded.repeatsIds = QSet<QString>{encoded.ids.cbegin(), encoded.ids.cend()}.size() != encoded.ids.size();
     return encoded;
 }
 
@@ -621,10 +634,11 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
         // Artist rows named exactly, of any library; the first row of a name wins (one of this library
         // before others).
         checkTrackKeys();
+        auto& artists = m_trackKeys.artists[library];
         QStringList names;
         for (const T::Row& row : encoded.rows)
             for (const QString& name : row.track.artistNames)
-                if (!m_trackKeys.artists.contains({library, name}))
+                if (!artists.contains(name))
                     names << name;
         names.removeDuplicates();   // a page holds few artists, named by many tracks
         if (!names.isEmpty()) {
@@ -633,20 +647,21 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
             bindValue(s, 1, names);
             bindValue(s, 2, library);
             while (s.executeStep()) {
-                const QPair<qint64, QString> key{library, QString::fromUtf8(s.getColumn(1).getText())};
-                if (!m_trackKeys.artists.contains(key))
-                    m_trackKeys.artists.insert(key, s.getColumn(0).getInt64());
+                const QString name = QString::fromUtf8(s.getColumn(1).getText());
+                if (!artists.contains(name))
+                    artists.insert(name, s.getColumn(0).getInt64());
             }
             for (const QString& name : std::as_const(names))
-                if (!m_trackKeys.artists.contains({library, name}))
-                    m_trackKeys.artists.insert({library, name}, std::nullopt);
+                if (!artists.contains(name))
+                    artists.insert(name, std::nullopt);
         }
 
         // The page's albums not looked up before, in one query, with the album values the song orders
         // sort by, which its tracks carry (the store's triggers keep them in step when the album changes).
         QStringList albumIds;
         for (const T::Row& row : encoded.rows)
-            if (row.track.albumId && !m_trackKeys.albums.contains(*row.track.albumId))
+            if (row.track.albumId && (albumIds.isEmpty() || albumIds.constLast() != *row.track.albumId)
+                && !m_trackKeys.albums.contains(*row.track.albumId))
                 albumIds << *row.track.albumId;
         albumIds.removeDuplicates();   // an album's tracks come together
         if (!albumIds.isEmpty()) {
@@ -655,9 +670,13 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
                                 "LEFT JOIN artists AS artist ON artist.pk = album.artist_id "
                                 "WHERE album.id IN (SELECT value FROM json_each(?))");
             bindValue(s, 1, albumIds);
+            const auto utf8Text = [](const SQLite::Column& c) {
+                return c.isNull() ? std::nullopt : std::optional<std::string>{c.getString()};
+            };
             while (s.executeStep())
                 m_trackKeys.albums.insert(QString::fromUtf8(s.getColumn(0).getText()),
                                           AlbumKeys{s.getColumn(1).getInt64(), text(s.getColumn(2)), text(s.getColumn(3)),
+                                                    utf8Text(s.getColumn(2)), utf8Text(s.getColumn(3)),
                                                     optInteger(s.getColumn(4)), optInteger(s.getColumn(5)),
                                                     optInteger(s.getColumn(6))});
             for (const QString& id : std::as_const(albumIds))
@@ -671,25 +690,36 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
                 s.bind(i);
         };
 
-        auto existing = existingRows("SELECT id, pk, sync_hash FROM tracks WHERE id IN (SELECT value FROM json_each(?))",
-                                     encoded.idsJson, encoded.ids.size());
+        // A load into an empty store finds a stored row only where the server sent an item twice,
+        // which the insert tells (below); other writes compare with what is stored.
+        const bool loading = m_namesWaitForLoad;
+        auto existing = loading ? QHash<QString, StoredRow>{}
+                                : existingRows("SELECT id, pk, sync_hash FROM tracks WHERE id IN (SELECT value FROM json_each(?))",
+                                               encoded.idsJson, encoded.ids.size());
+        const qint64 syncedMs = synced.toMSecsSinceEpoch();
         std::vector<qint64> owners;
         std::vector<qint64> added;   // new rows, for the name index
         std::vector<qint64> unchanged;
         std::vector<std::array<qint64, 3>> genreLinks;
         std::vector<std::array<qint64, 3>> artistLinks;
+        static const AlbumKeys kNoAlbum;
+        const QString* lastAlbumId = nullptr;
+        const AlbumKeys* lastAlbum = nullptr;
         for (const T::Row& row : encoded.rows) {
             const TrackUpsert& t = row.track;
             const auto& x = row.texts;
             std::optional<qint64> albumPk;
-            OptText albumSortName;
-            AlbumKeys album;
+            const AlbumKeys* album = &kNoAlbum;
             if (t.albumId) {
-                const auto it = m_trackKeys.albums.constFind(*t.albumId);
-                if (it != m_trackKeys.albums.cend() && *it) {
-                    album = **it;
-                    albumPk = album.pk;
-                    albumSortName = album.sortName;
+                // An album's tracks come together: its keys are looked up once for them.
+                if (!lastAlbumId || *lastAlbumId != *t.albumId) {
+                    const auto it = m_trackKeys.albums.constFind(*t.albumId);
+                    lastAlbum = it != m_trackKeys.albums.cend() && *it ? &**it : nullptr;
+                    lastAlbumId = &*t.albumId;
+                }
+                if (lastAlbum) {
+                    album = lastAlbum;
+                    albumPk = album->pk;
                 } else {
                     result.missingAlbums.emplace_back(t.id, *t.albumId);
                 }
@@ -697,15 +727,15 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
             const auto linkedGenres = genreRows(t.genres, genres);
             std::vector<qint64> linkedArtists;
             for (const QString& name : t.artistNames) {
-                const auto it = m_trackKeys.artists.constFind({library, name});
+                const auto it = artists.constFind(name);
                 // A name without a row is skipped; a row named twice keeps its first place.
-                if (it != m_trackKeys.artists.cend() && *it
+                if (it != artists.cend() && *it
                     && std::find(linkedArtists.begin(), linkedArtists.end(), **it) == linkedArtists.end())
                     linkedArtists.push_back(**it);
             }
-            const qint64 hash = RowHash{}.add(row.valuesHash).add(library).add(albumPk).add(albumSortName)
+            const qint64 hash = RowHash{}.add(row.valuesHash).add(library).add(albumPk).add(album->sortName)
                                     .add(linkedGenres).add(linkedArtists).value();
-            if (isUnchanged(existing, t.id, hash)) {
+            if (!loading && isUnchanged(existing, t.id, hash)) {
                 unchanged.push_back(existing.value(t.id).pk);
                 continue;
             }
@@ -746,10 +776,10 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
             bindValue(s, 5, t.discNumber);
             bindValue(s, 6, t.durationInSeconds);
             if (albumPk) bindValue(s, 7, *albumPk); else s.bind(7);
-            bindValue(s, 8, albumSortName);
+            bindUtf8(s, 8, album->sortNameUtf8);
             bindValue(s, 9, t.isFavorite);
             bindValue(s, 10, t.dateAdded);
-            bindValue(s, 11, synced);
+            bindValue(s, 11, syncedMs);
             bindValue(s, 12, library);
             bindUtf8(s, 13, x[T::Tags]);
             bindUtf8(s, 14, x[T::ArtistNames]);
@@ -766,21 +796,39 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
             bindValue(s, 25, t.writeCodec);
             bindValue(s, 26, hash);
             bindUtf8(s, 27, x[T::NameFolded]);
-            bindValue(s, 28, album.artistSortName);
-            bindOptional(s, 29, album.releaseYear);
-            bindOptional(s, 30, album.premiereDate);
-            bindOptional(s, 31, album.dateAdded);
-            const auto stored = existing.constFind(t.id);
-            const bool isNew = stored == existing.cend();
-            if (!isNew) {
-                auto& renamed = statement(renamedSql(true));
-                bindValue(renamed, 1, stored->pk);
-                bindUtf8(renamed, 2, x[T::NameFolded]);
-                renamed.exec();
+            bindUtf8(s, 28, album->artistSortNameUtf8);
+            bindOptional(s, 29, album->releaseYear);
+            bindOptional(s, 30, album->premiereDate);
+            bindOptional(s, 31, album->dateAdded);
+            qint64 pk = 0;
+            bool isNew = true;
+            if (loading) {
+                // An insert makes a new row id; an update of a row stored earlier in the load leaves
+                // the last one as it was (or equal by chance), and the row is looked up by its id.
+                const qint64 before = m_db->getLastInsertRowid();
+                s.exec();
+                pk = m_db->getLastInsertRowid();
+                if (pk == before) {
+                    auto& find = statement("SELECT pk FROM tracks WHERE id = ?");
+                    bindUtf8(find, 1, x[T::Id]);
+                    find.executeStep();
+                    pk = find.getColumn(0).getInt64();
+                    find.reset();
+                }
+                // Noted for the name index either way: a row noted already is not noted twice.
+            } else {
+                const auto stored = existing.constFind(t.id);
+                isNew = stored == existing.cend();
+                if (!isNew) {
+                    auto& renamed = statement(renamedSql(true));
+                    bindValue(renamed, 1, stored->pk);
+                    bindUtf8(renamed, 2, x[T::NameFolded]);
+                    renamed.exec();
+                }
+                s.exec();
+                pk = rowOf(existing, t.id, hash);
             }
-            s.exec();
-            const qint64 pk = rowOf(existing, t.id, hash);
-            owners.push_back(pk);
+            addOwner(owners, pk, encoded.repeatsIds, genreLinks, artistLinks);
             if (isNew)
                 added.push_back(pk);
             addLinks(genreLinks, pk, linkedGenres, false);
@@ -798,13 +846,19 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
         stampSynced("UPDATE tracks SET last_synced = ? WHERE pk IN (SELECT value FROM json_each(?))", unchanged, synced);
 
         // A download kept across sign-out finds its track again when the same track is stored anew.
-        auto& relink = statement("UPDATE OR IGNORE track_downloads SET track_id = "
-                                 "(SELECT pk FROM tracks WHERE tracks.id = track_downloads.track_server_id) "
-                                 "WHERE track_id IS NULL AND track_server_id IN (SELECT value FROM json_each(?))");
-        relink.bindNoCopy(1, encoded.idsJson);
-        relink.exec();
+        auto& orphans = statement("SELECT EXISTS (SELECT 1 FROM track_downloads WHERE track_id IS NULL)");
+        const bool anyOrphans = orphans.executeStep() && orphans.getColumn(0).getInt() != 0;
+        orphans.reset();
+        if (anyOrphans) {
+            auto& relink = statement("UPDATE OR IGNORE track_downloads SET track_id = "
+                                     "(SELECT pk FROM tracks WHERE tracks.id = track_downloads.track_server_id) "
+                                     "WHERE track_id IS NULL AND track_server_id IN (SELECT value FROM json_each(?))");
+            relink.bindNoCopy(1, encoded.idsJson);
+            relink.exec();
+        }
         // A load into an empty store indexes its names once, at its end.
-        indexPendingNames(*m_db, "tracks", m_namesWaitForLoad ? std::numeric_limits<qint64>::max() : kNamesIndexedAt);
+        if (!loading)
+            indexPendingNames(*m_db, "tracks", kNamesIndexedAt);
         return result;
     });
 }

@@ -648,6 +648,66 @@ TEST_F(SyncWrites, ALoadIntoAnEmptyStoreMakesTheTrackIndexesOnceAtItsEnd)
 }
 
 
+TEST_F(SyncWrites, ALoadStoresAnItemSentTwiceAsOneRowWithItsLastValues)
+{
+    // Paging through a library that changes under the sync can send an item in two pages, or twice in
+    // one: a load into an empty store must still keep one row, its links and its name as last sent.
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a1"), QStringLiteral("One"))}, at(1));
+    ArtistUpsert artist;
+    for (const char* name : {"First", "Second"}) {
+        artist.id = QString::fromLatin1(name);
+        artist.name = QString::fromLatin1(name);
+        store().upsertArtists(QStringLiteral("lib"), {artist}, at(1));
+    }
+    const auto item = [](const char* id, const char* name, const char* genre, const char* artist) {
+        TrackUpsert t = trackItem(QString::fromLatin1(id), QStringLiteral("a1"));
+        t.name = QString::fromLatin1(name);
+        t.genres = {QString::fromLatin1(genre)};
+        t.artistNames = {QString::fromLatin1(artist)};
+        return t;
+    };
+    {
+        TrackLoad load{store()};
+        ASSERT_TRUE(load.deferred());
+        StoreBatch batch{store(), false};
+        store().upsertTracks(QStringLiteral("lib"), {item("t1", "apple", "Rock", "First"), item("t2", "pear", "Rock", "First")}, at(1));
+        store().upsertTracks(QStringLiteral("lib"),
+                             {item("t3", "plum", "Jazz", "First"), item("t2", "quince", "Jazz", "Second"),
+                              item("t3", "grape", "Folk", "Second")},
+                             at(1));
+        batch.commit();
+        load.finish();
+    }
+    const auto column = [&](const std::string& sql) {
+        QStringList values;
+        SQLite::Statement s{store().database(), sql};
+        while (s.executeStep())
+            values << QString::fromUtf8(s.getColumn(0).getText());
+        return values.join(QLatin1Char(',')).toStdString();
+    };
+    EXPECT_EQ(column("SELECT id || ':' || name FROM tracks ORDER BY id"), "t1:apple,t2:quince,t3:grape");
+    EXPECT_EQ(column("SELECT t.id || ':' || g.name FROM track_genres AS tg JOIN tracks AS t ON t.pk = tg.track_id "
+                     "JOIN genres AS g ON g.pk = tg.genre_id ORDER BY t.id"),
+              "t1:Rock,t2:Jazz,t3:Folk");
+    EXPECT_EQ(column("SELECT t.id || ':' || a.name FROM track_artists AS ta JOIN tracks AS t ON t.pk = ta.track_id "
+                     "JOIN artists AS a ON a.pk = ta.artist_id ORDER BY t.id"),
+              "t1:First,t2:Second,t3:Second");
+    // The name index holds each row once, by its last name.
+    EXPECT_EQ(column("SELECT rowid FROM track_name_index WHERE track_name_index MATCH 'pear OR plum'"), "");
+    EXPECT_EQ(column("SELECT t.id FROM track_name_index AS i JOIN tracks AS t ON t.pk = i.rowid "
+                     "WHERE track_name_index MATCH 'quince OR grape' ORDER BY t.id"),
+              "t2,t3");
+    store().database().exec("INSERT INTO track_name_index (track_name_index, rank) VALUES ('integrity-check', 1)");
+    EXPECT_EQ(store().database().execAndGet("PRAGMA integrity_check").getString(), "ok");
+
+    // Outside a load, as well.
+    store().upsertTracks(QStringLiteral("lib"), {item("t1", "fig", "Rock", "Second"), item("t1", "fig", "Blues", "First")}, at(2));
+    EXPECT_EQ(column("SELECT g.name || ':' || a.name FROM track_genres AS tg JOIN tracks AS t ON t.pk = tg.track_id "
+                     "JOIN genres AS g ON g.pk = tg.genre_id JOIN track_artists AS ta ON ta.track_id = t.pk "
+                     "JOIN artists AS a ON a.pk = ta.artist_id WHERE t.id = 't1'"),
+              "Blues:First");
+}
+
 TEST_F(SyncWrites, TrackPagesSeeAlbumsAndArtistsWrittenSinceTheLastPageOnAnyConnection)
 {
     // Track pages keep what they looked up about albums and artists from page to page; any other write
