@@ -475,8 +475,15 @@ DROP INDEX IF EXISTS tracks_name_locale;
 CREATE INDEX tracks_name_locale ON tracks(sorvel_sort_key(name), pk);
 )sql";
 
+// Songs are ordered by title through the locale's keys (tracks_name_locale). Sort names order only
+// favourites, few enough to sort as they are read: an index of them for every track cost each load
+// and each write more than it saved.
+constexpr const char* kVersion10 = R"sql(
+DROP INDEX IF EXISTS tracks_sort_name;
+)sql";
+
 constexpr std::array kMigrations{kVersion1, kVersion2, kVersion3, kVersion4, kVersion5, kVersion6, kVersion7,
-                                  kVersion8, kVersion9};
+                                  kVersion8, kVersion9, kVersion10};
 
 void foldFunction(sqlite3_context* context, int, sqlite3_value** values)
 {
@@ -649,7 +656,6 @@ std::span<const SecondaryIndex> trackLoadIndexes()
     static constexpr SecondaryIndex kIndexes[] = {
         {"tracks_album_sort", "CREATE INDEX IF NOT EXISTS tracks_album_sort ON tracks(album_sort_name, index_number)"},
         {"tracks_name_locale", "CREATE INDEX IF NOT EXISTS tracks_name_locale ON tracks(sorvel_sort_key(name), pk)"},
-        {"tracks_sort_name", "CREATE INDEX IF NOT EXISTS tracks_sort_name ON tracks(sort_name, pk)"},
         {"tracks_play_count",
          "CREATE INDEX IF NOT EXISTS tracks_play_count ON tracks(play_count DESC, album_sort_name DESC, index_number)"},
         {"tracks_album_artist_order",

@@ -39,7 +39,7 @@ QString columnOrderBy(const QString& column)
         return QStringLiteral("track.album_sort_name, track.disc_number, track.index_number, track.pk");
     if (column == QLatin1String("dateAdded"))
         return QStringLiteral("track.date_added DESC, track.pk");
-    return QStringLiteral("track.sort_name, track.pk");
+    return QStringLiteral("sorvel_sort_key(track.name), track.pk");
 }
 
 /// The rows of the songs table, read on the reader thread: one joined query.
