@@ -572,6 +572,57 @@ void bindUtf8(SQLite::Statement& s, int i, const std::optional<std::string>& tex
         s.bind(i);
 }
 
+constexpr int kTrackColumns = 29;
+constexpr std::size_t kTracksPerInsert = 8;
+
+/// The upsert of `rows` tracks (1 or kTracksPerInsert), each bound to kTrackColumns parameters in a row.
+/// A row that keeps its stored container or codec (from ?30 and ?31) goes in alone.
+const char* upsertTracksSql(std::size_t rows)
+{
+    static const auto made = [] {
+        const auto make = [](std::size_t rows) {
+            std::string sql =
+                "INSERT INTO tracks (id, name, sort_name, index_number, disc_number, duration_in_seconds, album_id, "
+                "album_sort_name, is_favorite, date_added, last_synced, library_id, tags, artist_names, track_artist, "
+                "play_count, normalization_gain, primary_image_blurhash, primary_image_tag, bitrate, "
+                "section_sort_letter, container, codec, sync_hash, name_folded, album_artist_sort_name, "
+                "album_release_year, album_premiere_date, album_date_added) VALUES ";
+            for (std::size_t r = 0; r < rows; ++r) {
+                sql += r == 0 ? "(" : ", (";
+                for (int c = 1; c <= kTrackColumns; ++c)
+                    sql += (c == 1 ? "?" : ", ?") + std::to_string(int(r) * kTrackColumns + c);
+                sql += ")";
+            }
+            sql += " ON CONFLICT (id) DO UPDATE SET name = excluded.name, name_folded = excluded.name_folded, "
+                   "sort_name = excluded.sort_name, index_number = excluded.index_number, disc_number = excluded.disc_number, "
+                   "duration_in_seconds = excluded.duration_in_seconds, album_id = excluded.album_id, "
+                   "album_sort_name = excluded.album_sort_name, album_artist_sort_name = excluded.album_artist_sort_name, "
+                   "album_release_year = excluded.album_release_year, album_premiere_date = excluded.album_premiere_date, "
+                   "album_date_added = excluded.album_date_added, "
+                   // Changes still queued for the server are newer than what the server sent: a favourite
+                   // change keeps the local flag, and plays not yet counted by the server are added.
+                   "is_favorite = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.track_id = tracks.pk "
+                   "AND e.synced IS NULL AND e.kind IN (3, 4)) THEN tracks.is_favorite ELSE excluded.is_favorite END, "
+                   "date_added = excluded.date_added, last_synced = excluded.last_synced, library_id = excluded.library_id, "
+                   "tags = excluded.tags, artist_names = excluded.artist_names, track_artist = excluded.track_artist, "
+                   "play_count = excluded.play_count + (SELECT count(*) FROM remote_events AS e WHERE e.track_id = tracks.pk "
+                   "AND e.synced IS NULL AND e.kind = 5 AND NOT e.already_reported), "
+                   "normalization_gain = excluded.normalization_gain, "
+                   "primary_image_blurhash = excluded.primary_image_blurhash, primary_image_tag = excluded.primary_image_tag, "
+                   "bitrate = excluded.bitrate, section_sort_letter = excluded.section_sort_letter, ";
+            sql += rows == 1 ? "container = CASE WHEN ?30 THEN excluded.container ELSE tracks.container END, "
+                               "codec = CASE WHEN ?31 THEN excluded.codec ELSE tracks.codec END, "
+                             : "container = excluded.container, codec = excluded.codec, ";
+            // A row that kept a local value does not hold what the server sent: the next sync writes it.
+            sql += "sync_hash = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.track_id = tracks.pk "
+                   "AND e.synced IS NULL AND e.kind IN (3, 4, 5)) THEN NULL ELSE excluded.sync_hash END";
+            return sql;
+        };
+        return std::array<std::string, 2>{make(1), make(kTracksPerInsert)};
+    }();
+    return made[rows == 1 ? 0 : 1].c_str();
+}
+
 } // namespace
 
 EncodedTrackPage encodeTrackPage(std::vector<TrackUpsert> page)
@@ -683,13 +734,6 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
                 if (!m_trackKeys.albums.contains(id))
                     m_trackKeys.albums.insert(id, std::nullopt);
         }
-        const auto bindOptional = [](SQLite::Statement& s, int i, const std::optional<qint64>& v) {
-            if (v)
-                bindValue(s, i, *v);
-            else
-                s.bind(i);
-        };
-
         // A load into an empty store finds a stored row only where the server sent an item twice,
         // which the insert tells (below); other writes compare with what is stored.
         const bool loading = m_namesWaitForLoad;
@@ -705,11 +749,20 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
         static const AlbumKeys kNoAlbum;
         const QString* lastAlbumId = nullptr;
         const AlbumKeys* lastAlbum = nullptr;
+        // The rows to write, with what they link to.
+        struct Write {
+            const T::Row* row;
+            const AlbumKeys* album;
+            std::optional<qint64> albumPk;
+            qint64 hash;
+            std::vector<qint64> genres;
+            std::vector<qint64> artists;
+        };
+        std::vector<Write> writes;
+        writes.reserve(encoded.rows.size());
         for (const T::Row& row : encoded.rows) {
             const TrackUpsert& t = row.track;
-            const auto& x = row.texts;
-            std::optional<qint64> albumPk;
-            const AlbumKeys* album = &kNoAlbum;
+            Write w{&row, &kNoAlbum, std::nullopt, 0, genreRows(t.genres, genres), {}};
             if (t.albumId) {
                 // An album's tracks come together: its keys are looked up once for them.
                 if (!lastAlbumId || *lastAlbumId != *t.albumId) {
@@ -718,121 +771,134 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
                     lastAlbumId = &*t.albumId;
                 }
                 if (lastAlbum) {
-                    album = lastAlbum;
-                    albumPk = album->pk;
+                    w.album = lastAlbum;
+                    w.albumPk = lastAlbum->pk;
                 } else {
                     result.missingAlbums.emplace_back(t.id, *t.albumId);
                 }
             }
-            const auto linkedGenres = genreRows(t.genres, genres);
-            std::vector<qint64> linkedArtists;
             for (const QString& name : t.artistNames) {
                 const auto it = artists.constFind(name);
                 // A name without a row is skipped; a row named twice keeps its first place.
-                if (it != artists.cend() && *it
-                    && std::find(linkedArtists.begin(), linkedArtists.end(), **it) == linkedArtists.end())
-                    linkedArtists.push_back(**it);
+                if (it != artists.cend() && *it && std::find(w.artists.begin(), w.artists.end(), **it) == w.artists.end())
+                    w.artists.push_back(**it);
             }
-            const qint64 hash = RowHash{}.add(row.valuesHash).add(library).add(albumPk).add(album->sortName)
-                                    .add(linkedGenres).add(linkedArtists).value();
-            if (!loading && isUnchanged(existing, t.id, hash)) {
+            w.hash = RowHash{}.add(row.valuesHash).add(library).add(w.albumPk).add(w.album->sortName)
+                         .add(w.genres).add(w.artists).value();
+            if (!loading && isUnchanged(existing, t.id, w.hash)) {
                 unchanged.push_back(existing.value(t.id).pk);
                 continue;
             }
-            auto& s = statement(
-                "INSERT INTO tracks (id, name, sort_name, index_number, disc_number, duration_in_seconds, album_id, "
-                "album_sort_name, is_favorite, date_added, last_synced, library_id, tags, artist_names, track_artist, "
-                "play_count, normalization_gain, primary_image_blurhash, primary_image_tag, bitrate, "
-                "section_sort_letter, container, codec, sync_hash, name_folded, album_artist_sort_name, "
-                "album_release_year, album_premiere_date, album_date_added) "
-                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21, "
-                "?22, ?24, ?26, ?27, ?28, ?29, ?30, ?31) "
-                "ON CONFLICT (id) DO UPDATE SET name = excluded.name, name_folded = excluded.name_folded, "
-                "sort_name = excluded.sort_name, index_number = excluded.index_number, disc_number = excluded.disc_number, "
-                "duration_in_seconds = excluded.duration_in_seconds, album_id = excluded.album_id, "
-                "album_sort_name = excluded.album_sort_name, album_artist_sort_name = excluded.album_artist_sort_name, "
-                "album_release_year = excluded.album_release_year, album_premiere_date = excluded.album_premiere_date, "
-                "album_date_added = excluded.album_date_added, "
-                // Changes still queued for the server are newer than what the server sent: a favourite
-                // change keeps the local flag, and plays not yet counted by the server are added.
-                "is_favorite = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.track_id = tracks.pk "
-                "AND e.synced IS NULL AND e.kind IN (3, 4)) THEN tracks.is_favorite ELSE excluded.is_favorite END, "
-                "date_added = excluded.date_added, last_synced = excluded.last_synced, library_id = excluded.library_id, "
-                "tags = excluded.tags, artist_names = excluded.artist_names, track_artist = excluded.track_artist, "
-                "play_count = excluded.play_count + (SELECT count(*) FROM remote_events AS e WHERE e.track_id = tracks.pk "
-                "AND e.synced IS NULL AND e.kind = 5 AND NOT e.already_reported), "
-                "normalization_gain = excluded.normalization_gain, "
-                "primary_image_blurhash = excluded.primary_image_blurhash, primary_image_tag = excluded.primary_image_tag, "
-                "bitrate = excluded.bitrate, section_sort_letter = excluded.section_sort_letter, "
-                "container = CASE WHEN ?23 THEN excluded.container ELSE tracks.container END, "
-                "codec = CASE WHEN ?25 THEN excluded.codec ELSE tracks.codec END, "
-                // A row that kept a local value does not hold what the server sent: the next sync writes it.
-                "sync_hash = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.track_id = tracks.pk "
-                "AND e.synced IS NULL AND e.kind IN (3, 4, 5)) THEN NULL ELSE excluded.sync_hash END");
-            bindUtf8(s, 1, x[T::Id]);
-            bindUtf8(s, 2, x[T::Name]);
-            bindUtf8(s, 3, x[T::SortName]);
-            bindValue(s, 4, t.indexNumber);
-            bindValue(s, 5, t.discNumber);
-            bindValue(s, 6, t.durationInSeconds);
-            if (albumPk) bindValue(s, 7, *albumPk); else s.bind(7);
-            bindUtf8(s, 8, album->sortNameUtf8);
-            bindValue(s, 9, t.isFavorite);
-            bindValue(s, 10, t.dateAdded);
-            bindValue(s, 11, syncedMs);
-            bindValue(s, 12, library);
-            bindUtf8(s, 13, x[T::Tags]);
-            bindUtf8(s, 14, x[T::ArtistNames]);
-            bindUtf8(s, 15, x[T::TrackArtist]);
-            bindValue(s, 16, t.playCount);
-            bindValue(s, 17, t.normalizationGain);
-            bindUtf8(s, 18, x[T::Blurhash]);
-            bindUtf8(s, 19, x[T::ImageTag]);
-            bindValue(s, 20, t.bitrate);
-            bindUtf8(s, 21, x[T::SectionLetter]);
-            bindUtf8(s, 22, x[T::Container]);
-            bindValue(s, 23, t.writeContainer);
-            bindUtf8(s, 24, x[T::Codec]);
-            bindValue(s, 25, t.writeCodec);
-            bindValue(s, 26, hash);
-            bindUtf8(s, 27, x[T::NameFolded]);
-            bindUtf8(s, 28, album->artistSortNameUtf8);
-            bindOptional(s, 29, album->releaseYear);
-            bindOptional(s, 30, album->premiereDate);
-            bindOptional(s, 31, album->dateAdded);
-            qint64 pk = 0;
-            bool isNew = true;
+            writes.push_back(std::move(w));
+        }
+
+        // The 29 columns of a row from parameter `first` on, in the order the statements name them.
+        const auto bindRow = [&](SQLite::Statement& s, int first, const Write& w) {
+            const TrackUpsert& t = w.row->track;
+            const auto& x = w.row->texts;
+            const auto bindOptional = [&](int i, const std::optional<qint64>& v) {
+                if (v)
+                    bindValue(s, first + i, *v);
+                else
+                    s.bind(first + i);
+            };
+            bindUtf8(s, first, x[T::Id]);
+            bindUtf8(s, first + 1, x[T::Name]);
+            bindUtf8(s, first + 2, x[T::SortName]);
+            bindValue(s, first + 3, t.indexNumber);
+            bindValue(s, first + 4, t.discNumber);
+            bindValue(s, first + 5, t.durationInSeconds);
+            bindOptional(6, w.albumPk);
+            bindUtf8(s, first + 7, w.album->sortNameUtf8);
+            bindValue(s, first + 8, t.isFavorite);
+            bindValue(s, first + 9, t.dateAdded);
+            bindValue(s, first + 10, syncedMs);
+            bindValue(s, first + 11, library);
+            bindUtf8(s, first + 12, x[T::Tags]);
+            bindUtf8(s, first + 13, x[T::ArtistNames]);
+            bindUtf8(s, first + 14, x[T::TrackArtist]);
+            bindValue(s, first + 15, t.playCount);
+            bindValue(s, first + 16, t.normalizationGain);
+            bindUtf8(s, first + 17, x[T::Blurhash]);
+            bindUtf8(s, first + 18, x[T::ImageTag]);
+            bindValue(s, first + 19, t.bitrate);
+            bindUtf8(s, first + 20, x[T::SectionLetter]);
+            bindUtf8(s, first + 21, x[T::Container]);
+            bindUtf8(s, first + 22, x[T::Codec]);
+            bindValue(s, first + 23, w.hash);
+            bindUtf8(s, first + 24, x[T::NameFolded]);
+            bindUtf8(s, first + 25, w.album->artistSortNameUtf8);
+            bindOptional(26, w.album->releaseYear);
+            bindOptional(27, w.album->premiereDate);
+            bindOptional(28, w.album->dateAdded);
+        };
+        const auto linkRow = [&](const Write& w, qint64 pk, bool isNew) {
+            addOwner(owners, pk, encoded.repeatsIds, genreLinks, artistLinks);
+            if (isNew)
+                added.push_back(pk);
+            addLinks(genreLinks, pk, w.genres, false);
+            addLinks(artistLinks, pk, w.artists, true);
+        };
+        const auto storedPk = [&](const Write& w) {
+            auto& find = statement("SELECT pk FROM tracks WHERE id = ?");
+            bindUtf8(find, 1, w.row->texts[T::Id]);
+            find.executeStep();
+            const qint64 pk = find.getColumn(0).getInt64();
+            find.reset();
+            return pk;
+        };
+        const auto writes8 = [](const Write& w) { return w.row->track.writeContainer && w.row->track.writeCodec; };
+
+        // A load writes its rows eight to a statement where it can: the rows get the next row ids in
+        // their order, which the statement's last one shows, unless one of them was stored already.
+        qint64 lastPk = loading && !encoded.repeatsIds
+                            ? m_db->execAndGet("SELECT coalesce(max(pk), 0) FROM tracks").getInt64()
+                            : 0;
+        for (std::size_t i = 0; i < writes.size();) {
+            if (loading && !encoded.repeatsIds && writes.size() - i >= kTracksPerInsert
+                && std::all_of(writes.begin() + qsizetype(i), writes.begin() + qsizetype(i + kTracksPerInsert), writes8)) {
+                auto& s = statement(upsertTracksSql(kTracksPerInsert));
+                for (std::size_t r = 0; r < kTracksPerInsert; ++r)
+                    bindRow(s, int(r) * kTrackColumns + 1, writes[i + r]);
+                const qint64 before = m_db->getLastInsertRowid();
+                s.exec();
+                const qint64 last = m_db->getLastInsertRowid();
+                const bool allNew = last != before && last == lastPk + qint64(kTracksPerInsert);
+                for (std::size_t r = 0; r < kTracksPerInsert; ++r)
+                    linkRow(writes[i + r], allNew ? lastPk + qint64(r) + 1 : storedPk(writes[i + r]), true);
+                lastPk = allNew ? last : m_db->execAndGet("SELECT coalesce(max(pk), 0) FROM tracks").getInt64();
+                i += kTracksPerInsert;
+                continue;
+            }
+            const Write& w = writes[i++];
+            auto& s = statement(upsertTracksSql(1));
+            bindRow(s, 1, w);
+            bindValue(s, kTrackColumns + 1, w.row->track.writeContainer);
+            bindValue(s, kTrackColumns + 2, w.row->track.writeCodec);
             if (loading) {
                 // An insert makes a new row id; an update of a row stored earlier in the load leaves
                 // the last one as it was (or equal by chance), and the row is looked up by its id.
                 const qint64 before = m_db->getLastInsertRowid();
                 s.exec();
-                pk = m_db->getLastInsertRowid();
-                if (pk == before) {
-                    auto& find = statement("SELECT pk FROM tracks WHERE id = ?");
-                    bindUtf8(find, 1, x[T::Id]);
-                    find.executeStep();
-                    pk = find.getColumn(0).getInt64();
-                    find.reset();
-                }
+                qint64 pk = m_db->getLastInsertRowid();
+                if (pk == before)
+                    pk = storedPk(w);
+                lastPk = std::max(lastPk, pk);
                 // Noted for the name index either way: a row noted already is not noted twice.
-            } else {
-                const auto stored = existing.constFind(t.id);
-                isNew = stored == existing.cend();
-                if (!isNew) {
-                    auto& renamed = statement(renamedSql(true));
-                    bindValue(renamed, 1, stored->pk);
-                    bindUtf8(renamed, 2, x[T::NameFolded]);
-                    renamed.exec();
-                }
-                s.exec();
-                pk = rowOf(existing, t.id, hash);
+                linkRow(w, pk, true);
+                continue;
             }
-            addOwner(owners, pk, encoded.repeatsIds, genreLinks, artistLinks);
-            if (isNew)
-                added.push_back(pk);
-            addLinks(genreLinks, pk, linkedGenres, false);
-            addLinks(artistLinks, pk, linkedArtists, true);
+            const QString& id = w.row->track.id;
+            const auto stored = existing.constFind(id);
+            const bool isNew = stored == existing.cend();
+            if (!isNew) {
+                auto& renamed = statement(renamedSql(true));
+                bindValue(renamed, 1, stored->pk);
+                bindUtf8(renamed, 2, w.row->texts[T::NameFolded]);
+                renamed.exec();
+            }
+            s.exec();
+            linkRow(w, rowOf(existing, id, w.hash), isNew);
         }
         if (!added.empty()) {
             auto& note = statement(addedSql(true));

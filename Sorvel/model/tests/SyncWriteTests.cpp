@@ -675,6 +675,14 @@ TEST_F(SyncWrites, ALoadStoresAnItemSentTwiceAsOneRowWithItsLastValues)
                              {item("t3", "plum", "Jazz", "First"), item("t2", "quince", "Jazz", "Second"),
                               item("t3", "grape", "Folk", "Second")},
                              at(1));
+        // Rows go in several to a statement: new ones only, then one stored already among them, then the rest.
+        std::vector<TrackUpsert> more;
+        for (int i = 1; i <= 16; ++i) {
+            const QByteArray id = "n" + QByteArray::number(i);
+            more.push_back(item(id.constData(), "new", id.constData(), i % 2 ? "First" : "Second"));
+        }
+        more.insert(more.begin() + 8, item("t1", "apple", "Blues", "Second"));
+        store().upsertTracks(QStringLiteral("lib"), more, at(1));
         batch.commit();
         load.finish();
     }
@@ -685,13 +693,24 @@ TEST_F(SyncWrites, ALoadStoresAnItemSentTwiceAsOneRowWithItsLastValues)
             values << QString::fromUtf8(s.getColumn(0).getText());
         return values.join(QLatin1Char(',')).toStdString();
     };
-    EXPECT_EQ(column("SELECT id || ':' || name FROM tracks ORDER BY id"), "t1:apple,t2:quince,t3:grape");
+    EXPECT_EQ(column("SELECT id || ':' || name FROM tracks WHERE id LIKE 't%' ORDER BY id"), "t1:apple,t2:quince,t3:grape");
     EXPECT_EQ(column("SELECT t.id || ':' || g.name FROM track_genres AS tg JOIN tracks AS t ON t.pk = tg.track_id "
-                     "JOIN genres AS g ON g.pk = tg.genre_id ORDER BY t.id"),
-              "t1:Rock,t2:Jazz,t3:Folk");
+                     "JOIN genres AS g ON g.pk = tg.genre_id WHERE t.id LIKE 't%' ORDER BY t.id"),
+              "t1:Blues,t2:Jazz,t3:Folk");
     EXPECT_EQ(column("SELECT t.id || ':' || a.name FROM track_artists AS ta JOIN tracks AS t ON t.pk = ta.track_id "
-                     "JOIN artists AS a ON a.pk = ta.artist_id ORDER BY t.id"),
-              "t1:First,t2:Second,t3:Second");
+                     "JOIN artists AS a ON a.pk = ta.artist_id WHERE t.id LIKE 't%' ORDER BY t.id"),
+              "t1:Second,t2:Second,t3:Second");
+    // Each new row has its own links: its genre is named as it is, its artist by its number.
+    EXPECT_EQ(store().database().execAndGet("SELECT count(*) FROM tracks").getInt(), 19);
+    EXPECT_EQ(store().database()
+                  .execAndGet("SELECT count(*) FROM tracks AS t JOIN track_genres AS tg ON tg.track_id = t.pk "
+                              "JOIN genres AS g ON g.pk = tg.genre_id JOIN track_artists AS ta ON ta.track_id = t.pk "
+                              "JOIN artists AS a ON a.pk = ta.artist_id WHERE t.id LIKE 'n%' AND g.name = t.id "
+                              "AND a.name = CASE WHEN CAST(substr(t.id, 2) AS INTEGER) % 2 THEN 'First' ELSE 'Second' END")
+                  .getInt(),
+              16);
+    EXPECT_EQ(store().database().execAndGet("SELECT count(*) FROM track_genres").getInt(), 19);
+    EXPECT_EQ(store().database().execAndGet("SELECT count(*) FROM track_name_index WHERE track_name_index MATCH 'new'").getInt(), 16);
     // The name index holds each row once, by its last name.
     EXPECT_EQ(column("SELECT rowid FROM track_name_index WHERE track_name_index MATCH 'pear OR plum'"), "");
     EXPECT_EQ(column("SELECT t.id FROM track_name_index AS i JOIN tracks AS t ON t.pk = i.rowid "
