@@ -45,35 +45,55 @@ void EqualizerProcessor::process(std::array<float*, kChannels> channels, int fra
     const EqualizerCoefficients& c = m_settings.current();
     if (c.bypass)
         return;
+    // The active bands' coefficients and state, copied out for the block: held locally, they stay in
+    // registers instead of being read again after every write of a state.
+    struct Band {
+        double b0, b1, b2, a1, a2;
+        double s0[2];   // z1, z2 of the left channel
+        double s1[2];   // of the right
+    };
+    std::array<Band, kMaxEqualizerBands> bands;
     std::array<int, kMaxEqualizerBands> active{};
     int count = 0;
-    for (int b = 0; b < c.bandCount; ++b)
-        if (c.bands[std::size_t(b)].active)
-            active[std::size_t(count++)] = b;
+    for (int b = 0; b < c.bandCount; ++b) {
+        const Biquad& q = c.bands[std::size_t(b)];
+        if (!q.active)
+            continue;
+        const auto& s0 = m_state[0][std::size_t(b)];
+        const auto& s1 = m_state[1][std::size_t(b)];
+        bands[std::size_t(count)] = {q.b0, q.b1, q.b2, q.a1, q.a2, {s0[0], s0[1]}, {s1[0], s1[1]}};
+        active[std::size_t(count++)] = b;
+    }
     if (count == 0)
         return;
+    float* const left = channels[0];
+    float* const right = channels[1];
     // Sample by sample through every band, both channels side by side: the filters' recursions are independent
     // chains, so the processor overlaps them instead of waiting on one at a time.
     for (int i = 0; i < frames; ++i) {
-        double x0 = channels[0][i];
-        double x1 = channels[1][i];
+        double x0 = left[i];
+        double x1 = right[i];
         for (int k = 0; k < count; ++k) {
-            const std::size_t b = std::size_t(active[std::size_t(k)]);
-            const Biquad& q = c.bands[b];
-            auto& s0 = m_state[0][b];
-            auto& s1 = m_state[1][b];
+            Band& q = bands[std::size_t(k)];
             // Transposed direct form II in double: float state drifts audibly at 60 Hz.
-            const double y0 = q.b0 * x0 + s0[0];
-            const double y1 = q.b0 * x1 + s1[0];
-            s0[0] = q.b1 * x0 - q.a1 * y0 + s0[1];
-            s1[0] = q.b1 * x1 - q.a1 * y1 + s1[1];
-            s0[1] = q.b2 * x0 - q.a2 * y0;
-            s1[1] = q.b2 * x1 - q.a2 * y1;
+            const double y0 = q.b0 * x0 + q.s0[0];
+            const double y1 = q.b0 * x1 + q.s1[0];
+            q.s0[0] = q.b1 * x0 - q.a1 * y0 + q.s0[1];
+            q.s1[0] = q.b1 * x1 - q.a1 * y1 + q.s1[1];
+            q.s0[1] = q.b2 * x0 - q.a2 * y0;
+            q.s1[1] = q.b2 * x1 - q.a2 * y1;
             x0 = y0;
             x1 = y1;
         }
-        channels[0][i] = float(x0);
-        channels[1][i] = float(x1);
+        left[i] = float(x0);
+        right[i] = float(x1);
+    }
+    for (int k = 0; k < count; ++k) {
+        const Band& q = bands[std::size_t(k)];
+        auto& s0 = m_state[0][std::size_t(active[std::size_t(k)])];
+        auto& s1 = m_state[1][std::size_t(active[std::size_t(k)])];
+        s0 = {q.s0[0], q.s0[1]};
+        s1 = {q.s1[0], q.s1[1]};
     }
 }
 
