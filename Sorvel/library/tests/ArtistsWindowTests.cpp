@@ -119,6 +119,10 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     // The wheel over the top songs scrolls the page, not the songs' columns.
     QQuickItem* flick = waitForItem("artistFlick");
     QQuickItem* songs = waitForItem("topSongs");
+    // A wheel turned at a page with nothing to scroll yet is lost.
+    QSignalSpy grown{flick, SIGNAL(contentHeightChanged())};
+    while (flick->property("contentHeight").toReal() <= flick->height())
+        ASSERT_TRUE(grown.wait(60'000)) << "the page has nothing to scroll";
     const QPointF over = songs->mapToScene(QPointF{songs->width() / 2, songs->height() / 2});
     QSignalSpy scrolled{flick, SIGNAL(contentYChanged())};
     QWheelEvent wheel{over, over, QPoint{}, QPoint{0, -240}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false};

@@ -101,6 +101,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 60'000));
         view = find(list, [](QQuickItem* i) { return i->objectName() == QLatin1String("trackListView"); });
         ASSERT_TRUE(view);
+        // The rows laid out: clicks, keys and the wheel need rows to land on.
+        ASSERT_TRUE(waitUntil([&] { return showing(QStringLiteral("Allemande")) != nullptr; }));
     }
     void TearDown() override
     {
@@ -232,6 +234,8 @@ TEST_F(TrackListViewTest, ARightClickOpensTheTrackMenuOfThatRow)
 
 TEST_F(TrackListViewTest, TheWheelScrollsAndTheSearchFieldFilters)
 {
+    // A wheel turned at a list with nothing to scroll yet is lost.
+    ASSERT_TRUE(waitUntil([&] { return view->property("contentHeight").toReal() > view->height(); }));
     const qreal before = view->property("contentY").toReal();
     QWheelEvent wheel{QPointF{320, 300}, QPointF{320, 300}, QPoint{}, QPoint{0, -360}, Qt::NoButton, Qt::NoModifier,
                       Qt::NoScrollPhase, false};
