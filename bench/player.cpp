@@ -1,6 +1,6 @@
 // bench_player: first frame at the sink after play() for a local FLAC file and for a loopback HTTP stream of it,
 // and the CPU the player takes while playing with the equaliser on (null sink, paced like a device).
-// Prints: first_frame_local_ms, first_frame_stream_ms, cpu_percent_playing.
+// Prints: first_frame_local_ms, first_frame_stream_ms, cpu_percent_playing, cpu_percent_paused.
 
 #include "SorvelPlayer/SorvelPlayer.h"
 
@@ -106,6 +106,7 @@ int main(int argc, char** argv)
     SorvelPlayer::Options options;
     options.output = QStringLiteral("null");
     double percent = 0;
+    double pausedPercent = 0;
     {
         SorvelPlayer player{delegate, std::nullopt, eq, true, options};
         player.play({SorvelPlayerItem{QStringLiteral("bench"), -3.0f}}, 0);
@@ -115,10 +116,19 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::seconds(20));
         const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
         percent = 100.0 * (cpuSeconds() - cpu0) / wall;
+
+        // And paused: nothing to render, nothing to wake for.
+        player.pause();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const double pausedCpu0 = cpuSeconds();
+        const auto pausedT0 = Clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        pausedPercent = 100.0 * (cpuSeconds() - pausedCpu0) / std::chrono::duration<double>(Clock::now() - pausedT0).count();
     }
 
     std::printf("first_frame_local_ms %.2f ms\n", median(local));
     std::printf("first_frame_stream_ms %.2f ms\n", median(stream));
     std::printf("cpu_percent_playing %.2f %%\n", percent);
+    std::printf("cpu_percent_paused %.2f %%\n", pausedPercent);
     return 0;
 }
