@@ -121,6 +121,7 @@ struct EncodedTrackPage {
     std::vector<Row> rows;
     QStringList ids;
     std::string idsJson;
+    QStringList genres;   // every row's, in order
     bool repeatsIds = false;   // an item is named more than once: its last values are the ones stored
 };
 EncodedTrackPage encodeTrackPage(std::vector<TrackUpsert> page);
@@ -408,8 +409,7 @@ private:
     // on this connection or another (PRAGMA data_version), clears it; it is bounded in size.
     struct AlbumKeys {
         qint64 pk = 0;
-        OptText sortName;
-        OptText artistSortName;
+        OptText sortName;   // for the row hash
         // As bound: every track of the album binds them.
         std::optional<std::string> sortNameUtf8;
         std::optional<std::string> artistSortNameUtf8;

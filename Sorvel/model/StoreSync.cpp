@@ -631,6 +631,7 @@ EncodedTrackPage encodeTrackPage(std::vector<TrackUpsert> page)
     EncodedTrackPage encoded;
     encoded.rows.reserve(page.size());
     encoded.ids.reserve(qsizetype(page.size()));
+    encoded.genres = pageGenres(page);
     for (TrackUpsert& t : page) {
         T::Row row;
         auto& x = row.texts;
@@ -677,10 +678,7 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
     return write({kTracks, kGenres, kTrackGenres, kTrackArtists, QStringLiteral("track_downloads")}, [&] {
         TrackUpsertResult result;
         const qint64 library = libraryPk(libraryId);
-        QStringList pageGenreNames;
-        for (const T::Row& row : encoded.rows)
-            pageGenreNames += row.track.genres;
-        const auto genres = upsertGenreRows(pageGenreNames, synced);
+        const auto genres = upsertGenreRows(encoded.genres, synced);
 
         // Artist rows named exactly, of any library; the first row of a name wins (one of this library
         // before others).
@@ -726,7 +724,7 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
             };
             while (s.executeStep())
                 m_trackKeys.albums.insert(QString::fromUtf8(s.getColumn(0).getText()),
-                                          AlbumKeys{s.getColumn(1).getInt64(), text(s.getColumn(2)), text(s.getColumn(3)),
+                                          AlbumKeys{s.getColumn(1).getInt64(), text(s.getColumn(2)),
                                                     utf8Text(s.getColumn(2)), utf8Text(s.getColumn(3)),
                                                     optInteger(s.getColumn(4)), optInteger(s.getColumn(5)),
                                                     optInteger(s.getColumn(6))});
@@ -847,47 +845,44 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
             find.reset();
             return pk;
         };
+        // One statement for `rows` of the writes from `first` on (one row, or kTracksPerInsert).
+        const auto bindWrites = [&](std::size_t first, std::size_t rows) -> SQLite::Statement& {
+            auto& s = statement(upsertTracksSql(rows));
+            for (std::size_t r = 0; r < rows; ++r)
+                bindRow(s, int(r) * kTrackColumns + 1, writes[first + r]);
+            if (rows == 1) {
+                bindValue(s, kTrackColumns + 1, writes[first].row->track.writeContainer);
+                bindValue(s, kTrackColumns + 2, writes[first].row->track.writeCodec);
+            }
+            return s;
+        };
         const auto writes8 = [](const Write& w) { return w.row->track.writeContainer && w.row->track.writeCodec; };
 
-        // A load writes its rows eight to a statement where it can: the rows get the next row ids in
-        // their order, which the statement's last one shows, unless one of them was stored already.
-        qint64 lastPk = loading && !encoded.repeatsIds
-                            ? m_db->execAndGet("SELECT coalesce(max(pk), 0) FROM tracks").getInt64()
-                            : 0;
+        // A load writes its rows eight to a statement where it can. Inserted rows take the next row ids
+        // in their order, which the statement's last one shows; where one of them was stored already
+        // (an item sent twice), the rows' ids are looked up. Their names wait for the index either
+        // way: a row noted already is not noted twice.
+        qint64 lastPk = loading ? m_db->execAndGet("SELECT coalesce(max(pk), 0) FROM tracks").getInt64() : 0;
         for (std::size_t i = 0; i < writes.size();) {
-            if (loading && !encoded.repeatsIds && writes.size() - i >= kTracksPerInsert
-                && std::all_of(writes.begin() + qsizetype(i), writes.begin() + qsizetype(i + kTracksPerInsert), writes8)) {
-                auto& s = statement(upsertTracksSql(kTracksPerInsert));
-                for (std::size_t r = 0; r < kTracksPerInsert; ++r)
-                    bindRow(s, int(r) * kTrackColumns + 1, writes[i + r]);
+            if (loading) {
+                const std::size_t rows = !encoded.repeatsIds && writes.size() - i >= kTracksPerInsert
+                                                 && std::all_of(writes.begin() + qsizetype(i),
+                                                                writes.begin() + qsizetype(i + kTracksPerInsert), writes8)
+                                             ? kTracksPerInsert
+                                             : 1;
+                auto& s = bindWrites(i, rows);
                 const qint64 before = m_db->getLastInsertRowid();
                 s.exec();
                 const qint64 last = m_db->getLastInsertRowid();
-                const bool allNew = last != before && last == lastPk + qint64(kTracksPerInsert);
-                for (std::size_t r = 0; r < kTracksPerInsert; ++r)
+                const bool allNew = last != before && last == lastPk + qint64(rows);
+                for (std::size_t r = 0; r < rows; ++r)
                     linkRow(writes[i + r], allNew ? lastPk + qint64(r) + 1 : storedPk(writes[i + r]), true);
                 lastPk = allNew ? last : m_db->execAndGet("SELECT coalesce(max(pk), 0) FROM tracks").getInt64();
-                i += kTracksPerInsert;
+                i += rows;
                 continue;
             }
-            const Write& w = writes[i++];
-            auto& s = statement(upsertTracksSql(1));
-            bindRow(s, 1, w);
-            bindValue(s, kTrackColumns + 1, w.row->track.writeContainer);
-            bindValue(s, kTrackColumns + 2, w.row->track.writeCodec);
-            if (loading) {
-                // An insert makes a new row id; an update of a row stored earlier in the load leaves
-                // the last one as it was (or equal by chance), and the row is looked up by its id.
-                const qint64 before = m_db->getLastInsertRowid();
-                s.exec();
-                qint64 pk = m_db->getLastInsertRowid();
-                if (pk == before)
-                    pk = storedPk(w);
-                lastPk = std::max(lastPk, pk);
-                // Noted for the name index either way: a row noted already is not noted twice.
-                linkRow(w, pk, true);
-                continue;
-            }
+            const Write& w = writes[i];
+            auto& s = bindWrites(i++, 1);
             const QString& id = w.row->track.id;
             const auto stored = existing.constFind(id);
             const bool isNew = stored == existing.cend();

@@ -29,8 +29,8 @@ public:
     /// Makes every commit of the connection `writer` (whose pages are `pageSize` bytes) report here
     /// instead of checkpointing on its own.
     void install(sqlite3* writer, int pageSize);
-    /// Blocks until no checkpoint is asked for or running (for tests), and returns how many this
-    /// thread has made.
+    /// Blocks until no checkpoint is asked for or running (before the writer folds the log itself, and
+    /// for tests), and returns how many this thread has made.
     std::uint64_t waitUntilIdle();
     /// The frames of the log at the writer's last commit; for tests.
     int framesAtLastCommit() const { return m_lastFrames.load(); }

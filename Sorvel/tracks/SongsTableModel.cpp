@@ -29,6 +29,9 @@ const auto& log()
 
 const QSet<QString> kReadTables{QStringLiteral("tracks"), QStringLiteral("albums"), QStringLiteral("libraries")};
 
+/// Titles as the locale orders them, read off the index of their sort keys.
+const char* const kTitleOrder = "sorvel_sort_key(track.name), track.pk";
+
 /// The ORDER BY of a sort column (a host without stored orders); the row id last, so equal keys keep
 /// one order between reads.
 QString columnOrderBy(const QString& column)
@@ -39,7 +42,7 @@ QString columnOrderBy(const QString& column)
         return QStringLiteral("track.album_sort_name, track.disc_number, track.index_number, track.pk");
     if (column == QLatin1String("dateAdded"))
         return QStringLiteral("track.date_added DESC, track.pk");
-    return QStringLiteral("sorvel_sort_key(track.name), track.pk");
+    return QString::fromLatin1(kTitleOrder);
 }
 
 /// The rows of the songs table, read on the reader thread: one joined query.
@@ -92,7 +95,7 @@ QString SongsTableModel::orderByFor(model::SortOrder order, bool favorites)
         // Songs compares titles as the locale does (by their sort keys, which its index holds);
         // Favorites the stored sort names, plainly.
         return favorites ? QStringLiteral("track.sort_name, track.pk")
-                         : QStringLiteral("sorvel_sort_key(track.name), track.pk");
+                         : QString::fromLatin1(kTitleOrder);
     }
     return QStringLiteral("track.pk");
 }
