@@ -750,17 +750,17 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
         // The rows to write, with what they link to.
         struct Write {
             const T::Row* row;
-            const AlbumKeys* album;
-            std::optional<qint64> albumPk;
+            const AlbumKeys* album;   // kNoAlbum: none, or none stored
             qint64 hash;
             std::vector<qint64> genres;
             std::vector<qint64> artists;
+            std::optional<qint64> albumPk() const { return album == &kNoAlbum ? std::nullopt : std::optional{album->pk}; }
         };
         std::vector<Write> writes;
         writes.reserve(encoded.rows.size());
         for (const T::Row& row : encoded.rows) {
             const TrackUpsert& t = row.track;
-            Write w{&row, &kNoAlbum, std::nullopt, 0, genreRows(t.genres, genres), {}};
+            Write w{&row, &kNoAlbum, 0, genreRows(t.genres, genres), {}};
             if (t.albumId) {
                 // An album's tracks come together: its keys are looked up once for them.
                 if (!lastAlbumId || *lastAlbumId != *t.albumId) {
@@ -768,12 +768,10 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
                     lastAlbum = it != m_trackKeys.albums.cend() && *it ? &**it : nullptr;
                     lastAlbumId = &*t.albumId;
                 }
-                if (lastAlbum) {
+                if (lastAlbum)
                     w.album = lastAlbum;
-                    w.albumPk = lastAlbum->pk;
-                } else {
+                else
                     result.missingAlbums.emplace_back(t.id, *t.albumId);
-                }
             }
             for (const QString& name : t.artistNames) {
                 const auto it = artists.constFind(name);
@@ -781,7 +779,7 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
                 if (it != artists.cend() && *it && std::find(w.artists.begin(), w.artists.end(), **it) == w.artists.end())
                     w.artists.push_back(**it);
             }
-            w.hash = RowHash{}.add(row.valuesHash).add(library).add(w.albumPk).add(w.album->sortName)
+            w.hash = RowHash{}.add(row.valuesHash).add(library).add(w.albumPk()).add(w.album->sortName)
                          .add(w.genres).add(w.artists).value();
             if (!loading && isUnchanged(existing, t.id, w.hash)) {
                 unchanged.push_back(existing.value(t.id).pk);
@@ -806,7 +804,7 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
             bindValue(s, first + 3, t.indexNumber);
             bindValue(s, first + 4, t.discNumber);
             bindValue(s, first + 5, t.durationInSeconds);
-            bindOptional(6, w.albumPk);
+            bindOptional(6, w.albumPk());
             bindUtf8(s, first + 7, w.album->sortNameUtf8);
             bindValue(s, first + 8, t.isFavorite);
             bindValue(s, first + 9, t.dateAdded);
