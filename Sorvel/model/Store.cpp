@@ -566,9 +566,6 @@ Store::Store(const QString& path, std::function<void(const StoreChange&)> announ
     [[maybe_unused]] static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     try {
         m_db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        // 2 MiB of slots big enough for cursors and statement state: a sync page opens thousands of
-        // them, and each would otherwise be a malloc.
-        sqlite3_db_config(m_db->getHandle(), SQLITE_DBCONFIG_LOOKASIDE, nullptr, 2048, 1024);
         m_db->setBusyTimeout(5000);
         registerFunctions(*m_db);
         m_db->exec("PRAGMA foreign_keys = ON");
