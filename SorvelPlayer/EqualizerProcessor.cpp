@@ -48,12 +48,12 @@ void EqualizerProcessor::process(std::array<float*, kChannels> channels, int fra
     // The active bands' coefficients and state, copied out for the block: held locally, they stay in
     // registers instead of being read again after every write of a state.
     struct Band {
+        std::size_t index;   // in the settings and the state
         double b0, b1, b2, a1, a2;
         double s0[2];   // z1, z2 of the left channel
         double s1[2];   // of the right
     };
     std::array<Band, kMaxEqualizerBands> bands;
-    std::array<int, kMaxEqualizerBands> active{};
     int count = 0;
     for (int b = 0; b < c.bandCount; ++b) {
         const Biquad& q = c.bands[std::size_t(b)];
@@ -61,8 +61,7 @@ void EqualizerProcessor::process(std::array<float*, kChannels> channels, int fra
             continue;
         const auto& s0 = m_state[0][std::size_t(b)];
         const auto& s1 = m_state[1][std::size_t(b)];
-        bands[std::size_t(count)] = {q.b0, q.b1, q.b2, q.a1, q.a2, {s0[0], s0[1]}, {s1[0], s1[1]}};
-        active[std::size_t(count++)] = b;
+        bands[std::size_t(count++)] = {std::size_t(b), q.b0, q.b1, q.b2, q.a1, q.a2, {s0[0], s0[1]}, {s1[0], s1[1]}};
     }
     if (count == 0)
         return;
@@ -90,10 +89,8 @@ void EqualizerProcessor::process(std::array<float*, kChannels> channels, int fra
     }
     for (int k = 0; k < count; ++k) {
         const Band& q = bands[std::size_t(k)];
-        auto& s0 = m_state[0][std::size_t(active[std::size_t(k)])];
-        auto& s1 = m_state[1][std::size_t(active[std::size_t(k)])];
-        s0 = {q.s0[0], q.s0[1]};
-        s1 = {q.s1[0], q.s1[1]};
+        m_state[0][q.index] = {q.s0[0], q.s0[1]};
+        m_state[1][q.index] = {q.s1[0], q.s1[1]};
     }
 }
 
