@@ -1,6 +1,6 @@
 // Store benchmark: 3,000 artists, 10,000 albums and 100,000 tracks (with genres and artist links)
 // upserted in pages of 200, in batches committed every 200 ms as the sync commits them, then the same
-// tracks again unchanged (as a second sync sends them); then the Songs list
+// tracks again unchanged (as a second sync sends them), five times over into new stores; then the Songs list
 // (scoped to the enabled libraries, sorted by album name) and its first window of 100 rows on a fresh
 // connection. Prints "<name> <value> <unit>" lines.
 
@@ -9,12 +9,13 @@
 #include "Sorvel/model/SorvelQuery.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
 
 #include <algorithm>
-#include <optional>
+#include <memory>
 #include <ctime>
 #include <chrono>
 #include <cstdio>
@@ -53,7 +54,7 @@ public:
     template <class F> void write(F&& f)
     {
         if (!m_batch) {
-            m_batch.emplace(m_store, false);
+            m_batch = std::make_unique<StoreBatch>(m_store, false);
             m_opened = Clock::now();
         }
         f();
@@ -69,7 +70,7 @@ public:
 
 private:
     Store& m_store;
-    std::optional<StoreBatch> m_batch;
+    std::unique_ptr<StoreBatch> m_batch;
     Clock::time_point m_opened;
 };
 
@@ -90,22 +91,19 @@ double pages(int total, Make make, Write write)
     return seconds(spent);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication app{argc, argv};
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("bench.sqlite"));
-    const QString library = QStringLiteral("library-1");
-    const QDateTime synced = QDateTime::currentDateTimeUtc();
-
-    double artistsSeconds = 0;
-    double albumsSeconds = 0;
-    double tracksSeconds = 0;
+// The figures of one library written into a new store at `path`.
+struct LoadFigures {
+    double artists = 0;
+    double albums = 0;
+    double tracks = 0;   // the rows and then their indexes
     double tracksCpu = 0;
-    double resyncSeconds = 0;
-    double indexSeconds = 0;
+    double index = 0;
+    double resync = 0;
+};
+
+LoadFigures load(const QString& path, const QString& library, const QDateTime& synced)
+{
+    LoadFigures figures;
     {
         PersistenceManager persistence{path};
         // The sync writes on its own connection.
@@ -113,7 +111,7 @@ int main(int argc, char** argv)
         store->upsertLibraries({{library, QStringLiteral("Music"), QStringLiteral("music")}}, synced);
         Batches batches{*store};
 
-        artistsSeconds = pages(kArtists, [](int from, int to) {
+        figures.artists = pages(kArtists, [](int from, int to) {
             std::vector<ArtistUpsert> page;
             for (int i = from; i < to; ++i) {
                 ArtistUpsert a;
@@ -129,7 +127,7 @@ int main(int argc, char** argv)
         }, [&](const auto& page) { batches.write([&] { store->upsertArtists(library, page, synced); }); });
         batches.finish();
 
-        albumsSeconds = pages(kAlbums, [&](int from, int to) {
+        figures.albums = pages(kAlbums, [&](int from, int to) {
             std::vector<AlbumUpsert> page;
             for (int i = from; i < to; ++i) {
                 AlbumUpsert a;
@@ -178,27 +176,62 @@ int main(int argc, char** argv)
         // As the sync loads an empty store: the tracks' secondary indexes are made once all rows are in,
         // and the figure includes making them.
         TrackLoad load{*store};
-        tracksSeconds = pages(kTracks, makeTracks,
-                              [&](const auto& page) { batches.write([&] { store->upsertTracks(library, page, synced); }); });
+        figures.tracks = pages(kTracks, makeTracks,
+                               [&](const auto& page) { batches.write([&] { store->upsertTracks(library, page, synced); }); });
         batches.finish();
-        tracksCpu = g_cpu;
+        figures.tracksCpu = g_cpu;
         {
             const auto start = Clock::now();
             const double cpu = cpuSeconds();
             load.finish();
-            tracksCpu += cpuSeconds() - cpu;
-            indexSeconds = seconds(Clock::now() - start);
-            tracksSeconds += indexSeconds;
+            figures.tracksCpu += cpuSeconds() - cpu;
+            figures.index = seconds(Clock::now() - start);
+            figures.tracks += figures.index;
         }
         const QDateTime again = synced.addSecs(60);
-        resyncSeconds = pages(kTracks, makeTracks,
-                              [&](const auto& page) { batches.write([&] { store->upsertTracks(library, page, again); }); });
+        figures.resync = pages(kTracks, makeTracks,
+                               [&](const auto& page) { batches.write([&] { store->upsertTracks(library, page, again); }); });
         batches.finish();
 
         // What the sync leaves behind: statistics for the planner and a folded-in log.
         store->database().exec("PRAGMA optimize");
         store->database().exec("PRAGMA wal_checkpoint(TRUNCATE)");
     }
+    return figures;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app{argc, argv};
+    const QString library = QStringLiteral("library-1");
+    const QDateTime synced = QDateTime::currentDateTimeUtc();
+
+    // The library is written five times, each into a new store, and the writes' figures are the
+    // medians: one load takes under a second, so a moment's stall of a shared machine would otherwise
+    // move them. The slowest load is printed too. The last store serves the list figures.
+    constexpr int kLoads = 5;
+    std::vector<LoadFigures> loads;
+    QTemporaryDir dir;
+    QString path;
+    for (int run = 0; run < kLoads; ++run) {
+        if (!path.isEmpty())
+            for (const char* suffix : {"", "-wal", "-shm"})
+                QFile::remove(path + QLatin1String(suffix));
+        path = dir.filePath(QStringLiteral("bench-%1.sqlite").arg(run));
+        loads.push_back(load(path, library, synced));
+    }
+    const auto median = [&](double LoadFigures::*figure) {
+        std::vector<double> values;
+        for (const LoadFigures& l : loads)
+            values.push_back(l.*figure);
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    const double slowest = std::max_element(loads.begin(), loads.end(), [](const LoadFigures& a, const LoadFigures& b) {
+                               return a.tracks < b.tracks;
+                           })->tracks;
 
     // The Songs list as the screen opens it: a fresh connection, the scoped request, the count and
     // the first window of rows read through the live model.
@@ -265,13 +298,15 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the new track did not arrive\n");
     }
 
-    std::printf("upsert_100k_s %.3f s\n", tracksSeconds);
-    std::printf("upsert_100k_cpu_s %.3f s\n", tracksCpu);
-    std::printf("upsert_100k_index_build_s %.3f s\n", indexSeconds);
-    std::printf("upsert_100k_unchanged_s %.3f s\n", resyncSeconds);
-    std::printf("upsert_artists_3k_s %.3f s\n", artistsSeconds);
-    std::printf("upsert_albums_10k_s %.3f s\n", albumsSeconds);
-    std::printf("upsert_all_s %.3f s\n", artistsSeconds + albumsSeconds + tracksSeconds);
+    std::printf("upsert_100k_s %.3f s\n", median(&LoadFigures::tracks));
+    std::printf("upsert_100k_max_s %.3f s\n", slowest);
+    std::printf("upsert_100k_cpu_s %.3f s\n", median(&LoadFigures::tracksCpu));
+    std::printf("upsert_100k_index_build_s %.3f s\n", median(&LoadFigures::index));
+    std::printf("upsert_100k_unchanged_s %.3f s\n", median(&LoadFigures::resync));
+    std::printf("upsert_artists_3k_s %.3f s\n", median(&LoadFigures::artists));
+    std::printf("upsert_albums_10k_s %.3f s\n", median(&LoadFigures::albums));
+    std::printf("upsert_all_s %.3f s\n",
+                median(&LoadFigures::artists) + median(&LoadFigures::albums) + median(&LoadFigures::tracks));
     std::printf("songs_first_window_ms %.2f ms\n", windows[windows.size() / 2]);
     std::printf("songs_first_window_max_ms %.2f ms\n", windows.back());
     std::printf("songs_rows %lld rows\n", static_cast<long long>(rows));
