@@ -5,6 +5,12 @@
 // IncompleteListingError, so a caller never takes a truncated listing for the whole library. A failed
 // page leaves the iterator where it was; the next call asks for the same page again.
 //
+// An iterator made with look-ahead asks for the page after the one it is asked for at the same time,
+// once the server's total says there is one, so the server makes the next page while this one is
+// read. The pages asked for and delivered are the same either way. A page asked for ahead is still
+// under way when an iterator stops early (a failed page, a caller that leaves): settle() lets it end,
+// and must be awaited before the client goes away.
+//
 // Made by the Client's factory operations. An iterator is used by one task at a time.
 
 #include "server-client/ClientErrors.h"
@@ -15,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace sorvel::client {
@@ -58,8 +65,19 @@ public:
             if (m_isDone)
                 co_return std::nullopt;
             const Paginator paginator = m_paginator;   // keeps the fetch alive across the suspension
-            const qint64 start = m_currentPage * paginator.pageSize();
-            Items<T> page = co_await paginator.m_state->fetch(paginator.pageQuery(m_currentPage));
+            const qint64 number = m_currentPage;
+            const qint64 start = number * paginator.pageSize();
+            std::optional<QCoro::Task<Items<T>>> fetching;
+            if (m_ahead && m_ahead->first == number) {
+                fetching.emplace(std::move(m_ahead->second));
+                m_ahead.reset();
+            } else {
+                fetching.emplace(paginator.m_state->fetch(paginator.pageQuery(number)));
+            }
+            // After a failed page the one after it may be under way already; it is kept for later.
+            if (m_lookAhead && !m_ahead && m_totalRecordCount && start + paginator.pageSize() < *m_totalRecordCount)
+                m_ahead.emplace(number + 1, paginator.m_state->fetch(paginator.pageQuery(number + 1)));
+            Items<T> page = co_await std::move(*fetching);
             const auto count = qint64(page.items.size());
             const bool isShort = count < paginator.pageSize();
             if (isShort && start + count < page.totalRecordCount)
@@ -67,7 +85,25 @@ public:
             m_totalRecordCount = page.totalRecordCount;
             ++m_currentPage;
             m_isDone = isShort;
+            // A list that became shorter since the total was read ends here: the page asked for
+            // ahead of its end is not delivered.
+            if (m_isDone)
+                co_await settle();
             co_return std::move(page.items);
+        }
+
+        /// Lets a page asked for ahead end, dropping it and any error of it; the iterator then asks
+        /// for that page again when it gets there.
+        QCoro::Task<> settle()
+        {
+            if (!m_ahead)
+                co_return;
+            QCoro::Task<Items<T>> ahead = std::move(m_ahead->second);
+            m_ahead.reset();
+            try {
+                co_await std::move(ahead);
+            } catch (...) {
+            }
         }
 
         qint64 currentPage() const { return m_currentPage; }
@@ -77,16 +113,20 @@ public:
 
     private:
         friend class Paginator;
-        explicit AsyncIterator(Paginator paginator) : m_paginator{std::move(paginator)} {}
+        AsyncIterator(Paginator paginator, bool lookAhead) : m_paginator{std::move(paginator)}, m_lookAhead{lookAhead} {}
 
         Paginator m_paginator;
+        bool m_lookAhead;
         qint64 m_currentPage = 0;
         bool m_isDone = false;
         std::optional<qint64> m_totalRecordCount;
+        std::optional<std::pair<qint64, QCoro::Task<Items<T>>>> m_ahead;   // a page number and its request
     };
 
     /// A fresh iterator at page 0; iterators of one paginator are independent.
-    AsyncIterator makeAsyncIterator() const { return AsyncIterator{*this}; }
+    AsyncIterator makeAsyncIterator() const { return AsyncIterator{*this, false}; }
+    /// A fresh iterator at page 0 that asks for one page ahead (see above).
+    AsyncIterator makeLookAheadIterator() const { return AsyncIterator{*this, true}; }
 
 private:
     struct State {

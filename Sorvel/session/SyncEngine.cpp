@@ -321,7 +321,7 @@ QCoro::Task<> SyncEngine::syncArtists(QString libraryId)
     query.fields = ArtistItem::fields();
     query.recursive = true;
     query.parentId = libraryId;
-    auto pages = m_client->artistsPaginator(kSyncPageSize, query).makeAsyncIterator();
+    auto pages = m_client->artistsPaginator(kSyncPageSize, query).makeLookAheadIterator();
     std::optional<qint64> total = count.totalRecordCount;
     co_await writePages<ArtistItem>(std::move(pages), libraryId, total);
 }
@@ -381,12 +381,12 @@ QCoro::Task<> SyncEngine::syncAlbums(QString libraryId)
         co_return;
     std::optional<qint64> total = co_await countLibraryItems(SyncType::Kind::Albums, libraryId);
     auto pages = m_client->itemsPaginator<client::AlbumItem>(kSyncPageSize, libraryQuery<client::AlbumItem>(libraryId))
-                     .makeAsyncIterator();
+                     .makeLookAheadIterator();
     co_await writePages<client::AlbumItem>(std::move(pages), libraryId, total);
 }
 
-// Writes one library's artists or albums page by page, each page in one transaction, with the
-// progress after every fifth page.
+// Writes one library's artists or albums page by page (from an iterator that asks for one page
+// ahead), each page in one transaction, with the progress after every fifth page.
 template <class T>
 QCoro::Task<> SyncEngine::writePages(typename client::Paginator<T>::AsyncIterator pages, QString libraryId,
                                      std::optional<qint64> total)
@@ -428,13 +428,14 @@ QCoro::Task<> SyncEngine::writePages(typename client::Paginator<T>::AsyncIterato
         if (failure)
             break;
     }
-    // The request in flight refers to this frame's iterator: let it end before leaving.
+    // The requests in flight refer to this frame's iterator: let them end before leaving.
     if (pending) {
         try {
             co_await std::move(*pending);
         } catch (...) {
         }
     }
+    co_await pages.settle();
     // The pages written before a failure stay, as each page does on its own.
     batch.commit();
     if (failure)
@@ -457,14 +458,15 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
 {
     std::optional<qint64> total = co_await countLibraryItems(SyncType::Kind::Tracks, libraryId);
     auto pages = m_client->itemsPaginator<client::TrackItem>(kSyncPageSize, libraryQuery<client::TrackItem>(libraryId))
-                     .makeAsyncIterator();
+                     .makeLookAheadIterator();
     qint64 unsyncable = 0;
     qint64 written = 0;
     qint64 pageNumber = 0;
     model::TrackLoad load{m_store};
     PageBatch batch{m_store};
-    // Three pages are under way at once: the next one in transfer, this one decoded here, the previous
-    // one written on the writer thread. The store is used only by the writer until the last write ends.
+    // Four pages are under way at once: the next two in transfer (the iterator asks for one ahead),
+    // this one decoded here, the previous one written on the writer thread. The store is used only by
+    // the writer until the last write ends.
     std::optional<QCoro::Task<std::optional<std::vector<client::TrackItem>>>> pending{pages.next()};
     std::optional<QFuture<PageWrite>> writing;
     std::exception_ptr failure;
@@ -512,6 +514,8 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
         if (++pageNumber % 5 == 0)
             publishProgress(SyncType::Kind::Tracks, written);
     }
+    // A page asked for ahead refers to the client: it ends before this frame does.
+    co_await pages.settle();
     if (writing) {
         const PageWrite done = co_await *writing;
         writing.reset();

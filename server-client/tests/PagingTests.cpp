@@ -145,3 +145,69 @@ TEST(Paging, ArtistsMixedItemsAndPlaylistEntries)
               (QStringList{"IncludeItemTypes=PlaylistItem", "Fields=", "Recursive=true", "Limit=2", "StartIndex=0",
                            "UserId=" + s.userId()}));
 }
+
+// An iterator with look-ahead asks for the same pages as one without, the next one early: settling
+// after the second page waits for the third, which the total told of, and nothing past the total.
+TEST(Paging, LookAheadAsksForTheSamePagesOneEarly)
+{
+    for (const int total : {450, 400}) {
+        SCOPED_TRACE(total);
+        ServerFixture s{{"--tracks", QString::number(total)}};
+        ASSERT_TRUE(s.started());
+        const QString path = "/Users/" + s.userId() + "/Items";
+        auto paginator = s.client().itemsPaginator(200, allTracks(s.musicLibrary()));
+        std::vector<std::size_t> sizes;
+        auto it = paginator.makeLookAheadIterator();
+        while (auto page = awaitTask(it.next()))
+            sizes.push_back(page->size());
+        const std::vector<std::size_t> expected = total == 450 ? std::vector<std::size_t>{200, 200, 50}
+                                                               : std::vector<std::size_t>{200, 200, 0};
+        EXPECT_EQ(sizes, expected);
+        EXPECT_EQ(it.totalRecordCount(), total);
+        QStringList starts = startIndexes(s, path);
+        starts.sort();   // the two under way at once may arrive in either order
+        EXPECT_EQ(starts, (QStringList{"0", "200", "400"}));
+        EXPECT_EQ(awaitTask(it.next()), std::nullopt);
+        EXPECT_EQ(s.count(path), 3u);
+
+        auto early = paginator.makeLookAheadIterator();
+        awaitTask(early.next());
+        EXPECT_EQ(s.count(path), 4u) << "the first page tells the total: nothing is asked for before it";
+        awaitTask(early.next());
+        awaitTask(early.settle());
+        EXPECT_EQ(s.count(path), total == 450 ? 6u : 5u);
+    }
+}
+
+// A failed page is asked for again; the page after it, under way already, is kept. A page dropped by
+// settle() is asked for again.
+TEST(Paging, LookAheadAfterAFailedPageAndAfterSettling)
+{
+    ServerFixture s{{"--tracks", "450"}};
+    ASSERT_TRUE(s.started());
+    const QString path = "/Users/" + s.userId() + "/Items";
+    auto paginator = s.client().itemsPaginator(200, allTracks(s.musicLibrary()));
+    {
+        auto it = paginator.makeLookAheadIterator();
+        EXPECT_EQ(awaitTask(it.next())->size(), 200u);
+        s.fault({{"path", "/Items$"}, {"query", "StartIndex=200"}, {"status", 503}, {"count", 1}});
+        EXPECT_THROW(awaitTask(it.next()), ClientError);
+        EXPECT_EQ(it.currentPage(), 1);
+        EXPECT_EQ(awaitTask(it.next())->size(), 200u);
+        EXPECT_EQ(awaitTask(it.next())->size(), 50u);
+        EXPECT_EQ(awaitTask(it.next()), std::nullopt);
+        QStringList starts = startIndexes(s, path);
+        starts.sort();
+        EXPECT_EQ(starts, (QStringList{"0", "200", "200", "400"}));
+    }
+    {
+        auto it = paginator.makeLookAheadIterator();
+        awaitTask(it.next());
+        awaitTask(it.next());
+        awaitTask(it.settle());
+        EXPECT_EQ(s.count(path), 7u);
+        EXPECT_EQ(awaitTask(it.next())->size(), 50u);
+        EXPECT_EQ(s.count(path), 8u);
+        EXPECT_TRUE(it.isDone());
+    }
+}

@@ -73,13 +73,17 @@ TEST_F(FullSync, AsksForTheStepsInTheirOrder)
         pagedBy200 = pagedBy200 || queryValue(request, QStringLiteral("Limit")) == QStringLiteral("200");
     EXPECT_TRUE(pagedBy200);
 
-    // Track pages of one library follow each other by StartIndex 0, 200, 400.
+    // Track pages go by StartIndex 0, 200, 400 (two may be under way at once, in either order).
     QStringList trackStarts;
     for (const auto& request : server->requests(user + QStringLiteral("/Items")))
         if (queryValue(request, QStringLiteral("IncludeItemTypes")) == QStringLiteral("Audio")
             && queryValue(request, QStringLiteral("Limit")) == QStringLiteral("200"))
             trackStarts << queryValue(request, QStringLiteral("StartIndex")).value_or(QString{});
-    EXPECT_TRUE(trackStarts.join(u',').startsWith(QStringLiteral("0,200"))) << trackStarts.join(u',').toStdString();
+    ASSERT_FALSE(trackStarts.isEmpty());
+    EXPECT_EQ(trackStarts.front(), QStringLiteral("0"));
+    EXPECT_TRUE(trackStarts.contains(QStringLiteral("200"))) << trackStarts.join(u',').toStdString();
+    for (const QString& start : std::as_const(trackStarts))
+        EXPECT_EQ(start.toInt() % 200, 0) << trackStarts.join(u',').toStdString();
 
     // Every playlist is fetched with its entries, then the collections with their albums.
     EXPECT_EQ(server->requests(QStringLiteral("/Playlists/") + serverIds(QStringLiteral("Playlist")).front()
