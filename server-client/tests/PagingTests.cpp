@@ -68,18 +68,26 @@ TEST(Paging, EndsAfterTheFirstShortPage)
     }
 }
 
+// With look-ahead too, where the page after the failed one is under way already and is kept.
 TEST(Paging, FailedPageIsAskedForAgain)
 {
-    ServerFixture s{{"--tracks", "450"}};
-    ASSERT_TRUE(s.started());
-    auto paginator = s.client().itemsPaginator(200, allTracks(s.musicLibrary()));
-    auto it = paginator.makeAsyncIterator();
-    EXPECT_EQ(awaitTask(it.next())->size(), 200u);
-    s.fault({{"path", "/Items$"}, {"query", "StartIndex=200"}, {"status", 503}, {"count", 1}});
-    EXPECT_THROW(awaitTask(it.next()), ClientError);
-    EXPECT_EQ(it.currentPage(), 1);
-    EXPECT_EQ(awaitTask(it.next())->size(), 200u);
-    EXPECT_EQ(startIndexes(s, "/Users/" + s.userId() + "/Items"), (QStringList{"0", "200", "200"}));
+    for (const bool lookAhead : {false, true}) {
+        SCOPED_TRACE(lookAhead);
+        ServerFixture s{{"--tracks", "450"}};
+        ASSERT_TRUE(s.started());
+        auto paginator = s.client().itemsPaginator(200, allTracks(s.musicLibrary()));
+        auto it = lookAhead ? paginator.makeLookAheadIterator() : paginator.makeAsyncIterator();
+        EXPECT_EQ(awaitTask(it.next())->size(), 200u);
+        s.fault({{"path", "/Items$"}, {"query", "StartIndex=200"}, {"status", 503}, {"count", 1}});
+        EXPECT_THROW(awaitTask(it.next()), ClientError);
+        EXPECT_EQ(it.currentPage(), 1);
+        EXPECT_EQ(awaitTask(it.next())->size(), 200u);
+        EXPECT_EQ(awaitTask(it.next())->size(), 50u);
+        EXPECT_EQ(awaitTask(it.next()), std::nullopt);
+        QStringList starts = startIndexes(s, "/Users/" + s.userId() + "/Items");
+        starts.sort();   // with look-ahead, two are under way at once
+        EXPECT_EQ(starts, (QStringList{"0", "200", "200", "400"}));
+    }
 }
 
 TEST(Paging, TruncatedListingIsAnError)
@@ -179,35 +187,19 @@ TEST(Paging, LookAheadAsksForTheSamePagesOneEarly)
     }
 }
 
-// A failed page is asked for again; the page after it, under way already, is kept. A page dropped by
-// settle() is asked for again.
-TEST(Paging, LookAheadAfterAFailedPageAndAfterSettling)
+// A page asked for ahead and dropped by settle() is asked for again.
+TEST(Paging, LookAheadPageDroppedBySettlingIsAskedForAgain)
 {
     ServerFixture s{{"--tracks", "450"}};
     ASSERT_TRUE(s.started());
     const QString path = "/Users/" + s.userId() + "/Items";
     auto paginator = s.client().itemsPaginator(200, allTracks(s.musicLibrary()));
-    {
-        auto it = paginator.makeLookAheadIterator();
-        EXPECT_EQ(awaitTask(it.next())->size(), 200u);
-        s.fault({{"path", "/Items$"}, {"query", "StartIndex=200"}, {"status", 503}, {"count", 1}});
-        EXPECT_THROW(awaitTask(it.next()), ClientError);
-        EXPECT_EQ(it.currentPage(), 1);
-        EXPECT_EQ(awaitTask(it.next())->size(), 200u);
-        EXPECT_EQ(awaitTask(it.next())->size(), 50u);
-        EXPECT_EQ(awaitTask(it.next()), std::nullopt);
-        QStringList starts = startIndexes(s, path);
-        starts.sort();
-        EXPECT_EQ(starts, (QStringList{"0", "200", "200", "400"}));
-    }
-    {
-        auto it = paginator.makeLookAheadIterator();
-        awaitTask(it.next());
-        awaitTask(it.next());
-        awaitTask(it.settle());
-        EXPECT_EQ(s.count(path), 7u);
-        EXPECT_EQ(awaitTask(it.next())->size(), 50u);
-        EXPECT_EQ(s.count(path), 8u);
-        EXPECT_TRUE(it.isDone());
-    }
+    auto it = paginator.makeLookAheadIterator();
+    awaitTask(it.next());
+    awaitTask(it.next());
+    awaitTask(it.settle());
+    EXPECT_EQ(s.count(path), 3u);
+    EXPECT_EQ(awaitTask(it.next())->size(), 50u);
+    EXPECT_EQ(s.count(path), 4u);
+    EXPECT_TRUE(it.isDone());
 }
