@@ -39,33 +39,38 @@ QStringList startIndexes(ServerFixture& s, const QString& path)
 
 } // namespace
 
+// With look-ahead too: the same pages are asked for, two at once.
 TEST(Paging, EndsAfterTheFirstShortPage)
 {
-    for (const int total : {450, 400}) {
-        SCOPED_TRACE(total);
-        ServerFixture s{{"--tracks", QString::number(total)}};
-        ASSERT_TRUE(s.started());
-        auto paginator = s.client().itemsPaginator(200, allTracks(s.musicLibrary()));
-        auto it = paginator.makeAsyncIterator();
-        std::vector<std::size_t> sizes;
-        while (auto page = awaitTask(it.next()))
-            sizes.push_back(page->size());
-        const std::vector<std::size_t> expected = total == 450 ? std::vector<std::size_t>{200, 200, 50}
-                                                               : std::vector<std::size_t>{200, 200, 0};
-        EXPECT_EQ(sizes, expected);
-        EXPECT_EQ(it.totalRecordCount(), total);
-        const QString path = "/Users/" + s.userId() + "/Items";
-        EXPECT_EQ(startIndexes(s, path), (QStringList{"0", "200", "400"}));
-        // The ended iterator sends nothing more.
-        const std::size_t sent = s.count(path);
-        EXPECT_EQ(awaitTask(it.next()), std::nullopt);
-        EXPECT_EQ(s.count(path), sent);
-        // Item types and fields come from the element type.
-        EXPECT_EQ(queryOf(s.last(path)),
-                  (QStringList{"IncludeItemTypes=Audio", "Fields=DateCreated,SortName,Tags,MediaSources,Genres",
-                               "Recursive=true", "Limit=200", "StartIndex=400", "ParentId=" + s.musicLibrary(),
-                               "SortBy=SortName"}));
-    }
+    for (const int total : {450, 400})
+        for (const bool lookAhead : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << total << (lookAhead ? " with look-ahead" : ""));
+            ServerFixture s{{"--tracks", QString::number(total)}};
+            ASSERT_TRUE(s.started());
+            auto paginator = s.client().itemsPaginator(200, allTracks(s.musicLibrary()));
+            auto it = lookAhead ? paginator.makeLookAheadIterator() : paginator.makeAsyncIterator();
+            std::vector<std::size_t> sizes;
+            while (auto page = awaitTask(it.next()))
+                sizes.push_back(page->size());
+            const std::vector<std::size_t> expected = total == 450 ? std::vector<std::size_t>{200, 200, 50}
+                                                                   : std::vector<std::size_t>{200, 200, 0};
+            EXPECT_EQ(sizes, expected);
+            EXPECT_EQ(it.totalRecordCount(), total);
+            const QString path = "/Users/" + s.userId() + "/Items";
+            QStringList starts = startIndexes(s, path);
+            if (lookAhead)
+                starts.sort();   // the two under way at once may arrive in either order
+            EXPECT_EQ(starts, (QStringList{"0", "200", "400"}));
+            // The ended iterator sends nothing more.
+            const std::size_t sent = s.count(path);
+            EXPECT_EQ(awaitTask(it.next()), std::nullopt);
+            EXPECT_EQ(s.count(path), sent);
+            // Item types and fields come from the element type.
+            EXPECT_EQ(queryOf(s.server().requests(path).front()),
+                      (QStringList{"IncludeItemTypes=Audio", "Fields=DateCreated,SortName,Tags,MediaSources,Genres",
+                                   "Recursive=true", "Limit=200", "StartIndex=0", "ParentId=" + s.musicLibrary(),
+                                   "SortBy=SortName"}));
+        }
 }
 
 // With look-ahead too, where the page after the failed one is under way already and is kept.
@@ -154,9 +159,9 @@ TEST(Paging, ArtistsMixedItemsAndPlaylistEntries)
                            "UserId=" + s.userId()}));
 }
 
-// An iterator with look-ahead asks for the same pages as one without, the next one early: settling
-// after the second page waits for the third, which the total told of, and nothing past the total.
-TEST(Paging, LookAheadAsksForTheSamePagesOneEarly)
+// The page after the next one is asked for with the next one, once the first page has told the
+// total, and never past the total. A page asked for ahead and dropped by settle() is asked for again.
+TEST(Paging, LookAheadAsksForOnePageEarly)
 {
     for (const int total : {450, 400}) {
         SCOPED_TRACE(total);
@@ -164,42 +169,14 @@ TEST(Paging, LookAheadAsksForTheSamePagesOneEarly)
         ASSERT_TRUE(s.started());
         const QString path = "/Users/" + s.userId() + "/Items";
         auto paginator = s.client().itemsPaginator(200, allTracks(s.musicLibrary()));
-        std::vector<std::size_t> sizes;
         auto it = paginator.makeLookAheadIterator();
-        while (auto page = awaitTask(it.next()))
-            sizes.push_back(page->size());
-        const std::vector<std::size_t> expected = total == 450 ? std::vector<std::size_t>{200, 200, 50}
-                                                               : std::vector<std::size_t>{200, 200, 0};
-        EXPECT_EQ(sizes, expected);
-        EXPECT_EQ(it.totalRecordCount(), total);
-        QStringList starts = startIndexes(s, path);
-        starts.sort();   // the two under way at once may arrive in either order
-        EXPECT_EQ(starts, (QStringList{"0", "200", "400"}));
-        EXPECT_EQ(awaitTask(it.next()), std::nullopt);
-        EXPECT_EQ(s.count(path), 3u);
-
-        auto early = paginator.makeLookAheadIterator();
-        awaitTask(early.next());
-        EXPECT_EQ(s.count(path), 4u) << "the first page tells the total: nothing is asked for before it";
-        awaitTask(early.next());
-        awaitTask(early.settle());
-        EXPECT_EQ(s.count(path), total == 450 ? 6u : 5u);
+        awaitTask(it.next());
+        EXPECT_EQ(s.count(path), 1u);
+        awaitTask(it.next());
+        awaitTask(it.settle());
+        EXPECT_EQ(s.count(path), total == 450 ? 3u : 2u);
+        EXPECT_EQ(awaitTask(it.next())->size(), total == 450 ? 50u : 0u);
+        EXPECT_EQ(s.count(path), total == 450 ? 4u : 3u);
+        EXPECT_TRUE(it.isDone());
     }
-}
-
-// A page asked for ahead and dropped by settle() is asked for again.
-TEST(Paging, LookAheadPageDroppedBySettlingIsAskedForAgain)
-{
-    ServerFixture s{{"--tracks", "450"}};
-    ASSERT_TRUE(s.started());
-    const QString path = "/Users/" + s.userId() + "/Items";
-    auto paginator = s.client().itemsPaginator(200, allTracks(s.musicLibrary()));
-    auto it = paginator.makeLookAheadIterator();
-    awaitTask(it.next());
-    awaitTask(it.next());
-    awaitTask(it.settle());
-    EXPECT_EQ(s.count(path), 3u);
-    EXPECT_EQ(awaitTask(it.next())->size(), 50u);
-    EXPECT_EQ(s.count(path), 4u);
-    EXPECT_TRUE(it.isDone());
 }
