@@ -118,7 +118,7 @@ private:
         bool dropped = false;
     };
 
-    static constexpr int kBlockFrames = 1024;   // 23 ms: small against the output buffer, few wake-ups
+    static constexpr int kBlockFrames = 2048;   // 46 ms: within the output buffer, few wake-ups
     static constexpr std::size_t kMaxScheduled = 256;
 
     void schedule(PcmBufferPtr buffer, ScheduleOptions options, std::function<void()> completion);

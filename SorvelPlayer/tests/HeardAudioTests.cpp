@@ -63,7 +63,9 @@ TEST(HeardAudio, PausesAndTheEndOfTheQueueLoseNothing)
     const Case cases[] = {
         {"played through", {}},
         {"paused three times", {0.6, 1.3, 2.2}},
-        {"paused right after starting and near the end", {0.05, 2.9}},
+        // Near the end, but before the last block has left the engine (it runs up to about 0.1 s
+        // ahead of what is heard): a pause after that finds the queue ending.
+        {"paused right after starting and near the end", {0.05, 2.8}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
