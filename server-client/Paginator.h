@@ -72,11 +72,11 @@ public:
                 fetching.emplace(std::move(m_ahead->second));
                 m_ahead.reset();
             } else {
-                fetching.emplace(paginator.m_state->fetch(paginator.pageQuery(number)));
+                fetching.emplace(paginator.fetch(number));
             }
             // After a failed page the one after it may be under way already; it is kept for later.
             if (m_lookAhead && !m_ahead && m_totalRecordCount && start + paginator.pageSize() < *m_totalRecordCount)
-                m_ahead.emplace(number + 1, paginator.m_state->fetch(paginator.pageQuery(number + 1)));
+                m_ahead.emplace(number + 1, paginator.fetch(number + 1));
             Items<T> page = co_await std::move(*fetching);
             const auto count = qint64(page.items.size());
             const bool isShort = count < paginator.pageSize();
@@ -129,6 +129,8 @@ public:
     AsyncIterator makeLookAheadIterator() const { return AsyncIterator{*this, true}; }
 
 private:
+    QCoro::Task<Items<T>> fetch(qint64 n) const { return m_state->fetch(pageQuery(n)); }
+
     struct State {
         Fetch fetch;
         qint64 pageSize;

@@ -561,9 +561,6 @@ void registerFoldFunction(sqlite3* db)
 Store::Store(const QString& path, std::function<void(const StoreChange&)> announce)
     : m_announce(std::move(announce))
 {
-    // Before the first connection opens SQLite: its allocation counters cost a lock on every malloc,
-    // and nothing here reads them.
-    [[maybe_unused]] static const int configured = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     try {
         m_db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         m_db->setBusyTimeout(5000);
