@@ -522,6 +522,9 @@ QString foldedForMatch(const QString& text)
 
 namespace {
 
+constexpr int kCacheKiB = 8192;         // of pages, per connection
+constexpr int kIndexCacheKiB = 32768;   // while the indexes of a load are made
+
 void foldFunction(sqlite3_context* context, int, sqlite3_value** values)
 {
     if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
@@ -570,7 +573,7 @@ Store::Store(const QString& path, std::function<void(const StoreChange&)> announ
         // WAL with NORMAL sync: a commit is durable against crashes of the app, and costs no fsync.
         m_db->exec("PRAGMA synchronous = NORMAL");
         // 8 MiB of pages per connection: the app keeps several connections open for the whole run.
-        m_db->exec("PRAGMA cache_size = -8192");
+        m_db->exec("PRAGMA cache_size = -" + std::to_string(kCacheKiB));
         m_db->exec("PRAGMA temp_store = MEMORY");
         // The log is folded in from 40 MiB on, beside the writer.
         m_checkpointer = std::make_unique<WalCheckpointer>(path.toStdString(), 40 * 1024 * 1024);
@@ -674,14 +677,17 @@ void Store::buildTrackIndexes()
         throw StoreError("the indexes of the tracks are made only outside a batch");
     resetStatements();
     try {
-        // Each index sorts every row. For a very large library the sort goes to temporary files rather
-        // than to memory that would grow with it; a smaller one sorts faster in memory.
-        constexpr qint64 kSortInFilesFrom = 250000;
-        if (m_db->execAndGet("SELECT coalesce(max(pk), 0) FROM tracks").getInt64() >= kSortInFilesFrom)
-            m_db->exec("PRAGMA temp_store = FILE");
+        // Each index sorts every row. Where it may use temporary files, the sorter keeps its records in
+        // one block of up to the cache's size, and in memory-only mode it allocates each record on its
+        // own. The cache is made large enough, for the while, to hold the indexes of 100,000 tracks:
+        // one that spills a page as it makes room must first copy it to the statement journal. A much
+        // larger library sorts and spills through temporary files, not memory that grows with it.
+        m_db->exec("PRAGMA temp_store = FILE");
+        m_db->exec("PRAGMA cache_size = -" + std::to_string(kIndexCacheKiB));
         const auto memory = qScopeGuard([this] {
             try {
                 m_db->exec("PRAGMA temp_store = MEMORY");
+                m_db->exec("PRAGMA cache_size = -" + std::to_string(kCacheKiB));
             } catch (...) {
             }
         });
