@@ -661,6 +661,9 @@ bool Store::deferTrackIndexesIfEmpty()
         SQLite::Transaction transaction{*m_db, SQLite::TransactionBehavior::IMMEDIATE};
         if (m_db->execAndGet("SELECT EXISTS (SELECT 1 FROM tracks)").getInt() != 0)
             return false;
+        // Links without their track (left by a delete with link checks off) would otherwise be taken
+        // over by the new row that gets the old row's id: the load's rows start with none.
+        m_db->exec("DELETE FROM track_genres; DELETE FROM track_artists");
         for (const SecondaryIndex& index : trackLoadIndexes())
             m_db->exec(std::string{"DROP INDEX IF EXISTS "} + index.name);   // names of our own schema
         transaction.commit();

@@ -391,8 +391,10 @@ private:
     /// Stamps the rows `pks` of `table` as synced at `synced`, in one statement.
     void stampSynced(const char* sql, const std::vector<qint64>& pks, const QDateTime& synced);
     enum class LinkTable { ArtistGenres, AlbumGenres, TrackGenres, TrackArtists };
-    /// Replaces every link of `owners` in `table` by `links` (owner, target, position), in two statements.
-    void replaceLinks(LinkTable table, const std::vector<qint64>& owners, const std::vector<std::array<qint64, 3>>& links);
+    /// Replaces every link of `owners` in `table` by `links` (owner, target, position), in two statements;
+    /// only inserts them when `ownersHaveLinks` is false (rows just made).
+    void replaceLinks(LinkTable table, const std::vector<qint64>& owners, const std::vector<std::array<qint64, 3>>& links,
+                      bool ownersHaveLinks = true);
 
     std::unique_ptr<SQLite::Database> m_db;
     std::unique_ptr<WalCheckpointer> m_checkpointer;   // after m_db: it stops before the connection closes

@@ -315,7 +315,7 @@ const char* insertLinksSql(std::size_t table, int rowsLog2)   // table: a Store:
 } // namespace
 
 void Store::replaceLinks(LinkTable table, const std::vector<qint64>& owners,
-                         const std::vector<std::array<qint64, 3>>& links)
+                         const std::vector<std::array<qint64, 3>>& links, bool ownersHaveLinks)
 {
     static_assert(int(LinkTable::ArtistGenres) == 0 && int(LinkTable::AlbumGenres) == 1
                   && int(LinkTable::TrackGenres) == 2 && int(LinkTable::TrackArtists) == 3,
@@ -337,9 +337,11 @@ void Store::replaceLinks(LinkTable table, const std::vector<qint64>& owners,
         width = 3;
         break;
     }
-    auto& clear = statement(clearSql);
-    clear.bind(1, jsonIds(owners));
-    clear.exec();
+    if (ownersHaveLinks) {
+        auto& clear = statement(clearSql);
+        clear.bind(1, jsonIds(owners));
+        clear.exec();
+    }
     // The rows in statements of 64, then of the powers of two that make up the rest.
     std::size_t done = 0;
     for (int k = kLinkRowsLog2; k >= 0; --k) {
@@ -861,6 +863,8 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
         // (an item sent twice), the rows' ids are looked up. Their names wait for the index either
         // way: a row noted already is not noted twice.
         qint64 lastPk = loading ? m_db->execAndGet("SELECT coalesce(max(pk), 0) FROM tracks").getInt64() : 0;
+        // The rows a load makes have no links yet (it began with none stored); one sent twice does.
+        bool ownersHaveLinks = !loading;
         for (std::size_t i = 0; i < writes.size();) {
             if (loading) {
                 const std::size_t rows = !encoded.repeatsIds && writes.size() - i >= kTracksPerInsert
@@ -873,6 +877,7 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
                 s.exec();
                 const qint64 last = m_db->getLastInsertRowid();
                 const bool allNew = last != before && last == lastPk + qint64(rows);
+                ownersHaveLinks = ownersHaveLinks || !allNew;
                 for (std::size_t r = 0; r < rows; ++r)
                     linkRow(writes[i + r], allNew ? lastPk + qint64(r) + 1 : storedPk(writes[i + r]), true);
                 lastPk = allNew ? last : m_db->execAndGet("SELECT coalesce(max(pk), 0) FROM tracks").getInt64();
@@ -899,8 +904,8 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
             note.exec();
         }
         if (!owners.empty()) {
-            replaceLinks(LinkTable::TrackGenres, owners, genreLinks);
-            replaceLinks(LinkTable::TrackArtists, owners, artistLinks);
+            replaceLinks(LinkTable::TrackGenres, owners, genreLinks, ownersHaveLinks);
+            replaceLinks(LinkTable::TrackArtists, owners, artistLinks, ownersHaveLinks);
         }
         stampSynced("UPDATE tracks SET last_synced = ? WHERE pk IN (SELECT value FROM json_each(?))", unchanged, synced);
 

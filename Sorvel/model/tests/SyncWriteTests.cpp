@@ -727,6 +727,45 @@ TEST_F(SyncWrites, ALoadStoresAnItemSentTwiceAsOneRowWithItsLastValues)
               "Blues:First");
 }
 
+TEST_F(SyncWrites, ALoadsRowsTakeNoLinksLeftBehindByADeletedTrack)
+{
+    // A delete with link checks off leaves a track's links; the row a load makes next takes the old
+    // row's id, and must not take its links with it.
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a1"), QStringLiteral("One"))}, at(1));
+    for (const char* name : {"Old", "New"}) {
+        ArtistUpsert artist;
+        artist.id = QString::fromLatin1(name);
+        artist.name = QString::fromLatin1(name);
+        store().upsertArtists(QStringLiteral("lib"), {artist}, at(1));
+    }
+    TrackUpsert t = trackItem(QStringLiteral("t1"), QStringLiteral("a1"));
+    t.genres = {QStringLiteral("Old genre")};
+    t.artistNames = {QStringLiteral("Old")};
+    store().upsertTracks(QStringLiteral("lib"), {t}, at(1));
+    {
+        StoreBatch batch{store(), false};
+        store().database().exec("DELETE FROM tracks");
+        batch.commit();
+    }
+    ASSERT_EQ(store().database().execAndGet("SELECT count(*) FROM track_genres").getInt(), 1);
+
+    t.id = QStringLiteral("t2");
+    t.genres = {QStringLiteral("New genre")};
+    t.artistNames = {QStringLiteral("New")};
+    {
+        TrackLoad load{store()};
+        ASSERT_TRUE(load.deferred());
+        StoreBatch batch{store(), false};
+        store().upsertTracks(QStringLiteral("lib"), {t}, at(2));
+        batch.commit();
+    }
+    const auto links = [&](const char* sql) { return store().database().execAndGet(sql).getString(); };
+    EXPECT_EQ(links("SELECT group_concat(g.name) FROM track_genres AS tg JOIN genres AS g ON g.pk = tg.genre_id"),
+              "New genre");
+    EXPECT_EQ(links("SELECT group_concat(a.name) FROM track_artists AS ta JOIN artists AS a ON a.pk = ta.artist_id"),
+              "New");
+}
+
 TEST_F(SyncWrites, TrackPagesSeeAlbumsAndArtistsWrittenSinceTheLastPageOnAnyConnection)
 {
     // Track pages keep what they looked up about albums and artists from page to page; any other write
