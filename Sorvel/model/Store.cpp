@@ -681,10 +681,10 @@ void Store::buildTrackIndexes()
     resetStatements();
     try {
         // Each index sorts every row. Where it may use temporary files, the sorter keeps its records in
-        // one block of up to the cache's size, and in memory-only mode it allocates each record on its
-        // own. The cache is made large enough, for the while, to hold the indexes of 100,000 tracks:
-        // one that spills a page as it makes room must first copy it to the statement journal. A much
-        // larger library sorts and spills through temporary files, not memory that grows with it.
+        // one block of up to the cache's size; in memory-only mode it allocates each record on its own.
+        // For the while, the cache holds the new indexes of 100,000 tracks: a cache that fills spills
+        // their pages to the log, and each page it spills is first copied to the statement journal. A
+        // much larger library sorts and spills through temporary files, not memory that grows with it.
         m_db->exec("PRAGMA temp_store = FILE");
         m_db->exec("PRAGMA cache_size = -" + std::to_string(kIndexCacheKiB));
         const auto memory = qScopeGuard([this] {
