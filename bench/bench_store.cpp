@@ -15,7 +15,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <algorithm>
-#include <memory>
+#include <optional>
 #include <ctime>
 #include <chrono>
 #include <cstdio>
@@ -54,7 +54,7 @@ public:
     template <class F> void write(F&& f)
     {
         if (!m_batch) {
-            m_batch = std::make_unique<StoreBatch>(m_store, false);
+            m_batch.emplace(m_store, false);
             m_opened = Clock::now();
         }
         f();
@@ -70,7 +70,7 @@ public:
 
 private:
     Store& m_store;
-    std::unique_ptr<StoreBatch> m_batch;
+    std::optional<StoreBatch> m_batch;
     Clock::time_point m_opened;
 };
 

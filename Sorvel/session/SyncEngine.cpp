@@ -117,6 +117,22 @@ std::vector<Row> syncableRows(const std::vector<Item>& page, QSet<QString>& seen
     return syncableRows(page, unsyncable, log, what);
 }
 
+// The requests still under way refer to the listing's iterator, and end before its frame does: the
+// page asked for next (`pending`, none once taken) and the one asked for ahead of it. What they bring,
+// an error included, is dropped.
+template <class Iterator, class Pending>
+QCoro::Task<> settleRequests(Iterator& pages, std::optional<Pending>& pending)
+{
+    if (pending) {
+        try {
+            co_await std::move(*pending);
+        } catch (...) {
+        }
+        pending.reset();
+    }
+    co_await pages.settle();
+}
+
 } // namespace
 
 SyncEngine::SyncEngine(std::shared_ptr<client::Client> client, model::Store& store, model::Settings& settings,
@@ -428,14 +444,7 @@ QCoro::Task<> SyncEngine::writePages(typename client::Paginator<T>::AsyncIterato
         if (failure)
             break;
     }
-    // The requests in flight refer to this frame's iterator: let them end before leaving.
-    if (pending) {
-        try {
-            co_await std::move(*pending);
-        } catch (...) {
-        }
-    }
-    co_await pages.settle();
+    co_await settleRequests(pages, pending);
     // The pages written before a failure stay, as each page does on its own.
     batch.commit();
     if (failure)
@@ -495,16 +504,8 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
             writing.reset();
             failure = reportPageWrite(done);
         }
-        if (failure) {
-            // The request in flight refers to this frame's iterator: let it end before leaving.
-            if (pending) {
-                try {
-                    co_await std::move(*pending);
-                } catch (...) {
-                }
-            }
+        if (failure)
             break;
-        }
         writing = writeOnWriter([this, &batch, libraryId, rows = std::move(rows), synced = now()] {
             const auto result = m_store.upsertTracks(libraryId, rows, synced);
             batch.pageWritten();
@@ -514,8 +515,7 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
         if (++pageNumber % 5 == 0)
             publishProgress(SyncType::Kind::Tracks, written);
     }
-    // A page asked for ahead refers to the client: it ends before this frame does.
-    co_await pages.settle();
+    co_await settleRequests(pages, pending);
     if (writing) {
         const PageWrite done = co_await *writing;
         writing.reset();
