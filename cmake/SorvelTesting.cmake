@@ -8,10 +8,23 @@ function(sorvel_add_gtest)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # Instrumented code runs slower: about twice under AddressSanitizer, five times and more under
+  # ThreadSanitizer. The tests wait for states, so only their limits grow.
+  if(SORVEL_SANITIZE MATCHES "thread")
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 5")
+  elseif(SORVEL_SANITIZE)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+  endif()
   set(props TIMEOUT ${T_TIMEOUT}
             ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
   if(T_LABELS)
     list(APPEND props LABELS "${T_LABELS}")
   endif()
-  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  # In a sanitizer build each case's name begins with its executable's, so that a run can pick
+  # executables by name (scripts/test.sh picks the ThreadSanitizer run's so).
+  set(prefix "")
+  if(SORVEL_SANITIZE)
+    set(prefix "${T_NAME}/")
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${prefix}" PROPERTIES ${props})
 endfunction()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the whole project into build/ (or $SORVEL_BUILD_DIR).
+# Configures and builds the whole project into build/ (or $SORVEL_BUILD_DIR). Arguments name the targets
+# to build (default: all); $SORVEL_CMAKE_OPTIONS adds options to a new build folder's configuration.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SORVEL_BUILD_DIR:-$root/build}"
@@ -12,6 +13,10 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  # shellcheck disable=SC2086 # the options are words
+  cmake -S "$root" -B "$build" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    ${SORVEL_CMAKE_OPTIONS:-}
 fi
-cmake --build "$build" -j"$(nproc)"
+targets=()
+if (($# > 0)); then targets=(--target "$@"); fi
+cmake --build "$build" -j"${SORVEL_BUILD_JOBS:-$(nproc)}" "${targets[@]}"
