@@ -51,6 +51,9 @@ double g_cpu = 0;   // CPU seconds of the last pages() call
 class Batches {
 public:
     explicit Batches(Store& store) : m_store{store} {}
+    // Not inlined: inlined into load(), GCC 12 takes the store reference inside the batch for possibly
+    // uninitialized (-Wmaybe-uninitialized), though a batch is only destroyed once made.
+    [[gnu::noinline]] ~Batches() = default;
     template <class F> void write(F&& f)
     {
         if (!m_batch) {

@@ -121,8 +121,9 @@ protected:
     {
         auto* gate = openSignedIn();
         EXPECT_TRUE(gate);
-        if (gate)
+        if (gate) {
             EXPECT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+        }
         EXPECT_TRUE(waitForContent("contentView"));
         return gate;
     }

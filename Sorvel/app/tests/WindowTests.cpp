@@ -52,8 +52,9 @@ TEST_F(WindowTest, SignedInTheFirstSyncScreenGivesWayToTheMainViewWithItsMenus)
 {
     auto* gate = openSignedIn();
     ASSERT_TRUE(gate);
-    if (!gate->completed())
+    if (!gate->completed()) {
         EXPECT_TRUE(find("firstSyncScreen")) << "shown until the first full sync completed";
+    }
     ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
     EXPECT_TRUE(settings->value(session::keys::initialSyncCompletedAt));
     auto* gated = qobject_cast<QQuickItem*>(find("gateLoader")->property("item").value<QObject*>());

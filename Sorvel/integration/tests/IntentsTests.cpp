@@ -72,8 +72,9 @@ protected:
         message.setArguments(arguments);
         QDBusPendingCallWatcher watcher{caller->asyncCall(message)};
         QSignalSpy finished{&watcher, &QDBusPendingCallWatcher::finished};
-        if (!watcher.isFinished())
+        if (!watcher.isFinished()) {
             EXPECT_TRUE(finished.wait(60000)) << method.toStdString();
+        }
         return watcher.reply();
     }
 
@@ -287,14 +288,16 @@ TEST(TrackEntity, IsASnapshotOfTheTrack)
         const auto entity = integration::trackEntity(c.track, persistence.store());
         EXPECT_EQ(entity.id, c.expected.id);
         EXPECT_EQ(entity.title, c.expected.title);
-        if (!c.expected.artist.isEmpty())
+        if (!c.expected.artist.isEmpty()) {
             EXPECT_EQ(entity.artist, c.expected.artist);
+        }
         EXPECT_FALSE(entity.artist.isEmpty());
         EXPECT_EQ(entity.albumArtist, c.expected.albumArtist);
         EXPECT_EQ(entity.album, c.expected.album);
         EXPECT_EQ(entity.duration, c.expected.duration);
-        if (!c.subtitle.isEmpty())
+        if (!c.subtitle.isEmpty()) {
             EXPECT_EQ(entity.subtitle(), c.subtitle);
+        }
         EXPECT_EQ(integration::TrackEntity::fromMap(entity.toMap()).toMap(), entity.toMap());
     }
 }
@@ -525,8 +528,9 @@ TEST_F(IntentsTest, CallsBeforeTheSessionIsRestoredWaitForIt)
     EXPECT_FALSE(watcher.isFinished());
     EXPECT_TRUE(handedOver().isEmpty());
     waiting->setReady();
-    if (!watcher.isFinished())
+    if (!watcher.isFinished()) {
         ASSERT_TRUE(finished.wait(60000));
+    }
     EXPECT_EQ(watcher.reply().type(), QDBusMessage::ReplyMessage) << watcher.reply().errorMessage().toStdString();
     EXPECT_FALSE(handedOver().isEmpty());
     QDBusConnection::sessionBus().unregisterObject(otherPath);

@@ -513,8 +513,9 @@ TEST_F(Store_, PresetsAndAlternateServers)
     persistence.reset();
     for (const QString& file : {path(), path() + QStringLiteral("-wal")}) {
         QFile f{file};
-        if (f.open(QIODevice::ReadOnly))
+        if (f.open(QIODevice::ReadOnly)) {
             EXPECT_FALSE(f.readAll().contains("Pw-Secret")) << file.toStdString();
+        }
     }
 }
 

@@ -222,8 +222,9 @@ TEST_F(DownloadManagerTest, EnqueueWarmsArtworkAndLyrics)
         SCOPED_TRACE(id.toStdString());
         const auto track = library->store().track(id);
         const auto url = library->client().imageUrl(track->imageItemId(), track->imageTag());
-        if (track->imageTag())
+        if (track->imageTag()) {
             EXPECT_TRUE(url && images.cachedImage(*url));
+        }
         EXPECT_EQ(library->requestCount(QStringLiteral("/Audio/") + id + QStringLiteral("/Lyrics")), 1);
         // Lyrics the server has are on disk now; the others are simply missing.
         const bool served = waitOrNothing(library->client().lyrics(id)).has_value();

@@ -528,8 +528,9 @@ TEST_F(AppStateOperationsTest, PlayOperationsHandOverTheirListsInTheirOrder)
                  const Key key{-track.playCount, -album.releaseYear_,
                                album.premiereDate ? -album.premiereDate->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max(),
                                track.discNumber, track.indexNumber};
-                 if (before)
+                 if (before) {
                      EXPECT_LE(*before, key) << id.toStdString();
+                 }
                  before = key;
              }
          }},

@@ -119,8 +119,9 @@ TEST_F(Files, LibrariesAreSortedByNumberAndWithoutCase)
     QSignalSpy announced{persistence.get(), &model::PersistenceManager::tablesChanged};
     addLibraries({{"a", "Lib 10 (new)", "Lib 10"}});
     persistence->flushChanges();
-    if (announced.isEmpty())
+    if (announced.isEmpty()) {
         ASSERT_TRUE(announced.wait(15000));
+    }
     EXPECT_EQ(reset.size(), 0);
     EXPECT_EQ(names(model).last(), QStringLiteral("Lib 10 (new)"));
 }
