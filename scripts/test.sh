@@ -1,19 +1,118 @@
 #!/usr/bin/env bash
 # The one command that installs what a fresh Debian 12 machine lacks, builds everything and runs every
 # test with its services. Extra arguments go to ctest (for example -R Store).
+#
+# Beside the plain build folder ($SORVEL_BUILD_DIR, default build/) the sanitizer runs have their own:
+#  - <it>-asan, AddressSanitizer with UndefinedBehaviorSanitizer, runs the tests of the executables in
+#    asan_tests below: those that have run clean under it so far. The window, view and app tests are
+#    not among them yet: none has been run under it.
+#  - <it>-tsan, ThreadSanitizer, for the threaded parts: the player and its engine, the byte sources, the
+#    sync and playback (tsan_tests). Not a default run yet: under GCC 12's ThreadSanitizer those tests
+#    report races on fields that both sides read and write under one std::mutex (TSan misses one of
+#    the two locks; why is not found yet), so every run would fail. SORVEL_SANITIZER_RUNS=tsan runs it.
+#  - <it>-fuzz, built with clang, holds the fuzz targets; each runs for a minute over its seeds, the
+#    three side by side, and a crash fails the run.
+# SORVEL_SANITIZER_RUNS names the runs (default "asan fuzz"; empty runs none).
+# Every report of a sanitizer fails the run: each instrumented program writes its reports into a folder
+# of this run, and the run fails when that folder is not empty at the end (a report from a program
+# that a test started, such as the test server, counts too). The reports of code that is not ours are
+# suppressed in scripts/sanitizers/*.supp, each with its reason.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SORVEL_BUILD_DIR:-$root/build}"
+runs="${SORVEL_SANITIZER_RUNS-asan fuzz}"
 bash "$root/scripts/install-deps.sh"
 SORVEL_BUILD_DIR="$build" bash "$root/scripts/build.sh"
+
+# The sanitizer runs' test executables (each built with what it needs); in a sanitizer build folder a
+# case's name begins with its executable's.
+asan_tests=(sorvel_log_tests unified_blurhash_tests vslider_tests server_client_tests server_client_server_tests
+            data_reader_tests m4a_reader_tests audio_reader_tests sorvel_player_tests sorvel_model_tests
+            sorvel_session_sync_tests sorvel_playback_tests)
+tsan_tests=(sorvel_player_tests data_reader_tests audio_reader_tests sorvel_session_sync_tests sorvel_playback_tests)
+asan_regex="^($(IFS='|'; echo "${asan_tests[*]}"))/"
+tsan_regex="^($(IFS='|'; echo "${tsan_tests[*]}"))/"
+if [[ " $runs " == *" asan "* ]]; then
+  SORVEL_BUILD_DIR="$build-asan" SORVEL_CMAKE_OPTIONS="-DSORVEL_SANITIZE=address,undefined" \
+    bash "$root/scripts/build.sh" "${asan_tests[@]}" sorvel-test-server-media
+fi
+if [[ " $runs " == *" tsan "* ]]; then
+  SORVEL_BUILD_DIR="$build-tsan" SORVEL_CMAKE_OPTIONS="-DSORVEL_SANITIZE=thread" \
+    bash "$root/scripts/build.sh" "${tsan_tests[@]}" sorvel-test-server-media
+fi
+fuzz_targets=(fuzz_m4a_reader fuzz_audio_source fuzz_json_records)
+if [[ " $runs " == *" fuzz "* ]]; then
+  # The libraries under test are instrumented for coverage and AddressSanitizer too, not only the targets.
+  CC=clang CXX=clang++ SORVEL_BUILD_DIR="$build-fuzz" \
+    SORVEL_CMAKE_OPTIONS="-DSORVEL_FUZZ=ON -DSORVEL_SANITIZE=fuzzer-no-link,address" \
+    bash "$root/scripts/build.sh" "${fuzz_targets[@]}"
+fi
+
+reports="$(mktemp -d /tmp/sorvel-sanitizer-reports.XXXXXX)"
+supp="$root/scripts/sanitizers"
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:halt_on_error=1"
+export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="log_path=$reports/ubsan:halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
+# die_after_fork=0: Qt starts a test's helper programs (ffmpeg, the test server) from a process with threads.
+export TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=1:die_after_fork=0:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0"
+
 # Every test runs once and a failure counts, except the tests labelled "realtime": they play whole tracks
-# in real time end to end, and one of them still has an unexplained rare failure under heavy load; each of
-# those gets one more run. They run last, so the closing summary is theirs and the first run's failures
-# stay visible above it.
-exec bash "$root/scripts/with-test-services.sh" bash -c '
-  build="$1"; shift
+# in real time end to end and wait for the sink to have heard them, so on a machine loaded by the other
+# tests' processes the player can be starved of the processor and the sink hears a gap; each of those
+# gets one more run. They run last in each folder, so that folder's closing summary is theirs and the
+# first run's failures stay visible above it. The ThreadSanitizer run has none of them.
+status=0
+bash "$root/scripts/with-test-services.sh" bash -c '
+  build="$1" runs="$2" asan_regex="$3" tsan_regex="$4"; shift 4
   status=0
-  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600 -LE realtime "$@" || status=$?
-  ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600 -L realtime --repeat until-pass:2 "$@" || status=$?
+  for folder in "$build" ${runs:+$(for r in $runs; do [ "$r" = fuzz ] || echo "$build-$r"; done)}; do
+    echo "=== Tests in $folder"
+    pick=()
+    case "$folder" in
+      *-asan) pick=(-R "$asan_regex") ;;
+      *-tsan) pick=(-R "$tsan_regex") ;;
+    esac
+    ctest --test-dir "$folder" --output-on-failure -j"$(nproc)" --timeout 600 -LE realtime "${pick[@]}" "$@" || status=$?
+    if [[ "$folder" != *-tsan ]]; then
+      ctest --test-dir "$folder" --output-on-failure -j"$(nproc)" --timeout 600 -L realtime --repeat until-pass:2 \
+        "${pick[@]}" "$@" || status=$?
+    fi
+  done
   exit $status
-' bash "$build" "$@"
+' bash "$build" "$runs" "$asan_regex" "$tsan_regex" "$@" || status=$?
+
+if [[ " $runs " == *" fuzz "* ]]; then
+  # Seeds: the reply samples for the reply parser, a fraction of a second of audio in each container
+  # the player reads for the byte sources and the MPEG-4 reader. Each target's corpus starts afresh.
+  fuzz="$build-fuzz/fuzz-run"
+  rm -rf "$fuzz" && mkdir -p "$fuzz/audio" "$fuzz/artifacts"
+  for format in m4a:aac flac:flac mp3:libmp3lame ogg:libvorbis wav:pcm_s16le; do
+    ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=0.2 -ac 2 -c:a "${format#*:}" \
+      "$fuzz/audio/seed.${format%%:*}"
+  done
+  declare -A seeds=([fuzz_m4a_reader]="$fuzz/audio" [fuzz_audio_source]="$fuzz/audio"
+                    [fuzz_json_records]="$root/fuzz/json-seeds")
+  pids=()
+  for target in "${fuzz_targets[@]}"; do
+    mkdir -p "$fuzz/$target" && cp "${seeds[$target]}"/* "$fuzz/$target/"
+    "$build-fuzz/fuzz/$target" -max_total_time=60 -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$fuzz/artifacts/$target-" "$fuzz/$target" >"$fuzz/$target.log" 2>&1 &
+    pids+=($!)
+  done
+  for i in "${!pids[@]}"; do
+    if ! wait "${pids[$i]}"; then
+      echo "=== ${fuzz_targets[$i]} failed (its input is in $fuzz/artifacts)"; tail -n 40 "$fuzz/${fuzz_targets[$i]}.log"
+      status=1
+    else
+      echo "=== ${fuzz_targets[$i]}: $(grep -o 'stat::number_of_executed_units: [0-9]*' "$fuzz/${fuzz_targets[$i]}.log" | sed 's/.*: //') inputs, no crash"
+    fi
+  done
+fi
+
+if [ -n "$(ls -A "$reports")" ]; then
+  echo "=== Sanitizer reports (each fails the run)"
+  for f in "$reports"/*; do echo "--- $f"; cat "$f"; done
+  status=1
+fi
+rm -rf "$reports"
+exit $status
