@@ -376,6 +376,13 @@ void RemoteDataReader::didReceive(const NetworkResponse& response, std::int64_t 
         fail(std::make_exception_ptr(RemoteDataReaderError::badStatus(status)));
         return;
     }
+    // A restart the server refuses for the sign-in (a restarted server, a revoked token) says so; it is
+    // no range a server failed to serve.
+    if (status == 401 || status == 403) {
+        SLOG(remoteLog(), error, "range request answered with status " + std::to_string(status), {});
+        fail(std::make_exception_ptr(RemoteDataReaderError::badStatus(status)));
+        return;
+    }
     if (status != 206) {
         SLOG(remoteLog(), error, "Range request not supported. status=" + std::to_string(status), {});
         fail(std::make_exception_ptr(RemoteDataReaderError::rangeNotSupported()));

@@ -5,6 +5,8 @@
 
 #include <QtGlobal>
 
+#include <chrono>
+#include <cstdlib>
 #include <mutex>
 
 namespace sorvel::log {
@@ -54,6 +56,15 @@ void setFormatter(std::unique_ptr<spdlog::formatter> formatter)
 std::vector<spdlog::sink_ptr> sinks()
 {
     return sharedSink()->sinks();
+}
+
+void flush() { sharedSink()->flush(); }
+
+void flushPeriodically(int seconds)
+{
+    spdlog::flush_every(std::chrono::seconds(seconds));
+    static std::once_flag atExit;
+    std::call_once(atExit, [] { std::atexit([] { flush(); }); });
 }
 
 std::string withMetadata(std::string_view text, const Metadata& metadata)

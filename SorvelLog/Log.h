@@ -31,6 +31,12 @@ void setSinks(std::vector<spdlog::sink_ptr> sinks);
 /// The sinks every logger writes to now.
 std::vector<spdlog::sink_ptr> sinks();
 
+/// Writes out what the sinks hold. Loggers flush by themselves on warnings only; the app also flushes
+/// on a timer and at exit, so the lines before an end are in the file. Thread-safe.
+void flush();
+/// Flushes the sinks every `seconds` from a thread of the logging library, and once more at exit.
+void flushPeriodically(int seconds);
+
 /// Installs `formatter` on every shared sink (each sink gets its own clone).
 void setFormatter(std::unique_ptr<spdlog::formatter> formatter);
 

@@ -98,7 +98,8 @@ Client::Prepared Client::prepare(const QString& path, RequestMethod method, std:
 
 QCoro::Task<Reply> Client::send(Prepared prepared)
 {
-    Reply reply = co_await transfer(std::move(prepared.request), prepared.method, std::move(prepared.body));
+    Reply reply = co_await transfer(std::move(prepared.request), prepared.method, std::move(prepared.body),
+                                    prepared.bodyKind);
     const int status = reply.statusCode;
     if (status >= 400 && status <= 599) {
         const std::optional<QString> text = utf8Text(reply.body);
@@ -122,9 +123,10 @@ QCoro::Task<Reply> Client::makeRequest(QString path, RequestMethod method, std::
 }
 
 template <class T>
-QCoro::Task<T> Client::getDecoded(QString path, std::optional<QueryItems> query)
+QCoro::Task<T> Client::getDecoded(QString path, std::optional<QueryItems> query, BodyKind kind)
 {
     auto request = prepare(path, RequestMethod::Get, std::move(query), {}, {});
+    request.bodyKind = kind;
     const Reply reply = co_await send(std::move(request));
     co_return decodeBody<T>(reply.body);
 }
@@ -335,7 +337,7 @@ QCoro::Task<> Client::addToCollection(QString collectionId, QString itemId)
 QCoro::Task<TrackLyricsItem> Client::lyrics(QString trackId)
 {
     return getDecoded<TrackLyricsItem>(QStringLiteral("/Audio/") + pathSegment(trackId) + QStringLiteral("/Lyrics"),
-                                       std::nullopt);
+                                       std::nullopt, BodyKind::Lyrics);
 }
 
 QCoro::Task<> Client::authorizeQuickConnect(QString code)

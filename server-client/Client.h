@@ -178,6 +178,7 @@ private:
         RequestMethod method = RequestMethod::Get;
         std::optional<QByteArray> body;
         QString path;   // for the log
+        BodyKind bodyKind = BodyKind::Listing;
     };
 
     Prepared prepare(const QString& path, RequestMethod method, std::optional<QueryItems> queryItems,
@@ -186,7 +187,7 @@ private:
     static QCoro::Task<Reply> send(Prepared prepared);
     QString userPath(const QString& rest) const;
     template <class T>
-    QCoro::Task<T> getDecoded(QString path, std::optional<QueryItems> query);
+    QCoro::Task<T> getDecoded(QString path, std::optional<QueryItems> query, BodyKind kind = BodyKind::Listing);
     // "/Users/{userId}/Items/{id}" with IncludeItemTypes, Fields and Recursive=true.
     template <class T>
     QCoro::Task<T> singleItem(const QString& id, const QStringList& fields);

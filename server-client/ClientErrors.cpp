@@ -36,6 +36,12 @@ bool NetworkError::isTimeout() const noexcept
     return m_code == QNetworkReply::TimeoutError || m_code == QNetworkReply::OperationCanceledError;
 }
 
+ReplyTooLargeError::ReplyTooLargeError(qint64 limitBytes)
+    : std::runtime_error{QStringLiteral("reply body larger than %1 bytes").arg(limitBytes).toStdString()}
+    , m_limit{limitBytes}
+{
+}
+
 InvalidCredentialsError::InvalidCredentialsError() : std::runtime_error{message().toStdString()} {}
 
 QString InvalidCredentialsError::message()
@@ -103,6 +109,12 @@ QString ClientError::userMessage() const
 }
 
 QString NetworkError::userMessage() const { return networkErrorMessage(int(m_code)); }
+
+QString ReplyTooLargeError::userMessage() const
+{
+    return QCoreApplication::translate("Client", "The server sent a reply larger than Sorvel accepts (over %1 MB).")
+        .arg(m_limit / (1024 * 1024));
+}
 
 QString InvalidCredentialsError::userMessage() const { return message(); }
 

@@ -46,6 +46,19 @@ private:
     QNetworkReply::NetworkError m_code;
 };
 
+/// A reply body larger than its kind may be (a listing page, an image, lyrics): refused from its
+/// Content-Length, or the transfer ended once its bytes (or their inflated form) passed the limit, so a
+/// hostile or broken server cannot fill memory.
+class ReplyTooLargeError : public std::runtime_error, public UserFacingError {
+public:
+    QString userMessage() const override;
+    explicit ReplyTooLargeError(qint64 limitBytes);
+    qint64 limitBytes() const noexcept { return m_limit; }
+
+private:
+    qint64 m_limit;
+};
+
 /// A sign-in reply that does not hold a signed-in user. Its text is the user-facing message.
 class InvalidCredentialsError : public std::runtime_error, public UserFacingError {
 public:

@@ -11,7 +11,8 @@ namespace sorvel::client {
 inline constexpr qsizetype kMaxInflatedBody = 512 * 1024 * 1024;
 
 /// Inflates one or more gzip members. Throws NetworkError (ProtocolFailureError) for data that is cut
-/// short, corrupt or larger than kMaxInflatedBody.
-QByteArray inflateGzip(const QByteArray& compressed);
+/// short or corrupt, and ReplyTooLargeError when it inflates to more than `limit` bytes (at most
+/// kMaxInflatedBody).
+QByteArray inflateGzip(const QByteArray& compressed, qsizetype limit = kMaxInflatedBody);
 
 } // namespace sorvel::client

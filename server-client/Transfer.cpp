@@ -62,8 +62,16 @@ QString scrubbedError(const QNetworkReply& reply)
     return text;
 }
 
+constexpr char kOverLimitProperty[] = "sorvelBodyOverLimit";
+
+bool declaresMoreThan(const QNetworkReply& reply, qint64 limit)
+{
+    const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
+    return length.isValid() && length.toLongLong() > limit;
+}
+
 // The reply body as sent, checked against its Content-Length and inflated when gzip-encoded.
-QByteArray completeBody(QNetworkReply& reply)
+QByteArray completeBody(QNetworkReply& reply, qint64 limit)
 {
     QByteArray raw = reply.readAll();
     const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
@@ -71,7 +79,7 @@ QByteArray completeBody(QNetworkReply& reply)
         throw NetworkError{QNetworkReply::RemoteHostClosedError, QStringLiteral("the reply body ended early")};
     const QByteArray encoding = reply.rawHeader("Content-Encoding").trimmed().toLower();
     if (encoding == "gzip")
-        return inflateGzip(raw);
+        return inflateGzip(raw, qsizetype(limit));
     if (encoding.isEmpty() || encoding == "identity")
         return raw;
     throw NetworkError{QNetworkReply::ProtocolFailure,
@@ -89,27 +97,64 @@ std::optional<QString> utf8Text(const QByteArray& body)
     return text;
 }
 
+qint64 maxBodyBytes(BodyKind kind)
+{
+    // Far above anything a server sends for these (a page of listing items is a few megabytes, a cover a few
+    // hundred kilobytes) and far below what would strain memory.
+    constexpr qint64 kMiB = 1024 * 1024;
+    switch (kind) {
+    case BodyKind::Listing: return 256 * kMiB;
+    case BodyKind::Lyrics: return 4 * kMiB;
+    case BodyKind::Image: return 48 * kMiB;
+    }
+    return 256 * kMiB;
+}
+
+void limitBody(QNetworkReply& reply, qint64 limit)
+{
+    // Qt keeps the whole body in memory until it is read: the limit is held while it arrives.
+    const auto over = [&reply] {
+        reply.setProperty(kOverLimitProperty, true);
+        reply.abort();
+    };
+    QObject::connect(&reply, &QNetworkReply::metaDataChanged, &reply, [&reply, limit, over] {
+        if (declaresMoreThan(reply, limit) && !reply.property(kOverLimitProperty).toBool())
+            over();
+    });
+    QObject::connect(&reply, &QNetworkReply::downloadProgress, &reply, [&reply, limit, over](qint64 received, qint64) {
+        if (received > limit && !reply.property(kOverLimitProperty).toBool())
+            over();
+    });
+}
+
+bool bodyOverLimit(const QNetworkReply& reply) { return reply.property(kOverLimitProperty).toBool(); }
+
 void applyTransferPolicy(QNetworkRequest& request, int timeoutMs)
 {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setTransferTimeout(timeoutMs);
 }
 
-QCoro::Task<Reply> transfer(QNetworkRequest request, RequestMethod method, std::optional<QByteArray> body)
+QCoro::Task<Reply> transfer(QNetworkRequest request, RequestMethod method, std::optional<QByteArray> body,
+                            BodyKind kind)
 {
     // We ask for gzip and inflate it ourselves: Qt's own inflater takes a body whose connection closed
     // mid-transfer for a complete one (see GzipBody.h).
     request.setRawHeader("Accept-Encoding", "gzip");
     const ReplyOwner reply{start(Client::networkManager(), request, method, body)};
+    const qint64 limit = maxBodyBytes(kind);
+    limitBody(*reply, limit);
     if (!reply->isFinished())
         co_await qCoro(reply.get()).waitForFinished();
+    if (bodyOverLimit(*reply) || declaresMoreThan(*reply, limit))
+        throw ReplyTooLargeError{limit};
     const QNetworkReply::NetworkError error = reply->error();
     if (!isStatusError(error))
         throw NetworkError{error, scrubbedError(*reply)};
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
         notifyResponse({request.url(), toText(method), status.toInt()});
-    co_return Reply{completeBody(*reply), status.isValid() ? status.toInt() : 0};
+    co_return Reply{completeBody(*reply, limit), status.isValid() ? status.toInt() : 0};
 }
 
 QByteArray compactJson(const QJsonObject& object) { return QJsonDocument{object}.toJson(QJsonDocument::Compact); }

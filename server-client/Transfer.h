@@ -11,6 +11,8 @@
 #include <QJsonObject>
 #include <QNetworkRequest>
 
+class QNetworkReply;
+
 #include <optional>
 
 namespace sorvel::client {
@@ -24,12 +26,24 @@ struct Reply {
     int statusCode = 0;
 };
 
+/// What a reply body holds, for the most bytes it may have. Streams and downloads of audio have no limit.
+enum class BodyKind { Listing, Lyrics, Image };
+/// The largest body of `kind`, as sent and once inflated.
+qint64 maxBodyBytes(BodyKind kind);
+
+/// Ends `reply` as soon as its Content-Length or the bytes received pass `limit`; bodyOverLimit()
+/// tells such an end from any other.
+void limitBody(QNetworkReply& reply, qint64 limit);
+bool bodyOverLimit(const QNetworkReply& reply);
+
 /// The token never follows a redirect to another origin, and a transfer without data for `timeoutMs` ends.
 void applyTransferPolicy(QNetworkRequest& request, int timeoutMs);
 
 /// Sends `request` and waits for the whole reply. Throws NetworkError for a failed transfer (no
-/// connection, timeout, refused redirect, a body cut short or corrupt), whatever the status.
-QCoro::Task<Reply> transfer(QNetworkRequest request, RequestMethod method, std::optional<QByteArray> body);
+/// connection, timeout, refused redirect, a body cut short or corrupt), whatever the status, and
+/// ReplyTooLargeError for a body over the limit of `kind`.
+QCoro::Task<Reply> transfer(QNetworkRequest request, RequestMethod method, std::optional<QByteArray> body,
+                            BodyKind kind = BodyKind::Listing);
 
 /// The reply body as text for errors and logs; none when it is not valid UTF-8.
 std::optional<QString> utf8Text(const QByteArray& body);

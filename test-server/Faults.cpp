@@ -33,6 +33,9 @@ int Faults::add(const QJsonObject& rule)
     a.malformedIndex = rule.value("malformedIndex").toInt(0);
     a.noRanges = rule.value("noRanges").toBool(false);
     a.noCompression = rule.value("noCompression").toBool(false);
+    a.padBytes = int64_t(rule.value("padBytes").toDouble(0));
+    a.chunked = rule.value("chunked").toBool(false);
+    a.declaredLength = rule.contains("declaredLength") ? int64_t(rule.value("declaredLength").toDouble()) : -1;
     a.rateBytesPerSecond = int64_t(rule.value("rateBytesPerSecond").toDouble(0));
     a.stallAfterBytes = rule.contains("stallAfterBytes") ? int64_t(rule.value("stallAfterBytes").toDouble()) : -1;
     a.stallMs = rule.value("stallMs").toInt(0);
@@ -139,6 +142,11 @@ ActiveFault Faults::take(const std::string& method, const std::string& path, con
         }
         out.noRanges = out.noRanges || a.noRanges;
         out.noCompression = out.noCompression || a.noCompression;
+        if (!out.padBytes)
+            out.padBytes = a.padBytes;
+        out.chunked = out.chunked || a.chunked;
+        if (out.declaredLength < 0)
+            out.declaredLength = a.declaredLength;
         if (!out.rateBytesPerSecond)
             out.rateBytesPerSecond = a.rateBytesPerSecond;
         if (out.stallAfterBytes < 0 && a.stallAfterBytes >= 0) {

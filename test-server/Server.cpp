@@ -344,6 +344,10 @@ void Server::logRequest(const Call& call)
 
 void Server::postProcess(Reply& reply, const ActiveFault& fault)
 {
+    if (!reply.blob && fault.padBytes > 0)
+        reply.body.append(size_t(fault.padBytes), ' ');
+    if (fault.chunked)
+        reply.chunked = true;
     if (!reply.json || (fault.pageSizeCap < 0 && !fault.malformed))
         return;
     QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(reply.body));
@@ -391,7 +395,8 @@ void Server::send(const Call& call, Reply reply, const ActiveFault& fault, httpl
             response.set_header("Content-Encoding", "gzip");
             response.set_header("Vary", "Accept-Encoding");
         }
-        if (fault.dropAfterBytes < 0 && fault.rateBytesPerSecond <= 0 && fault.stallAfterBytes < 0 && !reply.chunked) {
+        if (fault.dropAfterBytes < 0 && fault.rateBytesPerSecond <= 0 && fault.stallAfterBytes < 0 && !reply.chunked
+            && fault.declaredLength < 0) {
             response.body = std::move(reply.body);
             return;
         }
@@ -428,8 +433,10 @@ void Server::send(const Call& call, Reply reply, const ActiveFault& fault, httpl
             return n;
         }
     };
+    // A claimed length beyond the body: the body goes out, then the connection closes.
+    const bool claimsMore = fault.declaredLength >= 0 && size_t(fault.declaredLength) > length;
     const Pacing pacing{fault.dropAfterBytes >= 0 ? std::min<size_t>(size_t(fault.dropAfterBytes), length) : length,
-                        fault.dropAfterBytes >= 0, fault.rateBytesPerSecond,
+                        fault.dropAfterBytes >= 0 || claimsMore, fault.rateBytesPerSecond,
                         fault.stallAfterBytes >= 0 ? size_t(fault.stallAfterBytes) : 0, fault.stallAfterBytes >= 0 ? fault.stallMs : 0};
     const std::string type = reply.contentType.empty() ? "application/octet-stream" : reply.contentType;
     if (reply.chunked) {
@@ -447,7 +454,7 @@ void Server::send(const Call& call, Reply reply, const ActiveFault& fault, httpl
         });
         return;
     }
-    response.set_content_provider(length, type, [data, offset, pacing](size_t at, size_t size, httplib::DataSink& sink) {
+    response.set_content_provider(claimsMore ? size_t(fault.declaredLength) : length, type, [data, offset, pacing](size_t at, size_t size, httplib::DataSink& sink) {
         if (pacing.drop && at >= pacing.cut)
             return false;   // the declared length is never reached: the client sees a truncated body
         sink.write(data->data() + offset + at, pacing.allow(at, size));

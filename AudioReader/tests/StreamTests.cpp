@@ -216,6 +216,27 @@ TEST_F(Streams, ServerThatRefusesRangesFailsTheStream)
     EXPECT_THROW(source.nextBuffer(), RemoteDataReaderError);
 }
 
+// A server that forgot the session between the first answer and the restart: the stream ends as refused
+// for the sign-in, not as an interrupted one.
+TEST_F(Streams, ARestartRefusedForTheSignInSaysSo)
+{
+    const QString id = addTrack("flac-6s");
+    // The first answer waits at a gate; the refusing rule comes in meanwhile, so it only meets the restart.
+    fault(id, {{"dropAfterBytes", 30000}, {"hold", "first"}, {"count", 1}});
+    AudioSource source{id, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
+    ASSERT_TRUE(s_server->control("/__control/gate/wait", {{"name", "first"}}).value("held").toBool());
+    fault(id, {{"status", 401}, {"count", -1}});
+    s_server->control("/__control/gate/open", {{"name", "first"}});
+    try {
+        decodeAll(source);
+        FAIL() << "no error";
+    } catch (const RemoteDataReaderError& e) {
+        EXPECT_EQ(e.kind(), RemoteDataReaderError::Kind::BadStatus);
+        EXPECT_EQ(e.status(), 401);
+        EXPECT_NE(e.userMessage().indexOf(QStringLiteral("sign in again")), -1) << e.userMessage().toStdString();
+    }
+}
+
 TEST_F(Streams, ErrorAnswersAreNeverTakenForAudio)
 {
     struct Case {

@@ -22,6 +22,8 @@ inline const QString entityNotFound = QStringLiteral("dev.vanto.Sorvel.Error.Ent
 inline const QString nothingToPlay = QStringLiteral("dev.vanto.Sorvel.Error.NothingToPlay");
 inline const QString invalidServerAddress = QStringLiteral("dev.vanto.Sorvel.Error.InvalidServerAddress");
 inline const QString invalidArgument = QStringLiteral("dev.vanto.Sorvel.Error.InvalidArgument");
+/// The server no longer accepts the session's sign-in (it was restarted, or the token revoked).
+inline const QString signInRefused = QStringLiteral("dev.vanto.Sorvel.Error.SignInRefused");
 /// A store that could not be read.
 inline const QString failed = QStringLiteral("org.freedesktop.DBus.Error.Failed");
 } // namespace intent_errors

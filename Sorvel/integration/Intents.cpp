@@ -8,10 +8,13 @@
 #include "Sorvel/model/Store.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/AppState.h"
+#include "Sorvel/session/SessionState.h"
 #include "SorvelLog/Log.h"
 #include "SorvelLog/UserMessage.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 #include "server-client/Addresses.h"
+#include "server-client/Client.h"
+#include "server-client/ClientErrors.h"
 
 #include <QDBusConnection>
 #include <QDBusMetaType>
@@ -51,6 +54,30 @@ EntityKind kindOf(const QString& text)
             return *kind;
     throw IntentError{intent_errors::invalidArgument,
                       QStringLiteral("There are no entities of the kind \u201c%1\u201d.").arg(text.left(kMaxArgumentLength))};
+}
+
+QString kindName(model::spotlight::SearchResult::Kind kind)
+{
+    using Kind = model::spotlight::SearchResult::Kind;
+    switch (kind) {
+    case Kind::Album: return QStringLiteral("album");
+    case Kind::Track: return QStringLiteral("song");
+    case Kind::Artist: return QStringLiteral("artist");
+    case Kind::Playlist: return QStringLiteral("playlist");
+    }
+    return {};
+}
+
+bool namesStoredItem(model::Store& store, const model::spotlight::SearchResult& result)
+{
+    using Kind = model::spotlight::SearchResult::Kind;
+    switch (result.kind) {
+    case Kind::Album: return store.album(result.id).has_value();
+    case Kind::Track: return store.track(result.id) && (!result.albumId || store.album(*result.albumId));
+    case Kind::Artist: return store.artist(result.id).has_value();
+    case Kind::Playlist: return store.playlist(result.id).has_value();
+    }
+    return false;
 }
 
 QVariantList listReply(const QVariantList& entities)
@@ -111,6 +138,36 @@ void IntentsAdaptor::answer(const QDBusMessage& message, const std::function<QVa
     }
 }
 
+QCoro::Task<> IntentsAdaptor::respondIfAccepted(QDBusMessage message, std::function<QVariantList()> body)
+{
+    // Answered later: the call must know before this returns to the bus.
+    if (message.type() == QDBusMessage::MethodCallMessage)
+        message.setDelayedReply(true);
+    QPointer self{this};
+    std::shared_ptr<client::Client> client;
+    if (m_appState && m_appState->sessionState())
+        client = m_appState->sessionState()->client();
+    if (client) {
+        std::optional<QString> refusal;
+        try {
+            co_await client->currentUser();
+        } catch (const client::ClientError& e) {
+            if (e.statusCode() == 401)
+                refusal = e.userMessage();
+        } catch (const std::exception&) {
+            // Unreachable or another failure: downloaded songs may still play.
+        }
+        if (!self)
+            co_return;
+        if (refusal) {
+            if (message.type() == QDBusMessage::MethodCallMessage)
+                QDBusConnection::sessionBus().send(message.createErrorReply(intent_errors::signInRefused, *refusal));
+            co_return;
+        }
+    }
+    respond(message, std::move(body));
+}
+
 session::AppState& IntentsAdaptor::signedIn()
 {
     if (!m_appState || !m_appState->sessionState())
@@ -123,7 +180,7 @@ void IntentsAdaptor::play(Kind kind, const QString& id, bool shuffle, const QDBu
     static const char* const intents[] = {"PlayAlbumIntent", "PlayArtistIntent", "PlayPlaylistIntent"};
     static const char* const sources[] = {"Sorvel/PlayAlbumIntent", "Sorvel/PlayArtistIntent", "Sorvel/PlayPlaylistIntent"};
     static const char* const whats[] = {"album", "artist", "playlist"};
-    respond(message, [this, kind, id, shuffle]() -> QVariantList {
+    respondIfAccepted(message, [this, kind, id, shuffle]() -> QVariantList {
         const auto index = std::size_t(kind);
         const QString what = QString::fromLatin1(whats[index]);
         checkText(id, what + QStringLiteral(" id"));
@@ -163,7 +220,7 @@ void IntentsAdaptor::play(Kind kind, const QString& id, bool shuffle, const QDBu
 
 void IntentsAdaptor::shuffleAll(bool (session::AppState::*operation)(), const QString& what, const QDBusMessage& message)
 {
-    respond(message, [this, operation, what]() -> QVariantList {
+    respondIfAccepted(message, [this, operation, what]() -> QVariantList {
         auto& app = signedIn();
         if (!(app.*operation)())
             throw IntentError{intent_errors::nothingToPlay, QStringLiteral("There are no %1 to shuffle.").arg(what)};
@@ -246,12 +303,18 @@ void IntentsAdaptor::Open(const QString& identifier, const QDBusMessage& message
             throw IntentError{intent_errors::invalidArgument,
                               QStringLiteral("The identifier is longer than %1 characters.").arg(kMaxArgumentLength)};
         auto& app = signedIn();
-        bool decodes = true;
+        using Result = model::spotlight::SearchResult;
+        std::optional<Result> result;
         try {
-            model::spotlight::SearchResult::fromUniqueIdentifier(identifier);
+            result = Result::fromUniqueIdentifier(identifier);
         } catch (const model::spotlight::DecodingError&) {
-            decodes = false;
         }
+        const bool decodes = result.has_value();
+        // A caller is told when an identifier names nothing in the library, rather than a page that
+        // shows nothing being opened.
+        if (result && !namesStoredItem(app.persistence().store(), *result))
+            throw IntentError{intent_errors::entityNotFound,
+                              QStringLiteral("There is no %1 with the id %2.").arg(kindName(result->kind), result->id)};
         if (app.handleSpotlightSearch(identifier))
             return {};
         if (!decodes)

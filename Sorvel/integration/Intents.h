@@ -5,6 +5,8 @@
 // delivers the calls). A failure is a D-Bus error whose message is a sentence for the person who asked.
 
 #include <QDBusAbstractAdaptor>
+
+#include <qcoro/qcorotask.h>
 #include <QDBusMessage>
 #include <QPointer>
 #include <QString>
@@ -70,6 +72,9 @@ private:
     /// Answers `message` with what `body` gives (the reply's arguments); an IntentError or a store
     /// error becomes the error reply. Before setReady() the call waits.
     void respond(const QDBusMessage& message, std::function<QVariantList()> body);
+    /// As respond(), after asking the server whether it still accepts the session: a verb that would
+    /// start playback the server then refuses fails at once instead.
+    QCoro::Task<> respondIfAccepted(QDBusMessage message, std::function<QVariantList()> body);
     void answer(const QDBusMessage& message, const std::function<QVariantList()>& body);
     session::AppState& signedIn();
 

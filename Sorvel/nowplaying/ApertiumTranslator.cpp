@@ -6,9 +6,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringList>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 namespace sorvel::nowplaying {
 namespace {
@@ -29,6 +32,11 @@ RunResult runApertium(const QString& executable, const QString& mode, const std:
         input += '\n';
     }
     QProcess process;
+    // Apertium's stages need a locale that is installed: under one that is not, a stage ends and the run
+    // still exits 0 with no output. The text is UTF-8 whatever the user's locale, and C.UTF-8 is always there.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    process.setProcessEnvironment(environment);
     process.setProgram(executable);
     process.setArguments({QStringLiteral("-u"), QStringLiteral("-f"), QStringLiteral("txt"), mode});
     process.start();
@@ -48,6 +56,12 @@ RunResult runApertium(const QString& executable, const QString& mode, const std:
     QStringList output = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
     if (!output.isEmpty() && output.back().isEmpty())
         output.removeLast();
+    // A run that answers nothing for lines with text has failed, whatever its status says.
+    const bool anyText = std::any_of(lines.begin(), lines.end(), [](const QString& line) { return !line.trimmed().isEmpty(); });
+    if (anyText && std::all_of(output.cbegin(), output.cend(), [](const QString& line) { return line.trimmed().isEmpty(); })) {
+        const QString reason = QString::fromUtf8(process.readAllStandardError()).section(QLatin1Char('\n'), 0, 0).left(200);
+        return {{}, QStringLiteral("apertium gave no translation: %1").arg(reason.isEmpty() ? QStringLiteral("no output") : reason)};
+    }
     RunResult result;
     for (qsizetype i = 0; i < output.size() && std::size_t(i) < lines.size(); ++i)
         result.lines.push_back(output.at(i));

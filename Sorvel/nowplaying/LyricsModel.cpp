@@ -147,6 +147,14 @@ QCoro::Task<> LyricsModel::translate()
         // The error's description only: no line of the lyrics goes to the log.
         SLOG(listLog(), error, std::string("Failed to translate: ") + e.what(),
              {{"source", "Sorvel/LyricsList"}, {"function", "translate(using:)"}});
+        // The button goes off rather than staying on over lines without translations; a click asks again.
+        if (self) {
+            self->m_showTranslations = false;
+            self->m_requested = false;
+            if (self->rowCount() > 0)
+                emit self->dataChanged(self->index(0), self->index(self->rowCount() - 1), {TranslationRole});
+            emit self->translationChanged();
+        }
     }
     if (self)
         emit self->translationFinished();

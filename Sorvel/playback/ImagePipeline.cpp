@@ -2,6 +2,7 @@
 
 #include "SorvelLog/Log.h"
 #include "server-client/ReplyOwner.h"
+#include "server-client/Transfer.h"
 
 #include <qcoro/qcoronetworkreply.h>
 
@@ -12,6 +13,15 @@
 #include <memory>
 
 namespace sorvel::playback {
+namespace {
+
+const auto& imageLog()
+{
+    static const auto logger = sorvel::log::logger("ImagePipeline");
+    return logger;
+}
+
+} // namespace
 
 ImagePipeline::ImagePipeline(SorvelImageLibrary& library, QObject* parent)
     : QObject(parent)
@@ -33,12 +43,17 @@ QCoro::Task<std::optional<QByteArray>> ImagePipeline::image(QUrl url, const QObj
     QNetworkRequest request(url);
     request.setTransferTimeout(kTransferTimeoutMs);
     const client::ReplyOwner reply{m_network.get(request)};
+    client::limitBody(*reply, client::maxBodyBytes(client::BodyKind::Image));
     // Connected before the first suspension, while the caller's object is known to be alive.
     if (cancelOnDestroyed)
         connect(cancelOnDestroyed, &QObject::destroyed, reply.get(), &QNetworkReply::abort);
     co_await reply.get();
     if (!self)
         co_return std::nullopt;
+    if (client::bodyOverLimit(*reply)) {
+        SLOG(imageLog(), warn, "image larger than the limit refused: " + url.path().toStdString(), {});
+        co_return std::nullopt;
+    }
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (reply->error() != QNetworkReply::NoError || status < 200 || status > 299)
         co_return std::nullopt;

@@ -32,7 +32,9 @@ QString supportMailBody(const SupportMailFacts& facts)
 
 std::optional<QUrl> supportMailUrl(const QString& address, const SupportMailFacts& facts)
 {
-    if (address.trimmed().isEmpty())
+    // A placeholder (a domain under the reserved ".invalid") would send the mail nowhere.
+    const QString trimmed = address.trimmed();
+    if (trimmed.isEmpty() || !trimmed.contains(QLatin1Char('@')) || trimmed.endsWith(QLatin1String(".invalid"), Qt::CaseInsensitive))
         return std::nullopt;
     const QByteArray text = QByteArrayLiteral("mailto:") + QUrl::toPercentEncoding(address, "@")
         + QByteArrayLiteral("?subject=") + QUrl::toPercentEncoding(QStringLiteral("Sorvel support"))

@@ -22,8 +22,8 @@ SupportMailFacts currentSupportMailFacts(std::optional<QString> serverVersion);
 /// The message body: two line breaks, "------", then one "Name: value" line per fact.
 QString supportMailBody(const SupportMailFacts& facts);
 
-/// "mailto:<address>?subject=…&body=…" with subject and body percent-encoded; none when the address is empty
-/// or the text is not a valid URL.
+/// "mailto:<address>?subject=…&body=…" with subject and body percent-encoded; none when the address is empty,
+/// no mail address, a placeholder under ".invalid", or the text is not a valid URL.
 std::optional<QUrl> supportMailUrl(const QString& address, const SupportMailFacts& facts);
 
 /// Empties the folder `cacheDir`, keeping the folder itself (a missing folder is created and counts as

@@ -27,6 +27,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -95,6 +96,10 @@ void onCrash(int signal, siginfo_t*, void*)
             ::backtrace_symbols_fd(frames, count, fd);
             ::close(fd);
         }
+        // The log's last lines wait in its file's buffer. fflush is not async-signal-safe, but the crash
+        // file is written by now, and a stream's lock is recursive for the crashing thread; only another
+        // thread caught inside a write could hold it.
+        std::fflush(nullptr);
     }
     // The handler was installed with SA_RESETHAND: raising again ends the process as the signal would.
     ::raise(signal);
@@ -315,10 +320,36 @@ void ErrorReporter::keep(QJsonObject event)
     if (beforeSend)
         event = beforeSend(std::move(event));
     event = scrubJson(event).toObject();
+    if (isRepeat(event))
+        return;
     QSaveFile file(newReportPath());
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(event).toJson(QJsonDocument::Compact)) < 0
         || !file.commit())
         delegateLog()->warn("a report could not be kept in {}", m_options.reportsFolder.toStdString());
+    dropOldestReports();
+}
+
+bool ErrorReporter::isRepeat(const QJsonObject& event)
+{
+    if (event.value("kind").toString() == QLatin1String("crash"))
+        return false;
+    const QString key = event.value("kind").toString() + QLatin1Char('\n') + event.value("message").toString();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QMutexLocker lock(&m_mutex);
+    const auto last = m_lastKept.constFind(key);
+    if (last != m_lastKept.cend() && now - *last < m_options.repeatWindowMs)
+        return true;
+    m_lastKept.insert(key, now);
+    return false;
+}
+
+void ErrorReporter::dropOldestReports()
+{
+    const bool sendable = !m_options.endpoint.isEmpty() && endpointAllowed(QUrl(m_options.endpoint));
+    const auto limit = qsizetype(sendable ? m_options.maxReports : m_options.maxReportsWithoutEndpoint);
+    const QStringList reports = pendingReports();
+    for (qsizetype i = 0; i + limit < reports.size(); ++i)
+        QFile::remove(reports[i]);
 }
 
 QStringList ErrorReporter::pendingReports() const

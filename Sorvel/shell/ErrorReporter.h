@@ -13,6 +13,7 @@
 
 #include <QDateTime>
 #include <QJsonObject>
+#include <QHash>
 #include <QMap>
 #include <QMutex>
 #include <QString>
@@ -41,6 +42,13 @@ struct ErrorReporterOptions {
     QString endpoint;        // empty: nothing is sent
     std::size_t maxBreadcrumbs = 100;
     QString release;         // the app's version, sent with each report
+    // Report files kept waiting, the newest ones: with an endpoint they wait to be sent; without one they
+    // would never leave, so only the last few are kept for a person to look at.
+    std::size_t maxReports = 50;
+    std::size_t maxReportsWithoutEndpoint = 5;
+    // An event with the kind and message of one kept less than this long ago is not kept again
+    // (crashes always are).
+    qint64 repeatWindowMs = 10 * 60 * 1000;
 
     /// The app's folder, and the endpoint of the build (SORVEL_CRASH_REPORT_ENDPOINT) unless the settings
     /// key "crashReportEndpoint" names one. Needs the application's names set.
@@ -102,12 +110,15 @@ public:
     /// The report of a crash file (see the handler); none for a file that is no crash report.
     static std::optional<QJsonObject> crashReportFromFile(const QString& path);
 
-    /// Called with each event before it is kept; returns the event to keep (every event is kept).
+    /// Called with each event before it is kept; returns the event to keep (every event is kept, but for
+    /// repeats and the oldest beyond the limit).
     std::function<QJsonObject(QJsonObject)> beforeSend;
 
 private:
     QJsonObject baseEvent(const QString& kind, const QString& level) const;
     void keep(QJsonObject event);
+    bool isRepeat(const QJsonObject& event);
+    void dropOldestReports();
     void rebuildTagBlock();
     QString newReportPath() const;
 
@@ -116,6 +127,7 @@ private:
     mutable QMutex m_mutex;
     std::deque<Breadcrumb> m_breadcrumbs;
     QMap<QString, QString> m_tags;
+    QHash<QString, qint64> m_lastKept;   // kind and message of kept events, and when
 };
 
 } // namespace sorvel::shell

@@ -175,6 +175,54 @@ TEST_F(Endpoints, TransferAndDecodingFailuresAreTheirOwnErrors)
     }
 }
 
+// A body over the limit of its kind is refused from its Content-Length, or ended once its bytes (or their
+// inflated form) pass the limit, so no server can make the client hold more than that in memory.
+TEST_F(Endpoints, RepliesOverTheLimitOfTheirKindAreRefused)
+{
+    constexpr double kMiB = 1024 * 1024;
+    QString track;   // one with lyrics
+    for (const QString& id : s.ids("Audio").mid(0, 20)) {
+        try {
+            awaitTask(s.client().lyrics(id));
+            track = id;
+            break;
+        } catch (const ClientError&) {
+        }
+    }
+    ASSERT_FALSE(track.isEmpty());
+    struct Case {
+        const char* what;
+        bool lyrics;   // else the user's views, a listing
+        QJsonObject fault;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"lyrics padded within their limit", true, {{"padBytes", 1 * kMiB}}, false},
+        {"lyrics inflating past their limit", true, {{"padBytes", 5 * kMiB}}, true},
+        {"lyrics without a length passing their limit", true, {{"padBytes", 5 * kMiB}, {"noCompression", true}, {"chunked", true}}, true},
+        {"lyrics claiming more than their limit", true, {{"declaredLength", 5 * kMiB}, {"noCompression", true}}, true},
+        {"a listing larger than the lyrics limit", false, {{"padBytes", 5 * kMiB}, {"noCompression", true}}, false},
+        {"a listing claiming more than its limit", false, {{"declaredLength", 300 * kMiB}, {"noCompression", true}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QJsonObject fault = c.fault;
+        fault["path"] = c.lyrics ? "/Lyrics$" : "/Views$";
+        s.fault(fault);
+        try {
+            if (c.lyrics)
+                EXPECT_FALSE(awaitTask(s.client().lyrics(track)).lyrics.empty());
+            else
+                EXPECT_FALSE(awaitTask(s.client().userViews()).items.empty());
+            EXPECT_FALSE(c.refused) << "the reply was read";
+        } catch (const ReplyTooLargeError& e) {
+            EXPECT_TRUE(c.refused) << e.what();
+            EXPECT_EQ(e.limitBytes(), maxBodyBytes(c.lyrics ? BodyKind::Lyrics : BodyKind::Listing));
+            EXPECT_FALSE(e.userMessage().isEmpty());
+        }
+    }
+}
+
 TEST_F(Endpoints, IdentifiersNeverChangeTheEndpoint)
 {
     const std::size_t before = s.server().requests().size();

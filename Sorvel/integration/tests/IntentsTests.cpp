@@ -5,6 +5,7 @@
 
 #include "Sorvel/model/EqualizerConfiguration.h"
 #include "Sorvel/model/Settings.h"
+#include "Sorvel/model/SorvelQuery.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/AppState.h"
@@ -498,18 +499,63 @@ TEST_F(IntentsTest, SearchResultsOpenTheirPages)
         EXPECT_EQ(opened.empty() ? std::nullopt : std::optional{opened.front()}, c.destination);
         EXPECT_EQ(app->showSettingsSheet(), !c.destination);
         EXPECT_EQ(app->showNowPlayingSheet(), !c.destination);
-        // And over the bus.
+        // And over the bus, where these made-up ids name nothing in the library.
         opened.clear();
         const auto reply = call(QStringLiteral("Open"), {identifier});
-        if (c.error.isEmpty()) {
-            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage);
-            EXPECT_EQ(opened.size(), 1u);
+        EXPECT_EQ(reply.errorName(), c.error.isEmpty() ? errors::entityNotFound : c.error);
+        EXPECT_TRUE(opened.empty());
+    }
+    EXPECT_EQ(reported, 2 * 3);   // each undecodable identifier, directly and over the bus
+
+    // Ids of the library open their pages over the bus; a song's album must be there too.
+    const QString album = firstIdOf(Entity::Album);
+    const auto track = store().fetch<model::Track>(model::SorvelQuery::tracksFetchRequest(album)).front();
+    const struct {
+        QString identifier;
+        std::optional<session::SpotlightDestination> destination;
+    } stored[] = {
+        {"album:" + album, session::SpotlightDestination{Kind::Album, album, std::nullopt}},
+        {"track:" + *track.id + ":" + album, session::SpotlightDestination{Kind::Album, album, *track.id}},
+        {"track:" + *track.id + ":A1", std::nullopt},
+        {"artist:" + firstIdOf(Entity::Artist), session::SpotlightDestination{Kind::Artist, firstIdOf(Entity::Artist), std::nullopt}},
+        {"playlist:" + firstIdOf(Entity::Playlist),
+         session::SpotlightDestination{Kind::Playlist, firstIdOf(Entity::Playlist), std::nullopt}},
+    };
+    for (const auto& c : stored) {
+        SCOPED_TRACE(c.identifier.toStdString());
+        opened.clear();
+        const auto reply = call(QStringLiteral("Open"), {c.identifier});
+        if (c.destination) {
+            EXPECT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+            EXPECT_EQ(opened.empty() ? std::nullopt : std::optional{opened.front()}, c.destination);
         } else {
-            EXPECT_EQ(reply.errorName(), c.error);
+            EXPECT_EQ(reply.errorName(), errors::entityNotFound);
             EXPECT_TRUE(opened.empty());
         }
     }
-    EXPECT_EQ(reported, 2 * 3);   // each undecodable identifier, directly and over the bus
+}
+
+// A server that forgot the session (restarted, the token revoked): a verb that would play fails with "sign
+// in again" and starts nothing, though the store still holds the library.
+TEST_F(IntentsTest, PlayingFailsWhenTheServerNoLongerAcceptsTheSignIn)
+{
+    signIn();
+    server->control(QStringLiteral("/__control/sessions/revoke"), {});
+    const struct {
+        const char* method;
+        QVariantList arguments;
+    } cases[] = {
+        {"ShuffleAll", {}},
+        {"ShuffleFavorites", {}},
+        {"PlayAlbum", {firstIdOf(Entity::Album), false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.method);
+        const auto reply = call(QString::fromLatin1(c.method), c.arguments);
+        EXPECT_EQ(reply.errorName(), errors::signInRefused);
+        EXPECT_NE(reply.errorMessage().indexOf(QStringLiteral("sign in again")), -1) << reply.errorMessage().toStdString();
+    }
+    EXPECT_TRUE(handedOver().isEmpty());
 }
 
 TEST_F(IntentsTest, CallsBeforeTheSessionIsRestoredWaitForIt)

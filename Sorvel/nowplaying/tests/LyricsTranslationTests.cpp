@@ -96,6 +96,21 @@ void release(FakeTranslator& translator, LyricsModel* model = nullptr)
         QCoreApplication::processEvents();
 }
 
+/// An apertium in `folder` that runs the shell `script`, with one installed mode (Spanish to English).
+ApertiumTranslator::Options fakeApertium(const QTemporaryDir& folder, const char* script, int limitMs)
+{
+    const QString path = folder.filePath(QStringLiteral("apertium"));
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("#!/bin/sh\n") + script + '\n');
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QDir(folder.path()).mkdir(QStringLiteral("modes"));
+    QFile mode(folder.filePath(QStringLiteral("modes/spa-eng.mode")));
+    EXPECT_TRUE(mode.open(QIODevice::WriteOnly));
+    return {path, folder.filePath(QStringLiteral("modes")), limitMs};
+}
+
 std::vector<QString> shown(const LyricsModel& model)
 {
     std::vector<QString> out;
@@ -194,15 +209,17 @@ TEST(LyricsTranslation, FewerAnswersThanLinesAndAFailure)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors.front().text, "Failed to translate: apertium ran longer than 30000 ms");
     EXPECT_EQ(errors.front().level, spdlog::level::err);
-    EXPECT_TRUE(model.translating()) << "the spinner stays while the translations are on";
+    EXPECT_FALSE(model.translating()) << "a failure turns the translations off";
+    EXPECT_FALSE(model.showTranslations());
     for (const auto& line : log.lines())
         for (const QString& text : kSpanish)
             if (!text.trimmed().isEmpty())
                 EXPECT_EQ(line.text.find(text.toStdString()), std::string::npos) << "no lyric text in the log";
     model.toggleTranslations();
-    EXPECT_FALSE(model.translating()) << "a click turns it off";
-    model.toggleTranslations();
-    EXPECT_EQ(failing->batches.size(), 1u) << "no retry while the list lives";
+    EXPECT_TRUE(model.translating()) << "a click asks again";
+    EXPECT_EQ(failing->batches.size(), 2u);
+    failing->failure.reset();
+    release(*failing, &model);
 }
 
 TEST(ApertiumTranslator, TranslatesSpanishIntoEnglishOnThisMachine)
@@ -224,6 +241,33 @@ TEST(ApertiumTranslator, TranslatesSpanishIntoEnglishOnThisMachine)
     EXPECT_FALSE(answers[3].contains(QLatin1Char('*'))) << "no unknown-word marks";
 }
 
+// Under a locale that is not installed Apertium's stages fail and it still exits 0 with no output: the
+// translator runs it under one that is there, and a run that answers nothing is a failure.
+TEST(ApertiumTranslator, ALocaleThatIsNotInstalledStillTranslatesAndNoOutputFails)
+{
+    const QByteArray saved = qgetenv("LC_ALL");
+    qputenv("LC_ALL", "tlh_XX.UTF-8");   // generated nowhere
+    ApertiumTranslator apertium;
+    const auto answers = sorvel::testing::awaitTask(
+        apertium.translate(QStringLiteral("es"), QStringLiteral("en"), {QStringLiteral("la casa")}));
+    if (saved.isNull())
+        qunsetenv("LC_ALL");
+    else
+        qputenv("LC_ALL", saved);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(answers[0].contains(QStringLiteral("house"), Qt::CaseInsensitive)) << answers[0].toStdString();
+
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ApertiumTranslator silent(fakeApertium(folder, "cat >/dev/null\necho 'terminate called after throwing' >&2\nexit 0", 30'000));
+    try {
+        sorvel::testing::awaitTask(silent.translate(QStringLiteral("es"), QStringLiteral("en"), {QStringLiteral("la casa")}));
+        ADD_FAILURE() << "no error";
+    } catch (const TranslationError& e) {
+        EXPECT_STREQ(e.what(), "apertium gave no translation: terminate called after throwing");
+    }
+}
+
 TEST(ApertiumTranslator, AMissingExecutableIsUnsupportedAndARunOverTheLimitFails)
 {
     ApertiumTranslator missing({QStringLiteral("/nonexistent/apertium"), std::nullopt, 30'000});
@@ -234,17 +278,7 @@ TEST(ApertiumTranslator, AMissingExecutableIsUnsupportedAndARunOverTheLimitFails
     // An apertium that never answers, with one installed mode, under a short limit.
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    const QString script = folder.filePath(QStringLiteral("apertium"));
-    QFile file(script);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("#!/bin/sh\nexec sleep 600\n");
-    file.close();
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QDir(folder.path()).mkdir(QStringLiteral("modes"));
-    QFile mode(folder.filePath(QStringLiteral("modes/spa-eng.mode")));
-    ASSERT_TRUE(mode.open(QIODevice::WriteOnly));
-    mode.close();
-    ApertiumTranslator stuck({script, folder.filePath(QStringLiteral("modes")), 300});
+    ApertiumTranslator stuck(fakeApertium(folder, "exec sleep 600", 300));
     ASSERT_EQ(stuck.status(QStringLiteral("es"), QStringLiteral("en")), Translator::Status::Supported);
     try {
         sorvel::testing::awaitTask(stuck.translate(QStringLiteral("es"), QStringLiteral("en"), {QStringLiteral("la casa")}));

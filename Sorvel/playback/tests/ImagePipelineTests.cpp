@@ -2,6 +2,7 @@
 #include "Sorvel/playback/tests/PlaybackFixture.h"
 #include "Sorvel/playback/tests/ServerLibrary.h"
 #include "Sorvel/model/Store.h"
+#include "server-client/Transfer.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -84,4 +85,24 @@ TEST_F(ImagePipelineTest, ACancelledRequestEndsWithNoneAndItsReplyOutlivesTheAbo
     EXPECT_TRUE(reply) << "the reply was deleted inside its own abort";
     EXPECT_FALSE(QCoro::waitFor(std::move(load)));
     ASSERT_TRUE(!destroyed.isEmpty() || destroyed.wait(10'000));
+}
+
+// An image whose reply claims more than an image may hold is refused and nothing is stored.
+TEST_F(ImagePipelineTest, AnImageOverItsLimitIsRefused)
+{
+    ServerLibrary server(home(), {"--tracks", "1"});
+    ASSERT_TRUE(server.ready());
+    const auto track = server.store().track(server.trackIds().front());
+    const auto url = server.client().imageUrl(track->imageItemId(), track->imageTag());
+    ASSERT_TRUE(url);
+    server.server().control(QStringLiteral("/__control/fault"),
+                            {{"path", QStringLiteral("/Images/")},
+                             {"declaredLength", double(client::maxBodyBytes(client::BodyKind::Image) + 1)}});
+    SorvelImageLibrary library;
+    ImagePipeline pipeline(library);
+    EXPECT_FALSE(QCoro::waitFor(pipeline.image(*url)));
+    EXPECT_FALSE(pipeline.cachedImage(*url));
+    // The next load, with no fault, is served and stored.
+    EXPECT_TRUE(QCoro::waitFor(pipeline.image(*url)));
+    EXPECT_TRUE(pipeline.cachedImage(*url));
 }

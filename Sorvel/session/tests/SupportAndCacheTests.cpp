@@ -44,7 +44,9 @@ TEST(SupportMail, SubjectAndBodyArePercentEncodedAndReadBack)
     const QUrlQuery query{*url};
     EXPECT_EQ(query.queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("Sorvel support"));
     EXPECT_EQ(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded), supportMailBody(facts));
-    EXPECT_FALSE(supportMailUrl(QString{}, facts));
+    // No address, or none a mail could reach: no mail, so the menu leaves the entry out.
+    for (const char* none : {"", "  ", "support", "support@sorvel.invalid", "Help@Example.INVALID"})
+        EXPECT_FALSE(supportMailUrl(QString::fromLatin1(none), facts)) << none;
 }
 
 TEST(SupportMail, TheMachineNameHasNoTrailingZeroBytes)

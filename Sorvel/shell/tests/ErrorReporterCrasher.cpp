@@ -1,6 +1,10 @@
 // Starts an error reporter over the folder given, sets a tag and crashes with the signal named, the way
-// the app would; the test then reads what the handler left behind.
+// the app would; the test then reads what the handler left behind. With a third argument, it logs an info
+// line into that file first.
 #include "Sorvel/shell/ErrorReporter.h"
+#include "SorvelLog/Log.h"
+
+#include <spdlog/sinks/basic_file_sink.h>
 
 #include <QCoreApplication>
 
@@ -17,6 +21,10 @@ int main(int argc, char** argv)
     reporter.installCrashHandler();
     reporter.setTag(QStringLiteral("network.reachability"), QStringLiteral("ethernetOrWiFi"));
     reporter.setTag(QStringLiteral("server"), QStringLiteral("https://me:pw@music.example.org/x"));
+    if (argc > 3) {
+        sorvel::log::setSinks({std::make_shared<spdlog::sinks::basic_file_sink_mt>(argv[3])});
+        SLOG(sorvel::log::logger("Crasher"), info, "the last line before the crash", {});
+    }
     const int signal = QByteArray(argv[2]).toInt();
     if (signal == SIGSEGV) {
         volatile int* nowhere = nullptr;

@@ -160,7 +160,8 @@ TEST(ErrorReporter, KeepsARingOfBreadcrumbsAndScrubsEverythingThatLeaves)
 TEST(ErrorReporter, ReportsKeptInTheSameMillisecondWaitInTheOrderTheyWereKept)
 {
     QTemporaryDir dir;
-    ErrorReporter reporter(optionsFor(dir));
+    // With an endpoint (never asked here), so that all of them wait to be sent.
+    ErrorReporter reporter(optionsFor(dir, QStringLiteral("https://reports.example.org/api")));
     reporter.beforeSend = [](QJsonObject event) { return event; };
     constexpr int kReports = 40;   // many fall in one millisecond
     for (int i = 0; i < kReports; ++i)
@@ -169,6 +170,40 @@ TEST(ErrorReporter, ReportsKeptInTheSameMillisecondWaitInTheOrderTheyWereKept)
     ASSERT_EQ(reports.size(), kReports);
     for (int i = 0; i < kReports; ++i)
         EXPECT_EQ(readReport(reports[i]).value("message").toString(), QString::number(i));
+}
+
+// Reports that would never leave do not pile up: without an endpoint only the newest few stay, with one
+// at most the limit, and an event repeated soon after is kept once.
+TEST(ErrorReporter, KeptReportsAreBoundedAndRepeatsAreKeptOnce)
+{
+    struct Case {
+        const char* what;
+        QString endpoint;
+        std::size_t limit;
+    };
+    const ErrorReporterOptions defaults;
+    const Case cases[] = {
+        {"no endpoint", {}, defaults.maxReportsWithoutEndpoint},
+        {"an endpoint that is never allowed", QStringLiteral("http://reports.example.org/api"), defaults.maxReportsWithoutEndpoint},
+        {"an endpoint", QStringLiteral("https://reports.example.org/api"), defaults.maxReports},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        ErrorReporter reporter(optionsFor(dir, c.endpoint));
+        reporter.beforeSend = [](QJsonObject event) { return event; };
+        for (int i = 0; i < 2000; ++i)
+            reporter.captureError(std::runtime_error("\u201cbogus\u201d names no album, artist, song or playlist"));
+        EXPECT_EQ(reporter.pendingReports().size(), 1);
+        const int distinct = int(c.limit) + 7;
+        for (int i = 0; i < distinct; ++i)
+            reporter.captureMessage(QStringLiteral("message %1").arg(i));
+        const QStringList reports = reporter.pendingReports();
+        ASSERT_EQ(std::size_t(reports.size()), c.limit);
+        EXPECT_EQ(readReport(reports.back()).value("message").toString(), QStringLiteral("message %1").arg(distinct - 1));
+        EXPECT_EQ(readReport(reports.front()).value("message").toString(),
+                  QStringLiteral("message %1").arg(distinct - int(c.limit)));
+    }
 }
 
 TEST(ErrorReporter, FailedRequestEventsComeFromTheNetworkLayerFor406To499)
@@ -262,4 +297,23 @@ TEST(ErrorReporter, ACrashLeavesAReportThatTheNextStartSendsAndDeletes)
     EXPECT_EQ(crashSignals, (QList<int>{std::min(SIGSEGV, SIGABRT), std::max(SIGSEGV, SIGABRT)}));
     for (const QByteArray& head : endpoint.heads)
         EXPECT_FALSE(head.toLower().contains("authorization"));
+}
+
+// The log's info lines are not flushed line by line; a crash still leaves them in the file.
+TEST(ErrorReporter, ACrashLeavesTheLastLogLinesInTheFile)
+{
+    QTemporaryDir dir;
+    const auto options = optionsFor(dir);
+    const QString logFile = dir.filePath(QStringLiteral("sorvel.log"));
+    for (const int signal : {SIGSEGV, SIGABRT}) {
+        SCOPED_TRACE(signal);
+        QFile::remove(logFile);
+        QProcess crasher;
+        crasher.start(QStringLiteral(SORVEL_CRASHER), {options.reportsFolder, QString::number(signal), logFile});
+        ASSERT_TRUE(crasher.waitForFinished(kGuardMs));
+        EXPECT_EQ(crasher.exitStatus(), QProcess::CrashExit);
+        QFile file(logFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().contains("the last line before the crash"));
+    }
 }
