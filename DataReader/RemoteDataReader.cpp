@@ -9,9 +9,11 @@
 #include <QFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <tuple>
 #include <unistd.h>
 
 namespace sorvel::audio {
@@ -25,6 +27,12 @@ const std::shared_ptr<spdlog::logger>& remoteLog()
 }
 
 QString errnoText(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
+
+// No room on the disk, or no more for this file: freeing space may help.
+bool isOutOfSpace(int error) { return error == ENOSPC || error == EDQUOT || error == EFBIG; }
+
+// Asked beyond the bytes at hand, so that the next writes do not run out again at once.
+constexpr std::int64_t kReclaimSlack = 64 << 20;
 
 std::string describe(const std::exception_ptr& error)
 {
@@ -164,6 +172,12 @@ std::int64_t RemoteDataReader::totalBytesWritten() const
     return m_written;
 }
 
+bool RemoteDataReader::isHeldInMemory() const
+{
+    std::lock_guard lock{m_mutex};
+    return m_diskEnd >= 0;
+}
+
 bool RemoteDataReader::isComplete() const
 {
     std::lock_guard lock{m_mutex};
@@ -214,10 +228,15 @@ std::optional<QByteArray> RemoteDataReader::read(std::uint64_t from, std::int64_
     if (m_written <= start && !(size == 0 && m_written > start))
         return std::nullopt;
     const std::int64_t count = std::min(size, m_written - start);
+    // The part past the file's end is in memory: copied while the lock keeps it in place.
+    const std::int64_t onDisk = m_diskEnd < 0 ? count : std::clamp<std::int64_t>(m_diskEnd - start, 0, count);
+    QByteArray inMemory;
+    if (onDisk < count)
+        inMemory = m_memory.mid(qsizetype(start + onDisk - m_diskEnd), qsizetype(count - onDisk));
     lock.unlock();   // bytes below m_written never change again
 
     QByteArray bytes;
-    bytes.resize(qsizetype(count));
+    bytes.resize(qsizetype(onDisk));
     qsizetype filled = 0;
     while (filled < bytes.size()) {
         const ssize_t n = ::pread(m_readFd, bytes.data() + filled, size_t(bytes.size() - filled), off_t(start + filled));
@@ -230,6 +249,8 @@ std::optional<QByteArray> RemoteDataReader::read(std::uint64_t from, std::int64_
         filled += n;
     }
     bytes.resize(filled);
+    if (filled == onDisk)
+        bytes += inMemory;
     return bytes;
 }
 
@@ -419,28 +440,50 @@ void RemoteDataReader::didReceive(const QByteArray& data)
         handleFailure(std::make_exception_ptr(NetworkError(QNetworkReply::RemoteHostClosedError, QStringLiteral("more bytes than announced"))));
         return;
     }
+    bool inMemory = false;
+    {
+        std::lock_guard lock{m_mutex};
+        inMemory = m_diskEnd >= 0;
+    }
     // Write outside the lock; publish only what really reached the file.
     qsizetype done = 0;
     int writeError = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::pwrite(m_writeFd, data.constData() + done, size_t(data.size() - done), off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            writeError = n < 0 ? errno : ENOSPC;
-            break;
+    if (!inMemory) {
+        std::tie(done, writeError) = writeToFile(data, 0, offset);
+        if (writeError && isOutOfSpace(writeError)
+            && StreamFolder::reclaim(std::int64_t(data.size() - done) + kReclaimSlack) > 0) {
+            const auto [more, error] = writeToFile(data, done, offset + done);
+            done += more;
+            writeError = error;
         }
-        done += n;
     }
     {
         std::lock_guard lock{m_mutex};
-        m_written += done;
+        if (writeError && m_diskEnd < 0) {
+            m_diskEnd = offset + done;
+            SLOG(remoteLog(), warn, "cannot write the stream file, keeping the rest of the stream in memory: "
+                     + errnoText(writeError).toStdString(), {{"offset", std::to_string(m_diskEnd)}});
+        }
+        if (m_diskEnd >= 0)
+            m_memory.append(data.constData() + done, data.size() - done);
+        m_written += data.size();
     }
     m_wake.notify_all();
-    if (writeError) {
-        SLOG(remoteLog(), error, "cannot write the stream file: " + errnoText(writeError).toStdString(), {});
-        fail(std::make_exception_ptr(IoError(QStringLiteral("cannot write the stream file %1: %2").arg(m_path, errnoText(writeError)))));
+}
+
+std::pair<qsizetype, int> RemoteDataReader::writeToFile(const QByteArray& data, qsizetype from, std::int64_t offset)
+{
+    qsizetype done = 0;
+    while (from + done < data.size()) {
+        const ssize_t n = ::pwrite(m_writeFd, data.constData() + from + done, size_t(data.size() - from - done),
+                                   off_t(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return {done, n < 0 ? errno : ENOSPC};
+        done += n;
     }
+    return {done, 0};
 }
 
 void RemoteDataReader::didComplete(std::exception_ptr error) { handleFailure(std::move(error)); }
@@ -469,6 +512,8 @@ void RemoteDataReader::didComplete()
     m_writeFd = -1;
     if (!closed) {
         SLOG(remoteLog(), error, "markComplete: closing file, " + errnoText(closeError).toStdString(), {});
+    } else if (isHeldInMemory()) {
+        SLOG(remoteLog(), info, "didComplete: the stream was partly kept in memory, its file is not reported", {});
     } else {
         std::lock_guard lock{m_delegateMutex};
         if (m_delegate)

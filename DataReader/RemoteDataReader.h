@@ -2,7 +2,10 @@
 // The DataReader behind every streamed track: downloads the stream request into a temporary file as
 // the bytes arrive and serves random-access reads from that file, waiting for bytes not yet there.
 // A transfer that breaks with a recoverable error (or a 5xx answer) is restarted from the first missing
-// byte with a range request, at most three times over the stream's life.
+// byte with a range request, at most three times over the stream's life. A disk that is full (or a file
+// that cannot grow) never ends the stream: space is reclaimed once (StreamFolder::reclaim()), and when
+// the write still fails the rest of the stream is kept in memory; such a stream is not reported as
+// downloaded, since its file does not hold it.
 
 #include "SorvelLog/UserMessage.h"
 
@@ -109,8 +112,10 @@ public:
 
     /// The temporary file's path.
     QString filePath() const;
-    /// Bytes on disk so far. Any thread.
+    /// Bytes received so far (on disk, then in memory once the disk refused them). Any thread.
     std::int64_t totalBytesWritten() const;
+    /// Whether the disk refused bytes, so that the rest of the stream is held in memory. Any thread.
+    bool isHeldInMemory() const;
     /// Whether the download has ended (successfully or not). Any thread.
     bool isComplete() const;
     /// Restarts made so far (0 to 3).
@@ -123,6 +128,8 @@ private:
     void fail(std::exception_ptr error);
     bool isRecoverable(const std::exception_ptr& error);
     void handleFailure(std::exception_ptr error);
+    /// Writes at `offset`; gives the bytes written and the error that stopped it (0 for none).
+    std::pair<qsizetype, int> writeToFile(const QByteArray& data, qsizetype from, std::int64_t offset);
 
     // NetworkReaderDelegate, on the network thread.
     void didReceive(const NetworkResponse& response, std::int64_t requestedOffset) override;
@@ -138,6 +145,8 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::int64_t m_written = 0;
+    std::int64_t m_diskEnd = -1;   // once the disk refused bytes: where the file ends and m_memory begins
+    QByteArray m_memory;           // the bytes from m_diskEnd on
     bool m_complete = false;
     bool m_completionAnnounced = false;   // waiting reads pass only after the delegate was told
     std::exception_ptr m_error;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -76,7 +77,38 @@ void removeLeftoversLocked(const QString& base)
     }
 }
 
+// Held around every reclaimer call, so a removal waits for a call in flight.
+std::mutex g_reclaimMutex;
+std::map<int, SpaceReclaimer> g_reclaimers;
+int g_nextToken = 1;
+
 } // namespace
+
+int StreamFolder::addReclaimer(SpaceReclaimer reclaimer)
+{
+    std::lock_guard lock{g_reclaimMutex};
+    const int token = g_nextToken++;
+    g_reclaimers.emplace(token, std::move(reclaimer));
+    return token;
+}
+
+void StreamFolder::removeReclaimer(int token)
+{
+    std::lock_guard lock{g_reclaimMutex};
+    g_reclaimers.erase(token);
+}
+
+std::int64_t StreamFolder::reclaim(std::int64_t wanted)
+{
+    std::lock_guard lock{g_reclaimMutex};
+    std::int64_t freed = 0;
+    for (auto& [token, reclaimer] : g_reclaimers) {
+        if (freed >= wanted)
+            break;
+        freed += reclaimer(wanted - freed);
+    }
+    return freed;
+}
 
 QString StreamFolder::path()
 {

@@ -6,7 +6,14 @@
 
 #include <QString>
 
+#include <cstdint>
+#include <functional>
+
 namespace sorvel::audio {
+
+/// Frees disk space on request (the stream cache drops its least recently used copies) and gives the
+/// bytes it freed. Called on the stream network thread.
+using SpaceReclaimer = std::function<std::int64_t(std::int64_t wanted)>;
 
 class StreamFolder {
 public:
@@ -16,6 +23,14 @@ public:
 
     /// Removes the folders of earlier runs now (path() does it once by itself). Thread-safe.
     static void removeLeftovers();
+
+    /// Registers a reclaimer, asked when a stream file cannot grow because its disk is full; gives the
+    /// token that removes it. Thread-safe.
+    static int addReclaimer(SpaceReclaimer reclaimer);
+    /// Removes it; a call of it in progress has returned when this returns.
+    static void removeReclaimer(int token);
+    /// Asks every reclaimer until `wanted` bytes are freed; gives the bytes freed.
+    static std::int64_t reclaim(std::int64_t wanted);
 };
 
 } // namespace sorvel::audio

@@ -52,6 +52,7 @@ SorvelPlayer::SorvelPlayer(SorvelPlayerDelegate& delegate, std::optional<QString
     m_artworkFolder = QDir::tempPath() + QStringLiteral("/sorvel-artwork-%1").arg(QCoreApplication::applicationPid());
     if (m_options.publishMpris)
         m_mpris = std::make_unique<MprisService>(*this, m_options.mprisName, m_options.commands);
+    startCacheUpkeep();
 }
 
 SorvelPlayer::~SorvelPlayer()
@@ -64,6 +65,7 @@ SorvelPlayer::~SorvelPlayer()
         m_audioPlayer.reset();   // its sources go with it: no finished download reaches us after this
     });
     m_thread.reset();          // runs what is still queued (it finds no audio player) and joins
+    stopCacheUpkeep();
     m_cacheQueue.reset();      // waits for copies in flight
     m_delegateQueue.reset();
     if (!m_artworkFolder.isEmpty())

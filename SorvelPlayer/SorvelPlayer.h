@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -44,6 +45,9 @@ struct SorvelPlayerOptions {
     RemoteCommandHandler* commands = nullptr;   // where MPRIS method calls go; not owned
     SorvelPlayerSourceFactory sourceFactory;    // tests: generated signals in place of decoders
     std::function<std::unique_ptr<AudioSink>()> sink;   // tests: an output of their own in place of `output`
+    /// The stream cache keeps at most this many bytes, dropping the copies used least recently.
+    static constexpr std::int64_t kDefaultCacheSizeLimit = std::int64_t(1) << 30;
+    std::int64_t cacheSizeLimit = kDefaultCacheSizeLimit;
 };
 
 class SorvelPlayer : public SorvelAudioPlayerDelegate, public PlaybackQueueDelegate {
@@ -141,8 +145,13 @@ public:
     /// Decodes the file and checks its length against `expectedDuration` (±1 %, at least ±1 s). Throws
     /// VerificationError.
     void verifyCacheFile(const QString& filePath, const QString& itemId, double expectedDuration);
-    /// Waits for the cache copies started so far.
+    /// Waits for the cache copies started so far (and the sweep at start).
     void waitForCacheTasks();
+    /// Drops cached copies, least recently used first, until `wanted` bytes are freed or none is left;
+    /// gives the bytes freed. Any thread.
+    std::int64_t reclaimCacheSpace(std::int64_t wanted);
+    /// The bytes the stream cache holds now.
+    std::int64_t cacheSize() const;
 
     /// The engine's rendered-frame count (benchmarks) and output name.
     uint64_t framesRendered() const;
@@ -160,6 +169,22 @@ private:
 
     // SorvelAudioPlayerDelegate
     std::shared_ptr<PlayerSource> audioPlayerItemAudioSource(const SorvelPlayerItem& item) override;
+    /// The delegate's stream request, checked to have a URL. Throws.
+    StreamRequest streamRequest(const QString& itemId);
+    /// A file's source that falls back on `stream` when the file turns out damaged (see FallbackSource).
+    std::shared_ptr<PlayerSource> fileSource(const QString& itemId, const QUrl& file, Format format,
+                                             const std::function<std::shared_ptr<PlayerSource>()>& stream,
+                                             const std::function<void(const std::string&)>& damaged,
+                                             std::optional<double> length);
+
+    // Stream cache upkeep.
+    void startCacheUpkeep();
+    void stopCacheUpkeep();
+    void markCacheFileUsed(const QString& path);
+    void sweepCache();
+    void trimCache(const QString& keep);
+    /// Drops the least recently used copies (never `keep`) until the cache holds at most `limit` bytes.
+    std::int64_t evictCache(std::int64_t limit, const QString& keep);
     // PlaybackQueueDelegate
     void didPlayToEnd() override;
     void didPlayQueueToTheEnd() override;
@@ -202,6 +227,8 @@ private:
     std::shared_ptr<SerialQueue> m_delegateQueue;
     std::shared_ptr<SerialQueue> m_thread;      // the player thread
     std::shared_ptr<SerialQueue> m_cacheQueue;  // verification and copies of finished streams
+    std::mutex m_evictionMutex;                 // one eviction at a time
+    int m_reclaimerToken = 0;                   // asked for space when a stream file meets a full disk
     NowPlayingCenter m_nowPlaying;
 
     mutable std::mutex m_queueMutex;

@@ -1,7 +1,7 @@
 #pragma once
 // The contract between the player and its owner (the playback coordinator). Questions (1 to 5) are asked
 // directly on the player's threads and must be answered without blocking on the delegate queue; notifications
-// (6 to 18) arrive one at a time, in submission order, on the player's delegate queue.
+// (6 to 19) arrive one at a time, in submission order, on the player's delegate queue.
 
 #include "SorvelPlayer/Format.h"
 #include "SorvelPlayer/PlayerTypes.h"
@@ -53,6 +53,9 @@ public:
     virtual void playbackStatusDidChange(PlaybackStatus) {}
     virtual void queueItemsDidChange() {}
     virtual void elapsedTimeDidChange(double /*seconds*/) {}
+    /// The item's downloaded file could not be played to its end (it cannot be opened or decoded); the
+    /// item was streamed instead.
+    virtual void downloadedFileIsDamaged(const QString& /*itemId*/) {}
 };
 
 } // namespace sorvel::player

@@ -3,8 +3,11 @@
 
 #include "SorvelPlayer/SorvelPlayer.h"
 
+#include "SorvelPlayer/FallbackSource.h"
+
 #include "SorvelLog/Log.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace sorvel::player {
@@ -172,18 +175,61 @@ std::shared_ptr<PlayerSource> SorvelPlayer::audioPlayerItemAudioSource(const Sor
     const QString& id = item.id;
     if (auto local = m_delegate.sorvelPlayerItemLocalUrl(id)) {
         SLOG(m_log, info, "audioPlayerItemBufferedAudioStream id=" + id.toStdString() + " Got local path, playing that", {});
-        return m_options.sourceFactory(id, local->url, std::nullopt, local->format, *this);
+        // A damaged download is the owner's to mark; the track streams meanwhile.
+        const auto damaged = [this, id](const std::string& why) {
+            SLOG(m_log, warn, "the downloaded file of item " + id.toStdString() + " is damaged, streaming it instead: " + why, {});
+            submit([id](SorvelPlayerDelegate& d) { d.downloadedFileIsDamaged(id); });
+        };
+        const auto stream = [this, id] {
+            const StreamRequest remote = streamRequest(id);
+            SLOG(m_log, info, "audioPlayerItemBufferedAudioStream id=" + id.toStdString() + " Streaming from remote URL", {});
+            return m_options.sourceFactory(id, std::nullopt, remote.request, remote.format, *this);
+        };
+        return fileSource(id, local->url, local->format, stream, damaged, std::nullopt);
     }
-    StreamRequest remote = m_delegate.sorvelPlayerItemRemoteUrl(id);
-    const QUrl url = remote.request.url();
-    if (!url.isValid() || url.isEmpty())
-        throw std::runtime_error("the stream request of item " + id.toStdString() + " has no URL");
-    if (const auto cached = cacheDestination(id, url, toRaw(remote.format)); cached && QFileInfo(*cached).isReadable()) {
+    const StreamRequest remote = streamRequest(id);
+    const auto stream = [this, id, remote] {
+        return m_options.sourceFactory(id, std::nullopt, remote.request, remote.format, *this);
+    };
+    if (const auto cached = cacheDestination(id, remote.request.url(), toRaw(remote.format)); cached && QFileInfo(*cached).isReadable()) {
         SLOG(m_log, info, "audioPlayerItemBufferedAudioStream id=" + id.toStdString() + " Found cached downloaded version, playing that", {});
-        return m_options.sourceFactory(id, QUrl::fromLocalFile(*cached), std::nullopt, remote.format, *this);
+        markCacheFileUsed(*cached);
+        // A damaged copy goes, so the next finished stream can take its place.
+        const auto damaged = [this, id, path = *cached](const std::string& why) {
+            SLOG(m_log, warn, "the cached copy of item " + id.toStdString() + " is damaged, dropping it: " + why, {});
+            QFile::remove(path);
+        };
+        std::optional<double> length;
+        if (const auto metadata = itemMetadata(id); metadata && metadata->duration > 0)
+            length = metadata->duration;
+        return fileSource(id, QUrl::fromLocalFile(*cached), remote.format, stream, damaged, length);
     }
     SLOG(m_log, info, "audioPlayerItemBufferedAudioStream id=" + id.toStdString() + " Streaming from remote URL", {});
-    return m_options.sourceFactory(id, std::nullopt, remote.request, remote.format, *this);
+    return stream();
+}
+
+StreamRequest SorvelPlayer::streamRequest(const QString& itemId)
+{
+    StreamRequest remote = m_delegate.sorvelPlayerItemRemoteUrl(itemId);
+    const QUrl url = remote.request.url();
+    if (!url.isValid() || url.isEmpty())
+        throw std::runtime_error("the stream request of item " + itemId.toStdString() + " has no URL");
+    return remote;
+}
+
+std::shared_ptr<PlayerSource> SorvelPlayer::fileSource(const QString& itemId, const QUrl& file, Format format,
+                                                       const std::function<std::shared_ptr<PlayerSource>()>& stream,
+                                                       const std::function<void(const std::string&)>& damaged,
+                                                       std::optional<double> length)
+{
+    std::shared_ptr<PlayerSource> source;
+    try {
+        source = m_options.sourceFactory(itemId, file, std::nullopt, format, *this);
+    } catch (const std::exception& e) {
+        damaged(std::string("it cannot be opened: ") + e.what());
+        return stream();
+    }
+    return std::make_shared<FallbackSource>(std::move(source), stream, damaged, length);
 }
 
 } // namespace sorvel::player

@@ -1,15 +1,28 @@
 // The stream cache: a finished stream is verified by decoding it and copied in under
-// root/<host>/<itemId>.<ext>, atomically, never replacing a file already there.
+// root/<host>/<itemId>.<ext>, atomically, never replacing a file already there. Nothing else purges
+// this folder, so the cache keeps itself under its size limit: the copies used least recently (by
+// modification time, renewed at each use) go first, also when a stream file meets a full disk.
 
 #include "SorvelPlayer/SorvelPlayer.h"
 
+#include "SorvelPlayer/FallbackSource.h"
+
 #include "SorvelLog/Log.h"
+
+#ifdef SORVEL_PLAYER_WITH_AUDIO
+#include "DataReader/StreamFolder.h"
+#endif
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sorvel::player {
@@ -37,7 +50,128 @@ bool isInside(const QString& path, const QString& folder)
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath()).startsWith(f);
 }
 
+struct CacheFile {
+    QString path;
+    std::int64_t size = 0;
+    std::int64_t usedAt = 0;   // modification time, in nanoseconds
+};
+
+QStringList hostFolders(const QString& root)
+{
+    QStringList out;
+    for (const QFileInfo& host : QDir(root).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (!host.isSymLink())
+            out << host.absoluteFilePath();
+    }
+    return out;
+}
+
+// The cached copies: the visible regular files of the host folders.
+std::vector<CacheFile> listCache(const QString& root)
+{
+    std::vector<CacheFile> out;
+    for (const QString& folder : hostFolders(root)) {
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::System)) {
+            const QString path = folder + QLatin1Char('/') + name;
+            struct stat st {};
+            if (::lstat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+                continue;
+            out.push_back({path, std::int64_t(st.st_size), std::int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec});
+        }
+    }
+    return out;
+}
+
+// On the disk before it is given a name in the cache: a crash then never leaves a copy that is cut short.
+bool syncToDisk(const QString& path, bool folder)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
 } // namespace
+
+void SorvelPlayer::startCacheUpkeep()
+{
+    if (!m_cacheDirectory || m_cacheDirectory->isEmpty())
+        return;
+#ifdef SORVEL_PLAYER_WITH_AUDIO
+    m_reclaimerToken = audio::StreamFolder::addReclaimer([this](std::int64_t wanted) { return reclaimCacheSpace(wanted); });
+#endif
+    sweepCache();   // before this player stages a copy of its own
+    m_cacheQueue->post([this] { trimCache({}); });
+}
+
+void SorvelPlayer::stopCacheUpkeep()
+{
+#ifdef SORVEL_PLAYER_WITH_AUDIO
+    if (m_reclaimerToken)
+        audio::StreamFolder::removeReclaimer(std::exchange(m_reclaimerToken, 0));
+#endif
+}
+
+// Staging copies are hidden files of the host folders; one still there at start is left from a run that
+// ended before it could move it in.
+void SorvelPlayer::sweepCache()
+{
+    for (const QString& folder : hostFolders(*m_cacheDirectory)) {
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+            if (name.startsWith(QLatin1Char('.')) && QFile::remove(folder + QLatin1Char('/') + name))
+                SLOG(m_log, info, "removed a staging copy left in the stream cache", {{"file", name.toStdString()}});
+        }
+    }
+}
+
+void SorvelPlayer::markCacheFileUsed(const QString& path)
+{
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0);
+}
+
+std::int64_t SorvelPlayer::cacheSize() const
+{
+    if (!m_cacheDirectory || m_cacheDirectory->isEmpty())
+        return 0;
+    std::int64_t total = 0;
+    for (const auto& f : listCache(*m_cacheDirectory))
+        total += f.size;
+    return total;
+}
+
+std::int64_t SorvelPlayer::evictCache(std::int64_t limit, const QString& keep)
+{
+    std::lock_guard lock{m_evictionMutex};
+    auto files = listCache(*m_cacheDirectory);
+    std::int64_t total = 0;
+    for (const auto& f : files)
+        total += f.size;
+    std::sort(files.begin(), files.end(), [](const CacheFile& a, const CacheFile& b) {
+        return a.usedAt != b.usedAt ? a.usedAt < b.usedAt : a.path < b.path;
+    });
+    std::int64_t freed = 0;
+    for (const auto& f : files) {
+        if (total - freed <= limit)
+            break;
+        if (f.path == keep || !QFile::remove(f.path))
+            continue;
+        freed += f.size;
+        SLOG(m_log, info, "dropped a cached copy used least recently", {{"file", QFileInfo(f.path).fileName().toStdString()},
+                                                                           {"bytes", std::to_string(f.size)}});
+    }
+    return freed;
+}
+
+void SorvelPlayer::trimCache(const QString& keep) { evictCache(m_options.cacheSizeLimit, keep); }
+
+std::int64_t SorvelPlayer::reclaimCacheSpace(std::int64_t wanted)
+{
+    if (!m_cacheDirectory || m_cacheDirectory->isEmpty() || wanted <= 0)
+        return 0;
+    return evictCache(std::max<std::int64_t>(0, cacheSize() - wanted), {});
+}
 
 std::optional<QString> SorvelPlayer::cacheDestination(const QString& itemId, const QUrl& remoteUrl,
                                                       const QString& pathExtension) const
@@ -75,12 +209,22 @@ void SorvelPlayer::didCompleteRemoteDownload(const QString& itemId, const QUrl& 
                  + ": could not build cache destination, skipping cache", {});
         return;
     }
+    const std::int64_t size = QFileInfo(file).size();
+    if (size > m_options.cacheSizeLimit) {
+        SLOG(m_log, info, "sorvelPlayerDidCompleteRemoteDownload itemId=" + itemId.toStdString()
+                 + ": larger than the cache may hold, skipping cache", {{"bytes", std::to_string(size)}});
+        return;
+    }
     // The stream's file goes when its source does: keep a hard link of our own (same name in the cache folder,
-    // hidden, so it is never taken for a cached file), and work on that in the background.
+    // hidden, so it is never taken for a cached file), and work on that in the background. A copy that finds
+    // the disk full makes room once.
     const QString staged = QFileInfo(*destination).absolutePath() + QStringLiteral("/.")
         + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.') + QFileInfo(file).suffix();
-    if (::link(QFile::encodeName(file).constData(), QFile::encodeName(staged).constData()) != 0
-        && !QFile::copy(file, staged)) {
+    const auto keep = [&] {
+        return ::link(QFile::encodeName(file).constData(), QFile::encodeName(staged).constData()) == 0
+            || QFile::copy(file, staged) || (QFile::remove(staged), false);
+    };
+    if (!keep() && !(reclaimCacheSpace(size) > 0 && keep())) {
         SLOG(m_log, error, "sorvelPlayerDidCompleteRemoteDownload item.id=" + itemId.toStdString()
                  + ": Cache file verification failed: could not keep the downloaded file", {});
         return;
@@ -96,11 +240,15 @@ void SorvelPlayer::didCompleteRemoteDownload(const QString& itemId, const QUrl& 
                 QFile::remove(staged);
                 return;
             }
+            if (!syncToDisk(staged, false))
+                throw std::runtime_error(std::string("could not write the copy to disk: ") + std::strerror(errno));
             // link() creates the name only when it is free and never leaves a partial file behind.
             if (::link(QFile::encodeName(staged).constData(), QFile::encodeName(dest).constData()) != 0)
                 throw std::runtime_error(std::string("could not copy into the cache: ") + std::strerror(errno));
             QFile::remove(staged);
+            syncToDisk(QFileInfo(dest).absolutePath(), true);
             SLOG(m_log, info, prefix + ": Successfully copied into the cache", {});
+            trimCache(dest);
         } catch (const std::exception& e) {
             SLOG(m_log, error, "sorvelPlayerDidCompleteRemoteDownload item.id=" + itemId.toStdString()
                      + ": Cache file verification failed: " + e.what(), {});
@@ -122,7 +270,7 @@ void SorvelPlayer::verifyCacheFile(const QString& filePath, const QString& itemI
     } catch (const std::exception& e) {
         throw VerificationError(VerificationError::Kind::FailedToRead, std::string("failedToRead(") + e.what() + ")");
     }
-    const double tolerance = std::max(1.0, expectedDuration * 0.01);
+    const double tolerance = durationTolerance(expectedDuration);
     if (actual < expectedDuration - tolerance || actual > expectedDuration + tolerance)
         throw VerificationError(VerificationError::Kind::InvalidDuration,
                                 "invalidDuration(expected: " + std::to_string(expectedDuration) + ", actual: " + std::to_string(actual) + ")",

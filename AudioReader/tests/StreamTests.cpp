@@ -8,6 +8,7 @@
 #include "DataReader/DataReaderErrors.h"
 #include "DataReader/NetworkReader.h"
 #include "DataReader/RemoteDataReader.h"
+#include "DataReader/StreamFolder.h"
 #include "SorvelLog/tests/TestServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include <QJsonArray>
 #include <QUrlQuery>
 
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <sys/resource.h>
@@ -26,6 +28,7 @@
 
 using namespace sorvel::audio;
 using sorvel::audio::testing::Decoded;
+using sorvel::audio::StreamFolder;
 using sorvel::audio::testing::decodeAll;
 using sorvel::audio::Format;
 using sorvel::testing::TestServerProcess;
@@ -309,24 +312,58 @@ TEST_F(Streams, InterruptReleasesAReadOfAStalledStreamAndDestructionRemovesTheFi
 }
 
 // A full disk: simulated with a file-size limit (with SIGXFSZ ignored, a write past it fails with EFBIG).
-TEST_F(Streams, FullDiskFailsTheStreamWithAnIoError)
+// It never ends the stream: space is asked for once, and where none is freed the rest is kept in memory.
+TEST_F(Streams, FullDiskNeverEndsTheStream)
 {
-    const QString id = addTrack("flac-15s");
-    struct rlimit saved {};
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limited = saved;
-    limited.rlim_cur = 200000;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-    {
-        AudioSource source{id, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
-        EXPECT_THROW(decodeAll(source), IoError);
-        EXPECT_EQ(source.remoteDataReader()->totalBytesWritten(), 200000);   // only what really reached the file
-        EXPECT_EQ(QFileInfo(source.remoteDataReader()->filePath()).size(), 200000);
-        EXPECT_THROW(source.nextBuffer(), IoError);
+    const Decoded expected = decodeLocal("flac-15s", Format::Flac);
+    const qint64 fileSize = fileOf("flac-15s").size();
+    struct Row { const char* name; bool reclaimFrees; qint64 onDisk; bool reported; };
+    const Row rows[] = {
+        {"nothing to reclaim: the rest is held in memory", false, 200000, false},
+        {"space reclaimed: the file is whole", true, fileSize, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString id = addTrack("flac-15s");
+        struct rlimit saved {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        struct rlimit limited = saved;
+        limited.rlim_cur = 200000;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        std::atomic<int> asked{0};
+        const int token = StreamFolder::addReclaimer([&](std::int64_t) -> std::int64_t {
+            ++asked;
+            if (!r.reclaimFrees)
+                return 0;
+            ::setrlimit(RLIMIT_FSIZE, &saved);   // as if old files had gone
+            return 1 << 20;
+        });
+        {
+            RecordingDelegate delegate;
+            AudioSource source{id, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
+            source.setDelegate(&delegate);
+            const Decoded decoded = decodeAll(source);
+            ASSERT_FALSE(expected.interleaved.empty());
+            EXPECT_TRUE(decoded.interleaved == expected.interleaved);
+            auto* reader = source.remoteDataReader();
+            EXPECT_EQ(reader->totalBytesWritten(), fileSize);
+            EXPECT_EQ(QFileInfo(reader->filePath()).size(), r.onDisk);
+            EXPECT_EQ(reader->isHeldInMemory(), !r.reclaimFrees);
+            EXPECT_EQ(asked.load(), 1);
+            // Past the end: served once the download's end has been announced (after its report).
+            const auto whole = reader->read(0, fileSize + 1);
+            ASSERT_TRUE(whole);
+            EXPECT_TRUE(*whole == fileOf("flac-15s"));
+            std::lock_guard lock{delegate.m_mutex};
+            EXPECT_EQ(delegate.m_calls, r.reported ? 1 : 0);
+            if (r.reported)
+                EXPECT_TRUE(delegate.m_bytes == fileOf("flac-15s"));
+        }
+        StreamFolder::removeReclaimer(token);
+        ::setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
     }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
 }
 
 TEST_F(Streams, MissingFolderForTheTemporaryFileFailsConstruction)

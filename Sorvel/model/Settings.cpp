@@ -79,6 +79,24 @@ std::optional<float> decodeFloat(const QVariant& v)
     return f;
 }
 
+std::optional<QVariant> encodeByteCount(const qint64& v)
+{
+    if (v < 0)
+        return std::nullopt;
+    return QVariant{QString::number(v)};
+}
+std::optional<qint64> decodeByteCount(const QVariant& v)
+{
+    const auto text = asText(v);
+    if (!text)
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = text->trimmed().toLongLong(&ok);
+    if (!ok || n < 0)
+        return std::nullopt;
+    return n;
+}
+
 std::optional<QVariant> encodeString(const QString& v) { return QVariant{v}; }
 std::optional<QString> decodeString(const QVariant& v) { return asText(v); }
 

@@ -40,6 +40,8 @@ std::optional<QVariant> encodeBool(const bool& v);
 std::optional<bool> decodeBool(const QVariant& v);
 std::optional<QVariant> encodeFloat(const float& v);
 std::optional<float> decodeFloat(const QVariant& v);
+std::optional<QVariant> encodeByteCount(const qint64& v);   // a whole number of bytes, never negative
+std::optional<qint64> decodeByteCount(const QVariant& v);
 std::optional<QVariant> encodeString(const QString& v);
 std::optional<QString> decodeString(const QVariant& v);
 std::optional<QVariant> encodeDate(const std::optional<QDateTime>& v);
@@ -75,7 +77,7 @@ QUuid drawDeviceId();
 EqualizerConfiguration defaultEqualizer();
 } // namespace codec
 
-/// The 26 keys, in declaration order.
+/// The 27 keys, in declaration order.
 namespace keys {
 using namespace codec;
 inline const SettingKey<PlaybackQuality> regularBitrate{"regularBitrate", [] { return PlaybackQuality::Maximum; }, encodeQuality, decodeQuality};
@@ -108,6 +110,9 @@ inline const SettingKey<std::optional<PlaybackQueueSnapshot>> playbackQueueSnaps
 
 /// The start of the last completed full sync: the cut-off of the incremental refresh.
 inline const SettingKey<std::optional<QDateTime>> lastFullSyncStartedAt{"lastFullSyncStartedAt", [] { return std::optional<QDateTime>{}; }, encodeDate, decodeDate};
+
+/// The most the stream cache keeps on disk, in bytes; the copies used least recently go first.
+inline const SettingKey<qint64> streamCacheSizeLimit{"streamCacheSizeLimit", [] { return qint64(1) << 30; }, encodeByteCount, decodeByteCount};
 
 /// Names kept by other parts of the app in the same file; no key may reuse them.
 inline constexpr const char* kReservedNames[] = {"initialSyncCompletedAt", "TabViewCustomization"};

@@ -22,6 +22,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace sorvel::playback {
 namespace {
@@ -435,8 +437,12 @@ void DownloadManager::onFinished(Transfer& t)
     QNetworkReply& reply = *t.reply;
     if (reply.error() == QNetworkReply::NoError)
         onReadyRead(t);   // whatever arrived with the end
-    if (t.file.isOpen())
+    if (t.file.isOpen()) {
+        // On the disk before the file takes its name: a crash never leaves a finished name on a cut file.
+        if (t.failure.empty() && (!t.file.flush() || ::fsync(t.file.handle()) != 0))
+            t.failure = "cannot write " + t.partPath.toStdString() + ": " + std::strerror(errno);
         t.file.close();
+    }
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 
     if (!t.failure.empty()) {
@@ -506,6 +512,10 @@ void DownloadManager::complete(Transfer& t)
     if (std::rename(QFile::encodeName(t.partPath).constData(), QFile::encodeName(*destination).constData()) != 0) {
         fail(t, std::string("Download failed, ") + std::strerror(errno));
         return;
+    }
+    if (const int folderFd = ::open(QFile::encodeName(*folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folderFd >= 0) {
+        ::fsync(folderFd);   // the new name, too
+        ::close(folderFd);
     }
     const qint64 size = QFileInfo(*destination).size();
     const QString relativePath = destination->mid(QDir::cleanPath(*base).size());

@@ -6,6 +6,7 @@
 
 #include <qcoro/qcoronetworkreply.h>
 
+#include <QImage>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
@@ -60,6 +61,12 @@ QCoro::Task<std::optional<QByteArray>> ImagePipeline::image(QUrl url, const QObj
     const QByteArray bytes = reply->readAll();
     if (bytes.isEmpty())
         co_return std::nullopt;
+    // Bytes that do not decode are no image: kept, they would stand for the artwork until its tag changes.
+    if (QImage::fromData(bytes).isNull()) {
+        SLOG(sorvel::log::logger("ImagePipeline"), warn, "the image could not be decoded, not cached",
+             {{"path", url.path().toStdString()}, {"bytes", std::to_string(bytes.size())}});
+        co_return std::nullopt;
+    }
     m_library.storeImageData(bytes, key(url));
     co_return bytes;
 }

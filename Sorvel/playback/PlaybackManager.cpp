@@ -145,6 +145,7 @@ PlaybackManager::PlaybackManager(client::Client& client, model::PersistenceManag
     playerOptions.publishMpris = m_options.publishMpris;
     playerOptions.mprisName = m_options.mprisName;
     playerOptions.commands = this;
+    playerOptions.cacheSizeLimit = m_settings.value(model::keys::streamCacheSizeLimit);
     m_player = std::make_unique<player::SorvelPlayer>(*this, cacheDirectory, equalizer,
                                                       m_settings.value(model::keys::gainNormalizationEnabled),
                                                       std::move(playerOptions));

@@ -200,6 +200,7 @@ private:
     void didMarkAsPlayed(const QString& itemId) override;
     void queueDidChange() override;
     void didError(const std::exception_ptr& error) override;
+    void downloadedFileIsDamaged(const QString& itemId) override;
     void shuffleModeDidChange(player::ShuffleMode mode) override;
     void repeatModeDidChange(player::RepeatMode mode) override;
     void currentItemWillChange(const std::optional<QString>& itemId) override;
@@ -240,6 +241,7 @@ private:
     client::FixedReachability m_localNetwork{client::Reachability::Status::EthernetOrWiFi};   // no monitor given
     std::mutex m_storeMutex;                   // the answers' and the recorder's own connection
     std::unique_ptr<model::Store> m_store;
+    void failDownloadLocked(const QString& itemId);   // with m_storeMutex held
     std::unique_ptr<model::Store> m_listStore;   // the command stream's own connection, opened at its first list
 
     std::atomic<int> m_postedElapsedSecond{-1};   // the event side's last posted whole second

@@ -17,6 +17,8 @@
 #include "SorvelLog/UserMessage.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 
+#include <QFileInfo>
+
 #include <cmath>
 #include <chrono>
 
@@ -103,13 +105,42 @@ std::optional<player::LocalItemFile> PlaybackManager::sorvelPlayerItemLocalUrl(c
     SLOG(log(), info, "fetch, track.id=" + itemId.toStdString(), {});
     std::lock_guard lock{m_storeMutex};
     try {
-        if (const auto file = m_store->downloadedFile(itemId))
-            return player::LocalItemFile{QUrl::fromLocalFile(file->first), file->second};
+        if (const auto file = m_store->downloadedFile(itemId)) {
+            // A file of another size than the one stored was cut short or replaced since: it is not played.
+            const auto record = m_store->download(itemId);
+            const qint64 size = QFileInfo(file->first).size();
+            if (record && size == record->bytesWritten)
+                return player::LocalItemFile{QUrl::fromLocalFile(file->first), file->second};
+            SLOG(log(), error, "the downloaded file does not have the size it was stored with, marking as failed...",
+                 {{"id", itemId.toStdString()}, {"size", std::to_string(size)},
+                  {"recorded", record ? std::to_string(record->bytesWritten) : std::string("none")}});
+            failDownloadLocked(itemId);
+        }
     } catch (const std::exception& e) {
         // Not readable: the player streams the track instead.
         SLOG(log(), error, std::string("the download could not be read, error=") + e.what(), {{"id", itemId.toStdString()}});
     }
     return std::nullopt;
+}
+
+void PlaybackManager::downloadedFileIsDamaged(const QString& itemId)
+{
+    SLOG(log(), error, "the downloaded file could not be played, marking as failed...", {{"id", itemId.toStdString()}});
+    std::lock_guard lock{m_storeMutex};
+    failDownloadLocked(itemId);
+}
+
+// The track streams from now on, and its download shows as failed, to be downloaded again.
+void PlaybackManager::failDownloadLocked(const QString& itemId)
+{
+    try {
+        if (const auto record = m_store->download(itemId)) {
+            m_store->failDownload(record->rowId);
+            model::NotificationCenter::defaultCenter().post(model::Notifications::downloadedTracksChanged);
+        }
+    } catch (const std::exception& e) {
+        SLOG(log(), error, std::string("cannot mark the download failed, error=") + e.what(), {{"id", itemId.toStdString()}});
+    }
 }
 
 player::StreamRequest PlaybackManager::sorvelPlayerItemRemoteUrl(const QString& itemId)

@@ -188,14 +188,15 @@ QCoro::Task<> SyncEngine::syncDownloads()
     const QDir folder{m_downloads.downloadsDirectory};
     if (m_downloads.downloadsDirectory.isEmpty() || !folder.exists())
         co_return;
-    // Only what the player could play from disk counts: regular, visible files with a known extension,
-    // in name order so the choice between two files of one track does not depend on the file system.
+    // Only what the player could play from disk counts: regular, visible, non-empty files with a known
+    // extension, in name order so the choice between two files of one track does not depend on the file
+    // system.
     const auto entries = folder.entryInfoList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
     std::vector<model::FoundDownload> found;
     QSet<QString> taken;
     const QString base = QDir{m_downloads.dataDirectory}.absolutePath();
     for (const QFileInfo& entry : entries) {
-        if (entry.isSymLink() || entry.fileName().startsWith(u'.'))
+        if (entry.isSymLink() || entry.fileName().startsWith(u'.') || entry.size() <= 0)
             continue;
         const QString format = entry.suffix();
         const QString trackId = entry.completeBaseName();

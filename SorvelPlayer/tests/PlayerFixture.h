@@ -64,6 +64,7 @@ public:
     void playbackStatusDidChange(PlaybackStatus s) override { add(QString("status ") + toString(s)); }
     void shuffleModeDidChange(ShuffleMode m) override { add(QString("shuffle ") + toString(m)); }
     void repeatModeDidChange(RepeatMode m) override { add(QString("repeat ") + toString(m)); }
+    void downloadedFileIsDamaged(const QString& id) override { add("damaged " + id); }
 
     std::vector<QString> events() const { std::lock_guard l{m_mutex}; return m_events; }
     bool has(const QString& e) const { std::lock_guard l{m_mutex}; return std::find(m_events.begin(), m_events.end(), e) != m_events.end(); }

@@ -9,11 +9,17 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 
 using namespace sorvel::player;
@@ -49,6 +55,14 @@ struct Server {
     }
 };
 
+// Streams of `server`, with these items' lengths.
+void streamFrom(StreamDelegate& delegate, const Server& server, const std::map<QString, double>& lengths)
+{
+    delegate.base = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port));
+    for (const auto& [id, seconds] : lengths)
+        delegate.metadata[id] = {"T", "A", "L", seconds, std::nullopt};
+}
+
 bool makeFlac(const QString& path, double seconds)
 {
     QProcess p;
@@ -68,6 +82,33 @@ QStringList cachedFiles(const QString& root)
         out << QDir(root).relativeFilePath(it.next());
     out.sort();
     return out;
+}
+
+QByteArray contents(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray{};
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// Sets a file's modification time (the cache's "last used") to `seconds` after the epoch.
+void setUsedAt(const QString& path, time_t seconds)
+{
+    const struct timespec times[2] = {{seconds, 0}, {seconds, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+}
+
+bool hasError(const RecordingDelegate& delegate)
+{
+    const auto events = delegate.events();
+    return std::any_of(events.begin(), events.end(), [](const QString& e) { return e.startsWith("error "); });
 }
 
 } // namespace
@@ -195,4 +236,151 @@ TEST(Streaming, DuplicateDownloadLeavesTheCachedFileAlone)
     ASSERT_TRUE(existing.open(QIODevice::ReadOnly));
     EXPECT_EQ(existing.readAll(), "keep");
     EXPECT_EQ(cachedFiles(cacheDir.path()), QStringList{"h/abc.flac"});
+}
+
+// The cache keeps under its limit by dropping the copy used least recently; a copy played from the cache
+// counts as used.
+TEST(Streaming, TheCacheStaysUnderItsLimitDroppingTheLeastRecentlyUsedCopy)
+{
+    QTemporaryDir served, dir;
+    for (const QString name : {"a", "b", "c"})
+        ASSERT_TRUE(makeFlac(served.filePath(name + ".flac"), 1.0));
+    const qint64 size = QFileInfo(served.filePath("a.flac")).size();   // one signal: three files of one size
+    Server server{served.path()};
+    StreamDelegate delegate;
+    streamFrom(delegate, server, {{"a", 1.0}, {"b", 1.0}, {"c", 1.0}});
+    const QString cache = dir.filePath("cache");
+    SorvelPlayer::Options options;
+    options.output = "null";
+    options.cacheSizeLimit = size * 5 / 2;
+    // A player of its own for each play, so that every item is looked up again.
+    const auto playToEnd = [&](const QString& id, int times) {
+        SorvelPlayer player{delegate, cache, makeEqualizer(), true, options};
+        player.play({item(id)}, 0);
+        ASSERT_TRUE(delegate.waitFor("didPlayToEnd " + id, times));
+        player.waitForPendingCommands();
+        player.waitForCacheTasks();
+        EXPECT_LE(player.cacheSize(), options.cacheSizeLimit);
+    };
+    playToEnd("a", 1);
+    playToEnd("b", 1);
+    EXPECT_EQ(cachedFiles(cache), (QStringList{"127_0_0_1/a.flac", "127_0_0_1/b.flac"}));
+    playToEnd("a", 2);   // from the cache
+    EXPECT_EQ(server.requests.load(), 2);
+    playToEnd("c", 1);
+    EXPECT_EQ(cachedFiles(cache), (QStringList{"127_0_0_1/a.flac", "127_0_0_1/c.flac"}));
+    EXPECT_FALSE(hasError(delegate));
+}
+
+// At start the staging copies a run left behind go, and the cache is brought under its limit.
+TEST(Streaming, StartSweepsLeftStagingCopiesAndTrimsTheCache)
+{
+    QTemporaryDir cache;
+    writeFile(cache.filePath("h/.5F0A-staging.flac"), QByteArray(100, 'x'));
+    writeFile(cache.filePath("h/old.flac"), QByteArray(100, 'o'));
+    writeFile(cache.filePath("other/new.flac"), QByteArray(100, 'n'));
+    setUsedAt(cache.filePath("h/old.flac"), 1000000000);
+    setUsedAt(cache.filePath("other/new.flac"), 1000000100);
+    RecordingDelegate delegate;
+    SorvelPlayer::Options options;
+    options.output = "null";
+    options.cacheSizeLimit = 150;
+    SorvelPlayer player{delegate, cache.path(), makeEqualizer(), true, options};
+    player.waitForCacheTasks();
+    EXPECT_EQ(cachedFiles(cache.path()), QStringList{"other/new.flac"});
+}
+
+// A cached copy that is damaged is dropped and the item streams, from where the copy failed; the finished
+// stream then takes the copy's place. No error reaches the delegate.
+TEST(Streaming, ADamagedCachedCopyIsDroppedAndTheItemStreams)
+{
+    QTemporaryDir served;
+    ASSERT_TRUE(makeFlac(served.filePath("track1.flac"), 2.0));
+    const QByteArray good = contents(served.filePath("track1.flac"));
+    struct Row { const char* name; QByteArray copy; };
+    const Row rows[] = {
+        {"zeroed", QByteArray(good.size(), '\0')},
+        {"cut to a third", good.left(good.size() / 3)},
+        {"empty", QByteArray{}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        QTemporaryDir dir;
+        Server server{served.path()};
+        StreamDelegate delegate;
+        streamFrom(delegate, server, {{"track1", 2.0}});
+        const QString cache = dir.filePath("cache");
+        writeFile(cache + "/127_0_0_1/track1.flac", r.copy);
+        SorvelPlayer::Options options;
+        options.output = "wav:" + dir.filePath("out.wav");
+        {
+            SorvelPlayer player{delegate, cache, makeEqualizer(), true, options};
+            player.play({item("track1")}, 0);
+            ASSERT_TRUE(delegate.waitFor("didPlayToEnd track1"));
+            player.waitForPendingCommands();
+            player.waitForCacheTasks();
+            EXPECT_EQ(server.requests.load(), 1);
+            EXPECT_FALSE(hasError(delegate));
+            EXPECT_TRUE(contents(cache + "/127_0_0_1/track1.flac") == good) << "the finished stream is cached again";
+        }
+        // The whole item is heard (the stream resumes at a frame boundary near where the copy ended).
+        EXPECT_NEAR(double(readWav(dir.filePath("out.wav")).frames()), 2.0 * 44100, 0.05 * 44100);
+    }
+}
+
+// A downloaded file that cannot be decoded is reported to the delegate and the item streams instead.
+TEST(Streaming, ADamagedDownloadIsReportedAndTheItemStreams)
+{
+    QTemporaryDir served, dir;
+    ASSERT_TRUE(makeFlac(served.filePath("track1.flac"), 1.0));
+    Server server{served.path()};
+    StreamDelegate delegate;
+    streamFrom(delegate, server, {{"track1", 1.0}});
+    const QString download = dir.filePath("track1.flac");
+    writeFile(download, QByteArray(int(QFileInfo(served.filePath("track1.flac")).size()), '\0'));
+    delegate.files["track1"] = {QUrl::fromLocalFile(download), Format::Flac};
+    SorvelPlayer::Options options;
+    options.output = "null";
+    SorvelPlayer player{delegate, std::nullopt, makeEqualizer(), true, options};
+    player.play({item("track1")}, 0);
+    ASSERT_TRUE(delegate.waitFor("didPlayToEnd track1"));
+    player.waitForPendingCommands();
+    EXPECT_TRUE(delegate.has("damaged track1"));
+    EXPECT_EQ(server.requests.load(), 1);
+    EXPECT_FALSE(hasError(delegate));
+}
+
+// A disk with no room for the stream's file (a file-size limit, with SIGXFSZ ignored, makes every write
+// past it fail): the stream plays to its end from memory, after the cache gave up what it holds, and
+// nothing half-written is cached.
+TEST(Streaming, AFullDiskStillPlays)
+{
+    QTemporaryDir served, dir;
+    ASSERT_TRUE(makeFlac(served.filePath("track1.flac"), 2.0));
+    Server server{served.path()};
+    StreamDelegate delegate;
+    streamFrom(delegate, server, {{"track1", 2.0}});
+    const QString cache = dir.filePath("cache");
+    writeFile(cache + "/127_0_0_1/other.flac", QByteArray(1000, 'x'));
+    SorvelPlayer::Options options;
+    options.output = "null";
+    SorvelPlayer player{delegate, cache, makeEqualizer(), true, options};
+    player.waitForCacheTasks();
+
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited = saved;
+    limited.rlim_cur = rlim_t(QFileInfo(served.filePath("track1.flac")).size() / 3);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    player.play({item("track1")}, 0);
+    const bool ended = delegate.waitFor("didPlayToEnd track1");
+    player.waitForPendingCommands();
+    player.waitForCacheTasks();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE(ended);
+    EXPECT_FALSE(hasError(delegate));
+    EXPECT_EQ(cachedFiles(cache), QStringList{});
 }

@@ -76,6 +76,7 @@ TEST_F(SettingsTest, EveryKeyHasItsDefault)
     EXPECT_FALSE(s->value(keys::migratedTrackDownloadToMarkedForDownloadAt));
     EXPECT_FALSE(s->value(keys::playbackQueueSnapshot));
     EXPECT_FALSE(s->value(keys::lastFullSyncStartedAt));
+    EXPECT_EQ(s->value(keys::streamCacheSizeLimit), qint64(1) << 30);
 }
 
 TEST_F(SettingsTest, EveryKeyKeepsItsStoredForm)
@@ -119,6 +120,7 @@ TEST_F(SettingsTest, EveryKeyKeepsItsStoredForm)
     roundTrip(keys::playbackQueueSnapshot, std::optional{snapshot},
               QStringLiteral(R"({"currentDuration":[0,3000000000000000000],"history":["x"],"upNext":[],"upcoming":["a","b"]})"));
     roundTrip(keys::lastFullSyncStartedAt, std::optional{when}, QStringLiteral("2024-05-01T12:34:56.123Z"));
+    roundTrip(keys::streamCacheSizeLimit, qint64(5) << 30, QStringLiteral("5368709120"));
 }
 
 TEST_F(SettingsTest, UnreadableValuesReadAsTheDefaultAndStayStored)
@@ -130,6 +132,8 @@ TEST_F(SettingsTest, UnreadableValuesReadAsTheDefaultAndStayStored)
     readsStored(keys::songsSortOrder, QStringLiteral("byMood"), SortOrder::AlbumName);
     readsStored(keys::showEmptyPlaylists, QStringLiteral("banana"), true);
     readsStored(keys::volume, QStringLiteral("loud"), 1.0f);
+    readsStored(keys::streamCacheSizeLimit, QStringLiteral("-1"), qint64(1) << 30);
+    readsStored(keys::streamCacheSizeLimit, QStringLiteral("lots"), qint64(1) << 30);
     readsStored(keys::equalizerConfiguration, QStringLiteral(R"({"bypass":true,"setting":{}})"),
                 EqualizerConfiguration{false, {0, 0, 0, 0, 0, 0}});
     readsStored(keys::syncType, QStringLiteral(R"({"artists":{"_0":{"indeterminate":{}}},"albums":{}})"),

@@ -144,3 +144,36 @@ TEST_F(DelegateAnswerTest, OnlyFinishedDownloadsWithTheirFilePlayFromDisk)
     QFile::remove(path);
     EXPECT_EQ(delegate().sorvelPlayerItemLocalUrl(id('a')), std::nullopt);   // file gone
 }
+
+// A finished download whose file no longer has the size it was stored with, or that the player found it
+// cannot play, is marked failed: the track streams and shows as to be downloaded again.
+TEST_F(DelegateAnswerTest, ADamagedDownloadIsMarkedFailed)
+{
+    struct Row { const char* name; QByteArray bytes; bool reportedByThePlayer; };
+    const Row rows[] = {
+        {"cut short", "fLa", false},
+        {"grown", "fLaCfLaC", false},
+        {"emptied", "", false},
+        {"its size, but not decodable", QByteArray(4, '\0'), true},
+    };
+    addTrack('a', QStringLiteral("flac"), 0);
+    auto& store = persistence->store();
+    const QUrl url(QStringLiteral("http://music.example:8096/Items/") + id('a') + QStringLiteral("/File"));
+    const QString path = *model::FileManager::downloadsDirectory() + QLatin1Char('/') + id('a') + QStringLiteral(".flac");
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const auto row = store.startDownload(id('a'), url, QStringLiteral("flac"));
+        ASSERT_TRUE(row);
+        writeFile(path, "fLaC");
+        store.finishDownload(row->rowId, QStringLiteral("/Sorvel/Downloads/") + id('a') + QStringLiteral(".flac"), 4);
+        ASSERT_TRUE(delegate().sorvelPlayerItemLocalUrl(id('a')));
+
+        writeFile(path, r.bytes);
+        if (r.reportedByThePlayer) {
+            ASSERT_TRUE(delegate().sorvelPlayerItemLocalUrl(id('a')));
+            delegate().downloadedFileIsDamaged(id('a'));
+        }
+        EXPECT_EQ(delegate().sorvelPlayerItemLocalUrl(id('a')), std::nullopt);
+        EXPECT_EQ(store.download(id('a'))->status(), model::TrackDownload::Status::Error);
+    }
+}

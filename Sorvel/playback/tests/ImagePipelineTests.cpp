@@ -6,6 +6,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <QImage>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QSignalSpy>
@@ -56,6 +57,31 @@ TEST_F(ImagePipelineTest, LoadsArtworkOnceAndServesItFromDisk)
     EXPECT_FALSE(pipeline.cachedImage(changed));
     QCoro::waitFor(pipeline.image(changed));
     EXPECT_EQ(server.requestCount(urls.front().path()), 2);
+}
+
+TEST_F(ImagePipelineTest, OnlyBytesThatDecodeAreCached)
+{
+    ServerLibrary server(home(), {"--tracks", "1"});
+    ASSERT_TRUE(server.ready());
+    SorvelImageLibrary library;
+    ImagePipeline pipeline(library);
+    const auto track = server.store().track(server.trackIds().front());
+    const auto url = server.client().imageUrl(track->imageItemId(), track->imageTag());
+    ASSERT_TRUE(url && track->imageTag());
+
+    server.server().control(QStringLiteral("/__control/fault"),
+                            {{"path", QStringLiteral("^") + url->path() + QStringLiteral("$")}, {"status", 200}, {"body", "not an image"}});
+    EXPECT_FALSE(QCoro::waitFor(pipeline.image(*url)));
+    EXPECT_FALSE(pipeline.cachedImage(*url));
+    EXPECT_FALSE(library.containsImageData(ImagePipeline::key(*url)));
+
+    // The next load asks the server again and keeps what it sends now.
+    server.server().control(QStringLiteral("/__control/clear-faults"), {});
+    const auto loaded = QCoro::waitFor(pipeline.image(*url));
+    ASSERT_TRUE(loaded);
+    EXPECT_FALSE(QImage::fromData(*loaded).isNull());
+    EXPECT_EQ(pipeline.cachedImage(*url), loaded);
+    EXPECT_EQ(server.requestCount(url->path()), 2);
 }
 
 // A cancelled request ends its load with none, and its reply goes only once control is back in the event

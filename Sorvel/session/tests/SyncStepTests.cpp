@@ -259,6 +259,7 @@ TEST_F(SyncSteps, DownloadedFilesGetTheirRecords)
     touch(dir + tracks.at(2) + QStringLiteral(".txt"));            // not audio the player decodes
     QDir{}.mkpath(dir + tracks.at(3) + QStringLiteral(".mp3"));    // a folder
     touch(dir + tracks.at(4).toUpper() + QStringLiteral(".mp3"));  // another letter case: no match
+    touch(dir + tracks.at(5) + QStringLiteral(".mp3"), "");        // empty: nothing to play
     ASSERT_EQ(fullSync(), SyncOutcome::Succeeded);
 
     const auto download = store().download(tracks.at(0));
@@ -268,7 +269,7 @@ TEST_F(SyncSteps, DownloadedFilesGetTheirRecords)
     EXPECT_EQ(download->relativePath, QStringLiteral("/Sorvel/Downloads/") + tracks.at(0) + QStringLiteral(".flac"));
     EXPECT_EQ(download->bytesWritten, 10);
     EXPECT_TRUE(store().track(tracks.at(0))->markedForDownloadAt);
-    for (int i = 1; i <= 4; ++i)
+    for (int i = 1; i <= 5; ++i)
         EXPECT_FALSE(store().download(tracks.at(i))) << i;
     EXPECT_TRUE(QFile::exists(dir + tracks.at(0) + QStringLiteral(".mp3"))) << "no file is ever removed";
 }
