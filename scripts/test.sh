@@ -7,9 +7,11 @@
 #    asan_tests below: those that have run clean under it so far. The window, view and app tests are
 #    not among them yet: none has been run under it.
 #  - <it>-tsan, ThreadSanitizer, for the threaded parts: the player and its engine, the byte sources, the
-#    sync and playback (tsan_tests). Not a default run yet: under GCC 12's ThreadSanitizer those tests
-#    report races on fields that both sides read and write under one std::mutex (TSan misses one of
-#    the two locks; why is not found yet), so every run would fail. SORVEL_SANITIZER_RUNS=tsan runs it.
+#    sync and playback (tsan_tests). Not a default run yet: those tests report races on fields that
+#    both sides touch under one std::mutex, and on data read before a join. The likely cause: Qt 6.4
+#    starts a program (ffmpeg, sox, the test server) with clone(CLONE_VM|CLONE_VFORK), which
+#    ThreadSanitizer does not intercept, so the child runs its hooks in the parent's memory and spoils
+#    what it knows of the starting thread. Every run would fail. SORVEL_SANITIZER_RUNS=tsan runs it.
 #  - <it>-fuzz, built with clang, holds the fuzz targets; each runs for a minute over its seeds, the
 #    three side by side, and a crash fails the run.
 # SORVEL_SANITIZER_RUNS names the runs (default "asan fuzz"; empty runs none).

@@ -31,6 +31,17 @@ ImagePipeline::ImagePipeline(SorvelImageLibrary& library, QObject* parent)
 {
 }
 
+ImagePipeline::~ImagePipeline()
+{
+    // The manager deletes its replies without finishing them, and a coroutine waiting on one would stay
+    // suspended, its frame never freed: abort each, so that every request ends (with none) now. The
+    // queue goes first, so that the prefetcher starts nothing as its requests end.
+    m_queue.clear();
+    const auto replies = m_network.findChildren<QNetworkReply*>();
+    for (QNetworkReply* reply : replies)
+        reply->abort();
+}
+
 std::optional<QByteArray> ImagePipeline::cachedImage(const QUrl& url) const
 {
     return m_library.imageData(key(url));

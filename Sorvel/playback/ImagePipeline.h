@@ -30,6 +30,8 @@ public:
     static constexpr int kTransferTimeoutMs = 60'000;
 
     explicit ImagePipeline(SorvelImageLibrary& library, QObject* parent = nullptr);
+    /// Requests still under way end with none.
+    ~ImagePipeline() override;
 
     /// The stored bytes for `url`, without any network request. Any thread.
     std::optional<QByteArray> cachedImage(const QUrl& url) const;
