@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds the whole project into build/ (or $SORVEL_BUILD_DIR).
+# Configures and builds the whole project into build/ (or $SORVEL_BUILD_DIR). SORVEL_BUILD_TYPE picks the
+# build type of a new folder (RelWithDebInfo unless set); arguments name the targets to build instead of all.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SORVEL_BUILD_DIR:-$root/build}"
@@ -12,6 +13,10 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  # The system prefix, as the Debian package installs: the search helper's D-Bus service names its path.
+  cmake -S "$root" -B "$build" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE="${SORVEL_BUILD_TYPE:-RelWithDebInfo}" \
+    -DCMAKE_INSTALL_PREFIX=/usr
 fi
-cmake --build "$build" -j"$(nproc)"
+targets=()
+if (($# > 0)); then targets=(--target "$@"); fi
+cmake --build "$build" -j"$(nproc)" "${targets[@]}"
