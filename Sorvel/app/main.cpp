@@ -13,6 +13,7 @@
 #include "SorvelBuildInfo.h"
 #include "SorvelLog/Log.h"
 #include "SorvelLog/UserMessage.h"
+#include "translations/Translations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,6 +52,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Sorvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SORVEL_VERSION_STRING));
     QGuiApplication::setDesktopFileName(QStringLiteral("dev.vanto.Sorvel"));
+    // The catalogues of the user's language, before any text is made.
+    sorvel::translations::install();
 
     // Crash and error reporting starts before the log is set up, so that a crash during start-up is kept.
     sorvel::shell::ErrorReporter::start();
