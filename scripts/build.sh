@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds the whole project into build/ (or $SORVEL_BUILD_DIR). Arguments name the targets
-# to build (default: all); $SORVEL_CMAKE_OPTIONS adds options to a new build folder's configuration.
+# to build (default: all). For a new build folder, SORVEL_BUILD_TYPE picks the build type (RelWithDebInfo
+# unless set) and $SORVEL_CMAKE_OPTIONS adds options to its configuration.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SORVEL_BUILD_DIR:-$root/build}"
@@ -13,9 +14,10 @@ if command -v ccache >/dev/null; then
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
 if [ ! -f "$build/CMakeCache.txt" ]; then
+  # The system prefix, as the Debian package installs: the search helper's D-Bus service names its path.
   # shellcheck disable=SC2086 # the options are words
-  cmake -S "$root" -B "$build" "${generator[@]}" "${launcher[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    ${SORVEL_CMAKE_OPTIONS:-}
+  cmake -S "$root" -B "$build" "${generator[@]}" "${launcher[@]}" \
+    -DCMAKE_BUILD_TYPE="${SORVEL_BUILD_TYPE:-RelWithDebInfo}" -DCMAKE_INSTALL_PREFIX=/usr ${SORVEL_CMAKE_OPTIONS:-}
 fi
 targets=()
 if (($# > 0)); then targets=(--target "$@"); fi

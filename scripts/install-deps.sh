@@ -25,6 +25,8 @@ PACKAGES=(
   clang libclang-rt-14-dev
   attr
   libcld2-dev apertium apertium-eng-spa
+  qt6-l10n-tools groff-base
+  dpkg-dev fakeroot lintian appstream debootstrap
 )
 
 missing=()

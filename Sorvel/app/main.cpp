@@ -14,6 +14,7 @@
 #include "SorvelBuildInfo.h"
 #include "SorvelLog/Log.h"
 #include "SorvelLog/UserMessage.h"
+#include "translations/Translations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,6 +53,8 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName(QStringLiteral("Sorvel"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SORVEL_VERSION_STRING));
     QGuiApplication::setDesktopFileName(QStringLiteral("dev.vanto.Sorvel"));
+    // The catalogues of the user's language, before any text is made.
+    sorvel::translations::install();
 
     // The store, the settings, the reports and the log name the server, the account and what was played.
     sorvel::model::FileManager::keepFilesPrivate();

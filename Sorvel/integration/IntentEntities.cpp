@@ -5,6 +5,7 @@
 #include "Sorvel/model/SorvelQuery.h"
 #include "Sorvel/model/Store.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QUrl>
 #include <QUuid>
@@ -25,17 +26,17 @@ QVariantMap entityMap(const QString& id, const QString& title, const QString& su
 
 QVariantMap albumMap(const model::Album& album)
 {
-    return entityMap(*album.id, album.name.value_or(QStringLiteral("Untitled album")), album.albumArtist.value_or(QString{}));
+    return entityMap(*album.id, album.name.value_or(QCoreApplication::translate("Placeholders", "Untitled album")), album.albumArtist.value_or(QString{}));
 }
 
 QVariantMap artistMap(const model::Artist& artist)
 {
-    return entityMap(*artist.id, artist.name.value_or(QStringLiteral("Untitled artist")));
+    return entityMap(*artist.id, artist.name.value_or(QCoreApplication::translate("Placeholders", "Untitled artist")));
 }
 
 QVariantMap playlistMap(const model::Playlist& playlist)
 {
-    return entityMap(*playlist.id, playlist.name.value_or(QStringLiteral("Untitled playlist")));
+    return entityMap(*playlist.id, playlist.name.value_or(QCoreApplication::translate("Placeholders", "Untitled playlist")));
 }
 
 QString presetId(const model::EqualizerPreset& preset) { return preset.id.toString(QUuid::WithoutBraces).toUpper(); }
@@ -145,11 +146,11 @@ TrackEntity trackEntity(const model::Track& track, model::Store& store)
 {
     TrackEntity entity;
     entity.id = track.id.value_or(QString{});
-    entity.title = track.name.value_or(QStringLiteral("Untitled"));
+    entity.title = track.name.value_or(QCoreApplication::translate("Placeholders", "Untitled"));
     entity.artist = track.artistsText();
     if (entity.artist.isEmpty())
-        entity.artist = QStringLiteral("Unknown artist");
-    entity.album = track.album && track.album->name ? *track.album->name : QStringLiteral("Untitled album");
+        entity.artist = QCoreApplication::translate("Placeholders", "Unknown artist");
+    entity.album = track.album && track.album->name ? *track.album->name : QCoreApplication::translate("Placeholders", "Untitled album");
     if (track.album && track.album->id) {
         if (const auto album = store.album(*track.album->id))
             entity.albumArtist = album->albumArtist.value_or(album->artistRowName.value_or(QString{}));
@@ -171,16 +172,16 @@ QString serverTitle(const std::optional<QString>& url)
 void checkText(const QString& text, const QString& what)
 {
     if (text.trimmed().isEmpty())
-        throw IntentError{intent_errors::invalidArgument, QStringLiteral("No %1 was given.").arg(what)};
+        throw IntentError{intent_errors::invalidArgument, QCoreApplication::translate("Intents", "No %1 was given.").arg(what)};
     if (text.size() > kMaxArgumentLength)
         throw IntentError{intent_errors::invalidArgument,
-                          QStringLiteral("The %1 is longer than %2 characters.").arg(what).arg(kMaxArgumentLength)};
+                          QCoreApplication::translate("Intents", "The %1 is longer than %2 characters.").arg(what).arg(kMaxArgumentLength)};
 }
 
 void checkIds(const QStringList& ids)
 {
     if (ids.size() > kMaxIds)
-        throw IntentError{intent_errors::invalidArgument, QStringLiteral("More than %1 ids were given.").arg(kMaxIds)};
+        throw IntentError{intent_errors::invalidArgument, QCoreApplication::translate("Intents", "More than %1 ids were given.").arg(kMaxIds)};
     for (const QString& id : ids)
         checkText(id, QStringLiteral("id"));
 }
@@ -279,9 +280,9 @@ QVariantList EntityQueries::search(EntityKind kind, const QString& text)
         return out;
     }
     case EntityKind::Track:
-        throw notOffered(QStringLiteral("Songs can only be looked up by their ids."));
+        throw notOffered(QCoreApplication::translate("Intents", "Songs can only be looked up by their ids."));
     case EntityKind::Preset:
-        throw notOffered(QStringLiteral("Presets can only be looked up by their ids or suggested."));
+        throw notOffered(QCoreApplication::translate("Intents", "Presets can only be looked up by their ids or suggested."));
     }
     return {};
 }

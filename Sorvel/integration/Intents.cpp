@@ -16,6 +16,7 @@
 #include "server-client/Client.h"
 #include "server-client/ClientErrors.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusMetaType>
 #include <QUrl>
@@ -53,7 +54,7 @@ EntityKind kindOf(const QString& text)
         if (const auto kind = entityKindFromText(text))
             return *kind;
     throw IntentError{intent_errors::invalidArgument,
-                      QStringLiteral("There are no entities of the kind \u201c%1\u201d.").arg(text.left(kMaxArgumentLength))};
+                      QCoreApplication::translate("Intents", "There are no entities of the kind \u201c%1\u201d.").arg(text.left(kMaxArgumentLength))};
 }
 
 QString kindName(model::spotlight::SearchResult::Kind kind)
@@ -128,7 +129,7 @@ void IntentsAdaptor::answer(const QDBusMessage& message, const std::function<QVa
     };
     try {
         if (!m_appState)
-            throw IntentError{intent_errors::notSignedIn, QStringLiteral("Not signed in")};
+            throw IntentError{intent_errors::notSignedIn, QCoreApplication::translate("Intents", "Not signed in")};
         send(message.createReply(body()));
     } catch (const IntentError& e) {
         send(message.createErrorReply(e.name, e.message));
@@ -171,7 +172,7 @@ QCoro::Task<> IntentsAdaptor::respondIfAccepted(QDBusMessage message, std::funct
 session::AppState& IntentsAdaptor::signedIn()
 {
     if (!m_appState || !m_appState->sessionState())
-        throw IntentError{intent_errors::notSignedIn, QStringLiteral("Not signed in")};
+        throw IntentError{intent_errors::notSignedIn, QCoreApplication::translate("Intents", "Not signed in")};
     return *m_appState;
 }
 
@@ -211,9 +212,9 @@ void IntentsAdaptor::play(Kind kind, const QString& id, bool shuffle, const QDBu
             break;
         }
         if (!found)
-            throw IntentError{intent_errors::entityNotFound, QStringLiteral("There is no %1 with the id %2.").arg(what, id)};
+            throw IntentError{intent_errors::entityNotFound, QCoreApplication::translate("Intents", "There is no %1 with the id %2.").arg(what, id)};
         if (!played)
-            throw IntentError{intent_errors::nothingToPlay, QStringLiteral("The %1 has no songs to play.").arg(what)};
+            throw IntentError{intent_errors::nothingToPlay, QCoreApplication::translate("Intents", "The %1 has no songs to play.").arg(what)};
         return {};
     });
 }
@@ -223,7 +224,7 @@ void IntentsAdaptor::shuffleAll(bool (session::AppState::*operation)(), const QS
     respondIfAccepted(message, [this, operation, what]() -> QVariantList {
         auto& app = signedIn();
         if (!(app.*operation)())
-            throw IntentError{intent_errors::nothingToPlay, QStringLiteral("There are no %1 to shuffle.").arg(what)};
+            throw IntentError{intent_errors::nothingToPlay, QCoreApplication::translate("Intents", "There are no %1 to shuffle.").arg(what)};
         return {};
     });
 }
@@ -259,7 +260,7 @@ QVariantMap IntentsAdaptor::CurrentTrack(const QDBusMessage& message)
         auto& app = signedIn();
         const auto track = app.sessionState()->playbackManager().currentTrack();
         if (!track)
-            throw IntentError{intent_errors::entityNotFound, QStringLiteral("Nothing is playing.")};
+            throw IntentError{intent_errors::entityNotFound, QCoreApplication::translate("Intents", "Nothing is playing.")};
         return {trackEntity(*track, app.persistence().store()).toMap()};
     });
     return {};
@@ -301,7 +302,7 @@ void IntentsAdaptor::Open(const QString& identifier, const QDBusMessage& message
     respond(message, [this, identifier]() -> QVariantList {
         if (identifier.size() > kMaxArgumentLength)
             throw IntentError{intent_errors::invalidArgument,
-                              QStringLiteral("The identifier is longer than %1 characters.").arg(kMaxArgumentLength)};
+                              QCoreApplication::translate("Intents", "The identifier is longer than %1 characters.").arg(kMaxArgumentLength)};
         auto& app = signedIn();
         using Result = model::spotlight::SearchResult;
         std::optional<Result> result;
@@ -320,7 +321,7 @@ void IntentsAdaptor::Open(const QString& identifier, const QDBusMessage& message
         if (!decodes)
             throw IntentError{intent_errors::invalidArgument,
                               QStringLiteral("\u201c%1\u201d names no album, artist, song or playlist.").arg(identifier)};
-        throw IntentError{intent_errors::entityNotFound, QStringLiteral("The song has no album to open.")};
+        throw IntentError{intent_errors::entityNotFound, QCoreApplication::translate("Intents", "The song has no album to open.")};
     });
 }
 
@@ -342,10 +343,10 @@ void IntentsAdaptor::LoadEqualizerPreset(const QString& preset, const QDBusMessa
         const bool byId = !QUuid::fromString(preset).isNull();
         const auto found = byId ? queries.presets({preset}) : queries.presetsNamed(preset);
         if (found.empty())
-            throw IntentError{intent_errors::entityNotFound, QStringLiteral("There is no equalizer preset \u201c%1\u201d.").arg(preset)};
+            throw IntentError{intent_errors::entityNotFound, QCoreApplication::translate("Intents", "There is no equalizer preset \u201c%1\u201d.").arg(preset)};
         if (found.size() > 1)
             throw IntentError{intent_errors::invalidArgument,
-                              QStringLiteral("Several equalizer presets are named \u201c%1\u201d: give the id of one.").arg(preset)};
+                              QCoreApplication::translate("Intents", "Several equalizer presets are named \u201c%1\u201d: give the id of one.").arg(preset)};
         const auto& chosen = found.front();
         logPerform("LoadEqualizerPresetIntent", "Sorvel/LoadEqualizerPreset",
                    "perform id=" + chosen.id.toString(QUuid::WithoutBraces).toStdString());
@@ -368,7 +369,7 @@ void IntentsAdaptor::SelectAlternateServer(const QString& serverId, const QDBusM
     respond(message, [this, serverId]() -> QVariantList {
         if (serverId.size() > kMaxArgumentLength)
             throw IntentError{intent_errors::invalidArgument,
-                              QStringLiteral("The server id is longer than %1 characters.").arg(kMaxArgumentLength)};
+                              QCoreApplication::translate("Intents", "The server id is longer than %1 characters.").arg(kMaxArgumentLength)};
         auto& app = signedIn();
         auto* session = app.sessionState();
         if (serverId.isEmpty()) {
@@ -379,16 +380,16 @@ void IntentsAdaptor::SelectAlternateServer(const QString& serverId, const QDBusM
         // Only addresses the user stored: a free address is never taken from the bus.
         if (!serverId.startsWith(QLatin1String("alternate-server:")))
             throw IntentError{intent_errors::invalidArgument,
-                              QStringLiteral("Give the id of a stored server address (see \u201csorvel suggest servers\u201d).")};
+                              QCoreApplication::translate("Intents", "Give the id of a stored server address (see \u201csorvel suggest servers\u201d).")};
         const auto row = EntityQueries{app.persistence().store()}.server(serverId);
         if (!row)
-            throw IntentError{intent_errors::entityNotFound, QStringLiteral("There is no stored server address with the id %1.").arg(serverId)};
+            throw IntentError{intent_errors::entityNotFound, QCoreApplication::translate("Intents", "There is no stored server address with the id %1.").arg(serverId)};
         const QUrl url{row->url.value_or(QString{}), QUrl::StrictMode};
         const QString scheme = url.scheme().toLower();
         if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()
             || client::hasUserInfo(url))
             throw IntentError{intent_errors::invalidServerAddress,
-                              QStringLiteral("The stored address is no http or https address of a server.")};
+                              QCoreApplication::translate("Intents", "The stored address is no http or https address of a server.")};
         logPerform("SelectAlternateServerIntent", "Sorvel/SelectAlternateServer",
                    "perform id=" + url.host(QUrl::FullyEncoded).toStdString());
         if (scheme == QLatin1String("http"))

@@ -33,18 +33,18 @@ struct VerbSpec {
 };
 
 const VerbSpec kVerbs[] = {
-    {"play-album", "PlayAlbum", Takes::IdOrSearch, "Playing the album.", "album"},
-    {"play-artist", "PlayArtist", Takes::IdOrSearch, "Playing the artist.", "artist"},
-    {"play-playlist", "PlayPlaylist", Takes::IdOrSearch, "Playing the playlist.", "playlist"},
-    {"shuffle-all", "ShuffleAll", Takes::Nothing, "Shuffling all songs.", nullptr},
-    {"shuffle-favorites", "ShuffleFavorites", Takes::Nothing, "Shuffling the favorite songs.", nullptr},
-    {"shuffle-downloads", "ShuffleDownloads", Takes::Nothing, "Shuffling the downloaded songs.", nullptr},
+    {"play-album", "PlayAlbum", Takes::IdOrSearch, QT_TRANSLATE_NOOP("Verbs", "Playing the album."), "album"},
+    {"play-artist", "PlayArtist", Takes::IdOrSearch, QT_TRANSLATE_NOOP("Verbs", "Playing the artist."), "artist"},
+    {"play-playlist", "PlayPlaylist", Takes::IdOrSearch, QT_TRANSLATE_NOOP("Verbs", "Playing the playlist."), "playlist"},
+    {"shuffle-all", "ShuffleAll", Takes::Nothing, QT_TRANSLATE_NOOP("Verbs", "Shuffling all songs."), nullptr},
+    {"shuffle-favorites", "ShuffleFavorites", Takes::Nothing, QT_TRANSLATE_NOOP("Verbs", "Shuffling the favorite songs."), nullptr},
+    {"shuffle-downloads", "ShuffleDownloads", Takes::Nothing, QT_TRANSLATE_NOOP("Verbs", "Shuffling the downloaded songs."), nullptr},
     {"current-track", "CurrentTrack", Takes::Nothing, nullptr, nullptr},
-    {"load-eq-preset", "LoadEqualizerPreset", Takes::Text, "The equalizer plays the preset.", "preset"},
-    {"select-server", "SelectAlternateServer", Takes::ServerOrDefault, "Sorvel now uses that server address.", "server"},
+    {"load-eq-preset", "LoadEqualizerPreset", Takes::Text, QT_TRANSLATE_NOOP("Verbs", "The equalizer plays the preset."), "preset"},
+    {"select-server", "SelectAlternateServer", Takes::ServerOrDefault, QT_TRANSLATE_NOOP("Verbs", "Sorvel now uses that server address."), "server"},
     {"find", "Search", Takes::KindAndText, nullptr, nullptr},
     {"suggest", "Suggest", Takes::Kind, nullptr, nullptr},
-    {"open", "Open", Takes::Text, "Opened.", "identifier"},
+    {"open", "Open", Takes::Text, QT_TRANSLATE_NOOP("Verbs", "Opened."), "identifier"},
 };
 
 const VerbSpec* specOf(const QString& verb)
@@ -67,11 +67,11 @@ QString sentenceFor(const QDBusMessage& reply)
 {
     const QString name = reply.errorName();
     if (isNotRunning(reply))
-        return QStringLiteral("Sorvel is not running, and it did not start.");
+        return QCoreApplication::translate("Verbs", "Sorvel is not running, and it did not start.");
     if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") || name == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
-        return QStringLiteral("Sorvel did not answer.");
+        return QCoreApplication::translate("Verbs", "Sorvel did not answer.");
     if (!name.startsWith(QLatin1String("dev.vanto.Sorvel.Error.")) && name != intent_errors::failed)
-        return QStringLiteral("Sorvel could not be asked: %1").arg(reply.errorMessage());
+        return QCoreApplication::translate("Verbs", "Sorvel could not be asked: %1").arg(reply.errorMessage());
     QString message = reply.errorMessage();
     if (!message.endsWith(QLatin1Char('.')))
         message += QLatin1Char('.');
@@ -351,7 +351,7 @@ int runVerb(int& argc, char** argv, const QString& busName, const QString& objec
     } else if (call.method == QLatin1String("Search") || call.method == QLatin1String("Suggest")) {
         printEntities(entitiesOf(reply), stdout);
     } else {
-        std::printf("%s\n", specOf(call.verb)->done);
+        std::printf("%s\n", qPrintable(QCoreApplication::translate("Verbs", specOf(call.verb)->done)));
     }
     return 0;
 }

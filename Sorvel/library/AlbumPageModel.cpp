@@ -52,7 +52,7 @@ int albumLeadingItemWidth(const std::vector<model::Track>& tracks, bool largeTex
 
 QString trackCountText(int count)
 {
-    return count == 1 ? trText("1 track") : trText("%1 tracks").arg(count);
+    return QCoreApplication::translate("AlbumPage", "%n track(s)", nullptr, count);
 }
 
 QString albumInfoLine(qint64 releaseYear, int trackCount, qint64 totalSeconds)

@@ -1,5 +1,6 @@
 #include "Sorvel/model/DurationFormatStyle.h"
 
+#include <QCoreApplication>
 #include <QStringList>
 
 #include <cmath>
@@ -16,11 +17,11 @@ QString DurationFormatStyle::format(std::chrono::duration<double> duration) cons
     const long long minutes = (whole % 3600) / 60;
     QStringList parts;
     if (hours > 0)
-        parts << (hours == 1 ? QStringLiteral("1 hour") : QStringLiteral("%1 hours").arg(hours));
+        parts << QCoreApplication::translate("Duration", "%n hour(s)", nullptr, int(hours));
     if (minutes > 0)
-        parts << (minutes == 1 ? QStringLiteral("1 minute") : QStringLiteral("%1 minutes").arg(minutes));
+        parts << QCoreApplication::translate("Duration", "%n minute(s)", nullptr, int(minutes));
     if (parts.isEmpty())
-        return QStringLiteral("0 minutes");
+        return QCoreApplication::translate("Duration", "%n minute(s)", nullptr, 0);
     return parts.join(QStringLiteral(", "));
 }
 

@@ -3,6 +3,7 @@
 #include "Sorvel/model/Locations.h"
 #include "SorvelLog/Log.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -83,8 +84,8 @@ QString RemoteEvent::entityName(Kind kind)
 QString Album::artistName() const
 {
     if (artistRowId)
-        return artistRowName.value_or(QStringLiteral("Untitled artist"));
-    return albumArtist.value_or(QStringLiteral("Untitled artist"));
+        return artistRowName.value_or(QCoreApplication::translate("Placeholders", "Untitled artist"));
+    return albumArtist.value_or(QCoreApplication::translate("Placeholders", "Untitled artist"));
 }
 
 std::optional<qint64> Album::releaseYear() const
@@ -99,14 +100,14 @@ std::optional<qint64> Album::releaseYear() const
 QString Track::displayName() const
 {
     if (!isStored())
-        return QStringLiteral("Untitled");
-    return name.value_or(QStringLiteral("Untitled"));
+        return QCoreApplication::translate("Placeholders", "Untitled");
+    return name.value_or(QCoreApplication::translate("Placeholders", "Untitled"));
 }
 
 QString Track::artistsText() const
 {
     if (!isStored())
-        return QStringLiteral("Unknown artist");
+        return QCoreApplication::translate("Placeholders", "Unknown artist");
     if (artistNames)
         return artistNames->join(QStringLiteral(", "));
     // A stored track always has its (possibly empty) list of artist rows.
@@ -116,7 +117,7 @@ QString Track::artistsText() const
 QString Track::albumName() const
 {
     if (!isStored() || !album || !album->name)
-        return QStringLiteral("Untitled album");
+        return QCoreApplication::translate("Placeholders", "Untitled album");
     return *album->name;
 }
 
@@ -127,7 +128,7 @@ std::chrono::seconds Track::duration() const
 
 std::optional<QString> Track::workTitle() const
 {
-    const QString text = isStored() ? name.value_or(QStringLiteral("Untitled")) : QStringLiteral("Untitled");
+    const QString text = isStored() ? name.value_or(QCoreApplication::translate("Placeholders", "Untitled")) : QCoreApplication::translate("Placeholders", "Untitled");
     if (!text.contains(QLatin1Char(':')))
         return std::nullopt;
     const QStringList pieces = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);

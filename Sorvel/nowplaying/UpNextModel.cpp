@@ -10,6 +10,7 @@
 #include "Sorvel/shell/CurrentPlayback.h"
 #include "SorvelLog/Log.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
@@ -205,7 +206,7 @@ UpNextModel::RowData UpNextModel::rowDataOf(const model::Track& track)
     row.title = track.displayName();
     // No artist line at all takes the fallback; an empty one stays empty.
     const bool hasArtistLine = track.artistNames.has_value() || !track.artistRowNames.isEmpty();
-    row.artists = hasArtistLine ? track.artistsText() : QStringLiteral("Unknown artist");
+    row.artists = hasArtistLine ? track.artistsText() : QCoreApplication::translate("Placeholders", "Unknown artist");
     row.durationText = nowplayingbar::formatMinutesSeconds(track.durationInSeconds);
     row.artworkSource = blurhashimage::artworkSource(track.imageItemId(), track.imageTag());
     row.blurhash = track.primaryImageBlurhash.value_or(QString());

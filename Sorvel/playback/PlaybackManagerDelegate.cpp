@@ -22,6 +22,8 @@
 #include <cmath>
 #include <chrono>
 
+#include <QCoreApplication>
+
 namespace sorvel::playback {
 namespace {
 
@@ -86,7 +88,7 @@ std::optional<player::SorvelItemMetadata> PlaybackManager::sorvelPlayerItemMetad
         return std::nullopt;
     // A present but empty list of names is shown as it is; only a track that names no artist at all
     // falls back.
-    const QString artists = !track->artistNames && track->artistRowNames.isEmpty() ? QStringLiteral("Unknown artist")
+    const QString artists = !track->artistNames && track->artistRowNames.isEmpty() ? QCoreApplication::translate("Placeholders", "Unknown artist")
                                                                                   : track->artistsText();
     return player::SorvelItemMetadata{track->displayName(), artists, track->albumName(),
                                       double(track->durationInSeconds), track->normalizationGain()};

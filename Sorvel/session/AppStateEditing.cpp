@@ -6,6 +6,7 @@
 #include "Sorvel/model/Entities.h"
 #include "Sorvel/model/Settings.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace sorvel::session {
@@ -26,7 +27,7 @@ QCoro::Task<> AppState::addTo(model::Playlist playlist, model::Track track)
         this, [this] { setShowAddToPlaylistSheetForTrack(std::nullopt); }, Qt::QueuedConnection);
     QPointer self{this};
     const QString playlistId = *playlist.id;
-    const QString playlistName = playlist.name.value_or(QStringLiteral("Untitled playlist"));
+    const QString playlistName = playlist.name.value_or(QCoreApplication::translate("Placeholders", "Untitled playlist"));
     QStringList trackIds{*track.id};
     const bool added = co_await addTracks(playlistId, trackIds);
     // Only a playlist that took the track becomes the last one added to.

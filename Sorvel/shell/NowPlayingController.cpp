@@ -11,6 +11,8 @@
 #include "SorvelLog/Log.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 
+#include <QCoreApplication>
+
 namespace sorvel::shell {
 
 using playback::PlayerCommand;
@@ -77,7 +79,7 @@ QString NowPlayingController::artist() const
     if (!m_track)
         return {};
     const QString text = m_track->artistsText();
-    return text.isEmpty() ? QStringLiteral("Unknown artist") : text;
+    return text.isEmpty() ? QCoreApplication::translate("Placeholders", "Unknown artist") : text;
 }
 
 QString NowPlayingController::albumId() const

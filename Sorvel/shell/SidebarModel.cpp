@@ -140,13 +140,13 @@ SidebarModel::~SidebarModel() = default;
 std::vector<SidebarModel::Node> SidebarModel::tree() const
 {
     std::vector<Node> top;
-    for (const Row& row : {entry(Section::Home, "Home", "house", ""),
-                           entry(Section::Library, "Library", "music.note", "Tab.library"),
-                           entry(Section::Artists, "Artists", "music.mic", "Tab.artists"),
-                           entry(Section::Albums, "Albums", "square.stack", "Tab.albums"),
-                           entry(Section::Songs, "Songs", "music.note", "Tab.songs"),
-                           entry(Section::Genres, "Genres", "guitars", "Tab.genres"),
-                           entry(Section::Downloads, "Downloads", "arrow.down.circle", "Tab.downloads", true)})
+    for (const Row& row : {entry(Section::Home, QT_TRANSLATE_NOOP("SidebarModel", "Home"), "house", ""),
+                           entry(Section::Library, QT_TRANSLATE_NOOP("SidebarModel", "Library"), "music.note", "Tab.library"),
+                           entry(Section::Artists, QT_TRANSLATE_NOOP("SidebarModel", "Artists"), "music.mic", "Tab.artists"),
+                           entry(Section::Albums, QT_TRANSLATE_NOOP("SidebarModel", "Albums"), "square.stack", "Tab.albums"),
+                           entry(Section::Songs, QT_TRANSLATE_NOOP("SidebarModel", "Songs"), "music.note", "Tab.songs"),
+                           entry(Section::Genres, QT_TRANSLATE_NOOP("SidebarModel", "Genres"), "guitars", "Tab.genres"),
+                           entry(Section::Downloads, QT_TRANSLATE_NOOP("SidebarModel", "Downloads"), "arrow.down.circle", "Tab.downloads", true)})
         top.push_back(Node{row, {}});
 
     Node collections;
@@ -155,7 +155,7 @@ std::vector<SidebarModel::Node> SidebarModel::tree() const
     collections.row.label = tr("Collections");
     collections.row.customizationId = QStringLiteral("Tab.collections");
     collections.row.headerAction = tr("New collection…");
-    Row favoriteAlbums = entry(Section::Collections, "Favorite albums", nullptr, "Tab.favoriteAlbums", true);
+    Row favoriteAlbums = entry(Section::Collections, QT_TRANSLATE_NOOP("SidebarModel", "Favorite albums"), nullptr, "Tab.favoriteAlbums", true);
     favoriteAlbums.group = Group::Collections;
     collections.children.push_back(Node{favoriteAlbums, {}});
     for (int i = 0; i < m_collections->count(); ++i) {
@@ -179,7 +179,7 @@ std::vector<SidebarModel::Node> SidebarModel::tree() const
     playlists.row.label = tr("Playlists");
     playlists.row.customizationId = QStringLiteral("Tab.playlists");
     playlists.row.headerAction = tr("New playlist…");
-    Row favoriteSongs = entry(Section::Playlists, "Favorite songs", nullptr, "Tab.favoriteTracks", true);
+    Row favoriteSongs = entry(Section::Playlists, QT_TRANSLATE_NOOP("SidebarModel", "Favorite songs"), nullptr, "Tab.favoriteTracks", true);
     favoriteSongs.group = Group::Playlists;
     playlists.children.push_back(Node{favoriteSongs, {}});
     for (int i = 0; i < m_playlists->count(); ++i) {

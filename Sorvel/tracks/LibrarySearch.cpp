@@ -5,6 +5,7 @@
 #include "Sorvel/model/StoreSql.h"
 #include "SorvelLog/Log.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -304,7 +305,7 @@ std::vector<SearchAlbum> LibrarySearch::albumRows(model::Store& store, std::span
             a.id = text(s.getColumn(1));
             a.name = text(s.getColumn(2));
             const auto artistName = s.getColumn(3).getInt() ? text(s.getColumn(4)) : text(s.getColumn(5));
-            a.artistName = artistName.value_or(QStringLiteral("Untitled artist"));
+            a.artistName = artistName.value_or(QCoreApplication::translate("Placeholders", "Untitled artist"));
             a.artistId = text(s.getColumn(6));
             a.imageTag = text(s.getColumn(7));
             a.blurhash = text(s.getColumn(8));

@@ -9,6 +9,8 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <QCoreApplication>
+
 namespace sorvel::tracks {
 
 namespace {
@@ -38,9 +40,9 @@ std::vector<PlaylistItemRow> readRows(model::Store& store, const QString& playli
         row.id = QString::number(s.getColumn(0).getInt64());
         row.trackId = model::sql::text(s.getColumn(1)).value_or(QString{});
         if (row.hasTrack()) {
-            row.title = model::sql::text(s.getColumn(2)).value_or(QStringLiteral("Untitled"));
+            row.title = model::sql::text(s.getColumn(2)).value_or(QCoreApplication::translate("Placeholders", "Untitled"));
             row.artists = model::sql::text(s.getColumn(3)).value_or(QString{});
-            row.album = model::sql::text(s.getColumn(4)).value_or(QStringLiteral("Untitled album"));
+            row.album = model::sql::text(s.getColumn(4)).value_or(QCoreApplication::translate("Placeholders", "Untitled album"));
             row.duration = SongsTableModel::formatDuration(model::sql::integer(s.getColumn(5)));
             row.favorite = model::sql::integer(s.getColumn(6)) != 0;
         }

@@ -22,7 +22,7 @@ const auto& log()
 
 QString tracksText(qint64 n)
 {
-    return n == 1 ? PlaylistPickerModel::tr("1 track") : PlaylistPickerModel::tr("%1 tracks").arg(n);
+    return PlaylistPickerModel::tr("%n track(s)", nullptr, int(n));
 }
 
 } // namespace

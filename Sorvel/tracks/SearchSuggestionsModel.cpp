@@ -32,9 +32,9 @@ private:
     std::function<void()> m_fire;
 };
 
-QString counted(qint64 n, const char* one, const char* many)
+QString counted(qint64 n, const char* text)
 {
-    return n == 1 ? SearchSuggestionsModel::tr(one) : SearchSuggestionsModel::tr(many).arg(n);
+    return QCoreApplication::translate("SearchSuggestions", text, nullptr, int(n));
 }
 
 } // namespace
@@ -123,7 +123,7 @@ using Row = SearchSuggestionsModel::Row;
 Row rowFor(const SearchArtist& a)
 {
     Row row{QStringLiteral("artist"), SearchSuggestionsModel::tr("Artists"),
-            a.name.value_or(SearchSuggestionsModel::tr("Untitled artist")), counted(a.albumCount, "1 album", "%1 albums"),
+            a.name.value_or(SearchSuggestionsModel::tr("Untitled artist")), counted(a.albumCount, QT_TRANSLATE_N_NOOP("SearchSuggestions", "%n album(s)")),
             blurhashimage::artworkSource(a.id, a.imageTag), a.blurhash.value_or(QString{}), std::nullopt, false};
     if (a.id && !a.id->isEmpty())
         row.destination = shell::ActiveView::artist(*a.id);
@@ -143,7 +143,7 @@ Row rowFor(const SearchAlbum& a)
 Row rowFor(const SearchPlaylist& p)
 {
     Row row{QStringLiteral("playlist"), SearchSuggestionsModel::tr("Playlists"),
-            p.name.value_or(SearchSuggestionsModel::tr("Untitled playlist")), counted(p.itemCount, "1 track", "%1 tracks"),
+            p.name.value_or(SearchSuggestionsModel::tr("Untitled playlist")), counted(p.itemCount, QT_TRANSLATE_N_NOOP("SearchSuggestions", "%n track(s)")),
             blurhashimage::artworkSource(p.id, p.imageTag), p.blurhash.value_or(QString{}), std::nullopt, true};
     if (p.id && !p.id->isEmpty())
         row.destination = shell::ActiveView::playlist(*p.id);

@@ -6,6 +6,7 @@
 #include "Sorvel/session/AppState.h"
 #include "SorvelLog/Log.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QHash>
 #include <QLocale>
@@ -57,9 +58,9 @@ std::vector<SongRow> readRows(model::Store& store, const QString& orderBy, bool 
     while (s.executeStep()) {
         SongRow row;
         row.id = model::sql::text(s.getColumn(0)).value_or(QString{});
-        const QString title = model::sql::text(s.getColumn(1)).value_or(QStringLiteral("Untitled"));
+        const QString title = model::sql::text(s.getColumn(1)).value_or(QCoreApplication::translate("Placeholders", "Untitled"));
         const QString artists = model::sql::text(s.getColumn(2)).value_or(QString{});
-        const QString album = model::sql::text(s.getColumn(3)).value_or(QStringLiteral("Untitled album"));
+        const QString album = model::sql::text(s.getColumn(3)).value_or(QCoreApplication::translate("Placeholders", "Untitled album"));
         row.texts.reserve(title.size() + artists.size() + album.size());
         row.texts.append(title).append(artists).append(album);
         row.artistsAt = static_cast<qint32>(title.size());

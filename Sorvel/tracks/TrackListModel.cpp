@@ -101,7 +101,7 @@ TrackListEntry TrackListEntry::from(const model::Track& track, int position, int
     e.name = track.displayName();
     e.artists = track.artistsText();
     if (e.artists.isEmpty() && !track.artistNames)
-        e.artists = QStringLiteral("Unknown artist");
+        e.artists = QCoreApplication::translate("Placeholders", "Unknown artist");
     e.albumName = track.albumName();
     e.albumId = track.album && track.album->id ? *track.album->id : QString{};
     e.discNumber = track.discNumber;
@@ -189,10 +189,7 @@ TrackListContent layOut(const std::vector<TrackListEntry>& entries, const InList
 QString trackListSummary(int trackCount, qint64 totalSeconds)
 {
     const QString duration = model::DurationFormatStyle{}.format(std::chrono::seconds{totalSeconds});
-    // English has one singular; the translation files carry the plural forms of other languages.
-    return (trackCount == 1 ? QCoreApplication::translate("TrackList", "%n track · %1", nullptr, trackCount)
-                            : QCoreApplication::translate("TrackList", "%n tracks · %1", nullptr, trackCount))
-        .arg(duration);
+    return QCoreApplication::translate("TrackList", "%n track(s) · %1", nullptr, trackCount).arg(duration);
 }
 
 struct TrackListModel::Read {

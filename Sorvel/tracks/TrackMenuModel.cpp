@@ -7,6 +7,8 @@
 #include "Sorvel/shell/RouteManager.h"
 #include "SorvelLog/Log.h"
 
+#include <QCoreApplication>
+
 namespace sorvel::tracks {
 
 namespace {
@@ -38,10 +40,10 @@ std::vector<MenuEntry> trackMenuEntries(const TrackMenuState& s)
     addToLast.subtitle = tr("Last used playlist");
     MenuEntry goToAlbum = entry("goToAlbum", tr("Go to album"), "", s.hasAlbum && s.albumHasArtist && s.playlistStyle);
     goToAlbum.kind = QStringLiteral("link");
-    goToAlbum.subtitle = s.albumName.isEmpty() ? QStringLiteral("Untitled album") : s.albumName;
+    goToAlbum.subtitle = s.albumName.isEmpty() ? QCoreApplication::translate("Placeholders", "Untitled album") : s.albumName;
     MenuEntry goToArtist = entry("goToArtist", tr("Go to album artist"), "", s.hasAlbum && s.albumHasArtist && !s.artistId.isEmpty());
     goToArtist.kind = QStringLiteral("link");
-    goToArtist.subtitle = s.artistName.isEmpty() ? QStringLiteral("Untitled artist") : s.artistName;
+    goToArtist.subtitle = s.artistName.isEmpty() ? QCoreApplication::translate("Placeholders", "Untitled artist") : s.artistName;
     return tidySeparators({
         entry("details", tr("Details"), "info.circle"),
         MenuEntry::separator(),

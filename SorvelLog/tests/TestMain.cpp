@@ -1,6 +1,8 @@
 // Entry point of every test executable: a GUI application object (offscreen under CTest) so that
 // signals, timers, coroutines and QML all work, and test mode for QStandardPaths so that no test
 // touches the user's own settings, store or caches.
+#include "translations/Translations.h"
+
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
@@ -24,6 +26,8 @@ int main(int argc, char** argv)
     QGuiApplication app{argc, argv};
     QCoreApplication::setOrganizationName(QStringLiteral("SorvelTests"));
     QCoreApplication::setApplicationName(QStringLiteral("SorvelTests"));
+    // Counted texts read as the app shows them ("1 track", "2 tracks"); tests of other languages add theirs.
+    sorvel::translations::install(QLocale{QLocale::English});
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -33,7 +33,7 @@ Control {
             Label {
                 objectName: "albumsCount"
                 Layout.fillWidth: true
-                text: screen.count === 1 ? qsTr("1 album") : qsTr("%1 albums").arg(screen.count.toLocaleString(Qt.locale(), "f", 0))
+                text: qsTr("%Ln album(s)", "", screen.count)
                 opacity: 0.65
                 visible: screen.count > 0
             }

@@ -26,7 +26,7 @@ int CollectionsScreenModel::favoriteAlbumCount() const
 
 QString CollectionsScreenModel::favoriteSubtitle() const
 {
-    return countText(favoriteAlbumCount(), "1 album", "%n albums");
+    return countText(favoriteAlbumCount(), QT_TRANSLATE_N_NOOP("Counts", "%n album(s)"));
 }
 
 bool CollectionsScreenModel::isEmpty() const
@@ -64,7 +64,7 @@ void CollectionsScreenModel::rebuild()
                 case CollectionIdRole: return c.id.value_or(QString{});
                 case NameRole:
                 case Qt::DisplayRole: return c.name.value_or(tr("Untitled collection"));
-                case SubtitleRole: return countText(albums, "1 album", "%n albums");
+                case SubtitleRole: return countText(albums, QT_TRANSLATE_N_NOOP("Counts", "%n album(s)"));
                 case AlbumCountRole: return albums;
                 }
                 return {};

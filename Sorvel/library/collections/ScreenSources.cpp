@@ -37,11 +37,9 @@ void ScreenSources::setSources(model::PersistenceManager* persistence, model::Se
     rebuild();
 }
 
-QString ScreenSources::countText(qint64 count, const char* one, const char* many)
+QString ScreenSources::countText(qint64 count, const char* text)
 {
-    if (count == 1)
-        return QCoreApplication::translate("Counts", one);
-    return QCoreApplication::translate("Counts", many, nullptr, static_cast<int>(count));
+    return QCoreApplication::translate("Counts", text, nullptr, static_cast<int>(count));
 }
 
 } // namespace sorvel::library

@@ -29,8 +29,8 @@ public:
     model::PersistenceManager* persistence() const { return m_persistence; }
     model::Settings* settings() const { return m_settings; }
 
-    /// "1 album", "%n albums": counted texts in their plural form.
-    static QString countText(qint64 count, const char* one, const char* many);
+    /// A counted text ("%n album(s)", marked with QT_TRANSLATE_N_NOOP("Counts", ...)) in its plural form.
+    static QString countText(qint64 count, const char* text);
 
 signals:
     void appStateChanged();

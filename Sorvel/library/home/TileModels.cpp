@@ -20,9 +20,7 @@ QHash<int, QByteArray> tileRoleNames()
 
 QString tracksText(qint64 count)
 {
-    // No translation catalogue picks the plural form yet: English's two forms are chosen here.
-    return count == 1 ? QCoreApplication::translate("Library", "%1 track").arg(count)
-                      : QCoreApplication::translate("Library", "%1 tracks").arg(count);
+    return QCoreApplication::translate("Library", "%n track(s)", nullptr, int(count));
 }
 
 namespace {

@@ -50,7 +50,7 @@ void PlaylistsScreenModel::rebuild()
                 case PlaylistIdRole: return p.id.value_or(QString{});
                 case NameRole:
                 case Qt::DisplayRole: return p.name.value_or(tr("Untitled playlist"));
-                case SubtitleRole: return countText(entries, "1 track", "%n tracks");
+                case SubtitleRole: return countText(entries, QT_TRANSLATE_N_NOOP("Counts", "%n track(s)"));
                 case EntryCountRole: return entries;
                 case ArtworkRole: return blurhashimage::artworkSource(p.id, p.primaryImageTag);
                 case BlurhashRole: return p.primaryImageBlurhash.value_or(QString{});
