@@ -10,7 +10,7 @@ PACKAGES=(
   qml6-module-qtquick-templates qml6-module-qtquick-dialogs qml6-module-qtqml-workerscript
   qml6-module-qttest qml6-module-qt-labs-platform qml6-module-qtqml qml6-module-qtqml-models
   qml6-module-qtquick-shapes qml6-module-qt-labs-qmlmodels
-  breeze-icon-theme
+  breeze-icon-theme qt6ct
   qcoro-qt6-dev qtkeychain-qt6-dev
   libsqlite3-dev libsqlitecpp-dev sqlite3 libicu-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev

@@ -11,6 +11,7 @@
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/session/SessionState.h"
 #include "Sorvel/shell/AccountMenuModel.h"
+#include "Sorvel/shell/ColorScheme.h"
 #include "Sorvel/shell/ControlsMenuModel.h"
 #include "Sorvel/shell/CurrentPlayback.h"
 #include "Sorvel/shell/TrayMenuModel.h"
@@ -73,6 +74,7 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
     , m_shellContext{std::make_unique<shell::ShellContext>(*m_appState, *m_indexer)}
     , m_routeManager{std::make_unique<shell::RouteManager>()}
     , m_icons{std::make_unique<shell::IconTable>()}
+    , m_colorScheme{std::make_unique<shell::ColorScheme>(options.colorSchemePortal)}
     , m_sidebar{std::make_unique<shell::SidebarModel>(m_appState->persistence(), m_appState->settings(), *m_routeManager,
                                                       m_appState.get())}
     , m_accountMenu{std::make_unique<shell::AccountMenuModel>(*m_appState)}
@@ -189,6 +191,7 @@ bool AppRoot::load(QQmlApplicationEngine& engine)
     }
     if (!m_window)
         return false;
+    m_colorScheme->follow(m_window);
     // Start-up time is measured to this line (bench_ui).
     connect(m_shellContext.get(), &shell::ShellContext::mainViewAppeared, this, [this] {
         auto once = std::make_shared<QMetaObject::Connection>();

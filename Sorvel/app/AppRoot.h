@@ -8,6 +8,7 @@
 #include "Sorvel/nowplaying/UpNextModel.h"
 #include "Sorvel/nowplaying/LyricsController.h"
 
+#include "Sorvel/shell/ColorScheme.h"
 #include "Sorvel/shell/ErrorReporter.h"
 
 #include <QCoreApplication>
@@ -51,6 +52,8 @@ class AppRoot : public QObject {
     Q_PROPERTY(sorvel::shell::NowPlayingController* nowPlaying READ nowPlaying CONSTANT)
     Q_PROPERTY(sorvel::nowplaying::UpNextModel* upNext READ upNext CONSTANT)
     Q_PROPERTY(sorvel::nowplaying::LyricsController* lyrics READ lyrics CONSTANT)
+    /// Light or dark, as the desktop chooses; every window of the app follows it.
+    Q_PROPERTY(sorvel::shell::ColorScheme* colorScheme READ colorScheme CONSTANT)
 public:
     struct Options {
         /// Show a tray icon when the desktop has a tray.
@@ -59,6 +62,8 @@ public:
         shell::ErrorReporter* reporter = shell::ErrorReporter::instance();
         /// The language lyrics are translated into (ISO 639-1); empty: the system locale's.
         QString lyricsLanguage;
+        /// Where the desktop portal's colour scheme is read (tests name a stand-in of their own).
+        shell::ColorScheme::Portal colorSchemePortal;
         /// Ends the process; tests watch it in place of ending theirs.
         std::function<void()> endProcess = [] { QCoreApplication::quit(); };
     };
@@ -92,6 +97,7 @@ public:
     shell::NowPlayingController* nowPlaying() const { return m_nowPlaying.get(); }
     nowplaying::UpNextModel* upNext() const { return m_upNext.get(); }
     nowplaying::LyricsController* lyrics() const { return m_lyrics.get(); }
+    shell::ColorScheme* colorScheme() const { return m_colorScheme.get(); }
 
 signals:
     void readyChanged();
@@ -112,6 +118,7 @@ private:
     std::unique_ptr<shell::ShellContext> m_shellContext;
     std::unique_ptr<shell::RouteManager> m_routeManager;
     std::unique_ptr<shell::IconTable> m_icons;
+    std::unique_ptr<shell::ColorScheme> m_colorScheme;
     std::unique_ptr<shell::SidebarModel> m_sidebar;
     std::unique_ptr<shell::AccountMenuModel> m_accountMenu;
     std::unique_ptr<shell::HelpMenuModel> m_helpMenu;

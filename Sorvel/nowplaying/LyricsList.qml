@@ -4,7 +4,7 @@ import Sorvel.NowPlaying
 
 // The lines of one lyrics item. While `polling` (the window shown and the track playing) it reads the
 // position every 16 ms; the line being sung is drawn brightest and kept in the middle by an animated
-// scroll, lines fade out towards the edges, and a click on a timed line seeks to it. The translation
+// scroll, lines fade in and out at the very edges, and a click on a timed line seeks to it. The translation
 // button floats at the bottom when the lines can be translated into the user's language.
 Item {
     id: root
@@ -15,7 +15,14 @@ Item {
     /// The theme icon of the translation button.
     property string translateIcon: ""
     /// What the lines fade into at the top and bottom edges.
-    property color fadeColor: "black"
+    property color fadeColor: palette.window
+    /// The opacity of the dimmest line (a line still to come): lines keep their order of emphasis, but
+    /// every one reads at 4.5:1 on the window colour.
+    readonly property real dimmest: 0.7
+
+    function emphasis(lineOpacity) {
+        return root.dimmest + (1 - root.dimmest) * (lineOpacity - 0.3) / 0.7
+    }
 
     /// One read of the position (also on a seek, an item change and a status change).
     function read() {
@@ -100,7 +107,7 @@ Item {
                 y: 6
                 width: line.width - 48
                 spacing: 4
-                opacity: line.lineOpacity
+                opacity: root.emphasis(line.lineOpacity)
                 Behavior on opacity {
                     NumberAnimation { duration: 250; easing.type: Easing.OutCubic }
                 }
@@ -135,14 +142,14 @@ Item {
         }
     }
 
-    // The fade: the lines come in over the top 6 % and fade out from the middle down.
+    // The fade: the lines come in over the top 6 % and go out over the bottom 12 %; the lines between
+    // stay readable.
     Rectangle {
         anchors.fill: list
         gradient: Gradient {
             GradientStop { position: 0.0; color: Qt.rgba(root.fadeColor.r, root.fadeColor.g, root.fadeColor.b, 1.0) }
             GradientStop { position: 0.06; color: Qt.rgba(root.fadeColor.r, root.fadeColor.g, root.fadeColor.b, 0.0) }
-            GradientStop { position: 0.6; color: Qt.rgba(root.fadeColor.r, root.fadeColor.g, root.fadeColor.b, 0.1) }
-            GradientStop { position: 0.7; color: Qt.rgba(root.fadeColor.r, root.fadeColor.g, root.fadeColor.b, 0.5) }
+            GradientStop { position: 0.88; color: Qt.rgba(root.fadeColor.r, root.fadeColor.g, root.fadeColor.b, 0.0) }
             GradientStop { position: 1.0; color: Qt.rgba(root.fadeColor.r, root.fadeColor.g, root.fadeColor.b, 1.0) }
         }
     }
@@ -166,15 +173,15 @@ Item {
         icon.name: translate.busy ? "" : root.translateIcon
         icon.width: 26
         icon.height: 26
-        icon.color: translate.on ? "#1c1c1e" : "#f2f2f4"
+        icon.color: translate.on ? palette.highlightedText : palette.buttonText
         Accessible.name: qsTr("Translate lyrics")
         ToolTip.visible: hovered
         ToolTip.text: qsTr("Translate lyrics")
         ToolTip.delay: 600
         background: Rectangle {
             radius: width / 2
-            color: translate.on ? Qt.rgba(0.96, 0.96, 0.97, 0.92) : Qt.rgba(0.16, 0.16, 0.18, 0.55)
-            border.color: Qt.rgba(1, 1, 1, 0.18)
+            color: translate.on ? palette.highlight : Qt.rgba(palette.button.r, palette.button.g, palette.button.b, 0.9)
+            border.color: Qt.rgba(palette.windowText.r, palette.windowText.g, palette.windowText.b, 0.18)
         }
         onClicked: root.lyrics.toggleTranslations()
 
@@ -185,7 +192,6 @@ Item {
             height: 32
             running: translate.busy
             visible: running
-            palette.dark: "#1c1c1e"
         }
     }
 }

@@ -5,8 +5,8 @@ import Sorvel.NowPlaying
 import Sorvel.Shell
 
 // The lyrics window's content over the current track's artwork, blurred once per track (its BlurHash
-// decoded, or the image itself at a few pixels, scaled up smoothly) and darkened by a gradient; plain
-// black without a track. A spinner until the first lyrics are decided, then the lyrics list or "No
+// decoded, or the image itself at a few pixels, scaled up smoothly) under a material of the window colour
+// and a gradient towards it, so that the lines read on any artwork; the plain window colour without a track. A spinner until the first lyrics are decided, then the lyrics list or "No
 // lyrics available.".
 Item {
     id: root
@@ -21,7 +21,7 @@ Item {
 
     Rectangle {
         anchors.fill: parent
-        color: "black"
+        color: palette.window
     }
 
     Item {
@@ -53,16 +53,17 @@ Item {
             asynchronous: true
             visible: status === Image.Ready && implicitWidth > 1
         }
-        // The material, then the darkening gradient.
+        // The material, then the gradient: dense enough that the dimmest line keeps 4.5:1 over white or
+        // black artwork.
         Rectangle {
             anchors.fill: parent
-            color: Qt.rgba(0.08, 0.08, 0.09, 0.45)
+            color: Qt.rgba(palette.window.r, palette.window.g, palette.window.b, 0.85)
         }
         Rectangle {
             anchors.fill: parent
             gradient: Gradient {
-                GradientStop { position: 0.3; color: Qt.rgba(0, 0, 0, 0.1) }
-                GradientStop { position: 0.7; color: Qt.rgba(0, 0, 0, 0.7) }
+                GradientStop { position: 0.3; color: Qt.rgba(palette.window.r, palette.window.g, palette.window.b, 0.1) }
+                GradientStop { position: 0.7; color: Qt.rgba(palette.window.r, palette.window.g, palette.window.b, 0.7) }
             }
         }
     }
@@ -92,7 +93,7 @@ Item {
         position: function() { return root.nowPlaying.currentDuration() }
         polling: root.shown && root.playing
         translateIcon: root.translateIcon
-        fadeColor: "black"
+        fadeColor: palette.window
     }
 
     Connections {

@@ -2,9 +2,10 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Sorvel.NowPlaying
+import Sorvel.Shell
 
-// The lyrics window: one, made when first asked for, always dark. It shows the playing track's lyrics
-// while signed in; opening it asks for them, closing it drops them.
+// The lyrics window: one, made when first asked for, light or dark as the app is. It shows the playing
+// track's lyrics while signed in; opening it asks for them, closing it drops them.
 ApplicationWindow {
     id: lyricsWindow
     objectName: "lyricsWindow"
@@ -18,27 +19,9 @@ ApplicationWindow {
     height: 640
     minimumWidth: 640
     minimumHeight: 480
-    color: "black"
 
-    // Dark whatever the desktop's appearance.
-    palette.window: "#1c1c1e"
-    palette.windowText: "#f2f2f4"
-    palette.base: "#1e1f22"
-    palette.alternateBase: "#26272a"
-    palette.text: "#f2f2f4"
-    palette.button: "#35363a"
-    palette.buttonText: "#f2f2f4"
-    palette.brightText: "#ffffff"
-    palette.highlight: "#3d8bd8"
-    palette.highlightedText: "#ffffff"
-    palette.toolTipBase: "#1e1f22"
-    palette.toolTipText: "#f2f2f4"
-    palette.placeholderText: "#8a8b90"
-    palette.mid: "#4a4b50"
-    palette.dark: "#c8c8cc"
-    palette.light: "#44454a"
-    palette.midlight: "#3a3b40"
-    palette.shadow: "#000000"
+    // Light or dark as the desktop chooses, like the main window.
+    Component.onCompleted: ColorScheme.follow(lyricsWindow)
 
     function raiseWindow() {
         show()

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import QtQuick.Window
 import Sorvel.Settings
+import Sorvel.Shell
 
 // The settings window: a toolbar of three panes over their content, 450 wide; opens on General.
 ApplicationWindow {
@@ -16,6 +17,8 @@ ApplicationWindow {
     height: 520
     minimumWidth: width
     maximumWidth: width
+
+    Component.onCompleted: ColorScheme.follow(settings)
 
     function raiseWindow() {
         show()

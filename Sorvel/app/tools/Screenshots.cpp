@@ -2,7 +2,9 @@
 // the sign-in pages, the first-sync screen, the main window (also while an album plays, with the
 // up-next pane, also with a row's song menu), the lyrics window over the demo's Spanish song (also
 // translated) and the settings panes. Usage: sorvel-screenshots [OUTPUT_FOLDER]
-// (default: docs/screenshots of the source tree). Needs no display (it renders offscreen).
+// (default: docs/screenshots of the source tree). Needs no display (it renders offscreen). Light or dark
+// comes from a desktop portal stand-in on the session bus, so it runs on a private one:
+// scripts/with-test-services.sh build/Sorvel/app/sorvel-screenshots
 
 #include "AppRoot.h"
 #include "DemoRun.h"
@@ -17,6 +19,8 @@
 #include "Sorvel/tracks/SongsTableModel.h"
 #include "Sorvel/tracks/TrackListModel.h"
 #include "Sorvel/shell/IconTable.h"
+#include "Sorvel/shell/ColorScheme.h"
+#include "FakePortal.h"
 #include "BlurhashImage/ArtworkSource.h"
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/Store.h"
@@ -34,7 +38,6 @@
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QKeyEvent>
-#include <QPalette>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
@@ -51,65 +54,9 @@ using namespace sorvel;
 
 namespace {
 
-QPalette darkPalette()
-{
-    QPalette p;
-    const QColor window{0x2a, 0x2b, 0x2e}, base{0x1e, 0x1f, 0x22}, text{0xe8, 0xe8, 0xea};
-    p.setColor(QPalette::Window, window);
-    p.setColor(QPalette::WindowText, text);
-    p.setColor(QPalette::Base, base);
-    p.setColor(QPalette::AlternateBase, QColor{0x26, 0x27, 0x2a});
-    p.setColor(QPalette::Text, text);
-    p.setColor(QPalette::Button, QColor{0x35, 0x36, 0x3a});
-    p.setColor(QPalette::ButtonText, text);
-    p.setColor(QPalette::BrightText, Qt::white);
-    p.setColor(QPalette::Highlight, QColor{0x3d, 0x8b, 0xd8});
-    p.setColor(QPalette::HighlightedText, Qt::white);
-    p.setColor(QPalette::ToolTipBase, base);
-    p.setColor(QPalette::ToolTipText, text);
-    p.setColor(QPalette::PlaceholderText, QColor{0x8a, 0x8b, 0x90});
-    p.setColor(QPalette::Mid, QColor{0x4a, 0x4b, 0x50});
-    p.setColor(QPalette::Dark, QColor{0x18, 0x19, 0x1b});
-    p.setColor(QPalette::Light, QColor{0x44, 0x45, 0x4a});
-    p.setColor(QPalette::Midlight, QColor{0x3a, 0x3b, 0x40});
-    p.setColor(QPalette::Shadow, Qt::black);
-    p.setColor(QPalette::Link, QColor{0x6c, 0xb4, 0xff});
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        p.setColor(QPalette::Disabled, role, QColor{0x7a, 0x7b, 0x80});
-    return p;
-}
-
-/// The window's palette, as a desktop with that palette would give it (the controls read the palette
-/// once, from the platform, so the application palette alone does not reach them).
-void applyPalette(QQuickWindow* window, const QPalette& palette)
-{
-    auto* target = window->property("palette").value<QObject*>();
-    if (!target)
-        return;
-    const std::pair<const char*, QPalette::ColorRole> roles[] = {
-        {"window", QPalette::Window}, {"windowText", QPalette::WindowText}, {"base", QPalette::Base},
-        {"alternateBase", QPalette::AlternateBase}, {"text", QPalette::Text}, {"button", QPalette::Button},
-        {"buttonText", QPalette::ButtonText}, {"brightText", QPalette::BrightText}, {"highlight", QPalette::Highlight},
-        {"highlightedText", QPalette::HighlightedText}, {"toolTipBase", QPalette::ToolTipBase},
-        {"toolTipText", QPalette::ToolTipText}, {"placeholderText", QPalette::PlaceholderText}, {"mid", QPalette::Mid},
-        {"dark", QPalette::Dark}, {"light", QPalette::Light}, {"midlight", QPalette::Midlight},
-        {"shadow", QPalette::Shadow}, {"link", QPalette::Link}};
-    for (const auto& [group, name] : {std::pair{QPalette::Active, "active"}, std::pair{QPalette::Inactive, "inactive"},
-                                      std::pair{QPalette::Disabled, "disabled"}}) {
-        auto* colours = target->property(name).value<QObject*>();
-        for (const auto& [property, role] : roles) {
-            if (colours)
-                colours->setProperty(property, palette.color(group, role));
-        }
-    }
-}
-
 class Shooter {
 public:
-    Shooter(QString folder, QUrl server, std::optional<QPalette> palette)
-        : m_folder{std::move(folder)}, m_server{std::move(server)}, m_palette{std::move(palette)}
-    {
-    }
+    Shooter(QString folder, QUrl server) : m_folder{std::move(folder)}, m_server{std::move(server)} {}
 
     bool shoot(const QString& theme)
     {
@@ -125,13 +72,20 @@ public:
         // The demo's Spanish song is shown translated into English.
         options.lyricsLanguage = QStringLiteral("en");
         app::AppRoot root{environment, options};
+        // Light or dark as the portal tells, the way a desktop sets it.
+        auto* scheme = root.colorScheme();
+        if (!app::tools::waitUntil(scheme, SIGNAL(changed()), [&] {
+                return scheme->source() == shell::ColorScheme::Source::Portal
+                    && scheme->dark() == (theme == QLatin1String("dark"));
+            })) {
+            std::fprintf(stderr, "the desktop portal's colour scheme did not arrive\n");
+            return false;
+        }
         QQmlApplicationEngine engine;
         if (!root.load(engine))
             return false;
         QQuickWindow* window = root.window();
         window->resize(1280, 800);
-        if (m_palette)
-            applyPalette(window, *m_palette);
         root.setReady();
 
         // Signed out: the three sign-in pages, filled in as a person would.
@@ -834,8 +788,7 @@ ApplicationWindow {
             std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
             return false;
         }
-        if (m_palette)
-            applyPalette(window, *m_palette);
+        root.colorScheme()->follow(window);
         QQuickItem* list = findItem(window->contentItem(), QLatin1String("list"));
         auto* model = list ? list->property("model").value<tracks::TrackListModel*>() : nullptr;
         if (!model || !app::tools::waitUntil(model, SIGNAL(rowsRefreshed()), [&] { return model->rowCount() > 0; })) {
@@ -911,8 +864,6 @@ ApplicationWindow {
             std::fprintf(stderr, "the settings window did not open\n");
             return false;
         }
-        if (m_palette)
-            applyPalette(settingsWindow, *m_palette);
         auto* panes = settingsWindow->findChild<QQuickItem*>(QStringLiteral("settingsPanes"));
         if (!panes)
             return false;
@@ -937,12 +888,11 @@ ApplicationWindow {
 
     QString m_folder;
     QUrl m_server;
-    std::optional<QPalette> m_palette;
 };
 
 } // namespace
 
-// Each theme runs in its own process: Qt Quick Controls read the palette once, when the first window is made.
+// Each theme runs in its own process, with its own portal stand-in.
 int main(int argc, char** argv)
 {
     QStringList arguments;
@@ -969,13 +919,17 @@ int main(int argc, char** argv)
     QApplication application{argc, argv};
     QCoreApplication::setOrganizationName(QStringLiteral("Sorvel"));
     QCoreApplication::setApplicationName(QStringLiteral("Sorvel"));
-    std::optional<QPalette> palette;
-    if (theme == QLatin1String("dark")) {
-        palette = darkPalette();
-        QApplication::setPalette(*palette);
-        // A dark desktop pairs its palette with the dark variant of its icon theme.
-        QIcon::setThemeName(QStringLiteral("breeze-dark"));
+    // The desktop's choice comes through the portal, as on a desktop: a stand-in for it owns the portal's
+    // name on this session bus (a private one, as scripts/with-test-services.sh gives).
+    shell::tools::FakePortal portal{theme == QLatin1String("dark") ? 1u : 2u};
+    if (!portal.running()) {
+        std::fprintf(stderr, "the desktop portal's name is taken on this session bus: run the tool through "
+                             "scripts/with-test-services.sh\n");
+        return 1;
     }
+    // A dark desktop pairs its colour scheme with the dark variant of its icon theme.
+    if (theme == QLatin1String("dark"))
+        QIcon::setThemeName(QStringLiteral("breeze-dark"));
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QIcon::setFallbackThemeName(QStringLiteral("breeze"));
     spdlog::set_level(spdlog::level::warn);
@@ -987,7 +941,7 @@ int main(int argc, char** argv)
     // The playlists come slowly, so that the first-sync screen stays up with its step while it is taken.
     server.control(QStringLiteral("/__control/fault"),
                    R"json({"path":"Playlists","delayMs":1500,"count":-1})json");
-    Shooter shooter{folder, server.url(), palette};
+    Shooter shooter{folder, server.url()};
     if (!shooter.shoot(theme)) {
         std::fprintf(stderr, "the %s screens could not be made\n", qPrintable(theme));
         return 1;

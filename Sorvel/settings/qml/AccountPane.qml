@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sorvel.Shell
 
 // The Account pane: "Sign out…" behind a confirmation.
 ColumnLayout {
@@ -16,7 +17,7 @@ ColumnLayout {
         Button {
             objectName: "signOut"
             text: qsTr("Sign out…")
-            palette.buttonText: "#d9534f"
+            palette.buttonText: ColorScheme.negative
             onClicked: signOutAlert.open()
         }
     }
@@ -33,7 +34,7 @@ ColumnLayout {
             Button {
                 objectName: "confirmSignOut"
                 text: qsTr("Sign out")
-                palette.buttonText: "#d9534f"
+                palette.buttonText: ColorScheme.negative
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: {
                     signOutAlert.close()

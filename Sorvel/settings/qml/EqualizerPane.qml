@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sorvel.Shell
 
 // The Equalizer pane: loudness normalisation, the six band sliders, the equaliser's switch and "Reset".
 ColumnLayout {
@@ -74,7 +75,7 @@ ColumnLayout {
         Button {
             objectName: "resetEqualizer"
             text: qsTr("Reset")
-            palette.buttonText: "#d9534f"
+            palette.buttonText: ColorScheme.negative
             enabled: pane.equalizer !== null
             onClicked: pane.equalizer.reset()
         }

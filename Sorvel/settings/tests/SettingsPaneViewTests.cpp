@@ -16,6 +16,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Sorvel_SettingsPlugin)
+Q_IMPORT_QML_PLUGIN(Sorvel_ShellPlugin)
 Q_IMPORT_QML_PLUGIN(VSliderPlugin)
 
 using namespace sorvel;

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sorvel.Shell
 
 // The server page: protocol and host, then "Continue" checks that a Jellyfin server answers there.
 Item {
@@ -74,7 +75,7 @@ Item {
                     Layout.leftMargin: 12
                     visible: page.controller.addressProblem.length > 0
                     text: page.controller.addressProblem
-                    color: "#d9534f"
+                    color: ColorScheme.negative
                     font.pixelSize: Qt.application.font.pixelSize * 0.9
                     wrapMode: Text.Wrap
                 }

@@ -15,6 +15,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(Sorvel_SignInPlugin)
+Q_IMPORT_QML_PLUGIN(Sorvel_ShellPlugin)
 
 using namespace sorvel;
 using namespace sorvel::signin;

@@ -1,0 +1,309 @@
+// The real window in the desktop's light or dark: a stand-in desktop portal on the test services' bus
+// switches it live, a qt6ct configuration with a dark colour scheme makes it dark (that case runs under
+// tests/with-qt6ct-dark.sh), and in each every visible text reads at 4.5:1 on what is drawn behind it.
+
+#include "WindowFixture.h"
+
+#include "FakePortal.h"
+#include "Sorvel/shell/ColorScheme.h"
+
+#include <QJSValue>
+#include <QQmlListReference>
+#include <QQuickItem>
+#include <QUuid>
+
+#include <algorithm>
+
+using namespace sorvel;
+using shell::ColorScheme;
+using shell::tools::FakePortal;
+
+namespace {
+
+/// A text that does not read on its background.
+struct Unreadable {
+    QString what;
+    double ratio;
+};
+
+/// Walks the item tree in paint order, as the scene graph draws it: the fills drawn so far (opaque or
+/// not) make the background of a later text where they cover its centre. A text over an image (a cover,
+/// the artwork) is left out: it reads through the scrim drawn for it, whatever the palette.
+class ContrastWalk {
+public:
+    explicit ContrastWalk(QQuickWindow* window) : m_window{window} {}
+
+    QList<Unreadable> run()
+    {
+        m_fills.clear();
+        m_found.clear();
+        m_texts = 0;
+        visit(m_window->contentItem(), 1.0, true);
+        return m_found;
+    }
+    int texts() const { return m_texts; }
+
+private:
+    struct Fill {
+        QRectF area;
+        QColor colour;   // alpha: the fill's own, times its items' opacity; invalid: an image
+    };
+
+    static bool isA(const QObject* item, const char* className) { return item->inherits(className); }
+
+    void visit(QQuickItem* item, double opacity, bool enabled)
+    {
+        if (!item->isVisible() || item->opacity() <= 0.0)
+            return;
+        opacity *= item->opacity();
+        enabled = enabled && item->isEnabled();
+        auto children = item->childItems();
+        std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
+        for (QQuickItem* child : children)
+            if (child->z() < 0)
+                visit(child, opacity, enabled);
+        paint(item, opacity, enabled);
+        for (QQuickItem* child : children)
+            if (child->z() >= 0)
+                visit(child, opacity, enabled);
+    }
+
+    void paint(QQuickItem* item, double opacity, bool enabled)
+    {
+        const QRectF area = item->mapRectToScene(QRectF{0, 0, item->width(), item->height()});
+        if (area.isEmpty() || !area.intersects(QRectF{0, 0, double(m_window->width()), double(m_window->height())}))
+            return;
+        if (isA(item, "QQuickRectangle")) {
+            QColor colour = item->property("color").value<QColor>();
+            // A gradient counts as the mean of its stops (a tool bar's, a fade's).
+            const QJSValue gradient = item->property("gradient").value<QJSValue>();
+            if (auto* object = gradient.toQObject()) {
+                QQmlListReference stops{object, "stops"};
+                double r = 0, g = 0, b = 0, a = 0;
+                for (qsizetype i = 0; i < stops.count(); ++i) {
+                    const QColor stop = stops.at(i)->property("color").value<QColor>();
+                    r += stop.redF(), g += stop.greenF(), b += stop.blueF(), a += stop.alphaF();
+                }
+                if (stops.count() == 0)
+                    return;
+                const double n = double(stops.count());
+                colour = QColor::fromRgbF(float(r / n), float(g / n), float(b / n), float(a / n));
+            }
+            if (!colour.isValid() || colour.alpha() == 0)
+                return;
+            colour.setAlphaF(float(colour.alphaF() * opacity));
+            m_fills.append({area, colour});
+            return;
+        }
+        if (isA(item, "QQuickImageBase")) {
+            if (item->property("status").toInt() == 1 /* Ready */ && !isA(item, "QQuickIconImage"))
+                m_fills.append({area, QColor{}});
+            return;
+        }
+        const bool text = isA(item, "QQuickText") || isA(item, "QQuickTextInput") || isA(item, "QQuickTextEdit");
+        if (!text || !enabled || item->property("text").toString().trimmed().isEmpty())
+            return;
+        ++m_texts;
+        const QPointF centre = area.center();
+        QColor background = m_window->color();
+        for (const Fill& fill : std::as_const(m_fills)) {
+            if (!fill.area.contains(centre))
+                continue;
+            if (!fill.colour.isValid())
+                return;   // over an image
+            background = ColorScheme::blend(fill.colour, 1.0, background);
+        }
+        const QColor shown = ColorScheme::blend(item->property("color").value<QColor>(), opacity, background);
+        const double ratio = ColorScheme::contrast(shown, background);
+        if (ratio < 4.5) {
+            m_found.append({QStringLiteral("\"%1\" (%2 %3, %4 on %5)")
+                                .arg(item->property("text").toString().left(40), QString::fromLatin1(item->metaObject()->className()),
+                                     item->objectName(), shown.name(), background.name()),
+                            ratio});
+        }
+    }
+
+    QQuickWindow* m_window;
+    QList<Fill> m_fills;
+    QList<Unreadable> m_found;
+    int m_texts = 0;
+};
+
+std::string describe(const QList<Unreadable>& found)
+{
+    std::string text;
+    for (const auto& each : found)
+        text += each.what.toStdString() + " at " + std::to_string(each.ratio) + ":1\n";
+    return text;
+}
+
+class ColorSchemeWindowTest : public app::testing::WindowFixture {
+protected:
+    QStringList serverArguments() const override { return {QStringLiteral("--demo")}; }
+
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        // A portal name of this test's own: tests run side by side on one bus.
+        portalService = QStringLiteral("dev.vanto.Sorvel.tests.Portal") + QUuid::createUuid().toString(QUuid::Id128);
+        rootOptions.colorSchemePortal = {QDBusConnection::sessionBus(), portalService};
+        rootOptions.lyricsLanguage = QStringLiteral("en");
+    }
+
+    ColorScheme& scheme() const { return *root->colorScheme(); }
+
+    bool waitForScheme(bool dark, ColorScheme::Source source)
+    {
+        return waitUntil(&scheme(), SIGNAL(changed()), [&] { return scheme().dark() == dark && scheme().source() == source; });
+    }
+
+    /// Every role of `in`'s palette is the scheme's: no desktop colour beside one of ours.
+    void expectSchemePalette(QQuickWindow* in) const
+    {
+        ASSERT_TRUE(in);
+        auto* palette = in->property("palette").value<QObject*>();
+        ASSERT_TRUE(palette);
+        const QPalette expected = scheme().palette();
+        for (const auto& [group, name] : {std::pair{QPalette::Active, "active"}, std::pair{QPalette::Disabled, "disabled"}}) {
+            auto* colours = palette->property(name).value<QObject*>();
+            ASSERT_TRUE(colours);
+            for (const auto& [property, role] : {std::pair{"window", QPalette::Window}, std::pair{"windowText", QPalette::WindowText},
+                                                 std::pair{"base", QPalette::Base}, std::pair{"text", QPalette::Text},
+                                                 std::pair{"button", QPalette::Button}, std::pair{"buttonText", QPalette::ButtonText},
+                                                 std::pair{"highlight", QPalette::Highlight}, std::pair{"mid", QPalette::Mid},
+                                                 std::pair{"placeholderText", QPalette::PlaceholderText}})
+                EXPECT_EQ(colours->property(property).value<QColor>(), expected.color(group, role))
+                    << in->objectName().toStdString() << " " << name << " " << property;
+        }
+        EXPECT_EQ(in->color(), expected.color(QPalette::Window)) << "the window's own colour";
+    }
+
+    /// Every visible text of `in` reads on its background; `least` texts at least were seen.
+    void expectReadable(QQuickWindow* in, const char* screen, int least = 1)
+    {
+        ASSERT_TRUE(in);
+        // The bindings that read the palette have run once the scene is drawn again.
+        if (in->isVisible()) {
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(in));
+        }
+        ContrastWalk walk{in};
+        const auto found = walk.run();
+        EXPECT_TRUE(found.isEmpty()) << screen << (scheme().dark() ? " (dark)" : " (light)") << ":\n" << describe(found);
+        EXPECT_GE(walk.texts(), least) << screen << ": the texts were seen";
+    }
+
+    /// The lyrics' dimmest line keeps 4.5:1 over white or black artwork under the window's material.
+    void expectReadableLyricsLines(QQuickWindow* lyricsWindow)
+    {
+        QQuickItem* list = findIn<QQuickItem>(lyricsWindow, "lyricsContent");
+        ASSERT_TRUE(list);
+        const double dimmest = list->property("dimmest").toDouble();
+        ASSERT_GT(dimmest, 0.0);
+        const QPalette p = scheme().palette();
+        for (const QColor artwork : {QColor{Qt::white}, QColor{Qt::black}}) {
+            const QColor background = ColorScheme::blend(p.color(QPalette::Window), 0.85, artwork);
+            const QColor line = ColorScheme::blend(p.color(QPalette::WindowText), dimmest, background);
+            EXPECT_GE(ColorScheme::contrast(line, background), 4.5) << "over " << artwork.name().toStdString();
+        }
+    }
+
+    /// Signs in, waits for the library's first sync and opens the lyrics and settings windows.
+    void signInAndOpenEveryWindow()
+    {
+        signIn();
+        ASSERT_TRUE(waitForContent("contentView"));
+        auto* gate = window->findChild<shell::FirstSyncController*>();
+        ASSERT_TRUE(gate);
+        ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+        QMetaObject::invokeMethod(window, "showLyricsWindow");
+        QMetaObject::invokeMethod(window, "showSettingsWindow");
+        lyricsWindow = find<QQuickWindow>("lyricsWindow");
+        settingsWindow = find<QQuickWindow>("settingsWindow");
+    }
+
+    /// The main, lyrics and settings windows have the scheme's palette and every text of theirs reads.
+    void expectEveryWindowReadable()
+    {
+        for (QQuickWindow* each : {window.data(), lyricsWindow, settingsWindow})
+            expectSchemePalette(each);
+        expectReadable(window, "home", 10);
+        expectReadable(lyricsWindow, "lyrics");
+        expectReadable(settingsWindow, "settings", 3);
+        expectReadableLyricsLines(lyricsWindow);
+    }
+
+    /// Signed out, from the welcome page to the credentials page as a person goes, every page read.
+    void walkSignInPages()
+    {
+        start();
+        ASSERT_TRUE(waitForContent("signInHost"));
+        QQuickItem* stack = find("loginStack");
+        ASSERT_TRUE(stack);
+        const auto onPage = [&](const char* name) {
+            return findItem(stack->property("currentItem").value<QQuickItem*>(), QLatin1String(name));
+        };
+        const auto waitForDepth = [&](int depth) {
+            return waitUntil(stack, SIGNAL(busyChanged()), [&] {
+                return stack->property("depth").toInt() == depth && !stack->property("busy").toBool();
+            });
+        };
+        expectSchemePalette(window);
+        expectReadable(window, "welcome");
+        click(onPage("continueButton"));
+        ASSERT_TRUE(waitForDepth(2));
+        expectReadable(window, "server page");
+        click(onPage("hostField"));
+        for (const QChar c : server->url().toString())
+            QTest::keyClick(window, c.toLatin1());
+        click(onPage("continueButton"));
+        ASSERT_TRUE(waitForDepth(3));
+        expectReadable(window, "credentials page");
+    }
+
+    QString portalService;
+    QQuickWindow* lyricsWindow = nullptr;
+    QQuickWindow* settingsWindow = nullptr;
+};
+
+} // namespace
+
+TEST_F(ColorSchemeWindowTest, ThePortalsDarkThenLightChangesEveryWindowLiveAndEveryTextReads)
+{
+    FakePortal portal{1, FakePortal::Options{false, portalService}};
+    ASSERT_TRUE(portal.running());
+
+    // Signed out: the sign-in pages, then the credentials page turned light and dark again.
+    open();
+    ASSERT_TRUE(waitForScheme(true, ColorScheme::Source::Portal));
+    ASSERT_NO_FATAL_FAILURE(walkSignInPages());
+    ASSERT_TRUE(portal.setScheme(2));
+    ASSERT_TRUE(waitForScheme(false, ColorScheme::Source::Portal));
+    expectSchemePalette(window);
+    expectReadable(window, "credentials page");
+    ASSERT_TRUE(portal.setScheme(1));
+    ASSERT_TRUE(waitForScheme(true, ColorScheme::Source::Portal));
+
+    // Signed in over the demo library, with the lyrics and settings windows open.
+    ASSERT_NO_FATAL_FAILURE(signInAndOpenEveryWindow());
+    expectEveryWindowReadable();
+    ASSERT_TRUE(portal.setScheme(2));
+    ASSERT_TRUE(waitForScheme(false, ColorScheme::Source::Portal)) << "light, live";
+    expectEveryWindowReadable();
+}
+
+// Runs under tests/with-qt6ct-dark.sh, which makes qt6ct the platform theme with its "darker" scheme.
+TEST_F(ColorSchemeWindowTest, AQt6ctDarkSchemeMakesTheWindowDarkWithoutAPortal)
+{
+    if (qgetenv("QT_QPA_PLATFORMTHEME") != "qt6ct")
+        GTEST_SKIP() << "needs qt6ct as the platform theme (tests/with-qt6ct-dark.sh)";
+    ASSERT_TRUE(ColorScheme::isDark(ColorScheme::desktopPalette())) << "qt6ct's dark palette reaches the app";
+
+    open();
+    EXPECT_TRUE(scheme().dark());
+    EXPECT_EQ(scheme().source(), ColorScheme::Source::Palette);
+    // The accent is the desktop's highlight, made readable: the same hue.
+    EXPECT_NEAR(scheme().accent().hslHueF(), ColorScheme::desktopPalette().color(QPalette::Highlight).hslHueF(), 0.02);
+    walkSignInPages();
+    ASSERT_NO_FATAL_FAILURE(signInAndOpenEveryWindow());
+    expectEveryWindowReadable();
+}
