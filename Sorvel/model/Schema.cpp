@@ -646,7 +646,7 @@ void reindexForLocale(SQLite::Database& db)
         update.exec();
         transaction.commit();
     } catch (const SQLite::Exception& e) {
-        throw StoreError(std::string{"rebuilding the title order for the locale failed: "} + e.what());
+        throw StoreError(std::string{"rebuilding the title order for the locale failed: "} + e.what(), e);
     }
 }
 
@@ -693,7 +693,7 @@ void restoreTrackLoadIndexes(SQLite::Database& db)
             db.exec(index.create);
         transaction.commit();
     } catch (const SQLite::Exception& e) {
-        throw StoreError(std::string{"making the indexes of the tracks again failed: "} + e.what());
+        throw StoreError(std::string{"making the indexes of the tracks again failed: "} + e.what(), e);
     }
 }
 
@@ -718,7 +718,7 @@ void migrate(SQLite::Database& db, int target)
             transaction.commit();
         } catch (const SQLite::Exception& e) {
             throw StoreError(std::string{"migrating the store to schema "} + std::to_string(version + 1)
-                             + " failed: " + e.what());
+                             + " failed: " + e.what(), e);
         }
     }
 }

@@ -86,7 +86,7 @@ std::optional<QStringList> list(const SQLite::Column& c)
 
 void fail(const char* what, const std::exception& e)
 {
-    throw StoreError(std::string{"store "} + what + " failed: " + e.what());
+    throw StoreError(std::string{"store "} + what + " failed: " + e.what(), e);
 }
 
 } // namespace sql
@@ -581,7 +581,7 @@ Store::Store(const QString& path, std::function<void(const StoreChange&)> announ
         m_db->exec("PRAGMA journal_size_limit = 67108864");
         registerFoldFunction(m_db->getHandle());
     } catch (const SQLite::Exception& e) {
-        throw StoreError("cannot open the store at " + path.toStdString() + ": " + e.what());
+        throw StoreError("cannot open the store at " + path.toStdString() + ": " + e.what(), e);
     }
     if (!m_announce)
         m_announce = [](const StoreChange&) {};

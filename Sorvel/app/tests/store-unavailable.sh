@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A store that cannot be opened ends the app with "Error: " and the reason as a sentence, a non-zero
-# status and no crash; the log keeps the detailed reason.
+# status and no crash; the log keeps the detailed reason. The reason is shown in a window too (here closed
+# by the quit timer, as Quit), and a file left as it was.
 set -uo pipefail
 app="$1"
 home="$(mktemp -d)"
@@ -17,5 +18,7 @@ if [ "$status" -eq 0 ] || [ "$status" -ge 128 ]; then
   exit 1
 fi
 grep -q "^Error: " <<<"$out"
-grep -q "^Error: Sorvel's library database could not be read or written." <<<"$out"
+grep -q "^Error: Sorvel's library database is damaged and cannot be read." <<<"$out"
 grep -q "the store could not be opened (error=" "$home/state/Sorvel/sorvel.log"
+grep -q "the store's error is shown in a window (canSetAside=true)" "$home/state/Sorvel/sorvel.log"
+[ "$(ls "$home/data/Sorvel" | grep -c '^Sorvel.sqlite')" -eq 1 ] || { echo "the file did not stay as it was:"; ls "$home/data/Sorvel"; exit 1; }

@@ -299,8 +299,35 @@ TEST_F(Store_, AFileThatIsNoStoreFailsWithAReason)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QByteArray(4096, 'x'));
     file.close();
-    EXPECT_THROW(PersistenceManager{junk}, StoreError);
+    try {
+        PersistenceManager damaged{junk};
+        ADD_FAILURE() << "a file of junk opened as a store";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(e.reason(), StoreError::Reason::Damaged) << e.what();
+        EXPECT_EQ(e.userMessage(), QStringLiteral("Sorvel's library database is damaged and cannot be read."));
+    }
     EXPECT_THROW(PersistenceManager{dir.path()}, StoreError);   // a folder
+}
+
+// A write that finds no room says the disk is full: the database's page limit stands in for a full disk,
+// as SQLite answers both with the same result.
+TEST_F(Store_, AWriteOnAFullDiskSaysTheDiskIsFull)
+{
+    seedSmallLibrary();
+    auto& db = store().database();
+    db.exec("PRAGMA max_page_count = " + std::to_string(db.execAndGet("PRAGMA page_count").getInt64()));
+    std::vector<TrackUpsert> page;
+    for (int i = 0; i < 2000; ++i)
+        page.push_back(trackItem(QStringLiteral("full%1").arg(i), QStringLiteral("al"), 1, i));
+    try {
+        store().upsertTracks(QStringLiteral("lib"), page, at(2));
+        ADD_FAILURE() << "2,000 tracks fitted in no free pages";
+    } catch (const StoreError& e) {
+        EXPECT_EQ(e.reason(), StoreError::Reason::DiskFull) << e.what();
+        EXPECT_NE(e.userMessage().indexOf(QStringLiteral("disk")), -1) << e.userMessage().toStdString();
+        EXPECT_NE(e.userMessage().indexOf(QStringLiteral("full")), -1) << e.userMessage().toStdString();
+    }
+    EXPECT_EQ(rows("tracks"), 2);   // the failed write left nothing behind
 }
 
 TEST_F(Store_, ServerIdsAreUnique)
