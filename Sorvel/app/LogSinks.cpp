@@ -1,5 +1,6 @@
 #include "LogSinks.h"
 
+#include "Sorvel/model/Locations.h"
 #include "Sorvel/model/SorvelLogFormatter.h"
 #include "SorvelLog/Log.h"
 
@@ -33,12 +34,9 @@ bool makePrivateFolder(const QString& folder)
 
 QString logFolder()
 {
-    // Qt 6.4 knows no state location; follow the XDG rule by hand, with the cache folder as fallback.
-    QString state = qEnvironmentVariable("XDG_STATE_HOME");
-    if (state.isEmpty() && !QDir::homePath().isEmpty())
-        state = QDir::homePath() + QStringLiteral("/.local/state");
-    if (!state.isEmpty() && makePrivateFolder(state + QStringLiteral("/Sorvel")))
-        return state + QStringLiteral("/Sorvel");
+    // The state folder, with the cache folder as fallback.
+    if (const auto state = model::FileManager::stateDirectory(); state && makePrivateFolder(*state))
+        return *state;
     const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + QStringLiteral("/Sorvel");
     return makePrivateFolder(cache) ? cache : QString{};
 }
@@ -89,6 +87,8 @@ QString installLogSinks()
     sinks.push_back(terminal);
 
     sorvel::log::setSinks(std::move(sinks));
+    // Info lines wait in the file's buffer until a warning; a second later they are in the file anyway.
+    sorvel::log::flushPeriodically(1);
     return path;
 }
 

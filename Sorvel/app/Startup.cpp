@@ -15,6 +15,9 @@
 
 #include <cstdio>
 
+#include <termios.h>
+#include <unistd.h>
+
 namespace sorvel::app {
 namespace {
 
@@ -197,12 +200,31 @@ std::optional<int> readCommandLine(const QStringList& arguments, StartupOptions&
         if (qEnvironmentVariableIsSet("SORVEL_PASSWORD")) {
             options.signIn->password = qEnvironmentVariable("SORVEL_PASSWORD");
         } else {
-            std::fprintf(stderr, "Password for %s: ", qPrintable(options.signIn->user));
-            QTextStream in{stdin};
-            options.signIn->password = in.readLine();
+            options.signIn->password = readPassword(QStringLiteral("Password for %1: ").arg(options.signIn->user));
         }
     }
     return std::nullopt;
+}
+
+QString readPassword(const QString& prompt)
+{
+    // From a terminal the password is not echoed; from a pipe it is read as it comes.
+    termios saved{};
+    const bool terminal = ::isatty(STDIN_FILENO) && ::tcgetattr(STDIN_FILENO, &saved) == 0;
+    if (terminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~tcflag_t(ECHO);
+        quiet.c_lflag |= ECHONL;
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    // Asked only now, so that nothing typed after the prompt is echoed.
+    std::fputs(qPrintable(prompt), stderr);
+    std::fflush(stderr);
+    QTextStream in{stdin};
+    const QString password = in.readLine();
+    if (terminal)
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+    return password;
 }
 
 void runStartup(session::AppState& appState, StartupOptions options)

@@ -35,6 +35,8 @@ std::optional<QString> parseStartupOptions(const QStringList& arguments, Startup
 
 /// The usage text of --help.
 QString usageText();
+/// Shows `prompt` on standard error and reads a line of standard input, not echoed when it is a terminal.
+QString readPassword(const QString& prompt);
 
 /// Reads the command line and, for a sign-in, the password. Returns the status to exit with when the
 /// process ends here (--help, --version, bad input), none when the app goes on.

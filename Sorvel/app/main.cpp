@@ -2,6 +2,7 @@
 #include "LogSinks.h"
 #include "SingleInstance.h"
 #include "Startup.h"
+#include "StoreRecovery.h"
 #include "Sorvel/model/Locations.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
@@ -52,6 +53,9 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationVersion(QStringLiteral(SORVEL_VERSION_STRING));
     QGuiApplication::setDesktopFileName(QStringLiteral("dev.vanto.Sorvel"));
 
+    // The store, the settings, the reports and the log name the server, the account and what was played.
+    sorvel::model::FileManager::keepFilesPrivate();
+
     // Crash and error reporting starts before the log is set up, so that a crash during start-up is kept.
     sorvel::shell::ErrorReporter::start();
 
@@ -71,14 +75,11 @@ int main(int argc, char** argv)
                                         {"log", logFile.toStdString()}});
 
     // The store is loaded before any window; without it the app cannot run.
-    std::unique_ptr<sorvel::model::PersistenceManager> persistence;
-    try {
-        persistence = std::make_unique<sorvel::model::PersistenceManager>(sorvel::model::PersistenceManager::defaultPath());
-    } catch (const sorvel::model::StoreError& e) {
-        SLOG(log, error, "the store could not be opened", {{"error", e.what()}});
-        std::fprintf(stderr, "Error: %s\n", qPrintable(sorvel::userMessage(e)));
+    // A store that cannot be opened is shown in a window; a damaged one can be set aside for a new one.
+    const std::unique_ptr<sorvel::model::PersistenceManager> persistence =
+        sorvel::app::openStore(sorvel::model::PersistenceManager::defaultPath());
+    if (!persistence)
         return 1;
-    }
     sorvel::model::Settings settings{sorvel::model::Settings::defaultPath()};
     startupOptions.deviceId = settings.value(sorvel::model::keys::deviceId);   // drawn once, on the first launch
 

@@ -4,10 +4,12 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
+#include <string_view>
 #include <system_error>
 
 namespace sorvel::model {
@@ -21,6 +23,28 @@ std::optional<QString> under(const std::optional<QString>& base, const QString& 
 }
 
 QByteArray nativePath(const QString& path) { return QFile::encodeName(path); }
+
+// Drops the group and other bits of `path` and, for a folder, of everything in it. Links are left alone
+// (what they point to is not ours).
+void tightenTree(const QByteArray& path)
+{
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || S_ISLNK(info.st_mode))
+        return;
+    if ((info.st_mode & 077) != 0)
+        ::chmod(path.constData(), info.st_mode & 07700);
+    if (!S_ISDIR(info.st_mode))
+        return;
+    DIR* dir = ::opendir(path.constData());
+    if (!dir)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name{entry->d_name};
+        if (name != "." && name != "..")
+            tightenTree(path + '/' + QByteArray{entry->d_name});
+    }
+    ::closedir(dir);
+}
 
 } // namespace
 
@@ -39,6 +63,35 @@ std::optional<QString> downloadsDirectory() { return under(applicationDirectory(
 std::optional<QString> imagesDirectory() { return under(applicationDirectory(), QStringLiteral("Images")); }
 std::optional<QString> lyricsDirectory() { return under(applicationDirectory(), QStringLiteral("Lyrics")); }
 std::optional<QString> storeFile() { return under(applicationDirectory(), QStringLiteral("Sorvel.sqlite")); }
+
+std::optional<QString> stateDirectory()
+{
+    // Qt 6.4 knows no state location; the XDG rule by hand.
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() && !QDir::homePath().isEmpty())
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    if (state.isEmpty())
+        return std::nullopt;
+    return under(state, QStringLiteral("Sorvel"));
+}
+
+QStringList privateFolders()
+{
+    QStringList folders;
+    for (const auto& folder :
+         {applicationDirectory(), under(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), QStringLiteral("Sorvel")),
+          under(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation), QStringLiteral("Sorvel")), stateDirectory()})
+        if (folder && !folder->startsWith(QLatin1String("/Sorvel")))   // an empty base names no folder of ours
+            folders << *folder;
+    return folders;
+}
+
+void keepFilesPrivate()
+{
+    ::umask(077);
+    for (const QString& folder : privateFolders())
+        tightenTree(nativePath(folder));
+}
 
 std::optional<QString> cacheDirectory()
 {

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QVariant>
 #include <QString>
+#include <QStringList>
 #include <QByteArray>
 
 #include <cstdint>
@@ -28,6 +29,14 @@ std::optional<QString> lyricsDirectory();
 std::optional<QString> cacheDirectory();
 /// <data>/Sorvel/Sorvel.sqlite: the store file.
 std::optional<QString> storeFile();
+/// <state>/Sorvel (XDG state home, ~/.local/state by default): the log.
+std::optional<QString> stateDirectory();
+/// The app's own folders: <data>/Sorvel, <config>/Sorvel, <cache>/Sorvel and the state folder.
+QStringList privateFolders();
+/// Keeps what the app writes to its owner alone: files made from now on are 0600 and folders 0700
+/// (the process's umask), and what earlier versions left in the app's folders loses its group and
+/// other permissions. Call first thing in a process that writes there.
+void keepFilesPrivate();
 /// The size of the file at `path` in bytes (0 for an empty file). Throws std::system_error when the
 /// file's attributes cannot be read.
 std::optional<std::int64_t> fileSize(const QString& path);
