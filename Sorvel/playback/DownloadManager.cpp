@@ -242,9 +242,11 @@ void DownloadManager::ensureLyricsAreCached(const std::vector<model::TrackDownlo
 {
     if (!m_lyrics)
         return;
+    // The downloaded file's format and size stand for the track's version: a track the server had no
+    // lyrics for is asked again only once its file changed.
     for (const auto& row : rows)
         if (row.trackId && row.trackRowId)
-            m_lyrics->enqueue(*row.trackId);
+            m_lyrics->enqueue(*row.trackId, row.format.value_or(QString{}) + QLatin1Char(':') + QString::number(row.bytesExpected));
 }
 
 void DownloadManager::prefetchArtwork(const model::Track& track)

@@ -4,6 +4,7 @@
 #include "Sorvel/model/Locations.h"
 #include "server-client/Addresses.h"
 #include "server-client/Client.h"
+#include "server-client/ClientErrors.h"
 #include "SorvelLog/Log.h"
 
 #include <QDir>
@@ -40,14 +41,19 @@ std::optional<QString> SorvelLyricsLibrary::lyricsDirectory() const
     return childPath(*root, {host});
 }
 
-std::optional<QString> SorvelLyricsLibrary::lyricsFileUrl(const QString& itemId) const
+std::optional<QString> SorvelLyricsLibrary::fileOf(const QString& itemId, const QString& suffix) const
 {
     if (!client::looksLikeServerId(itemId))
         return std::nullopt;
     const auto folder = lyricsDirectory();
     if (!folder)
         return std::nullopt;
-    return childPath(*folder, {itemId + QStringLiteral(".json")});
+    return childPath(*folder, {itemId + suffix});
+}
+
+std::optional<QString> SorvelLyricsLibrary::lyricsFileUrl(const QString& itemId) const
+{
+    return fileOf(itemId, QStringLiteral(".json"));
 }
 
 std::optional<client::TrackLyricsItem> SorvelLyricsLibrary::cachedLyrics(const QString& itemId) const
@@ -79,14 +85,35 @@ void SorvelLyricsLibrary::store(const client::TrackLyricsItem& lyrics, const QSt
     SLOG(log(), debug, "stored lyrics in cache for itemId=" + itemId.toStdString(), {});
 }
 
-void SorvelLyricsLibrary::enqueue(const QString& itemId)
+bool SorvelLyricsLibrary::hasNoLyrics(const QString& itemId, const QString& version) const
 {
-    QMetaObject::invokeMethod(this, [this, itemId] { push(itemId); }, Qt::QueuedConnection);
+    const auto path = fileOf(itemId, QStringLiteral(".none"));
+    if (!path)
+        return false;
+    QFile file(*path);
+    return file.open(QIODevice::ReadOnly) && QString::fromUtf8(file.readAll()) == version;
 }
 
-void SorvelLyricsLibrary::push(const QString& itemId)
+void SorvelLyricsLibrary::rememberNoLyrics(const QString& itemId, const QString& version)
 {
-    m_queue.push_back(itemId);
+    const auto path = fileOf(itemId, QStringLiteral(".none"));
+    if (!path)
+        return;
+    QSaveFile file(*path);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(version.toUtf8());
+        file.commit();
+    }
+}
+
+void SorvelLyricsLibrary::enqueue(const QString& itemId, const QString& version)
+{
+    QMetaObject::invokeMethod(this, [this, itemId, version] { push({itemId, version}); }, Qt::QueuedConnection);
+}
+
+void SorvelLyricsLibrary::push(Queued item)
+{
+    m_queue.push_back(std::move(item));
     if (!m_draining)
         drain();
 }
@@ -96,20 +123,25 @@ QCoro::Task<> SorvelLyricsLibrary::drain()
     QPointer self{this};
     m_draining = true;
     while (!m_queue.empty()) {
-        const QString itemId = m_queue.front();
+        const Queued item = m_queue.front();
         m_queue.pop_front();
-        if (cachedLyrics(itemId) || !lyricsFileUrl(itemId))
+        if (cachedLyrics(item.itemId) || !lyricsFileUrl(item.itemId) || hasNoLyrics(item.itemId, item.version))
             continue;
         std::optional<client::TrackLyricsItem> fetched;
+        bool none = false;
         try {
-            fetched = co_await m_client.lyrics(itemId);
+            fetched = co_await m_client.lyrics(item.itemId);
+        } catch (const client::ClientError& e) {
+            none = e.statusCode() == 404;   // the server has none for it
         } catch (const std::exception&) {
-            // No lyrics on the server, no connection, a reply that does not decode: nothing to cache.
+            // No connection, a reply that does not decode: nothing to cache, asked again next time.
         }
         if (!self)
             co_return;
         if (fetched)
-            store(*fetched, itemId);
+            store(*fetched, item.itemId);
+        else if (none)
+            rememberNoLyrics(item.itemId, item.version);
     }
     m_draining = false;
     emit drained();

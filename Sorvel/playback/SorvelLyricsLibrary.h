@@ -2,7 +2,8 @@
 // The lyrics of tracks kept on disk, one JSON file per track in a folder per server host, so lyrics show
 // again without asking the server and while it cannot be reached. The lyrics window reads and stores
 // through it; the download manager queues the ids of tracks it downloads, and a drain task fetches and
-// stores each one not yet cached, one at a time in the order queued.
+// stores each one not yet cached, one at a time in the order queued. A track the server has no lyrics for
+// is remembered with the version of the track it was asked for, so it is not asked again until it changes.
 //
 // Threads: lives on the thread that made it (the main thread); every member runs there except
 // enqueue(), which any thread may call. No operation reports a failure.
@@ -36,8 +37,13 @@ public:
     /// Replaces the item's file in one step. The folder is not created here.
     void store(const client::TrackLyricsItem& lyrics, const QString& itemId);
 
-    /// Queues the item for caching and returns at once. Any thread.
-    void enqueue(const QString& itemId);
+    /// Queues the item for caching and returns at once. Any thread. `version` names the track as it is
+    /// now (its file's format and size); a track without lyrics is asked for again once it differs.
+    void enqueue(const QString& itemId, const QString& version = {});
+
+    /// The server had no lyrics for the item when it was `version`.
+    bool hasNoLyrics(const QString& itemId, const QString& version) const;
+    void rememberNoLyrics(const QString& itemId, const QString& version);
 
     /// Ids queued or being fetched by the drain task.
     int pendingCount() const { return int(m_queue.size()) + (m_draining ? 1 : 0); }
@@ -47,11 +53,17 @@ signals:
     void drained();
 
 private:
-    void push(const QString& itemId);
+    struct Queued {
+        QString itemId;
+        QString version;
+    };
+    void push(Queued item);
     QCoro::Task<> drain();
+    /// <folder>/<itemId><suffix>; none as for lyricsFileUrl().
+    std::optional<QString> fileOf(const QString& itemId, const QString& suffix) const;
 
     client::Client& m_client;
-    std::deque<QString> m_queue;
+    std::deque<Queued> m_queue;
     bool m_draining = false;
 };
 

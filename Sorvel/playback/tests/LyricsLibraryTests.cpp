@@ -4,6 +4,7 @@
 #include "Sorvel/model/Locations.h"
 #include "server-client/Client.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -107,14 +108,39 @@ TEST_F(LyricsLibraryTest, DrainFetchesOnlyWhatIsNotCached)
 
     SorvelLyricsLibrary library(server.client());
     QSignalSpy drained(&library, &SorvelLyricsLibrary::drained);
-    for (int round = 0; round < 2; ++round) {
-        library.enqueue(*withLyrics);
-        library.enqueue(*withoutLyrics);
-        ASSERT_TRUE(waitUntil([&] { return drained.count() > round && library.pendingCount() == 0; }));
-    }
+    // Two rounds with the track as it was, then one after it changed.
+    const QString versions[] = {QStringLiteral("flac:1000"), QStringLiteral("flac:1000"), QStringLiteral("flac:2000")};
+    // Each round's ids are queued once the posted calls ran; a round ends when its drain has.
+    const auto drainAll = [](SorvelLyricsLibrary& lib, QSignalSpy& spy, const std::vector<std::pair<QString, QString>>& items) {
+        const auto before = spy.count();
+        for (const auto& [id, version] : items)
+            lib.enqueue(id, version);
+        QCoreApplication::processEvents();
+        return waitUntil([&] { return spy.count() > before && lib.pendingCount() == 0; });
+    };
+    for (const QString& version : versions)
+        ASSERT_TRUE(drainAll(library, drained, {{*withLyrics, version}, {*withoutLyrics, version}}));
     EXPECT_TRUE(library.cachedLyrics(*withLyrics));
     EXPECT_FALSE(library.cachedLyrics(*withoutLyrics));
-    // One probe above plus one fetch: cached lyrics are not fetched again, missing ones are.
+    EXPECT_TRUE(library.hasNoLyrics(*withoutLyrics, QStringLiteral("flac:2000")));
+    EXPECT_FALSE(library.hasNoLyrics(*withoutLyrics, QStringLiteral("flac:1000")));
+    // One probe above plus one fetch: cached lyrics are not fetched again; a miss is asked again only
+    // once the track changed, also by a library made anew (the next start).
     EXPECT_EQ(server.requestCount(QStringLiteral("/Audio/") + *withLyrics + QStringLiteral("/Lyrics")), 2);
     EXPECT_EQ(server.requestCount(QStringLiteral("/Audio/") + *withoutLyrics + QStringLiteral("/Lyrics")), 3);
+    SorvelLyricsLibrary next(server.client());
+    QSignalSpy nextDrained(&next, &SorvelLyricsLibrary::drained);
+    ASSERT_TRUE(drainAll(next, nextDrained, {{*withoutLyrics, QStringLiteral("flac:2000")}}));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/Audio/") + *withoutLyrics + QStringLiteral("/Lyrics")), 3);
+    // A failure that is no answer of the server is not taken for a miss.
+    QString other;
+    for (const QString& id : server.trackIds())
+        if (id != *withLyrics && id != *withoutLyrics && !next.cachedLyrics(id))
+            other = id;
+    ASSERT_FALSE(other.isEmpty());
+    const auto asked = server.requestCount(QStringLiteral("/Audio/") + other + QStringLiteral("/Lyrics"));
+    server.server().control(QStringLiteral("/__control/fault"), {{"path", QStringLiteral("/Lyrics$")}, {"status", 503}});
+    ASSERT_TRUE(drainAll(next, nextDrained, {{other, QStringLiteral("flac:1")}}));
+    EXPECT_EQ(server.requestCount(QStringLiteral("/Audio/") + other + QStringLiteral("/Lyrics")), asked + 1);
+    EXPECT_FALSE(next.hasNoLyrics(other, QStringLiteral("flac:1")));
 }
