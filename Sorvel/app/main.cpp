@@ -59,6 +59,9 @@ int main(int argc, char** argv)
     // The store, the settings, the reports and the log name the server, the account and what was played.
     sorvel::model::FileManager::keepFilesPrivate();
 
+    // The store, the settings, the reports and the log name the server, the account and what was played.
+    sorvel::model::FileManager::keepFilesPrivate();
+
     // Crash and error reporting starts before the log is set up, so that a crash during start-up is kept.
     sorvel::shell::ErrorReporter::start();
 
