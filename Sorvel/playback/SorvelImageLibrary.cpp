@@ -14,6 +14,7 @@
 #include <QUrlQuery>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace sorvel::playback {
 namespace {
@@ -153,7 +154,8 @@ void SorvelImageLibrary::storeFile(const QByteArray& data, const Key& key) const
     // new one with its own tag, never a mix, and a stale tag of the old file never survives.
     QTemporaryFile temporary(*path + QStringLiteral(".XXXXXX"));
     temporary.setAutoRemove(true);
-    if (!temporary.open() || temporary.write(data) != data.size() || !temporary.flush())
+    // On the disk before it takes the name: a crash never leaves a cut image under it.
+    if (!temporary.open() || temporary.write(data) != data.size() || !temporary.flush() || ::fsync(temporary.handle()) != 0)
         return;
     setTag(key.tag, temporary.fileName());
     temporary.close();

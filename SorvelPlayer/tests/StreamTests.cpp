@@ -14,10 +14,14 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
@@ -383,4 +387,47 @@ TEST(Streaming, AFullDiskStillPlays)
     EXPECT_TRUE(ended);
     EXPECT_FALSE(hasError(delegate));
     EXPECT_EQ(cachedFiles(cache), QStringList{});
+}
+
+// A disk that is really full (a small tmpfs, so only where the tests may mount one): the cache gives up its
+// copies used least recently, the stream file is written whole after all, and it is cached.
+TEST(Streaming, AFullDiskMakesRoomFromTheCache)
+{
+    QTemporaryDir served;
+    ASSERT_TRUE(makeFlac(served.filePath("track1.flac"), 6.0));
+    const qint64 size = QFileInfo(served.filePath("track1.flac")).size();
+    // The stream files of this process go to its cache folder: the small disk is mounted there.
+    const QString disk = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    ASSERT_TRUE(QDir().mkpath(disk));
+    const QByteArray options = "size=" + QByteArray::number(size * 2) + ",mode=0700";
+    if (::mount("tmpfs", QFile::encodeName(disk).constData(), "tmpfs", 0, options.constData()) != 0)
+        GTEST_SKIP() << "no small disk can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        QString path;
+        ~Unmount() { ::umount2(QFile::encodeName(path).constData(), MNT_DETACH); }
+    } unmount{disk};
+
+    const QString cache = disk + "/cache";
+    const QString old = cache + "/127_0_0_1/old.flac";
+    const QString older = cache + "/127_0_0_1/older.flac";
+    writeFile(old, QByteArray(int(size * 3 / 4), 'o'));
+    writeFile(older, QByteArray(int(size * 3 / 4), 'p'));
+    setUsedAt(old, 1000000100);
+    setUsedAt(older, 1000000000);
+
+    Server server{served.path()};
+    StreamDelegate delegate;
+    streamFrom(delegate, server, {{"track1", 6.0}});
+    SorvelPlayer::Options playerOptions;
+    playerOptions.output = "null";
+    {
+        SorvelPlayer player{delegate, cache, makeEqualizer(), true, playerOptions};
+        player.play({item("track1")}, 0);
+        ASSERT_TRUE(delegate.waitFor("didPlayToEnd track1"));
+        player.waitForPendingCommands();
+        player.waitForCacheTasks();
+    }
+    EXPECT_FALSE(hasError(delegate));
+    EXPECT_FALSE(QFile::exists(older)) << "the copy used least recently goes first";
+    EXPECT_TRUE(contents(cache + "/127_0_0_1/track1.flac") == contents(served.filePath("track1.flac")));
 }
