@@ -24,8 +24,6 @@ std::shared_ptr<spdlog::logger> log()
     return logger;
 }
 
-QString trText(const char* text) { return QCoreApplication::translate("AlbumPage", text); }
-
 /// A track's length as the rows show it: minutes, a colon and two digits of seconds.
 QString rowDuration(qint64 seconds)
 {
@@ -251,7 +249,7 @@ QString AlbumPageModel::blurhash() const
 
 QString AlbumPageModel::moreByTitle() const
 {
-    return trText("More by %1").arg(artistName());
+    return QCoreApplication::translate("AlbumPage", "More by %1").arg(artistName());
 }
 
 QAbstractItemModel* AlbumPageModel::tracks() const

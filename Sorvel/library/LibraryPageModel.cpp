@@ -15,7 +15,6 @@ LibraryPageModel::~LibraryPageModel() = default;
 
 QVariantList LibraryPageModel::links()
 {
-    const auto tr = [](const char* text) { return QCoreApplication::translate("LibraryView", text); };
     const auto link = [](const QString& label, const char* symbol, Destination::Kind kind) {
         return QVariantMap{{QStringLiteral("label"), label},
                            {QStringLiteral("symbol"), QString::fromLatin1(symbol)},

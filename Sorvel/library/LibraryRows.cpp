@@ -15,7 +15,8 @@ using model::Genre;
 using model::Track;
 
 namespace {
-QString tr(const char* text) { return QCoreApplication::translate("LibraryRows", text); }
+// The context lupdate gives tr() calls in a namespace-level function.
+QString tr(const char* text) { return QCoreApplication::translate("sorvel::library", text); }
 }
 
 QString artistDisplayName(const Artist& artist)

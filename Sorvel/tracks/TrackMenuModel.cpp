@@ -26,7 +26,7 @@ MenuEntry entry(const char* name, const QString& title, const char* symbol, bool
 
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("TrackMenu", text);
+    return QCoreApplication::translate("sorvel::tracks", text);   // the context lupdate gives these calls
 }
 
 } // namespace

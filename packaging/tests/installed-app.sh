@@ -38,9 +38,10 @@ chroot "$root" env -i PATH=/usr/bin:/bin HOME=/tmp/home QT_QPA_PLATFORM=offscree
   echo "$ SORVEL_PASSWORD=demo sorvel --sign-in $URL --user demo &"
   SORVEL_PASSWORD=demo sorvel --sign-in "$URL" --user demo >"$HOME/app.log" 2>&1 &
   app=$!
-  # The shuffle waits in the verb until the app has restored its session.
+  # The first sync copies the demo library; the shuffle needs its songs.
+  for _ in $(seq 600); do grep -q "sync() pageSize=200 completed" "$HOME/app.log" && break; sleep 0.1; done
+  grep -o "sync() pageSize=200 completed.*" "$HOME/app.log" | head -1
   echo "$ sorvel shuffle-all"; sorvel shuffle-all
-  echo "$ sorvel current-track"; sorvel current-track
   status=""
   for _ in $(seq 100); do
     status="$(dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.Sorvel /org/mpris/MediaPlayer2 \
@@ -50,6 +51,7 @@ chroot "$root" env -i PATH=/usr/bin:/bin HOME=/tmp/home QT_QPA_PLATFORM=offscree
     sleep 0.1
   done
   echo "MPRIS PlaybackStatus: $status"
+  echo "$ sorvel current-track"; sorvel current-track
   echo "$ pactl list short sink-inputs"; pactl list short sink-inputs
   kill $app; wait $app 2>/dev/null || true
   grep -E "signed in|window shown|Sorvel starting" "$HOME/app.log" | head -5
