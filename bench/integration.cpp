@@ -8,6 +8,7 @@
 //                      less the log checkpoint, which runs after the lock is let go)
 //   provider_query_ms  median over 20 terms of GetInitialResultSet and GetResultMetas of its results,
 //                      asked of sorvel-search-provider over the session bus
+//   peak_rss_with_index_mb  the peak memory of this process over the sync and the rebuilds above
 //   verb_roundtrip_ms  median of 20 runs of `sorvel current-track` against a running instance, from the
 //                      process's start to its exit
 // Prints "<name> <value> <unit>" lines.
@@ -36,6 +37,8 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTimer>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -251,6 +254,9 @@ int main(int argc, char** argv)
     std::printf("reindex_100k_s %.3f s\n", figures.emptySeconds);
     std::printf("search_index_rebuild_s %.3f s\n", figures.replacedSeconds);
     std::printf("search_index_longest_write_ms %.1f ms\n", figures.longestWriteMs);
+    struct rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("peak_rss_with_index_mb %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
     std::fflush(stdout);
     std::printf("provider_query_ms %.2f ms\n", providerQueryMs());
     std::fflush(stdout);

@@ -1,10 +1,14 @@
 // bench_sync [TRACKS [ALBUMS [ARTISTS]]]: starts the test server with a library of that size (by default
 // 100,000 tracks, 10,000 albums, 3,000 artists; 200 playlists), runs a full sync into a fresh store, a
 // second full sync with no changes and a refresh with no changes, and prints full_sync_s, resync_s,
-// refresh_s and peak_rss_mb.
+// refresh_s and peak_rss_mb; then builds the desktop search index the first sync is followed by in the
+// app, on a connection of its own, and prints index_rebuild_s and peak_rss_with_index_mb (the peak of
+// the whole run, the rebuild included).
 
 #include "TestServerProcess.h"
 #include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/SearchIndex.h"
+#include "Sorvel/model/SorvelQuery.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/session/SessionState.h"
 
@@ -145,15 +149,32 @@ int main(int argc, char** argv)
 
     struct rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
+    const double peakMb = double(usage.ru_maxrss) / 1024.0;
+
+    timer.restart();
+    qint64 indexed = -1;
+    {
+        const QStringList libraries = model::SorvelQuery{persistence.store()}.libraryIds();
+        auto connection = persistence.openConnection();
+        if (const auto rebuilt = model::search_index::rebuildIfChanged(connection->database(), libraries))
+            indexed = rebuilt->items;
+    }
+    const double rebuild = seconds(timer);
+    getrusage(RUSAGE_SELF, &usage);
+    const double peakWithIndexMb = double(usage.ru_maxrss) / 1024.0;
+
     std::printf("full_sync_s %.3f s\n", fullSync);
     std::printf("resync_s %.3f s\n", resync);
     std::printf("refresh_s %.3f s\n", refresh);
     std::printf("full_sync_cpu_s %.3f s\n", fullSyncCpu);
     std::printf("resync_cpu_s %.3f s\n", resyncCpu);
     std::printf("refresh_cpu_s %.3f s\n", refreshCpu);
-    std::printf("peak_rss_mb %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
+    std::printf("peak_rss_mb %.1f MB\n", peakMb);
     std::printf("wal_after_full_sync_mb %.1f MB\n", walAfterSync);
-    std::fprintf(stderr, "tracks stored: %lld\n", static_cast<long long>(tracks));
+    std::printf("index_rebuild_s %.3f s\n", rebuild);
+    std::printf("peak_rss_with_index_mb %.1f MB\n", peakWithIndexMb);
+    std::fprintf(stderr, "tracks stored: %lld, items indexed: %lld\n", static_cast<long long>(tracks),
+                 static_cast<long long>(indexed));
 
     server.terminate();
     server.waitForFinished(5000);

@@ -127,7 +127,11 @@ QString UserInfoInAddressError::userMessage() const { return message(); }
 
 QString IncompleteListingError::userMessage() const
 {
-    return QCoreApplication::translate("Client", "The server sent an incomplete list. Try again later.");
+    return QCoreApplication::translate("Client",
+                                       "The server sent only %1 of the %2 items of a list, so the library was not "
+                                       "synced. Try again later.")
+        .arg(m_received)
+        .arg(m_total);
 }
 
 QString UnhandledTypeError::userMessage() const

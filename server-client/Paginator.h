@@ -1,15 +1,17 @@
 #pragma once
-// Walks a list page by page. An iterator asks for page n with StartIndex n × pageSize and Limit
-// pageSize; the list ends after the first short page, which is still delivered (also when empty). A
-// short page that stops below the server's TotalRecordCount means the listing was cut short: that throws
+// Walks a list page by page. An iterator asks for the first page with StartIndex 0 and Limit pageSize,
+// and each next page from where the last one ended; the list ends after the first short page, which is
+// still delivered (also when empty). A server whose pages hold fewer items than asked for while its
+// TotalRecordCount says there are more caps its page size: the iterator goes on from there with the
+// server's size. An empty page below the total means the listing was cut short: that throws
 // IncompleteListingError, so a caller never takes a truncated listing for the whole library. A failed
 // page leaves the iterator where it was; the next call asks for the same page again.
 //
 // An iterator made with look-ahead asks for the page after the one it is asked for at the same time,
 // once the server's total says there is one, so the server makes the next page while this one is
 // read. The pages asked for and delivered are the same either way. A page asked for ahead is still
-// under way when an iterator stops early (a failed page, a caller that leaves): settle() lets it end,
-// and must be awaited before the client goes away.
+// under way when an iterator stops early (a failed page, a caller that leaves, a page size the server
+// capped): settle() lets it end, and must be awaited before the client goes away.
 //
 // Made by the Client's factory operations. An iterator is used by one task at a time.
 
@@ -42,14 +44,16 @@ public:
     const ItemQueryItems<T>& query() const { return m_state->query; }
 
     /// The query of page `n`: item types and fields come from the element type, never from query().
-    ItemQueryItems<T> pageQuery(qint64 n) const
+    ItemQueryItems<T> pageQuery(qint64 n) const { return pageQuery(n * m_state->pageSize, m_state->pageSize); }
+    /// The query of `limit` items from `start` on.
+    ItemQueryItems<T> pageQuery(qint64 start, qint64 limit) const
     {
         ItemQueryItems<T> page;
         page.includeItemTypes = m_state->itemTypes;
         page.fields = T::fields();
         page.recursive = m_state->query.recursive;
-        page.limit = m_state->pageSize;
-        page.startIndex = n * m_state->pageSize;
+        page.limit = limit;
+        page.startIndex = start;
         page.parentId = m_state->query.parentId;
         page.sortBy = m_state->query.sortBy;
         page.sortOrder = m_state->query.sortOrder;
@@ -65,26 +69,32 @@ public:
             if (m_isDone)
                 co_return std::nullopt;
             const Paginator paginator = m_paginator;   // keeps the fetch alive across the suspension
-            const qint64 number = m_currentPage;
-            const qint64 start = number * paginator.pageSize();
+            const qint64 start = m_nextStart;
+            const qint64 size = m_pageSize;
             std::optional<QCoro::Task<Items<T>>> fetching;
-            if (m_ahead && m_ahead->first == number) {
+            if (m_ahead && m_ahead->first == start) {
                 fetching.emplace(std::move(m_ahead->second));
                 m_ahead.reset();
             } else {
-                fetching.emplace(paginator.fetch(number));
+                fetching.emplace(paginator.fetch(start, size));
             }
             // After a failed page the one after it may be under way already; it is kept for later.
-            if (m_lookAhead && !m_ahead && m_totalRecordCount && start + paginator.pageSize() < *m_totalRecordCount)
-                m_ahead.emplace(number + 1, paginator.fetch(number + 1));
+            if (m_lookAhead && !m_ahead && m_totalRecordCount && start + size < *m_totalRecordCount)
+                m_ahead.emplace(start + size, paginator.fetch(start + size, size));
             Items<T> page = co_await std::move(*fetching);
             const auto count = qint64(page.items.size());
-            const bool isShort = count < paginator.pageSize();
-            if (isShort && start + count < page.totalRecordCount)
-                throw IncompleteListingError{start + count, page.totalRecordCount};
+            if (count < size && start + count < page.totalRecordCount) {
+                if (count == 0)
+                    throw IncompleteListingError{start, page.totalRecordCount};
+                // The server's own page size, below the one asked for; a page asked for ahead with
+                // the larger one starts at the wrong item.
+                m_pageSize = count;
+                co_await settle();
+            }
             m_totalRecordCount = page.totalRecordCount;
             ++m_currentPage;
-            m_isDone = isShort;
+            m_nextStart = start + count;
+            m_isDone = count < m_pageSize;
             // A list that became shorter since the total was read ends here: the page asked for
             // ahead of its end is not delivered.
             if (m_isDone)
@@ -106,21 +116,29 @@ public:
             }
         }
 
+        /// How many pages were delivered.
         qint64 currentPage() const { return m_currentPage; }
+        /// The items asked for per page: the paginator's size, or the smaller one the server gives.
+        qint64 pageSize() const { return m_pageSize; }
         bool isDone() const { return m_isDone; }
         /// The server's TotalRecordCount of the last page received; none before the first.
         std::optional<qint64> totalRecordCount() const { return m_totalRecordCount; }
 
     private:
         friend class Paginator;
-        AsyncIterator(Paginator paginator, bool lookAhead) : m_paginator{std::move(paginator)}, m_lookAhead{lookAhead} {}
+        AsyncIterator(Paginator paginator, bool lookAhead)
+            : m_paginator{std::move(paginator)}, m_lookAhead{lookAhead}, m_pageSize{m_paginator.pageSize()}
+        {
+        }
 
         Paginator m_paginator;
         bool m_lookAhead;
+        qint64 m_pageSize;
         qint64 m_currentPage = 0;
+        qint64 m_nextStart = 0;
         bool m_isDone = false;
         std::optional<qint64> m_totalRecordCount;
-        std::optional<std::pair<qint64, QCoro::Task<Items<T>>>> m_ahead;   // a page number and its request
+        std::optional<std::pair<qint64, QCoro::Task<Items<T>>>> m_ahead;   // a start index and its request
     };
 
     /// A fresh iterator at page 0; iterators of one paginator are independent.
@@ -129,7 +147,7 @@ public:
     AsyncIterator makeLookAheadIterator() const { return AsyncIterator{*this, true}; }
 
 private:
-    QCoro::Task<Items<T>> fetch(qint64 n) const { return m_state->fetch(pageQuery(n)); }
+    QCoro::Task<Items<T>> fetch(qint64 start, qint64 limit) const { return m_state->fetch(pageQuery(start, limit)); }
 
     struct State {
         Fetch fetch;

@@ -1,10 +1,16 @@
 #pragma once
 // Whether and how the server can be reached, as the stream quality choice needs it. The system monitor
-// follows QNetworkInformation; tests and callers without a network backend set a fixed status.
+// probes the server's host whenever the system's network changes; tests and callers without a network
+// set a fixed status.
 
 #include <QObject>
+#include <QTimer>
+#include <QUrl>
 
 #include <atomic>
+#include <memory>
+
+class QTcpSocket;
 
 namespace sorvel::client {
 
@@ -39,19 +45,35 @@ private:
     std::atomic<Status> m_status;
 };
 
-/// Follows QNetworkInformation's reachability, transport medium and metered flag. Create it on the main
-/// thread; status() may then be read from any thread.
+/// Follows the reachability of the server's host. At creation, at every change of the system's network
+/// (QNetworkInformation's reachability, medium or metered flag) and on probe(), it tries a connection to
+/// the host's port: one that fails or does not answer within kProbeTimeoutMs is NotReachable; one that
+/// succeeds takes the system's medium (Cellular on a cellular or metered link, EthernetOrWiFi, or
+/// Unknown). Each probe's result is a report, also when the status stays the same; Unknown until the
+/// first. Create it on the main thread; status() may then be read from any thread.
 class SystemReachability final : public QObject, public Reachability {
     Q_OBJECT
 public:
-    explicit SystemReachability(QObject* parent = nullptr);
+    static constexpr int kProbeTimeoutMs = 10000;
+
+    explicit SystemReachability(const QUrl& server, QObject* parent = nullptr);
+    ~SystemReachability() override;
     Status status() const override { return m_status.load(); }
+    /// Probes the host again; a probe still under way is dropped.
+    void probe();
 
 signals:
-    void statusChanged();
+    /// A probe ended; status() holds its result.
+    void reported();
 
 private:
-    void update();
+    void report(Status status);
+    Status systemStatus() const;
+
+    QString m_host;
+    quint16 m_port;
+    std::unique_ptr<QTcpSocket> m_socket;
+    QTimer m_timeout;
     std::atomic<Status> m_status{Status::Unknown};
 };
 

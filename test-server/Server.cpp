@@ -196,7 +196,11 @@ void Server::dispatch(const httplib::Request& request, httplib::Response& respon
         reply = fault.body.empty() ? Reply::empty(fault.status) : Reply::text(fault.status, fault.body);
     else
         reply = answer(call);
-    postProcess(reply, fault);
+    ActiveFault capped = fault;
+    // A fault's own cap wins over the server's.
+    if (capped.pageSizeCap < 0)
+        capped.pageSizeCap = m_options.pageSizeCap;
+    postProcess(reply, capped);
     send(call, std::move(reply), fault, response);
 }
 

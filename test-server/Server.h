@@ -37,6 +37,7 @@ struct ServerOptions {
     std::string serverName = "Sorvel Test Server";
     std::vector<std::string> logPaths;
     bool quickConnectEnabled = true;
+    int pageSizeCap = -1;   // at most this many items in every listing's page, whatever Limit asks; -1: none
 };
 
 struct Session {

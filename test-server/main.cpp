@@ -38,6 +38,7 @@ void usage()
         "  --server-version X.Y.Z   the Jellyfin version to imitate (default 10.11.11)\n"
         "  --server-name NAME   the server's name\n"
         "  --no-quick-connect   start with Quick Connect disabled\n"
+        "  --page-size-cap N    at most N items in a listing's page, whatever Limit asks (as a server's cap)\n"
         "  --prepare-media      make the audio set (the demo set with --demo) if missing, then exit\n"
         "  --outlive-parent     keep running when the process that started it ends");
 }
@@ -111,6 +112,7 @@ int main(int argc, char** argv)
         else if (a == "--media-dir") mediaDir = QString::fromStdString(next());
         else if (a == "--server-name") options.serverName = next();
         else if (a == "--no-quick-connect") options.quickConnectEnabled = false;
+        else if (a == "--page-size-cap") options.pageSizeCap = int(number());
         else if (a == "--prepare-media") prepareOnly = true;
         else if (a == "--outlive-parent") continue;   // handled before parsing
         else if (a == "--server-version") {

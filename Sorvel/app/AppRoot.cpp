@@ -229,8 +229,11 @@ void AppRoot::setReady()
 void AppRoot::followSession()
 {
     auto* session = m_appState->sessionState();
-    if (!session)
+    if (!session) {
+        // The pages of the account that went are not the next one's.
+        m_routeManager->reset();
         return;
+    }
     auto& playback = session->playbackManager();
     playback.setCanRaise(m_window != nullptr);
     connect(&playback, &playback::PlaybackManager::raiseRequested, this, &AppRoot::raise, Qt::UniqueConnection);

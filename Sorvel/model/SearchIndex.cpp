@@ -1,5 +1,7 @@
 #include "Sorvel/model/SearchIndex.h"
 
+#include "Sorvel/model/WriteTurns.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -7,6 +9,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QScopeGuard>
 #include <QSet>
 #include <QUuid>
 
@@ -125,8 +128,11 @@ public:
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"}
         , m_update{db, "UPDATE search_items SET (" SORVEL_ITEM_COLUMNS ") = "
                        "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) WHERE pk = ?"}
-        , m_unseen{db, "SELECT pk, title, artist, album, keywords, uid FROM search_items WHERE pk > ? ORDER BY pk LIMIT ?"}
+        , m_unseen{db, "SELECT pk, title, artist, album, keywords, "
+                       "EXISTS (SELECT 1 FROM temp.search_seen AS seen WHERE seen.uid = search_items.uid) "
+                       "FROM search_items WHERE pk > ? ORDER BY pk LIMIT ?"}
         , m_delete{db, "DELETE FROM search_items WHERE pk = ?"}
+        , m_see{db, "INSERT INTO temp.search_seen (uid) VALUES (?) ON CONFLICT DO NOTHING"}
         , m_index{db, "INSERT INTO search_index (rowid, title, artist, album, keywords) VALUES (?, ?, ?, ?, ?)"}
         , m_unindex{db, "INSERT INTO search_index (search_index, rowid, title, artist, album, keywords) "
                         "VALUES ('delete', ?, ?, ?, ?, ?)"}
@@ -136,9 +142,8 @@ public:
 
     void put(const Item& item)
     {
-        if (m_seen.contains(item.uid))   // an artist is stored once per library
+        if (!see(item.uid))   // an artist is stored once per library
             return;
-        m_seen.insert(item.uid);
         const Texts texts = textsOf(item);
         m_find.reset();
         m_find.bind(1, item.uid.toStdString());
@@ -183,7 +188,7 @@ public:
         while (m_unseen.executeStep()) {
             ++rows;
             after = m_unseen.getColumn(0).getInt64();
-            if (!m_seen.contains(QString::fromUtf8(m_unseen.getColumn(5).getText())))
+            if (m_unseen.getColumn(5).getInt() == 0)
                 gone.emplace_back(after, readTexts(m_unseen));
         }
         m_unseen.reset();
@@ -197,7 +202,7 @@ public:
         return rows;
     }
 
-    qint64 count() const { return m_seen.size(); }
+    qint64 count() const { return m_count; }
     qint64 written() const { return m_written; }
     qint64 removed() const { return m_removed; }
 
@@ -218,6 +223,17 @@ private:
         s.exec();
     }
 
+    /// Notes that the run put `uid`; false when it did already.
+    bool see(const QString& uid)
+    {
+        m_see.reset();
+        m_see.bind(1, uid.toStdString());
+        if (m_see.exec() == 0)
+            return false;
+        ++m_count;
+        return true;
+    }
+
     void index(qint64 pk, const Texts& texts) { bindTexts(m_index, pk, texts); }
     void unindex(qint64 pk, const Texts& texts) { bindTexts(m_unindex, pk, texts); }
 
@@ -226,10 +242,11 @@ private:
     SQLite::Statement m_update;
     SQLite::Statement m_unseen;
     SQLite::Statement m_delete;
+    SQLite::Statement m_see;
     SQLite::Statement m_index;
     SQLite::Statement m_unindex;
     SQLite::Database& m_db;
-    QSet<QString> m_seen;
+    qint64 m_count = 0;   // items put
     qint64 m_written = 0;
     qint64 m_removed = 0;
 };
@@ -437,6 +454,34 @@ SELECT (SELECT count(*) || ',' || total(coalesce(sync_hash % 1000000007, -7)) FR
 /// fingerprint by a mark of this run, the last one the mark by the fingerprint: a run whose mark is
 /// gone (the index was emptied at sign-out, or another run began) stops, as what it would finish
 /// would no longer be true.
+/// The uids a run has put, in a temporary table on disk: a million of them would take hundreds of MB
+/// as a set in memory, and the table's pages stay within the temporary store's cache. Made before the
+/// run's statements, dropped after them.
+class SeenTable {
+public:
+    explicit SeenTable(SQLite::Database& db) : m_db{db}
+    {
+        m_tempStore = db.execAndGet("PRAGMA temp_store").getInt();
+        db.exec("PRAGMA temp_store = FILE");   // drops the temporary tables there were: none of ours
+        db.exec("CREATE TEMP TABLE IF NOT EXISTS search_seen (uid TEXT PRIMARY KEY) WITHOUT ROWID");
+        db.exec("DELETE FROM temp.search_seen");
+    }
+    ~SeenTable()
+    {
+        try {
+            m_db.exec("DROP TABLE IF EXISTS temp.search_seen");
+            m_db.exec("PRAGMA temp_store = " + std::to_string(m_tempStore));
+        } catch (...) {
+        }
+    }
+    SeenTable(const SeenTable&) = delete;
+    SeenTable& operator=(const SeenTable&) = delete;
+
+private:
+    SQLite::Database& m_db;
+    int m_tempStore = 0;
+};
+
 class Rebuild {
 public:
     Rebuild(SQLite::Database& db, std::string scope, std::string print, const RebuildOptions& options)
@@ -445,6 +490,7 @@ public:
         , m_print{std::move(print)}
         , m_mark{"rebuilding " + QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString()}
         , m_options{options}
+        , m_seen{db}
         , m_writer{db}
     {
         for (const Source& source : sources())
@@ -455,22 +501,32 @@ public:
     {
         const int limit = std::max(1, m_options.rowsPerTransaction);
         bool done = false;
+        WriteTurns& turns = WriteTurns::instance();
         while (!done) {
-            SQLite::Transaction transaction{m_db, SQLite::TransactionBehavior::IMMEDIATE};
-            claim();
-            int budget = limit;
-            while (budget > 0 && m_phase <= int(m_reads.size())) {
-                const int rows = m_phase < int(m_reads.size()) ? read(budget) : m_writer.removeUnseen(m_after, budget);
-                if (rows < budget) {   // this phase is through
-                    ++m_phase;
-                    m_after = 0;
+            // The app's writers that are about to begin go first: each of them waits for one of these
+            // transactions at most, however long the rebuild runs.
+            turns.rebuildBegins();
+            {
+                SQLite::Transaction transaction{m_db, SQLite::TransactionBehavior::IMMEDIATE};
+                turns.rebuildHolds();
+                const auto ended = qScopeGuard([&] { turns.rebuildEnded(); });
+                if (m_options.duringTransaction)
+                    m_options.duringTransaction(m_result.transactions);
+                claim();
+                int budget = limit;
+                while (budget > 0 && m_phase <= int(m_reads.size())) {
+                    const int rows = m_phase < int(m_reads.size()) ? read(budget) : m_writer.removeUnseen(m_after, budget);
+                    if (rows < budget) {   // this phase is through
+                        ++m_phase;
+                        m_after = 0;
+                    }
+                    budget -= rows;
                 }
-                budget -= rows;
+                done = m_phase > int(m_reads.size());
+                if (done)
+                    finish();
+                transaction.commit();
             }
-            done = m_phase > int(m_reads.size());
-            if (done)
-                finish();
-            transaction.commit();
             ++m_result.transactions;
             if (!done && m_options.betweenTransactions)
                 m_options.betweenTransactions();
@@ -528,6 +584,7 @@ private:
     const std::string m_print;
     const std::string m_mark;
     const RebuildOptions& m_options;
+    SeenTable m_seen;   // before the statements that use it
     Writer m_writer;
     std::deque<SQLite::Statement> m_reads;
     RebuildResult m_result;

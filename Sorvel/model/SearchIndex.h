@@ -56,6 +56,9 @@ struct RebuildOptions {
     /// Called on the rebuilding thread after each transaction but the last commits, when the rebuild
     /// holds nothing open. What it throws stops the rebuild, as a failing store would.
     std::function<void()> betweenTransactions;
+    /// Called on the rebuilding thread inside each transaction (numbered from 0) once it holds the
+    /// write lock, before it writes anything. What it throws stops the rebuild.
+    std::function<void(int)> duringTransaction;
 };
 
 /// Whether `id` can stand in an identifier: 1 to 64 letters, digits and "-" (as server ids are).

@@ -566,7 +566,8 @@ Store::Store(const QString& path, std::function<void(const StoreChange&)> announ
 {
     try {
         m_db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        m_db->setBusyTimeout(5000);
+        m_busy = std::make_unique<BusyHandler>();
+        m_busy->install(m_db->getHandle(), kBusyTimeoutMs);
         registerFunctions(*m_db);
         m_db->exec("PRAGMA foreign_keys = ON");
         m_db->exec("PRAGMA journal_mode = WAL");
@@ -593,10 +594,16 @@ Store::~Store()
         rollbackBatch();
 }
 
+void Store::setBusyTimeout(int ms)
+{
+    m_busy->install(m_db->getHandle(), ms);
+}
+
 void Store::beginBatch(bool checkLinks)
 {
     if (m_batch)
         throw StoreError("a batch of writes is already open");
+    const WriteTurns::Writer turn;
     try {
         // Only outside a transaction does the setting take effect.
         if (!checkLinks)
@@ -712,14 +719,11 @@ void Store::releaseMemory() noexcept
         // A fold still running beside this connection would hold the last one off.
         m_checkpointer->waitUntilIdle();
         // Readers of other connections hold the log back; the fold does not wait long for them.
-        m_db->setBusyTimeout(200);
+        m_busy->install(m_db->getHandle(), 200);
         m_db->exec("PRAGMA wal_checkpoint(TRUNCATE)");
     } catch (...) {
     }
-    try {
-        m_db->setBusyTimeout(5000);
-    } catch (...) {
-    }
+    m_busy->install(m_db->getHandle(), kBusyTimeoutMs);
     sqlite3_db_release_memory(m_db->getHandle());
     malloc_trim(0);
 }

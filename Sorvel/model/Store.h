@@ -9,6 +9,7 @@
 #include "Sorvel/model/Entities.h"
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/StoreChange.h"
+#include "Sorvel/model/WriteTurns.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -364,6 +365,10 @@ public:
 
     /// The raw connection, for benchmarks and tests that inspect the schema.
     SQLite::Database& database() { return *m_db; }
+    /// How long a write waits for another connection's lock before it fails with "database is locked"
+    /// (kBusyTimeoutMs unless set). A transaction of the search index's rebuild is waited for besides.
+    void setBusyTimeout(int ms);
+    static constexpr int kBusyTimeoutMs = 5000;
 
 private:
     friend class StoreTransaction;
@@ -396,6 +401,7 @@ private:
     void replaceLinks(LinkTable table, const std::vector<qint64>& owners, const std::vector<std::array<qint64, 3>>& links,
                       bool ownersHaveLinks = true);
 
+    std::unique_ptr<BusyHandler> m_busy;   // before m_db: the connection uses it until it closes
     std::unique_ptr<SQLite::Database> m_db;
     std::unique_ptr<WalCheckpointer> m_checkpointer;   // after m_db: it stops before the connection closes
     std::function<void(const StoreChange&)> m_announce;

@@ -626,10 +626,18 @@ void DownloadManager::remove(const model::Album& album)
 {
     if (!album.id)
         return;
-    m_store.setMarkedForDownload(model::Entity::Album, *album.id, std::nullopt);
-    for (const auto& track : m_store.sortedTracks(*album.id))
-        if (track.id)
-            remove(*track.id);
+    // The mark and the records in one transaction; the tracks removed before a failure stay removed.
+    model::StoreBatch batch{m_store};
+    try {
+        m_store.setMarkedForDownload(model::Entity::Album, *album.id, std::nullopt);
+        for (const auto& track : m_store.sortedTracks(*album.id))
+            if (track.id)
+                remove(*track.id);
+    } catch (...) {
+        batch.commit();
+        throw;
+    }
+    batch.commit();
 }
 
 } // namespace sorvel::playback

@@ -82,7 +82,8 @@ public:
     /// its record, so the next sync does not bring it back. Throws DownloadRemovalError (see
     /// removeStored()) and StoreError.
     void remove(const QString& trackId);
-    /// Clears the album's own mark, then remove() for each of its tracks; the first error ends it.
+    /// Clears the album's own mark, then remove() for each of its tracks, in one transaction; the first
+    /// error ends it, the tracks before it removed.
     void remove(const model::Album& album);
     /// What remove() does on disk and in the store, without a manager (no transfer to cancel): deletes
     /// the track's file whatever its format, and its partial files, clears its mark and deletes its

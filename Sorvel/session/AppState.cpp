@@ -11,6 +11,8 @@
 #include "server-client/Addresses.h"
 #include "server-client/DecodingError.h"
 
+#include <qcoro/qcorosignal.h>
+
 #include <QPointer>
 
 namespace sorvel::session {
@@ -168,6 +170,10 @@ std::unique_ptr<SessionState> AppState::makeSession(client::Credentials credenti
                     m_syncError = text;
                     emit syncErrorChanged();
                 }
+                // The first-sync screen shows its own failure; later the window's alert says why.
+                if (!text.isEmpty() && m_session.get() == created
+                    && m_environment.session.settings->value(keys::initialSyncCompletedAt))
+                    setAlertText(tr("The library could not be synced. %1").arg(text));
             });
     return session;
 }
@@ -217,10 +223,41 @@ QCoro::Task<std::optional<client::Credentials>> AppState::readCredentials()
 
 // ---- Start, sign-in, sign-out
 
+QCoro::Task<> AppState::waitForAccountTurn()
+{
+    QPointer self{this};
+    while (m_changingAccount) {
+        co_await qCoro(this, &AppState::accountChangeEnded);
+        if (!self)
+            co_return;
+    }
+    m_changingAccount = true;
+}
+
+AppState::AccountTurn::~AccountTurn()
+{
+    if (!m_app)
+        return;
+    m_app->m_changingAccount = false;
+    emit m_app->accountChangeEnded();
+}
+
 QCoro::Task<> AppState::start()
 {
     QPointer self{this};
     setSignedIn(true);
+    // A sign-out under way would otherwise find no session yet and this start make one of the
+    // credentials it removes.
+    co_await waitForAccountTurn();
+    if (!self)
+        co_return;
+    const AccountTurn turn{self};
+    co_await startNow();
+}
+
+QCoro::Task<> AppState::startNow()
+{
+    QPointer self{this};
     auto credentials = co_await readCredentials();
     if (!self)
         co_return;
@@ -298,6 +335,16 @@ QCoro::Task<> AppState::signIn(client::Credentials credentials)
 {
     client::refuseUserInfo(credentials.serverUrl);   // never stored, logged or used
     QPointer self{this};
+    // A sign-out under way still wipes what belongs to the last account: the new session starts after it.
+    // The wait is written out here rather than awaited from waitForAccountTurn(): with one more coroutine
+    // awaited inside, GCC 12 destroyed the credentials a caller passes in its co_await twice.
+    while (m_changingAccount) {
+        co_await qCoro(this, &AppState::accountChangeEnded);
+        if (!self)
+            co_return;
+    }
+    m_changingAccount = true;
+    const AccountTurn turn{self};
     try {
         co_await m_credentialStore.save(credentials);
     } catch (const std::exception& e) {
@@ -314,6 +361,16 @@ QCoro::Task<> AppState::signIn(client::Credentials credentials)
 }
 
 QCoro::Task<> AppState::signOut()
+{
+    QPointer self{this};
+    co_await waitForAccountTurn();
+    if (!self)
+        co_return;
+    const AccountTurn turn{self};
+    co_await signOutNow();
+}
+
+QCoro::Task<> AppState::signOutNow()
 {
     QPointer self{this};
     m_log->info("signOut");
@@ -377,6 +434,8 @@ QCoro::Task<> AppState::signOut()
     co_await endSession();
     if (!self)
         co_return;
+    // Only once the player is gone: it saves its queue as it stops. The next account starts with none.
+    m_environment.session.settings->remove(model::keys::playbackQueueSnapshot);
     postAuthChanged();
 }
 

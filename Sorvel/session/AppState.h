@@ -15,6 +15,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
@@ -94,11 +95,13 @@ public:
     void launch();
 
     /// Stores the credentials, replaces any session with a new one and posts "SorvelAuthChanged".
-    /// Throws client::UserInfoInAddressError, changing nothing, for an address with user info.
+    /// Throws client::UserInfoInAddressError, changing nothing, for an address with user info. Sign-in
+    /// and sign-out run one at a time: each waits for the one under way to end.
     QCoro::Task<> signIn(client::Credentials credentials);
     /// Pauses playback, stops every job of the session, tries once briefly to push pending remote
-    /// events, wipes the account's data, removes the credentials, clears "alternateServerUrl" and
-    /// "initialSyncCompletedAt", drops the session and posts "SorvelAuthChanged". Never throws.
+    /// events, wipes the account's data, removes the credentials, clears "alternateServerUrl",
+    /// "initialSyncCompletedAt" and the saved play queue, drops the session and posts
+    /// "SorvelAuthChanged". A wipe or removal that fails is shown in alertText. Never throws.
     QCoro::Task<> signOut();
 
     // Favourites and ignored tracks. Each writes the flag (and, for favourites, the queued remote event)
@@ -130,9 +133,8 @@ public:
 
     // Downloads. Marking writes the item's mark (an album's or a playlist's clears its tracks' marks)
     // and hands the item to the session's download manager; without a session only the mark is
-    // written. Store failures are thrown (StoreError), and a downloaded file that cannot be deleted
-    // (playback::DownloadRemovalError). The artist operations handle the albums once the event loop
-    // turns; errors there end that work and are logged.
+    // written, each operation in one transaction. Store failures are thrown (StoreError), and a
+    // downloaded file that cannot be deleted (playback::DownloadRemovalError).
     void download(const model::Artist& artist);
     void download(const model::Album& album);
     void download(const model::Playlist& playlist);
@@ -140,8 +142,9 @@ public:
     /// Switches "keepFavoritesDownloaded" on and downloads the favourite tracks once the event loop turns.
     void downloadFavorites();
     /// Removing a download cancels its transfer, deletes its file, clears the mark and deletes the
-    /// record, so the next sync does not bring it back. An artist's and an album's marks are cleared at
-    /// once, their tracks' downloads once the event loop turns.
+    /// record, so the next sync does not bring it back. An artist's or an album's marks and its tracks'
+    /// records change in one transaction; a file that cannot be deleted ends that work (logged), the
+    /// tracks before it removed.
     void removeDownload(const model::Artist& artist);
     void removeDownload(const model::Album& album);
     void removeDownload(const model::Track& track);
@@ -258,11 +261,24 @@ signals:
     void showTrackInfoSheetChanged();
     /// showSearch(): the window comes forward and its section's search field takes the text.
     void searchRequested(const QString& text);
+    /// A sign-in or sign-out ended (the next one waiting may start).
+    void accountChangeEnded();
 
 private:
     QCoro::Task<std::optional<client::Credentials>> readCredentials();
     void adoptSession(std::unique_ptr<SessionState> session);
     QCoro::Task<> endSession();
+    /// A start, sign-in or sign-out runs once none of them runs any more: this waits for that and
+    /// marks one running; the AccountTurn made next ends it.
+    QCoro::Task<> waitForAccountTurn();
+    struct AccountTurn {
+        QPointer<AppState> m_app;
+        ~AccountTurn();
+    };
+    QCoro::Task<> startNow();
+    QCoro::Task<> signOutNow();
+    /// Clears the artist's (when given) and the albums' marks and removes their tracks' downloads.
+    void removeDownloads(const std::optional<QString>& artistId, const std::vector<model::Album>& albums);
     QCoro::Task<> changeFavorite(model::Entity entity, QString id, bool favorite);
     /// The current track and the like command follow the stored favourite flag of `trackId`.
     void mirrorFavorite(const QString& trackId);
@@ -290,6 +306,7 @@ private:
     std::unique_ptr<playback::ImagePipeline> m_images;   // app-wide; outlives every session
     std::unique_ptr<SessionState> m_session;
     bool m_signingIn = false;
+    bool m_changingAccount = false;   // a sign-in or sign-out is under way
     bool m_lastFullSyncSucceeded = false;
     QString m_syncError;
     QString m_alertText;

@@ -37,17 +37,14 @@ void AppState::download(const model::Artist& artist)
 {
     if (!artist.id)
         return;
-    store().setMarkedForDownload(model::Entity::Artist, *artist.id, now());
-    const QString artistId = *artist.id;
-    // The albums follow one by one once the event loop turns, so a large artist does not hold up the caller.
-    QTimer::singleShot(0, this, [this, artistId] {
-        try {
-            for (const auto& album : albumsOfArtist(store(), artistId))
-                download(album);
-        } catch (const std::exception& e) {
-            SLOG(m_log, error, "download artist.id=" + str(artistId) + " stopped", {{"error", e.what()}});
-        }
-    });
+    // The marks and the records of the albums' downloads in one transaction: a reader never sees the
+    // artist marked with only some of its albums.
+    model::StoreBatch batch{store()};
+    const auto albums = markArtistForDownload(store(), *artist.id, now());
+    if (m_session)
+        for (const auto& album : albums)
+            m_session->downloadManager().download(album);
+    batch.commit();
 }
 
 void AppState::download(const model::Playlist& playlist)
@@ -98,35 +95,40 @@ void AppState::removeDownload(const model::Track& track)
 void AppState::removeDownload(const model::Album& album)
 {
     m_log->info("removeDownload album.id={}", idText(album.id));
-    if (!album.id)
-        return;
-    store().setMarkedForDownload(model::Entity::Album, *album.id, std::nullopt);
-    const QString albumId = *album.id;
-    QTimer::singleShot(0, this, [this, albumId] {
-        try {
-            for (const auto& track : store().sortedTracks(albumId))
-                removeDownload(track);
-        } catch (const std::exception& e) {
-            SLOG(m_log, error, "removeDownload album.id=" + str(albumId) + " stopped", {{"error", e.what()}});
-        }
-    });
+    if (album.id)
+        removeDownloads(std::nullopt, {album});
 }
 
 void AppState::removeDownload(const model::Artist& artist)
 {
     m_log->info("removeDownload artist.id={}", idText(artist.id));
-    if (!artist.id)
-        return;
-    store().setMarkedForDownload(model::Entity::Artist, *artist.id, std::nullopt);
-    const QString artistId = *artist.id;
-    QTimer::singleShot(0, this, [this, artistId] {
-        try {
-            for (const auto& album : albumsOfArtist(store(), artistId))
-                removeDownload(album);
-        } catch (const std::exception& e) {
-            SLOG(m_log, error, "removeDownload artist.id=" + str(artistId) + " stopped", {{"error", e.what()}});
-        }
-    });
+    if (artist.id)
+        removeDownloads(artist.id, albumsOfArtist(store(), *artist.id));
+}
+
+void AppState::removeDownloads(const std::optional<QString>& artistId, const std::vector<model::Album>& albums)
+{
+    // One transaction for the marks and every track's record. A file that cannot be deleted ends the
+    // removal there: what was removed before it is committed, as its files are gone.
+    model::StoreBatch batch{store()};
+    std::vector<model::DownloadMark> marks;
+    if (artistId)
+        marks.push_back({model::Entity::Artist, *artistId, std::nullopt});
+    for (const auto& album : albums)
+        if (album.id)
+            marks.push_back({model::Entity::Album, *album.id, std::nullopt});
+    store().setMarksForDownload(marks);
+    const QString owner = artistId ? QStringLiteral("artist.id=") + *artistId
+                                   : QStringLiteral("album.id=") + albums.front().id.value_or(QString{});
+    try {
+        for (const auto& album : albums)
+            if (album.id)
+                for (const auto& track : store().sortedTracks(*album.id))
+                    removeDownload(track);
+    } catch (const std::exception& e) {
+        SLOG(m_log, error, "removeDownload " + str(owner) + " stopped", {{"error", e.what()}});
+    }
+    batch.commit();
 }
 
 void AppState::retry(const model::TrackDownload& download)

@@ -41,14 +41,13 @@ SessionState::SessionState(client::Credentials credentials, QUuid deviceId, Sess
     m_settings->remove(model::keys::syncType);
 
     m_client = std::make_shared<client::Client>(std::move(credentials), deviceId);
-    if (environment.makeReachability) {
-        m_reachability = environment.makeReachability();
-    } else {
-        auto system = std::make_unique<client::SystemReachability>();
-        connect(system.get(), &client::SystemReachability::statusChanged, this, &SessionState::reachabilityChanged);
-        m_reachability = std::move(system);
-    }
-    m_connectivityStatus = client::Reachability::Status::Unknown;
+    // The host the session was made for; an alternate address chosen later is not followed.
+    m_reachability = environment.makeReachability ? environment.makeReachability()
+                                                  : std::make_unique<client::SystemReachability>(m_initialServerUrl);
+    if (auto* system = dynamic_cast<client::SystemReachability*>(m_reachability.get()))
+        connect(system, &client::SystemReachability::reported, this, &SessionState::reachabilityReported);
+    // A monitor set by hand has its status at once; the system's reports it once its first probe ends.
+    m_connectivityStatus = m_reachability->status();
 
     SyncManagerEnvironment sync;
     model::PersistenceManager* persistence = environment.persistence;
@@ -72,7 +71,6 @@ SessionState::SessionState(client::Credentials credentials, QUuid deviceId, Sess
     options.publishMpris = environment.publishMpris;
     options.mprisName = environment.mprisName;
     m_playbackManager = std::make_unique<playback::PlaybackManager>(*m_client, *persistence, *m_settings, options);
-    reachabilityChanged();
 }
 
 SessionState::~SessionState()
@@ -140,12 +138,12 @@ void SessionState::resumeMarkedDownloads()
     });
 }
 
-void SessionState::reachabilityChanged()
+void SessionState::reachabilityReported()
 {
     const auto status = m_reachability->status();
+    m_log->info("network reachability changed, {}", log::str(statusText(status)));   // every report
     if (status == m_connectivityStatus)
         return;
-    m_log->info("network reachability changed, {}", log::str(statusText(status)));
     m_connectivityStatus = status;
     emit connectivityStatusChanged();
 }

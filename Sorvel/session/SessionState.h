@@ -96,7 +96,8 @@ private:
     };
 
     int connectivityStatusValue() const { return int(m_connectivityStatus); }
-    void reachabilityChanged();
+    /// A report of the system monitor: logged, and published when the status changed.
+    void reachabilityReported();
 
     model::PersistenceManager* m_persistence;
     model::Settings* m_settings;

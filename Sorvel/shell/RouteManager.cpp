@@ -84,6 +84,19 @@ RouteManager::RouteManager(QObject* parent) : QObject(parent), m_log(log::logger
 {
     for (auto& stack : m_stacks)
         stack = new NavigationStack(this);
+    resetLastSections();
+}
+
+void RouteManager::reset()
+{
+    for (NavigationStack* stack : m_stacks)
+        stack->setValues({});
+    setSelected(SectionValue{});
+    resetLastSections();
+}
+
+void RouteManager::resetLastSections()
+{
     for (Section::Kind kind : {Section::Home, Section::Library, Section::Artists, Section::Albums, Section::Songs,
                                Section::Genres, Section::Downloads, Section::Collections, Section::Playlists})
         m_lastSections[stackIndexFor(SectionValue::of(kind))] = SectionValue::of(kind);

@@ -80,6 +80,9 @@ public:
     /// An equal value is stored without notifying.
     void setSelected(const SectionValue& selected);
     Q_INVOKABLE void select(sorvel::shell::Section::Kind kind, const QString& id = {});
+    /// Back to the start of a run: every stack empty and the first section selected. At sign-out, so
+    /// the next account never opens on the pages of the last one.
+    void reset();
 
     NavigationStack* homeStack() const { return m_stacks[HomeStack]; }
     NavigationStack* libraryStack() const { return m_stacks[LibraryStack]; }
@@ -113,6 +116,8 @@ signals:
     void selectedChanged();
 
 private:
+    void resetLastSections();
+
     SectionValue m_selected;
     std::array<NavigationStack*, StackCount> m_stacks{};
     std::array<SectionValue, StackCount> m_lastSections;

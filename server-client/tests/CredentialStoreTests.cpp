@@ -63,9 +63,4 @@ TEST(Reachability, ChoosesTheQualitySetting)
     EXPECT_EQ(fixed.status(), S::Unknown);
     fixed.setStatus(S::Cellular);
     EXPECT_EQ(fixed.status(), S::Cellular);
-
-    // Whatever the machine's network backend reports, reading it works and gives one of the statuses.
-    const SystemReachability system;
-    const S status = system.status();
-    EXPECT_TRUE(status == S::EthernetOrWiFi || status == S::Cellular || status == S::NotReachable || status == S::Unknown);
 }

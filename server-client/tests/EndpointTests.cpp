@@ -2,9 +2,11 @@
 // what the server received (method, path, query in order, headers, body) and what the client decoded.
 #include "ServerFixture.h"
 
+#include "server-client/Reachability.h"
 #include "server-client/ServerDate.h"
 #include "SorvelLog/tests/CapturedLog.h"
 
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QThread>
 #include <QTcpServer>
@@ -517,4 +519,42 @@ TEST_F(Endpoints, WorksFromAWorkerThread)
     EXPECT_EQ(name, QStringLiteral("demo"));
     EXPECT_NE(workerNetwork, &Client::networkManager());
     EXPECT_EQ(awaitTask(s.client().currentUser()).name, QStringLiteral("demo"));   // and again on this thread
+}
+
+// The monitor follows the server's host: the test server answers, a port nobody listens on does not.
+// Each probe is a report, also one whose status is the same as before.
+TEST(Reachability, ProbesTheServersHost)
+{
+    using S = Reachability::Status;
+    ServerFixture s;
+    ASSERT_TRUE(s.started());
+    QUrl closed{QStringLiteral("http://127.0.0.1")};
+    {
+        QTcpServer listener;   // a port that was free a moment ago and that nobody listens on now
+        ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
+        closed.setPort(listener.serverPort());
+    }
+    const auto nextReport = [](SystemReachability& monitor) {
+        QEventLoop loop;
+        QObject::connect(&monitor, &SystemReachability::reported, &loop, &QEventLoop::quit);
+        loop.exec();
+        return monitor.status();
+    };
+    struct Case {
+        const char* name;
+        QUrl server;
+        bool reachable;
+    };
+    for (const Case& c : {Case{"the server", s.server().url(), true}, Case{"a closed port", closed, false}}) {
+        SCOPED_TRACE(c.name);
+        SystemReachability monitor{c.server};
+        EXPECT_EQ(monitor.status(), S::Unknown) << "before the first report";
+        const S first = nextReport(monitor);
+        if (c.reachable)
+            EXPECT_NE(first, S::NotReachable);
+        else
+            EXPECT_EQ(first, S::NotReachable);
+        monitor.probe();
+        EXPECT_EQ(nextReport(monitor), first) << "probed again, the same status is reported again";
+    }
 }

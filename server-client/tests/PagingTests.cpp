@@ -1,4 +1,5 @@
-// Paginators against the test server: page queries, the short-page end, retries and truncated listings.
+// Paginators against the test server: page queries, the short-page end, retries, servers that cap their
+// pages and truncated listings.
 #include "ServerFixture.h"
 
 using namespace sorvel::client;
@@ -95,18 +96,66 @@ TEST(Paging, FailedPageIsAskedForAgain)
     }
 }
 
-TEST(Paging, TruncatedListingIsAnError)
+// A server that caps its pages below the size asked for: the listing goes on from where each page ended,
+// at the server's size, and holds every item once; with look-ahead too. A cap on one page only (a fault)
+// is followed the same way.
+TEST(Paging, AServerCappingItsPagesIsFollowed)
+{
+    struct Case {
+        const char* name;
+        QStringList serverArguments;
+        QJsonObject fault;   // empty: none
+        bool lookAhead;
+        QStringList starts;
+    };
+    const std::vector<Case> cases{
+        {"a cap of 150 on every page", {"--tracks", "450", "--page-size-cap", "150"}, {}, false,
+         {"0", "150", "300", "450"}},
+        {"the same with look-ahead", {"--tracks", "450", "--page-size-cap", "150"}, {}, true,
+         {"0", "150", "300", "450"}},
+        {"a cap of 100 on the first page only", {"--tracks", "450"},
+         {{"path", "/Items$"}, {"pageSizeCap", 100}, {"count", 1}}, false, {"0", "100", "200", "300", "400"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerFixture s{c.serverArguments};
+        ASSERT_TRUE(s.started());
+        if (!c.fault.isEmpty())
+            s.fault(c.fault);
+        auto paginator = s.client().itemsPaginator(200, allTracks(s.musicLibrary()));
+        auto it = c.lookAhead ? paginator.makeLookAheadIterator() : paginator.makeAsyncIterator();
+        QSet<QString> ids;
+        qint64 delivered = 0;
+        while (auto page = awaitTask(it.next())) {
+            delivered += qint64(page->size());
+            for (const auto& track : *page)
+                ids.insert(track.id);
+        }
+        EXPECT_EQ(delivered, 450);
+        EXPECT_EQ(ids.size(), 450) << "each item once";
+        QStringList starts = startIndexes(s, "/Users/" + s.userId() + "/Items");
+        starts.removeDuplicates();   // a page asked for ahead with the size before the cap was known
+        starts.sort(Qt::CaseInsensitive);
+        QStringList expected = c.starts;
+        expected.sort(Qt::CaseInsensitive);
+        EXPECT_EQ(starts, expected);
+    }
+}
+
+// An empty page below the server's total is a listing cut short: an error, and the same page is asked
+// for again.
+TEST(Paging, AnEmptyPageBelowTheTotalIsAnError)
 {
     ServerFixture s{{"--tracks", "450"}};
     ASSERT_TRUE(s.started());
     auto paginator = s.client().itemsPaginator(200, allTracks(s.musicLibrary()));
     auto it = paginator.makeAsyncIterator();
-    s.fault({{"path", "/Items$"}, {"pageSizeCap", 150}, {"count", 1}});
+    s.fault({{"path", "/Items$"}, {"pageSizeCap", 0}, {"count", 1}});
     try {
         awaitTask(it.next());
-        ADD_FAILURE() << "a short page below the total ended the listing";
+        ADD_FAILURE() << "an empty page below the total ended the listing";
     } catch (const IncompleteListingError& e) {
-        EXPECT_EQ(e.received(), 150);
+        EXPECT_EQ(e.received(), 0);
         EXPECT_EQ(e.totalRecordCount(), 450);
     }
     EXPECT_FALSE(it.isDone());

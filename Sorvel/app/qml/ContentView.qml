@@ -12,7 +12,6 @@ Item {
     required property QtObject routeManager
     required property QtObject icons
     required property QtObject sidebarModel
-    required property QtObject alerts
     required property QtObject nowPlaying
     required property QtObject upNext
     property bool sidebarShown: true
@@ -45,7 +44,6 @@ Item {
             routeManager: root.routeManager
             icons: root.icons
             sidebarModel: root.sidebarModel
-            alerts: root.alerts
             nowPlaying: root.nowPlaying
             upNext: root.upNext
             sidebarShown: root.sidebarShown

@@ -102,7 +102,6 @@ ApplicationWindow {
             routeManager: window.routeManager
             icons: window.icons
             sidebarModel: window.sidebarModel
-            alerts: window.alerts
             nowPlaying: window.app.nowPlaying
             upNext: window.app.upNext
             sidebarShown: window.sidebarShown
@@ -124,8 +123,11 @@ ApplicationWindow {
     Connections {
         target: window
         function onSignedInChanged() {
-            if (!window.signedIn)
+            // What showed the last account goes with it.
+            if (!window.signedIn) {
                 settingsLoader.active = false
+                lyricsLoader.active = false
+            }
         }
     }
 
@@ -138,6 +140,50 @@ ApplicationWindow {
             nowPlaying: window.app.nowPlaying
             icons: window.icons
             onClosing: lyricsLoader.active = false
+        }
+    }
+
+    // The alerts belong to the window, not to a page: one set by a sign-out that failed shows over the
+    // sign-in pages that follow it.
+    FlagDialog {
+        objectName: "playbackErrorAlert"
+        title: qsTr("Playback error")
+        shown: window.alerts.playbackErrorShown
+        onDismissed: window.alerts.dismissPlaybackError()
+        standardButtons: Dialog.Ok
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: window.alerts.playbackErrorText
+        }
+    }
+
+    // A failed edit the user asked for ("Could not add to collection: …").
+    FlagDialog {
+        objectName: "appAlert"
+        title: qsTr("Something went wrong")
+        shown: window.appState.alertText !== ""
+        onDismissed: window.appState.alertText = ""
+        standardButtons: Dialog.Ok
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            textFormat: Text.PlainText
+            text: window.appState.alertText
+        }
+    }
+
+    FlagDialog {
+        objectName: "notAllowedAlert"
+        title: qsTr("Not allowed")
+        shown: window.appState.showForbiddenCollectionManagementAlert
+        onDismissed: window.appState.showForbiddenCollectionManagementAlert = false
+        standardButtons: Dialog.Ok
+        Label {
+            width: parent.width
+            wrapMode: Text.Wrap
+            text: qsTr("You do not have permission to manage collections on your Jellyfin server.")
         }
     }
 }

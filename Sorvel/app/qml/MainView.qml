@@ -8,7 +8,7 @@ import Sorvel.Tracks
 import NowPlayingBar
 
 // The main view: sidebar, section and up-next pane side by side over the now-playing bar, with the
-// sheets and alerts every section shares. Its start-up work runs each time it is made.
+// sheets every section shares (the alerts are the window's). Its start-up work runs each time it is made.
 Item {
     id: root
     objectName: "mainView"
@@ -17,7 +17,6 @@ Item {
     required property RouteManager routeManager
     required property IconTable icons
     required property SidebarModel sidebarModel
-    required property QtObject alerts
     required property NowPlayingController nowPlaying
     required property QtObject upNext
     property bool sidebarShown: true
@@ -187,46 +186,6 @@ Item {
         component: TrackDetailSheet {
             objectName: "trackInfoSheet"
             appState: root.appState
-        }
-    }
-
-    FlagDialog {
-        objectName: "playbackErrorAlert"
-        title: qsTr("Playback error")
-        shown: root.alerts.playbackErrorShown
-        onDismissed: root.alerts.dismissPlaybackError()
-        standardButtons: Dialog.Ok
-        Label {
-            width: parent.width
-            wrapMode: Text.Wrap
-            text: root.alerts.playbackErrorText
-        }
-    }
-
-    // A failed edit the user asked for ("Could not add to collection: …").
-    FlagDialog {
-        objectName: "appAlert"
-        title: qsTr("Something went wrong")
-        shown: root.appState.alertText !== ""
-        onDismissed: root.appState.alertText = ""
-        standardButtons: Dialog.Ok
-        Label {
-            width: parent.width
-            wrapMode: Text.Wrap
-            text: root.appState.alertText
-        }
-    }
-
-    FlagDialog {
-        objectName: "notAllowedAlert"
-        title: qsTr("Not allowed")
-        shown: root.appState.showForbiddenCollectionManagementAlert
-        onDismissed: root.appState.showForbiddenCollectionManagementAlert = false
-        standardButtons: Dialog.Ok
-        Label {
-            width: parent.width
-            wrapMode: Text.Wrap
-            text: qsTr("You do not have permission to manage collections on your Jellyfin server.")
         }
     }
 }

@@ -84,7 +84,7 @@ TEST(ErrorMessages, EveryErrorTypeSaysWhatWentWrongInASentence)
          error(client::DecodingError{client::DecodingError::Kind::KeyNotFound, {QStringLiteral("Items")}, QStringLiteral("x")}),
          QStringLiteral("The server's reply could not be read. The server may run a Jellyfin version Sorvel does not support.")},
         {"incomplete listing", error(client::IncompleteListingError{10, 20}),
-         QStringLiteral("The server sent an incomplete list. Try again later.")},
+         QStringLiteral("The server sent only 10 of the 20 items of a list, so the library was not synced. Try again later.")},
         {"unknown item kind", error(client::UnhandledTypeError{QStringLiteral("Movie")}),
          QStringLiteral("The server sent an item of a kind Sorvel cannot show.")},
         {"bad identifier", error(client::InvalidIdentifierError{QStringLiteral("..")}),

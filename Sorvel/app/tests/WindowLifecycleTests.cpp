@@ -1,5 +1,5 @@
 // What lives beside the main window, on the real window: closing it without a tray, MPRIS Raise over the
-// session bus and a second start, the two alerts, the one lyrics window, and the crash reporter's scope tags in a report.
+// session bus and a second start, the alerts, the one lyrics window, sign-out, and the crash reporter's scope tags in a report.
 
 #include "WindowFixture.h"
 
@@ -11,6 +11,9 @@
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
 #include "Sorvel/shell/ErrorReporter.h"
+#include "Sorvel/shell/RouteManager.h"
+
+#include <SQLiteCpp/Database.h>
 
 #include <QFile>
 #include <QJsonDocument>
@@ -237,6 +240,54 @@ TEST_F(WindowLifecycleTest, TheAlertsOpenWithTheirStateAndClearItOnOkAndTheLyric
     auto* again = find<QQuickWindow>("lyricsWindow");
     ASSERT_TRUE(again);
     EXPECT_TRUE(again->isVisible());
+}
+
+// The player, the pages and the lyrics window of one account never reach the next; and a sign-out that
+// cannot wipe the store says so over the sign-in page it ends on.
+TEST_F(WindowLifecycleTest, SignOutLeavesNothingOfTheAccountAndAFailedWipeShowsOverTheSignInPage)
+{
+    openSignedInAndSynced();
+    playTwoTracks();
+    auto& routes = root->routeManager();
+    routes.select(shell::Section::Albums);
+    const auto album = persistence->store().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album)).front();
+    routes.navigate(shell::ActiveView::album(std::nullopt, *album.id, std::nullopt));
+    ASSERT_EQ(routes.albumsStack()->depth(), 1);
+    click(visibleNamed(QStringLiteral("lyricsButton")));
+    ASSERT_TRUE(find<QQuickWindow>("lyricsWindow"));
+    // A store whose rows refuse to go: the wipe fails and the app starts over with a new file.
+    {
+        SQLite::Database other{dir.filePath(QStringLiteral("store.sqlite")).toStdString(), SQLite::OPEN_READWRITE};
+        other.exec("CREATE TRIGGER keep_albums BEFORE DELETE ON albums BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    }
+
+    sorvel::testing::awaitTask(root->appState().signOut());
+    ASSERT_TRUE(waitForContent("signInHost"));
+    auto* alert = find<QObject>("appAlert");
+    ASSERT_TRUE(alert);
+    EXPECT_TRUE(waitUntil(alert, SIGNAL(openedChanged()), [&] { return alert->property("opened").toBool(); }))
+        << "the failure shows over the sign-in page";
+    EXPECT_TRUE(root->appState().alertText().contains(QLatin1String("could not be removed")))
+        << root->appState().alertText().toStdString();
+    EXPECT_EQ(count(model::Entity::Album), 0) << "the store started over";
+    EXPECT_FALSE(settings->value(model::keys::playbackQueueSnapshot)) << "the saved queue goes with the account";
+    EXPECT_EQ(routes.selected(), shell::SectionValue{});
+    for (int i = 0; i < shell::RouteManager::StackCount; ++i)
+        EXPECT_EQ(routes.stack(i)->depth(), 0) << "stack " << i;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(find<QQuickWindow>("lyricsWindow"));
+    auto* ok = itemWithText(qobject_cast<QQuickItem*>(alert->property("footer").value<QObject*>()), QStringLiteral("OK"));
+    ASSERT_TRUE(ok);
+    click(ok);
+    EXPECT_TRUE(waitUntil(alert, SIGNAL(visibleChanged()), [&] { return !alert->property("visible").toBool(); }));
+    EXPECT_TRUE(root->appState().alertText().isEmpty());
+
+    // The next sign-in starts with an empty player and the first pages.
+    signIn();
+    ASSERT_TRUE(waitForContent("contentView"));
+    auto& playback = root->appState().sessionState()->playbackManager();
+    EXPECT_FALSE(playback.currentTrackId().has_value());
+    EXPECT_EQ(routes.albumsStack()->depth(), 0);
 }
 
 TEST_F(WindowLifecycleTest, AReportCarriesTheServerVersionAndReachabilityTags)

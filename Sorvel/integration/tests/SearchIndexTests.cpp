@@ -7,6 +7,7 @@
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/SearchIndex.h"
 #include "Sorvel/model/Store.h"
+#include "Sorvel/model/WriteTurns.h"
 #include "SorvelLog/tests/CapturedLog.h"
 
 #include <SQLiteCpp/Database.h>
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -370,6 +372,47 @@ TEST_F(SearchIndexTest, OtherWritersGoOnBetweenTheTransactionsOfARebuildAndFindT
     worker.reset();
     window.reset();
     expectAsBuiltAfresh();
+}
+
+// A writer that finds a transaction of the rebuild holding the lock waits for it, however short its own
+// timeout (none here), and goes before the rebuild's next transaction: it never fails with "database
+// is locked", however long the rebuild runs.
+TEST_F(SearchIndexTest, AWriterWaitsForTheRebuildsTransactionAndGoesBeforeTheNext)
+{
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    std::vector<model::TrackUpsert> more;
+    for (int i = 0; i < 60; ++i)
+        more.push_back(track(QStringLiteral("X%1").arg(i), QStringLiteral("Extra %1").arg(i), QStringLiteral("A1")));
+    store().upsertTracks(QStringLiteral("L1"), more, now);
+    auto window = persistence->openConnection();
+    window->setBusyTimeout(0);
+    auto worker = persistence->openConnection();
+    std::thread writer;
+    std::optional<std::string> failure;
+    search::RebuildOptions options;
+    options.rowsPerTransaction = 10;
+    options.duringTransaction = [&](int transaction) {
+        if (transaction == 1) {
+            writer = std::thread{[&] {
+                try {
+                    window->setFavorite(model::Entity::Track, QStringLiteral("T9"), true, now);
+                } catch (const std::exception& e) {
+                    failure = e.what();
+                }
+            }};
+            model::WriteTurns::instance().waitUntilWaitingForRebuild(1);
+        } else if (transaction == 2) {
+            EXPECT_TRUE(store().track(QStringLiteral("T9"))->isFavorite) << "the writer went before this transaction";
+        }
+    };
+    const auto rebuilt = search::rebuild(worker->database(), {QStringLiteral("L1")}, options);
+    writer.join();
+    EXPECT_FALSE(failure) << *failure;
+    EXPECT_GT(rebuilt.transactions, 2);
+    EXPECT_EQ(model::WriteTurns::instance().waitingForRebuild(), 0);
+    worker.reset();
+    window.reset();
+    expectConsistent();
 }
 
 TEST_F(SearchIndexTest, ARebuildStoppedAfterAnyTransactionIsCompletedByTheNext)

@@ -11,6 +11,7 @@
 #include "Sorvel/session/DownloadMarks.h"
 #include "Sorvel/session/SessionKeys.h"
 #include "server-client/CredentialStore.h"
+#include "server-client/Reachability.h"
 #include "SorvelLog/tests/AwaitTask.h"
 #include "SorvelLog/tests/CapturedLog.h"
 
@@ -19,8 +20,10 @@
 #include <qcoro/qcorosignal.h>
 
 #include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 
 #include <QEventLoop>
+#include <QScopeGuard>
 #include <QDir>
 #include <QSignalSpy>
 #include <QTimer>
@@ -158,9 +161,19 @@ TEST_F(AppStateTest, AFailedFullSyncIsShownAndAGoodOneClearsIt)
     QCoro::waitFor(app->sessionState()->syncManager()->sync());
     QCoreApplication::processEvents();
     EXPECT_FALSE(app->syncError().isEmpty());
+    EXPECT_TRUE(app->alertText().isEmpty()) << "before the first sync, its own screen shows the failure";
     QCoro::waitFor(app->sessionState()->syncManager()->sync());
     QCoreApplication::processEvents();
     EXPECT_TRUE(app->syncError().isEmpty());
+
+    // After the first sync, the window's alert says why a sync failed.
+    settings->setValue(keys::initialSyncCompletedAt, std::optional{QDateTime::currentDateTimeUtc()});
+    fault({{QStringLiteral("path"), QStringLiteral("^/Artists$")}, {QStringLiteral("status"), 500}, {QStringLiteral("count"), 1}});
+    QCoro::waitFor(app->sessionState()->syncManager()->sync());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(app->alertText().startsWith(QLatin1String("The library could not be synced.")))
+        << app->alertText().toStdString();
+    EXPECT_TRUE(app->alertText().contains(app->syncError()));
 }
 
 TEST_F(AppStateTest, SignOutPushesPendingChangesThenWipesTheAccount)
@@ -194,6 +207,56 @@ TEST_F(AppStateTest, SignOutPushesPendingChangesThenWipesTheAccount)
     const auto before = server->requests().size();
     QCoro::waitFor(app->signOut());
     EXPECT_EQ(server->requests().size(), before);
+}
+
+// A sign-in that comes while a sign-out still runs starts after it: the sign-out neither removes the
+// new credentials nor drops the new session, and the last account's queue is not played again.
+TEST_F(AppStateTest, ASignInDuringASignOutWaitsForIt)
+{
+    app = makeApp();
+    QCoro::waitFor(app->signIn(*credentials));
+    QCoro::waitFor(app->sessionState()->syncManager()->sync());
+    model::PlaybackQueueSnapshot queue;
+    queue.upcoming = QStringList{serverIds(QStringLiteral("Audio")).at(0)};
+    settings->setValue(model::keys::playbackQueueSnapshot, std::optional{queue});
+
+    auto out = app->signOut();
+    auto in = app->signIn(*credentials);
+    QCoro::waitFor(out);
+    QCoro::waitFor(in);
+    ASSERT_NE(app->sessionState(), nullptr) << "the sign-out ended before the sign-in began";
+    EXPECT_TRUE(storedCredentials()) << "the sign-in's credentials outlive the sign-out before it";
+    EXPECT_FALSE(settings->value(model::keys::playbackQueueSnapshot));
+    EXPECT_FALSE(app->sessionState()->playbackManager().currentTrackId().has_value());
+    EXPECT_EQ(count(Entity::Track), 0) << "wiped before the new session began";
+}
+
+// The session publishes what the monitor of its server's host reports, and logs every report, also
+// one that changes nothing.
+TEST_F(AppStateTest, TheSessionLogsEachReachabilityReport)
+{
+    client::SystemReachability* monitor = nullptr;
+    auto env = environment();
+    env.makeReachability = [&] {
+        auto made = std::make_unique<client::SystemReachability>(credentials->serverUrl);
+        monitor = made.get();
+        return made;
+    };
+    sorvel::testing::CapturedLog log;
+    SessionState session{*credentials, QUuid::createUuid(), env};
+    ASSERT_TRUE(monitor);
+    const auto nextReport = [&] {
+        QEventLoop loop;
+        QObject::connect(monitor, &client::SystemReachability::reported, &loop, &QEventLoop::quit,
+                         Qt::QueuedConnection);   // after the session's own handler
+        loop.exec();
+    };
+    nextReport();
+    EXPECT_NE(session.connectivityStatus(), client::Reachability::Status::NotReachable) << "the test server answers";
+    EXPECT_EQ(session.connectivityStatus(), monitor->status());
+    monitor->probe();
+    nextReport();
+    EXPECT_EQ(log.linesStartingWith("SessionState", "network reachability changed, ").size(), 2u);
 }
 
 TEST_F(AppStateTest, SignOutStopsARunningSync)
@@ -647,6 +710,69 @@ TEST_F(AppStateOperationsTest, DownloadOperationsMarkFetchRetryAndRemove)
     app->downloadFavorites();
     EXPECT_TRUE(settings->value(model::keys::keepFavoritesDownloaded));
     EXPECT_TRUE(waitFor(downloads, [&] { return allDone(favourites) && settled(); }));
+}
+
+// Marking an artist and removing an album's or an artist's downloads each change the store in one
+// transaction, all of it done when the call returns.
+TEST_F(AppStateOperationsTest, ArtistAndAlbumDownloadsChangeInOneTransaction)
+{
+    const auto [artist, albums] = artistWithAlbums();
+    ASSERT_GE(albums.size(), 2u);
+    auto& downloads = app->sessionState()->downloadManager();
+    const auto tracksOf = [&](const std::vector<model::Album>& of) {
+        QStringList ids;
+        for (const auto& album : of)
+            for (const auto& track : store().sortedTracks(*album.id))
+                ids << *track.id;
+        return ids;
+    };
+    const auto recorded = [&](const QStringList& ids) {
+        return std::count_if(ids.begin(), ids.end(), [&](const QString& id) { return store().download(id).has_value(); });
+    };
+    const auto albumMarked = [&](const model::Album& album) { return store().album(*album.id)->markedForDownloadAt.has_value(); };
+    const auto artistMarked = [&] { return !markedForDownload<model::Artist>(store(), Entity::Artist).empty(); };
+    const std::vector<model::Album> first{albums.front()};
+    const std::vector<model::Album> others(albums.begin() + 1, albums.end());
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<void()> check;
+    };
+    const std::vector<Case> cases{
+        {"marking the artist", [&] { app->download(artist); },
+         [&] {
+             EXPECT_TRUE(artistMarked());
+             for (const auto& album : albums)
+                 EXPECT_TRUE(albumMarked(album)) << album.id->toStdString();
+             EXPECT_EQ(recorded(tracksOf(albums)), tracksOf(albums).size()) << "every track's download is recorded";
+         }},
+        {"removing an album", [&] { app->removeDownload(albums.front()); },
+         [&] {
+             EXPECT_FALSE(albumMarked(albums.front()));
+             EXPECT_EQ(recorded(tracksOf(first)), 0);
+             EXPECT_EQ(recorded(tracksOf(others)), tracksOf(others).size()) << "the other albums keep theirs";
+         }},
+        {"removing the artist", [&] { app->removeDownload(artist); },
+         [&] {
+             EXPECT_FALSE(artistMarked());
+             for (const auto& album : albums)
+                 EXPECT_FALSE(albumMarked(album)) << album.id->toStdString();
+             EXPECT_EQ(recorded(tracksOf(albums)), 0);
+         }},
+    };
+    sqlite3* handle = store().database().getHandle();
+    int commits = 0;
+    sqlite3_commit_hook(handle, [](void* counter) { ++*static_cast<int*>(counter); return 0; }, &commits);
+    const auto unhook = qScopeGuard([&] { sqlite3_commit_hook(handle, nullptr, nullptr); });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        commits = 0;
+        c.act();   // no event-loop turn until the checks are done
+        EXPECT_EQ(commits, 1);
+        c.check();
+    }
+    EXPECT_TRUE(waitFor(downloads, [&] { return downloads.activeCount() == 0 && downloads.queuedCount() == 0; }));
 }
 
 TEST_F(AppStateOperationsTest, AToggleThatCannotBeSavedIsLoggedNotThrown)

@@ -150,3 +150,26 @@ TEST_F(FullSync, AStepLeftByARunThatDidNotFinishIsClearedWhenTheSessionStarts)
     session = makeSession();
     EXPECT_FALSE(settings->value(model::keys::syncType));
 }
+
+// A server that gives at most 50 items a page, whatever the sync asks for: the sync follows its page
+// size, mirrors every item and prunes what went, as with any other server.
+class FullSyncCappedPages : public session::testing::SyncFixture {
+protected:
+    QStringList serverArguments() const override
+    {
+        return SyncFixture::serverArguments() + QStringList{QStringLiteral("--page-size-cap"), QStringLiteral("50")};
+    }
+};
+
+TEST_F(FullSyncCappedPages, FollowsTheServersPageSize)
+{
+    QString error;
+    ASSERT_EQ(fullSync(&error), SyncOutcome::Succeeded) << error.toStdString();
+    EXPECT_EQ(count(Entity::Track), serverCount("tracks"));
+    EXPECT_EQ(count(Entity::Album), serverCount("albums"));
+    const QString deleted = serverIds(QStringLiteral("Audio")).back();
+    server->control(QStringLiteral("/__control/items/delete"), {{QStringLiteral("ids"), QJsonArray{deleted}}});
+    ASSERT_EQ(fullSync(&error), SyncOutcome::Succeeded) << error.toStdString();
+    EXPECT_FALSE(store().track(deleted)) << "a listing followed to its end prunes";
+    EXPECT_EQ(count(Entity::Track), serverCount("tracks"));
+}

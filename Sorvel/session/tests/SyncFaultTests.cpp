@@ -110,12 +110,16 @@ TEST_F(SyncFaults, AMalformedPageFailsWithoutWritingIt)
     expectNothingPruned();
 }
 
-TEST_F(SyncFaults, ATruncatedListingPrunesNothing)
+TEST_F(SyncFaults, ATruncatedListingPrunesNothingAndSaysWhy)
 {
     syncThenDeleteOnServer();
-    fault({{QStringLiteral("path"), QStringLiteral("/Items$")}, {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=Audio")},
-           {QStringLiteral("pageSizeCap"), 150}, {QStringLiteral("count"), -1}});
-    EXPECT_EQ(fullSync(), SyncOutcome::Failed);
+    // The tracks' listing ends with an empty page while the server's total says there are more.
+    fault({{QStringLiteral("path"), QStringLiteral("/Items$")}, {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=Audio.*StartIndex=200")},
+           {QStringLiteral("pageSizeCap"), 0}, {QStringLiteral("count"), -1}});
+    QString error;
+    EXPECT_EQ(fullSync(&error), SyncOutcome::Failed);
+    EXPECT_TRUE(error.contains(QLatin1String("only 200 of")) && error.contains(QLatin1String("not synced")))
+        << error.toStdString();
     expectNothingPruned();
 }
 
