@@ -13,8 +13,6 @@
 #include "Sorvel/shell/ErrorReporter.h"
 #include "Sorvel/shell/RouteManager.h"
 
-#include <SQLiteCpp/Database.h>
-
 #include <QFile>
 #include <QJsonDocument>
 #include <QProcess>
@@ -256,10 +254,9 @@ TEST_F(WindowLifecycleTest, SignOutLeavesNothingOfTheAccountAndAFailedWipeShowsO
     click(visibleNamed(QStringLiteral("lyricsButton")));
     ASSERT_TRUE(find<QQuickWindow>("lyricsWindow"));
     // A store whose rows refuse to go: the wipe fails and the app starts over with a new file.
-    {
-        SQLite::Database other{dir.filePath(QStringLiteral("store.sqlite")).toStdString(), SQLite::OPEN_READWRITE};
-        other.exec("CREATE TRIGGER keep_albums BEFORE DELETE ON albums BEGIN SELECT RAISE(ABORT, 'kept'); END");
-    }
+    // (On a store connection: it waits for the search index's rebuild that the sync started.)
+    persistence->openConnection()->database().exec(
+        "CREATE TRIGGER keep_albums BEFORE DELETE ON albums BEGIN SELECT RAISE(ABORT, 'kept'); END");
 
     sorvel::testing::awaitTask(root->appState().signOut());
     ASSERT_TRUE(waitForContent("signInHost"));
