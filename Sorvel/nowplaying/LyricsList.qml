@@ -17,10 +17,11 @@ Item {
     /// What the lines fade into at the top and bottom edges.
     property color fadeColor: "black"
 
-    /// One read of the position (also on a seek, an item change and a status change).
-    function read() {
+    /// One read of the position. The polling's reads resume at the current line; a read caused by a seek,
+    /// an item change or a status change (`fromStart`) finds the line from the first one.
+    function read(fromStart) {
         if (root.lyrics)
-            root.lyrics.tick(root.position())
+            root.lyrics.tick(root.position(), fromStart === true)
     }
 
     /// Brings the current line to the middle, as far as the list's ends allow.
@@ -40,8 +41,8 @@ Item {
         scroll.start()
     }
 
-    onLyricsChanged: read()
-    Component.onCompleted: read()
+    onLyricsChanged: read(true)
+    Component.onCompleted: read(true)
 
     Timer {
         objectName: "lyricsTimer"
