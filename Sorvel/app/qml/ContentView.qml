@@ -18,6 +18,8 @@ Item {
     property bool sidebarShown: true
 
     signal lyricsRequested()
+    /// The least width of the screen shown: the first-sync screen's or the main view's.
+    readonly property int minimumLayoutWidth: gateLoader.item ? gateLoader.item.minimumLayoutWidth : 0
 
     FirstSyncController {
         id: gate
@@ -25,6 +27,7 @@ Item {
     }
 
     Loader {
+        id: gateLoader
         objectName: "gateLoader"
         anchors.fill: parent
         sourceComponent: gate.completed ? mainView : firstSyncScreen

@@ -74,6 +74,7 @@ Item {
                     Layout.leftMargin: 12
                     visible: page.controller.addressProblem.length > 0
                     text: page.controller.addressProblem
+                    textFormat: Text.PlainText
                     color: "#d9534f"
                     font.pixelSize: Qt.application.font.pixelSize * 0.9
                     wrapMode: Text.Wrap
