@@ -115,6 +115,9 @@ Control {
                 rightPadding: 20
                 Accessible.name: title
                 onClicked: album.playFrom(index)
+                // Connected, so the second click of a double click raises no second clicked(): the row
+                // its first click started plays on.
+                onDoubleClicked: {}
                 TapHandler {
                     acceptedButtons: Qt.RightButton
                     onTapped: page.openTrackMenu(row.trackId, row.ignored)
@@ -387,6 +390,7 @@ Control {
                             objectName: "albumInfoLine"
                             Layout.fillWidth: true
                             text: album.infoLine
+                            textFormat: Text.PlainText
                             color: Qt.rgba(1, 1, 1, 0.75)
                             font.weight: Font.Medium
                             elide: Text.ElideRight

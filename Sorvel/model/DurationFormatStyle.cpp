@@ -13,6 +13,10 @@ QString DurationFormatStyle::format(std::chrono::duration<double> duration) cons
     if (!std::isfinite(seconds) || seconds < 0)
         return {};
     const auto whole = static_cast<long long>(seconds);
+    // Under a minute there is no minute to name: "34 seconds", not "0 minutes". Nothing at all (an
+    // empty list) stays "0 minutes".
+    if (whole > 0 && whole < 60)
+        return whole == 1 ? QStringLiteral("1 second") : QStringLiteral("%1 seconds").arg(whole);
     const long long hours = whole / 3600;
     const long long minutes = (whole % 3600) / 60;
     QStringList parts;

@@ -24,10 +24,11 @@ Item {
         return root.dimmest + (1 - root.dimmest) * (lineOpacity - 0.3) / 0.7
     }
 
-    /// One read of the position (also on a seek, an item change and a status change).
-    function read() {
+    /// One read of the position. The polling's reads resume at the current line; a read caused by a seek,
+    /// an item change or a status change (`fromStart`) finds the line from the first one.
+    function read(fromStart) {
         if (root.lyrics)
-            root.lyrics.tick(root.position())
+            root.lyrics.tick(root.position(), fromStart === true)
     }
 
     /// Brings the current line to the middle, as far as the list's ends allow.
@@ -47,8 +48,8 @@ Item {
         scroll.start()
     }
 
-    onLyricsChanged: read()
-    Component.onCompleted: read()
+    onLyricsChanged: read(true)
+    Component.onCompleted: read(true)
 
     Timer {
         objectName: "lyricsTimer"

@@ -74,11 +74,12 @@ QHash<int, QByteArray> LyricsModel::roleNames() const
     return {{TextRole, "text"}, {TranslationRole, "translation"}, {OpacityRole, "lineOpacity"}, {CurrentRole, "current"}};
 }
 
-void LyricsModel::tick(double positionSeconds)
+void LyricsModel::tick(double positionSeconds, bool fromStart)
 {
     if (!m_timed)
         return;
-    setCurrent(LyricsTimeline::update(m_item.lyrics, LyricsTimeline::ticksOf(positionSeconds), m_current));
+    setCurrent(LyricsTimeline::update(m_item.lyrics, LyricsTimeline::ticksOf(positionSeconds),
+                                      fromStart ? std::nullopt : m_current));
 }
 
 void LyricsModel::setCurrent(std::optional<int> current)

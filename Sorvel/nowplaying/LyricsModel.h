@@ -56,8 +56,10 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    /// One read of the player's position, in seconds.
-    Q_INVOKABLE void tick(double positionSeconds);
+    /// One read of the player's position, in seconds. A read of the steady polling resumes at the line
+    /// current before; one caused by a seek, a status or a track change (`fromStart`) finds the line
+    /// from the first, so a backward seek while paused lands on its line at once.
+    Q_INVOKABLE void tick(double positionSeconds, bool fromStart = false);
     /// A click on row `row`: seeks to the whole second at or before its start; nothing for an untimed line.
     Q_INVOKABLE void tap(int row);
     /// The translation button: the first click asks for the translations (once for the model's life)

@@ -98,8 +98,8 @@ Item {
 
     Connections {
         target: root.nowPlaying
-        function onTrackChanged() { list.read() }
-        function onStatusChanged() { list.read() }
-        function onElapsedSecondsChanged() { list.read() }
+        function onTrackChanged() { list.read(true) }
+        function onStatusChanged() { list.read(true) }
+        function onElapsedSecondsChanged() { list.read(true) }
     }
 }

@@ -32,8 +32,8 @@ ListView {
     onHeightChanged: reportShown()
     onCountChanged: reportShown()
 
+    // As in the song tables: Return plays the selected row; keypad Enter is left to the list.
     Keys.onReturnPressed: list.upNext.activate(list.currentIndex)
-    Keys.onEnterPressed: list.upNext.activate(list.currentIndex)
 
     delegate: ItemDelegate {
         id: row
@@ -63,8 +63,11 @@ ListView {
             anchors.fill: parent
             acceptedButtons: Qt.LeftButton | Qt.RightButton
             onClicked: function(mouse) {
-                list.currentIndex = row.index
-                list.forceActiveFocus()
+                // As in the song tables: a right click opens the row's menu without selecting it.
+                if (mouse.button === Qt.LeftButton) {
+                    list.currentIndex = row.index
+                    list.forceActiveFocus()
+                }
                 // A row whose track is not in the store has no menu.
                 if (mouse.button === Qt.RightButton && row.hasTrack && list.upNext.menuActions) {
                     songMenu.trackId = row.trackId

@@ -32,9 +32,11 @@ EqualizerController::EqualizerController(model::Settings& settings, PlayerSource
         stored.apply(m_eq);
     }
     m_enabled = !stored.bypass;
+    // The stored configuration is the one truth: a preset loaded from the command line or another
+    // pane's edit shows here at once, and the next band edit starts from it.
     connect(&m_settings, &model::Settings::valueChanged, this, [this](const QString& key) {
         if (key == QLatin1String(model::keys::equalizerConfiguration.name))
-            emit bandsChanged();
+            follow();
         else if (key == QLatin1String(model::keys::gainNormalizationEnabled.name))
             emit normalizationEnabledChanged();
     });
@@ -61,10 +63,9 @@ void EqualizerController::setEqualizerEnabled(bool enabled)
 {
     if (enabled == m_enabled)
         return;
-    m_enabled = enabled;
-    emit equalizerEnabledChanged();
-    m_eq.setBypass(!enabled);
-    pushAndStore();
+    model::EqualizerConfiguration changed = m_settings.value(model::keys::equalizerConfiguration);
+    changed.bypass = !enabled;
+    pushAndStore(changed);
 }
 
 QVariantList EqualizerController::bands() const
@@ -86,20 +87,15 @@ void EqualizerController::setBandGain(int band, double gain)
 {
     if (band < 0 || band >= int(m_eq.bands().size()) || band >= 6)
         return;
-    m_eq.bands()[std::size_t(band)].gain = float(gain);
-    pushAndStore();
+    // Only the band moved: the others keep what is stored now, not what the pane showed before.
+    model::EqualizerConfiguration changed = m_settings.value(model::keys::equalizerConfiguration);
+    changed.setting.custom[std::size_t(band)] = float(gain);
+    pushAndStore(changed);
 }
 
 void EqualizerController::reset()
 {
-    m_settings.setValue(model::keys::equalizerConfiguration, model::EqualizerConfiguration{false, {}});
-    m_settings.value(model::keys::equalizerConfiguration).apply(m_eq);
-    push();
-    if (!m_enabled) {
-        m_enabled = true;
-        emit equalizerEnabledChanged();
-    }
-    emit bandsChanged();
+    pushAndStore(model::EqualizerConfiguration{false, {}});
 }
 
 QString EqualizerController::gainLabel(double gain) const
@@ -113,10 +109,23 @@ void EqualizerController::push()
         live->setEqualizer(m_eq);
 }
 
-void EqualizerController::pushAndStore()
+void EqualizerController::pushAndStore(const model::EqualizerConfiguration& changed)
 {
+    changed.apply(m_eq);
     push();
+    // Stored as read back from the unit; the change it raises brings the toggle and the sliders along.
     m_settings.setValue(model::keys::equalizerConfiguration, model::EqualizerConfiguration{m_eq});
+}
+
+void EqualizerController::follow()
+{
+    const model::EqualizerConfiguration stored = m_settings.value(model::keys::equalizerConfiguration);
+    stored.apply(m_eq);
+    if (m_enabled != !stored.bypass) {
+        m_enabled = !stored.bypass;
+        emit equalizerEnabledChanged();
+    }
+    emit bandsChanged();
 }
 
 } // namespace sorvel::settings

@@ -1,10 +1,13 @@
 #pragma once
 // The Equalizer pane: the loudness normaliser's switch, the equaliser's switch and its six band gains,
-// and "Reset". It keeps its own copy of the session player's equaliser (the unit it shows) and hands
-// every change to the player, which applies it on its own thread without the pane waiting; each change
-// is stored as "equalizerConfiguration" (read back from the unit) or "gainNormalizationEnabled".
-// Without a player (no session) changes are only stored. Main thread.
+// and "Reset". It shows the stored "equalizerConfiguration" and follows every change of it (a preset
+// loaded from the command line too), through a unit laid out as the session player's. An edit changes
+// only what it names in the stored configuration, hands the result to the player, which applies it on
+// its own thread without the pane waiting, and stores it (read back from the unit); the normaliser's
+// switch is stored as "gainNormalizationEnabled". Without a player (no session) changes are only
+// stored. Main thread.
 
+#include "Sorvel/model/EqualizerConfiguration.h"
 #include "SorvelPlayer/Equalizer.h"
 
 #include <QObject>
@@ -40,7 +43,7 @@ public:
 
     bool normalizationEnabled() const;
     void setNormalizationEnabled(bool enabled);
-    /// The "Enabled" toggle: from the stored bypass when the pane was made, then its own.
+    /// The "Enabled" toggle: the stored bypass, inverted.
     bool equalizerEnabled() const { return m_enabled; }
     void setEqualizerEnabled(bool enabled);
     /// The unit's own bypass flag: the sliders are disabled while it is set.
@@ -63,8 +66,11 @@ signals:
     void bandsChanged();
 
 private:
-    void pushAndStore();
+    /// Applies `changed` to the unit, hands it to the player and stores it.
+    void pushAndStore(const model::EqualizerConfiguration& changed);
     void push();
+    /// Takes the stored configuration again: the toggle, the unit and the sliders.
+    void follow();
 
     model::Settings& m_settings;
     PlayerSource m_player;

@@ -100,9 +100,9 @@ SidebarModel::SidebarModel(model::PersistenceManager& persistence, model::Settin
     using model::Entity;
     model::FetchRequest collections = model::FetchRequest::of(Entity::Collection);
     collections.predicate = {QStringLiteral("EXISTS (SELECT 1 FROM collection_albums AS ca WHERE ca.collection_id = collection.pk)"), {}};
-    collections.sortBy = QStringLiteral("collection.sort_name COLLATE NOCASE, collection.pk");
+    collections.sortBy = QStringLiteral("collection.sort_name COLLATE sorvel_locale, collection.pk");
     model::FetchRequest playlists = model::FetchRequest::of(Entity::Playlist);
-    playlists.sortBy = QStringLiteral("playlist.sort_name COLLATE NOCASE, playlist.pk");
+    playlists.sortBy = QStringLiteral("playlist.sort_name COLLATE sorvel_locale, playlist.pk");
     model::FetchRequest pending = model::FetchRequest::of(Entity::TrackDownload);
     pending.predicate = {QStringLiteral("download.status != ?"), {qint64{1}}};
 
@@ -436,6 +436,8 @@ void SidebarModel::triggerHeaderAction(int row)
 bool SidebarModel::canDrop(int row, const QStringList& formats) const
 {
     const Row* r = rowAt(row);
+    if (r && r->group == Group::Collections && !m_settings.value(model::keys::enabledCollectionManagement))
+        return false;   // as the album menu: without the right no album goes into a collection
     return r && !r->dropType.isEmpty() && formats.contains(r->dropType);
 }
 
@@ -452,6 +454,13 @@ bool SidebarModel::drop(int row, const QString& format, const QByteArray& data)
         SLOG(m_log, warn, "Refused a drop onto " + std::string{albums ? "collection.id=" : "playlist.id="} + log::str(targetId) + ": " + why, {});
         return false;
     };
+
+    if (albums && !m_settings.value(model::keys::enabledCollectionManagement)) {
+        // As the album menu's "Add to collection…" without the right: the alert says why.
+        if (m_appState)
+            m_appState->setShowForbiddenCollectionManagementAlert(true);
+        return refuse("collection management is not allowed");
+    }
 
     // One payload object or an array of them.
     const QJsonDocument doc = QJsonDocument::fromJson(data);

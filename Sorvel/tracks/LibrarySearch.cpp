@@ -113,13 +113,17 @@ constexpr const char* kByKeys = " IN (SELECT value FROM json_each(?1))";
 
 QString artistLine(const model::OptText& storedNames, const model::OptText& linkedNames)
 {
+    QString line;
     if (storedNames) {
         QStringList names;
         for (const auto& value : QJsonDocument::fromJson(storedNames->toUtf8()).array())
             names << value.toString();
-        return names.join(QStringLiteral(", "));
+        line = names.join(QStringLiteral(", "));
+    } else {
+        line = linkedNames.value_or(QString{});
     }
-    return linkedNames.value_or(QString{});
+    // A track without artists reads as in the lists and up next, never as an empty artist part.
+    return line.isEmpty() ? QStringLiteral("Unknown artist") : line;
 }
 
 template <class Row>

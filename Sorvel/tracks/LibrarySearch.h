@@ -52,7 +52,7 @@ struct SearchTrack {
     model::OptText albumId;
     model::OptText albumName;
     model::OptText albumArtistId;
-    QString artistsText;         // the artist line: the stored artist names, else the linked artists' names
+    QString artistsText;         // the artist line: the stored artist names, else the linked artists' names, else "Unknown artist"
     model::OptText imageItemId;  // the album's id when there is one, else the track's
     model::OptText imageTag;
     model::OptText blurhash;

@@ -159,7 +159,7 @@ void PlaylistItemsTableModel::activate(int row)
         ids << m_rows[i].trackId;
     }
     emit activated(ids, at);
-    if (!appState())
+    if (!appState() || !m_playsOnActivate)
         return;
     try {
         // The playlist plays its entries with tracks, as listed here: the index is the row's place among them.
@@ -175,6 +175,13 @@ QString PlaylistItemsTableModel::trackIdForRow(int row) const
     if (row < 0 || row >= rowCount())
         return {};
     return m_rows[static_cast<std::size_t>(row)].trackId;
+}
+
+QString PlaylistItemsTableModel::rowKey(int row) const
+{
+    if (row < 0 || row >= rowCount())
+        return {};
+    return m_rows[static_cast<std::size_t>(row)].id;
 }
 
 void PlaylistItemsTableModel::headerClicked(int column)

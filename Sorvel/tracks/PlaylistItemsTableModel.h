@@ -30,6 +30,9 @@ class PlaylistItemsTableModel : public TrackTableModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString playlistId READ playlistId WRITE setPlaylistId NOTIFY playlistIdChanged)
+    /// Whether an activated row plays the playlist through the app state; off, activated() alone tells
+    /// the host, which plays as it wants.
+    Q_PROPERTY(bool playsOnActivate MEMBER m_playsOnActivate NOTIFY playsOnActivateChanged)
 public:
     enum Column { Marker, Title, Artists, Album, Duration, Favorite, ColumnCount };
     Q_ENUM(Column)
@@ -53,18 +56,22 @@ public:
 
 signals:
     void playlistIdChanged();
+    void playsOnActivateChanged();
     /// A row with a track was activated: the tracks of the rows that have one, in table order, and
     /// the activated row's place among them.
     void activated(const QStringList& trackIds, int index);
     void sortRequested(const QString& column);
 
 protected:
+    /// The entry: a track may stand in the playlist twice.
+    QString rowKey(int row) const override;
     QSet<QString> readTables() const override;
     void requery() override;
 
 private:
     QString m_playlistId;
     std::vector<PlaylistItemRow> m_rows;
+    bool m_playsOnActivate = true;
 };
 
 } // namespace sorvel::tracks

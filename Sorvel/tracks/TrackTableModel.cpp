@@ -85,6 +85,7 @@ void TrackTableModel::onTablesChanged(const model::StoreChange& change)
 void TrackTableModel::rowsApplied()
 {
     updateCurrentRow();
+    updateSelectedRow();
     if (!m_loaded) {
         m_loaded = true;
         emit loadedChanged();
@@ -106,6 +107,36 @@ void TrackTableModel::onNowPlayingChanged(const QString& oldTrackId)
     } else if (m_currentRow) {   // only the status: one cell
         emit dataChanged(index(*m_currentRow, 0), index(*m_currentRow, 0), {MarkerRole});
     }
+}
+
+void TrackTableModel::setSelectedRow(int row)
+{
+    const bool valid = row >= 0 && row < rowCount();
+    m_selectedKey = valid ? rowKey(row) : QString{};
+    const int selected = valid ? row : -1;
+    if (selected == m_selectedRow)
+        return;
+    m_selectedRow = selected;
+    emit selectedRowChanged();
+}
+
+void TrackTableModel::updateSelectedRow()
+{
+    int found = -1;
+    if (!m_selectedKey.isEmpty()) {
+        // The old row first: most reads leave it where it was.
+        if (m_selectedRow >= 0 && m_selectedRow < rowCount() && rowKey(m_selectedRow) == m_selectedKey)
+            found = m_selectedRow;
+        for (int r = 0; found < 0 && r < rowCount(); ++r)
+            if (rowKey(r) == m_selectedKey)
+                found = r;
+        if (found < 0)
+            m_selectedKey.clear();   // the track left the table
+    }
+    if (found == m_selectedRow)
+        return;
+    m_selectedRow = found;
+    emit selectedRowChanged();
 }
 
 void TrackTableModel::updateCurrentRow()

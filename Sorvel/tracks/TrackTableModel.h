@@ -37,6 +37,9 @@ class TrackTableModel : public QAbstractTableModel, protected RowDiffTarget {
     /// row menu works through it too.
     Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
     Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
+    /// The selected row, -1 for none. The selection is the row's key (its track or entry), so a read
+    /// that inserts or removes rows above it moves the row number with the track.
+    Q_PROPERTY(int selectedRow READ selectedRow WRITE setSelectedRow NOTIFY selectedRowChanged)
 public:
     enum Role { MarkerRole = Qt::UserRole + 1, SecondaryRole };
     Q_ENUM(Role)
@@ -71,6 +74,11 @@ public:
     /// The first row holding the playing track, or none.
     std::optional<int> currentRow() const { return m_currentRow; }
 
+    int selectedRow() const { return m_selectedRow; }
+    void setSelectedRow(int row);
+    /// The key of the selected row; empty for none.
+    QString selectedKey() const { return m_selectedKey; }
+
     bool holdUpdates() const { return m_holdUpdates; }
     void setHoldUpdates(bool hold);
 
@@ -84,6 +92,7 @@ signals:
     void readFinished();
     /// The rows changed after a read (reset or diff applied).
     void rowsRefreshed();
+    void selectedRowChanged();
 
 protected:
     /// The tables whose changes call for a new read.
@@ -92,6 +101,8 @@ protected:
     virtual void requery() = 0;
     /// Updates were released: apply what waited.
     virtual void updatesReleased() {}
+    /// What identifies `row` across reads (the diff's id): the selection keeps it.
+    virtual QString rowKey(int row) const { return trackIdForRow(row); }
 
     /// Runs `work` (rows from a store) on the reader thread, then `apply(rows)` here, or later when
     /// updates are held. Nothing without a store.
@@ -128,6 +139,7 @@ private:
     void onTablesChanged(const model::StoreChange& change);
     void onNowPlayingChanged(const QString& oldTrackId);
     void updateCurrentRow();
+    void updateSelectedRow();
     void logFetched(std::size_t count) const;
 
     QString m_name;   // the logger's and the reader thread's
@@ -141,6 +153,8 @@ private:
     bool m_loaded = false;
     std::function<void()> m_waiting;   // the rows of a read made while updates were held
     std::optional<int> m_currentRow;
+    QString m_selectedKey;
+    int m_selectedRow = -1;
 };
 
 } // namespace sorvel::tracks

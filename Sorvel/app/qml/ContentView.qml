@@ -17,6 +17,8 @@ Item {
     property bool sidebarShown: true
 
     signal lyricsRequested()
+    /// The least width of the screen shown: the first-sync screen's or the main view's.
+    readonly property int minimumLayoutWidth: gateLoader.item ? gateLoader.item.minimumLayoutWidth : 0
 
     FirstSyncController {
         id: gate
@@ -24,6 +26,7 @@ Item {
     }
 
     Loader {
+        id: gateLoader
         objectName: "gateLoader"
         anchors.fill: parent
         sourceComponent: gate.completed ? mainView : firstSyncScreen

@@ -10,6 +10,8 @@ Pane {
     id: screen
     objectName: "firstSyncScreen"
     required property QtObject controller
+    /// Its alert, with the padding around it.
+    readonly property int minimumLayoutWidth: alert.width + 2 * screen.padding
 
     padding: 40
     Component.onCompleted: controller.appear()

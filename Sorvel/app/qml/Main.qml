@@ -29,7 +29,8 @@ ApplicationWindow {
     title: "Sorvel"
     width: 1280
     height: 800
-    minimumWidth: 800
+    // The narrowest layout of what the window shows: the main view's compact sidebar must be reachable.
+    minimumWidth: content.item && content.item.minimumLayoutWidth > 0 ? content.item.minimumLayoutWidth : 800
     minimumHeight: 600
     visible: true
 

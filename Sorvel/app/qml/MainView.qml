@@ -20,6 +20,11 @@ Item {
     required property NowPlayingController nowPlaying
     required property QtObject upNext
     property bool sidebarShown: true
+    /// The least width of the panes shown side by side, each with its handle: the window goes no
+    /// narrower, so the compact sidebar, below 700 px, can be reached.
+    readonly property int minimumLayoutWidth: (root.sidebarShown ? sidebarPane.SplitView.minimumWidth + 1 : 0)
+        + sections.SplitView.minimumWidth
+        + (root.appState.showUpNextInspector ? upNextPane.SplitView.minimumWidth + 1 : 0)
 
     signal lyricsRequested()
 
@@ -75,6 +80,7 @@ Item {
             }
 
             SidebarView {
+                id: sidebarPane
                 objectName: "sidebar"
                 sidebarModel: root.sidebarModel
                 icons: root.icons
@@ -102,6 +108,7 @@ Item {
             }
 
             UpNextPane {
+                id: upNextPane
                 objectName: "upNextPane"
                 upNext: root.upNext
                 visible: root.appState.showUpNextInspector

@@ -9,10 +9,12 @@ Pane {
     objectName: "signInHost"
     required property QtObject appState
     required property QtObject signInFlow
+    readonly property int minimumLayoutWidth: flowView.width
 
     Component.onCompleted: appState.clearSyncType()
 
     LoginFlow {
+        id: flowView
         objectName: "signInFlow"
         width: 800
         height: 600

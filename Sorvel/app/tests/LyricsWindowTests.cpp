@@ -33,18 +33,6 @@ protected:
 
     playback::PlaybackManager& manager() { return root->appState().sessionState()->playbackManager(); }
 
-    QQuickItem* visibleNamed(QQuickItem* item, const QString& name) const
-    {
-        if (!item || !item->isVisible())
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (auto* found = visibleNamed(child, name))
-                return found;
-        return nullptr;
-    }
-
     void clickIn(QQuickWindow* in, QQuickItem* item)
     {
         ASSERT_TRUE(item);
@@ -145,6 +133,58 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
     clickIn(lyricsWindow, visibleNamed(lyricsWindow->contentItem(), QStringLiteral("translateButton")));
     EXPECT_EQ(lyrics->translationShown(1), QString()) << "a second click hides them";
 
+    manager().yield(playback::PlayerCommand::pause());
+    manager().waitForCommands();
+    lyricsWindow->close();
+}
+
+TEST_F(LyricsWindowTest, PausedAtALateLineATapOnAnEarlyLineMarksThatLine)
+{
+    // Fifty lines: ten in the first second, line 10 from 2 s to 3 s, lines 11 to 40 every 0.2 s from 3 s
+    // (line 40 from 8.8 s to 10 s), then the rest. A seek plays on from where it lands: each line
+    // sought lasts a second.
+    const QString trackId = serverIds(QStringLiteral("Audio")).front();
+    QJsonArray lines;
+    for (int i = 0; i < 50; ++i) {
+        const qint64 start = i < 10 ? (i + 1) * 1'000'000
+            : i == 10             ? 20'000'000
+            : i <= 40             ? 30'000'000 + qint64(i - 11) * 2'000'000
+                                  : 100'000'000 + qint64(i - 41) * 1'000'000;
+        lines.append(QJsonObject{{QStringLiteral("text"), QStringLiteral("line %1").arg(i)}, {QStringLiteral("start"), start}});
+    }
+    server->control(QStringLiteral("/__control/items/lyrics"), {{QStringLiteral("id"), trackId}, {QStringLiteral("lines"), lines}});
+    openSynced();
+    clickIn(window, visibleNamed(window->contentItem(), QStringLiteral("lyricsButton")));
+    QQuickWindow* lyricsWindow = find<QQuickWindow>("lyricsWindow");
+    ASSERT_TRUE(lyricsWindow);
+
+    const auto track = store().track(trackId);
+    ASSERT_TRUE(track);
+    manager().play({*track}, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(playbackStatusChanged()),
+                          [&] { return manager().playbackStatus() == PlaybackStatus::Playing; }));
+    LyricsController* controller = root->lyrics();
+    ASSERT_TRUE(waitUntil(controller, SIGNAL(stateChanged()), [&] { return controller->state() == LyricsController::State::Success; }));
+    LyricsModel* lyrics = controller->lyrics();
+    ASSERT_TRUE(lyrics);
+    ASSERT_EQ(lyrics->rowCount(), 50);
+    const auto reach = [&](PlaybackStatus status) {
+        manager().waitForCommands();
+        return waitUntil(&manager(), SIGNAL(playbackStatusChanged()), [&] { return manager().playbackStatus() == status; });
+    };
+    // A seek plays on from there: paused again at once, inside line 40.
+    manager().yield(playback::PlayerCommand::seek(8.9));
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(elapsedSecondsChanged()), [&] { return manager().elapsedSeconds() >= 8; }));
+    manager().yield(playback::PlayerCommand::pause());
+    ASSERT_TRUE(reach(PlaybackStatus::Paused));
+    ASSERT_TRUE(waitUntil(lyrics, SIGNAL(currentIndexChanged()), [&] { return lyrics->currentIndex() == 40; }))
+        << "current " << lyrics->currentIndex();
+
+    // The tap a click on line 10 makes: a seek to 2 s. The read it causes finds line 10 at once, not
+    // the line before the last one.
+    lyrics->tap(10);
+    ASSERT_TRUE(waitUntil(lyrics, SIGNAL(currentIndexChanged()), [&] { return lyrics->currentIndex() != 40; }));
+    EXPECT_EQ(lyrics->currentIndex(), 10) << "not one line back";
     manager().yield(playback::PlayerCommand::pause());
     manager().waitForCommands();
     lyricsWindow->close();

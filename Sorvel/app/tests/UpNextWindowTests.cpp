@@ -93,3 +93,51 @@ TEST_F(UpNextWindowTest, AHundredThousandItemQueueReadsTheRowsItShowsAndItsRowsH
     ASSERT_TRUE(waitUntil(upNext, SIGNAL(countChanged()), [&] { return upNext->count() == 100'000; }));
     EXPECT_EQ(upNext->itemId(0), trackId);
 }
+
+// The rows take keys and clicks as the song tables do: a left click selects, a right click opens the menu
+// and leaves the selection, Return plays the selected row and keypad Enter does not.
+TEST_F(UpNextWindowTest, RowsTakeReturnAndClicksAsTheSongTablesDo)
+{
+    openSynced();
+    auto library = store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    ASSERT_GE(library.size(), 6u);
+    library.resize(6);
+    manager().play(library, 0, std::nullopt);
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(playbackStatusChanged()),
+                          [&] { return manager().playbackStatus() == PlaybackStatus::Playing; }));
+    manager().yield(playback::PlayerCommand::pause());
+    manager().waitForCommands();
+
+    click(find("barQueueButton"));
+    auto* list = find("upNextList");
+    ASSERT_TRUE(list);
+    nowplaying::UpNextModel* upNext = root->upNext();
+    ASSERT_TRUE(waitUntil(list, SIGNAL(countChanged()), [&] { return list->property("count").toInt() == 5; }));
+    ASSERT_TRUE(waitUntil(upNext, SIGNAL(fetched()), [&] { return upNext->rowData(3).has_value(); }));
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
+    const auto clickRow = [&](int row, Qt::MouseButton button) {
+        auto* item = find(qPrintable(QStringLiteral("upNextRow%1").arg(row)));
+        ASSERT_TRUE(item);
+        QTest::mouseClick(window, button, {}, item->mapToScene(QPointF{item->width() / 2, item->height() / 2}).toPoint());
+    };
+    clickRow(1, Qt::LeftButton);
+    EXPECT_EQ(list->property("currentIndex").toInt(), 1);
+    auto* menu = find<QObject>("upNextSongMenu");
+    ASSERT_TRUE(menu);
+    clickRow(3, Qt::RightButton);
+    ASSERT_TRUE(waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }));
+    EXPECT_EQ(list->property("currentIndex").toInt(), 1) << "a right click does not select";
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil(menu, SIGNAL(visibleChanged()), [&] { return !menu->property("visible").toBool(); }));
+
+    const std::optional<QString> playing = manager().currentTrackId();
+    const QString selected = upNext->itemId(1);
+    QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier);
+    manager().waitForCommands();
+    EXPECT_TRUE(manager().currentTrackId() == playing) << "keypad Enter plays nothing";
+    QTest::keyClick(window, Qt::Key_Return);
+    manager().waitForCommands();
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(currentTrackChanged()), [&] { return manager().currentTrackId() == selected; }));
+    manager().yield(playback::PlayerCommand::pause());
+    manager().waitForCommands();
+}

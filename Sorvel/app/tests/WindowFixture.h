@@ -128,6 +128,27 @@ protected:
         return window->findChild<shell::FirstSyncController*>();
     }
 
+    /// openSignedIn(), then waits until the first full sync completed.
+    void openSynced()
+    {
+        auto* gate = openSignedIn();
+        ASSERT_TRUE(gate);
+        ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+    }
+
+    /// The visible item named `name` at or under `item` (hidden subtrees left out).
+    static QQuickItem* visibleNamed(QQuickItem* item, const QString& name)
+    {
+        if (!item || !item->isVisible())
+            return nullptr;
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (auto* found = visibleNamed(child, name))
+                return found;
+        return nullptr;
+    }
+
     /// The object named `name` in the window: through the object tree, else through the item tree
     /// (a Repeater's delegates are items of their row, not children of it).
     template <class T = QQuickItem> T* find(const char* name) const { return findIn<T>(window, name); }

@@ -43,6 +43,15 @@ if wait_for "indexed "; then
   grep -qF "'album:$id'" <<<"$out" || fail "searching $terms found $out, not album:$id"
   out="$(gdbus call "${provider[@]}" --method org.gnome.Shell.SearchProvider2.GetResultMetas "['album:$id']" 2>&1)"
   grep -qF "$(python3 -c 'import sys; print(sys.argv[1].split()[0])' "$title")" <<<"$out" || fail "the result's meta is $out"
+  # KRunner: the exact title is an exact match (type 100); a part of it only a possible one (30).
+  prefix="$(python3 -c 'import sys; print(sys.argv[1].split()[0][:3])' "$title")"
+  for query in "$title" "$prefix"; do
+    want=30; [ "$query" = "$title" ] && want=100
+    out="$(gdbus call "${provider[@]}" --method org.kde.krunner1.Match "$query" 2>&1)"
+    entry="$(grep -oE "'album:$id'[^)]*" <<<"$out" | head -1)"
+    [ -n "$entry" ] || { fail "KRunner found $out for \"$query\", not album:$id"; continue; }
+    grep -qE ", $want, [0-9.]+, \{" <<<"$entry" || fail "KRunner gave \"$query\" the result $entry, not type $want"
+  done
   gdbus call "${provider[@]}" --method org.gnome.Shell.SearchProvider2.ActivateResult "album:$id" "$terms" 0 >/dev/null \
     || fail "ActivateResult failed"
   wait_for "a search result opened; the page shown is " || fail "the app did not open the result"

@@ -559,7 +559,7 @@ private:
         if (!first)
             return false;
         root.routeManager().navigate(shell::ActiveView::playlist(first->property("playlistId").toString()));
-        waitFor("playlistTrackList", [](QQuickItem* list) {
+        waitFor("playlistItemsTable", [](QQuickItem* list) {
             QObject* model = list->property("model").value<QObject*>();
             return model && model->property("loaded").toBool();
         });

@@ -163,7 +163,7 @@ RemoteMatches SearchProvider::matchesFor(const QString& query)
             match.id = item.uid;
             match.text = item.title;
             match.iconName = iconFor(item.imageItemId, item.imageTag);
-            match.type = item.title.compare(query, Qt::CaseInsensitive) == 0 ? 100 : 70;   // exact, else possible
+            match.type = item.title.compare(query, Qt::CaseInsensitive) == 0 ? 100 : 30;   // exact, else possible
             match.relevance = 1.0 - double(i) / double(found.size() + 1);
             match.properties = {{QStringLiteral("subtext"), descriptionOf(item)}};
             if (match.iconName.startsWith(QLatin1Char('/')))

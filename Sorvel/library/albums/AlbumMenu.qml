@@ -100,8 +100,16 @@ Menu {
         Instantiator {
             model: albumMenu.collections
             delegate: MenuItem {
+                id: collectionItem
                 required property var modelData
                 text: modelData.name
+                // The collection's name is text, never markup (the style's label would read tags).
+                contentItem: Label {
+                    text: collectionItem.text
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onTriggered: albumMenu.addToCollection(modelData.id)
             }
             onObjectAdded: (index, object) => collectionsMenu.insertItem(index, object)

@@ -87,6 +87,7 @@ Control {
                     anchors.bottom: parent.bottom
                     anchors.margins: 20
                     text: artist.name
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: "white"
                     opacity: page.fade

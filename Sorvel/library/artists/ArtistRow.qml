@@ -47,6 +47,7 @@ ItemDelegate {
             objectName: "artistName"
             Layout.fillWidth: true
             text: row.name
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
         }

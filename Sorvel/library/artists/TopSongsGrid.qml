@@ -14,16 +14,15 @@ GridView {
     readonly property int rows: Math.min(count, 4)
 
     flow: GridView.FlowTopToBottom
-    // As many whole columns of at least 302 as the width holds, widened so that they end at the
-    // view's edge: at rest no part of the next column shows. Each column keeps a 16 gap on its right,
-    // which is the page's margin for the last one in view.
-    readonly property int columnsShown: Math.max(1, Math.floor((width - 12) / 302))
-    cellWidth: width > 0 ? Math.max(302, Math.ceil((width - 12) / columnsShown)) : 302
+    /// A column's width and the gap after it: columns exactly 300 wide, 2 apart.
+    readonly property int columnWidth: 300
+    readonly property int columnGap: 2
+    cellWidth: columnWidth + columnGap
     cellHeight: 56
     implicitHeight: rows * cellHeight
-    // The margins scroll with the columns; with the rows' own padding the first cover lines up with the page's 16.
-    header: Item { width: 12; height: 1 }
-    footer: Item { width: 16; height: 1 }
+    // The margins scroll with the columns: 16 before the first and after the last (less the last gap).
+    header: Item { width: 16; height: 1 }
+    footer: Item { width: 16 - grid.columnGap; height: 1 }
     clip: true
     snapMode: GridView.SnapToRow
     boundsBehavior: Flickable.StopAtBounds
@@ -41,7 +40,7 @@ GridView {
         required property string blurhash
         required property bool lastInColumn
         readonly property bool current: trackId.length > 0 && trackId === grid.page.currentTrackId
-        width: grid.cellWidth - 16
+        width: grid.columnWidth
         height: grid.cellHeight
         padding: 0
         leftPadding: 4
@@ -70,8 +69,13 @@ GridView {
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
                 Layout.alignment: Qt.AlignVCenter
-                clip: true
-                BlurhashImage { anchors.fill: parent; source: row.artwork; blurhash: row.blurhash }
+                BlurhashImage {
+                    objectName: "topSongArtwork"
+                    anchors.fill: parent
+                    source: row.artwork
+                    blurhash: row.blurhash
+                    radius: 4
+                }
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -82,12 +86,14 @@ GridView {
                     objectName: "topSongTitle"
                     Layout.fillWidth: true
                     text: row.title
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: row.current ? row.palette.highlight : row.palette.windowText
                 }
                 Label {
                     Layout.fillWidth: true
                     text: row.subtitle
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     opacity: 0.65
                     font.pixelSize: Math.round(row.font.pixelSize * 0.85)

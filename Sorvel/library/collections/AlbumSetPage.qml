@@ -53,6 +53,7 @@ Control {
                     Layout.fillWidth: true
                     Layout.topMargin: 16
                     text: page.heading
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font.pixelSize: Math.round(page.font.pixelSize * 1.6)

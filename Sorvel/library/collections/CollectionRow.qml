@@ -35,6 +35,7 @@ ItemDelegate {
                 objectName: "rowTitle"
                 Layout.fillWidth: true
                 text: row.title
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
@@ -42,6 +43,7 @@ ItemDelegate {
                 objectName: "rowSubtitle"
                 Layout.fillWidth: true
                 text: row.subtitle
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 opacity: 0.65

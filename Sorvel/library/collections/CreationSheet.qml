@@ -120,6 +120,7 @@ Dialog {
             width: parent.width
             wrapMode: Text.Wrap
             text: form.errorText
+            textFormat: Text.PlainText
         }
         footer: DialogButtonBox {
             Button {

@@ -4,8 +4,9 @@ import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Sorvel.Shell
 
-// One row of the Downloads list: 40 × 40 artwork (rounded, a circle for artists, or the pink
-// favourites tile), a title and a secondary line, and for tracks their length and favourite mark.
+// One row of the Downloads list above its tracks (favourites, playlists, artists, albums): 40 × 40
+// artwork (rounded, a circle for artists, or the pink favourites tile), a title and a secondary line.
+// The tracks below use the shared track row.
 ItemDelegate {
     id: row
     property IconTable icons
@@ -15,8 +16,6 @@ ItemDelegate {
     property string subtitle
     property bool circle: false
     property bool favoritesTile: false
-    property string duration
-    property bool favorite: false
 
     implicitHeight: 56
     leftPadding: 16
@@ -62,30 +61,20 @@ ItemDelegate {
                 objectName: "downloadRowTitle"
                 Layout.fillWidth: true
                 text: row.title
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
             Label {
                 Layout.fillWidth: true
                 text: row.subtitle
+                textFormat: Text.PlainText
                 visible: text.length > 0
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 opacity: 0.65
                 font.pixelSize: Math.round(row.font.pixelSize * 0.9)
             }
-        }
-        IconImage {
-            visible: row.favorite
-            name: row.icons ? row.icons.name("heart.fill") : ""
-            sourceSize.width: 14
-            sourceSize.height: 14
-            color: row.palette.highlight
-        }
-        Label {
-            visible: row.duration.length > 0
-            text: row.duration
-            opacity: 0.65
         }
     }
 }

@@ -131,22 +131,37 @@ Control {
                 }
             }
 
-            delegate: DownloadRow {
+            // The tracks in the shared track row: the playing mark, the drag out and the track menu.
+            delegate: ItemDelegate {
+                id: trackRow
                 required property var model
                 required property int index
                 objectName: "trackDownloadRow"
                 width: list.width
-                icons: page.icons
-                title: model.title ?? ""
-                subtitle: model.subtitle ?? ""
-                artwork: model.artwork ?? ""
-                blurhash: model.blurhash ?? ""
-                duration: model.duration ?? ""
-                favorite: model.favorite ?? false
+                leftPadding: 16
+                rightPadding: 16
+                topPadding: 0
+                bottomPadding: 0
+                Accessible.name: trackRow.model.title ?? ""
+                contentItem: TrackRowItem {
+                    objectName: "trackDownloadRowItem"
+                    rowStyle: "playlist"
+                    trackId: trackRow.model.itemId ?? ""
+                    name: trackRow.model.title ?? ""
+                    artists: trackRow.model.subtitle ?? ""
+                    durationInSeconds: trackRow.model.seconds ?? 0
+                    isFavorite: trackRow.model.favorite ?? false
+                    isIgnored: trackRow.model.ignored ?? false
+                    artworkSource: trackRow.model.artwork ?? ""
+                    blurhash: trackRow.model.blurhash ?? ""
+                    showDownloadedIndicator: false
+                    currentTrackId: downloads.currentTrackId
+                    icons: page.icons
+                }
                 onClicked: downloads.playTrack(index)
                 TapHandler {
                     acceptedButtons: Qt.RightButton
-                    onTapped: page.openTrackMenu(model.itemId ?? "", model.ignored ?? false)
+                    onTapped: page.openTrackMenu(trackRow.model.itemId ?? "", trackRow.model.ignored ?? false)
                 }
             }
         }

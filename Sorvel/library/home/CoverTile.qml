@@ -36,12 +36,14 @@ Control {
                 objectName: "tileTitle"
                 width: parent.width
                 text: tile.title
+                textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
             Label {
                 width: parent.width
                 text: tile.subtitle
+                textFormat: Text.PlainText
                 visible: text.length > 0
                 elide: Text.ElideRight
                 maximumLineCount: 1

@@ -90,6 +90,7 @@ Control {
                     objectName: "historyCardTitle"
                     Layout.fillWidth: true
                     text: card.title
+                    textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     color: "white"

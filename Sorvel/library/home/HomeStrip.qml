@@ -22,6 +22,7 @@ Control {
             x: 16
             width: parent.width - 32
             text: strip.title
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: Math.round(strip.font.pixelSize * 1.25)
             font.weight: Font.DemiBold

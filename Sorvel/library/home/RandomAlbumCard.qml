@@ -81,6 +81,7 @@ Control {
                     Label {
                         Layout.fillWidth: true
                         text: section.album ? section.album.artistName : ""
+                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
@@ -90,6 +91,7 @@ Control {
                         objectName: "randomAlbumTitle"
                         Layout.fillWidth: true
                         text: section.album ? section.album.title : ""
+                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         wrapMode: Text.Wrap
                         maximumLineCount: 2

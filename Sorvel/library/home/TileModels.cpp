@@ -15,7 +15,8 @@ QHash<int, QByteArray> tileRoleNames()
 {
     return {{ItemIdRole, "itemId"},     {TitleRole, "title"},       {SubtitleRole, "subtitle"},
             {ArtworkRole, "artwork"},   {BlurhashRole, "blurhash"}, {ArtistIdRole, "artistId"},
-            {DurationRole, "duration"}, {FavoriteRole, "favorite"}, {IgnoredRole, "ignored"}};
+            {DurationRole, "duration"}, {FavoriteRole, "favorite"}, {IgnoredRole, "ignored"},
+            {SecondsRole, "seconds"}};
 }
 
 QString tracksText(qint64 count)
@@ -175,6 +176,7 @@ TrackRowModel::TrackRowModel(model::PersistenceManager& persistence, model::Fetc
               case DurationRole: return durationText(track.durationInSeconds);
               case FavoriteRole: return track.isFavorite;
               case IgnoredRole: return track.isIgnored;
+              case SecondsRole: return track.durationInSeconds;
               default: return {};
               }
           },

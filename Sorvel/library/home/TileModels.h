@@ -21,6 +21,7 @@ enum TileRole {
     DurationRole,                    // tracks: "3:05"
     FavoriteRole,                    // tracks
     IgnoredRole,                     // tracks: left out of shuffles and mixes
+    SecondsRole,                     // tracks: the duration in whole seconds, for the shared track row
 };
 QHash<int, QByteArray> tileRoleNames();
 

@@ -4,7 +4,9 @@ import Sorvel.Shell
 import Sorvel.Tracks
 import Sorvel.Library
 
-// One playlist's songs in the playlist's order; a click or Return plays the playlist from that song.
+// One playlist's entries in the playlist's order, in the table of playlist entries: a double click or
+// Return plays the playlist from that entry, a right click opens its song menu, the playing entry is
+// marked. The page holds the playlist's order: a header click asks for another, which it does not take.
 Control {
     id: page
     padding: 0
@@ -20,30 +22,19 @@ Control {
         playlistId: page.activeView ? page.activeView.id : ""
     }
 
+    PlaylistItemsTableModel {
+        id: entries
+        appState: page.appState
+        playlistId: pageModel.playlistId
+        // The page plays, naming no source: the history of that play names no playlist.
+        playsOnActivate: false
+        onActivated: (trackIds, index) => pageModel.play(index, trackIds[index])
+    }
+
     background: Rectangle { color: page.palette.base }
 
-    contentItem: TrackList {
-        objectName: "playlistTrackList"
-        appState: page.appState
-        icons: page.icons
-        routes: page.routes
-        source: TrackListModel.Playlist
-        sourceId: pageModel.playlistId
-        playlistStyle: true
-        showQuickPlay: false
-        searchEnabled: false
-        playsOnActivate: false
-        onTrackActivated: (trackId, position) => pageModel.play(position, trackId)
-        header: Component {
-            TrackListHeader {
-                objectName: "playlistHeader"
-                coverSource: pageModel.artworkSource
-                blurhash: pageModel.blurhash
-                title: pageModel.title
-                hasArtist: false
-                appState: page.appState
-                routes: page.routes
-            }
-        }
+    contentItem: SongsTableView {
+        objectName: "playlistItemsTable"
+        model: entries
     }
 }

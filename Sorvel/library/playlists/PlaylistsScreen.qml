@@ -97,6 +97,7 @@ Control {
                             objectName: "rowTitle"
                             Layout.fillWidth: true
                             text: row.name
+                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
                         }
@@ -104,6 +105,7 @@ Control {
                             objectName: "rowSubtitle"
                             Layout.fillWidth: true
                             text: row.subtitle
+                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
                             opacity: 0.65

@@ -37,6 +37,7 @@ Control {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: state.title
+                textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 font.pixelSize: Math.round(state.font.pixelSize * 1.4)
                 font.weight: Font.DemiBold
@@ -46,6 +47,7 @@ Control {
                 Layout.fillWidth: true
                 horizontalAlignment: Text.AlignHCenter
                 text: state.description
+                textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 color: state.palette.placeholderText
                 visible: text.length > 0

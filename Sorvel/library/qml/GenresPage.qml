@@ -36,6 +36,13 @@ Control {
             leftPadding: 24
             text: title
             Accessible.name: title
+            // The genre's name is text, never markup (the style's label would read tags).
+            contentItem: Label {
+                text: genreRow.text
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+            }
             background: Rectangle {
                 color: genreRow.down || genreRow.hovered ? Qt.rgba(genreRow.palette.highlight.r, genreRow.palette.highlight.g, genreRow.palette.highlight.b, 0.12) : "transparent"
             }

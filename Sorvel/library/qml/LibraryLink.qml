@@ -31,6 +31,7 @@ ItemDelegate {
         Label {
             Layout.fillWidth: true
             text: link.label
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: Math.round(link.font.pixelSize * 1.25)
         }

@@ -6,8 +6,12 @@
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SidebarModel.h"
+#include "SorvelLog/tests/CapturedLog.h"
 
 #include <QTest>
+
+#include <algorithm>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -326,5 +330,63 @@ TEST_F(AlbumsWindowTest, PushedPagesShowTheirTitleInTheToolbar)
         }
         ASSERT_TRUE(host);
         EXPECT_EQ(findItem(host, QLatin1String("sectionTitle"))->property("text").toString(), expected);
+    }
+}
+
+// A click on a track row plays the album from it, so a double click is one play: its second click does
+// not start the row again. In both layouts of the page.
+TEST_F(AlbumsWindowTest, ADoubleClickOnATrackRowPlaysItOnce)
+{
+    openSynced();
+    const auto albums = store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.pk"), 1, 0});
+    ASSERT_EQ(albums.size(), 1u);
+    const auto tracks = store().sortedTracks(*albums.front().id);
+    ASSERT_GE(tracks.size(), 3u);
+    root->routeManager().navigate(shell::ActiveView::album(std::nullopt, *albums.front().id, std::nullopt));
+    ASSERT_TRUE(settled());
+    auto& playback = root->appState().sessionState()->playbackManager();
+
+    struct Case {
+        const char* layout;
+        QSize size;
+        int row;
+    } cases[] = {{"albumWideLayout", {1280, 800}, 1}, {"albumTrackListLayout", {600, 700}, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        window->resize(c.size);
+        QQuickItem* layout = waitForItem(c.layout);
+        ASSERT_TRUE(layout);
+        QQuickItem* row = nullptr;
+        if (QLatin1String(c.layout) == QLatin1String("albumWideLayout")) {
+            row = waitForItem(("albumTrack:" + std::to_string(c.row)).c_str());
+        } else {
+            // The track list's rows, in order under its header.
+            std::vector<QQuickItem*> rows;
+            for (int turns = 0; rows.size() <= std::size_t(c.row) && turns < 2000; ++turns) {
+                rows.clear();
+                std::function<void(QQuickItem*)> visit = [&](QQuickItem* item) {
+                    if (item->objectName() == QLatin1String("trackRow") && item->isVisible())
+                        rows.push_back(item);
+                    for (QQuickItem* child : item->childItems())
+                        visit(child);
+                };
+                visit(layout);
+                std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) { return a->property("index").toInt() < b->property("index").toInt(); });
+                if (rows.size() <= std::size_t(c.row))
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            }
+            ASSERT_GT(rows.size(), std::size_t(c.row));
+            row = rows[std::size_t(c.row)];
+        }
+        ASSERT_TRUE(row);
+        const QString wanted = *tracks.at(std::size_t(c.row)).id;
+        sorvel::testing::CapturedLog log;
+        const QPoint centre = row->mapToScene(QPointF{row->width() / 2, row->height() / 2}).toPoint();
+        QTest::mouseDClick(window, Qt::LeftButton, {}, centre);
+        playback.waitForCommands();
+        ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrackId() == wanted; }));
+        playback.yield(playback::PlayerCommand::pause());
+        playback.waitForCommands();
+        EXPECT_EQ(log.linesStartingWith("SorvelAudioPlayer", "play(item=" + wanted.toStdString()).size(), 1u);
     }
 }

@@ -119,6 +119,18 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     // The wheel over the top songs scrolls the page, not the songs' columns.
     QQuickItem* flick = waitForItem("artistFlick");
     QQuickItem* songs = waitForItem("topSongs");
+    // Columns exactly 300 wide and 2 apart, after a margin of 16; the artwork's corners rounded by 4.
+    QQuickItem* grid = findItem(shownPage(), QLatin1String("topSongs"));
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->property("cellWidth").toReal(), 302);
+    QQuickItem* topSong = waitForItem("topSongRow");
+    ASSERT_TRUE(topSong);
+    EXPECT_EQ(topSong->width(), 300);
+    EXPECT_EQ(topSong->mapToItem(grid, QPointF{0, 0}).x() + grid->property("contentX").toReal()
+                  - grid->property("originX").toReal(), 16);
+    QQuickItem* artwork = findItem(topSong, QLatin1String("topSongArtwork"));
+    ASSERT_TRUE(artwork);
+    EXPECT_EQ(artwork->property("radius").toReal(), 4);
     // A wheel turned at a page with nothing to scroll yet is lost.
     QSignalSpy grown{flick, SIGNAL(contentHeightChanged())};
     while (flick->property("contentHeight").toReal() <= flick->height())

@@ -184,25 +184,23 @@ TEST_F(DemoLibraryWindowTest, PlaylistsAndCollectionsOpenTheirPagesAndBackReturn
     ASSERT_TRUE(playlistRow);
     click(playlistRow);
     EXPECT_EQ(heading(), playlistName);
-    QQuickItem* list = findItem(shownPage(), QLatin1String("playlistTrackList"));
-    ASSERT_TRUE(list);
-    auto* entries = list->property("model").value<QAbstractItemModel*>();
+    // The playlist's entries in the table of playlist entries.
+    QQuickItem* view = findItem(shownPage(), QLatin1String("playlistItemsTable"));
+    ASSERT_TRUE(view);
+    auto* entries = view->property("model").value<QAbstractItemModel*>();
     ASSERT_TRUE(entries);
+    ASSERT_TRUE(entries->inherits("sorvel::tracks::PlaylistItemsTableModel"));
     ASSERT_TRUE(waitUntil(entries, SIGNAL(loadedChanged()), [&] { return entries->property("loaded").toBool(); }));
     EXPECT_GT(entries->rowCount(), 2) << "the playlist's songs";
 
-    // A click on the third song plays the playlist from it.
-    std::vector<QQuickItem*> rows;
-    const std::function<void(QQuickItem*)> collectRows = [&](QQuickItem* item) {
-        if (item->objectName() == QLatin1String("trackRow") && item->property("index").toInt() == 2)
-            rows.push_back(item);
-        for (QQuickItem* child : item->childItems())
-            collectRows(child);
-    };
-    collectRows(list);
-    ASSERT_EQ(rows.size(), 1u);
-    const QString third = rows.front()->property("trackId").toString();
-    click(rows.front());
+    // A double click on the third entry plays the playlist from it.
+    QQuickItem* table = findItem(view, QLatin1String("songsTable"));
+    ASSERT_TRUE(table);
+    ASSERT_TRUE(waitUntil(table, SIGNAL(rowsChanged()), [&] { return table->property("rows").toInt() > 2; }));
+    QString third;
+    QMetaObject::invokeMethod(entries, "trackIdForRow", Q_RETURN_ARG(QString, third), Q_ARG(int, 2));
+    ASSERT_FALSE(third.isEmpty());
+    QTest::mouseDClick(window, Qt::LeftButton, {}, table->mapToScene(QPointF{table->width() / 2, 32 * 2 + 16}).toPoint());
     auto& playback = root->appState().sessionState()->playbackManager();
     EXPECT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrackId() == third; }));
     const auto from = playback.playingBackFrom();

@@ -186,6 +186,22 @@ TEST_F(HomeWindowTest, DownloadsFromTheSidebarShowsNothingHereThenTheMarkedAlbum
     click(favorite);
     EXPECT_TRUE(waitUntil(&root->appState().persistence(), SIGNAL(tablesChanged(sorvel::model::StoreChange)),
                           [&] { return store.track(*track.id)->isFavorite; }));
+
+    // The row is the shared track row: its title and length, the track as its drag, and a click plays
+    // the track and marks the row as playing.
+    trackRow = await("trackDownloadRow");
+    QQuickItem* shared = findItem(trackRow, QLatin1String("trackDownloadRowItem"));
+    ASSERT_TRUE(shared);
+    EXPECT_EQ(findItem(shared, QLatin1String("trackTitle"))->property("text").toString(), track.displayName());
+    EXPECT_FALSE(findItem(shared, QLatin1String("trackDuration"))->property("text").toString().isEmpty());
+    EXPECT_EQ(shared->property("trackId").toString(), *track.id);
+    EXPECT_FALSE(shared->property("current").toBool());
+    click(trackRow);
+    auto& playback = root->appState().sessionState()->playbackManager();
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrackId() == *track.id; }));
+    ASSERT_TRUE(waitUntil(shared, SIGNAL(currentChanged()), [&] { return shared->property("current").toBool(); }));
+    playback.yield(playback::PlayerCommand::pause());
+    playback.waitForCommands();
 }
 
 class EmptyHomeWindowTest : public HomeWindowTest {

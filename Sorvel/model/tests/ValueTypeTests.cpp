@@ -226,13 +226,18 @@ TEST(SpotlightIds, ParseByKindAndPieceCount)
               (SearchResult{K::Track, QStringLiteral("t"), QStringLiteral("a")}));
 }
 
-TEST(Durations, InHoursAndMinutes)
+TEST(Durations, InHoursAndMinutesAndUnderAMinuteInSeconds)
 {
     const DurationFormatStyle style;
-    EXPECT_EQ(style.format(std::chrono::seconds{3900}), QStringLiteral("1 hour, 5 minutes"));
-    EXPECT_EQ(style.format(std::chrono::seconds{3600}), QStringLiteral("1 hour"));
-    EXPECT_EQ(style.format(std::chrono::seconds{90000}), QStringLiteral("25 hours"));
-    EXPECT_EQ(style.format(std::chrono::duration<double>{179.9}), QStringLiteral("2 minutes"));
+    const struct {
+        double seconds;
+        const char* text;
+    } cases[] = {
+        {3900, "1 hour, 5 minutes"}, {3600, "1 hour"}, {90000, "25 hours"}, {179.9, "2 minutes"}, {60, "1 minute"},
+        {34, "34 seconds"}, {59.9, "59 seconds"}, {1, "1 second"}, {0.5, "0 minutes"}, {0, "0 minutes"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(style.format(std::chrono::duration<double>{c.seconds}), QString::fromLatin1(c.text)) << c.seconds;
     EXPECT_EQ(style.locale(QStringLiteral("de")), style);
 }
 

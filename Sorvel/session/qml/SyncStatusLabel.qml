@@ -41,6 +41,7 @@ GridLayout {
         Layout.column: 0
         Layout.alignment: root.vertical ? Qt.AlignHCenter : Qt.AlignVCenter
         text: root.model.text
+        textFormat: Text.PlainText
     }
 
     Item {

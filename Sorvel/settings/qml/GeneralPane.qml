@@ -53,12 +53,23 @@ ColumnLayout {
         Repeater {
             model: pane.libraries
             CheckBox {
+                id: libraryBox
                 required property int index
                 required property string name
                 required property bool libraryEnabled
                 objectName: "library-" + index
                 leftPadding: 0
                 text: name
+                // The library's name is text, never markup.
+                contentItem: Text {
+                    leftPadding: libraryBox.indicator.width + libraryBox.spacing
+                    text: libraryBox.text
+                    textFormat: Text.PlainText
+                    font: libraryBox.font
+                    color: libraryBox.palette.windowText
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                }
                 checked: libraryEnabled
                 onToggled: {
                     pane.libraries.toggle(index)
@@ -81,6 +92,7 @@ ColumnLayout {
         Label {
             width: libraryAlert.availableWidth
             text: pane.libraries.errorText
+            textFormat: Text.PlainText
             wrapMode: Text.Wrap
         }
         onClosed: pane.libraries.clearError()

@@ -257,3 +257,38 @@ TEST_F(Files, TheNormaliserSwitchLogsAndReachesThePlayer)
     alone.setBandGain(0, 3.0);
     EXPECT_FLOAT_EQ(settings->value(model::keys::equalizerConfiguration).setting.custom[0], 3.0f);
 }
+
+TEST_F(Files, ThePaneFollowsAStoredPresetAndItsNextEditChangesOnlyTheBandMoved)
+{
+    QuietDelegate delegate;
+    player::SorvelPlayer player{delegate, std::nullopt, player::makeEqualizer(), true,
+                                player::SorvelPlayerOptions{QStringLiteral("null")}};
+    settings->setValue(model::keys::equalizerConfiguration, model::EqualizerConfiguration{true, {}});
+    EqualizerController pane{*settings, [&] { return &player; }};
+    ASSERT_FALSE(pane.equalizerEnabled());
+
+    // A preset loaded while the pane is open, as `sorvel load-eq-preset` stores it.
+    QSignalSpy rebuilt{&pane, &EqualizerController::bandsChanged};
+    QSignalSpy toggled{&pane, &EqualizerController::equalizerEnabledChanged};
+    const model::EqualizerConfiguration preset{false, {3, -2, 1.5f, 0, 4, -6}};
+    settings->setValue(model::keys::equalizerConfiguration, preset);
+    EXPECT_EQ(rebuilt.size(), 1);
+    EXPECT_EQ(toggled.size(), 1);
+    EXPECT_TRUE(pane.equalizerEnabled());
+    EXPECT_FALSE(pane.bypassed());
+    QList<double> shown;
+    for (const QVariant& band : pane.bands())
+        shown << band.toMap().value("gain").toDouble();
+    EXPECT_EQ(shown, (QList<double>{3, -2, 1.5, 0, 4, -6}));
+
+    pane.setBandGain(1, 5);
+    EXPECT_EQ(settings->value(model::keys::equalizerConfiguration), (model::EqualizerConfiguration{false, {3, 5, 1.5f, 0, 4, -6}}));
+    EXPECT_FLOAT_EQ(player.equalizer().bands()[4].gain, 4.0f) << "the player keeps the preset's other bands";
+    EXPECT_FLOAT_EQ(player.equalizer().bands()[1].gain, 5.0f);
+
+    // The toggle too edits the stored configuration, not an old copy of the gains.
+    settings->setValue(model::keys::equalizerConfiguration, model::EqualizerConfiguration{false, {1, 1, 1, 1, 1, 1}});
+    pane.setEqualizerEnabled(false);
+    EXPECT_EQ(settings->value(model::keys::equalizerConfiguration), (model::EqualizerConfiguration{true, {1, 1, 1, 1, 1, 1}}));
+    EXPECT_TRUE(player.equalizer().bypass());
+}

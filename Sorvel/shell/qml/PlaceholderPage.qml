@@ -38,6 +38,7 @@ Control {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: page.heading
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: Math.round(page.font.pixelSize * 1.6)
             font.weight: Font.DemiBold
@@ -47,6 +48,7 @@ Control {
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             text: page.detail
+            textFormat: Text.PlainText
             wrapMode: Text.WordWrap
             opacity: 0.65
         }

@@ -25,6 +25,7 @@ Popup {
             objectName: "suggestionsTerm"
             Layout.fillWidth: true
             text: qsTr("Search for “%1”").arg(popup.term)
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             font.weight: Font.DemiBold
         }

@@ -86,6 +86,7 @@ ToolBar {
             objectName: "sectionTitle"
             Layout.fillWidth: true
             text: bar.title
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             font.pixelSize: Math.round(bar.font.pixelSize * 1.25)
             font.weight: Font.DemiBold

@@ -74,6 +74,7 @@ ItemDelegate {
             objectName: "rowLabel"
             Layout.fillWidth: true
             text: row.label
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             color: row.highlighted ? row.palette.highlightedText : row.palette.text
             opacity: row.isHeader ? 0.65 : 1

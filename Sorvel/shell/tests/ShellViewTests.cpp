@@ -444,13 +444,26 @@ TEST_F(ShellViewTest, AlbumsDroppedOnACollectionRowAreTaken)
         return action.toInt();
     };
     const QString album = QStringLiteral("{\"id\":\"") + hexId(0xa1) + QStringLiteral("\"}");
+    // Without the right to manage collections, as the album menu: not taken.
+    settings->setValue(model::keys::enabledCollectionManagement, false);
+    EXPECT_EQ(dropOn(collection, "dev.vanto.Sorvel.AlbumId", album), int(Qt::IgnoreAction));
+    int row = -1;
+    for (int i = 0; i < sidebar->rowCount(); ++i)
+        if (sidebar->index(i).data(SidebarModel::CustomizationIdRole).toString() == "Tab.collection(id=" + hexId(0xc1))
+            row = i;
+    ASSERT_GE(row, 0);
+    EXPECT_FALSE(sidebar->canDrop(row, {QStringLiteral("dev.vanto.Sorvel.AlbumId")}));
+    EXPECT_FALSE(sidebar->drop(row, QStringLiteral("dev.vanto.Sorvel.AlbumId"), album.toUtf8()));
+    EXPECT_EQ(finished.count(), 0);
+    settings->setValue(model::keys::enabledCollectionManagement, true);
     EXPECT_EQ(dropOn(collection, "dev.vanto.Sorvel.AlbumId", album), int(Qt::CopyAction));
     EXPECT_EQ(finished.count(), 1);
     QStringList dropped;
     for (const auto& line : log.lines())
         if (line.logger == "ContentView")
             dropped << QString::fromStdString(line.text);
-    EXPECT_EQ(dropped, QStringList{"Dropped 1 album(s) onto collection.id=" + hexId(0xc1)});
+    EXPECT_EQ(dropped, (QStringList{"Refused a drop onto collection.id=" + hexId(0xc1) + ": collection management is not allowed",
+                                    "Dropped 1 album(s) onto collection.id=" + hexId(0xc1)}));
 
     // Text, or albums onto a playlist: not taken.
     EXPECT_EQ(dropOn(collection, "text/plain", hexId(0xa1)), int(Qt::IgnoreAction));

@@ -40,6 +40,8 @@ protected:
         ASSERT_TRUE(dir.isValid());
         persistence = std::make_unique<model::PersistenceManager>(dir.filePath(QStringLiteral("store.sqlite")));
         openSettings();
+        // The account may manage collections: albums go into them by drops.
+        settings->setValue(model::keys::enabledCollectionManagement, true);
         seed();
         sidebar = makeSidebar();
     }
@@ -377,4 +379,24 @@ TEST_F(SidebarTest, ArrowKeysStepOverHeaders)
     sidebar->activate(homeRow());
     sidebar->step(-1);
     EXPECT_EQ(routes.selected(), SectionValue::of(Section::Home));
+}
+
+// Collections and playlists in the libraries list's order: localized, numbers by value, case ignored.
+TEST_F(SidebarTest, CollectionsAndPlaylistsSortNumbersByValue)
+{
+    sidebar->setWindowWidth(1000);
+    store().replaceCollections({{{kJazz, QStringLiteral("Box 10"), QStringLiteral("box 10")}, {kAlbumA}},
+                                {{hexId(0xc3), QStringLiteral("Box 9"), QStringLiteral("box 9")}, {kAlbumB}}},
+                               at());
+    const struct {
+        int id;
+        const char* name;
+    } playlists[] = {{0xb3, "Mix 10"}, {0xb4, "mix 2"}, {0xb5, "Mix 1"}};
+    for (const auto& p : playlists)
+        store().replacePlaylist({hexId(p.id), QString::fromLatin1(p.name), QString::fromLatin1(p.name).toLower(), {}, {}, at()}, {}, at());
+    waitUntil([&] { return rowOf("Tab.playlist(id=" + hexId(0xb5)) >= 0 && rowOf("Tab.collection(id=" + hexId(0xc3)) >= 0; });
+    EXPECT_EQ(shown().mid(7), (QStringList{QStringLiteral("Favorite albums"), QStringLiteral("Box 9"), QStringLiteral("Box 10"),
+                                           QStringLiteral("[Playlists]"), QStringLiteral("Favorite songs"), QStringLiteral("Mix 1"),
+                                           QStringLiteral("mix 2"), QStringLiteral("Mix 10"), QStringLiteral("Road trip"),
+                                           QStringLiteral("Untitled playlist")}));
 }

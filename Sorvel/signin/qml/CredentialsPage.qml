@@ -45,6 +45,7 @@ Item {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: page.controller.title
+                    textFormat: Text.PlainText
                     font.pixelSize: Qt.application.font.pixelSize * 1.6
                     font.bold: true
                     wrapMode: Text.Wrap

@@ -16,6 +16,7 @@ Dialog {
     Label {
         width: root.availableWidth
         text: root.message.length > 0 ? root.message : "N/A"
+        textFormat: Text.PlainText
         wrapMode: Text.Wrap
     }
     onClosed: dismissed()

@@ -75,6 +75,7 @@ Item {
                     Layout.leftMargin: 12
                     visible: page.controller.addressProblem.length > 0
                     text: page.controller.addressProblem
+                    textFormat: Text.PlainText
                     color: ColorScheme.negative
                     font.pixelSize: Qt.application.font.pixelSize * 0.9
                     wrapMode: Text.Wrap

@@ -82,6 +82,7 @@ Dialog {
                         Label {
                             Layout.fillWidth: true
                             text: row.subtitle
+                            textFormat: Text.PlainText
                             elide: Text.ElideRight
                             opacity: 0.65
                         }

@@ -60,6 +60,7 @@ Menu {
                         Layout.fillWidth: true
                         Label {
                             text: item.title
+                            textFormat: Text.PlainText
                             color: item.highlighted ? item.palette.highlightedText : item.palette.text
                             opacity: item.enabled ? 1 : 0.5
                         }

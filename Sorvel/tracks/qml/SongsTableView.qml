@@ -10,7 +10,8 @@ import Sorvel.Tracks
 FocusScope {
     id: view
     required property TrackTableModel model
-    property int selectedRow: -1
+    /// The model keeps the selection by track, so a read that adds rows above it follows the track.
+    readonly property int selectedRow: view.model.selectedRow
     readonly property int rowHeight: 32
     readonly property alias table: table
     readonly property alias menu: menu
@@ -55,7 +56,7 @@ FocusScope {
             view.model.activate(view.selectedRow)
     }
     function select(row) {
-        view.selectedRow = row
+        view.model.selectedRow = row
         table.positionViewAtRow(row, TableView.Contain)
     }
     function openMenu(row) {
@@ -106,13 +107,13 @@ FocusScope {
                 if (button === Qt.RightButton) {
                     view.openMenu(cell.row)
                 } else {
-                    view.selectedRow = cell.row
+                    view.model.selectedRow = cell.row
                     table.forceActiveFocus()
                 }
             }
             onDoubleTapped: function(point, button) {
                 if (button === Qt.LeftButton) {
-                    view.selectedRow = cell.row
+                    view.model.selectedRow = cell.row
                     view.activateSelected()
                 }
             }
@@ -225,6 +226,7 @@ FocusScope {
                         anchors.rightMargin: 5
                         verticalAlignment: Text.AlignVCenter
                         text: textCell.display
+                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         color: textCell.selected ? view.palette.highlightedText : (textCell.secondary ? view.palette.mid : view.palette.text)
                     }
@@ -247,11 +249,6 @@ FocusScope {
                 event.accepted = true
             }
         }
-    }
-
-    Connections {
-        target: view.model
-        function onModelReset() { if (view.selectedRow >= table.rows) view.selectedRow = -1 }
     }
 
     SongMenu {

@@ -224,6 +224,7 @@ FocusScope {
                     topPadding: 16
                     bottomPadding: 4
                     text: heading
+                    textFormat: Text.PlainText
                     font.weight: Font.DemiBold
                 }
             }
@@ -308,8 +309,16 @@ FocusScope {
                     }
                     HoverHandler { id: hover }
                     TapHandler {
+                        id: rowTap
                         acceptedButtons: Qt.LeftButton
-                        onTapped: { listView.forceActiveFocus(); list.activateRow(trackRow.index) }
+                        onTapped: {
+                            listView.forceActiveFocus()
+                            // A click plays: the second click of a double click would start the row
+                            // its first click just started over again.
+                            if (rowTap.tapCount > 1)
+                                return
+                            list.activateRow(trackRow.index)
+                        }
                     }
                     TapHandler {
                         acceptedButtons: Qt.RightButton
@@ -352,6 +361,7 @@ FocusScope {
                 Label {
                     objectName: "summaryCount"
                     text: trackModel.summary
+                    textFormat: Text.PlainText
                     color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6)
                     font.pointSize: Qt.application.font.pointSize * 0.92
                 }

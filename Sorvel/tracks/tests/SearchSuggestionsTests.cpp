@@ -154,7 +154,9 @@ TEST_F(SearchSuggestions_, SectionsComeInOrderWithTheirSubtitlesAndDestinations)
     EXPECT_EQ(column(SearchSuggestionsModel::TitleRole),
               (QStringList{QStringLiteral("Joni"), QStringLiteral("Blue"), QStringLiteral("Joy"), QStringLiteral("Jolene")}));
     EXPECT_EQ(column(SearchSuggestionsModel::SubtitleRole),
-              (QStringList{QStringLiteral("1 album"), QStringLiteral("Joni"), QStringLiteral("1 track"), QString{}}));
+              (QStringList{QStringLiteral("1 album"), QStringLiteral("Joni"), QStringLiteral("1 track"),
+                           QStringLiteral("Unknown artist")}))
+        << "a track without artists reads as the lists read it";
     EXPECT_EQ(column(SearchSuggestionsModel::DestinationRole),
               (QStringList{QStringLiteral("artist(ar-joni)"), "album(ar-joni, " + hexId(0xa1) + ", nil)",
                            QStringLiteral("playlist(pl)"), QString{}}));
@@ -163,7 +165,7 @@ TEST_F(SearchSuggestions_, SectionsComeInOrderWithTheirSubtitlesAndDestinations)
 
     // A track with an album: "album · artists", and its album's page with the track highlighted.
     search(QStringLiteral("river"));
-    EXPECT_EQ(column(SearchSuggestionsModel::SubtitleRole), QStringList{QStringLiteral("Blue · ")});
+    EXPECT_EQ(column(SearchSuggestionsModel::SubtitleRole), QStringList{QStringLiteral("Blue · Unknown artist")});
     EXPECT_EQ(column(SearchSuggestionsModel::DestinationRole),
               QStringList{"album(ar-joni, " + hexId(0xa1) + ", " + hexId(1) + ")"});
 }
@@ -239,7 +241,7 @@ TEST_F(SearchSuggestions_, ALongListReadsItsRowsWindowByWindowAsTheyAreShown)
     EXPECT_EQ(changed.at(0).at(0).toModelIndex().row(), 32);
     EXPECT_EQ(changed.at(0).at(1).toModelIndex().row(), 63);
     EXPECT_EQ(model.data(later, SearchSuggestionsModel::TitleRole).toString(), QStringLiteral("Window song 40"));
-    EXPECT_EQ(model.data(later, SearchSuggestionsModel::SubtitleRole).toString(), QString{});
+    EXPECT_EQ(model.data(later, SearchSuggestionsModel::SubtitleRole).toString(), QStringLiteral("Unknown artist"));
 
     // The last, short window.
     EXPECT_EQ(model.data(model.index(69), SearchSuggestionsModel::TitleRole).toString(), QString{});

@@ -172,6 +172,38 @@ TEST_F(SongsTableViewTest, ARightClickOpensTheSongMenuOfThatRowWithoutSelectingI
     EXPECT_FALSE(songs.holdUpdates());
 }
 
+// The selection is the track: rows a sync adds above it and a rename that moves it keep the
+// highlight and Return on that track.
+TEST_F(SongsTableViewTest, TheSelectionFollowsItsTrackThroughRowsAddedAboveAndARename)
+{
+    QSignalSpy activated{&songs, &SongsTableModel::activated};
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centreOf(cellShowing(QStringLiteral("Carey"))));
+    ASSERT_EQ(selectedRow(), 2);
+    const auto reread = [&](auto write) {
+        QSignalSpy refreshed{&songs, &SongsTableModel::rowsRefreshed};
+        write();
+        fixture.persistence->flushChanges();
+        ASSERT_TRUE(refreshed.wait(30'000));
+    };
+    const QByteArray a1 = hexId(0xa1).toUtf8();
+    reread([&] {
+        fixture.store().upsertTracks(QStringLiteral("lib"), {song(6, "Aardvark", "Joni", a1, 10, at(5)),
+                                                             song(7, "Abacus", "Joni", a1, 10, at(5))}, at());
+    });
+    EXPECT_EQ(songs.trackIdForRow(selectedRow()), hexId(2));
+    EXPECT_EQ(selectedRow(), 4);
+    // Renamed to sort first.
+    reread([&] { fixture.store().upsertTracks(QStringLiteral("lib"), {song(2, "Aa Carey", "Joni", a1, 3900, at(1))}, at()); });
+    EXPECT_EQ(selectedRow(), 1);
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.at(0).at(1).toInt(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toStringList().at(1), hexId(2));
+    // A track that leaves the table (its library is off) takes the selection along.
+    reread([&] { fixture.store().upsertTracks(QStringLiteral("off"), {song(2, "Aa Carey", "Joni", a1, 3900, at(1))}, at()); });
+    EXPECT_EQ(selectedRow(), -1);
+}
+
 // A mouse drag on a row is the track's drag, not a scroll: the table stays where it is and the drag
 // carries that row's track.
 TEST_F(SongsTableViewTest, AMouseDragOnARowDragsItsTrackOutAndDoesNotScroll)
