@@ -174,6 +174,7 @@ std::optional<QString> SorvelPlayer::nowPlayingInfoItemId() const
 }
 
 uint64_t SorvelPlayer::framesRendered() const { return m_engine->framesRendered(); }
+bool SorvelPlayer::outputIsRunning() const { return m_engine->isRunning(); }
 uint64_t SorvelPlayer::equalizerChangesRendered() const { return m_engine->equalizerChangesRendered(); }
 
 QString SorvelPlayer::outputName() const { return m_engine->outputName(); }

@@ -146,6 +146,8 @@ public:
 
     /// The engine's rendered-frame count (benchmarks) and output name.
     uint64_t framesRendered() const;
+    /// Whether the output is open and rendering (a paused player has it stopped).
+    bool outputIsRunning() const;
     /// Equaliser changes the engine has started rendering with.
     uint64_t equalizerChangesRendered() const;
     QString outputName() const;

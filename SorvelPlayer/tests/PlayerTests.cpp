@@ -136,6 +136,31 @@ TEST(Player, ItemWhoseSourceCannotBeBuiltIsReportedAndPauses)
     ASSERT_TRUE(run.delegate.waitFor("error cannot open fail:1"));
     run.player->waitForPendingCommands();
     EXPECT_EQ(run.player->playbackStatus(), PlaybackStatus::Paused);
+    EXPECT_FALSE(run.player->outputIsRunning());
+}
+
+// Once an item has played, the next one starts loading with the output still open: its failure to open
+// still ends paused with the output stopped, not loading for ever.
+TEST(Player, ItemThatCannotBeOpenedAfterAPlayedOneEndsPausedWithTheOutputStopped)
+{
+    const struct {
+        const char* name;
+        std::vector<SorvelPlayerItem> items;
+    } cases[] = {
+        {"after one played item", {item("0.1:4410"), item("fail:1")}},
+        {"after two played items", {item("0.1:4410"), item("0.2:4410"), item("fail:2")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerRun run;
+        run.player->play(c.items, 0);
+        ASSERT_TRUE(run.delegate.waitFor("status paused"));
+        run.player->waitForPendingCommands();
+        EXPECT_EQ(run.player->playbackStatus(), PlaybackStatus::Paused);
+        EXPECT_FALSE(run.player->outputIsRunning());
+        const auto events = run.delegate.events();
+        EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const QString& e) { return e.startsWith("error cannot open fail:"); }));
+    }
 }
 
 TEST(Player, ItemThatDeliversNothingFailsToStartPlayback)

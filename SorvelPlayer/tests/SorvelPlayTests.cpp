@@ -87,6 +87,7 @@ TEST(SorvelPlay, ExitsWhenTheQueueEndsAndTellsFormatsByContent)
         {"AAC in .m4a", {"aac.m4a"}, 0, {"didPlayToEnd item0"}},
         {"a failure, then a file that plays", {"garbage.mp3", "good.flac"}, 0, {"error", "didPlayToEnd item1"}},
         {"a file that plays, then a failure", {"good.flac", "empty.mp3"}, 1, {"error"}},
+        {"a file that plays, then one that is missing", {"good.flac", "missing.flac"}, 1, {"error"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
