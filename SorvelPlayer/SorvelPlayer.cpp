@@ -556,6 +556,8 @@ void SorvelPlayer::setPlaybackStatus(PlaybackStatus status)
 void SorvelPlayer::handleError(const std::exception_ptr& error, const std::optional<SorvelPlayerItem>& item)
 {
     SLOG(m_log, error, "handleError, " + describeError(error).toStdString(), {{"itemId", idText(item)}});
+    if (m_options.reportError && !isTransferError(error))
+        m_options.reportError(error);
     std::exception_ptr reported = isTranscodingError(error)
         ? std::make_exception_ptr(SorvelPlayerError(SorvelPlayerError::Kind::TranscodingNotAllowed))
         : error;

@@ -44,6 +44,9 @@ struct SorvelPlayerOptions {
     RemoteCommandHandler* commands = nullptr;   // where MPRIS method calls go; not owned
     SorvelPlayerSourceFactory sourceFactory;    // tests: generated signals in place of decoders
     std::function<std::unique_ptr<AudioSink>()> sink;   // tests: an output of their own in place of `output`
+    /// Where an item's error goes for crash and error reporting (not transfer failures), on the player
+    /// thread; the app hands it to its reporter. None: not reported.
+    std::function<void(const std::exception_ptr&)> reportError;
 };
 
 class SorvelPlayer : public SorvelAudioPlayerDelegate, public PlaybackQueueDelegate {
