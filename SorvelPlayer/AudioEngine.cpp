@@ -33,6 +33,7 @@ void RenderEngine::start()
     if (m_renderAlive.load())
         return;
     m_sink->open();   // throws AudioOutputError
+    dropTaken();   // what a stop cut off was never heard; the counts start again with the opened output
     m_stopRequested.store(false);
     m_outputLost.store(false);
     m_renderAlive.store(true, std::memory_order_release);
@@ -86,6 +87,7 @@ void RenderEngine::resetSchedule()
 
 std::int64_t RenderEngine::dropEverything() noexcept
 {
+    dropTaken();   // those are in the output, which counts what it drops of them itself
     std::int64_t frames = 0;
     if (m_current) {
         frames += m_current->buffer->frames - m_current->position;
@@ -116,6 +118,33 @@ void RenderEngine::finish(Scheduled* s, bool dropped) noexcept
     m_doneSignal.release();
 }
 
+void RenderEngine::dropTaken() noexcept
+{
+    for (; m_takenCount > 0; --m_takenCount, m_takenFirst = (m_takenFirst + 1) % kMaxScheduled)
+        finish(m_taken[m_takenFirst].scheduled, true);
+    m_handed = 0;
+}
+
+void RenderEngine::releaseHeard(bool everything) noexcept
+{
+    if (m_takenCount == 0)
+        return;
+    std::int64_t heard = m_handed;
+    if (!everything) {
+        const std::int64_t queued = m_sink->queuedFrames();
+        if (queued < 0)
+            return;   // the output cannot tell yet
+        heard -= queued;
+    }
+    const uint64_t dropSegment = m_dropSegment.load(std::memory_order_acquire);
+    while (m_takenCount > 0 && m_taken[m_takenFirst].end <= heard) {
+        Scheduled* s = m_taken[m_takenFirst].scheduled;
+        finish(s, s->segment != 0 && s->segment == dropSegment);   // a dropped run never calls back
+        m_takenFirst = (m_takenFirst + 1) % kMaxScheduled;
+        --m_takenCount;
+    }
+}
+
 int RenderEngine::fillBlock() noexcept
 {
     int produced = 0;
@@ -144,7 +173,13 @@ int RenderEngine::fillBlock() noexcept
         m_current->position += n;
         produced += n;
         if (m_current->position >= b.frames) {
-            finish(m_current, false);   // its data has been taken
+            // Its data has been taken: it completes once the output has played its last frame.
+            if (m_takenCount < kMaxScheduled) {
+                m_taken[(m_takenFirst + m_takenCount) % kMaxScheduled] = {m_current, m_handed + produced};
+                ++m_takenCount;
+            } else {
+                finish(m_current, false);
+            }
             m_current = nullptr;
         }
     }
@@ -172,13 +207,17 @@ void RenderEngine::renderLoop()
             // Everything scheduled has been written: a drain waits for the output to play it.
             const uint64_t drain = m_drainRequested.load(std::memory_order_acquire);
             if (drain != m_drainDone.load(std::memory_order_relaxed)) {
-                if (!lost)
+                if (!lost) {
                     m_sink->drain();
+                    releaseHeard(true);
+                }
                 m_drainDone.store(drain, std::memory_order_release);
                 m_drainDone.notify_all();
                 continue;
             }
             // Nothing to play: write nothing (a file gets no silence, the server fills its own underrun).
+            if (!lost)
+                releaseHeard(false);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
             continue;
         }
@@ -197,7 +236,9 @@ void RenderEngine::renderLoop()
             m_doneSignal.release();
             continue;
         }
+        m_handed += frames;
         m_framesRendered.fetch_add(uint64_t(frames), std::memory_order_release);
+        releaseHeard(false);
     }
     m_resetDone.store(m_resetRequested.load());
     m_resetDone.notify_all();

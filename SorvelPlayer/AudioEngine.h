@@ -10,6 +10,7 @@
 #include "SorvelPlayer/PcmBuffer.h"
 #include "SorvelPlayer/SpscRing.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -50,7 +51,7 @@ public:
     /// Drops every scheduled buffer; their completions are not called. Waits for the render thread.
     virtual void reset() = 0;
     /// Queues a buffer behind those scheduled before it, sample-contiguous. `completion` runs exactly once, on
-    /// the engine's completion thread, once the render thread has taken the buffer's last frame. Any thread.
+    /// the engine's completion thread, once the output reports the buffer's last frame heard. Any thread.
     virtual void scheduleBuffer(PcmBufferPtr buffer, ScheduleOptions options, std::function<void()> completion) = 0;
     /// Drops the buffers of `segment` still scheduled (never called back); the others play on.
     virtual void dropSegment(uint64_t segment) = 0;
@@ -127,6 +128,8 @@ private:
     int fillBlock() noexcept;
     std::int64_t dropEverything() noexcept;   // gives the frames dropped
     void finish(Scheduled* s, bool dropped) noexcept;
+    void releaseHeard(bool everything) noexcept;
+    void dropTaken() noexcept;   // completes the taken buffers the output has played
     void completionLoop();
     void stopRendering();
 
@@ -143,6 +146,16 @@ private:
 
     SpscRing<Scheduled*, kMaxScheduled> m_pending;
     Scheduled* m_current = nullptr;   // render thread (or whoever holds the schedule while it is stopped)
+    // Buffers whose last frame went to the output, not yet heard, oldest first, each with the count of frames
+    // handed to the output (since its last open or flush) that ends it. Owned like m_current.
+    struct Taken {
+        Scheduled* scheduled = nullptr;
+        std::int64_t end = 0;
+    };
+    std::array<Taken, kMaxScheduled> m_taken{};
+    std::size_t m_takenFirst = 0;
+    std::size_t m_takenCount = 0;
+    std::int64_t m_handed = 0;        // frames written to the output since its last open or flush
     std::atomic<uint64_t> m_resetRequested{0};
     std::atomic<uint64_t> m_resetDone{0};
     std::atomic<uint64_t> m_dropSegment{0};

@@ -37,6 +37,9 @@ public:
     /// After the last write: how many of the frames written since open() or flush() have not been heard,
     /// and the output stops playing them, so that the count still holds at the flush() that follows.
     virtual std::int64_t unheardFrames() { return 0; }
+    /// Of the frames written since open() or flush(), how many are still to be heard (the output's buffer and
+    /// its device's latency), without stopping anything; -1 while the output cannot tell yet. A file has none.
+    virtual std::int64_t queuedFrames() { return 0; }
     /// Blocks until every frame written has been heard (or interrupt()).
     virtual void drain() {}
     virtual void close() = 0;
@@ -91,7 +94,7 @@ private:
 /// passed them; frames a flush drops before that are never heard.
 std::unique_ptr<AudioSink> makeCapturingSink(std::shared_ptr<CapturedAudio> into);
 
-/// The PulseAudio server (or PipeWire's), with about 75 ms buffered.
+/// The PulseAudio server (or PipeWire's), with about 100 ms buffered.
 std::unique_ptr<AudioSink> makePulseSink();
 
 } // namespace sorvel::player

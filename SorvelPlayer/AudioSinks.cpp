@@ -58,6 +58,12 @@ public:
         return m_written - *m_frozen;
     }
 
+    std::int64_t queuedFrames() override
+    {
+        std::lock_guard lock{m_mutex};
+        return m_written - heardLocked(std::chrono::steady_clock::now());
+    }
+
     void flush() override
     {
         std::lock_guard lock{m_mutex};

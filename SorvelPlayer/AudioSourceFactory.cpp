@@ -4,6 +4,8 @@
 #include "AudioReader/AudioReaderErrors.h"
 #include "AudioReader/AudioSource.h"
 #include "DataReader/DataReaderErrors.h"
+#include "DataReader/NetworkReader.h"
+#include "DataReader/RemoteDataReader.h"
 #endif
 
 #include <cstring>
@@ -94,6 +96,22 @@ bool isTranscodingError(const std::exception_ptr& error)
     return false;
 }
 
+bool isTransferError(const std::exception_ptr& error)
+{
+    try {
+        if (error)
+            std::rethrow_exception(error);
+    } catch (const audio::RemoteDataReaderError&) {
+        return true;
+    } catch (const audio::NetworkError&) {
+        return true;
+    } catch (const audio::NetworkReaderError&) {
+        return true;
+    } catch (...) {
+    }
+    return false;
+}
+
 #else
 
 SorvelPlayer::SourceFactory defaultSourceFactory()
@@ -105,6 +123,7 @@ SorvelPlayer::SourceFactory defaultSourceFactory()
 }
 
 bool isTranscodingError(const std::exception_ptr&) { return false; }
+bool isTransferError(const std::exception_ptr&) { return false; }
 
 #endif
 

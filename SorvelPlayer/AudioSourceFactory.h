@@ -11,5 +11,7 @@ SorvelPlayer::SourceFactory defaultSourceFactory();
 
 /// The data was not in the codec the item announced (reported as "Not allowed to transcode audio").
 bool isTranscodingError(const std::exception_ptr& error);
+/// A failure of the stream's transfer (the network, or the remote reader giving up): not worth a crash report.
+bool isTransferError(const std::exception_ptr& error);
 
 } // namespace sorvel::player

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "SorvelPlayer/MprisAdaptors.h"
 #include "SorvelPlayer/RemoteCommands.h"
@@ -118,6 +119,7 @@ void MprisObject::publishSeek(double seconds)
 bool MprisRootAdaptor::canRaise() const { auto* c = m_object->commands(); return c && c->canRaise(); }
 void MprisRootAdaptor::Raise() { if (auto* c = m_object->commands()) c->raise(); }
 void MprisRootAdaptor::Quit() { if (auto* c = m_object->commands()) c->quit(); }
+bool MprisRootAdaptor::canQuit() const { auto* c = m_object->commands(); return c && c->canQuit(); }
 
 MprisPlayerAdaptor::MprisPlayerAdaptor(MprisObject* parent) : QDBusAbstractAdaptor(parent), m_object(parent)
 {
@@ -126,9 +128,22 @@ MprisPlayerAdaptor::MprisPlayerAdaptor(MprisObject* parent) : QDBusAbstractAdapt
 
 void MprisPlayerAdaptor::setLoopStatus(const QString& status)
 {
+    std::optional<RepeatMode> mode;
+    if (status == QLatin1String("None"))
+        mode = RepeatMode::None;
+    else if (status == QLatin1String("Track"))
+        mode = RepeatMode::One;
+    else if (status == QLatin1String("Playlist"))
+        mode = RepeatMode::All;
+    if (!mode) {
+        // Not a loop status: refused, and the mode stays as it is. (An adaptor's property write cannot
+        // answer with an error of its own; the refusal is logged.)
+        static const auto log = log::logger("SorvelPlayer.Mpris");
+        log->warn("LoopStatus refused: unknown value \"{}\"", status.toStdString());
+        return;
+    }
     if (auto* c = m_object->commands())
-        c->setRepeatMode(status == QLatin1String("Track") ? RepeatMode::One
-                         : status == QLatin1String("Playlist") ? RepeatMode::All : RepeatMode::None);
+        c->setRepeatMode(*mode);
 }
 
 void MprisPlayerAdaptor::setShuffle(bool shuffle) { if (auto* c = m_object->commands()) c->setShuffleMode(shuffle ? ShuffleMode::Items : ShuffleMode::Off); }

@@ -52,7 +52,7 @@ class MprisRootAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(QStringList SupportedMimeTypes READ supportedMimeTypes)
 public:
     explicit MprisRootAdaptor(MprisObject* parent) : QDBusAbstractAdaptor(parent), m_object(parent) {}
-    bool canQuit() const { return false; }
+    bool canQuit() const;
     bool canRaise() const;
     bool hasTrackList() const { return false; }
     QString identity() const { return QStringLiteral("Sorvel"); }

@@ -1,5 +1,7 @@
-// The PulseAudio output: a threaded main loop and one playback stream with a short buffer, so that pause,
-// seek, volume and equaliser changes are heard at once. Callbacks only record state and signal.
+// The PulseAudio output: a threaded main loop and one playback stream with a buffer of about 100 ms, short
+// enough that volume and equaliser changes are heard at once, long enough for a loaded machine; a pause or
+// seek drops it. The stream starts playing as soon as its first block is written, and the server's timing of
+// the stream tells what has been heard. Callbacks only record state and signal.
 
 #include "SorvelPlayer/AudioSink.h"
 #include "SorvelPlayer/PcmBuffer.h"
@@ -8,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <cstdint>
 #include <utility>
 #include <string>
@@ -42,6 +46,7 @@ public:
             return;
         m_interrupted = false;
         m_corked = false;
+        m_ranDry = false;
         m_loop = pa_threaded_mainloop_new();
         if (!m_loop)
             throw AudioOutputError("PulseAudio: cannot create a main loop");
@@ -82,6 +87,7 @@ public:
             }
             if (pa_stream_write(m_stream, bytes, n, nullptr, 0, PA_SEEK_RELATIVE) < 0)
                 return false;
+            m_ranDry = false;
             bytes += n;
             left -= n;
         }
@@ -96,6 +102,9 @@ public:
         if (!streamIsGood())
             return;
         if (pa_operation* op = pa_stream_flush(m_stream, nullptr, nullptr))
+            pa_operation_unref(op);
+        // The flush leaves the stream's timing unknown: ask for it now rather than at the next automatic update.
+        if (pa_operation* op = pa_stream_update_timing_info(m_stream, nullptr, nullptr))
             pa_operation_unref(op);
         if (std::exchange(m_corked, false))
             if (pa_operation* op = pa_stream_cork(m_stream, 0, nullptr, nullptr))
@@ -124,13 +133,44 @@ public:
         return std::max<std::int64_t>(0, bytes / std::int64_t(kChannels * sizeof(float)));
     }
 
+    // What the server reports as not played yet of what was written: the stream's buffer and the sink's latency.
+    std::int64_t queuedFrames() override
+    {
+        if (!m_loop)
+            return 0;
+        MainloopLock lock{m_loop};
+        if (!streamIsGood())
+            return 0;
+        if (m_ranDry)
+            return 0;   // the timing of a stream that ran dry stands still where it stopped
+        pa_usec_t latency = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(m_stream, &latency, &negative) < 0)
+            return -1;   // no timing yet (just connected or flushed): the next automatic update brings it
+        if (negative)
+            return 0;
+        return std::int64_t(double(latency) * kSampleRate / 1e6);
+    }
+
     void drain() override
     {
         if (!m_loop)
             return;
-        MainloopLock lock{m_loop};
-        if (streamIsGood())
+        pa_usec_t sinkLatency = 0;
+        {
+            MainloopLock lock{m_loop};
+            if (!streamIsGood())
+                return;
             await(pa_stream_drain(m_stream, &PulseSink::done, this));
+            // The drain ends when the sink has taken the last frame; the sink plays it within its own latency,
+            // and a close before then would take back what it has not played yet.
+            await(pa_stream_update_timing_info(m_stream, &PulseSink::done, this));
+            if (const pa_timing_info* timing = pa_stream_get_timing_info(m_stream))
+                sinkLatency = std::min<pa_usec_t>(timing->sink_usec, 500000);
+            if (m_interrupted.load())
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(sinkLatency));
     }
 
     void close() override
@@ -142,6 +182,7 @@ public:
             if (m_stream) {
                 pa_stream_set_state_callback(m_stream, nullptr, nullptr);
                 pa_stream_set_write_callback(m_stream, nullptr, nullptr);
+                pa_stream_set_underflow_callback(m_stream, nullptr, nullptr);
                 pa_stream_disconnect(m_stream);
                 pa_stream_unref(m_stream);
                 m_stream = nullptr;
@@ -220,13 +261,16 @@ private:
             return errorText("cannot create a stream");
         pa_stream_set_state_callback(m_stream, &PulseSink::signal, this);
         pa_stream_set_write_callback(m_stream, [](pa_stream*, size_t, void* self) { static_cast<PulseSink*>(self)->wake(); }, this);
+        // The server ran out of what was written: all of it has been played.
+        pa_stream_set_underflow_callback(m_stream, [](pa_stream*, void* self) { static_cast<PulseSink*>(self)->m_ranDry = true; }, this);
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
-        attr.tlength = bytesFor(75);
-        attr.prebuf = bytesFor(10);   // start as soon as the first block is in
+        attr.tlength = bytesFor(100);
+        attr.prebuf = bytesFor(10);   // less than one rendered block: playback starts with the first write
         attr.minreq = bytesFor(10);
         attr.fragsize = uint32_t(-1);
-        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE
+                                             | PA_STREAM_INTERPOLATE_TIMING);
         if (pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
             return errorText("cannot connect the stream");
         for (;;) {
@@ -244,6 +288,7 @@ private:
     pa_stream* m_stream = nullptr;
     std::atomic<bool> m_interrupted{false};
     bool m_corked = false;   // main loop lock
+    bool m_ranDry = false;   // main loop lock: an underflow since the last write
 };
 
 } // namespace

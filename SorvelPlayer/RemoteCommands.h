@@ -27,6 +27,8 @@ public:
     /// Whether raise() can show a window; read on the MPRIS thread.
     virtual bool canRaise() const { return false; }
     virtual void raise() {}
+    /// Whether quit() ends the program; read on the MPRIS thread.
+    virtual bool canQuit() const { return false; }
     virtual void quit() {}
 };
 

@@ -289,6 +289,12 @@ void SorvelAudioPlayer::pause(PlaybackStatus status, bool stalling)
         resetCounters();
         m_hasPlayedAnyBuffers = false;
         setStatus(status);
+    } else if (!stalling) {
+        // A pause after a stalling one (an item that could not be opened once loading had begun): the
+        // output still runs and the status still reads loading. A pause always ends paused, output stopped.
+        m_engine->stop();
+        if (m_status.load() != status)
+            setStatus(status);
     }
     drainEvents();
 }

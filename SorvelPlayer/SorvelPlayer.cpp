@@ -176,6 +176,7 @@ std::optional<QString> SorvelPlayer::nowPlayingInfoItemId() const
 }
 
 uint64_t SorvelPlayer::framesRendered() const { return m_engine->framesRendered(); }
+bool SorvelPlayer::outputIsRunning() const { return m_engine->isRunning(); }
 uint64_t SorvelPlayer::equalizerChangesRendered() const { return m_engine->equalizerChangesRendered(); }
 
 QString SorvelPlayer::outputName() const { return m_engine->outputName(); }
@@ -557,6 +558,8 @@ void SorvelPlayer::setPlaybackStatus(PlaybackStatus status)
 void SorvelPlayer::handleError(const std::exception_ptr& error, const std::optional<SorvelPlayerItem>& item)
 {
     SLOG(m_log, error, "handleError, " + describeError(error).toStdString(), {{"itemId", idText(item)}});
+    if (m_options.reportError && !isTransferError(error))
+        m_options.reportError(error);
     std::exception_ptr reported = isTranscodingError(error)
         ? std::make_exception_ptr(SorvelPlayerError(SorvelPlayerError::Kind::TranscodingNotAllowed))
         : error;

@@ -48,6 +48,9 @@ struct SorvelPlayerOptions {
     /// The stream cache keeps at most this many bytes, dropping the copies used least recently.
     static constexpr std::int64_t kDefaultCacheSizeLimit = std::int64_t(1) << 30;
     std::int64_t cacheSizeLimit = kDefaultCacheSizeLimit;
+    /// Where an item's error goes for crash and error reporting (not transfer failures), on the player
+    /// thread; the app hands it to its reporter. None: not reported.
+    std::function<void(const std::exception_ptr&)> reportError;
 };
 
 class SorvelPlayer : public SorvelAudioPlayerDelegate, public PlaybackQueueDelegate {
@@ -155,6 +158,8 @@ public:
 
     /// The engine's rendered-frame count (benchmarks) and output name.
     uint64_t framesRendered() const;
+    /// Whether the output is open and rendering (a paused player has it stopped).
+    bool outputIsRunning() const;
     /// Equaliser changes the engine has started rendering with.
     uint64_t equalizerChangesRendered() const;
     QString outputName() const;

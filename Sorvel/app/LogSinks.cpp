@@ -1,7 +1,7 @@
 #include "LogSinks.h"
 
 #include "Sorvel/model/Locations.h"
-#include "Sorvel/model/SorvelLogFormatter.h"
+#include "SorvelLog/LogFormatter.h"
 #include "SorvelLog/Log.h"
 
 #include <spdlog/sinks/rotating_file_sink.h>
@@ -73,17 +73,17 @@ QString installLogSinks()
         }
     }
     for (auto& sink : sinks)
-        sink->set_formatter(std::make_unique<model::SorvelLogFormatter>());
+        sink->set_formatter(std::make_unique<log::SorvelLogFormatter>());
 
     // Writing to a journal that is not there would fail on every line.
     if (QFileInfo::exists(QStringLiteral("/run/systemd/journal/socket"))) {
         auto journal = std::make_shared<spdlog::sinks::systemd_sink_mt>("sorvel", true);
-        journal->set_formatter(std::make_unique<model::SorvelLogFormatter>(""));
+        journal->set_formatter(std::make_unique<log::SorvelLogFormatter>(""));
         sinks.push_back(journal);
     }
 
     auto terminal = std::make_shared<spdlog::sinks::stderr_sink_mt>();
-    terminal->set_formatter(std::make_unique<model::SorvelLogFormatter>());
+    terminal->set_formatter(std::make_unique<log::SorvelLogFormatter>());
     sinks.push_back(terminal);
 
     sorvel::log::setSinks(std::move(sinks));

@@ -218,6 +218,7 @@ private:
     void setPosition(const QString& itemId, double seconds) override;
     void setVolume(double volume) override;
     void raise() override;
+    bool canQuit() const override { return true; }   // quit() asks the application to end
     void quit() override;
 
     /// The stored track with this id, or none (also when the store cannot be read). fetch() logs the

@@ -243,8 +243,9 @@ void NowPlayingController::refreshTrack()
 void NowPlayingController::refreshHasNext()
 {
     auto* manager = m_playback.manager();
-    // Under repeat all the last item goes on to the first; under repeat one the current item plays again.
-    const bool hasNext = manager && m_track
+    // Under repeat all the last item goes on to the first; under repeat one the current item plays again. The
+    // mode decides also while nothing is current (a queue that ended, one not started yet).
+    const bool hasNext = manager
         && (manager->repeatMode() != player::RepeatMode::None || manager->player().hasNextItem());
     if (hasNext == m_hasNext)
         return;

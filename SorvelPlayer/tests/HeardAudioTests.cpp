@@ -208,9 +208,9 @@ std::vector<float> soundingFrames(const std::vector<float>& interleaved)
 
 // Plays the file through a null sink of its own (other tests of the run play into the server's default
 // sink, whose monitor would mix their audio in), pausing when each mark has been heard, and gives the
-// sounding frames its monitor recorded.
+// sounding frames its monitor recorded; `positions` gets where each pause left the player.
 std::vector<float> playThroughTheSoundServer(const QString& path, const QStringList& sinkArguments,
-                                             const std::vector<double>& pauses)
+                                             const std::vector<double>& pauses, std::vector<double>* positions = nullptr)
 {
     PrivateSink sink{sinkArguments};
     EXPECT_TRUE(sink.loaded());
@@ -238,6 +238,9 @@ std::vector<float> playThroughTheSoundServer(const QString& path, const QStringL
             EXPECT_TRUE(delegate.waitForElapsed(at));
             player.pause();
             EXPECT_TRUE(delegate.waitFor("status paused", ++paused));
+            player.waitForPendingCommands();
+            if (positions)
+                positions->push_back(player.elapsedTime());
             player.play();
         }
         EXPECT_TRUE(delegate.waitFor("queueDidChange"));
@@ -288,10 +291,17 @@ TEST(HeardAudio, ThroughTheSoundServerPausesAndTheEndLoseNothing)
     const Case cases[] = {
         {"paused three times", {0.5, 1.2, 1.9}},
         {"paused right after starting and near the end", {0.02, 2.4}},
+        // The elapsed time is what the server has played: a pause at a mark finds that much heard, so a
+        // short play between two pauses moves the position on by as much (and the recording holds it).
+        {"a short play between two pauses", {0.5, 0.7, 0.9}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const auto heard = playThroughTheSoundServer(path, {"norewinds=1"}, c.pauses);
+        std::vector<double> positions;
+        const auto heard = playThroughTheSoundServer(path, {"norewinds=1"}, c.pauses, &positions);
+        ASSERT_EQ(positions.size(), c.pauses.size());
+        for (std::size_t i = 0; i < positions.size(); ++i)
+            EXPECT_GE(positions[i], c.pauses[i] - 1e-6) << "the pause at " << c.pauses[i] << " s found less heard";
         std::size_t same = 0;
         while (same < heard.size() && same < expected.size() && heard[same] == expected[same])
             ++same;

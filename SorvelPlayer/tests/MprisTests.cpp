@@ -48,6 +48,8 @@ struct RecordingCommands : RemoteCommandHandler {
     void setRepeatMode(RepeatMode m) override { add(QString("repeat ") + toString(m)); }
     void setShuffleMode(ShuffleMode m) override { add(QString("shuffle ") + toString(m)); }
     void setVolume(double v) override { add(QString("volume %1").arg(v)); }
+    bool canQuit() const override { return true; }
+    void quit() override { add("quit"); }
 };
 
 QString playerctl(const QStringList& args)
@@ -66,6 +68,16 @@ bool setPlayerProperty(const QString& name, const QString& value)
                       "/org/mpris/MediaPlayer2", "--method", "org.freedesktop.DBus.Properties.Set",
                       "org.mpris.MediaPlayer2.Player", name, value});
     return p.waitForFinished(20000) && p.exitCode() == 0;
+}
+
+// Reads a property of the root or player interface through the bus, in GVariant text ("(<true>,)").
+QString busProperty(const QString& interface, const QString& name)
+{
+    QProcess p;
+    p.start("gdbus", {"call", "--session", "--dest", "org.mpris.MediaPlayer2.Sorvel", "--object-path",
+                      "/org/mpris/MediaPlayer2", "--method", "org.freedesktop.DBus.Properties.Get", interface, name});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
 
 // Follows the playback status as a client sees it on the bus, until it reads `status`.
@@ -116,6 +128,25 @@ TEST(Mpris, PlayerctlSeesTheTrackAndDrivesTheCommands)
     EXPECT_TRUE(commands.waitFor("position 0.1:4410000 42"));
     playerctl({"loop", "Playlist"});
     EXPECT_TRUE(commands.waitFor("repeat all"));
+
+    // A loop status that is not one is refused and changes nothing: the next valid one is the next call.
+    {
+        const std::size_t before = commands.callCount();
+        setPlayerProperty("LoopStatus", "<'Forever'>");
+        ASSERT_TRUE(setPlayerProperty("LoopStatus", "<'None'>"));
+        ASSERT_TRUE(commands.waitFor("repeat none", before));
+        EXPECT_EQ(commands.callsSince(before), std::vector<QString>{"repeat none"});
+    }
+
+    // Quit is offered when it works.
+    EXPECT_EQ(busProperty("org.mpris.MediaPlayer2", "CanQuit"), "(<true>,)");
+    {
+        QProcess quit;
+        quit.start("gdbus", {"call", "--session", "--dest", "org.mpris.MediaPlayer2.Sorvel", "--object-path",
+                             "/org/mpris/MediaPlayer2", "--method", "org.mpris.MediaPlayer2.Quit"});
+        ASSERT_TRUE(quit.waitForFinished(20000));
+        EXPECT_TRUE(commands.waitFor("quit"));
+    }
 
     // Volumes beyond the ends are taken as the ends; NaN is no volume. A call made after each shows that
     // the one before it has been handled.

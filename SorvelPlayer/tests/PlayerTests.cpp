@@ -2,6 +2,9 @@
 #include "tests/PlayerFixture.h"
 #include "tests/WavFile.h"
 
+#include "DataReader/NetworkReader.h"
+#include "DataReader/RemoteDataReader.h"
+
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
@@ -136,6 +139,75 @@ TEST(Player, ItemWhoseSourceCannotBeBuiltIsReportedAndPauses)
     ASSERT_TRUE(run.delegate.waitFor("error cannot open fail:1"));
     run.player->waitForPendingCommands();
     EXPECT_EQ(run.player->playbackStatus(), PlaybackStatus::Paused);
+    EXPECT_FALSE(run.player->outputIsRunning());
+}
+
+// Once an item has played, the next one starts loading with the output still open: its failure to open
+// still ends paused with the output stopped, not loading for ever.
+TEST(Player, ItemThatCannotBeOpenedAfterAPlayedOneEndsPausedWithTheOutputStopped)
+{
+    const struct {
+        const char* name;
+        std::vector<SorvelPlayerItem> items;
+    } cases[] = {
+        {"after one played item", {item("0.1:4410"), item("fail:1")}},
+        {"after two played items", {item("0.1:4410"), item("0.2:4410"), item("fail:2")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlayerRun run;
+        run.player->play(c.items, 0);
+        ASSERT_TRUE(run.delegate.waitFor("status paused"));
+        run.player->waitForPendingCommands();
+        EXPECT_EQ(run.player->playbackStatus(), PlaybackStatus::Paused);
+        EXPECT_FALSE(run.player->outputIsRunning());
+        const auto events = run.delegate.events();
+        EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const QString& e) { return e.startsWith("error cannot open fail:"); }));
+    }
+}
+
+// An item's error goes to the crash reporter, unless it is a failure of the stream's transfer.
+TEST(Player, ItemErrorsReachTheReporterExceptTransferFailures)
+{
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        bool reported;
+    } cases[] = {
+        {"a source that cannot be built", [] { throw std::runtime_error("cannot open"); }, true},
+        {"a network failure", [] { throw sorvel::audio::NetworkError(QNetworkReply::HostNotFoundError, "host not found"); }, false},
+        {"a stream that gave up", [] { throw sorvel::audio::RemoteDataReaderError::maxRetryAttemptsExceeded(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        RecordingDelegate delegate;
+        std::mutex mutex;
+        std::vector<std::string> reported;
+        SorvelPlayer::Options options;
+        options.output = "wav:" + dir.filePath("out.wav");
+        options.sourceFactory = [&c](const QString&, const std::optional<QUrl>&, const std::optional<QNetworkRequest>&, Format,
+                                     SorvelPlayer&) -> std::shared_ptr<PlayerSource> {
+            c.fail();
+            return nullptr;
+        };
+        options.reportError = [&](const std::exception_ptr& e) {
+            std::lock_guard lock{mutex};
+            reported.push_back(describeError(e).toStdString());
+        };
+        SorvelPlayer player{delegate, std::nullopt, makeEqualizer(), true, options};
+        player.play({item("0.1:4410")}, 0);
+        std::exception_ptr thrown;
+        try {
+            c.fail();
+        } catch (...) {
+            thrown = std::current_exception();
+        }
+        ASSERT_TRUE(delegate.waitFor("error " + describeError(thrown)));   // reported (or not) before the delegate hears
+        player.waitForPendingCommands();
+        std::lock_guard lock{mutex};
+        EXPECT_EQ(reported.size(), c.reported ? 1u : 0u);
+    }
 }
 
 TEST(Player, ItemThatDeliversNothingFailsToStartPlayback)

@@ -87,6 +87,7 @@ TEST(SorvelPlay, ExitsWhenTheQueueEndsAndTellsFormatsByContent)
         {"AAC in .m4a", {"aac.m4a"}, 0, {"didPlayToEnd item0"}},
         {"a failure, then a file that plays", {"garbage.mp3", "good.flac"}, 0, {"error", "didPlayToEnd item1"}},
         {"a file that plays, then a failure", {"good.flac", "empty.mp3"}, 1, {"error"}},
+        {"a file that plays, then one that is missing", {"good.flac", "missing.flac"}, 1, {"error"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,9 +107,16 @@ TEST(SorvelPlay, ExitsWhenTheQueueEndsAndTellsFormatsByContent)
             EXPECT_GE(found, 0) << line.toStdString() << " in\n" << printed.toStdString();
             at = std::max(at, found + 1);
         }
-        if (c.status == 1)
-            EXPECT_TRUE(errors.contains("sorvel-play: ")) << errors.toStdString();
-        else
+        // Errors read as the app's sentences, and log lines as the app's (no raw separators).
+        EXPECT_FALSE(errors.contains(QChar(0x1e)) || errors.contains(QChar(0x1f))) << errors.toStdString();
+        if (c.status == 1) {
+            const int at = errors.indexOf("sorvel-play: ");
+            ASSERT_GE(at, 0) << errors.toStdString();
+            const QString sentence = errors.mid(at + 13).section('\n', 0, 0);
+            EXPECT_TRUE(sentence.endsWith('.')) << sentence.toStdString();
+            EXPECT_FALSE(sentence.contains("failedTo") || sentence.contains("(-")) << sentence.toStdString();
+        } else {
             EXPECT_FALSE(errors.contains("sorvel-play: ")) << errors.toStdString();
+        }
     }
 }

@@ -6,6 +6,9 @@
 
 #include "SorvelPlayer/RemoteCommands.h"
 #include "SorvelPlayer/SorvelPlayer.h"
+#include "SorvelLog/Log.h"
+#include "SorvelLog/LogFormatter.h"
+#include "SorvelLog/UserMessage.h"
 
 #ifdef SORVEL_PLAYER_WITH_AUDIO
 #include "AudioReader/ContentFormat.h"
@@ -85,7 +88,8 @@ public:
     }
     void didError(const std::exception_ptr& e) override
     {
-        const QString error = describeError(e);
+        // The sentence a person reads; the log keeps the detailed form.
+        const QString error = sorvel::userMessage(e);
         print("error " + error);
         if (failed)
             failed(error);
@@ -137,6 +141,7 @@ public:
 int main(int argc, char** argv)
 {
     QCoreApplication app{argc, argv};
+    sorvel::log::setFormatter(std::make_unique<sorvel::log::SorvelLogFormatter>());   // the app's log lines
     QCommandLineParser parser;
     parser.setApplicationDescription("Plays files or URLs as one queue through the Sorvel player.");
     parser.addHelpOption();

@@ -319,3 +319,18 @@ TEST_F(PlaybackModelTest, OnTheLastTrackNextIsOfferedOnlyUnderARepeatMode)
         EXPECT_EQ(bar.hasNext(), row.hasNext) << int(row.mode);
     }
 }
+
+TEST_F(PlaybackModelTest, WithNoTrackCurrentNextFollowsTheRepeatMode)
+{
+    NowPlayingController bar(playback, library->settings(), routes, {}, &library->persistence());
+    startManager();
+    ASSERT_FALSE(bar.hasTrack());
+    const struct { player::RepeatMode mode; bool hasNext; } rows[] = {
+        {player::RepeatMode::All, true}, {player::RepeatMode::None, false},
+        {player::RepeatMode::One, true}, {player::RepeatMode::None, false},
+    };
+    for (const auto& row : rows) {
+        manager->setRepeatMode(row.mode);
+        EXPECT_EQ(bar.hasNext(), row.hasNext) << int(row.mode);
+    }
+}

@@ -1,10 +1,10 @@
-#include "Sorvel/model/SorvelLogFormatter.h"
+#include "SorvelLog/LogFormatter.h"
 
 #include "SorvelLog/Log.h"
 
 #include <ctime>
 
-namespace sorvel::model {
+namespace sorvel::log {
 
 std::string_view SorvelLogFormatter::tag(spdlog::level::level_enum level)
 {
@@ -28,7 +28,7 @@ std::string SorvelLogFormatter::line(const spdlog::details::log_msg& msg)
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
 
-    const auto [text, metadata] = sorvel::log::splitMetadata(std::string_view{msg.payload.data(), msg.payload.size()});
+    const auto [text, metadata] = splitMetadata(std::string_view{msg.payload.data(), msg.payload.size()});
     std::string out;
     out.reserve(text.size() + 40);
     out += '[';
@@ -64,4 +64,4 @@ std::unique_ptr<spdlog::formatter> SorvelLogFormatter::clone() const
     return std::make_unique<SorvelLogFormatter>(m_eol);
 }
 
-} // namespace sorvel::model
+} // namespace sorvel::log

@@ -1,6 +1,6 @@
 // The log line format, through a real spdlog logger.
 
-#include "Sorvel/model/SorvelLogFormatter.h"
+#include "SorvelLog/LogFormatter.h"
 #include "SorvelLog/Log.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 
 #include <sstream>
 
-using namespace sorvel::model;
+using namespace sorvel::log;
 
 namespace {
 

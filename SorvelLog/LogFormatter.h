@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace sorvel::model {
+namespace sorvel::log {
 
 class SorvelLogFormatter final : public spdlog::formatter {
 public:
@@ -28,4 +28,4 @@ private:
     std::string m_eol;
 };
 
-} // namespace sorvel::model
+} // namespace sorvel::log
