@@ -245,8 +245,9 @@ void NowPlayingController::refreshHasNext()
     auto* manager = m_playback.manager();
     // Under repeat all the last item goes on to the first; under repeat one the current item plays again. The
     // mode decides also while nothing is current (a queue that ended, one not started yet).
+    // (The player is asked only while a track is current: a manager going away has no player left.)
     const bool hasNext = manager
-        && (manager->repeatMode() != player::RepeatMode::None || manager->player().hasNextItem());
+        && (manager->repeatMode() != player::RepeatMode::None || (m_track && manager->player().hasNextItem()));
     if (hasNext == m_hasNext)
         return;
     m_hasNext = hasNext;
