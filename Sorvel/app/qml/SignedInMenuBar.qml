@@ -132,15 +132,32 @@ MenuBar {
     Menu {
         title: qsTr("&Account")
         MenuItem {
+            id: userNameItem
             objectName: "accountUserName"
             text: bar.accountMenu.userName
+            // The user's and the server's names are text, never markup.
+            contentItem: Label {
+                text: userNameItem.text
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+                enabled: false
+            }
             visible: bar.accountMenu.userNameVisible
             height: visible ? implicitHeight : 0
             enabled: false
         }
         MenuItem {
+            id: serverItem
             objectName: "accountServer"
             text: bar.accountMenu.serverAddress
+            contentItem: Label {
+                text: serverItem.text
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                verticalAlignment: Text.AlignVCenter
+                enabled: false
+            }
             enabled: false
         }
         MenuItem {
