@@ -520,6 +520,9 @@ protected:
     void SetUp() override
     {
         AppStateTest::SetUp();
+        // A failed base set-up leaves no credentials to sign in with.
+        if (HasFatalFailure())
+            return;
         app = makeApp();
         QCoro::waitFor(app->signIn(*credentials));
         ASSERT_NE(app->sessionState(), nullptr);
