@@ -58,31 +58,7 @@ export UBSAN_OPTIONS="log_path=$reports/ubsan:halt_on_error=1:print_stacktrace=1
 # die_after_fork=0: Qt starts a test's helper programs (ffmpeg, the test server) from a process with threads.
 export TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=1:die_after_fork=0:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0"
 
-# Every test runs once and a failure counts, except the tests labelled "realtime": they play whole tracks
-# in real time end to end and wait for the sink to have heard them, so on a machine loaded by the other
-# tests' processes the player can be starved of the processor and the sink hears a gap; each of those
-# gets one more run. They run last in each folder, so that folder's closing summary is theirs and the
-# first run's failures stay visible above it. The ThreadSanitizer run has none of them.
 status=0
-bash "$root/scripts/with-test-services.sh" bash -c '
-  build="$1" runs="$2" asan_regex="$3" tsan_regex="$4"; shift 4
-  status=0
-  for folder in "$build" ${runs:+$(for r in $runs; do [ "$r" = fuzz ] || echo "$build-$r"; done)}; do
-    echo "=== Tests in $folder"
-    pick=()
-    case "$folder" in
-      *-asan) pick=(-R "$asan_regex") ;;
-      *-tsan) pick=(-R "$tsan_regex") ;;
-    esac
-    ctest --test-dir "$folder" --output-on-failure -j"$(nproc)" --timeout 600 -LE realtime "${pick[@]}" "$@" || status=$?
-    if [[ "$folder" != *-tsan ]]; then
-      ctest --test-dir "$folder" --output-on-failure -j"$(nproc)" --timeout 600 -L realtime --repeat until-pass:2 \
-        "${pick[@]}" "$@" || status=$?
-    fi
-  done
-  exit $status
-' bash "$build" "$runs" "$asan_regex" "$tsan_regex" "$@" || status=$?
-
 if [[ " $runs " == *" fuzz "* ]]; then
   # Seeds: the reply samples for the reply parser, a fraction of a second of audio in each container
   # the player reads for the byte sources and the MPEG-4 reader. Each target's corpus starts afresh.
@@ -110,6 +86,31 @@ if [[ " $runs " == *" fuzz "* ]]; then
     fi
   done
 fi
+
+# Every test runs once and a failure counts, except the tests labelled "realtime": they play whole tracks
+# in real time end to end and wait for the sink to have heard them, so on a machine loaded by the other
+# tests' processes the player can be starved of the processor and the sink hears a gap; each of those
+# gets one more run. They run last in each folder, so that folder's closing summary is theirs and the
+# first run's failures stay visible above it. The ThreadSanitizer run has none of them.
+bash "$root/scripts/with-test-services.sh" bash -c '
+  build="$1" runs="$2" asan_regex="$3" tsan_regex="$4"; shift 4
+  status=0
+  # The plain folder goes last, so the closing summary is that of the whole suite'"'"'s realtime tests.
+  for folder in ${runs:+$(for r in $runs; do [ "$r" = fuzz ] || echo "$build-$r"; done)} "$build"; do
+    echo "=== Tests in $folder"
+    pick=()
+    case "$folder" in
+      *-asan) pick=(-R "$asan_regex") ;;
+      *-tsan) pick=(-R "$tsan_regex") ;;
+    esac
+    ctest --test-dir "$folder" --output-on-failure -j"$(nproc)" --timeout 600 -LE realtime "${pick[@]}" "$@" || status=$?
+    if [[ "$folder" != *-tsan ]]; then
+      ctest --test-dir "$folder" --output-on-failure -j"$(nproc)" --timeout 600 -L realtime --repeat until-pass:2 \
+        "${pick[@]}" "$@" || status=$?
+    fi
+  done
+  exit $status
+' bash "$build" "$runs" "$asan_regex" "$tsan_regex" "$@" || status=$?
 
 if [ -n "$(ls -A "$reports")" ]; then
   echo "=== Sanitizer reports (each fails the run)"
