@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A build configured with -DBUILD_TESTING=OFF compiles no test, benchmark, fuzz target or test server:
 # every compile of its default target is of a source outside a tests/, bench/, fuzz/ or test-server/
-# folder, and the programs it links are the app's own.
+# folder, and the programs it links are those the package holds.
 set -euo pipefail
 source_dir="$1"
 scratch="$(mktemp -d)"
@@ -14,7 +14,9 @@ if [ -n "$tests" ]; then
   printf 'packager-build: it compiles tests:\n%s\n' "$tests"; exit 1
 fi
 programs="$(grep -oE -- " -o [^ ]+" <<<"$commands" | grep -vE '\.(o|a|json|gen|cpp|h|qmltypes)$' | sed 's/^ -o //' | sort)"
-expected="$(printf '%s\n' Sorvel/app/sorvel Sorvel/app/sorvel-search-provider)"
+# The package's programs, and the tool that renders its icons at build time.
+expected="$(printf '%s\n' Sorvel/app/sorvel Sorvel/app/sorvel-search-provider SorvelPlayer/sorvel-play \
+  packaging/sorvel-render-icon | sort)"
 if [ "$programs" != "$expected" ]; then
   printf 'packager-build: it links\n%s\nexpected\n%s\n' "$programs" "$expected"; exit 1
 fi
