@@ -357,8 +357,9 @@ TEST_F(Streams, FullDiskNeverEndsTheStream)
             EXPECT_TRUE(*whole == fileOf("flac-15s"));
             std::lock_guard lock{delegate.m_mutex};
             EXPECT_EQ(delegate.m_calls, r.reported ? 1 : 0);
-            if (r.reported)
+            if (r.reported) {
                 EXPECT_TRUE(delegate.m_bytes == fileOf("flac-15s"));
+            }
         }
         StreamFolder::removeReclaimer(token);
         ::setrlimit(RLIMIT_FSIZE, &saved);

@@ -150,8 +150,9 @@ TEST(ErrorMessages, EveryErrorTypeSaysWhatWentWrongInASentence)
             if (!dynamic_cast<const client::InvalidCredentialsError*>(&caught)
                 && !dynamic_cast<const client::NotJellyfinServerError*>(&caught)
                 && !dynamic_cast<const client::UserInfoInAddressError*>(&caught)
-                && !dynamic_cast<const player::SorvelPlayerError*>(&caught))
+                && !dynamic_cast<const player::SorvelPlayerError*>(&caught)) {
                 EXPECT_NE(QString::fromUtf8(caught.what()), c.message);
+            }
         }
     }
     EXPECT_EQ(userMessage(std::exception_ptr{}), QString{});

@@ -584,8 +584,9 @@ protected:
         QSignalSpy registered{&watcher, &QDBusServiceWatcher::serviceRegistered};
         provider.start(QStringLiteral(SORVEL_SEARCH_PROVIDER));
         ASSERT_TRUE(provider.waitForStarted());
-        if (!QDBusConnection::sessionBus().interface()->isServiceRegistered(providerName))
+        if (!QDBusConnection::sessionBus().interface()->isServiceRegistered(providerName)) {
             ASSERT_TRUE(registered.wait(20000));
+        }
     }
 
     void TearDown() override
@@ -671,8 +672,9 @@ TEST_F(SearchProviderTest, ActivatingAResultOpensItInSorvel)
     ASSERT_TRUE(opened.wait(20000));
     ASSERT_EQ(call(QStringLiteral("org.kde.krunner1"), QStringLiteral("Run"), {QStringLiteral("track:T2:A1"), QString{}}).type(),
               QDBusMessage::ReplyMessage);
-    if (app.opened.size() < 2)
+    if (app.opened.size() < 2) {
         ASSERT_TRUE(opened.wait(20000));
+    }
     EXPECT_EQ(app.opened, (QStringList{QStringLiteral("album:A1"), QStringLiteral("track:T2:A1")}));
     QDBusConnection::sessionBus().unregisterService(appName);
     QDBusConnection::sessionBus().unregisterObject(QStringLiteral("/dev/vanto/Sorvel"));

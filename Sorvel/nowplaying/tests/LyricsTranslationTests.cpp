@@ -213,8 +213,9 @@ TEST(LyricsTranslation, FewerAnswersThanLinesAndAFailure)
     EXPECT_FALSE(model.showTranslations());
     for (const auto& line : log.lines())
         for (const QString& text : kSpanish)
-            if (!text.trimmed().isEmpty())
+            if (!text.trimmed().isEmpty()) {
                 EXPECT_EQ(line.text.find(text.toStdString()), std::string::npos) << "no lyric text in the log";
+            }
     model.toggleTranslations();
     EXPECT_TRUE(model.translating()) << "a click asks again";
     EXPECT_EQ(failing->batches.size(), 2u);
