@@ -79,7 +79,7 @@ struct PlaybackManagerOptions {
     const client::Reachability* reachability = nullptr;   // none: the server counts as reachable on a local network
     ImagePipeline* images = nullptr;              // the artwork answer reads its cache; none: the shared disk cache
     RemoteEventPusher* pusher = nullptr;          // the session's push of played events
-    QString output;                               // the audio sink ("pulse", "null", "wav:PATH"; empty: default)
+    QString output;                               // the audio sink ("pulse", "null", "wav:PATH", "wav-fast:PATH"; empty: default)
     bool publishMpris = false;
     QString mprisName = QStringLiteral("Sorvel");   // org.mpris.MediaPlayer2.<name>
 };

@@ -32,7 +32,7 @@ struct SessionEnvironment {
     playback::ImagePipeline* images = nullptr;
     /// Sent with every playback report; one per run of the app.
     QUuid playSessionId = QUuid::createUuid();
-    /// The player's audio output ("pulse", "null", "wav:PATH"); empty: SORVEL_AUDIO_OUTPUT, else pulse.
+    /// The player's audio output ("pulse", "null", "wav:PATH", "wav-fast:PATH"); empty: SORVEL_AUDIO_OUTPUT, else pulse.
     QString audioOutput;
     /// Whether the player answers on the session bus as an MPRIS media player.
     bool publishMpris = false;

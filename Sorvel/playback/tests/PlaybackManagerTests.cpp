@@ -42,7 +42,7 @@ protected:
     {
         PlaybackManagerOptions options;
         options.pusher = &pusher;
-        options.output = realTime ? QStringLiteral("null") : QStringLiteral("wav:") + home() + QStringLiteral("/out.wav");
+        options.output = realTime ? QStringLiteral("null") : QStringLiteral("wav-fast:") + home() + QStringLiteral("/out.wav");
         return std::make_unique<PlaybackManager>(library->client(), library->persistence(), library->settings(), options);
     }
 
