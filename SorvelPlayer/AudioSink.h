@@ -48,14 +48,16 @@ public:
     virtual QString name() const = 0;
 };
 
-/// "pulse", "null" or "wav:PATH"; an empty name takes SORVEL_AUDIO_OUTPUT, else "pulse".
+/// "pulse", "null", "wav:PATH" (paced like the null sink) or "wav-fast:PATH" (as fast as it is fed); an empty name takes SORVEL_AUDIO_OUTPUT, else "pulse".
 /// Throws AudioOutputError for an unknown output.
 std::unique_ptr<AudioSink> makeAudioSink(const QString& output = {});
 
 /// A sink paced by the clock that throws the audio away.
 std::unique_ptr<AudioSink> makeNullSink();
-/// A sink that appends to a WAV file (32-bit float) as fast as it is fed; the header is kept valid at every close().
-std::unique_ptr<AudioSink> makeWavSink(const QString& path);
+enum class WavPacing { Paced, AsFastAsFed };
+/// A sink that appends to a WAV file (32-bit float); the header is kept valid at every close(). Paced, it plays in
+/// real time on the null sink's clock and a flush takes what was not heard back out of the file.
+std::unique_ptr<AudioSink> makeWavSink(const QString& path, WavPacing pacing);
 /// What a capturing sink has played, as interleaved samples in the order heard. Any thread.
 class CapturedAudio {
 public:

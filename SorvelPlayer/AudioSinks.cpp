@@ -3,6 +3,8 @@
 
 #include <QFile>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -155,9 +157,15 @@ private:
     bool m_interrupted = false;
 };
 
+// A WAV file. Paced, it plays on the null sink's clock like a device and holds what was heard: a flush (a
+// pause or seek) takes the frames not heard yet back out of the file, as the engine renders them again.
 class WavSink final : public AudioSink {
 public:
-    explicit WavSink(QString path) : m_path(std::move(path)) {}
+    WavSink(QString path, WavPacing pacing) : m_path(std::move(path))
+    {
+        if (pacing == WavPacing::Paced)
+            m_clock = std::make_unique<PacedSink>();
+    }
     ~WavSink() override { close(); }
 
     void open() override
@@ -174,6 +182,8 @@ public:
             m_created = true;
         }
         std::fseek(m_file, 0, SEEK_END);
+        if (m_clock)
+            m_clock->open();
     }
 
     bool write(const float* interleaved, int frames) override
@@ -184,26 +194,59 @@ public:
         if (std::fwrite(interleaved, sizeof(float), samples, m_file) != samples)
             return false;
         m_dataBytes += uint32_t(samples * sizeof(float));
-        return true;
+        return !m_clock || m_clock->write(interleaved, frames);
+    }
+
+    std::int64_t unheardFrames() override { return m_clock ? m_clock->unheardFrames() : 0; }
+    std::int64_t queuedFrames() override { return m_clock ? m_clock->queuedFrames() : 0; }
+
+    void flush() override
+    {
+        if (!m_clock)
+            return;
+        // The clock drops what it still holds (counted at unheardFrames(), if that came first): so does the file.
+        const std::int64_t unheard = m_clock->queuedFrames();
+        m_clock->flush();
+        const uint32_t back = uint32_t(std::min<std::int64_t>(unheard * kChannels * std::int64_t(sizeof(float)), m_dataBytes));
+        if (!m_file || back == 0)
+            return;
+        m_dataBytes -= back;
+        std::fflush(m_file);
+        if (::ftruncate(::fileno(m_file), off_t(kHeaderBytes + m_dataBytes)) != 0)
+            m_dataBytes += back;   // the frames stay; the header keeps counting them
+        std::fseek(m_file, 0, SEEK_END);
+    }
+
+    void drain() override
+    {
+        if (m_clock)
+            m_clock->drain();
+    }
+    void interrupt() override
+    {
+        if (m_clock)
+            m_clock->interrupt();
     }
 
     void close() override
     {
         if (!m_file)
             return;
+        if (m_clock)
+            m_clock->close();
         writeHeader();
         std::fclose(m_file);
         m_file = nullptr;
     }
 
-    QString name() const override { return QStringLiteral("wav:") + m_path; }
+    QString name() const override { return (m_clock ? QStringLiteral("wav:") : QStringLiteral("wav-fast:")) + m_path; }
 
 private:
     void writeHeader()
     {
         auto u32 = [](unsigned char* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); };
         auto u16 = [](unsigned char* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); };
-        unsigned char h[44];
+        unsigned char h[kHeaderBytes];
         std::memcpy(h, "RIFF", 4);
         u32(h + 4, 36 + m_dataBytes);
         std::memcpy(h + 8, "WAVEfmt ", 8);
@@ -221,7 +264,10 @@ private:
         std::fflush(m_file);
     }
 
+    static constexpr int kHeaderBytes = 44;
+
     QString m_path;
+    std::unique_ptr<PacedSink> m_clock;   // none: written as fast as it is fed
     std::FILE* m_file = nullptr;
     bool m_created = false;
     uint32_t m_dataBytes = 0;
@@ -231,7 +277,7 @@ private:
 
 std::unique_ptr<AudioSink> makeNullSink() { return std::make_unique<PacedSink>(); }
 std::unique_ptr<AudioSink> makeCapturingSink(std::shared_ptr<CapturedAudio> into) { return std::make_unique<PacedSink>(std::move(into)); }
-std::unique_ptr<AudioSink> makeWavSink(const QString& path) { return std::make_unique<WavSink>(path); }
+std::unique_ptr<AudioSink> makeWavSink(const QString& path, WavPacing pacing) { return std::make_unique<WavSink>(path, pacing); }
 
 std::unique_ptr<AudioSink> makeAudioSink(const QString& output)
 {
@@ -243,8 +289,10 @@ std::unique_ptr<AudioSink> makeAudioSink(const QString& output)
     if (s == QLatin1String("null"))
         return makeNullSink();
     if (s.startsWith(QLatin1String("wav:")) && s.size() > 4)
-        return makeWavSink(s.mid(4));
-    throw AudioOutputError("unknown audio output \"" + s.toStdString() + "\" (pulse, null or wav:PATH)");
+        return makeWavSink(s.mid(4), WavPacing::Paced);
+    if (s.startsWith(QLatin1String("wav-fast:")) && s.size() > 9)
+        return makeWavSink(s.mid(9), WavPacing::AsFastAsFed);
+    throw AudioOutputError("unknown audio output \"" + s.toStdString() + "\" (pulse, null, wav:PATH or wav-fast:PATH)");
 }
 
 } // namespace sorvel::player

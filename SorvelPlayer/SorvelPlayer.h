@@ -39,7 +39,7 @@ using SorvelPlayerSourceFactory = std::function<std::shared_ptr<PlayerSource>(
     Format format, SorvelPlayer& player)>;
 
 struct SorvelPlayerOptions {
-    QString output;                             // "pulse", "null", "wav:PATH"; empty: SORVEL_AUDIO_OUTPUT, else pulse
+    QString output;                             // "pulse", "null", "wav:PATH", "wav-fast:PATH"; empty: SORVEL_AUDIO_OUTPUT, else pulse
     bool publishMpris = false;                  // org.mpris.MediaPlayer2.<mprisName> on the session bus
     QString mprisName = QStringLiteral("Sorvel");
     RemoteCommandHandler* commands = nullptr;   // where MPRIS method calls go; not owned

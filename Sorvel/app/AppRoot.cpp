@@ -56,11 +56,22 @@ const auto& rootLog()
     return log;
 }
 
-/// The sync's index step and sign-out reach the search index.
-session::AppStateEnvironment withIndexer(session::AppStateEnvironment environment, integration::SearchIndexer& indexer)
+/// The sync's index step and sign-out reach the search index; the sessions' errors and breadcrumbs reach the
+/// reporter (none: nowhere).
+session::AppStateEnvironment wired(session::AppStateEnvironment environment, integration::SearchIndexer& indexer,
+                                   shell::ErrorReporter* reporter)
 {
     environment.session.updateSpotlightIndex = [&indexer] { indexer.reindex(); };
     environment.resetSpotlightIndex = [&indexer] { indexer.reset(); };
+    if (reporter) {
+        environment.session.reporting.captureError = [reporter](const std::exception& error) {
+            reporter->captureError(error);
+        };
+        environment.session.reporting.addBreadcrumb = [reporter](const QString& category, const QString& message,
+                                                                 const QJsonObject& data) {
+            reporter->addBreadcrumb({.category = category, .message = message, .data = data});
+        };
+    }
     return environment;
 }
 
@@ -70,7 +81,7 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
     : QObject{parent}
     , m_options{options}
     , m_indexer{std::make_unique<integration::SearchIndexer>(*environment.session.persistence)}
-    , m_appState{std::make_unique<session::AppState>(withIndexer(std::move(environment), *m_indexer))}
+    , m_appState{std::make_unique<session::AppState>(wired(std::move(environment), *m_indexer, options.reporter))}
     , m_shellContext{std::make_unique<shell::ShellContext>(*m_appState, *m_indexer)}
     , m_routeManager{std::make_unique<shell::RouteManager>()}
     , m_icons{std::make_unique<shell::IconTable>()}

@@ -176,7 +176,7 @@ QString usageText()
         "\n"
         "Environment:\n"
         "  SORVEL_PASSWORD      the password for --sign-in\n"
-        "  SORVEL_AUDIO_OUTPUT  where audio goes: pulse (the default), null, or wav:PATH\n"
+        "  SORVEL_AUDIO_OUTPUT  where audio goes: pulse (the default), null, wav:PATH (real time) or wav-fast:PATH\n"
         "  SORVEL_DEMO_SERVER   a demo server to sign in to when no account is stored\n"
         "\n") + integration::verbUsageText();
 }

@@ -36,7 +36,7 @@ std::optional<QUrl> albumImageUrl(const Track& track, const client::Client& clie
 }
 
 TrackStream buildStreamUrl(const Track& track, const client::Client& client, const client::Reachability* reachability,
-                           const Settings& settings)
+                           const Settings& settings, const ErrorReporting& reporting)
 {
     const bool regular = reachability
         && client::streamQualitySetting(reachability->status()) == client::StreamQualitySetting::Regular;
@@ -47,6 +47,10 @@ TrackStream buildStreamUrl(const Track& track, const client::Client& client, con
          {{"codec", track.codec.value_or(QStringLiteral("N/A")).toStdString()},
           {"container", track.container.value_or(QStringLiteral("N/A")).toStdString()},
           {"duration", std::to_string(track.durationInSeconds)}});
+    reporting.breadcrumb(QStringLiteral("SorvelPlayerItem"), QStringLiteral("buildStreamUrl"),
+                         {{QStringLiteral("codec"), track.codec.value_or(QStringLiteral("N/A"))},
+                          {QStringLiteral("container"), track.container.value_or(QStringLiteral("N/A"))},
+                          {QStringLiteral("duration"), track.durationInSeconds}});
 
     const auto format = track.playerFormat();
     if (format && (track.bitrate <= 0 || !target || qint64(*target) >= track.bitrate))

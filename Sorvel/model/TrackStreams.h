@@ -2,6 +2,7 @@
 // Artwork addresses of stored rows and the stream request of a track, built by the signed-in
 // session's client, which the caller passes in with what else the choice needs.
 
+#include "Sorvel/model/ErrorReporting.h"
 #include "Sorvel/model/Entities.h"
 #include "Sorvel/model/Settings.h"
 #include "server-client/Client.h"
@@ -35,8 +36,9 @@ std::optional<QUrl> albumImageUrl(const Track& track, const client::Client& clie
 /// quality is "regularBitrate" or "cellularBitrate" as the connection `reachability` reports decides;
 /// none (nobody signed in) uses "cellularBitrate". The track must be stored with an id; throws what
 /// the client's address builders throw for an id that cannot be a path segment.
+/// The choice leaves a "SorvelPlayerItem" breadcrumb with the track's codec, container and duration.
 TrackStream buildStreamUrl(const Track& track, const client::Client& client, const client::Reachability* reachability,
-                           const Settings& settings);
+                           const Settings& settings, const ErrorReporting& reporting = {});
 /// The server's file, to be played as `format`.
 TrackStream buildOriginalStreamUrl(const Track& track, const client::Client& client, player::Format format);
 /// A stream transcoded to `format` (container and codec) at `bitrate` bits per second (none: no limit);

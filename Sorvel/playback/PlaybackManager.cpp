@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace sorvel::playback {
 namespace {
@@ -145,6 +146,15 @@ PlaybackManager::PlaybackManager(client::Client& client, model::PersistenceManag
     playerOptions.publishMpris = m_options.publishMpris;
     playerOptions.mprisName = m_options.mprisName;
     playerOptions.commands = this;
+    playerOptions.reportError = [reporting = m_options.reporting](const std::exception_ptr& error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            reporting.capture(e);
+        } catch (...) {
+            reporting.capture(std::runtime_error("a player error that is no std::exception"));
+        }
+    };
     playerOptions.cacheSizeLimit = m_settings.value(model::keys::streamCacheSizeLimit);
     m_player = std::make_unique<player::SorvelPlayer>(*this, cacheDirectory, equalizer,
                                                       m_settings.value(model::keys::gainNormalizationEnabled),

@@ -15,6 +15,7 @@
 #include "Sorvel/playback/PlayingBackFrom.h"
 #include "Sorvel/playback/QueueRestore.h"
 #include "Sorvel/model/Entities.h"
+#include "Sorvel/model/ErrorReporting.h"
 #include "Sorvel/model/FetchRequest.h"
 #include "SorvelPlayer/PlayerTypes.h"
 #include "server-client/Reachability.h"
@@ -79,9 +80,10 @@ struct PlaybackManagerOptions {
     const client::Reachability* reachability = nullptr;   // none: the server counts as reachable on a local network
     ImagePipeline* images = nullptr;              // the artwork answer reads its cache; none: the shared disk cache
     RemoteEventPusher* pusher = nullptr;          // the session's push of played events
-    QString output;                               // the audio sink ("pulse", "null", "wav:PATH"; empty: default)
+    QString output;                               // the audio sink ("pulse", "null", "wav:PATH", "wav-fast:PATH"; empty: default)
     bool publishMpris = false;
     QString mprisName = QStringLiteral("Sorvel");   // org.mpris.MediaPlayer2.<name>
+    model::ErrorReporting reporting;              // the player's errors and the stream choices
 };
 
 class PlaybackManager : public QObject, public player::SorvelPlayerDelegate, public player::RemoteCommandHandler {

@@ -15,6 +15,8 @@
 
 #include <QPointer>
 
+#include <stdexcept>
+
 namespace sorvel::session {
 
 using log::str;
@@ -569,8 +571,10 @@ void AppState::clearCache()
     m_log->info("clearCache");
     if (m_environment.cacheDirectory.isEmpty())
         return;
-    if (const auto error = clearCacheFolder(m_environment.cacheDirectory))
+    if (const auto error = clearCacheFolder(m_environment.cacheDirectory)) {
         m_log->error("Failed to clear cache directory: {}", str(*error));
+        m_environment.session.reporting.capture(std::runtime_error("Failed to clear cache directory: " + error->toStdString()));
+    }
 }
 
 } // namespace sorvel::session

@@ -70,6 +70,7 @@ SessionState::SessionState(client::Credentials credentials, QUuid deviceId, Sess
     options.output = environment.audioOutput;
     options.publishMpris = environment.publishMpris;
     options.mprisName = environment.mprisName;
+    options.reporting = environment.reporting;
     m_playbackManager = std::make_unique<playback::PlaybackManager>(*m_client, *persistence, *m_settings, options);
 }
 

@@ -3,6 +3,7 @@
 // server, its lyrics cache, its download manager and its playback coordinator, for as long as the
 // account stays signed in. Main thread.
 
+#include "Sorvel/model/ErrorReporting.h"
 #include "Sorvel/playback/RemoteEventPusher.h"
 #include "Sorvel/session/SyncManager.h"
 #include "server-client/Client.h"
@@ -32,8 +33,10 @@ struct SessionEnvironment {
     playback::ImagePipeline* images = nullptr;
     /// Sent with every playback report; one per run of the app.
     QUuid playSessionId = QUuid::createUuid();
-    /// The player's audio output ("pulse", "null", "wav:PATH"); empty: SORVEL_AUDIO_OUTPUT, else pulse.
+    /// The player's audio output ("pulse", "null", "wav:PATH", "wav-fast:PATH"); empty: SORVEL_AUDIO_OUTPUT, else pulse.
     QString audioOutput;
+    /// Where the player's errors, the stream choices and a failed cache clearing are reported.
+    model::ErrorReporting reporting;
     /// Whether the player answers on the session bus as an MPRIS media player.
     bool publishMpris = false;
     /// The MPRIS bus name is org.mpris.MediaPlayer2.<mprisName>.

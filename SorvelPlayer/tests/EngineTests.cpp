@@ -109,7 +109,7 @@ TEST(RenderEngine, PlaysBuffersInOrderWithEachBuffersGainAndCallsEachCompletionO
     std::mutex mutex;
     std::promise<void> allDone;
     {
-        RenderEngine engine{makeWavSink(path)};
+        RenderEngine engine{makeWavSink(path, WavPacing::AsFastAsFed)};
         const float gains[] = {0.0f, -6.0f, 6.0f};
         for (int i = 0; i < 3; ++i)
             engine.node().scheduleBuffer(constantBuffer(1000 + i, 0.25f), {gains[i], 1}, [&, i] {
@@ -137,7 +137,7 @@ TEST(RenderEngine, BypassedNormalizerAndVolume)
     QTemporaryDir dir;
     const QString path = dir.filePath("out.wav");
     {
-        RenderEngine engine{makeWavSink(path)};
+        RenderEngine engine{makeWavSink(path, WavPacing::AsFastAsFed)};
         engine.setGainNormalizerBypass(true);
         engine.setVolume(0.5f);
         EXPECT_EQ(engine.volume(), 0.5f);
@@ -179,7 +179,7 @@ TEST(RenderEngine, DroppedSegmentIsSkippedAndTheRestPlays)
     const QString path = dir.filePath("out.wav");
     std::atomic<int> droppedCalls{0};
     {
-        RenderEngine engine{makeWavSink(path)};
+        RenderEngine engine{makeWavSink(path, WavPacing::AsFastAsFed)};
         engine.node().scheduleBuffer(constantBuffer(100, 0.1f), {0, 1}, [] {});
         engine.node().scheduleBuffer(constantBuffer(100, 0.2f), {0, 2}, [&] { ++droppedCalls; });
         engine.node().dropSegment(2);
@@ -200,8 +200,102 @@ TEST(AudioSinks, SpecsChooseTheSink)
 {
     EXPECT_EQ(makeAudioSink("null")->name(), "null");
     EXPECT_EQ(makeAudioSink("wav:/tmp/x.wav")->name(), "wav:/tmp/x.wav");
+    EXPECT_EQ(makeAudioSink("wav-fast:/tmp/x.wav")->name(), "wav-fast:/tmp/x.wav");
+    EXPECT_THROW(makeAudioSink("wav-fast:"), AudioOutputError);
     EXPECT_THROW(makeAudioSink("alsa"), AudioOutputError);
     EXPECT_THROW(makeAudioSink("wav:"), AudioOutputError);
+}
+
+namespace {
+constexpr int kRate = 44100;
+
+// Interleaved stereo frames whose every sample tells its frame apart.
+std::vector<float> rampFrames(int frames, int from = 0)
+{
+    std::vector<float> out(2 * std::size_t(frames));
+    for (int i = 0; i < frames; ++i)
+        out[2 * std::size_t(i)] = out[2 * std::size_t(i) + 1] = float(from + i) / 65536.0f;
+    return out;
+}
+} // namespace
+
+TEST(AudioSinks, PacedOutputsPlayOnTheirClock)
+{
+    // A write returns only once the clock has heard all but the device's lead: what the sink reports as still
+    // to be heard never exceeds it, for the null sink and the paced WAV file alike.
+    constexpr std::int64_t kLeadFrames = kRate / 20;   // the paced sinks' 50 ms
+    QTemporaryDir dir;
+    for (const QString& spec : {QStringLiteral("null"), QStringLiteral("wav:") + dir.filePath("paced.wav")}) {
+        SCOPED_TRACE(spec.toStdString());
+        auto sink = makeAudioSink(spec);
+        sink->open();
+        const auto block = rampFrames(kRate / 10);
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(sink->write(block.data(), kRate / 10));
+            const std::int64_t queued = sink->queuedFrames();
+            EXPECT_GE(queued, 0);
+            EXPECT_LE(queued, kLeadFrames + 1);   // the clock counts whole frames
+        }
+        // Paced, a write waits on the clock, so an interrupt makes it give up.
+        sink->interrupt();
+        EXPECT_FALSE(sink->write(block.data(), kRate / 10));
+        sink->close();
+    }
+}
+
+TEST(AudioSinks, PacedWavHoldsWhatWasHeardAcrossAFlush)
+{
+    // A pause counts what was not heard, flushes it, and the engine renders it again after the resume: the
+    // file must not hold those frames twice.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("paced.wav");
+    auto sink = makeAudioSink("wav:" + path);
+    sink->open();
+    const int first = kRate / 5;
+    const auto before = rampFrames(first);
+    ASSERT_TRUE(sink->write(before.data(), first));
+    const std::int64_t unheard = sink->unheardFrames();
+    ASSERT_GE(unheard, 0);
+    ASSERT_LE(unheard, first);
+    sink->flush();
+    EXPECT_EQ(sink->queuedFrames(), 0);
+    sink->close();   // a pause stops the engine
+    const std::int64_t heard = first - unheard;
+    sink->open();
+    const auto after = rampFrames(100, 1'000'000);
+    ASSERT_TRUE(sink->write(after.data(), 100));
+    sink->drain();
+    sink->close();
+
+    const auto wav = readWav(path);
+    ASSERT_EQ(std::int64_t(wav.frames()), heard + 100);
+    for (std::int64_t i = 0; i < heard; i += 997)
+        ASSERT_FLOAT_EQ(wav.left[std::size_t(i)], before[2 * std::size_t(i)]) << "frame " << i;
+    for (std::size_t i = 0; i < 100; ++i)
+        ASSERT_FLOAT_EQ(wav.right[std::size_t(heard) + i], after[2 * i + 1]) << "frame " << heard + std::int64_t(i);
+}
+
+TEST(AudioSinks, FastAndPacedWavWriteTheSameSamples)
+{
+    QTemporaryDir dir;
+    const int blockFrames = kRate / 40;
+    std::vector<WavData> files;
+    for (const QString& spec : {QStringLiteral("wav:"), QStringLiteral("wav-fast:")}) {
+        const QString path = dir.filePath(QString::number(files.size()) + ".wav");
+        auto sink = makeAudioSink(spec + path);
+        sink->open();
+        for (int b = 0; b < 4; ++b) {
+            const auto block = rampFrames(blockFrames, b * blockFrames);
+            ASSERT_TRUE(sink->write(block.data(), blockFrames)) << spec.toStdString();
+        }
+        sink->drain();
+        EXPECT_EQ(sink->queuedFrames(), 0) << spec.toStdString();
+        sink->close();
+        files.push_back(readWav(path));
+    }
+    ASSERT_EQ(files[0].frames(), std::size_t(4 * blockFrames));
+    EXPECT_EQ(files[0].left, files[1].left);
+    EXPECT_EQ(files[0].right, files[1].right);
 }
 
 TEST(AudioSinks, PulseSinkPlaysToTheTestServer)

@@ -90,7 +90,7 @@ void playSplit(const QTemporaryDir& dir, const Codec& codec, SplitRun& run)
     const QString output = dir.filePath(QStringLiteral("out-%1.wav").arg(codec.name));
     {
         SorvelPlayer::Options options;
-        options.output = "wav:" + output;
+        options.output = "wav-fast:" + output;
         SorvelPlayer player{delegate, std::nullopt, makeEqualizer(), true, options};
         player.play(items, 0);
         ASSERT_TRUE(delegate.waitFor("queueDidChange"));

@@ -29,7 +29,7 @@ struct PlayerRun {
     {
         wav = dir.filePath("out.wav");
         SorvelPlayer::Options options;
-        options.output = output.isEmpty() ? "wav:" + wav : output;
+        options.output = output.isEmpty() ? "wav-fast:" + wav : output;
         options.sourceFactory = constantSources();
         player = std::make_unique<SorvelPlayer>(delegate, dir.filePath("cache"), makeEqualizer(), normalizer, options);
     }
@@ -185,7 +185,7 @@ TEST(Player, ItemErrorsReachTheReporterExceptTransferFailures)
         std::mutex mutex;
         std::vector<std::string> reported;
         SorvelPlayer::Options options;
-        options.output = "wav:" + dir.filePath("out.wav");
+        options.output = "wav-fast:" + dir.filePath("out.wav");
         options.sourceFactory = [&c](const QString&, const std::optional<QUrl>&, const std::optional<QNetworkRequest>&, Format,
                                      SorvelPlayer&) -> std::shared_ptr<PlayerSource> {
             c.fail();
@@ -370,7 +370,7 @@ TEST(Player, SlowStreamEndingWithNothingScheduledStillAdvances)
     std::shared_future<void> gate = open.get_future().share();
     PlayerRun run;
     SorvelPlayer::Options options;
-    options.output = "wav:" + run.dir.filePath("slow.wav");
+    options.output = "wav-fast:" + run.dir.filePath("slow.wav");
     options.sourceFactory = [gate](const QString& id, const std::optional<QUrl>& f, const std::optional<QNetworkRequest>& r,
                                    Format format, SorvelPlayer& p) -> std::shared_ptr<PlayerSource> {
         if (id == "slow")

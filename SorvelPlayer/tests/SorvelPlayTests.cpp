@@ -26,7 +26,7 @@ TEST(SorvelPlay, PlaysFilesAsOneQueueAndPrintsItsEvents)
 
     QProcess play;
     play.start(QStringLiteral(SORVEL_PLAY_PATH),
-               {"--output", "wav:" + out, "--eq", "0,0,0,6,0,0", "--gain-normalization", "--gain=-6", a, b});
+               {"--output", "wav-fast:" + out, "--eq", "0,0,0,6,0,0", "--gain-normalization", "--gain=-6", a, b});
     ASSERT_TRUE(play.waitForFinished(60000)) << play.errorString().toStdString()
                                              << play.readAllStandardError().right(2000).toStdString();
     EXPECT_EQ(play.exitCode(), 0);
@@ -91,7 +91,7 @@ TEST(SorvelPlay, ExitsWhenTheQueueEndsAndTellsFormatsByContent)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QStringList args{"--output", "wav:" + dir.filePath("out.wav")};
+        QStringList args{"--output", "wav-fast:" + dir.filePath("out.wav")};
         for (const auto& f : c.files)
             args << dir.filePath(f);
         QProcess play;

@@ -127,7 +127,7 @@ TEST(Streaming, StreamedItemPlaysIsCachedAndThenPlaysFromTheCache)
     delegate.metadata["track1"] = {"T", "A", "L", 2.0, std::nullopt};
     const QString cache = dir.filePath("cache");
     SorvelPlayer::Options options;
-    options.output = "wav:" + dir.filePath("out.wav");
+    options.output = "wav-fast:" + dir.filePath("out.wav");
     {
         SorvelPlayer player{delegate, cache, makeEqualizer(), true, options};
         player.play({item("track1")}, 0);
@@ -141,7 +141,7 @@ TEST(Streaming, StreamedItemPlaysIsCachedAndThenPlaysFromTheCache)
 
     // Served no more: the second run can only come from the cache.
     QFile::remove(served.filePath("track1.flac"));
-    options.output = "wav:" + dir.filePath("again.wav");
+    options.output = "wav-fast:" + dir.filePath("again.wav");
     {
         SorvelPlayer player{delegate, cache, makeEqualizer(), true, options};
         player.play({item("track1")}, 0);
@@ -163,7 +163,7 @@ TEST(Streaming, AQueueThatEndsLoadsItsFirstItemWithoutASecondDownload)
         StreamDelegate delegate;
         delegate.base = QUrl(QStringLiteral("http://127.0.0.1:%1").arg(server.port));
         SorvelPlayer::Options options;
-        options.output = "wav:" + dir.filePath("out.wav");
+        options.output = "wav-fast:" + dir.filePath("out.wav");
         const std::optional<QString> cache = withCache ? std::optional(dir.filePath("cache")) : std::nullopt;
         SorvelPlayer player{delegate, cache, makeEqualizer(), true, options};
         player.play({item("track1")}, 0);
@@ -316,7 +316,7 @@ TEST(Streaming, ADamagedCachedCopyIsDroppedAndTheItemStreams)
         const QString cache = dir.filePath("cache");
         writeFile(cache + "/127_0_0_1/track1.flac", r.copy);
         SorvelPlayer::Options options;
-        options.output = "wav:" + dir.filePath("out.wav");
+        options.output = "wav-fast:" + dir.filePath("out.wav");
         {
             SorvelPlayer player{delegate, cache, makeEqualizer(), true, options};
             player.play({item("track1")}, 0);

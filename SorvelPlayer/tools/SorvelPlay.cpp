@@ -1,5 +1,5 @@
 // sorvel-play: plays files or stream URLs as one queue through the player and prints its events.
-//   sorvel-play [--output pulse|null|wav:PATH] [--eq g0,g1,g2,g3,g4,g5] [--gain-normalization]
+//   sorvel-play [--output pulse|null|wav:PATH|wav-fast:PATH] [--eq g0,g1,g2,g3,g4,g5] [--gain-normalization]
 //               [--gain DB] [--format mp3|flac|aac|alac] [--repeat none|all|one] FILE-OR-URL...
 // It exits when the queue ends: by its end (status 0) or by an item that fails with nothing after it
 // (status 1, the error on standard error).
@@ -145,7 +145,7 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription("Plays files or URLs as one queue through the Sorvel player.");
     parser.addHelpOption();
-    parser.addOption({"output", "pulse, null or wav:PATH", "sink"});
+    parser.addOption({"output", "pulse, null, wav:PATH or wav-fast:PATH", "sink"});
     parser.addOption({"eq", "six band gains in dB, comma-separated", "gains"});
     parser.addOption({"gain-normalization", "apply each item's --gain"});
     parser.addOption({"gain", "normalisation gain of every item, dB", "db"});

@@ -13,12 +13,15 @@
 #include "Sorvel/shell/ErrorReporter.h"
 #include "Sorvel/shell/RouteManager.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
 #include <stdexcept>
 
 using namespace sorvel;
@@ -312,6 +315,41 @@ TEST_F(WindowLifecycleTest, AReportCarriesTheServerVersionAndReachabilityTags)
     // Signed out, the server's version is no longer true of anything.
     sorvel::testing::awaitTask(root->appState().signOut());
     EXPECT_FALSE(reporter.tags().contains(QStringLiteral("jellyfin.version")));
+}
+
+TEST_F(WindowLifecycleTest, TheSessionsStreamChoicesAndFailuresReachTheReporter)
+{
+    shell::ErrorReporterOptions reporterOptions;
+    reporterOptions.reportsFolder = dir.filePath(QStringLiteral("reports"));
+    shell::ErrorReporter reporter{reporterOptions};
+    rootOptions.reporter = &reporter;
+    openSignedInAndSynced();
+
+    // A track heard for a second had its stream chosen.
+    playTwoTracks();
+    auto& playback = root->appState().sessionState()->playbackManager();
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(elapsedSecondsChanged()), [&] { return playback.elapsedSeconds() >= 1; }));
+    const auto breadcrumbs = reporter.breadcrumbs();
+    EXPECT_TRUE(std::any_of(breadcrumbs.begin(), breadcrumbs.end(), [](const shell::Breadcrumb& b) {
+        return b.category == QLatin1String("SorvelPlayerItem") && b.message == QLatin1String("buildStreamUrl")
+            && b.data && b.data->contains(QLatin1String("codec"));
+    }));
+
+    // A file where the cache folder belongs cannot be cleared: one report says so.
+    const QString cache = dir.filePath(QStringLiteral("cache/SorvelCache"));
+    QDir{cache}.removeRecursively();
+    ASSERT_TRUE(QDir{}.mkpath(QFileInfo{cache}.path()));
+    {
+        QFile file{cache};
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    ASSERT_EQ(reporter.pendingReports().size(), 0);
+    root->appState().clearCache();
+    const QStringList reports = reporter.pendingReports();
+    ASSERT_EQ(reports.size(), 1);
+    QFile report{reports.front()};
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(report.readAll().contains("Failed to clear cache directory"));
 }
 
 } // namespace

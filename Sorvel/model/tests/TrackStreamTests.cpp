@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonDocument>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
@@ -74,6 +75,36 @@ TEST_F(Streams, ChoosesTheFileOrATranscodedStream)
                 EXPECT_TRUE(rate.isEmpty());
         }
         EXPECT_FALSE(stream.request.rawHeader("Authorization").isEmpty());
+    }
+}
+
+TEST_F(Streams, EachChoiceLeavesABreadcrumbForTheCrashReporter)
+{
+    struct Kept {
+        QString category, message;
+        QJsonObject data;
+    };
+    std::vector<Kept> kept;
+    ErrorReporting reporting;
+    reporting.addBreadcrumb = [&](const QString& category, const QString& message, const QJsonObject& data) {
+        kept.push_back({category, message, data});
+    };
+    Track described = track("flac", 900000);
+    described.container = QStringLiteral("flac");
+    described.durationInSeconds = 241;
+    Track bare = track("mp3", 0);
+    bare.codec.reset();
+    const std::pair<Track, QJsonObject> cases[] = {
+        {described, {{"codec", "flac"}, {"container", "flac"}, {"duration", 241}}},
+        {bare, {{"codec", "N/A"}, {"container", "N/A"}, {"duration", 0}}},
+    };
+    for (const auto& [t, data] : cases) {
+        kept.clear();
+        buildStreamUrl(t, client, nullptr, settings, reporting);
+        ASSERT_EQ(kept.size(), 1u);
+        EXPECT_EQ(kept[0].category, QStringLiteral("SorvelPlayerItem"));
+        EXPECT_EQ(kept[0].message, QStringLiteral("buildStreamUrl"));
+        EXPECT_EQ(kept[0].data, data) << QJsonDocument{kept[0].data}.toJson().toStdString();
     }
 }
 

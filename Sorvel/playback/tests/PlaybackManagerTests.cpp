@@ -7,9 +7,11 @@
 #include "SorvelPlayer/SorvelPlayer.h"
 
 #include <QFileInfo>
+#include <QJsonObject>
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 
 using namespace sorvel;
 using namespace sorvel::playback;
@@ -38,11 +40,12 @@ protected:
 
     /// The WAV sink takes audio as fast as it comes, so whole tracks play in a moment; the null sink
     /// plays in real time, for tests that must catch the player mid-track.
-    std::unique_ptr<PlaybackManager> makeManager(bool realTime = false)
+    std::unique_ptr<PlaybackManager> makeManager(bool realTime = false, model::ErrorReporting reporting = {})
     {
         PlaybackManagerOptions options;
         options.pusher = &pusher;
-        options.output = realTime ? QStringLiteral("null") : QStringLiteral("wav:") + home() + QStringLiteral("/out.wav");
+        options.reporting = std::move(reporting);
+        options.output = realTime ? QStringLiteral("null") : QStringLiteral("wav-fast:") + home() + QStringLiteral("/out.wav");
         return std::make_unique<PlaybackManager>(library->client(), library->persistence(), library->settings(), options);
     }
 
@@ -351,4 +354,36 @@ TEST_F(PlaybackManagerTest, DownloadedTracksPlayWithTheServerGone)
     EXPECT_EQ(manager->error(), std::nullopt);
     for (const auto& row : library->store().history())
         EXPECT_EQ(row.kind, model::PlaybackHistory::Kind::Download);
+}
+
+TEST_F(PlaybackManagerTest, EachStreamChoiceReachesTheReportingAndACleanPlayNoError)
+{
+    // The player reports from its own threads.
+    std::mutex mutex;
+    std::vector<std::string> errors;
+    std::vector<std::pair<QString, QJsonObject>> breadcrumbs;
+    model::ErrorReporting reporting;
+    reporting.captureError = [&](const std::exception& e) {
+        std::lock_guard lock{mutex};
+        errors.emplace_back(e.what());
+    };
+    reporting.addBreadcrumb = [&](const QString& category, const QString& message, const QJsonObject& data) {
+        std::lock_guard lock{mutex};
+        breadcrumbs.emplace_back(category + QLatin1Char('/') + message, data);
+    };
+    const auto list = tracks();
+
+    // A streamed track: its stream choice is a breadcrumb, and nothing went wrong.
+    {
+        auto manager = makeManager(false, reporting);
+        QSignalSpy recorded(manager.get(), &PlaybackManager::trackRecorded);
+        manager->play({list[0]}, 0, PlayingBackFrom::favorites());
+        ASSERT_TRUE(waitUntil([&] { return recorded.count() == 1; }, 60'000));
+        std::lock_guard lock{mutex};
+        ASSERT_FALSE(breadcrumbs.empty());
+        EXPECT_EQ(breadcrumbs[0].first, QStringLiteral("SorvelPlayerItem/buildStreamUrl"));
+        EXPECT_EQ(breadcrumbs[0].second.value(QLatin1String("codec")).toString(), list[0].codec.value_or(QStringLiteral("N/A")));
+        EXPECT_EQ(breadcrumbs[0].second.value(QLatin1String("duration")).toInteger(), list[0].durationInSeconds);
+        EXPECT_TRUE(errors.empty()) << errors.front();
+    }
 }

@@ -63,10 +63,11 @@ protected:
         SyncFixture::TearDown();
     }
 
-    std::unique_ptr<AppState> makeApp()
+    std::unique_ptr<AppState> makeApp(sorvel::model::ErrorReporting reporting = {})
     {
         AppStateEnvironment environment;
         environment.session = this->environment();
+        environment.session.reporting = std::move(reporting);
         environment.keychainService = service;
         environment.cacheDirectory = dir.filePath(QStringLiteral("cache/SorvelCache"));
         environment.supportEmail = QStringLiteral("help@example.org");
@@ -412,6 +413,37 @@ TEST_F(AppStateTest, SupportMailAndCacheClearing)
     const QString cache = dir.filePath(QStringLiteral("cache/SorvelCache"));
     app->clearCache();
     EXPECT_TRUE(QFileInfo{cache}.isDir());
+}
+
+TEST_F(AppStateTest, OnlyAFailedCacheClearingReachesTheCrashReporter)
+{
+    std::vector<std::string> captured;
+    sorvel::model::ErrorReporting reporting;
+    reporting.captureError = [&](const std::exception& e) { captured.emplace_back(e.what()); };
+    app = makeApp(reporting);
+    const QString cache = dir.filePath(QStringLiteral("cache/SorvelCache"));
+    struct Case {
+        const char* name;
+        bool cacheIsAFile;   // a file where the folder belongs cannot be cleared
+        std::size_t reports;
+    };
+    for (const Case& c : {Case{"a folder", false, 0}, Case{"a file in the folder's place", true, 1}}) {
+        SCOPED_TRACE(c.name);
+        captured.clear();
+        QDir{cache}.removeRecursively();
+        QFile::remove(cache);
+        ASSERT_TRUE(QDir{}.mkpath(QFileInfo{cache}.path()));
+        if (c.cacheIsAFile) {
+            QFile file{cache};
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        } else {
+            ASSERT_TRUE(QDir{}.mkpath(cache));
+        }
+        app->clearCache();
+        ASSERT_EQ(captured.size(), c.reports);
+        if (c.reports)
+            EXPECT_NE(captured[0].find("Failed to clear cache directory"), std::string::npos) << captured[0];
+    }
 }
 
 namespace {

@@ -299,7 +299,7 @@ TEST_F(PlayRoadTest, SkipSeekPauseRestartAndPlayToTheEnd)
 
 TEST_F(PlayRoadTest, AMarkedAlbumIsDownloadedAndPlaysWithTheServerGone)
 {
-    signInAndSync(QStringLiteral("wav:") + wavPath());
+    signInAndSync(QStringLiteral("wav-fast:") + wavPath());
     auto& downloads = app->sessionState()->downloadManager();
     const auto allDownloaded = [&] {
         for (const auto& track : road)
@@ -565,7 +565,7 @@ TEST_F(PlayRoadTest, APlayThatCannotReadTheLibrarySaysSo)
 
 TEST_F(PlayRoadTest, TheFirstItemComesBackFromTheStreamCacheWhenTheQueueEnds)
 {
-    signInAndSync(QStringLiteral("wav:") + wavPath());
+    signInAndSync(QStringLiteral("wav-fast:") + wavPath());
     const auto track = *store().track(road[2].id);
     QSignalSpy recorded(&playback(), &playback::PlaybackManager::trackRecorded);
     app->play(std::vector<model::Track>{track}, 0);
