@@ -15,6 +15,7 @@
 #include "Sorvel/session/SyncStatusLabel.h"
 #include "Sorvel/shell/FirstSyncController.h"
 #include "Sorvel/shell/RouteManager.h"
+#include "translations/Translations.h"
 #include "Sorvel/shell/SidebarModel.h"
 #include "Sorvel/tracks/SongsTableModel.h"
 #include "Sorvel/tracks/TrackListModel.h"
@@ -919,6 +920,8 @@ int main(int argc, char** argv)
     QApplication application{argc, argv};
     QCoreApplication::setOrganizationName(QStringLiteral("Sorvel"));
     QCoreApplication::setApplicationName(QStringLiteral("Sorvel"));
+    // As the app does: counted texts take their English forms from the catalogue.
+    translations::install(QLocale{QLocale::English});
     // The desktop's choice comes through the portal, as on a desktop: a stand-in for it owns the portal's
     // name on this session bus (a private one, as scripts/with-test-services.sh gives).
     shell::tools::FakePortal portal{theme == QLatin1String("dark") ? 1u : 2u};
