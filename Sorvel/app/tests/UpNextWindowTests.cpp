@@ -24,6 +24,18 @@ protected:
     QStringList serverArguments() const override { return {QStringLiteral("--demo")}; }
     playback::PlaybackManager& manager() { return root->appState().sessionState()->playbackManager(); }
 
+    /// Plays the queue, pauses it at its first item and opens up next; the list, or null when it is not shown.
+    QQuickItem* pausedWithUpNextOpen(const std::vector<model::Track>& queue)
+    {
+        manager().play(queue, 0, std::nullopt);
+        if (!waitUntil(&manager(), SIGNAL(playbackStatusChanged()),
+                       [&] { return manager().playbackStatus() == PlaybackStatus::Playing; }))
+            return nullptr;
+        manager().yield(playback::PlayerCommand::pause());
+        manager().waitForCommands();
+        click(find("barQueueButton"));
+        return find("upNextList");
+    }
 };
 
 } // namespace
@@ -44,14 +56,7 @@ TEST_F(UpNextWindowTest, AHundredThousandItemQueueReadsTheRowsItShowsAndItsRowsH
     queue.reserve(100'000);
     for (std::size_t i = 0; queue.size() < 100'000; ++i)
         queue.push_back(library[i % library.size()]);
-    manager().play(queue, 0, std::nullopt);
-    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(playbackStatusChanged()),
-                          [&] { return manager().playbackStatus() == PlaybackStatus::Playing; }));
-    manager().yield(playback::PlayerCommand::pause());
-    manager().waitForCommands();
-
-    click(find("barQueueButton"));
-    auto* list = find("upNextList");
+    auto* list = pausedWithUpNextOpen(queue);
     ASSERT_TRUE(list);
     ASSERT_TRUE(waitUntil(list, SIGNAL(countChanged()), [&] { return list->property("count").toInt() == 99'999; }));
     nowplaying::UpNextModel* upNext = root->upNext();
@@ -102,14 +107,7 @@ TEST_F(UpNextWindowTest, RowsTakeReturnAndClicksAsTheSongTablesDo)
     auto library = store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
     ASSERT_GE(library.size(), 6u);
     library.resize(6);
-    manager().play(library, 0, std::nullopt);
-    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(playbackStatusChanged()),
-                          [&] { return manager().playbackStatus() == PlaybackStatus::Playing; }));
-    manager().yield(playback::PlayerCommand::pause());
-    manager().waitForCommands();
-
-    click(find("barQueueButton"));
-    auto* list = find("upNextList");
+    auto* list = pausedWithUpNextOpen(library);
     ASSERT_TRUE(list);
     nowplaying::UpNextModel* upNext = root->upNext();
     ASSERT_TRUE(waitUntil(list, SIGNAL(countChanged()), [&] { return list->property("count").toInt() == 5; }));
