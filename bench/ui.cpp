@@ -17,7 +17,6 @@
 #include "AppRoot.h"
 #include "DemoRun.h"
 #include "Sorvel/shell/RouteManager.h"
-#include "Sorvel/model/Locations.h"
 #include "SyncedLibrary.h"
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/PersistenceManager.h"
@@ -423,7 +422,7 @@ qint64 homeFirstFrameMs()
         QPointer<QQuickItem> before = shown("homeFlickable");
         QElapsedTimer clock;
         clock.start();
-        model::NotificationCenter::defaultCenter().post(model::Notifications::activeLibrariesChanged);
+        emit root.appState().persistence().activeLibrariesChanged();
         while (true) {
             QSignalSpy swapped{window, SIGNAL(frameSwapped())};
             if (!swapped.wait(30000))

@@ -4,7 +4,6 @@
 #include "Sorvel/integration/TrayIcon.h"
 #include "Sorvel/nowplaying/ApertiumTranslator.h"
 #include "Sorvel/tracks/SongMenuModel.h"
-#include "Sorvel/model/Locations.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/playback/DownloadManager.h"
 #include "Sorvel/playback/PlaybackManager.h"
@@ -116,18 +115,11 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
     shell::IconTable::installIconTheme();
     if (auto* reporter = m_options.reporter) {
         m_shellContext->setTagSink([reporter](const QString& key, const QString& value) { reporter->setTag(key, value); });
-        connect(&m_appState->settings(), &model::Settings::valueChanged, this, [this](const QString& key) {
-            if (key == QLatin1String(model::keys::serverVersion.name))
-                reportServerVersion();
-        });
+        connect(&m_appState->settings(), &model::Settings::serverVersionChanged, this, &AppRoot::reportServerVersion);
         connect(m_appState.get(), &session::AppState::sessionStateChanged, this, &AppRoot::reportServerVersion);
         reportServerVersion();
     }
-    connect(&model::NotificationCenter::defaultCenter(), &model::NotificationCenter::posted, this,
-            [this](const QString& name) {
-                if (name == model::Notifications::authChanged)
-                    setReady();
-            });
+    connect(m_appState.get(), &session::AppState::authChanged, this, &AppRoot::setReady);
     connect(m_appState.get(), &session::AppState::sessionStateChanged, this, &AppRoot::followSession);
     m_appState->setSpotlightHandlers(
         [routes = m_routeManager.get()](const session::SpotlightDestination& to) {

@@ -59,7 +59,7 @@ public:
         /// Show a tray icon when the desktop has a tray.
         bool tray = true;
         /// Where the scope tags go (the server's version, the network's reachability); none: nowhere.
-        shell::ErrorReporter* reporter = shell::ErrorReporter::instance();
+        shell::ErrorReporter* reporter = nullptr;
         /// The language lyrics are translated into (ISO 639-1); empty: the system locale's.
         QString lyricsLanguage;
         /// Where the desktop portal's colour scheme is read (tests name a stand-in of their own).

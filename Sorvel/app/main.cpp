@@ -63,7 +63,10 @@ int main(int argc, char** argv)
     sorvel::model::FileManager::keepFilesPrivate();
 
     // Crash and error reporting starts before the log is set up, so that a crash during start-up is kept.
-    sorvel::shell::ErrorReporter::start();
+    // Static: the crash handler and the network observer use it until the process ends. The window's root
+    // is handed it for the scope tags.
+    static sorvel::shell::ErrorReporter reporter{sorvel::shell::ErrorReporterOptions::standard()};
+    reporter.start();
 
     // A second start shows the running instance's window and ends.
     sorvel::app::SingleInstance instance;
@@ -92,7 +95,9 @@ int main(int argc, char** argv)
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QIcon::setFallbackThemeName(QStringLiteral("breeze"));
     // Declared after the store and settings, so it is destroyed before them.
-    sorvel::app::AppRoot root{sorvel::session::AppStateEnvironment::standard(*persistence, settings), {}};
+    sorvel::app::AppRoot::Options rootOptions;
+    rootOptions.reporter = &reporter;
+    sorvel::app::AppRoot root{sorvel::session::AppStateEnvironment::standard(*persistence, settings), rootOptions};
     QObject::connect(&instance, &sorvel::app::SingleInstance::raiseRequested, &root, &sorvel::app::AppRoot::raise);
     // The intents sit on the instance's bus object, beside its single-instance interface; it owns them.
     // Calls wait until the stored session (and its queue) is restored: a verb may have started the app.

@@ -127,10 +127,7 @@ void AlbumPageModel::followSettings()
     if (!m_appState)
         return;
     // The page waits with a spinner while a sync step runs and the album has no tracks yet.
-    m_settingsConnection = connect(&m_appState->settings(), &model::Settings::valueChanged, this, [this](const QString& key) {
-        if (key == QLatin1String(model::keys::syncType.name))
-            recompute();
-    });
+    m_settingsConnection = connect(&m_appState->settings(), &model::Settings::syncTypeChanged, this, &AlbumPageModel::recompute);
 }
 
 void AlbumPageModel::rebuild()

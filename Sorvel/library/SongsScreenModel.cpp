@@ -35,12 +35,16 @@ void SongsScreenModel::setAppState(session::AppState* appState)
     if (m_appState)
         disconnect(&m_appState->settings(), nullptr, this, nullptr);
     m_appState = appState;
-    if (m_appState)
-        connect(&m_appState->settings(), &model::Settings::valueChanged, this, [this](const QString& name) {
-            const char* key = m_favorites ? model::keys::favoritesSortOrder.name : model::keys::songsSortOrder.name;
-            if (name == QLatin1String(key))
+    if (m_appState) {
+        connect(&m_appState->settings(), &model::Settings::songsSortOrderChanged, this, [this] {
+            if (!m_favorites)
                 emit sortOrderChanged();
         });
+        connect(&m_appState->settings(), &model::Settings::favoritesSortOrderChanged, this, [this] {
+            if (m_favorites)
+                emit sortOrderChanged();
+        });
+    }
     emit appStateChanged();
     emit sortOrderChanged();
 }

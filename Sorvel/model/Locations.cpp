@@ -156,10 +156,4 @@ void removeExtendedAttribute(const QString& path, const QString& name)
         throw XAttrError(XAttrError::Kind::RemoveError, errno);
 }
 
-NotificationCenter& NotificationCenter::defaultCenter()
-{
-    static NotificationCenter center;
-    return center;
-}
-
 } // namespace sorvel::model

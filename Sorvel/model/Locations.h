@@ -1,9 +1,7 @@
 #pragma once
-// Where the app keeps its files, the extended-attribute reader and the names of app-wide notifications.
+// Where the app keeps its files and the extended-attribute reader.
 // The folder accessors only compute paths; each writer creates its folder before writing.
 
-#include <QObject>
-#include <QVariant>
 #include <QString>
 #include <QStringList>
 #include <QByteArray>
@@ -69,30 +67,5 @@ std::optional<QByteArray> imageTagAttribute(const QString& path);
 void setExtendedAttribute(const QString& path, const QString& name, const QByteArray& value);
 /// Removes the extended attribute; throws XAttrError(RemoveError).
 void removeExtendedAttribute(const QString& path, const QString& name);
-
-/// The app-wide notification names.
-namespace Notifications {
-inline const QString authChanged = QStringLiteral("SorvelAuthChanged");
-inline const QString playbackDurationChanged = QStringLiteral("SorvelPlaybackDurationChanged");
-inline const QString activeLibrariesChanged = QStringLiteral("SorvelActiveLibrariesChanged");
-inline const QString downloadedTracksChanged = QStringLiteral("SorvelDownloadedTracksChanged");
-inline const QString currentTrackWillChange = QStringLiteral("SorvelCurrentTrackWillChange");
-inline const QString currentTrackDidChange = QStringLiteral("SorvelCurrentTrackDidChange");
-inline const QString currentTrackFavoriteChanged = QStringLiteral("SorvelCurrentTrackFavoriteChanged");
-inline const QString playbackStatusDidChange = QStringLiteral("SorvelPlaybackStatusDidChange");
-} // namespace Notifications
-
-/// The process-wide notification center: post() from any thread; observers connect to posted(), which
-/// is delivered on the observer's own thread.
-class NotificationCenter : public QObject {
-    Q_OBJECT
-public:
-    static NotificationCenter& defaultCenter();
-    /// Posts `name` with its object (none for most names). Delivered on the posting thread.
-    void post(const QString& name, const QVariant& object = {}) { emit posted(name, object); }
-
-signals:
-    void posted(const QString& name, const QVariant& object);
-};
 
 } // namespace sorvel::model

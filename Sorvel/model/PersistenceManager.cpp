@@ -77,6 +77,12 @@ void PersistenceManager::announce(const StoreChange& change)
     }, Qt::QueuedConnection);
 }
 
+void PersistenceManager::setLibraryEnabled(const QString& libraryId, bool enabled)
+{
+    m_main->setLibraryEnabled(libraryId, enabled);
+    emit activeLibrariesChanged();
+}
+
 void PersistenceManager::flushChanges()
 {
     StoreChange change;

@@ -50,9 +50,15 @@ public:
     /// Delivers the collected changes now (shutdown, tests). Main thread.
     void flushChanges();
 
+    /// Turns a library on or off for every screen, then emits activeLibrariesChanged(). Main thread.
+    /// Throws StoreError and emits nothing when the flag cannot be stored.
+    void setLibraryEnabled(const QString& libraryId, bool enabled);
+
 signals:
     /// A write committed; always delivered queued, on the main thread.
     void tablesChanged(const sorvel::model::StoreChange& change);
+    /// The set of enabled libraries changed: what is scoped to them reads it again. Main thread.
+    void activeLibrariesChanged();
 
 private:
     std::unique_ptr<Store> makeConnection();

@@ -1,7 +1,8 @@
 #pragma once
 // The app's settings: an INI file in the XDG config folder behind typed keys. Each key has a fixed
 // name, a default and a stored form; a missing or unreadable stored value reads as the default and
-// stays untouched until the next write. Thread-safe; valueChanged() is delivered on each receiver's thread.
+// stays untouched until the next write. Thread-safe; each key's change signal is delivered on each
+// receiver's thread.
 
 #include "Sorvel/model/EqualizerConfiguration.h"
 #include "Sorvel/model/PlaybackQueueSnapshot.h"
@@ -11,6 +12,7 @@
 #include "server-client/ClientVersion.h"
 
 #include <QDateTime>
+#include <QMetaMethod>
 #include <QObject>
 #include <QSettings>
 #include <QString>
@@ -24,13 +26,16 @@
 
 namespace sorvel::model {
 
-/// One setting: its name, default and the conversions of its stored form.
+class Settings;
+
+/// One setting: its name, default, the conversions of its stored form and the signal that tells its changes.
 template <class T>
 struct SettingKey {
     const char* name;
     T (*defaultValue)();
     std::optional<QVariant> (*encode)(const T&);   // none: nothing is stored (the entry is removed)
     std::optional<T> (*decode)(const QVariant&);   // none: the stored value cannot be read
+    void (Settings::*changed)(const T&);            // emitted by each write and removal of the key
     bool storesDefault = false;                     // a drawn default is written at its first read
 };
 
@@ -77,46 +82,6 @@ QUuid drawDeviceId();
 EqualizerConfiguration defaultEqualizer();
 } // namespace codec
 
-/// The 27 keys, in declaration order.
-namespace keys {
-using namespace codec;
-inline const SettingKey<PlaybackQuality> regularBitrate{"regularBitrate", [] { return PlaybackQuality::Maximum; }, encodeQuality, decodeQuality};
-inline const SettingKey<PlaybackQuality> cellularBitrate{"cellularBitrate", [] { return PlaybackQuality::Kbs256; }, encodeQuality, decodeQuality};
-inline const SettingKey<PlaybackQuality> downloadBitrate{"downloadBitrate", [] { return PlaybackQuality::Kbs256; }, encodeQuality, decodeQuality};
-inline const SettingKey<AlbumsListOrder> albumsSortOrder{"albumsSortOrder", [] { return AlbumsListOrder::DateAdded; }, encodeName<AlbumsListOrder>, decodeName<AlbumsListOrder>};
-inline const SettingKey<PlaylistsSortOrder> playlistsSortOrder{"playlistsSortOrder", [] { return PlaylistsSortOrder::Playlist; }, encodeName<PlaylistsSortOrder>, decodeName<PlaylistsSortOrder>};
-inline const SettingKey<bool> showEmptyPlaylists{"showEmptyPlaylists", [] { return true; }, encodeBool, decodeBool};
-inline const SettingKey<bool> showEmptyCollections{"showEmptyCollections", [] { return false; }, encodeBool, decodeBool};
-inline const SettingKey<SortOrder> songsSortOrder{"songsSortOrder", [] { return SortOrder::AlbumName; }, encodeName<SortOrder>, decodeName<SortOrder>};
-inline const SettingKey<SortOrder> favoritesSortOrder{"favoritesSortOrder", [] { return SortOrder::DateAdded; }, encodeName<SortOrder>, decodeName<SortOrder>};
-// Drawn once and stored, so the device keeps one identity across launches.
-inline const SettingKey<QUuid> deviceId{"deviceId", drawDeviceId, encodeUuid, decodeUuid, true};
-inline const SettingKey<QString> username{"username", [] { return QString{}; }, encodeString, decodeString};
-inline const SettingKey<bool> transcodingEnabled{"transcodingEnabled", [] { return true; }, encodeBool, decodeBool};
-inline const SettingKey<bool> enabledCollectionManagement{"enabledCollectionManagement", [] { return false; }, encodeBool, decodeBool};
-inline const SettingKey<std::optional<client::ClientVersion>> serverVersion{"serverVersion", [] { return std::optional<client::ClientVersion>{}; }, encodeServerVersion, decodeServerVersion};
-inline const SettingKey<std::optional<QUrl>> alternateServerUrl{"alternateServerUrl", [] { return std::optional<QUrl>{}; }, encodeUrl, decodeUrl};
-inline const SettingKey<bool> syncWhenAppStarts{"syncWhenAppStarts", [] { return false; }, encodeBool, decodeBool};
-inline const SettingKey<bool> keepFavoritesDownloaded{"keepFavoritesDownloaded", [] { return false; }, encodeBool, decodeBool};
-inline const SettingKey<std::optional<QDateTime>> lastSyncCompletedAt{"lastSyncCompletedAt", [] { return std::optional<QDateTime>{}; }, encodeDate, decodeDate};
-inline const SettingKey<std::optional<QDateTime>> lastRefreshCompletedAt{"lastRefreshCompletedAt", [] { return std::optional<QDateTime>{}; }, encodeDate, decodeDate};
-inline const SettingKey<std::optional<SyncType>> syncType{"syncType", [] { return std::optional<SyncType>{}; }, encodeSyncType, decodeSyncType};
-inline const SettingKey<float> volume{"volume", [] { return 1.0f; }, encodeFloat, decodeFloat};
-inline const SettingKey<EqualizerConfiguration> equalizerConfiguration{"equalizerConfiguration", defaultEqualizer, encodeEqualizer, decodeEqualizer};
-inline const SettingKey<bool> gainNormalizationEnabled{"gainNormalizationEnabled", [] { return true; }, encodeBool, decodeBool};
-inline const SettingKey<Version> lastUsedSorvelVersion{"lastUsedSorvelVersion", Version::current, encodeVersion, decodeVersion};
-inline const SettingKey<bool> migratedTrackDownloadToMarkedForDownloadAt{"migratedTrackDownloadToMarkedForDownloadAt", [] { return false; }, encodeBool, decodeBool};
-inline const SettingKey<std::optional<PlaybackQueueSnapshot>> playbackQueueSnapshot{"playbackQueueSnapshot", [] { return std::optional<PlaybackQueueSnapshot>{}; }, encodeSnapshot, decodeSnapshot};
-
-/// The start of the last completed full sync: the cut-off of the incremental refresh.
-inline const SettingKey<std::optional<QDateTime>> lastFullSyncStartedAt{"lastFullSyncStartedAt", [] { return std::optional<QDateTime>{}; }, encodeDate, decodeDate};
-
-/// The most the stream cache keeps on disk, in bytes; the copies used least recently go first.
-inline const SettingKey<qint64> streamCacheSizeLimit{"streamCacheSizeLimit", [] { return qint64(1) << 30; }, encodeByteCount, decodeByteCount};
-
-/// Names kept by other parts of the app in the same file; no key may reuse them.
-inline constexpr const char* kReservedNames[] = {"initialSyncCompletedAt", "TabViewCustomization"};
-} // namespace keys
 
 class Settings : public QObject {
     Q_OBJECT
@@ -154,7 +119,7 @@ public:
             else
                 m_settings->remove(QLatin1String(key.name));
         }
-        emit valueChanged(QString::fromLatin1(key.name));
+        announce(key);
     }
 
     template <class T> void remove(const SettingKey<T>& key)
@@ -163,7 +128,7 @@ public:
             std::lock_guard lock{m_mutex};
             m_settings->remove(QLatin1String(key.name));
         }
-        emit valueChanged(QString::fromLatin1(key.name));
+        announce(key);
     }
 
     /// What is stored under `name`, as the file gives it (tests and migrations).
@@ -172,11 +137,90 @@ public:
     void sync();
 
 signals:
-    void valueChanged(const QString& key);
+    // One per key, with the value the key reads as from then on. Emitted on the writing thread, and only
+    // while connected (reading the value back costs a decode).
+    void regularBitrateChanged(const PlaybackQuality& value);
+    void cellularBitrateChanged(const PlaybackQuality& value);
+    void downloadBitrateChanged(const PlaybackQuality& value);
+    void albumsSortOrderChanged(const AlbumsListOrder& value);
+    void playlistsSortOrderChanged(const PlaylistsSortOrder& value);
+    void showEmptyPlaylistsChanged(const bool& value);
+    void showEmptyCollectionsChanged(const bool& value);
+    void songsSortOrderChanged(const SortOrder& value);
+    void favoritesSortOrderChanged(const SortOrder& value);
+    void deviceIdChanged(const QUuid& value);
+    void usernameChanged(const QString& value);
+    void transcodingEnabledChanged(const bool& value);
+    void enabledCollectionManagementChanged(const bool& value);
+    void serverVersionChanged(const std::optional<client::ClientVersion>& value);
+    void alternateServerUrlChanged(const std::optional<QUrl>& value);
+    void syncWhenAppStartsChanged(const bool& value);
+    void keepFavoritesDownloadedChanged(const bool& value);
+    void lastSyncCompletedAtChanged(const std::optional<QDateTime>& value);
+    void lastRefreshCompletedAtChanged(const std::optional<QDateTime>& value);
+    void syncTypeChanged(const std::optional<SyncType>& value);
+    void volumeChanged(const float& value);
+    void equalizerConfigurationChanged(const EqualizerConfiguration& value);
+    void gainNormalizationEnabledChanged(const bool& value);
+    void lastUsedSorvelVersionChanged(const Version& value);
+    void migratedTrackDownloadToMarkedForDownloadAtChanged(const bool& value);
+    void playbackQueueSnapshotChanged(const std::optional<PlaybackQueueSnapshot>& value);
+    void lastFullSyncStartedAtChanged(const std::optional<QDateTime>& value);
+    void streamCacheSizeLimitChanged(const qint64& value);
+    // Keys that other folders keep in the same file.
+    void tabViewCustomizationChanged(const QString& value);
+    void initialSyncCompletedAtChanged(const std::optional<QDateTime>& value);
 
 private:
+    template <class T> void announce(const SettingKey<T>& key)
+    {
+        if (isSignalConnected(QMetaMethod::fromSignal(key.changed)))
+            emit (this->*key.changed)(value(key));
+    }
+
     mutable std::mutex m_mutex;
     std::unique_ptr<QSettings> m_settings;
 };
+
+/// The 27 keys, in declaration order.
+namespace keys {
+using namespace codec;
+inline const SettingKey<PlaybackQuality> regularBitrate{"regularBitrate", [] { return PlaybackQuality::Maximum; }, encodeQuality, decodeQuality, &Settings::regularBitrateChanged};
+inline const SettingKey<PlaybackQuality> cellularBitrate{"cellularBitrate", [] { return PlaybackQuality::Kbs256; }, encodeQuality, decodeQuality, &Settings::cellularBitrateChanged};
+inline const SettingKey<PlaybackQuality> downloadBitrate{"downloadBitrate", [] { return PlaybackQuality::Kbs256; }, encodeQuality, decodeQuality, &Settings::downloadBitrateChanged};
+inline const SettingKey<AlbumsListOrder> albumsSortOrder{"albumsSortOrder", [] { return AlbumsListOrder::DateAdded; }, encodeName<AlbumsListOrder>, decodeName<AlbumsListOrder>, &Settings::albumsSortOrderChanged};
+inline const SettingKey<PlaylistsSortOrder> playlistsSortOrder{"playlistsSortOrder", [] { return PlaylistsSortOrder::Playlist; }, encodeName<PlaylistsSortOrder>, decodeName<PlaylistsSortOrder>, &Settings::playlistsSortOrderChanged};
+inline const SettingKey<bool> showEmptyPlaylists{"showEmptyPlaylists", [] { return true; }, encodeBool, decodeBool, &Settings::showEmptyPlaylistsChanged};
+inline const SettingKey<bool> showEmptyCollections{"showEmptyCollections", [] { return false; }, encodeBool, decodeBool, &Settings::showEmptyCollectionsChanged};
+inline const SettingKey<SortOrder> songsSortOrder{"songsSortOrder", [] { return SortOrder::AlbumName; }, encodeName<SortOrder>, decodeName<SortOrder>, &Settings::songsSortOrderChanged};
+inline const SettingKey<SortOrder> favoritesSortOrder{"favoritesSortOrder", [] { return SortOrder::DateAdded; }, encodeName<SortOrder>, decodeName<SortOrder>, &Settings::favoritesSortOrderChanged};
+// Drawn once and stored, so the device keeps one identity across launches.
+inline const SettingKey<QUuid> deviceId{"deviceId", drawDeviceId, encodeUuid, decodeUuid, &Settings::deviceIdChanged, true};
+inline const SettingKey<QString> username{"username", [] { return QString{}; }, encodeString, decodeString, &Settings::usernameChanged};
+inline const SettingKey<bool> transcodingEnabled{"transcodingEnabled", [] { return true; }, encodeBool, decodeBool, &Settings::transcodingEnabledChanged};
+inline const SettingKey<bool> enabledCollectionManagement{"enabledCollectionManagement", [] { return false; }, encodeBool, decodeBool, &Settings::enabledCollectionManagementChanged};
+inline const SettingKey<std::optional<client::ClientVersion>> serverVersion{"serverVersion", [] { return std::optional<client::ClientVersion>{}; }, encodeServerVersion, decodeServerVersion, &Settings::serverVersionChanged};
+inline const SettingKey<std::optional<QUrl>> alternateServerUrl{"alternateServerUrl", [] { return std::optional<QUrl>{}; }, encodeUrl, decodeUrl, &Settings::alternateServerUrlChanged};
+inline const SettingKey<bool> syncWhenAppStarts{"syncWhenAppStarts", [] { return false; }, encodeBool, decodeBool, &Settings::syncWhenAppStartsChanged};
+inline const SettingKey<bool> keepFavoritesDownloaded{"keepFavoritesDownloaded", [] { return false; }, encodeBool, decodeBool, &Settings::keepFavoritesDownloadedChanged};
+inline const SettingKey<std::optional<QDateTime>> lastSyncCompletedAt{"lastSyncCompletedAt", [] { return std::optional<QDateTime>{}; }, encodeDate, decodeDate, &Settings::lastSyncCompletedAtChanged};
+inline const SettingKey<std::optional<QDateTime>> lastRefreshCompletedAt{"lastRefreshCompletedAt", [] { return std::optional<QDateTime>{}; }, encodeDate, decodeDate, &Settings::lastRefreshCompletedAtChanged};
+inline const SettingKey<std::optional<SyncType>> syncType{"syncType", [] { return std::optional<SyncType>{}; }, encodeSyncType, decodeSyncType, &Settings::syncTypeChanged};
+inline const SettingKey<float> volume{"volume", [] { return 1.0f; }, encodeFloat, decodeFloat, &Settings::volumeChanged};
+inline const SettingKey<EqualizerConfiguration> equalizerConfiguration{"equalizerConfiguration", defaultEqualizer, encodeEqualizer, decodeEqualizer, &Settings::equalizerConfigurationChanged};
+inline const SettingKey<bool> gainNormalizationEnabled{"gainNormalizationEnabled", [] { return true; }, encodeBool, decodeBool, &Settings::gainNormalizationEnabledChanged};
+inline const SettingKey<Version> lastUsedSorvelVersion{"lastUsedSorvelVersion", Version::current, encodeVersion, decodeVersion, &Settings::lastUsedSorvelVersionChanged};
+inline const SettingKey<bool> migratedTrackDownloadToMarkedForDownloadAt{"migratedTrackDownloadToMarkedForDownloadAt", [] { return false; }, encodeBool, decodeBool, &Settings::migratedTrackDownloadToMarkedForDownloadAtChanged};
+inline const SettingKey<std::optional<PlaybackQueueSnapshot>> playbackQueueSnapshot{"playbackQueueSnapshot", [] { return std::optional<PlaybackQueueSnapshot>{}; }, encodeSnapshot, decodeSnapshot, &Settings::playbackQueueSnapshotChanged};
+
+/// The start of the last completed full sync: the cut-off of the incremental refresh.
+inline const SettingKey<std::optional<QDateTime>> lastFullSyncStartedAt{"lastFullSyncStartedAt", [] { return std::optional<QDateTime>{}; }, encodeDate, decodeDate, &Settings::lastFullSyncStartedAtChanged};
+
+/// The most the stream cache keeps on disk, in bytes; the copies used least recently go first.
+inline const SettingKey<qint64> streamCacheSizeLimit{"streamCacheSizeLimit", [] { return qint64(1) << 30; }, encodeByteCount, decodeByteCount, &Settings::streamCacheSizeLimitChanged};
+
+/// Names kept by other parts of the app in the same file; no key may reuse them.
+inline constexpr const char* kReservedNames[] = {"initialSyncCompletedAt", "TabViewCustomization"};
+} // namespace keys
 
 } // namespace sorvel::model

@@ -220,7 +220,7 @@ void DownloadManager::restart(const std::vector<model::TrackDownload>& rows, con
             SLOG(log(), error, std::string("restart failed, error=") + e.what(), {{"trackId", trackId.toStdString()}});
         }
     }
-    model::NotificationCenter::defaultCenter().post(model::Notifications::downloadedTracksChanged);
+    emit downloadsChanged();
     emit loaded();
     if (m_active.empty() && m_queue.empty())
         emit idle();
@@ -530,7 +530,7 @@ void DownloadManager::complete(Transfer& t)
          "Downloaded track.id=" + row->trackId->toStdString() + " format=" + row->format->toStdString()
              + " size=" + std::to_string(size),
          {});
-    model::NotificationCenter::defaultCenter().post(model::Notifications::downloadedTracksChanged);
+    emit downloadsChanged();
     emit downloadFinished(t.trackId, true);
 }
 
@@ -589,6 +589,7 @@ void DownloadManager::remove(const QString& trackId)
     noteEnded(trackId);
     cancel(trackId, true);
     removeStored(m_store, trackId);
+    emit downloadsChanged();
     if (m_active.empty() && m_queue.empty())
         emit idle();
 }
@@ -619,7 +620,6 @@ void DownloadManager::removeStored(model::Store& store, const QString& trackId)
     }
     store.unmarkAndRemoveDownload(trackId, row ? std::optional(row->rowId) : std::nullopt);
     SLOG(log(), info, "removed download track.id=" + trackId.toStdString(), {});
-    model::NotificationCenter::defaultCenter().post(model::Notifications::downloadedTracksChanged);
 }
 
 void DownloadManager::remove(const model::Album& album)

@@ -107,6 +107,8 @@ public:
     void ensureLyricsAreCached(const std::vector<model::TrackDownload>& rows);
 
 signals:
+    /// The set of downloaded tracks changed (one stored, removed or failed).
+    void downloadsChanged();
     /// A transfer ended: stored (true) or failed (false).
     void downloadFinished(const QString& trackId, bool stored);
     /// load() has restarted what was pending.

@@ -402,21 +402,23 @@ bool PlaybackManager::likeCurrentTrack()
         m_likeHandler(id);
         return true;
     }
+    bool favorite = false;
     try {
         auto& store = m_persistence.store();
         const auto track = store.track(id);
         if (!track)
             return false;
-        if (!store.setFavorite(model::Entity::Track, id, !track->isFavorite, QDateTime::currentDateTimeUtc()))
+        favorite = !track->isFavorite;
+        if (!store.setFavorite(model::Entity::Track, id, favorite, QDateTime::currentDateTimeUtc()))
             return false;
-        favoriteDidChange(id, !track->isFavorite);
+        favoriteDidChange(id, favorite);
     } catch (const std::exception& e) {
         SLOG(log(), error, std::string("like failed, error=") + e.what(), {{"id", id.toStdString()}});
         return false;
     }
     if (m_options.pusher)
         m_options.pusher->pushRemoteEvents();
-    model::NotificationCenter::defaultCenter().post(model::Notifications::currentTrackFavoriteChanged);
+    emit currentTrackFavoriteChanged(id, favorite);
     return true;
 }
 

@@ -189,6 +189,16 @@ signals:
     /// MPRIS asked to show or to quit the app.
     void raiseRequested();
     void quitRequested();
+    // The player's events as they happen, on its event queue; the properties above follow them on the
+    // main thread. An empty id: no current item.
+    void currentTrackWillChange(const QString& trackId);
+    void currentTrackDidChange(const QString& trackId);
+    void playerStatusChanged(sorvel::player::PlaybackStatus status);
+    void elapsedTimeChanged(double seconds);
+    /// likeCurrentTrack() stored the current track's new favourite flag.
+    void currentTrackFavoriteChanged(const QString& trackId, bool favorite);
+    /// A downloaded file could not be played; its download is now marked failed. Any thread.
+    void downloadFailed(const QString& trackId);
 
 private:
     // SorvelPlayerDelegate: answers, on the player's threads.

@@ -138,7 +138,7 @@ void PlaybackManager::failDownloadLocked(const QString& itemId)
     try {
         if (const auto record = m_store->download(itemId)) {
             m_store->failDownload(record->rowId);
-            model::NotificationCenter::defaultCenter().post(model::Notifications::downloadedTracksChanged);
+            emit downloadFailed(itemId);
         }
     } catch (const std::exception& e) {
         SLOG(log(), error, std::string("cannot mark the download failed, error=") + e.what(), {{"id", itemId.toStdString()}});
@@ -172,7 +172,7 @@ std::optional<QByteArray> PlaybackManager::sorvelPlayerItemArtwork(const QString
         return std::nullopt;
     if (m_options.images)
         return m_options.images->cachedImage(*url);
-    return SorvelImageLibrary::shared().imageData(url->toString(QUrl::FullyEncoded));
+    return SorvelImageLibrary{}.imageData(url->toString(QUrl::FullyEncoded));   // it keeps no state
 }
 
 // --- Events -------------------------------------------------------------------------------------------------
@@ -276,7 +276,7 @@ void PlaybackManager::repeatModeDidChange(player::RepeatMode mode)
 void PlaybackManager::currentItemWillChange(const std::optional<QString>& itemId)
 {
     SLOG(log(), debug, "currentItemWillChange id=" + describe(itemId), {});
-    model::NotificationCenter::defaultCenter().post(model::Notifications::currentTrackWillChange);
+    emit currentTrackWillChange(itemId.value_or(QString{}));
 }
 
 void PlaybackManager::currentItemDidChange(const std::optional<QString>& itemId)
@@ -319,7 +319,7 @@ void PlaybackManager::currentItemDidChange(const std::optional<QString>& itemId)
             Qt::QueuedConnection);
     }
     saveQueueSnapshot();
-    model::NotificationCenter::defaultCenter().post(model::Notifications::currentTrackDidChange);
+    emit currentTrackDidChange(itemId.value_or(QString{}));
 }
 
 void PlaybackManager::playbackStatusDidChange(player::PlaybackStatus status)
@@ -353,8 +353,7 @@ void PlaybackManager::playbackStatusDidChange(player::PlaybackStatus status)
         },
         Qt::QueuedConnection);
     saveQueueSnapshot();
-    model::NotificationCenter::defaultCenter().post(model::Notifications::playbackStatusDidChange,
-                                                    QVariant::fromValue(status));
+    emit playerStatusChanged(status);
 }
 
 void PlaybackManager::queueItemsDidChange()
@@ -381,7 +380,7 @@ void PlaybackManager::queueItemsDidChange()
 
 void PlaybackManager::elapsedTimeDidChange(double seconds)
 {
-    model::NotificationCenter::defaultCenter().post(model::Notifications::playbackDurationChanged);
+    emit elapsedTimeChanged(seconds);
     // The player reports many times a second; labels need only whole seconds, so only those cross.
     const int whole = seconds > 0 ? int(std::floor(seconds)) : 0;
     if (m_postedElapsedSecond.exchange(whole) == whole)

@@ -70,12 +70,6 @@ std::optional<SorvelImageLibrary::Key> SorvelImageLibrary::Key::fromString(const
     return key;
 }
 
-SorvelImageLibrary& SorvelImageLibrary::shared()
-{
-    static SorvelImageLibrary library;
-    return library;
-}
-
 std::optional<QByteArray> SorvelImageLibrary::imageData(const QString& key) const
 {
     const auto parsed = Key::fromString(key);

@@ -40,8 +40,6 @@ public:
     /// The server's thirteen image kinds, by raw value.
     static const QStringList& imageTypes();
 
-    /// The instance for the whole run.
-    static SorvelImageLibrary& shared();
 
     // Operations on a key text; none reports a failure.
     std::optional<QByteArray> imageData(const QString& key) const;

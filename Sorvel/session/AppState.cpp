@@ -27,8 +27,6 @@ constexpr int kSignOutPushTimeoutMs = 3000;
 
 QDateTime now() { return QDateTime::currentDateTimeUtc(); }
 
-void postAuthChanged() { model::NotificationCenter::defaultCenter().post(model::Notifications::authChanged); }
-
 } // namespace
 
 AppStateEnvironment AppStateEnvironment::standard(model::PersistenceManager& persistence, model::Settings& settings)
@@ -51,7 +49,8 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
     , m_credentialStore{m_environment.keychainService}
     , m_log{log::logger("AppState")}
     , m_playSessionId{QUuid::createUuid()}
-    , m_images{std::make_unique<playback::ImagePipeline>(playback::SorvelImageLibrary::shared())}
+    , m_imageLibrary{std::make_unique<playback::SorvelImageLibrary>()}
+    , m_images{std::make_unique<playback::ImagePipeline>(*m_imageLibrary)}
 {
     Q_ASSERT(m_environment.session.persistence && m_environment.session.settings);
     m_environment.session.images = m_images.get();
@@ -268,7 +267,7 @@ QCoro::Task<> AppState::startNow()
     if (credentials && !m_session)
         adoptSession(makeSession(*credentials));
     setSignedIn(false);
-    postAuthChanged();
+    emit authChanged();
     // The alternate address is applied only when it still is one of this server's known addresses.
     const auto alternate = m_environment.session.settings->value(model::keys::alternateServerUrl);
     if (m_session && alternate) {
@@ -359,7 +358,7 @@ QCoro::Task<> AppState::signIn(client::Credentials credentials)
         co_return;
     m_environment.session.settings->remove(model::keys::alternateServerUrl);
     adoptSession(makeSession(std::move(credentials)));
-    postAuthChanged();
+    emit authChanged();
 }
 
 QCoro::Task<> AppState::signOut()
@@ -438,7 +437,7 @@ QCoro::Task<> AppState::signOutNow()
         co_return;
     // Only once the player is gone: it saves its queue as it stops. The next account starts with none.
     m_environment.session.settings->remove(model::keys::playbackQueueSnapshot);
-    postAuthChanged();
+    emit authChanged();
 }
 
 // ---- Favourites and ignore
@@ -459,7 +458,7 @@ QCoro::Task<> AppState::changeFavorite(model::Entity entity, QString id, bool fa
         m_session->playbackManager().favoriteDidChange(id, favorite);
     co_await pushRemoteEvents();
     if (self && entity == model::Entity::Track)
-        model::NotificationCenter::defaultCenter().post(model::Notifications::currentTrackFavoriteChanged);
+        emit trackFavoriteChanged(id, favorite);
 }
 
 QCoro::Task<> AppState::favorite(model::Album album)

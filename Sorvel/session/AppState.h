@@ -27,7 +27,7 @@
 #include <vector>
 
 namespace sorvel::model { struct Album; struct Artist; struct Collection; struct Genre; struct Playlist; struct Track; struct TrackDownload; class Store; }
-namespace sorvel::playback { class ImagePipeline; }
+namespace sorvel::playback { class ImagePipeline; class SorvelImageLibrary; }
 
 namespace sorvel::session {
 
@@ -263,6 +263,10 @@ signals:
     void searchRequested(const QString& text);
     /// A sign-in or sign-out ended (the next one waiting may start).
     void accountChangeEnded();
+    /// The account changed: the launch found its state, a sign-in made a session or a sign-out ended one.
+    void authChanged();
+    /// A track's favourite flag was changed here and sent to the server (or kept to be sent).
+    void trackFavoriteChanged(const QString& trackId, bool favorite);
 
 private:
     QCoro::Task<std::optional<client::Credentials>> readCredentials();
@@ -303,7 +307,9 @@ private:
     client::CredentialStore m_credentialStore;
     std::shared_ptr<spdlog::logger> m_log;
     QUuid m_playSessionId;
-    std::unique_ptr<playback::ImagePipeline> m_images;   // app-wide; outlives every session
+    // App-wide; outlive every session. The library is the artwork on disk that the pipeline reads.
+    std::unique_ptr<playback::SorvelImageLibrary> m_imageLibrary;
+    std::unique_ptr<playback::ImagePipeline> m_images;
     std::unique_ptr<SessionState> m_session;
     bool m_signingIn = false;
     bool m_changingAccount = false;   // a sign-in or sign-out is under way

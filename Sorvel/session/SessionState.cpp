@@ -72,6 +72,9 @@ SessionState::SessionState(client::Credentials credentials, QUuid deviceId, Sess
     options.mprisName = environment.mprisName;
     options.reporting = environment.reporting;
     m_playbackManager = std::make_unique<playback::PlaybackManager>(*m_client, *persistence, *m_settings, options);
+    // A damaged file the player gave up on is a download gone: the downloads' observers hear it from there.
+    QObject::connect(m_playbackManager.get(), &playback::PlaybackManager::downloadFailed, m_downloadManager.get(),
+                     &playback::DownloadManager::downloadsChanged);
 }
 
 SessionState::~SessionState()

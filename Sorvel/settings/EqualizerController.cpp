@@ -34,12 +34,9 @@ EqualizerController::EqualizerController(model::Settings& settings, PlayerSource
     m_enabled = !stored.bypass;
     // The stored configuration is the one truth: a preset loaded from the command line or another
     // pane's edit shows here at once, and the next band edit starts from it.
-    connect(&m_settings, &model::Settings::valueChanged, this, [this](const QString& key) {
-        if (key == QLatin1String(model::keys::equalizerConfiguration.name))
-            follow();
-        else if (key == QLatin1String(model::keys::gainNormalizationEnabled.name))
-            emit normalizationEnabledChanged();
-    });
+    connect(&m_settings, &model::Settings::equalizerConfigurationChanged, this, &EqualizerController::follow);
+    connect(&m_settings, &model::Settings::gainNormalizationEnabledChanged, this,
+            [this] { emit normalizationEnabledChanged(); });
 }
 
 EqualizerController::~EqualizerController() = default;

@@ -31,12 +31,8 @@ GeneralPaneController::GeneralPaneController(model::Settings& settings, QObject*
                                              QObject* parent)
     : QObject{parent}, m_settings{settings}, m_session{session}, m_actions{std::move(actions)}
 {
-    connect(&m_settings, &model::Settings::valueChanged, this, [this](const QString& key) {
-        if (key == QLatin1String(model::keys::syncWhenAppStarts.name))
-            emit syncWhenAppStartsChanged();
-        else if (key == QLatin1String(model::keys::syncType.name))
-            emit syncingChanged();
-    });
+    connect(&m_settings, &model::Settings::syncWhenAppStartsChanged, this, [this] { emit syncWhenAppStartsChanged(); });
+    connect(&m_settings, &model::Settings::syncTypeChanged, this, [this] { emit syncingChanged(); });
 }
 
 GeneralPaneController::~GeneralPaneController() = default;

@@ -1,6 +1,5 @@
 #include "Sorvel/settings/LibrariesModel.h"
 
-#include "Sorvel/model/Locations.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "SorvelLog/Log.h"
 
@@ -105,7 +104,7 @@ void LibrariesModel::toggle(int row)
     Row& library = m_rows[std::size_t(row)];
     const bool enabled = !library.enabled;
     try {
-        m_persistence.store().setLibraryEnabled(library.id, enabled);
+        m_persistence.setLibraryEnabled(library.id, enabled);
     } catch (const std::exception& e) {
         SLOG(m_log, error, "Could not change the library", {{"library", library.id.toStdString()}, {"error", e.what()}});
         m_errorText = tr("Could not change the library: %1").arg(QString::fromUtf8(e.what()));
@@ -116,7 +115,6 @@ void LibrariesModel::toggle(int row)
     }
     library.enabled = enabled;
     emit dataChanged(index(row), index(row), {EnabledRole});
-    model::NotificationCenter::defaultCenter().post(model::Notifications::activeLibrariesChanged);
 }
 
 void LibrariesModel::clearError()

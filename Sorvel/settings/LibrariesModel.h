@@ -30,8 +30,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
-    /// The switch of `row` was flipped: the stored flag is inverted (whatever the switch shows), then
-    /// "SorvelActiveLibrariesChanged" is posted once. A failed commit keeps the old flag and sets errorText.
+    /// The switch of `row` was flipped: the stored flag is inverted (whatever the switch shows), and the
+    /// persistence manager emits activeLibrariesChanged() once. A failed commit keeps the old flag and sets errorText.
     Q_INVOKABLE void toggle(int row);
     QString errorText() const { return m_errorText; }
     Q_INVOKABLE void clearError();

@@ -10,12 +10,11 @@ AccountMenuModel::AccountMenuModel(session::AppState& appState, QObject* parent)
     : QObject{parent}, m_appState{appState}
 {
     connect(&appState, &session::AppState::sessionStateChanged, this, &AccountMenuModel::update);
-    connect(&appState.settings(), &model::Settings::valueChanged, this, [this](const QString& key) {
-        if (key == QLatin1String(model::keys::username.name) || key == QLatin1String(model::keys::serverVersion.name)
-            || key == QLatin1String(model::keys::syncType.name)
-            || key == QLatin1String(model::keys::alternateServerUrl.name))
-            update();
-    });
+    const model::Settings& settings = appState.settings();
+    connect(&settings, &model::Settings::usernameChanged, this, &AccountMenuModel::update);
+    connect(&settings, &model::Settings::serverVersionChanged, this, &AccountMenuModel::update);
+    connect(&settings, &model::Settings::syncTypeChanged, this, &AccountMenuModel::update);
+    connect(&settings, &model::Settings::alternateServerUrlChanged, this, &AccountMenuModel::update);
     update();
 }
 

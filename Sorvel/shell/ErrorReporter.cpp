@@ -105,6 +105,8 @@ void onCrash(int signal, siginfo_t*, void*)
     ::raise(signal);
 }
 
+// The reporter start() made, for the signal handler's tag block and the first send: a crash handler
+// is one per process, so this stays a file-level pointer (never handed out).
 ErrorReporter* g_instance = nullptr;
 
 const QStringList& secretQueryKeys()
@@ -161,27 +163,23 @@ ErrorReporter::ErrorReporter(ErrorReporterOptions options)
 
 ErrorReporter::~ErrorReporter()
 {
-    if (g_instance == this)
+    if (g_instance == this) {
         g_instance = nullptr;
-}
-
-ErrorReporter& ErrorReporter::start(ErrorReporterOptions options)
-{
-    static std::unique_ptr<ErrorReporter> reporter;
-    if (!reporter) {
-        reporter = std::make_unique<ErrorReporter>(std::move(options));
-        g_instance = reporter.get();
-        reporter->installCrashHandler();
-        reporter->observeResponses();
-        QTimer::singleShot(0, [] {
-            if (g_instance)
-                g_instance->sendPending();   // top level: it catches everything itself
-        });
+        client::setResponseObserver({});
     }
-    return *reporter;
 }
 
-ErrorReporter* ErrorReporter::instance() { return g_instance; }
+void ErrorReporter::start()
+{
+    Q_ASSERT(!g_instance);
+    g_instance = this;
+    installCrashHandler();
+    observeResponses();
+    QTimer::singleShot(0, [] {
+        if (g_instance)
+            g_instance->sendPending();   // top level: it catches everything itself
+    });
+}
 
 void ErrorReporter::installCrashHandler()
 {

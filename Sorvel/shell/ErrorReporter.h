@@ -63,11 +63,10 @@ public:
     ErrorReporter(const ErrorReporter&) = delete;
     ErrorReporter& operator=(const ErrorReporter&) = delete;
 
-    /// The app's reporter: made once, with the crash handler and the network observer installed, and its
-    /// waiting reports sent once the event loop runs. Call before the loggers are set up. Main thread.
-    static ErrorReporter& start(ErrorReporterOptions options = ErrorReporterOptions::standard());
-    /// The reporter start() made, or none.
-    static ErrorReporter* instance();
+    /// Makes this the app's reporter: installs the crash handler and the network observer, and sends the
+    /// waiting reports once the event loop runs. Once per process, before the loggers are set up; the
+    /// reporter then lives until the process ends. Main thread.
+    void start();
 
     /// Makes this reporter the one the signal handler writes for. Once per process.
     void installCrashHandler();

@@ -25,15 +25,14 @@ void FirstSyncController::setAppState(session::AppState* appState)
 {
     if (m_appState == appState)
         return;
-    disconnect(m_settingsConnection);
+    disconnect(m_completedConnection);
+    disconnect(m_syncTypeConnection);
     m_appState = appState;
     if (m_appState) {
-        m_settingsConnection = connect(&m_appState->settings(), &model::Settings::valueChanged, this,
-                                       [this](const QString& key) {
-                                           if (key == QLatin1String(session::keys::initialSyncCompletedAt.name)
-                                               || key == QLatin1String(model::keys::syncType.name))
-                                               readSettings();
-                                       });
+        m_completedConnection = connect(&m_appState->settings(), &model::Settings::initialSyncCompletedAtChanged, this,
+                                        &FirstSyncController::readSettings);
+        m_syncTypeConnection = connect(&m_appState->settings(), &model::Settings::syncTypeChanged, this,
+                                       &FirstSyncController::readSettings);
     }
     readSettings();
     emit appStateChanged();

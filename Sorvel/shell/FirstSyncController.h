@@ -64,7 +64,8 @@ private:
     bool m_running = false;
     QString m_error;
     QString m_syncTypeJson;
-    QMetaObject::Connection m_settingsConnection;
+    QMetaObject::Connection m_completedConnection;
+    QMetaObject::Connection m_syncTypeConnection;
 };
 
 } // namespace sorvel::shell

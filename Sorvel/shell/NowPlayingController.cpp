@@ -61,10 +61,7 @@ NowPlayingController::NowPlayingController(CurrentPlayback& playback, model::Set
     });
     connect(&m_playback, &CurrentPlayback::queueChanged, this, &NowPlayingController::refreshHasNext);
     connect(&m_playback, &CurrentPlayback::elapsedSecondsChanged, this, &NowPlayingController::elapsedSecondsChanged);
-    connect(&m_settings, &model::Settings::valueChanged, this, [this](const QString& key) {
-        if (key == QLatin1String(model::keys::volume.name))
-            emit volumeChanged();
-    });
+    connect(&m_settings, &model::Settings::volumeChanged, this, [this] { emit volumeChanged(); });
     if (m_persistence)
         connect(m_persistence, &model::PersistenceManager::tablesChanged, this, &NowPlayingController::rereadTrack);
     refreshTrack();

@@ -125,10 +125,7 @@ SidebarModel::SidebarModel(model::PersistenceManager& persistence, model::Settin
             if (!m_rows[i].isHeader && m_rows[i].section.kind() == Section::Downloads)
                 emit dataChanged(index(static_cast<int>(i)), index(static_cast<int>(i)), {BadgeRole, AccessibleNameRole});
     });
-    connect(&m_settings, &model::Settings::valueChanged, this, [this](const QString& key) {
-        if (key == QLatin1String(keys::tabViewCustomization.name))
-            readCustomization();
-    });
+    connect(&m_settings, &model::Settings::tabViewCustomizationChanged, this, &SidebarModel::readCustomization);
     connect(&m_routes, &RouteManager::selectedChanged, this, &SidebarModel::selectedRowChanged);
 
     m_customization = SidebarCustomization::fromJson(m_settings.value(keys::tabViewCustomization));

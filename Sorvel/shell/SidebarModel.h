@@ -30,7 +30,8 @@ class RouteManager;
 namespace keys {
 /// The user's sidebar arrangement: {"hidden":[ids],"order":[ids]}.
 inline const model::SettingKey<QString> tabViewCustomization{
-    "TabViewCustomization", [] { return QString{}; }, model::codec::encodeString, model::codec::decodeString};
+    "TabViewCustomization", [] { return QString{}; }, model::codec::encodeString, model::codec::decodeString,
+    &model::Settings::tabViewCustomizationChanged};
 } // namespace keys
 
 /// Hidden rows and the user's order, by customisation id. The Home row has no id, so it can be neither.

@@ -1,6 +1,5 @@
 #include "Sorvel/shell/StartupController.h"
 
-#include "Sorvel/model/Locations.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/Store.h"
@@ -59,11 +58,10 @@ void StartupController::appear()
     [](QPointer<StartupController> self) -> QCoro::Task<> { co_await self->refreshAtLaunch(); }(this);
     [](QPointer<StartupController> self) -> QCoro::Task<> { co_await self->migrateMarkedForDownloadAt(); }(this);
 
-    connect(&model::NotificationCenter::defaultCenter(), &model::NotificationCenter::posted, this,
-            [this](const QString& name) {
-                if (name == model::Notifications::activeLibrariesChanged && m_context)
-                    m_context->indexer().reindex();
-            });
+    connect(&appState.persistence(), &model::PersistenceManager::activeLibrariesChanged, this, [this] {
+        if (m_context)
+            m_context->indexer().reindex();
+    });
     if (auto* session = appState.sessionState())
         connect(session, &session::SessionState::connectivityStatusChanged, this, &StartupController::reportReachability);
     reportReachability();

@@ -1,7 +1,7 @@
 #include "Sorvel/library/albums/AlbumsScreenModel.h"
 
 #include "Sorvel/library/albums/AlbumQueries.h"
-#include "Sorvel/model/Locations.h"
+#include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/SorvelQuery.h"
 
@@ -10,14 +10,7 @@
 
 namespace sorvel::library {
 
-AlbumsScreenModel::AlbumsScreenModel(QObject* parent) : QObject(parent)
-{
-    m_librariesConnection = connect(&model::NotificationCenter::defaultCenter(), &model::NotificationCenter::posted, this,
-                                    [this](const QString& name) {
-                                        if (name == QLatin1String("SorvelActiveLibrariesChanged"))
-                                            rebuild();
-                                    });
-}
+AlbumsScreenModel::AlbumsScreenModel(QObject* parent) : QObject(parent) {}
 
 AlbumsScreenModel::~AlbumsScreenModel() = default;
 
@@ -26,12 +19,13 @@ void AlbumsScreenModel::setAppState(session::AppState* appState)
     if (m_appState == appState)
         return;
     disconnect(m_settingsConnection);
+    disconnect(m_librariesConnection);
     m_appState = appState;
     if (m_appState) {
-        m_settingsConnection = connect(&m_appState->settings(), &model::Settings::valueChanged, this, [this](const QString& key) {
-            if (key == QLatin1String(model::keys::albumsSortOrder.name))
-                rebuild();
-        });
+        m_settingsConnection = connect(&m_appState->settings(), &model::Settings::albumsSortOrderChanged, this,
+                                       &AlbumsScreenModel::rebuild);
+        m_librariesConnection = connect(&m_appState->persistence(), &model::PersistenceManager::activeLibrariesChanged,
+                                        this, &AlbumsScreenModel::rebuild);
     }
     emit appStateChanged();
     rebuild();

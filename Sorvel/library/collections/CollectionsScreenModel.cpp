@@ -40,10 +40,13 @@ void CollectionsScreenModel::toggleShowEmpty()
         settings()->setValue(model::keys::showEmptyCollections, !showEmpty());
 }
 
-void CollectionsScreenModel::settingChanged(const QString& key)
+void CollectionsScreenModel::followSettings(model::Settings& settings)
 {
-    if (key != QLatin1String(model::keys::showEmptyCollections.name))
-        return;
+    keep(connect(&settings, &model::Settings::showEmptyCollectionsChanged, this, &CollectionsScreenModel::showEmptySettingChanged));
+}
+
+void CollectionsScreenModel::showEmptySettingChanged()
+{
     if (m_collections)
         m_collections->setRequest(collectionsRequest(showEmpty()));
     emit showEmptyChanged();

@@ -47,9 +47,10 @@ signals:
 
 protected:
     void rebuild() override;
-    void settingChanged(const QString& key) override;
+    void followSettings(model::Settings& settings) override;
 
 private:
+    void showEmptySettingChanged();
     std::unique_ptr<CountedRecordModel<model::Collection>> m_collections;
     std::unique_ptr<model::LiveQueryModel> m_favorites;
 };

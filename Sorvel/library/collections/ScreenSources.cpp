@@ -5,6 +5,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace sorvel::library {
 
 QObject* ScreenSources::appStateObject() const
@@ -28,12 +30,12 @@ void ScreenSources::setAppState(session::AppState* appState)
 
 void ScreenSources::setSources(model::PersistenceManager* persistence, model::Settings* settings)
 {
-    disconnect(m_settingsConnection);
+    for (const auto& connection : std::exchange(m_settingsConnections, {}))
+        disconnect(connection);
     m_persistence = persistence;
     m_settings = settings;
     if (settings)
-        m_settingsConnection = connect(settings, &model::Settings::valueChanged, this,
-                                       [this](const QString& key) { settingChanged(key); });
+        followSettings(*settings);
     rebuild();
 }
 

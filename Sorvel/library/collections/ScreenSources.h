@@ -7,6 +7,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <vector>
+
 namespace sorvel::model { class PersistenceManager; class Settings; }
 #include "Sorvel/session/AppState.h"
 
@@ -38,14 +40,16 @@ signals:
 protected:
     /// The sources changed (either may be null): build the lists anew.
     virtual void rebuild() = 0;
-    /// A settings key changed.
-    virtual void settingChanged(const QString& key) { Q_UNUSED(key); }
+    /// Connects to the settings keys this screen follows; each connection goes through keep().
+    virtual void followSettings(model::Settings& settings) { Q_UNUSED(settings); }
+    /// Holds a connection made by followSettings() until the sources change.
+    void keep(QMetaObject::Connection connection) { m_settingsConnections.push_back(connection); }
 
 private:
     QPointer<session::AppState> m_appState;
     model::PersistenceManager* m_persistence = nullptr;
     model::Settings* m_settings = nullptr;
-    QMetaObject::Connection m_settingsConnection;
+    std::vector<QMetaObject::Connection> m_settingsConnections;
 };
 
 } // namespace sorvel::library

@@ -1,7 +1,7 @@
 #include "Sorvel/library/downloads/DownloadsModel.h"
 
 #include "Sorvel/library/home/HomeQueries.h"
-#include "Sorvel/model/Locations.h"
+#include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/SorvelQuery.h"
 #include "Sorvel/session/AppState.h"
@@ -73,20 +73,13 @@ void DownloadsModel::build(model::PersistenceManager& persistence, model::Settin
     connect(m_favorites.get(), &model::LiveQueryModel::countChanged, this, &DownloadsModel::favoritesSubtitleChanged);
 
     m_showFavorites = settings.value(model::keys::keepFavoritesDownloaded);
-    connect(&settings, &model::Settings::valueChanged, this, [this](const QString& key) {
-        if (key != QLatin1String(model::keys::keepFavoritesDownloaded.name))
-            return;
-        const bool show = m_settings->value(model::keys::keepFavoritesDownloaded);
+    connect(&settings, &model::Settings::keepFavoritesDownloadedChanged, this, [this](bool show) {
         if (show == m_showFavorites)
             return;
         m_showFavorites = show;
         emit showFavoritesChanged();
     });
-    connect(&model::NotificationCenter::defaultCenter(), &model::NotificationCenter::posted, this,
-            [this](const QString& name, const QVariant&) {
-                if (name == model::Notifications::activeLibrariesChanged)
-                    rescope();
-            });
+    connect(&persistence, &model::PersistenceManager::activeLibrariesChanged, this, &DownloadsModel::rescope);
     emit built();
     emit hasRecordsChanged();
     emit showFavoritesChanged();

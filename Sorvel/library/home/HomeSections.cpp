@@ -1,7 +1,7 @@
 #include "Sorvel/library/home/HomeSections.h"
 
 #include "Sorvel/library/home/HomeQueries.h"
-#include "Sorvel/model/Locations.h"
+#include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/SorvelQuery.h"
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/session/SyncManager.h"
@@ -53,16 +53,7 @@ void HomeSections::build(model::PersistenceManager& persistence, RandomAlbum::Ge
     emit built();
 }
 
-HomeScreen::HomeScreen(QObject* parent) : QObject(parent)
-{
-    connect(&model::NotificationCenter::defaultCenter(), &model::NotificationCenter::posted, this,
-            [this](const QString& name, const QVariant&) {
-                if (name != model::Notifications::activeLibrariesChanged)
-                    return;
-                ++m_generation;
-                emit generationChanged();
-            });
-}
+HomeScreen::HomeScreen(QObject* parent) : QObject(parent) {}
 
 QObject* HomeScreen::appStateObject() const { return m_appState.data(); }
 
@@ -71,7 +62,13 @@ void HomeScreen::setAppStateObject(QObject* appState)
     auto* app = qobject_cast<session::AppState*>(appState);
     if (app == m_appState)
         return;
+    disconnect(m_librariesConnection);
     m_appState = app;
+    if (app)
+        m_librariesConnection = connect(&app->persistence(), &model::PersistenceManager::activeLibrariesChanged, this, [this] {
+            ++m_generation;
+            emit generationChanged();
+        });
     emit appStateChanged();
 }
 

@@ -97,6 +97,7 @@ signals:
 
 private:
     QPointer<session::AppState> m_appState;
+    QMetaObject::Connection m_librariesConnection;
     int m_generation = 0;
     bool m_refreshing = false;
 };

@@ -1,8 +1,9 @@
 #include "Sorvel/library/home/QuickPlay.h"
 
 #include "Sorvel/library/home/HomeQueries.h"
-#include "Sorvel/model/Locations.h"
+#include "Sorvel/playback/DownloadManager.h"
 #include "Sorvel/session/AppState.h"
+#include "Sorvel/session/SessionState.h"
 #include "SorvelLog/Log.h"
 
 namespace sorvel::library::home {
@@ -16,12 +17,18 @@ QuickPlay::QuickPlay(model::PersistenceManager& persistence, session::AppState* 
     m_favorites = std::make_unique<model::RecordListModel<model::Track>>(
         persistence, std::move(favorites), QHash<int, QByteArray>{}, [](const model::Track&, int) { return QVariant{}; });
     connect(m_favorites.get(), &model::LiveQueryModel::countChanged, this, &QuickPlay::canShuffleFavoritesChanged);
-    connect(&model::NotificationCenter::defaultCenter(), &model::NotificationCenter::posted, this,
-            [this](const QString& name, const QVariant&) {
-                if (name == model::Notifications::downloadedTracksChanged)
-                    countDownloads();
-            });
+    if (appState)
+        connect(appState, &session::AppState::sessionStateChanged, this, &QuickPlay::followDownloads);
+    followDownloads();
     countDownloads();
+}
+
+void QuickPlay::followDownloads()
+{
+    disconnect(m_downloadsConnection);
+    if (session::SessionState* session = m_appState ? m_appState->sessionState() : nullptr)
+        m_downloadsConnection = connect(&session->downloadManager(), &playback::DownloadManager::downloadsChanged, this,
+                                        &QuickPlay::countDownloads);
 }
 
 QuickPlay::~QuickPlay() = default;

@@ -1,8 +1,8 @@
 #pragma once
 // The quick play row: shuffle the whole library, the favourites or the finished downloads of the
 // scope. "Shuffle favorites" follows the favourites live; the downloads are counted when the row is
-// made and again on each "SorvelDownloadedTracksChanged" (the download manager posts it when a
-// download finishes and when one is removed).
+// made and again each time the session's download manager tells that its downloads changed (one
+// finished, failed or was removed).
 
 #include "Sorvel/model/LiveQueryModel.h"
 
@@ -41,8 +41,11 @@ signals:
     void canShuffleDownloadsChanged();
 
 private:
+    void followDownloads();
+
     model::PersistenceManager& m_persistence;
     session::AppState* m_appState;
+    QMetaObject::Connection m_downloadsConnection;
     QStringList m_libraryIds;
     std::unique_ptr<model::RecordListModel<model::Track>> m_favorites;   // one row at most: only whether any
     bool m_hasDownloads = false;

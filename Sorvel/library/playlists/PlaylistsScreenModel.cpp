@@ -26,10 +26,13 @@ void PlaylistsScreenModel::toggleShowEmpty()
         settings()->setValue(model::keys::showEmptyPlaylists, !showEmpty());
 }
 
-void PlaylistsScreenModel::settingChanged(const QString& key)
+void PlaylistsScreenModel::followSettings(model::Settings& settings)
 {
-    if (key != QLatin1String(model::keys::showEmptyPlaylists.name))
-        return;
+    keep(connect(&settings, &model::Settings::showEmptyPlaylistsChanged, this, &PlaylistsScreenModel::showEmptySettingChanged));
+}
+
+void PlaylistsScreenModel::showEmptySettingChanged()
+{
     if (m_playlists)
         m_playlists->setRequest(playlistsRequest(showEmpty()));
     emit showEmptyChanged();

@@ -41,9 +41,10 @@ signals:
 
 protected:
     void rebuild() override;
-    void settingChanged(const QString& key) override;
+    void followSettings(model::Settings& settings) override;
 
 private:
+    void showEmptySettingChanged();
     std::unique_ptr<CountedRecordModel<model::Playlist>> m_playlists;
 };
 

@@ -8,7 +8,6 @@
 #include "Sorvel/model/DragIdentifiers.h"
 #include "Sorvel/library/albums/AlbumQueries.h"
 #include "Sorvel/library/albums/AlbumsScreenModel.h"
-#include "Sorvel/model/Locations.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/SorvelQuery.h"
 #include "Sorvel/session/AppState.h"
@@ -207,7 +206,7 @@ TEST_F(AlbumsScreenTest, FollowsTheStoredOrderWhereverItIsChanged)
     EXPECT_EQ(checked, QStringList{"albumArtist"});
 
     // The checked entry does nothing; another is stored and re-sorts.
-    QSignalSpy stored{settings.get(), &model::Settings::valueChanged};
+    QSignalSpy stored{settings.get(), &model::Settings::albumsSortOrderChanged};
     screen.choose(QStringLiteral("albumArtist"));
     screen.choose(QStringLiteral("bogus"));
     EXPECT_EQ(stored.count(), 0);
@@ -260,8 +259,7 @@ TEST_F(AlbumsScreenTest, ListsNothingWithNoLibraryEnabledAndFollowsTheStore)
     EXPECT_EQ(ids(*screen.albums()).front(), QStringLiteral("al-new"));
     EXPECT_EQ(screen.count(), 6);
 
-    fixture.store().setLibraryEnabled(QStringLiteral("lib"), false);
-    model::NotificationCenter::defaultCenter().post(QStringLiteral("SorvelActiveLibrariesChanged"));
+    fixture.persistence->setLibraryEnabled(QStringLiteral("lib"), false);
     settle(*screen.albumList());
     EXPECT_EQ(screen.count(), 0) << "the screen shows \"No albums\"";
 }

@@ -5,7 +5,6 @@
 
 #include "Sorvel/library/downloads/DownloadsModel.h"
 #include "Sorvel/library/home/HomeQueries.h"
-#include "Sorvel/model/Locations.h"
 
 #include <QAbstractItemModelTester>
 
@@ -94,8 +93,7 @@ TEST_F(DownloadsTest, TheGroupsKeepTheirOrdersSubtitlesAndScope)
     EXPECT_EQ(downloads.tracks()->index(0).data(DurationRole).toString(), QStringLiteral("3:05"));
 
     // Enabling the other library brings its artist, album and track.
-    store().setLibraryEnabled(QStringLiteral("off"), true);
-    model::NotificationCenter::defaultCenter().post(model::Notifications::activeLibrariesChanged);
+    persistence->setLibraryEnabled(QStringLiteral("off"), true);
     waitForLoad(*downloads.tracks());
     EXPECT_EQ(column(*downloads.artists(), ItemIdRole), (QStringList{"ar3", "ar2", "ar1"}));
     EXPECT_EQ(column(*downloads.tracks(), ItemIdRole), (QStringList{"t2", "t3", "t1"}));

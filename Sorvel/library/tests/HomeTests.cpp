@@ -10,8 +10,8 @@
 #include "Sorvel/library/home/QuickPlay.h"
 #include "Sorvel/library/home/RandomAlbum.h"
 #include "Sorvel/library/home/TileModels.h"
-#include "Sorvel/model/Locations.h"
 #include "Sorvel/model/SorvelQuery.h"
+#include "Sorvel/session/AppState.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -241,7 +241,8 @@ TEST_F(HomeTest, QuickPlayEnablesFavouritesLiveAndCountsDownloadsOnTheNotificati
     ASSERT_TRUE(favorites.wait(30'000));
     EXPECT_TRUE(quickPlay.canShuffleFavorites());
 
-    const auto post = [] { model::NotificationCenter::defaultCenter().post(model::Notifications::downloadedTracksChanged); };
+    // The session's download manager calls this on each change of its downloads.
+    const auto post = [&] { quickPlay.countDownloads(); };
     const auto download = store().startDownload(QStringLiteral("t1"), QUrl{QStringLiteral("http://s/t1")}, QStringLiteral("mp3"));
     ASSERT_TRUE(download);
     post();
@@ -311,7 +312,12 @@ TEST_F(HomeTest, TheSectionsAreMadeAnewWithTheScopeOfEachLibraryChange)
 {
     someMusic();
     album(QStringLiteral("far"), QStringLiteral("Far"), 5, {}, true, QStringLiteral("off"));
+    session::AppStateEnvironment environment;
+    environment.session.persistence = persistence.get();
+    environment.session.settings = settings.get();
+    session::AppState app{environment};
     HomeScreen screen;
+    screen.setAppStateObject(&app);
     QSignalSpy generations{&screen, &HomeScreen::generationChanged};
 
     HomeSections before{*persistence, nullptr, [](qint64) { return 0; }};
@@ -321,9 +327,8 @@ TEST_F(HomeTest, TheSectionsAreMadeAnewWithTheScopeOfEachLibraryChange)
     EXPECT_EQ(before.recentPlaylists()->rowCount(), 0);
     EXPECT_EQ(before.continueListening()->rowCount(), 0);
 
-    store().setLibraryEnabled(QStringLiteral("off"), true);
-    model::NotificationCenter::defaultCenter().post(model::Notifications::activeLibrariesChanged);
-    model::NotificationCenter::defaultCenter().post(model::Notifications::activeLibrariesChanged);
+    persistence->setLibraryEnabled(QStringLiteral("off"), false);
+    persistence->setLibraryEnabled(QStringLiteral("off"), true);
     EXPECT_EQ(generations.size(), 2) << "each change rebuilds, also one that returns to the first set";
     EXPECT_EQ(screen.generation(), 2);
 
@@ -332,6 +337,10 @@ TEST_F(HomeTest, TheSectionsAreMadeAnewWithTheScopeOfEachLibraryChange)
     EXPECT_EQ(ids(*after.recentlyAdded()), (QStringList{"far", "al1"}));
     EXPECT_EQ(ids(*after.favoriteAlbums()), QStringList{QStringLiteral("far")});
     EXPECT_EQ(ids(*before.recentlyAdded()), QStringList{QStringLiteral("al1")}) << "the old sections keep their scope";
+
+    screen.setAppStateObject(nullptr);
+    persistence->setLibraryEnabled(QStringLiteral("off"), true);
+    EXPECT_EQ(screen.generation(), 2) << "without the application state nothing is followed";
 
     // Signed out, the refresh does nothing.
     screen.refresh();

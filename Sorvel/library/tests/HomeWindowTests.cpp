@@ -6,7 +6,6 @@
 
 #include "Sorvel/library/home/HomeSections.h"
 #include "Sorvel/model/FetchRequest.h"
-#include "Sorvel/model/Locations.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
@@ -129,7 +128,7 @@ TEST_F(HomeWindowTest, HomeOpensAnAlbumFromATilePlaysACardAndIsMadeAnewForALibra
     auto* flick = qobject_cast<QQuickItem*>(await("homeFlickable"));
     flick->setProperty("contentY", 200);
     QPointer<QQuickItem> before = flick;
-    model::NotificationCenter::defaultCenter().post(model::Notifications::activeLibrariesChanged);
+    emit root->appState().persistence().activeLibrariesChanged();
     if (before) {
         QSignalSpy destroyed{before.data(), &QObject::destroyed};
         ASSERT_TRUE(destroyed.wait(60'000)) << "the old sections go";

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <cerrno>
@@ -67,15 +66,6 @@ TEST(ExtendedAttributes, ReadWhatWasWrittenAndFailWithErrno)
     EXPECT_THROW(extendedAttribute(dir.filePath(QStringLiteral("missing")), name), XAttrError);
     EXPECT_FALSE(imageTagAttribute(path));
     EXPECT_FALSE(imageTagAttribute(dir.filePath(QStringLiteral("missing"))));
-}
-
-TEST(Notifications, ArePostedByName)
-{
-    QSignalSpy posted{&NotificationCenter::defaultCenter(), &NotificationCenter::posted};
-    NotificationCenter::defaultCenter().post(Notifications::activeLibrariesChanged);
-    ASSERT_EQ(posted.count(), 1);
-    EXPECT_EQ(posted.at(0).at(0).toString(), QStringLiteral("SorvelActiveLibrariesChanged"));
-    EXPECT_EQ(Notifications::currentTrackFavoriteChanged, QStringLiteral("SorvelCurrentTrackFavoriteChanged"));
 }
 
 } // namespace

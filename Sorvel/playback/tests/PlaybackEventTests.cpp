@@ -5,7 +5,6 @@
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/playback/tests/PlaybackFixture.h"
 #include "Sorvel/playback/tests/ServerLibrary.h"
-#include "Sorvel/model/Locations.h"
 #include "Sorvel/model/Store.h"
 #include "SorvelLog/tests/CapturedLog.h"
 #include "SorvelPlayer/SorvelPlayer.h"
@@ -96,7 +95,7 @@ TEST_F(PlaybackEventTest, ThePublishedStatusFollowsThePlayerAndReportsPairUp)
         auto manager = makeManager();
         player::SorvelPlayerDelegate& events = *manager;
         events.currentItemDidChange(id);
-        QSignalSpy posted{&model::NotificationCenter::defaultCenter(), &model::NotificationCenter::posted};
+        QSignalSpy posted{manager.get(), &playback::PlaybackManager::playerStatusChanged};
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             events.playbackStatusDidChange(c.steps[i]);
             ASSERT_TRUE(waitUntil([&] { return manager->playbackStatus() == c.steps[i]; })) << player::toString(c.steps[i]);
@@ -105,8 +104,7 @@ TEST_F(PlaybackEventTest, ThePublishedStatusFollowsThePlayerAndReportsPairUp)
         }
         std::vector<PlaybackStatus> notified;
         for (const auto& args : posted)
-            if (args.at(0).toString() == model::Notifications::playbackStatusDidChange)
-                notified.push_back(args.at(1).value<PlaybackStatus>());
+            notified.push_back(args.at(0).value<PlaybackStatus>());
         EXPECT_EQ(notified, c.steps);
         settleReports(*manager);
         EXPECT_EQ(reportsOf(QStringLiteral("/Sessions/Playing"), id), c.starts);

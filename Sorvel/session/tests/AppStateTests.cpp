@@ -2,7 +2,6 @@
 
 #include "SyncFixture.h"
 
-#include "Sorvel/model/Locations.h"
 #include "Sorvel/playback/DownloadManager.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "SorvelLog/tests/CapturedLog.h"
@@ -83,16 +82,12 @@ protected:
     std::unique_ptr<AppState> app;
 };
 
-int authChangesDuring(const std::function<void()>& action)
+int authChangesDuring(AppState& app, const std::function<void()>& action)
 {
-    QSignalSpy spy{&model::NotificationCenter::defaultCenter(), &model::NotificationCenter::posted};
+    QSignalSpy spy{&app, &AppState::authChanged};
     action();
     QCoreApplication::processEvents();
-    int count = 0;
-    for (const auto& args : spy)
-        if (args.at(0).toString() == QStringLiteral("SorvelAuthChanged"))
-            ++count;
-    return count;
+    return int(spy.count());
 }
 
 } // namespace
@@ -100,7 +95,7 @@ int authChangesDuring(const std::function<void()>& action)
 TEST_F(AppStateTest, StartsSignedOutWithNothingStored)
 {
     app = makeApp();
-    EXPECT_EQ(authChangesDuring([&] { QCoro::waitFor(app->start()); }), 1);
+    EXPECT_EQ(authChangesDuring(*app, [&] { QCoro::waitFor(app->start()); }), 1);
     EXPECT_EQ(app->sessionState(), nullptr);
     EXPECT_FALSE(app->signingIn());
 }
@@ -109,7 +104,7 @@ TEST_F(AppStateTest, SignInKeepsTheCredentialsForTheNextStart)
 {
     app = makeApp();
     QCoro::waitFor(app->start());
-    EXPECT_EQ(authChangesDuring([&] { QCoro::waitFor(app->signIn(*credentials)); }), 1);
+    EXPECT_EQ(authChangesDuring(*app, [&] { QCoro::waitFor(app->signIn(*credentials)); }), 1);
     ASSERT_NE(app->sessionState(), nullptr);
     const auto stored = storedCredentials();
     ASSERT_TRUE(stored);
@@ -191,7 +186,7 @@ TEST_F(AppStateTest, SignOutPushesPendingChangesThenWipesTheAccount)
     ASSERT_TRUE(store().addFoundDownload(trackId, QStringLiteral("mp3"), QStringLiteral("/Sorvel/Downloads/x.mp3"), 1,
                                          QDateTime::currentDateTimeUtc()));
 
-    EXPECT_EQ(authChangesDuring([&] { QCoro::waitFor(app->signOut()); }), 1);
+    EXPECT_EQ(authChangesDuring(*app, [&] { QCoro::waitFor(app->signOut()); }), 1);
     EXPECT_EQ(app->sessionState(), nullptr);
     EXPECT_TRUE(serverItem(trackId).value(QStringLiteral("UserData")).toObject().value(QStringLiteral("IsFavorite")).toBool());
     EXPECT_EQ(count(Entity::Library), 0);
@@ -284,16 +279,15 @@ TEST_F(AppStateTest, FavouritesArePushedAtOnce)
     QCoro::waitFor(app->sessionState()->syncManager()->sync());
     const auto track = store().track(serverIds(QStringLiteral("Audio")).at(1));
     ASSERT_TRUE(track);
-    QSignalSpy spy{&model::NotificationCenter::defaultCenter(), &model::NotificationCenter::posted};
+    QSignalSpy spy{app.get(), &AppState::trackFavoriteChanged};
     QCoro::waitFor(app->favorite(*track));
     EXPECT_TRUE(serverItem(*track->id).value(QStringLiteral("UserData")).toObject().value(QStringLiteral("IsFavorite")).toBool());
     EXPECT_TRUE(store().track(*track->id)->isFavorite);
     EXPECT_TRUE(store().pendingRemoteEvents().empty());
     QCoreApplication::processEvents();
-    bool posted = false;
-    for (const auto& args : spy)
-        posted = posted || args.at(0).toString() == QStringLiteral("SorvelCurrentTrackFavoriteChanged");
-    EXPECT_TRUE(posted);
+    ASSERT_EQ(spy.count(), 1);
+    EXPECT_EQ(spy.at(0).at(0).toString(), *track->id);
+    EXPECT_TRUE(spy.at(0).at(1).toBool());
 
     QCoro::waitFor(app->ignore(*track));
     EXPECT_TRUE(store().track(*track->id)->isIgnored);

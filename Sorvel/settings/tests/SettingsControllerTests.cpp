@@ -2,7 +2,6 @@
 // rendering into the null output.
 
 #include "Sorvel/model/EqualizerConfiguration.h"
-#include "Sorvel/model/Locations.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/settings/EqualizerController.h"
@@ -41,12 +40,9 @@ protected:
     }
     int activeLibrariesPosts(const std::function<void()>& action)
     {
-        QSignalSpy spy{&model::NotificationCenter::defaultCenter(), &model::NotificationCenter::posted};
+        QSignalSpy spy{persistence.get(), &model::PersistenceManager::activeLibrariesChanged};
         action();
-        int n = 0;
-        for (const auto& args : spy)
-            n += args.at(0).toString() == model::Notifications::activeLibrariesChanged;
-        return n;
+        return int(spy.count());
     }
 
     QTemporaryDir dir;

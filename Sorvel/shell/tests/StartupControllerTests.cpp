@@ -2,7 +2,6 @@
 
 #include "ShellFixture.h"
 
-#include "Sorvel/model/Locations.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/session/SessionKeys.h"
 #include "Sorvel/shell/StartupController.h"
@@ -135,11 +134,11 @@ TEST_F(StartupControllerTest, TheObserversTagReachabilityAndReindexWhileTheViewI
         auto startup = controller();
         startup->appear();
         EXPECT_EQ(tags[QStringLiteral("network.reachability")], QStringLiteral("ethernetOrWifi"));
-        model::NotificationCenter::defaultCenter().post(model::Notifications::activeLibrariesChanged);
+        emit app->persistence().activeLibrariesChanged();
         EXPECT_EQ(indexer.calls, 1);
     }
     // Gone with the view.
-    model::NotificationCenter::defaultCenter().post(model::Notifications::activeLibrariesChanged);
+    emit app->persistence().activeLibrariesChanged();
     EXPECT_EQ(indexer.calls, 1);
 }
 
