@@ -44,8 +44,10 @@ AudioSource::AudioSource(QString itemId, const QUrl& url, AudioFormat format)
 {
 }
 
-AudioSource::AudioSource(QString itemId, QNetworkRequest urlRequest, AudioFormat format, const QString& pathExtension)
-    : AudioSource(std::make_shared<RemoteDataReader>(std::move(urlRequest), pathExtension), std::move(itemId), format)
+AudioSource::AudioSource(QString itemId, std::shared_ptr<StreamServices> streams, QNetworkRequest urlRequest,
+                         AudioFormat format, const QString& pathExtension)
+    : AudioSource(std::make_shared<RemoteDataReader>(std::move(streams), std::move(urlRequest), pathExtension),
+                  std::move(itemId), format)
 {
 }
 

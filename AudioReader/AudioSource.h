@@ -29,6 +29,7 @@ namespace sorvel::audio {
 
 class CoreAudioBufferReader;
 class RemoteDataReader;
+struct StreamServices;
 
 class AudioSourceDelegate {
 public:
@@ -50,10 +51,11 @@ public:
     /// Over a local file (`url` is a file URL). Throws IoError when the file cannot be opened.
     AudioSource(QString itemId, const QUrl& url, AudioFormat format);
 
-    /// Over a stream: starts downloading `urlRequest` at once into a temporary file named with
-    /// `pathExtension` ("mp3", "flac", "aac", "alac"). Throws IoError when the temporary file cannot
-    /// be created.
-    AudioSource(QString itemId, QNetworkRequest urlRequest, AudioFormat format, const QString& pathExtension);
+    /// Over a stream: starts downloading `urlRequest` at once, through `streams`, into a temporary file
+    /// named with `pathExtension` ("mp3", "flac", "aac", "alac"). Throws IoError when the temporary file
+    /// cannot be created.
+    AudioSource(QString itemId, std::shared_ptr<StreamServices> streams, QNetworkRequest urlRequest, AudioFormat format,
+                const QString& pathExtension);
 
     /// Cancels a stream's download and removes its temporary file. No other thread may be inside
     /// nextBuffer() or seek() (call interrupt() and let them return first).

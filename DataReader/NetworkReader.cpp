@@ -16,8 +16,6 @@ const std::shared_ptr<spdlog::logger>& netLog()
     return log;
 }
 
-std::atomic<int> g_transferTimeoutMs{5000};
-
 bool isRedirect(int status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 // Qt reports an HTTP error status at the end of a transfer as an error code of its own; those are
@@ -49,12 +47,15 @@ NetworkError::NetworkError(QNetworkReply::NetworkError code, const QString& text
 {
 }
 
-std::shared_ptr<NetworkReader> NetworkReader::make(QNetworkRequest request)
+std::shared_ptr<NetworkReader> NetworkReader::make(StreamNetwork& network, QNetworkRequest request)
 {
-    return std::shared_ptr<NetworkReader>(new NetworkReader(std::move(request)));
+    return std::shared_ptr<NetworkReader>(new NetworkReader(network, std::move(request)));
 }
 
-NetworkReader::NetworkReader(QNetworkRequest request) : m_request(std::move(request)), m_sentRequest(m_request) {}
+NetworkReader::NetworkReader(StreamNetwork& network, QNetworkRequest request)
+    : m_network(network), m_request(std::move(request)), m_sentRequest(m_request)
+{
+}
 
 NetworkReader::~NetworkReader() = default;
 
@@ -63,8 +64,6 @@ void NetworkReader::setDelegate(NetworkReaderDelegate* delegate)
     std::lock_guard lock{m_deliveryMutex};
     m_delegate = delegate;
 }
-
-void NetworkReader::setTransferTimeoutForTesting(int milliseconds) { g_transferTimeoutMs = milliseconds; }
 
 QNetworkRequest NetworkReader::request() const
 {
@@ -81,7 +80,7 @@ void NetworkReader::startRequest(std::int64_t fromOffset)
         SLOG(netLog(), info, "Resuming from byte " + std::to_string(fromOffset), {});
     }
     // The longest wait for more data of a transfer; Qt restarts this timer on every bit of progress.
-    request.setTransferTimeout(g_transferTimeoutMs);
+    request.setTransferTimeout(m_network.transferTimeoutMs());
     {
         std::lock_guard lock{m_requestMutex};
         m_sentRequest = request;
@@ -89,10 +88,10 @@ void NetworkReader::startRequest(std::int64_t fromOffset)
     const QString address = request.url().isEmpty() ? QStringLiteral("unknown") : scrubbedUrl(request.url());
     SLOG(netLog(), info, "Starting request to URL: " + address.toStdString(), {});
 
-    StreamNetwork::instance().post([self = shared_from_this(), request] {
+    m_network.post([self = shared_from_this(), request] {
         if (self->m_cancelled)
             return;
-        QNetworkReply* reply = StreamNetwork::instance().manager().get(request);
+        QNetworkReply* reply = self->m_network.manager().get(request);
         self->m_reply = reply;
         // The connections hold the reader: it lives at least as long as its transfer.
         QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [self] { self->onMetaData(); });
@@ -109,7 +108,7 @@ void NetworkReader::cancel()
         std::lock_guard lock{m_deliveryMutex};
         m_delegate = nullptr;
     }
-    StreamNetwork::instance().post([self = shared_from_this()] {
+    m_network.post([self = shared_from_this()] {
         if (QNetworkReply* reply = self->m_reply) {
             self->m_reply = nullptr;
             reply->abort();

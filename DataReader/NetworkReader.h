@@ -1,6 +1,6 @@
 #pragma once
 // One HTTP GET of a stream request, from the start or from a byte offset, whose response, data and end
-// reach one delegate in order. The transfer runs on the shared stream network thread
+// reach one delegate in order. The transfer runs on the thread of the StreamNetwork it is given
 // (QNetworkAccessManager); the network reader takes no decision about the content and never retries.
 
 #include "SorvelLog/UserMessage.h"
@@ -21,6 +21,8 @@
 #include <stdexcept>
 
 namespace sorvel::audio {
+
+class StreamNetwork;
 
 /// The status line and headers of one HTTP response.
 struct NetworkResponse {
@@ -71,8 +73,9 @@ public:
 
 class NetworkReader : public std::enable_shared_from_this<NetworkReader> {
 public:
-    /// Keeps `request` (without a range header). No network activity yet.
-    static std::shared_ptr<NetworkReader> make(QNetworkRequest request);
+    /// Keeps `request` (without a range header). No network activity yet. `network` must outlive every
+    /// call of this reader (its owner, the remote reader, holds it).
+    static std::shared_ptr<NetworkReader> make(StreamNetwork& network, QNetworkRequest request);
     ~NetworkReader();
 
     NetworkReader(const NetworkReader&) = delete;
@@ -92,11 +95,8 @@ public:
     /// The request as sent by the current transfer (with its range header).
     QNetworkRequest request() const;
 
-    /// Seconds without data after which a transfer fails with a time-out (5 unless changed).
-    static void setTransferTimeoutForTesting(int milliseconds);
-
 private:
-    explicit NetworkReader(QNetworkRequest request);
+    NetworkReader(StreamNetwork& network, QNetworkRequest request);
     void deliver(const std::function<void(NetworkReaderDelegate&)>& call);
     void onMetaData();
     void onReadyRead();
@@ -106,6 +106,7 @@ private:
 
     friend class NetworkReaderTransfer;
 
+    StreamNetwork& m_network;
     const QNetworkRequest m_request;
     QNetworkRequest m_sentRequest;
     std::int64_t m_requestedOffset = 0;

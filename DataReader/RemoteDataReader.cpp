@@ -2,8 +2,7 @@
 
 #include "DataReader/DataReaderErrors.h"
 #include "DataReader/ScrubbedUrl.h"
-#include "DataReader/StreamFolder.h"
-#include "DataReader/StreamNetwork.h"
+#include "DataReader/StreamServices.h"
 #include "SorvelLog/Log.h"
 
 #include <QFile>
@@ -93,13 +92,15 @@ RemoteDataReaderError RemoteDataReaderError::maxRetryAttemptsExceeded()
 }
 RemoteDataReaderError RemoteDataReaderError::badStatus(int status) { return {Kind::BadStatus, 0, std::nullopt, status}; }
 
-RemoteDataReader::RemoteDataReader(QNetworkRequest urlRequest, const QString& pathExtension)
-    : RemoteDataReader(std::move(urlRequest), pathExtension, StreamFolder::path())
+RemoteDataReader::RemoteDataReader(std::shared_ptr<StreamServices> streams, QNetworkRequest urlRequest,
+                                   const QString& pathExtension)
+    : RemoteDataReader(streams, std::move(urlRequest), pathExtension, streams->folder.path())
 {
 }
 
-RemoteDataReader::RemoteDataReader(QNetworkRequest urlRequest, const QString& pathExtension, const QString& directory)
-    : m_urlRequest(std::move(urlRequest))
+RemoteDataReader::RemoteDataReader(std::shared_ptr<StreamServices> streams, QNetworkRequest urlRequest,
+                                   const QString& pathExtension, const QString& directory)
+    : m_streams(std::move(streams)), m_urlRequest(std::move(urlRequest))
 {
     const QString address = m_urlRequest.url().isEmpty() ? QStringLiteral("nil") : scrubbedUrl(m_urlRequest.url());
     SLOG(remoteLog(), info, "did init urlRequest.url=" + address.toStdString(), {});
@@ -134,7 +135,7 @@ RemoteDataReader::~RemoteDataReader()
         network->cancel();   // after this no event of the transfer reaches this reader
     // A delivery of an earlier transfer may still be finishing (one that was replacing itself by a
     // restart just now); it runs on the network thread, so wait until that thread is past it.
-    StreamNetwork::instance().waitForIdle();
+    m_streams->network.waitForIdle();
     if (m_writeFd >= 0)
         ::close(m_writeFd);
     if (m_readFd >= 0)
@@ -192,7 +193,7 @@ int RemoteDataReader::retryCount() const
 
 void RemoteDataReader::startDownload(std::int64_t fromOffset)
 {
-    auto next = NetworkReader::make(m_urlRequest);
+    auto next = NetworkReader::make(m_streams->network, m_urlRequest);
     next->setDelegate(this);
     std::shared_ptr<NetworkReader> previous;
     {
@@ -451,7 +452,7 @@ void RemoteDataReader::didReceive(const QByteArray& data)
     if (!inMemory) {
         std::tie(done, writeError) = writeToFile(data, 0, offset);
         if (writeError && isOutOfSpace(writeError)
-            && StreamFolder::reclaim(std::int64_t(data.size() - done) + kReclaimSlack) > 0) {
+            && m_streams->folder.reclaim(std::int64_t(data.size() - done) + kReclaimSlack) > 0) {
             const auto [more, error] = writeToFile(data, done, offset + done);
             done += more;
             writeError = error;

@@ -26,6 +26,8 @@
 
 namespace sorvel::audio {
 
+struct StreamServices;
+
 /// Why a stream stopped. Every case has the user-facing text "Playback interrupted." and the recovery
 /// suggestion "Check your connection to your Jellyfin server and try again.".
 class RemoteDataReaderError : public std::runtime_error, public UserFacingError {
@@ -81,12 +83,13 @@ public:
 
 class RemoteDataReader final : public DataReader, private NetworkReaderDelegate {
 public:
-    /// Creates the temporary file "<uuid>.<pathExtension>" in the process's private stream folder
-    /// (see StreamFolder) and starts downloading at once, on the stream network thread.
-    /// Throws IoError when the temporary file cannot be created.
-    RemoteDataReader(QNetworkRequest urlRequest, const QString& pathExtension);
+    /// Creates the temporary file "<uuid>.<pathExtension>" in the private stream folder of `streams`
+    /// (see StreamFolder) and starts downloading at once, on its network thread; holds `streams` until
+    /// it is destroyed. Throws IoError when the temporary file cannot be created.
+    RemoteDataReader(std::shared_ptr<StreamServices> streams, QNetworkRequest urlRequest, const QString& pathExtension);
     /// The same, with the temporary file in `directory` (which must exist).
-    RemoteDataReader(QNetworkRequest urlRequest, const QString& pathExtension, const QString& directory);
+    RemoteDataReader(std::shared_ptr<StreamServices> streams, QNetworkRequest urlRequest, const QString& pathExtension,
+                     const QString& directory);
 
     /// Cancels the download, closes the file and removes it (when it is still there).
     ~RemoteDataReader() override;
@@ -137,6 +140,7 @@ private:
     void didComplete(std::exception_ptr error) override;
     void didComplete() override;
 
+    const std::shared_ptr<StreamServices> m_streams;
     const QNetworkRequest m_urlRequest;
     QString m_path;
     int m_writeFd = -1;

@@ -24,9 +24,6 @@ namespace {
 
 constexpr const char* kLockName = "lock";
 
-std::mutex g_mutex;
-QString g_runFolder;   // this run's folder once made; its lock file stays open (and locked) until exit
-
 QString baseFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/.streams");
@@ -63,13 +60,25 @@ bool isLeftover(const QString& runFolder)
     return free;
 }
 
-void removeLeftoversLocked(const QString& base)
+} // namespace
+
+StreamFolder::StreamFolder() = default;
+
+StreamFolder::~StreamFolder()
+{
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);
+    if (!m_runFolder.isEmpty())
+        QDir(m_runFolder).removeRecursively();
+}
+
+void StreamFolder::removeLeftoversLocked(const QString& base)
 {
     const QDir dir{base};
     const auto entries = dir.entryList({QStringLiteral("run-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString& name : entries) {
         const QString folder = dir.filePath(name);
-        if (folder == g_runFolder || !isLeftover(folder))
+        if (folder == m_runFolder || !isLeftover(folder))
             continue;
         QDir(folder).removeRecursively();
         SLOG(sorvel::log::logger("DataReader.RemoteDataReader"), info, "removed stream files of an earlier run",
@@ -77,32 +86,25 @@ void removeLeftoversLocked(const QString& base)
     }
 }
 
-// Held around every reclaimer call, so a removal waits for a call in flight.
-std::mutex g_reclaimMutex;
-std::map<int, SpaceReclaimer> g_reclaimers;
-int g_nextToken = 1;
-
-} // namespace
-
 int StreamFolder::addReclaimer(SpaceReclaimer reclaimer)
 {
-    std::lock_guard lock{g_reclaimMutex};
-    const int token = g_nextToken++;
-    g_reclaimers.emplace(token, std::move(reclaimer));
+    std::lock_guard lock{m_reclaimMutex};
+    const int token = m_nextToken++;
+    m_reclaimers.emplace(token, std::move(reclaimer));
     return token;
 }
 
 void StreamFolder::removeReclaimer(int token)
 {
-    std::lock_guard lock{g_reclaimMutex};
-    g_reclaimers.erase(token);
+    std::lock_guard lock{m_reclaimMutex};
+    m_reclaimers.erase(token);
 }
 
 std::int64_t StreamFolder::reclaim(std::int64_t wanted)
 {
-    std::lock_guard lock{g_reclaimMutex};
+    std::lock_guard lock{m_reclaimMutex};
     std::int64_t freed = 0;
-    for (auto& [token, reclaimer] : g_reclaimers) {
+    for (auto& [token, reclaimer] : m_reclaimers) {
         if (freed >= wanted)
             break;
         freed += reclaimer(wanted - freed);
@@ -112,9 +114,9 @@ std::int64_t StreamFolder::reclaim(std::int64_t wanted)
 
 QString StreamFolder::path()
 {
-    std::lock_guard lock{g_mutex};
-    if (!g_runFolder.isEmpty() && QFileInfo::exists(g_runFolder))
-        return g_runFolder;
+    std::lock_guard lock{m_mutex};
+    if (!m_runFolder.isEmpty() && QFileInfo::exists(m_runFolder))
+        return m_runFolder;
     const QString base = baseFolder();
     makePrivateFolder(base);
     QByteArray pattern = QFile::encodeName(base + QStringLiteral("/run-XXXXXX"));
@@ -123,17 +125,24 @@ QString StreamFolder::path()
     const QString run = QFile::decodeName(pattern);
     const QByteArray lockPath = QFile::encodeName(run + QLatin1Char('/') + QLatin1String(kLockName));
     const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
-        throw IoError(QStringLiteral("cannot lock the stream folder %1: %2").arg(run, errnoText()));
-    // The descriptor stays open on purpose: the lock marks the folder as in use until the process ends.
-    g_runFolder = run;
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+        const QString reason = errnoText();
+        if (fd >= 0)
+            ::close(fd);
+        throw IoError(QStringLiteral("cannot lock the stream folder %1: %2").arg(run, reason));
+    }
+    // The descriptor stays open on purpose: the lock marks the folder as in use while this object lives.
+    if (m_lockFd >= 0)
+        ::close(m_lockFd);   // the folder made before was removed from outside: its lock goes with it
+    m_lockFd = fd;
+    m_runFolder = run;
     removeLeftoversLocked(base);
-    return g_runFolder;
+    return m_runFolder;
 }
 
 void StreamFolder::removeLeftovers()
 {
-    std::lock_guard lock{g_mutex};
+    std::lock_guard lock{m_mutex};
     const QString base = baseFolder();
     if (QFileInfo::exists(base))
         removeLeftoversLocked(base);

@@ -1,13 +1,15 @@
 #pragma once
-// The private folder (mode 0700) where this process keeps its temporary stream files. Each run has a
-// folder of its own inside "<cache>/.streams", held by a lock on a file in it for the process's life;
-// the first use removes the run folders of earlier runs whose lock nobody holds any more, so leftovers
+// The private folder (mode 0700) where temporary stream files are kept. Each StreamFolder has a run
+// folder of its own inside "<cache>/.streams", held by a lock on a file in it while the object lives;
+// the first use removes the run folders whose lock nobody holds any more, so leftovers of earlier runs
 // go away at start while concurrently running instances keep theirs.
 
 #include <QString>
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <mutex>
 
 namespace sorvel::audio {
 
@@ -17,20 +19,39 @@ using SpaceReclaimer = std::function<std::int64_t(std::int64_t wanted)>;
 
 class StreamFolder {
 public:
-    /// This run's folder, created (with its base) on first use. Thread-safe. Throws IoError when it
-    /// cannot be created or the base is not a private folder of this user.
-    static QString path();
+    /// Nothing is made before path() is first called.
+    StreamFolder();
+    /// Releases the lock and removes the run folder with what is left in it.
+    ~StreamFolder();
 
-    /// Removes the folders of earlier runs now (path() does it once by itself). Thread-safe.
-    static void removeLeftovers();
+    StreamFolder(const StreamFolder&) = delete;
+    StreamFolder& operator=(const StreamFolder&) = delete;
+
+    /// The run folder, created (with its base) on first use. Thread-safe. Throws IoError when it cannot
+    /// be created or the base is not a private folder of this user.
+    QString path();
+
+    /// Removes the run folders nobody holds now (path() does it once by itself). Thread-safe.
+    void removeLeftovers();
 
     /// Registers a reclaimer, asked when a stream file cannot grow because its disk is full; gives the
     /// token that removes it. Thread-safe.
-    static int addReclaimer(SpaceReclaimer reclaimer);
+    int addReclaimer(SpaceReclaimer reclaimer);
     /// Removes it; a call of it in progress has returned when this returns.
-    static void removeReclaimer(int token);
+    void removeReclaimer(int token);
     /// Asks every reclaimer until `wanted` bytes are freed; gives the bytes freed.
-    static std::int64_t reclaim(std::int64_t wanted);
+    std::int64_t reclaim(std::int64_t wanted);
+
+private:
+    void removeLeftoversLocked(const QString& base);
+
+    std::mutex m_mutex;
+    QString m_runFolder;   // once made; its lock file stays open (and locked) while this object lives
+    int m_lockFd = -1;
+    // Held around every reclaimer call, so a removal waits for a call in flight.
+    std::mutex m_reclaimMutex;
+    std::map<int, SpaceReclaimer> m_reclaimers;
+    int m_nextToken = 1;
 };
 
 } // namespace sorvel::audio

@@ -6,13 +6,7 @@
 
 namespace sorvel::audio {
 
-StreamNetwork& StreamNetwork::instance()
-{
-    static StreamNetwork network;
-    return network;
-}
-
-StreamNetwork::StreamNetwork()
+StreamNetwork::StreamNetwork(int transferTimeoutMs) : m_transferTimeoutMs(transferTimeoutMs)
 {
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("sorvel-stream-network"));
@@ -23,12 +17,21 @@ StreamNetwork::StreamNetwork()
 
 StreamNetwork::~StreamNetwork()
 {
-    // At exit: the manager and the context must go on their own thread, before it stops.
-    QMetaObject::invokeMethod(m_context, [this] {
+    // The manager and the context must go on their own thread, before it stops.
+    const auto release = [this] {
         delete m_manager;
         m_manager = nullptr;
         m_context->deleteLater();
-    }, Qt::BlockingQueuedConnection);
+    };
+    if (QThread::currentThread() == m_thread) {
+        // The last stream let go on the network thread itself: stop the thread from here; its object
+        // goes once the thread has finished.
+        release();
+        m_thread->quit();
+        QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+        return;
+    }
+    QMetaObject::invokeMethod(m_context, release, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait(5000);
     delete m_thread;

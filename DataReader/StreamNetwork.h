@@ -1,6 +1,7 @@
 #pragma once
-// The one thread on which every stream transfer runs, with its QNetworkAccessManager. Started on first
-// use; stopped when the process exits.
+// The thread on which stream transfers run, with its QNetworkAccessManager and the time-out the
+// transfers share. The app's composition root makes one (inside StreamServices) and hands it to every
+// stream; it stops its thread when it goes.
 
 #include <QObject>
 
@@ -13,7 +14,16 @@ namespace sorvel::audio {
 
 class StreamNetwork {
 public:
-    static StreamNetwork& instance();
+    static constexpr int kDefaultTransferTimeoutMs = 5000;
+
+    /// Starts the thread. A transfer fails with a time-out after `transferTimeoutMs` without data.
+    explicit StreamNetwork(int transferTimeoutMs = kDefaultTransferTimeoutMs);
+    ~StreamNetwork();
+
+    StreamNetwork(const StreamNetwork&) = delete;
+    StreamNetwork& operator=(const StreamNetwork&) = delete;
+
+    int transferTimeoutMs() const { return m_transferTimeoutMs; }
 
     /// Runs `work` on the network thread, soon (never inside the caller). Any thread.
     void post(std::function<void()> work);
@@ -25,10 +35,8 @@ public:
     /// The network thread's manager; network thread only.
     QNetworkAccessManager& manager();
 
-    ~StreamNetwork();
-
 private:
-    StreamNetwork();
+    const int m_transferTimeoutMs;
     QThread* m_thread = nullptr;
     QObject* m_context = nullptr;            // lives on the network thread
     QNetworkAccessManager* m_manager = nullptr;

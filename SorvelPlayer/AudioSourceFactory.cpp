@@ -8,6 +8,8 @@
 #include "DataReader/RemoteDataReader.h"
 #endif
 
+#include <stdexcept>
+
 #include <cstring>
 
 namespace sorvel::player {
@@ -70,16 +72,18 @@ private:
 
 } // namespace
 
-SorvelPlayer::SourceFactory defaultSourceFactory()
+SorvelPlayer::SourceFactory defaultSourceFactory(std::shared_ptr<audio::StreamServices> streams)
 {
-    return [](const QString& itemId, const std::optional<QUrl>& file, const std::optional<QNetworkRequest>& stream,
-              Format format, SorvelPlayer& player) -> std::shared_ptr<PlayerSource> {
+    return [streams](const QString& itemId, const std::optional<QUrl>& file, const std::optional<QNetworkRequest>& stream,
+                     Format format, SorvelPlayer& player) -> std::shared_ptr<PlayerSource> {
         const auto audioFormat = audio::AudioFormat::forFormat(format);
         if (file)
             return std::make_shared<AudioSourceAdapter>(std::make_unique<audio::AudioSource>(itemId, *file, audioFormat),
                                                         nullptr, QStringLiteral("AudioSource(file %1)").arg(file->fileName()));
+        if (!streams)
+            throw std::logic_error("no stream services to open a stream with");
         return std::make_shared<AudioSourceAdapter>(
-            std::make_unique<audio::AudioSource>(itemId, *stream, audioFormat, toRaw(format)), &player,
+            std::make_unique<audio::AudioSource>(itemId, streams, *stream, audioFormat, toRaw(format)), &player,
             QStringLiteral("AudioSource(stream %1)").arg(stream->url().path()));
     };
 }
@@ -114,7 +118,7 @@ bool isTransferError(const std::exception_ptr& error)
 
 #else
 
-SorvelPlayer::SourceFactory defaultSourceFactory()
+SorvelPlayer::SourceFactory defaultSourceFactory(std::shared_ptr<audio::StreamServices>)
 {
     return [](const QString&, const std::optional<QUrl>&, const std::optional<QNetworkRequest>&, Format,
               SorvelPlayer&) -> std::shared_ptr<PlayerSource> {

@@ -6,6 +6,7 @@
 
 #ifdef SORVEL_PLAYER_WITH_AUDIO
 #include "AudioReader/FfmpegLibrary.h"
+#include "DataReader/StreamServices.h"
 #endif
 
 #include <QCoreApplication>
@@ -34,8 +35,12 @@ SorvelPlayer::SorvelPlayer(SorvelPlayerDelegate& delegate, std::optional<QString
     , m_cacheQueue(std::make_shared<SerialQueue>("dev.vanto.SorvelPlayer.cache"))
 {
     SLOG(m_log, debug, "init()", {});
+#ifdef SORVEL_PLAYER_WITH_AUDIO
+    if (!m_options.streams)
+        m_options.streams = std::make_shared<audio::StreamServices>();
+#endif
     if (!m_options.sourceFactory)
-        m_options.sourceFactory = defaultSourceFactory();
+        m_options.sourceFactory = defaultSourceFactory(m_options.streams);
     std::shared_ptr<RenderEngine> engine;
     try {
         engine = std::make_shared<RenderEngine>(m_options.sink ? m_options.sink() : makeAudioSink(m_options.output));

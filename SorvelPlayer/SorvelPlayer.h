@@ -32,6 +32,12 @@ class RemoteCommandHandler;
 
 class SorvelPlayer;
 
+} // namespace sorvel::player
+
+namespace sorvel::audio { struct StreamServices; }
+
+namespace sorvel::player {
+
 /// The decoder of a file or stream; the default builds the decoding library's AudioSource. Given the item id,
 /// and either a local file URL or a stream request, the format (whose raw value is the file extension).
 using SorvelPlayerSourceFactory = std::function<std::shared_ptr<PlayerSource>(
@@ -44,6 +50,9 @@ struct SorvelPlayerOptions {
     QString mprisName = QStringLiteral("Sorvel");
     RemoteCommandHandler* commands = nullptr;   // where MPRIS method calls go; not owned
     SorvelPlayerSourceFactory sourceFactory;    // tests: generated signals in place of decoders
+    /// What the streams share (network thread, stream folder), from the app's composition root; none:
+    /// the player makes its own.
+    std::shared_ptr<audio::StreamServices> streams;
     std::function<std::unique_ptr<AudioSink>()> sink;   // tests: an output of their own in place of `output`
     /// The stream cache keeps at most this many bytes, dropping the copies used least recently.
     static constexpr std::int64_t kDefaultCacheSizeLimit = std::int64_t(1) << 30;

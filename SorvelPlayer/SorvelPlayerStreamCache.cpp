@@ -10,7 +10,7 @@
 #include "SorvelLog/Log.h"
 
 #ifdef SORVEL_PLAYER_WITH_AUDIO
-#include "DataReader/StreamFolder.h"
+#include "DataReader/StreamServices.h"
 #endif
 
 #include <QDir>
@@ -100,7 +100,7 @@ void SorvelPlayer::startCacheUpkeep()
     if (!m_cacheDirectory || m_cacheDirectory->isEmpty())
         return;
 #ifdef SORVEL_PLAYER_WITH_AUDIO
-    m_reclaimerToken = audio::StreamFolder::addReclaimer([this](std::int64_t wanted) { return reclaimCacheSpace(wanted); });
+    m_reclaimerToken = m_options.streams->folder.addReclaimer([this](std::int64_t wanted) { return reclaimCacheSpace(wanted); });
 #endif
     sweepCache();   // before this player stages a copy of its own
     m_cacheQueue->post([this] { trimCache({}); });
@@ -110,7 +110,7 @@ void SorvelPlayer::stopCacheUpkeep()
 {
 #ifdef SORVEL_PLAYER_WITH_AUDIO
     if (m_reclaimerToken)
-        audio::StreamFolder::removeReclaimer(std::exchange(m_reclaimerToken, 0));
+        m_options.streams->folder.removeReclaimer(std::exchange(m_reclaimerToken, 0));
 #endif
 }
 

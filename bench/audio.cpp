@@ -3,6 +3,7 @@
 // the decoding speed of a 60 s file of each format, in times real time. Files are made with ffmpeg first.
 // Prints: first_buffer_local_ms, first_buffer_stream_ms, decode_x_realtime_mp3/_flac/_aac/_alac.
 #include "AudioReader/AudioSource.h"
+#include "DataReader/StreamServices.h"
 
 #include <spdlog/spdlog.h>
 
@@ -125,13 +126,14 @@ int main(int argc, char** argv)
     QNetworkAccessManager network;
     const QString token = post(network, base, "/__control/token", {}).value("AccessToken").toString();
     std::vector<double> stream;
+    const auto streams = std::make_shared<sorvel::audio::StreamServices>();
     for (int i = 0; i < 11; ++i) {
         const QString id = post(network, base, "/__control/items/add", {{"type", "Audio"}, {"media", "flac-15s"}}).value("Id").toString();
         QUrl url = base;
         url.setPath(QString("/Audio/%1/stream").arg(id));
         url.setQuery("static=true&api_key=" + token);
         stream.push_back(firstBufferMs([&] {
-            return std::make_unique<AudioSource>(id, QNetworkRequest{url}, AudioFormat::forFormat(Format::Flac), "flac");
+            return std::make_unique<AudioSource>(id, streams, QNetworkRequest{url}, AudioFormat::forFormat(Format::Flac), "flac");
         }));
     }
     std::printf("first_buffer_stream_ms %.2f ms\n", median(stream));

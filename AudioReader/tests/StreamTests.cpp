@@ -8,7 +8,7 @@
 #include "DataReader/DataReaderErrors.h"
 #include "DataReader/NetworkReader.h"
 #include "DataReader/RemoteDataReader.h"
-#include "DataReader/StreamFolder.h"
+#include "DataReader/StreamServices.h"
 #include "SorvelLog/tests/TestServerProcess.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,7 @@
 
 using namespace sorvel::audio;
 using sorvel::audio::testing::Decoded;
-using sorvel::audio::StreamFolder;
+using sorvel::audio::StreamServices;
 using sorvel::audio::testing::decodeAll;
 using sorvel::audio::Format;
 using sorvel::testing::TestServerProcess;
@@ -87,6 +87,9 @@ protected:
         s_server->control("/__control/clear-faults", {});
     }
 
+    // The network thread and stream folder the streams of one test share, as the app's player's do.
+    const std::shared_ptr<StreamServices> streams = std::make_shared<StreamServices>();
+
     // A new track with the media `key`; its stream address, with or without a token.
     static QString addTrack(const QString& key)
     {
@@ -143,7 +146,7 @@ TEST_F(Streams, EveryFormatStreamsToTheSamplesOfItsFile)
         RecordingDelegate delegate;
         QString tempPath;
         {
-            AudioSource source{id, streamRequest(id), AudioFormat::forFormat(format), QString::fromLatin1(key).section('-', 0, 0)};
+            AudioSource source{id, streams, streamRequest(id), AudioFormat::forFormat(format), QString::fromLatin1(key).section('-', 0, 0)};
             source.setDelegate(&delegate);
             tempPath = source.remoteDataReader()->filePath();
             const Decoded streamed = decodeAll(source);
@@ -172,7 +175,7 @@ TEST_F(Streams, DroppedConnectionResumesWithARangeRequest)
         SCOPED_TRACE(key);
         const QString id = addTrack(key);
         fault(id, {{"dropAfterBytes", 30000}, {"count", 1}});
-        AudioSource source{id, streamRequest(id), AudioFormat::forFormat(format), QString::fromLatin1(key).section('-', 0, 0)};
+        AudioSource source{id, streams, streamRequest(id), AudioFormat::forFormat(format), QString::fromLatin1(key).section('-', 0, 0)};
         const Decoded local = decodeLocal(key, format);
         ASSERT_FALSE(local.interleaved.empty());
         const Decoded streamed = decodeAll(source);
@@ -203,7 +206,7 @@ TEST_F(Streams, ServerThatRefusesRangesFailsTheStream)
     // The first answer pauses half-way to its drop; the rule that refuses ranges comes in meanwhile, so it
     // only meets the restart.
     fault(id, {{"dropAfterBytes", 100000}, {"stallAfterBytes", 50000}, {"stallMs", 2000}, {"count", 1}});
-    AudioSource source{id, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
+    AudioSource source{id, streams, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
     while (source.remoteDataReader()->totalBytesWritten() < 50000)
         std::this_thread::yield();
     fault(id, {{"noRanges", true}, {"count", -1}});
@@ -226,7 +229,7 @@ TEST_F(Streams, ARestartRefusedForTheSignInSaysSo)
     const QString id = addTrack("flac-6s");
     // The first answer waits at a gate; the refusing rule comes in meanwhile, so it only meets the restart.
     fault(id, {{"dropAfterBytes", 30000}, {"hold", "first"}, {"count", 1}});
-    AudioSource source{id, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
+    AudioSource source{id, streams, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
     ASSERT_TRUE(s_server->control("/__control/gate/wait", {{"name", "first"}}).value("held").toBool());
     fault(id, {{"status", 401}, {"count", -1}});
     s_server->control("/__control/gate/open", {{"name", "first"}});
@@ -251,7 +254,7 @@ TEST_F(Streams, ErrorAnswersAreNeverTakenForAudio)
         const QString id = addTrack("mp3-2s");
         if (c.status)
             fault(id, {{"status", c.status}, {"body", "<html>an error page that must not be decoded</html>"}, {"count", -1}});
-        AudioSource source{id, streamRequest(id, c.status != 0), AudioFormat::forFormat(Format::Mp3), "mp3"};
+        AudioSource source{id, streams, streamRequest(id, c.status != 0), AudioFormat::forFormat(Format::Mp3), "mp3"};
         try {
             source.nextBuffer();
             FAIL() << "no error";
@@ -272,14 +275,14 @@ TEST_F(Streams, ServerErrorsAreRetriedWithinThreeRestarts)
     {
         const QString id = addTrack("flac-2s");
         fault(id, {{"status", 500}, {"count", 2}});
-        AudioSource source{id, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
+        AudioSource source{id, streams, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
         EXPECT_TRUE(decodeAll(source).interleaved == decodeLocal("flac-2s", Format::Flac).interleaved);
         EXPECT_EQ(source.remoteDataReader()->retryCount(), 2);
     }
     {
         const QString id = addTrack("flac-2s");
         fault(id, {{"status", 503}, {"count", -1}});
-        AudioSource source{id, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
+        AudioSource source{id, streams, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
         try {
             source.nextBuffer();
             FAIL() << "no error";
@@ -295,7 +298,7 @@ TEST_F(Streams, InterruptReleasesAReadOfAStalledStreamAndDestructionRemovesTheFi
 {
     const QString id = addTrack("flac-15s");
     fault(id, {{"stallAfterBytes", 400000}, {"stallMs", 5000}});
-    auto reader = std::make_unique<RemoteDataReader>(streamRequest(id), "flac");
+    auto reader = std::make_unique<RemoteDataReader>(streams, streamRequest(id), "flac");
     const QString path = reader->filePath();
     // More than the whole file: it can only be served once the stalled download has ended. The
     // interruption holds until resumeReads(), so it releases the read whether or not it waits yet.
@@ -332,7 +335,7 @@ TEST_F(Streams, FullDiskNeverEndsTheStream)
         limited.rlim_cur = 200000;
         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
         std::atomic<int> asked{0};
-        const int token = StreamFolder::addReclaimer([&](std::int64_t) -> std::int64_t {
+        const int token = streams->folder.addReclaimer([&](std::int64_t) -> std::int64_t {
             ++asked;
             if (!r.reclaimFrees)
                 return 0;
@@ -341,7 +344,7 @@ TEST_F(Streams, FullDiskNeverEndsTheStream)
         });
         {
             RecordingDelegate delegate;
-            AudioSource source{id, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
+            AudioSource source{id, streams, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
             source.setDelegate(&delegate);
             const Decoded decoded = decodeAll(source);
             ASSERT_FALSE(expected.interleaved.empty());
@@ -361,7 +364,7 @@ TEST_F(Streams, FullDiskNeverEndsTheStream)
                 EXPECT_TRUE(delegate.m_bytes == fileOf("flac-15s"));
             }
         }
-        StreamFolder::removeReclaimer(token);
+        streams->folder.removeReclaimer(token);
         ::setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previousHandler);
     }
@@ -369,7 +372,7 @@ TEST_F(Streams, FullDiskNeverEndsTheStream)
 
 TEST_F(Streams, MissingFolderForTheTemporaryFileFailsConstruction)
 {
-    EXPECT_THROW(RemoteDataReader(streamRequest(addTrack("mp3-2s")), "mp3", "/nonexistent/folder"), IoError);
+    EXPECT_THROW(RemoteDataReader(streams, streamRequest(addTrack("mp3-2s")), "mp3", "/nonexistent/folder"), IoError);
 }
 
 } // namespace

@@ -93,35 +93,45 @@ TEST(LocalDataReader, MissingFileOrFolderFailsCreation)
 
 TEST(StreamFolder, IsPrivateAndSweepsOnlyUnlockedLeftovers)
 {
-    const QString run = StreamFolder::path();
-    EXPECT_EQ(StreamFolder::path(), run);   // one folder per run
-    struct stat st {};
-    const QString base = QFileInfo(run).path();
-    ASSERT_EQ(::stat(QFile::encodeName(base).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    QString run;
+    {
+        StreamFolder folder;
+        run = folder.path();
+        EXPECT_EQ(folder.path(), run);   // one run folder per stream folder
+        struct stat st {};
+        const QString base = QFileInfo(run).path();
+        ASSERT_EQ(::stat(QFile::encodeName(base).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
 
-    // A leftover whose lock nobody holds goes; one that another run holds stays.
-    const QString leftover = base + "/run-leftover";
-    const QString alive = base + "/run-alive";
-    for (const QString& folder : {leftover, alive}) {
-        ASSERT_TRUE(QDir().mkpath(folder));
-        QFile lock{folder + "/lock"};
-        ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-        QFile file{folder + "/ABC.flac"};
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        // A leftover whose lock nobody holds goes; one that another run holds stays.
+        const QString leftover = base + "/run-leftover";
+        const QString alive = base + "/run-alive";
+        for (const QString& folder : {leftover, alive}) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            QFile lock{folder + "/lock"};
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+            QFile file{folder + "/ABC.flac"};
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        }
+        // flock() locks belong to the open file description, so a second descriptor of this process
+        // holds the lock like another run would.
+        const int held = ::open(QFile::encodeName(alive + "/lock").constData(), O_RDWR);
+        ASSERT_GE(held, 0);
+        ASSERT_EQ(::flock(held, LOCK_EX), 0);
+        // A second stream folder of this process is a run of its own: neither sweeps the other.
+        StreamFolder other;
+        const QString otherRun = other.path();
+        EXPECT_NE(otherRun, run);
+        folder.removeLeftovers();
+        EXPECT_FALSE(QFileInfo::exists(leftover));
+        EXPECT_TRUE(QFileInfo::exists(alive + "/ABC.flac"));
+        EXPECT_TRUE(QFileInfo::exists(run));
+        EXPECT_TRUE(QFileInfo::exists(otherRun));
+        ::close(held);
+        folder.removeLeftovers();
+        EXPECT_FALSE(QFileInfo::exists(alive));
     }
-    // flock() locks belong to the open file description, so a second descriptor of this process
-    // holds the lock like another run would.
-    const int held = ::open(QFile::encodeName(alive + "/lock").constData(), O_RDWR);
-    ASSERT_GE(held, 0);
-    ASSERT_EQ(::flock(held, LOCK_EX), 0);
-    StreamFolder::removeLeftovers();
-    EXPECT_FALSE(QFileInfo::exists(leftover));
-    EXPECT_TRUE(QFileInfo::exists(alive + "/ABC.flac"));
-    EXPECT_TRUE(QFileInfo::exists(run));
-    ::close(held);
-    StreamFolder::removeLeftovers();
-    EXPECT_FALSE(QFileInfo::exists(alive));
+    EXPECT_FALSE(QFileInfo::exists(run)) << "the run folder goes with its stream folder";
 }
 
 TEST(ScrubbedUrl, HidesSecretsAndKeepsTheRest)

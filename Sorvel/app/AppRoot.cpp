@@ -1,5 +1,6 @@
 #include "AppRoot.h"
 
+#include "DataReader/StreamServices.h"
 #include "Sorvel/integration/SearchIndexer.h"
 #include "Sorvel/integration/TrayIcon.h"
 #include "Sorvel/nowplaying/ApertiumTranslator.h"
@@ -56,10 +57,13 @@ const auto& rootLog()
 }
 
 /// The sync's index step and sign-out reach the search index; the sessions' errors and breadcrumbs reach the
-/// reporter (none: nowhere).
+/// reporter (none: nowhere); every session's player streams through the one network thread and stream
+/// folder of the app.
 session::AppStateEnvironment wired(session::AppStateEnvironment environment, integration::SearchIndexer& indexer,
                                    shell::ErrorReporter* reporter)
 {
+    if (!environment.session.streams)
+        environment.session.streams = std::make_shared<audio::StreamServices>();
     environment.session.updateSpotlightIndex = [&indexer] { indexer.reindex(); };
     environment.resetSpotlightIndex = [&indexer] { indexer.reset(); };
     if (reporter) {

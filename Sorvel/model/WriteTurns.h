@@ -5,7 +5,9 @@
 // so under load a writer could wait past its busy timeout and fail with "database is locked". Here the
 // rebuild lets every writer that is about to begin go first before each of its transactions, and a
 // writer that finds the rebuild holding the lock waits for that transaction to end, without counting
-// that wait against its timeout. One per process; any thread.
+// that wait against its timeout. Any thread. SQLite's file locks hold across every connection of the
+// process (the store's and the index rebuild's own), so the turns are one per process: a function-local
+// static, not a service of the app's.
 
 #include <chrono>
 #include <condition_variable>

@@ -146,6 +146,7 @@ PlaybackManager::PlaybackManager(client::Client& client, model::PersistenceManag
     playerOptions.publishMpris = m_options.publishMpris;
     playerOptions.mprisName = m_options.mprisName;
     playerOptions.commands = this;
+    playerOptions.streams = m_options.streams;
     playerOptions.reportError = [reporting = m_options.reporting](const std::exception_ptr& error) {
         try {
             std::rethrow_exception(error);

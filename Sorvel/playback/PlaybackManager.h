@@ -34,6 +34,7 @@
 #include <optional>
 #include <vector>
 
+namespace sorvel::audio { struct StreamServices; }
 namespace sorvel::client { class Client; }
 namespace sorvel::model { class PersistenceManager; class Settings; class Store; }
 namespace sorvel::player { class SerialQueue; class SorvelPlayer; }
@@ -84,6 +85,7 @@ struct PlaybackManagerOptions {
     bool publishMpris = false;
     QString mprisName = QStringLiteral("Sorvel");   // org.mpris.MediaPlayer2.<name>
     model::ErrorReporting reporting;              // the player's errors and the stream choices
+    std::shared_ptr<audio::StreamServices> streams;   // what the player's streams share; none: its own
 };
 
 class PlaybackManager : public QObject, public player::SorvelPlayerDelegate, public player::RemoteCommandHandler {

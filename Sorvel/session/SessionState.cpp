@@ -71,6 +71,7 @@ SessionState::SessionState(client::Credentials credentials, QUuid deviceId, Sess
     options.publishMpris = environment.publishMpris;
     options.mprisName = environment.mprisName;
     options.reporting = environment.reporting;
+    options.streams = environment.streams;
     m_playbackManager = std::make_unique<playback::PlaybackManager>(*m_client, *persistence, *m_settings, options);
     // A damaged file the player gave up on is a download gone: the downloads' observers hear it from there.
     QObject::connect(m_playbackManager.get(), &playback::PlaybackManager::downloadFailed, m_downloadManager.get(),

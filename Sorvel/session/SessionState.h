@@ -16,6 +16,7 @@
 
 #include <memory>
 
+namespace sorvel::audio { struct StreamServices; }
 namespace sorvel::model { class PersistenceManager; class Settings; }
 namespace sorvel::playback { class DownloadManager; class ImagePipeline; class PlaybackManager; class SorvelLyricsLibrary; }
 
@@ -41,6 +42,8 @@ struct SessionEnvironment {
     bool publishMpris = false;
     /// The MPRIS bus name is org.mpris.MediaPlayer2.<mprisName>.
     QString mprisName = QStringLiteral("Sorvel");
+    /// What the player's streams share, made once by the app; none: each session's player makes its own.
+    std::shared_ptr<audio::StreamServices> streams;
 };
 
 class SessionState : public QObject {

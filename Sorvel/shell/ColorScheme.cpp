@@ -32,6 +32,7 @@ const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settin
 const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 const QString kColorSchemeKey = QStringLiteral("color-scheme");
 
+// The composition root's instance, for QML's singleton factory (which takes no context of its own).
 ColorScheme* s_instance = nullptr;
 
 /// The value inside a variant, through any number of variants around it (Read wraps it twice).
@@ -152,11 +153,6 @@ ColorScheme::~ColorScheme()
 {
     if (s_instance == this)
         s_instance = nullptr;
-}
-
-ColorScheme* ColorScheme::instance()
-{
-    return s_instance;
 }
 
 ColorScheme* ColorScheme::create(QQmlEngine*, QJSEngine*)

@@ -81,9 +81,8 @@ public:
     /// Every role of `palette`, in each colour group, set on `window`'s palette.
     static void apply(QQuickWindow* window, const QPalette& palette);
 
-    /// The instance the composition root made (QML's singleton is it); none before one is made.
-    static ColorScheme* instance();
-    /// The QML singleton: the app's instance, or (a view tested without the app) one of the engine's own.
+    /// The QML singleton: the instance the composition root made, or (a view tested without the app) one
+    /// of the engine's own.
     static ColorScheme* create(QQmlEngine* engine, QJSEngine*);
 
     /// The desktop's palette: the platform theme's, Qt's light one without a theme. Nothing in the app sets

@@ -97,7 +97,7 @@ void playSplit(const QTemporaryDir& dir, const Codec& codec, SplitRun& run)
         player.waitForPendingCommands();
         const auto events = delegate.events();
         run.errors = std::any_of(events.begin(), events.end(), [](const QString& e) { return e.startsWith("error"); });
-        const auto factory = defaultSourceFactory();
+        const auto factory = defaultSourceFactory(nullptr);   // files only
         for (const auto& it : items) {
             auto source = factory(it.id, delegate.files[it.id].url, std::nullopt, codec.format, player);
             while (auto b = source->nextBuffer()) {

@@ -1,12 +1,16 @@
-// Every settings key: its default with nothing stored, and the stored form of a written value as the
-// file keeps it across a restart.
+// Every settings key: its default with nothing stored, the stored form of a written value as the file
+// keeps it across a restart, and the key's own change signal with the value written.
 
 #include "Sorvel/model/Settings.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QMetaMethod>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <set>
 
 using namespace sorvel::model;
 
@@ -17,14 +21,21 @@ protected:
     QString path() const { return dir.filePath(QStringLiteral("Sorvel.conf")); }
     std::unique_ptr<Settings> open() { return std::make_unique<Settings>(path()); }
 
-    /// Writes `sample`, restarts, and checks the text the file holds and the value read back.
+    /// Writes `sample` (which its change signal tells once, with the value), restarts, and checks the
+    /// text the file holds and the value read back.
     template <class T>
     void roundTrip(const SettingKey<T>& key, const T& sample, const QString& storedText)
     {
         SCOPED_TRACE(key.name);
         {
             auto settings = open();
+            QSignalSpy changed{settings.get(), key.changed};
             settings->setValue(key, sample);
+            EXPECT_EQ(changed.count(), 1);
+            if (!changed.isEmpty()) {
+                EXPECT_EQ(changed.at(0).at(0).template value<T>(), sample);
+            }
+            signalsSeen.insert(QMetaMethod::fromSignal(key.changed).methodIndex());
         }
         auto settings = open();
         EXPECT_EQ(settings->storedValue(QString::fromLatin1(key.name)).toString(), storedText);
@@ -44,6 +55,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    std::set<int> signalsSeen;   // the change signals of the keys written by roundTrip()
 };
 
 TEST_F(SettingsTest, EveryKeyHasItsDefault)
@@ -121,6 +133,7 @@ TEST_F(SettingsTest, EveryKeyKeepsItsStoredForm)
               QStringLiteral(R"({"currentDuration":[0,3000000000000000000],"history":["x"],"upNext":[],"upcoming":["a","b"]})"));
     roundTrip(keys::lastFullSyncStartedAt, std::optional{when}, QStringLiteral("2024-05-01T12:34:56.123Z"));
     roundTrip(keys::streamCacheSizeLimit, qint64(5) << 30, QStringLiteral("5368709120"));
+    EXPECT_EQ(signalsSeen.size(), 28u) << "each key has a change signal of its own";
 }
 
 TEST_F(SettingsTest, UnreadableValuesReadAsTheDefaultAndStayStored)
@@ -171,10 +184,20 @@ TEST_F(SettingsTest, WritingNoneOrAnUnencodableValueRemovesTheEntry)
     EXPECT_FALSE(s->storedValue(QStringLiteral("alternateServerUrl")).isValid());
     EXPECT_FALSE(s->value(keys::alternateServerUrl));
 
+    // The change signal tells what the key reads as from then on: the default, not the unencodable value.
+    QSignalSpy equalizer{s.get(), &Settings::equalizerConfigurationChanged};
     s->setValue(keys::equalizerConfiguration, EqualizerConfiguration{true, {1, 1, 1, 1, 1, 1}});
     s->setValue(keys::equalizerConfiguration, EqualizerConfiguration{false, {std::nanf(""), 0, 0, 0, 0, 0}});
     EXPECT_FALSE(s->storedValue(QStringLiteral("equalizerConfiguration")).isValid());
     EXPECT_EQ(s->value(keys::equalizerConfiguration), (EqualizerConfiguration{false, {0, 0, 0, 0, 0, 0}}));
+    ASSERT_EQ(equalizer.count(), 2);
+    EXPECT_EQ(equalizer.at(1).at(0).value<EqualizerConfiguration>(), (EqualizerConfiguration{false, {0, 0, 0, 0, 0, 0}}));
+
+    QSignalSpy volume{s.get(), &Settings::volumeChanged};
+    s->setValue(keys::volume, 0.5f);
+    s->remove(keys::volume);
+    ASSERT_EQ(volume.count(), 2);
+    EXPECT_EQ(volume.at(1).at(0).toFloat(), 1.0f) << "a removal tells the default";
 }
 
 } // namespace

@@ -61,6 +61,7 @@ TEST_F(DownloadManagerTest, DownloadsTracksAtMostThreeAtOnceAndStoresThemFinishe
 {
     DownloadManager manager(library->client(), library->store(), library->settings(), &images, nullptr);
     const QStringList ids = library->trackIds().mid(0, 5);
+    QSignalSpy changed(&manager, &DownloadManager::downloadsChanged);
     for (const QString& id : ids)
         manager.download(id);
 
@@ -90,6 +91,9 @@ TEST_F(DownloadManagerTest, DownloadsTracksAtMostThreeAtOnceAndStoresThemFinishe
     }
     // Only the finished files: no temporary name is left behind.
     EXPECT_EQ(filesInDownloads().size(), ids.size());
+    // Once by the load the manager starts with (queued at its construction, so first), then once by each
+    // download stored.
+    EXPECT_EQ(changed.count(), ids.size() + 1);
 }
 
 TEST_F(DownloadManagerTest, DuplicateAndFinishedTracksAreNotFetchedAgain)
@@ -196,9 +200,11 @@ TEST_F(DownloadManagerTest, RemovingCancelsDeletesTheFileAndForgetsTheRecord)
                               {{"path", QStringLiteral("^/Items/") + running + QStringLiteral("/File$")}, {"delayMs", 3000}});
     manager.download(running);
     EXPECT_TRUE(manager.isDownloading(running));
+    QSignalSpy changed(&manager, &DownloadManager::downloadsChanged);
     manager.remove(running);
     EXPECT_FALSE(manager.isDownloading(running));
     manager.remove(done);
+    EXPECT_EQ(changed.count(), 2) << "each removal is told";
 
     for (const QString& id : {done, running}) {
         SCOPED_TRACE(id.toStdString());

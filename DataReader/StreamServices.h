@@ -1,0 +1,21 @@
+#pragma once
+// What the streams of the app share: the network thread with the transfers' time-out, and the folder
+// of the temporary stream files with its space reclaimers. The composition root makes one and hands
+// it down to the player; each stream holds it as long as it runs.
+
+#include "DataReader/StreamFolder.h"
+#include "DataReader/StreamNetwork.h"
+
+namespace sorvel::audio {
+
+struct StreamServices {
+    explicit StreamServices(int transferTimeoutMs = StreamNetwork::kDefaultTransferTimeoutMs)
+        : network(transferTimeoutMs)
+    {
+    }
+
+    StreamFolder folder;
+    StreamNetwork network;   // goes first: its transfers may still write into the folder
+};
+
+} // namespace sorvel::audio
