@@ -6,6 +6,7 @@
 #include "Sorvel/model/Store.h"
 #include "server-client/Client.h"
 
+#include <QSignalSpy>
 #include <QUrlQuery>
 
 using namespace sorvel;
@@ -169,11 +170,14 @@ TEST_F(DelegateAnswerTest, ADamagedDownloadIsMarkedFailed)
         ASSERT_TRUE(delegate().sorvelPlayerItemLocalUrl(id('a')));
 
         writeFile(path, r.bytes);
+        QSignalSpy failed{manager.get(), &PlaybackManager::downloadFailed};
         if (r.reportedByThePlayer) {
             ASSERT_TRUE(delegate().sorvelPlayerItemLocalUrl(id('a')));
             delegate().downloadedFileIsDamaged(id('a'));
         }
         EXPECT_EQ(delegate().sorvelPlayerItemLocalUrl(id('a')), std::nullopt);
         EXPECT_EQ(store.download(id('a'))->status(), model::TrackDownload::Status::Error);
+        ASSERT_EQ(failed.count(), 1) << "the downloads' observers hear of it once";
+        EXPECT_EQ(failed.at(0).at(0).toString(), id('a'));
     }
 }

@@ -100,6 +100,25 @@ TEST_F(AppStateTest, StartsSignedOutWithNothingStored)
     EXPECT_FALSE(app->signingIn());
 }
 
+TEST_F(AppStateTest, ADownloadThePlayerGivesUpOnReachesTheSessionsDownloadObservers)
+{
+    app = makeApp();
+    QCoro::waitFor(app->signIn(*credentials));
+    ASSERT_NE(app->sessionState(), nullptr);
+    QCoro::waitFor(app->sessionState()->syncManager()->sync());
+    const QString id = serverIds(QStringLiteral("Audio")).at(0);
+    const auto row = store().startDownload(id, QUrl{QStringLiteral("http://s/") + id}, QStringLiteral("mp3"));
+    ASSERT_TRUE(row);
+    store().finishDownload(row->rowId, QStringLiteral("/Sorvel/Downloads/") + id + QStringLiteral(".mp3"), 10);
+
+    SessionState& session = *app->sessionState();
+    QSignalSpy changed{&session.downloadManager(), &playback::DownloadManager::downloadsChanged};
+    player::SorvelPlayerDelegate& events = session.playbackManager();
+    events.downloadedFileIsDamaged(id);
+    EXPECT_EQ(store().download(id)->status(), model::TrackDownload::Status::Error);
+    EXPECT_EQ(changed.count(), 1);
+}
+
 TEST_F(AppStateTest, SignInKeepsTheCredentialsForTheNextStart)
 {
     app = makeApp();
