@@ -3,6 +3,7 @@
 
 #include "Sorvel/model/Entities.h"
 #include "Sorvel/model/StoreError.h"
+#include "Sorvel/model/StoreTables.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -70,27 +71,6 @@ void indexPendingNames(SQLite::Database& db, const char* table, qint64 atLeast);
 
 } // namespace sorvel::model::sql
 
-// Names of the store's tables, as writes announce them.
-namespace sorvel::model::tables {
-inline const QString kAlbumGenres = QStringLiteral("album_genres");
-inline const QString kAlbums = QStringLiteral("albums");
-inline const QString kArtistGenres = QStringLiteral("artist_genres");
-inline const QString kArtists = QStringLiteral("artists");
-inline const QString kCollectionAlbums = QStringLiteral("collection_albums");
-inline const QString kCollections = QStringLiteral("collections");
-inline const QString kDownloads = QStringLiteral("track_downloads");
-inline const QString kGenres = QStringLiteral("genres");
-inline const QString kHistory = QStringLiteral("playback_history");
-inline const QString kLibraries = QStringLiteral("libraries");
-inline const QString kPlaylistItems = QStringLiteral("playlist_items");
-inline const QString kPlaylists = QStringLiteral("playlists");
-inline const QString kPresets = QStringLiteral("equalizer_presets");
-inline const QString kRemoteEvents = QStringLiteral("remote_events");
-inline const QString kServers = QStringLiteral("alternate_servers");
-inline const QString kTrackArtists = QStringLiteral("track_artists");
-inline const QString kTrackGenres = QStringLiteral("track_genres");
-inline const QString kTracks = QStringLiteral("tracks");
-} // namespace sorvel::model::tables
 
 #include "Sorvel/model/Store.h"
 
