@@ -330,6 +330,39 @@ FetchRequest genreWithMostAlbums()
     return genres;
 }
 
+FetchRequest albumsOfArtist(const QString& artistId)
+{
+    auto request = FetchRequest::of(Entity::Album);
+    request.predicate = {QStringLiteral("artist.id = ?"), {artistId}};
+    request.sortBy = QStringLiteral("album.pk");
+    return request;
+}
+
+FetchRequest markedForDownload(Entity entity)
+{
+    auto request = FetchRequest::of(entity);
+    request.predicate = {entityName(entity).toLower() + QStringLiteral(".marked_for_download_at IS NOT NULL"), {}};
+    return request;
+}
+
+FetchRequest firstTrackNamed(const QString& name)
+{
+    return FetchRequest{Entity::Track, {QStringLiteral("track.name = ?"), {name}}, {}, 1, 0};
+}
+
+FetchRequest newestAlbumWithArtist()
+{
+    return FetchRequest{Entity::Album, {QStringLiteral("album.artist_id IS NOT NULL"), {}}, QStringLiteral("album.date_added DESC"), 1, 0};
+}
+
+FetchRequest firstTrackOfASecondDisc()
+{
+    FetchRequest secondDisc = FetchRequest::of(Entity::Track);
+    secondDisc.predicate = {QStringLiteral("track.disc_number = 2"), {}};
+    secondDisc.limit = 1;
+    return secondDisc;
+}
+
 FetchRequest scopedFavoriteTracks(const SorvelQuery& query)
 {
     return query.libraryScopedFetchRequest(Entity::Track, Predicate{QStringLiteral("track.is_favorite = 1"), {}});

@@ -122,6 +122,16 @@ FetchRequest firstRowsByPk(Entity entity, qint64 limit);
 FetchRequest artistWithMostAlbums();
 /// The genre with the most albums.
 FetchRequest genreWithMostAlbums();
+/// The albums linked to the artist with server id `artistId`, by row id.
+FetchRequest albumsOfArtist(const QString& artistId);
+/// The rows of `entity` (an artist, album or playlist) that carry a download mark, in store order.
+FetchRequest markedForDownload(Entity entity);
+/// The first track named exactly `name`, if any.
+FetchRequest firstTrackNamed(const QString& name);
+/// The most recently added album with an artist row.
+FetchRequest newestAlbumWithArtist();
+/// The first track on a second disc, if any.
+FetchRequest firstTrackOfASecondDisc();
 /// The favourite tracks of the enabled libraries, in store order.
 FetchRequest scopedFavoriteTracks(const SorvelQuery& query);
 /// The favourite tracks of the enabled libraries by sort name.

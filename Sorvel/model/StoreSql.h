@@ -2,6 +2,7 @@
 // Private helpers of the Store implementation: binding values and reading columns.
 
 #include "Sorvel/model/Entities.h"
+#include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/StoreError.h"
 #include "Sorvel/model/StoreTables.h"
 
@@ -18,6 +19,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sorvel::model::sql {
 
@@ -62,6 +64,32 @@ inline std::optional<qint64> optInteger(const SQLite::Column& c)
     return c.getInt64();
 }
 std::optional<QStringList> list(const SQLite::Column& c);
+
+/// The first row, if any.
+template <class T> std::optional<T> first(std::vector<T> rows)
+{
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+/// A request of `entity`'s rows by a fixed condition with bound values.
+inline FetchRequest where(Entity entity, const char* condition, QVariantList arguments, const char* sortBy = "")
+{
+    FetchRequest r = FetchRequest::of(entity);
+    r.predicate = Predicate{QString::fromLatin1(condition), std::move(arguments)};
+    r.sortBy = QString::fromLatin1(sortBy);
+    return r;
+}
+
+/// The first column of the first row of `s` with `key` bound as ?1: a row id, or none.
+inline std::optional<qint64> lookup(SQLite::Statement& s, const QString& key)
+{
+    bindValue(s, 1, key);
+    if (!s.executeStep())
+        return std::nullopt;
+    return s.getColumn(0).getInt64();
+}
 
 /// The pending rows of `table` ("tracks" or "albums") join its name index when at least `atLeast` wait.
 void indexPendingNames(SQLite::Database& db, const char* table, qint64 atLeast);

@@ -207,8 +207,7 @@ private:
     {
         auto* session = root.appState().sessionState();
         auto& store = root.appState().persistence().store();
-        const auto tracks = store.fetch<model::Track>(model::FetchRequest{
-            model::Entity::Track, {QStringLiteral("track.name = ?"), {QStringLiteral("La casa junto al río")}}, {}, 1, 0});
+        const auto tracks = store.fetch<model::Track>(model::requests::firstTrackNamed(QStringLiteral("La casa junto al río")));
         if (!session || tracks.empty()) {
             std::fprintf(stderr, "the Spanish demo song is not in the library\n");
             return false;
@@ -300,9 +299,7 @@ private:
         save(window, QStringLiteral("albums-%1.png").arg(theme));
 
         auto& store = root.appState().persistence().store();
-        model::FetchRequest newest{model::Entity::Album, {QStringLiteral("album.artist_id IS NOT NULL"), {}},
-                                   QStringLiteral("album.date_added DESC"), 1, 0};
-        const auto albums = store.fetch<model::Album>(newest);
+        const auto albums = store.fetch<model::Album>(model::requests::newestAlbumWithArtist());
         if (albums.empty())
             return false;
         root.routeManager().navigate(shell::ActiveView::album(albums.front().artistId, *albums.front().id, std::nullopt));
@@ -712,11 +709,8 @@ private:
     bool shootTrackList(app::AppRoot& root, QQmlEngine& engine, const QString& theme)
     {
         auto& store = root.appState().persistence().store();
-        model::FetchRequest secondDisc = model::FetchRequest::of(model::Entity::Track);
-        secondDisc.predicate = {QStringLiteral("track.disc_number = 2"), {}};
-        secondDisc.limit = 1;
         // An album on two discs when the library has one, else its first album.
-        auto tracks = store.fetch<model::Track>(secondDisc);
+        auto tracks = store.fetch<model::Track>(model::requests::firstTrackOfASecondDisc());
         if (tracks.empty())
             tracks = store.fetch<model::Track>(model::FetchRequest{model::Entity::Track, {}, {}, 1, 0});
         if (tracks.empty() || !tracks.front().album || !tracks.front().album->id)
