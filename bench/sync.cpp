@@ -156,7 +156,7 @@ int main(int argc, char** argv)
     {
         const QStringList libraries = model::SorvelQuery{persistence.store()}.libraryIds();
         auto connection = persistence.openConnection();
-        if (const auto rebuilt = model::search_index::rebuildIfChanged(connection->database(), libraries))
+        if (const auto rebuilt = model::search_index::rebuildIfChanged(*connection, libraries))
             indexed = rebuilt->items;
     }
     const double rebuild = seconds(timer);

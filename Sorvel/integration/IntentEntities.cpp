@@ -2,6 +2,7 @@
 
 #include "Sorvel/model/Entities.h"
 #include "Sorvel/model/FetchRequest.h"
+#include "Sorvel/model/LibraryRequests.h"
 #include "Sorvel/model/SorvelQuery.h"
 #include "Sorvel/model/Store.h"
 
@@ -15,7 +16,6 @@ namespace {
 
 using model::Entity;
 using model::FetchRequest;
-using model::Predicate;
 
 const QString kServerPrefix = QStringLiteral("alternate-server:");
 
@@ -62,33 +62,6 @@ template <class T> QVariantList mapped(const std::vector<T>& rows, QVariantMap (
         out.push_back(toMap(row));
     }
     return out;
-}
-
-Predicate idIn(const QString& alias, const QStringList& ids)
-{
-    return Predicate{alias + QStringLiteral(".id IN (SELECT value FROM json_each(?))"), {QVariant{ids}}};
-}
-
-/// `instr` over folded text: the search text is data, never a pattern ("%" and "_" are plain).
-Predicate contains(const QStringList& columns, const QString& text)
-{
-    Predicate predicate;
-    QStringList parts;
-    const QString folded = model::foldedForMatch(text);
-    for (const QString& column : columns) {
-        parts << QStringLiteral("instr(sorvel_fold(%1), ?) > 0").arg(column);
-        predicate.arguments << folded;
-    }
-    predicate.sql = QLatin1Char('(') + parts.join(QStringLiteral(" OR ")) + QLatin1Char(')');
-    return predicate;
-}
-
-FetchRequest request(Entity entity, Predicate predicate, std::optional<qint64> limit)
-{
-    FetchRequest r = FetchRequest::of(entity);
-    r.predicate = std::move(predicate);
-    r.limit = limit;
-    return r;
 }
 
 IntentError notOffered(const QString& what)
@@ -193,15 +166,14 @@ QVariantList EntityQueries::lookup(EntityKind kind, const QStringList& ids)
         return {};
     switch (kind) {
     case EntityKind::Album:
-        return mapped(m_store.fetch<model::Album>(request(Entity::Album, idIn(QStringLiteral("album"), ids), {})), &albumMap);
+        return mapped(m_store.fetch<model::Album>(model::requests::rowsWithIds(Entity::Album, ids)), &albumMap);
     case EntityKind::Artist:
-        return mapped(m_store.fetch<model::Artist>(request(Entity::Artist, idIn(QStringLiteral("artist"), ids), {})), &artistMap);
+        return mapped(m_store.fetch<model::Artist>(model::requests::rowsWithIds(Entity::Artist, ids)), &artistMap);
     case EntityKind::Playlist:
-        return mapped(m_store.fetch<model::Playlist>(request(Entity::Playlist, idIn(QStringLiteral("playlist"), ids), {})),
+        return mapped(m_store.fetch<model::Playlist>(model::requests::rowsWithIds(Entity::Playlist, ids)),
                       &playlistMap);
     case EntityKind::Track: {
-        const auto scoped = model::SorvelQuery{m_store}.libraryScopedFetchRequest(
-            Entity::Track, idIn(QStringLiteral("track"), ids), QStringLiteral("track.play_count DESC"));
+        const auto scoped = model::requests::scopedTracksWithIds(model::SorvelQuery{m_store}, ids);
         QVariantList out;
         for (const auto& track : m_store.fetch<model::Track>(scoped))
             out.push_back(trackEntity(track, m_store).toMap());
@@ -229,11 +201,11 @@ QVariantList EntityQueries::suggest(EntityKind kind)
 {
     switch (kind) {
     case EntityKind::Album:
-        return mapped(m_store.fetch<model::Album>(request(Entity::Album, {}, kSuggestionLimit)), &albumMap);
+        return mapped(m_store.fetch<model::Album>(model::requests::firstRows(Entity::Album, kSuggestionLimit)), &albumMap);
     case EntityKind::Artist:
-        return mapped(m_store.fetch<model::Artist>(request(Entity::Artist, {}, kSuggestionLimit)), &artistMap);
+        return mapped(m_store.fetch<model::Artist>(model::requests::firstRows(Entity::Artist, kSuggestionLimit)), &artistMap);
     case EntityKind::Playlist:
-        return mapped(m_store.fetch<model::Playlist>(request(Entity::Playlist, {}, kSuggestionLimit)), &playlistMap);
+        return mapped(m_store.fetch<model::Playlist>(model::requests::firstRows(Entity::Playlist, kSuggestionLimit)), &playlistMap);
     case EntityKind::Track:
         return {};
     case EntityKind::Preset: {
@@ -248,7 +220,7 @@ QVariantList EntityQueries::suggest(EntityKind kind)
     }
     case EntityKind::Server: {
         QVariantList out;
-        for (const auto& server : m_store.fetch<model::AlternateServer>(request(Entity::AlternateServer, {}, kSuggestionLimit)))
+        for (const auto& server : m_store.fetch<model::AlternateServer>(model::requests::firstRows(Entity::AlternateServer, kSuggestionLimit)))
             out.push_back(serverMap(server));
         return out;
     }
@@ -261,21 +233,20 @@ QVariantList EntityQueries::search(EntityKind kind, const QString& text)
     checkText(text, QStringLiteral("search text"));
     switch (kind) {
     case EntityKind::Album:
-        return mapped(m_store.fetch<model::Album>(request(
-                          Entity::Album, contains({QStringLiteral("album.name"), QStringLiteral("artist.name")}, text), kSearchLimit)),
+        return mapped(m_store.fetch<model::Album>(model::requests::rowsNamed(Entity::Album, text, kSearchLimit)),
                       &albumMap);
     case EntityKind::Artist:
         return mapped(m_store.fetch<model::Artist>(
-                          request(Entity::Artist, contains({QStringLiteral("artist.name")}, text), kSearchLimit)),
+                          model::requests::rowsNamed(Entity::Artist, text, kSearchLimit)),
                       &artistMap);
     case EntityKind::Playlist:
         return mapped(m_store.fetch<model::Playlist>(
-                          request(Entity::Playlist, contains({QStringLiteral("playlist.name")}, text), kSearchLimit)),
+                          model::requests::rowsNamed(Entity::Playlist, text, kSearchLimit)),
                       &playlistMap);
     case EntityKind::Server: {
         QVariantList out;
         for (const auto& server : m_store.fetch<model::AlternateServer>(
-                 request(Entity::AlternateServer, contains({QStringLiteral("server.url")}, text), kSearchLimit)))
+                 model::requests::rowsNamed(Entity::AlternateServer, text, kSearchLimit)))
             out.push_back(serverMap(server));
         return out;
     }

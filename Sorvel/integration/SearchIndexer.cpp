@@ -7,8 +7,6 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 
 #include <chrono>
 
@@ -83,10 +81,9 @@ void SearchIndexer::start()
         const auto began = std::chrono::steady_clock::now();
         try {
             // A sync or refresh that changed nothing the index holds leaves it as it is.
-            const auto rebuilt = model::search_index::rebuildIfChanged(connection->database(), libraries);
+            const auto rebuilt = model::search_index::rebuildIfChanged(*connection, libraries);
             if (!rebuilt) {
-                SQLite::Statement count{connection->database(), "SELECT count(*) FROM search_items"};
-                const qint64 items = count.executeStep() ? count.getColumn(0).getInt64() : 0;
+                const qint64 items = model::search_index::itemCount(*connection);
                 indexLog()->info("the index of {} items is current", items);
                 return items;
             }

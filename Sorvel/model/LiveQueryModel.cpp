@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <mutex>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace sorvel::model {
 
@@ -385,63 +384,52 @@ void LiveQueryModel::apply(Result result)
 
 void LiveQueryModel::applyKeys(std::vector<qint64> next)
 {
-    const std::unordered_set<qint64> wanted(next.begin(), next.end());
+    applyRowsById(m_keys, std::move(next), *this, EmptySide::Rows);
+}
 
-    // 1. Rows that went, in runs from the bottom up.
-    for (int row = int(m_keys.size()) - 1; row >= 0;) {
-        if (wanted.contains(m_keys[std::size_t(row)])) {
-            --row;
-            continue;
-        }
-        const int last = row;
-        while (row >= 0 && !wanted.contains(m_keys[std::size_t(row)]))
-            --row;
-        const int first = row + 1;
-        beginRemoveRows({}, first, last);
-        m_keys.erase(m_keys.begin() + first, m_keys.begin() + last + 1);
-        m_count = int(m_keys.size());
-        endRemoveRows();
-    }
+void LiveQueryModel::diffBeginReset()
+{
+    beginResetModel();
+}
 
-    // 2. Rows that stay but changed places: one layout change that carries every persistent index
-    // (selection, current row) along with its row.
-    const std::unordered_set<qint64> staying(m_keys.begin(), m_keys.end());
-    std::vector<qint64> order;
-    order.reserve(m_keys.size());
-    for (const qint64 key : next)
-        if (staying.contains(key))
-            order.push_back(key);
-    if (order != m_keys) {
-        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-        std::unordered_map<qint64, int> position;
-        position.reserve(order.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            position.emplace(order[i], int(i));
-        const QModelIndexList from = persistentIndexList();
-        QModelIndexList to;
-        to.reserve(from.size());
-        for (const QModelIndex& old : from)
-            to.append(index(position.at(m_keys[std::size_t(old.row())]), old.column()));
-        m_keys = std::move(order);
-        changePersistentIndexList(from, to);
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    }
+void LiveQueryModel::diffEndReset()
+{
+    m_count = int(m_keys.size());
+    endResetModel();
+}
 
-    // 3. New rows, in runs from the top down; each run lands where the new result has it.
-    for (std::size_t i = 0; i < next.size();) {
-        if (staying.contains(next[i])) {
-            ++i;
-            continue;
-        }
-        const std::size_t first = i;
-        while (i < next.size() && !staying.contains(next[i]))
-            ++i;
-        beginInsertRows({}, int(first), int(i) - 1);
-        m_keys.insert(m_keys.begin() + std::ptrdiff_t(first), next.begin() + std::ptrdiff_t(first),
-                      next.begin() + std::ptrdiff_t(i));
-        m_count = int(m_keys.size());
-        endInsertRows();
-    }
+void LiveQueryModel::diffBeginRemove(int first, int last)
+{
+    beginRemoveRows({}, first, last);
+}
+
+void LiveQueryModel::diffEndRemove()
+{
+    m_count = int(m_keys.size());
+    endRemoveRows();
+}
+
+void LiveQueryModel::diffBeginInsert(int first, int last)
+{
+    beginInsertRows({}, first, last);
+}
+
+void LiveQueryModel::diffEndInsert()
+{
+    m_count = int(m_keys.size());
+    endInsertRows();
+}
+
+void LiveQueryModel::diffBeginMove()
+{
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+void LiveQueryModel::diffEndMove(const std::vector<int>& places)
+{
+    const QModelIndexList from = persistentIndexList();
+    changePersistentIndexList(from, movedIndexes(*this, from, places));
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
 void LiveQueryModel::onTablesChanged(const StoreChange& change)

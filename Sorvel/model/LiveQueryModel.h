@@ -8,6 +8,7 @@
 
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/RowDiff.h"
 
 #include <QAbstractListModel>
 #include <QFuture>
@@ -26,7 +27,7 @@
 
 namespace sorvel::model {
 
-class LiveQueryModel : public QAbstractListModel {
+class LiveQueryModel : public QAbstractListModel, private RowDiffTarget {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
@@ -92,6 +93,15 @@ private:
     void startJob();
     void apply(Result result);
     void applyKeys(std::vector<qint64> next);
+    void diffBeginReset() override;
+    void diffEndReset() override;
+    void diffBeginRemove(int first, int last) override;
+    void diffEndRemove() override;
+    void diffBeginInsert(int first, int last) override;
+    void diffEndInsert() override;
+    void diffChanged(int, int) override {}   // a key is its row: values change in the windows
+    void diffBeginMove() override;
+    void diffEndMove(const std::vector<int>& places) override;
     void install(std::map<int, std::shared_ptr<const Window>> windows) const;
     void clearWindows() const;
     void touch(int window) const;

@@ -1,11 +1,13 @@
 #include "Sorvel/model/SearchIndex.h"
 
+#include "Sorvel/model/Store.h"
 #include "Sorvel/model/WriteTurns.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 
+#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +16,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cstdio>
 #include <array>
 #include <deque>
 #include <stdexcept>
@@ -650,6 +653,48 @@ std::vector<Item> items(SQLite::Database& db, const QStringList& uids)
         if (const auto it = found.constFind(uid); it != found.constEnd())
             ordered.push_back(*it);
     return ordered;
+}
+
+std::optional<RebuildResult> rebuildIfChanged(Store& store, const QStringList& enabledLibraryIds,
+                                              const RebuildOptions& options)
+{
+    return rebuildIfChanged(store.database(), enabledLibraryIds, options);
+}
+
+qint64 itemCount(Store& store)
+{
+    SQLite::Statement count{store.database(), "SELECT count(*) FROM search_items"};
+    return count.executeStep() ? count.getColumn(0).getInt64() : 0;
+}
+
+Reader::Reader(QString path) : m_path(std::move(path)) {}
+
+Reader::~Reader() = default;
+
+bool Reader::open()
+{
+    if (!m_db) {
+        if (!QFileInfo::exists(m_path))
+            return false;
+        try {
+            m_db = std::make_unique<SQLite::Database>(m_path.toStdString(), SQLite::OPEN_READONLY);
+            m_db->setBusyTimeout(2000);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "sorvel-search-provider: the store cannot be read: %s\n", e.what());
+            return false;
+        }
+    }
+    return true;
+}
+
+QStringList Reader::query(const QStringList& terms, int limit)
+{
+    return search_index::query(*m_db, terms, limit);
+}
+
+std::vector<Item> Reader::items(const QStringList& uids)
+{
+    return search_index::items(*m_db, uids);
 }
 
 } // namespace sorvel::model::search_index

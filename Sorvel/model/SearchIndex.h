@@ -13,7 +13,11 @@
 #include <optional>
 #include <vector>
 
+#include <memory>
+
 namespace SQLite { class Database; }
+
+namespace sorvel::model { class Store; }
 
 namespace sorvel::model::search_index {
 
@@ -79,6 +83,12 @@ RebuildResult rebuild(SQLite::Database& db, const QStringList& enabledLibraryIds
 std::optional<RebuildResult> rebuildIfChanged(SQLite::Database& db, const QStringList& enabledLibraryIds,
                                               const RebuildOptions& options = {});
 
+/// The same through a store connection (a worker's own).
+std::optional<RebuildResult> rebuildIfChanged(Store& store, const QStringList& enabledLibraryIds,
+                                              const RebuildOptions& options = {});
+/// How many items the index holds.
+qint64 itemCount(Store& store);
+
 /// Text at most this long is searched; longer text finds nothing.
 inline constexpr int kMaxQueryLength = 200;
 inline constexpr int kMaxResults = 50;
@@ -89,5 +99,26 @@ QStringList query(SQLite::Database& db, const QStringList& terms, int limit = kM
 
 /// The items of `uids` that are indexed, in the order asked.
 std::vector<Item> items(SQLite::Database& db, const QStringList& uids);
+
+/// The search helper's read-only view of the index in the store file at `path`, opened at its first
+/// question and kept (the store may appear after the helper started). Each question throws when the
+/// store cannot be read (an older schema has no index yet).
+class Reader {
+public:
+    explicit Reader(QString path);
+    ~Reader();
+    Reader(const Reader&) = delete;
+    Reader& operator=(const Reader&) = delete;
+
+    /// Whether the store file could be opened; false while there is none. Prints why it cannot be
+    /// read to the standard error once per attempt.
+    bool open();
+    QStringList query(const QStringList& terms, int limit = kMaxResults);
+    std::vector<Item> items(const QStringList& uids);
+
+private:
+    QString m_path;
+    std::unique_ptr<SQLite::Database> m_db;
+};
 
 } // namespace sorvel::model::search_index

@@ -4,7 +4,9 @@
 // open their own with PersistenceManager::openConnection() (the sync hands its connection to its writer
 // thread while a listing is written). Each write runs in
 // one short transaction; after it commits the store announces the tables it changed (see
-// PersistenceManager::tablesChanged). Every method throws StoreError when the store fails.
+// PersistenceManager::tablesChanged). Every method throws StoreError when the store fails. Its sections
+// live in files of their own: the connection and batches (Store.cpp), the reads (StoreRead.cpp), the
+// sync's writes (StoreSync.cpp), local changes (StoreLocal.cpp) and downloads (StoreDownloads.cpp).
 
 #include "Sorvel/model/Entities.h"
 #include "Sorvel/model/FetchRequest.h"

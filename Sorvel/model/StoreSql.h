@@ -2,7 +2,9 @@
 // Private helpers of the Store implementation: binding values and reading columns.
 
 #include "Sorvel/model/Entities.h"
+#include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/StoreError.h"
+#include "Sorvel/model/StoreTables.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -17,6 +19,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sorvel::model::sql {
 
@@ -62,6 +65,32 @@ inline std::optional<qint64> optInteger(const SQLite::Column& c)
 }
 std::optional<QStringList> list(const SQLite::Column& c);
 
+/// The first row, if any.
+template <class T> std::optional<T> first(std::vector<T> rows)
+{
+    if (rows.empty())
+        return std::nullopt;
+    return std::move(rows.front());
+}
+
+/// A request of `entity`'s rows by a fixed condition with bound values.
+inline FetchRequest where(Entity entity, const char* condition, QVariantList arguments, const char* sortBy = "")
+{
+    FetchRequest r = FetchRequest::of(entity);
+    r.predicate = Predicate{QString::fromLatin1(condition), std::move(arguments)};
+    r.sortBy = QString::fromLatin1(sortBy);
+    return r;
+}
+
+/// The first column of the first row of `s` with `key` bound as ?1: a row id, or none.
+inline std::optional<qint64> lookup(SQLite::Statement& s, const QString& key)
+{
+    bindValue(s, 1, key);
+    if (!s.executeStep())
+        return std::nullopt;
+    return s.getColumn(0).getInt64();
+}
+
 /// The pending rows of `table` ("tracks" or "albums") join its name index when at least `atLeast` wait.
 void indexPendingNames(SQLite::Database& db, const char* table, qint64 atLeast);
 
@@ -70,27 +99,6 @@ void indexPendingNames(SQLite::Database& db, const char* table, qint64 atLeast);
 
 } // namespace sorvel::model::sql
 
-// Names of the store's tables, as writes announce them.
-namespace sorvel::model::tables {
-inline const QString kAlbumGenres = QStringLiteral("album_genres");
-inline const QString kAlbums = QStringLiteral("albums");
-inline const QString kArtistGenres = QStringLiteral("artist_genres");
-inline const QString kArtists = QStringLiteral("artists");
-inline const QString kCollectionAlbums = QStringLiteral("collection_albums");
-inline const QString kCollections = QStringLiteral("collections");
-inline const QString kDownloads = QStringLiteral("track_downloads");
-inline const QString kGenres = QStringLiteral("genres");
-inline const QString kHistory = QStringLiteral("playback_history");
-inline const QString kLibraries = QStringLiteral("libraries");
-inline const QString kPlaylistItems = QStringLiteral("playlist_items");
-inline const QString kPlaylists = QStringLiteral("playlists");
-inline const QString kPresets = QStringLiteral("equalizer_presets");
-inline const QString kRemoteEvents = QStringLiteral("remote_events");
-inline const QString kServers = QStringLiteral("alternate_servers");
-inline const QString kTrackArtists = QStringLiteral("track_artists");
-inline const QString kTrackGenres = QStringLiteral("track_genres");
-inline const QString kTracks = QStringLiteral("tracks");
-} // namespace sorvel::model::tables
 
 #include "Sorvel/model/Store.h"
 

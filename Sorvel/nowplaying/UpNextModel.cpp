@@ -3,6 +3,7 @@
 #include "BlurhashImage/ArtworkSource.h"
 #include "NowPlayingBar/BarFormat.h"
 #include "Sorvel/model/FetchRequest.h"
+#include "Sorvel/model/LibraryRequests.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/model/StoreChange.h"
@@ -11,8 +12,6 @@
 #include "SorvelLog/Log.h"
 
 #include <QCoreApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QPointer>
 #include <QSet>
 
@@ -223,14 +222,7 @@ void UpNextModel::fetch(QStringList ids)
         try {
             // One query for all rows; a fresh connection, so none outlives a store that is made anew.
             const auto store = persistence->openConnection();
-            QJsonArray array;
-            for (const QString& id : ids)
-                array.append(id);
-            model::FetchRequest request{model::Entity::Track,
-                                        {QStringLiteral("track.id IN (SELECT value FROM json_each(?))"),
-                                         {QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact))}},
-                                        {}, std::nullopt, 0};
-            for (const model::Track& track : store->fetch<model::Track>(request)) {
+            for (const model::Track& track : store->fetch<model::Track>(model::requests::rowsWithIds(model::Entity::Track, ids))) {
                 if (track.id)
                     rows.insert(*track.id, rowDataOf(track));
             }

@@ -4,11 +4,11 @@
 #include "Sorvel/session/AppState.h"
 
 #include "Sorvel/model/PersistenceManager.h"
+#include "Sorvel/model/PlayQueries.h"
 #include "Sorvel/model/SorvelQuery.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 
-#include <QHash>
 
 #include <algorithm>
 #include <random>
@@ -16,7 +16,7 @@
 namespace sorvel::session {
 
 using model::Entity;
-using model::Predicate;
+using model::PlayQueries;
 using playback::PlayingBackFrom;
 
 namespace {
@@ -24,87 +24,6 @@ namespace {
 /// "Instant mix": how many tracks are drawn from, and how many of them play.
 constexpr qint64 kInstantMixPool = 1000;
 constexpr std::size_t kInstantMixSize = 200;
-
-const QString kAlbumOrder = QStringLiteral("track.disc_number, track.index_number");
-const QString kNewestFirst = QStringLiteral("track.date_added DESC");
-
-/// The tracks of the artist's own and of its albums, each once.
-Predicate artistTracks(const QString& artistId)
-{
-    return {QStringLiteral("(EXISTS (SELECT 1 FROM track_artists AS ta JOIN artists AS ar ON ar.pk = ta.artist_id "
-                           "WHERE ta.track_id = track.pk AND ar.id = ?) "
-                           "OR album.artist_id IN (SELECT pk FROM artists WHERE id = ?))"),
-            {artistId, artistId}};
-}
-
-const Predicate kFavorite{QStringLiteral("track.is_favorite = 1"), {}};
-const Predicate kDownloaded{QStringLiteral("EXISTS (SELECT 1 FROM track_downloads AS d WHERE d.track_id = track.pk AND d.status = 1)"), {}};
-
-std::vector<model::Track> tracksWhere(model::Store& store, Predicate predicate, QString sortBy)
-{
-    auto request = model::FetchRequest::of(Entity::Track);
-    request.predicate = std::move(predicate);
-    request.sortBy = std::move(sortBy);
-    return store.fetch<model::Track>(request);
-}
-
-/// Within the enabled libraries.
-std::vector<model::Track> scopedTracks(model::Store& store, const Predicate& predicate, const QString& sortBy = {},
-                                       std::optional<qint64> limit = std::nullopt)
-{
-    auto request = model::SorvelQuery{store}.libraryScopedFetchRequest(Entity::Track, predicate, sortBy);
-    request.limit = limit;
-    return store.fetch<model::Track>(request);
-}
-
-std::vector<model::Album> favoriteAlbums(model::Store& store)
-{
-    const auto request = model::SorvelQuery{store}.libraryScopedFetchRequest(
-        Entity::Album, Predicate{QStringLiteral("album.is_favorite = 1"), {}}, QStringLiteral("album.date_added DESC"));
-    return store.fetch<model::Album>(request);
-}
-
-/// The playlist's tracks in playlist order; entries whose track is not stored are left out.
-std::vector<model::Track> playlistTracks(model::Store& store, const model::Playlist& playlist)
-{
-    const auto items = store.playlistItems(playlist.id.value_or(QString{}));
-    QStringList ids;
-    for (const auto& item : items)
-        if (item.trackId)
-            ids << *item.trackId;
-    QHash<QString, model::Track> byId;
-    for (auto& track : store.tracks(ids))
-        byId.insert(*track.id, std::move(track));
-    std::vector<model::Track> tracks;
-    for (const auto& item : items)
-        if (item.trackId)
-            if (const auto it = byId.constFind(*item.trackId); it != byId.constEnd())
-                tracks.push_back(*it);
-    return tracks;
-}
-
-/// The genre's albums by sort name (plain text order, a missing one first), each in album order; none
-/// for a genre without a name. Throws StoreError.
-std::optional<std::vector<model::Track>> genreAlbumTracks(model::Store& store, const model::Genre& genre)
-{
-    if (!genre.name)
-        return std::nullopt;
-    {
-        auto request = model::FetchRequest::of(Entity::Album);
-        request.predicate = {QStringLiteral("album.pk IN (SELECT ag.album_id FROM album_genres AS ag "
-                                            "JOIN genres AS g ON g.pk = ag.genre_id WHERE g.name = ?)"),
-                             {*genre.name}};
-        request.sortBy = QStringLiteral("COALESCE(album.sort_name, ''), album.pk");
-        std::vector<model::Track> tracks;
-        for (const auto& album : store.fetch<model::Album>(request)) {
-            if (!album.id)
-                continue;
-            auto albumTracks = store.sortedTracks(*album.id);
-            tracks.insert(tracks.end(), albumTracks.begin(), albumTracks.end());
-        }
-        return tracks;
-    }
-}
 
 template <class T> void shuffled(std::vector<T>& items)
 {
@@ -153,7 +72,7 @@ bool AppState::shuffle(const model::Album& album)
         return false;
     std::vector<model::Track> tracks;
     try {
-        tracks = tracksWhere(store(), {QStringLiteral("album.id = ?"), {*album.id}}, kAlbumOrder);
+        tracks = PlayQueries::albumTracks(store(), *album.id);
     } catch (const std::exception& e) {
         reportPlayFailure("shuffle album.id=" + *album.id, tr("The album"), e);
         return false;
@@ -168,9 +87,7 @@ bool AppState::play(const model::Artist& artist)
     std::vector<model::Track> tracks;
     try {
         // The most played first; then newer albums first, each in album order.
-        tracks = tracksWhere(store(), artistTracks(*artist.id),
-                             QStringLiteral("track.play_count DESC, album.release_year DESC, album.premiere_date DESC, ")
-                                 + kAlbumOrder);
+        tracks = PlayQueries::artistTracks(store(), *artist.id, true);
     } catch (const std::exception& e) {
         reportPlayFailure("play artist.id=" + *artist.id, tr("The artist's songs"), e);
     }
@@ -183,8 +100,7 @@ bool AppState::shuffle(const model::Artist& artist)
         return false;
     std::vector<model::Track> tracks;
     try {
-        tracks = tracksWhere(store(), artistTracks(*artist.id),
-                             QStringLiteral("album.release_year DESC, album.premiere_date DESC, ") + kAlbumOrder);
+        tracks = PlayQueries::artistTracks(store(), *artist.id, false);
     } catch (const std::exception& e) {
         reportPlayFailure("shuffle artist.id=" + *artist.id, tr("The artist's songs"), e);
     }
@@ -195,7 +111,7 @@ bool AppState::play(const model::Playlist& playlist, int startIndex)
 {
     std::vector<model::Track> tracks;
     try {
-        tracks = playlistTracks(store(), playlist);
+        tracks = PlayQueries::playlistTracks(store(), playlist);
     } catch (const std::exception& e) {
         reportPlayFailure("play playlist.id=" + playlist.id.value_or(QString{}), tr("The playlist"), e);
     }
@@ -208,7 +124,7 @@ bool AppState::shuffle(const model::Playlist& playlist)
 {
     std::vector<model::Track> tracks;
     try {
-        tracks = playlistTracks(store(), playlist);
+        tracks = PlayQueries::playlistTracks(store(), playlist);
     } catch (const std::exception& e) {
         reportPlayFailure("shuffle playlist.id=" + playlist.id.value_or(QString{}), tr("The playlist"), e);
     }
@@ -239,7 +155,7 @@ void AppState::play(const std::vector<model::Album>& collection)
 void AppState::play(const model::Genre& genreAlbums)
 {
     try {
-        if (const auto tracks = genreAlbumTracks(store(), genreAlbums))
+        if (const auto tracks = PlayQueries::genreAlbumTracks(store(), genreAlbums))
             handOver(*tracks, 0, PlayingBackFrom::genre(*genreAlbums.name));
     } catch (const std::exception& e) {
         reportPlayFailure("play genre=" + genreAlbums.name.value_or(QString{}), tr("The genre"), e);
@@ -249,7 +165,7 @@ void AppState::play(const model::Genre& genreAlbums)
 void AppState::shuffle(const model::Genre& genreAlbums)
 {
     try {
-        if (const auto tracks = genreAlbumTracks(store(), genreAlbums))
+        if (const auto tracks = PlayQueries::genreAlbumTracks(store(), genreAlbums))
             handOver(*tracks, std::nullopt, PlayingBackFrom::genre(*genreAlbums.name));
     } catch (const std::exception& e) {
         reportPlayFailure("shuffle genre=" + genreAlbums.name.value_or(QString{}), tr("The genre"), e);
@@ -264,11 +180,7 @@ void AppState::play(const std::vector<model::Genre>& genres)
             names << *genre.name;
     std::vector<model::Track> tracks;
     try {
-        tracks = scopedTracks(store(),
-                              {QStringLiteral("track.album_id IN (SELECT ag.album_id FROM album_genres AS ag JOIN genres AS g "
-                                              "ON g.pk = ag.genre_id WHERE g.name IN (SELECT value FROM json_each(?)))"),
-                               {QVariant{names}}},
-                              {}, kInstantMixPool);
+        tracks = PlayQueries::genresTracks(store(), names, kInstantMixPool);
     } catch (const std::exception& e) {
         reportPlayFailure("play genres=" + names.join(u','), tr("The mix"), e);
         return;
@@ -298,45 +210,45 @@ void AppState::preparePlayback()
 
 void AppState::playFavorites()
 {
-    handOver(scopedTracks(store(), kFavorite, kNewestFirst), 0, PlayingBackFrom::favorites());
+    handOver(PlayQueries::libraryTracks(store(), PlayQueries::Tracks::Favorites, true), 0, PlayingBackFrom::favorites());
 }
 
 void AppState::playDownloads()
 {
     if (!m_session)
         return;
-    handOver(scopedTracks(store(), kDownloaded, kNewestFirst), 0, PlayingBackFrom::downloads());
+    handOver(PlayQueries::libraryTracks(store(), PlayQueries::Tracks::Downloaded, true), 0, PlayingBackFrom::downloads());
 }
 
 void AppState::playFavoriteAlbums()
 {
-    play(favoriteAlbums(store()));
+    play(PlayQueries::favoriteAlbums(store()));
 }
 
 void AppState::shuffleFavoriteAlbums()
 {
     if (!m_session)
         return;
-    auto albums = favoriteAlbums(store());
+    auto albums = PlayQueries::favoriteAlbums(store());
     shuffled(albums);
     play(albums);
 }
 
 bool AppState::shuffleLibrary()
 {
-    return handOver(scopedTracks(store(), {}), std::nullopt, PlayingBackFrom::nothing());
+    return handOver(PlayQueries::libraryTracks(store(), PlayQueries::Tracks::All, false), std::nullopt, PlayingBackFrom::nothing());
 }
 
 bool AppState::shuffleFavorites()
 {
-    return handOver(scopedTracks(store(), kFavorite), std::nullopt, PlayingBackFrom::favorites());
+    return handOver(PlayQueries::libraryTracks(store(), PlayQueries::Tracks::Favorites, false), std::nullopt, PlayingBackFrom::favorites());
 }
 
 bool AppState::shuffleDownloads()
 {
     if (!m_session)
         return false;
-    return handOver(scopedTracks(store(), kDownloaded), std::nullopt, PlayingBackFrom::downloads());
+    return handOver(PlayQueries::libraryTracks(store(), PlayQueries::Tracks::Downloaded, false), std::nullopt, PlayingBackFrom::downloads());
 }
 
 void AppState::playNext(const model::Track& track)

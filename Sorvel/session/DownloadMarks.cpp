@@ -47,10 +47,7 @@ std::vector<model::Album> markArtistForDownload(model::Store& store, const QStri
 
 std::vector<model::Album> albumsOfArtist(model::Store& store, const QString& artistId)
 {
-    auto request = model::FetchRequest::of(model::Entity::Album);
-    request.predicate = {QStringLiteral("artist.id = ?"), {artistId}};
-    request.sortBy = QStringLiteral("album.pk");
-    return store.fetch<model::Album>(request);
+    return store.fetch<model::Album>(model::requests::albumsOfArtist(artistId));
 }
 
 } // namespace sorvel::session

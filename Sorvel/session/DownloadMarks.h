@@ -4,6 +4,7 @@
 // thread's connection, each in one transaction; each throws StoreError.
 
 #include "Sorvel/model/Entities.h"
+#include "Sorvel/model/LibraryRequests.h"
 #include "Sorvel/model/Store.h"
 
 #include <QDateTime>
@@ -25,9 +26,7 @@ std::vector<model::Album> albumsOfArtist(model::Store& store, const QString& art
 /// The rows of `entity` (Artist, Album or Playlist) that carry a mark, in store order.
 template <class T> std::vector<T> markedForDownload(model::Store& store, model::Entity entity)
 {
-    auto request = model::FetchRequest::of(entity);
-    request.predicate = {model::entityName(entity).toLower() + QStringLiteral(".marked_for_download_at IS NOT NULL"), {}};
-    return store.fetch<T>(request);
+    return store.fetch<T>(model::requests::markedForDownload(entity));
 }
 
 } // namespace sorvel::session

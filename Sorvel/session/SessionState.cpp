@@ -1,5 +1,6 @@
 #include "Sorvel/session/SessionState.h"
 
+#include "Sorvel/model/LibraryRequests.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/SorvelQuery.h"
@@ -98,8 +99,7 @@ void SessionState::restorePlaybackQueue()
 void SessionState::downloadFavoriteTracks()
 {
     model::Store& store = m_persistence->store();
-    const auto request = model::SorvelQuery{store}.libraryScopedFetchRequest(
-        model::Entity::Track, model::Predicate{QStringLiteral("track.is_favorite = 1"), {}});
+    const auto request = model::requests::scopedFavoriteTracks(model::SorvelQuery{store});
     m_downloadManager->download(store.fetch<model::Track>(request));
 }
 

@@ -1,6 +1,7 @@
 #include "Sorvel/shell/SidebarModel.h"
 
 #include "Sorvel/model/DragIdentifiers.h"
+#include "Sorvel/model/LibraryRequests.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/shell/RouteManager.h"
@@ -97,14 +98,9 @@ SidebarModel::SidebarModel(model::PersistenceManager& persistence, model::Settin
     : QAbstractListModel(parent), m_persistence(persistence), m_settings(settings), m_routes(routes),
       m_appState(appState), m_log(log::logger("ContentView"))
 {
-    using model::Entity;
-    model::FetchRequest collections = model::FetchRequest::of(Entity::Collection);
-    collections.predicate = {QStringLiteral("EXISTS (SELECT 1 FROM collection_albums AS ca WHERE ca.collection_id = collection.pk)"), {}};
-    collections.sortBy = QStringLiteral("collection.sort_name COLLATE sorvel_locale, collection.pk");
-    model::FetchRequest playlists = model::FetchRequest::of(Entity::Playlist);
-    playlists.sortBy = QStringLiteral("playlist.sort_name COLLATE sorvel_locale, playlist.pk");
-    model::FetchRequest pending = model::FetchRequest::of(Entity::TrackDownload);
-    pending.predicate = {QStringLiteral("download.status != ?"), {qint64{1}}};
+    const model::FetchRequest collections = model::requests::sidebarCollections();
+    const model::FetchRequest playlists = model::requests::sidebarPlaylists();
+    const model::FetchRequest pending = model::requests::unfinishedDownloads();
 
     const auto none = [](const auto&, int) { return QVariant{}; };
     m_collections = std::make_unique<model::RecordListModel<model::Collection>>(persistence, collections, QHash<int, QByteArray>{}, none);

@@ -2,14 +2,9 @@
 
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Store.h"
-#include "Sorvel/model/StoreSql.h"
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/tracks/SongsTableModel.h"
 #include "SorvelLog/Log.h"
-
-#include <SQLiteCpp/Statement.h>
-
-#include <QCoreApplication>
 
 namespace sorvel::tracks {
 
@@ -23,33 +18,6 @@ const auto& log()
 
 const QSet<QString> kReadTables{QStringLiteral("playlist_items"), QStringLiteral("playlists"), QStringLiteral("tracks"),
                                 QStringLiteral("albums")};
-
-std::vector<PlaylistItemRow> readRows(model::Store& store, const QString& playlistId)
-{
-    SQLite::Statement s{store.database(),
-                        "SELECT item.pk, track.id, track.name, track.track_artist, album.name, track.duration_in_seconds, "
-                        "track.is_favorite FROM playlist_items AS item "
-                        "JOIN playlists AS playlist ON playlist.pk = item.playlist_id "
-                        "LEFT JOIN tracks AS track ON track.pk = item.track_id "
-                        "LEFT JOIN albums AS album ON album.pk = track.album_id "
-                        "WHERE playlist.id = ? ORDER BY item.position, item.pk"};
-    s.bind(1, playlistId.toStdString());
-    std::vector<PlaylistItemRow> rows;
-    while (s.executeStep()) {
-        PlaylistItemRow row;
-        row.id = QString::number(s.getColumn(0).getInt64());
-        row.trackId = model::sql::text(s.getColumn(1)).value_or(QString{});
-        if (row.hasTrack()) {
-            row.title = model::sql::text(s.getColumn(2)).value_or(QCoreApplication::translate("Placeholders", "Untitled"));
-            row.artists = model::sql::text(s.getColumn(3)).value_or(QString{});
-            row.album = model::sql::text(s.getColumn(4)).value_or(QCoreApplication::translate("Placeholders", "Untitled album"));
-            row.duration = SongsTableModel::formatDuration(model::sql::integer(s.getColumn(5)));
-            row.favorite = model::sql::integer(s.getColumn(6)) != 0;
-        }
-        rows.push_back(std::move(row));
-    }
-    return rows;
-}
 
 } // namespace
 
@@ -88,45 +56,31 @@ void PlaylistItemsTableModel::requery()
     read(
         [id = m_playlistId](model::Store& store) {
             try {
-                return readRows(store, id);
+                return model::PlaylistItemsQuery::rows(store, id);
             } catch (const std::exception& e) {
                 log()->error("Failed to load data, error={}", e.what());
                 return std::vector<PlaylistItemRow>{};
             }
         },
         [this](std::vector<PlaylistItemRow> rows) {
-            applyRowsById(m_rows, std::move(rows), *this);
+            model::applyRowsById(m_rows, std::move(rows), *this);
             rowsApplied();
         });
 }
 
-int PlaylistItemsTableModel::rowCount(const QModelIndex& parent) const
+bool PlaylistItemsTableModel::isFavorite(int row) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return m_rows[static_cast<std::size_t>(row)].favorite;
 }
 
-int PlaylistItemsTableModel::columnCount(const QModelIndex& parent) const
+QString PlaylistItemsTableModel::cellText(int rowNumber, int column) const
 {
-    return parent.isValid() ? 0 : ColumnCount;
-}
-
-QVariant PlaylistItemsTableModel::data(const QModelIndex& index, int role) const
-{
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
-        return {};
-    const PlaylistItemRow& row = m_rows[static_cast<std::size_t>(index.row())];
-    if (role == MarkerRole)
-        return marker(index);
-    if (role == SecondaryRole)
-        return index.column() == Favorite;
-    if (role != Qt::DisplayRole)
-        return {};
-    switch (index.column()) {
+    const PlaylistItemRow& row = m_rows[static_cast<std::size_t>(rowNumber)];
+    switch (column) {
     case Title: return row.title;
     case Artists: return row.artists;
     case Album: return row.album;
     case Duration: return row.duration;
-    case Favorite: return row.favorite ? QStringLiteral("♥") : QString{};
     default: return QString{};
     }
 }

@@ -5,6 +5,7 @@
 // play; playing hands on only the entries with tracks, with the activated row counted among them, so
 // the index and the list agree. A track listed twice marks its first row while it plays.
 
+#include "Sorvel/model/TrackTableQueries.h"
 #include "Sorvel/tracks/TrackTableModel.h"
 
 #include <QStringList>
@@ -13,18 +14,7 @@
 
 namespace sorvel::tracks {
 
-struct PlaylistItemRow {
-    QString id;        // the entry's row, as text: unique within the table
-    QString trackId;   // empty for an entry without a track
-    QString title;
-    QString artists;
-    QString album;
-    QString duration;
-    bool favorite = false;
-
-    bool hasTrack() const { return !trackId.isEmpty(); }
-    bool operator==(const PlaylistItemRow&) const = default;
-};
+using model::PlaylistItemRow;
 
 class PlaylistItemsTableModel : public TrackTableModel {
     Q_OBJECT
@@ -44,9 +34,6 @@ public:
     void setPlaylistId(const QString& id);
     const std::vector<PlaylistItemRow>& rows() const { return m_rows; }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void activate(int row) override;
@@ -63,6 +50,11 @@ signals:
     void sortRequested(const QString& column);
 
 protected:
+    int shownRows() const override { return static_cast<int>(m_rows.size()); }
+    int columns() const override { return ColumnCount; }
+    int favoriteColumn() const override { return Favorite; }
+    bool isFavorite(int row) const override;
+    QString cellText(int row, int column) const override;
     /// The entry: a track may stand in the playlist twice.
     QString rowKey(int row) const override;
     QSet<QString> readTables() const override;

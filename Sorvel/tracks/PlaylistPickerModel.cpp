@@ -4,11 +4,10 @@
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Schema.h"
 #include "Sorvel/model/Store.h"
-#include "Sorvel/model/StoreSql.h"
+#include "Sorvel/model/StoreTables.h"
+#include "Sorvel/model/TrackTableQueries.h"
 #include "Sorvel/session/AppState.h"
 #include "SorvelLog/Log.h"
-
-#include <SQLiteCpp/Statement.h>
 
 namespace sorvel::tracks {
 
@@ -47,17 +46,14 @@ void PlaylistListModel::setPersistence(model::PersistenceManager* persistence)
 std::vector<PickerPlaylist> PlaylistListModel::read(model::Store& store)
 {
     std::vector<PickerPlaylist> rows;
-    SQLite::Statement s{store.database(),
-                        "SELECT id, name, sort_name, (SELECT count(*) FROM playlist_items WHERE playlist_id = playlists.pk), "
-                        "primary_image_tag, primary_image_blurhash FROM playlists WHERE id IS NOT NULL ORDER BY pk"};
-    while (s.executeStep()) {
+    for (model::PlaylistChoice& choice : model::PlaylistChoicesQuery::rows(store)) {
         PickerPlaylist p;
-        p.id = QString::fromStdString(s.getColumn(0).getString());
-        p.name = model::sql::text(s.getColumn(1));
-        p.sortName = model::sql::text(s.getColumn(2));
-        p.itemCount = model::sql::integer(s.getColumn(3));
-        p.artworkSource = blurhashimage::artworkSource(p.id, model::sql::text(s.getColumn(4)));
-        p.blurhash = model::sql::text(s.getColumn(5)).value_or(QString{});
+        p.id = std::move(choice.id);
+        p.name = std::move(choice.name);
+        p.sortName = std::move(choice.sortName);
+        p.itemCount = choice.itemCount;
+        p.artworkSource = blurhashimage::artworkSource(p.id, choice.imageTag);
+        p.blurhash = choice.blurhash.value_or(QString{});
         rows.push_back(std::move(p));
     }
     return rows;
@@ -75,7 +71,7 @@ void PlaylistListModel::reload()
     }
     if (next == m_rows)
         return;
-    applyRowsById(m_rows, std::move(next), *this);
+    model::applyRowsById(m_rows, std::move(next), *this);
 }
 
 int PlaylistListModel::rowCount(const QModelIndex& parent) const

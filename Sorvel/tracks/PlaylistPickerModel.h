@@ -3,7 +3,7 @@
 // order, numbers by value, case ignored), filtered by a lower-case substring of the name. The chosen
 // playlist stays chosen while the filter hides it, and "Add" sends the track to it. Main thread.
 
-#include "Sorvel/tracks/RowDiff.h"
+#include "Sorvel/model/RowDiff.h"
 
 #include <QAbstractListModel>
 #include <QCollator>
@@ -33,7 +33,7 @@ struct PickerPlaylist {
 
 /// Every stored playlist, read again when the playlists change and applied as row changes, so the
 /// sheet keeps its scroll position and chosen row while another playlist comes or goes.
-class PlaylistListModel : public QAbstractListModel, private RowDiffTarget {
+class PlaylistListModel : public QAbstractListModel, private model::RowDiffTarget {
     Q_OBJECT
 public:
     enum Role { IdRole = Qt::UserRole + 1, NameRole, SortNameRole, SubtitleRole, ArtworkSourceRole, BlurhashRole };
@@ -56,6 +56,13 @@ private:
     void diffBeginInsert(int first, int last) override { beginInsertRows({}, first, last); }
     void diffEndInsert() override { endInsertRows(); }
     void diffChanged(int first, int last) override { emit dataChanged(index(first, 0), index(last, 0)); }
+    void diffBeginMove() override { emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint); }
+    void diffEndMove(const std::vector<int>& places) override
+    {
+        const QModelIndexList from = persistentIndexList();
+        changePersistentIndexList(from, model::movedIndexes(*this, from, places));
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
 
     model::PersistenceManager* m_persistence = nullptr;
     QMetaObject::Connection m_changes;

@@ -5,6 +5,7 @@
 // the scroll position and the selection survive. The marker follows the playing track.
 
 #include "Sorvel/model/Entities.h"
+#include "Sorvel/model/TrackTableQueries.h"
 #include "Sorvel/model/ValueTypes.h"
 #include "Sorvel/tracks/StoreReader.h"
 #include "Sorvel/tracks/TrackTableModel.h"
@@ -18,22 +19,7 @@
 
 namespace sorvel::tracks {
 
-/// One row as the table shows it, compact: 100,000 of them are held and read anew after every change.
-/// The three texts share one string; the duration and the day added are formatted when shown.
-struct SongRow {
-    QString id;
-    QString texts;            // title, artists and album, one after the other
-    qint32 artistsAt = 0;     // where the artists begin in texts
-    qint32 albumAt = 0;       // where the album begins
-    qint32 seconds = 0;
-    bool favorite = false;
-    std::optional<qint64> dayAdded;   // the local day's Julian day number
-
-    QString title() const { return texts.left(artistsAt); }
-    QString artists() const { return texts.mid(artistsAt, albumAt - artistsAt); }
-    QString album() const { return texts.mid(albumAt); }
-    bool operator==(const SongRow&) const = default;
-};
+using model::SongRow;
 
 class SongsTableModel : public TrackTableModel {
     Q_OBJECT
@@ -58,12 +44,6 @@ public:
 
     explicit SongsTableModel(QObject* parent = nullptr);
 
-    /// The ORDER BY of a song order over tracks as "track" and their albums as "album" (the songs and
-    /// favourites screens differ in the title order only).
-    static QString orderByFor(model::SortOrder order, bool favorites);
-    /// The query of the table's rows: tracks in `scope` (a predicate over "track"), in `orderBy`, the
-    /// first `limit` of them (all for 0).
-    static QString rowsQuery(const QString& scope, const QString& orderBy, bool favoritesOnly, int limit);
     QString sortOrder() const { return m_sortOrder; }
     void setSortOrder(const QString& order);
     bool favoritesOnly() const { return m_favoritesOnly; }
@@ -72,9 +52,6 @@ public:
     void setSortColumn(const QString& column);
     const std::vector<SongRow>& rows() const { return m_rows; }
 
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
     void activate(int row) override;
@@ -92,11 +69,16 @@ signals:
     void sortRequested(const QString& column);
 
 protected:
+    int shownRows() const override { return static_cast<int>(m_rows.size()); }
+    int columns() const override { return ColumnCount; }
+    int favoriteColumn() const override { return Favorite; }
+    bool isFavorite(int row) const override;
+    QString cellText(int row, int column) const override;
     QSet<QString> readTables() const override;
     void requery() override;
 
 private:
-    QString orderBy() const;
+    model::SongsQuery::Order order() const;
 
     QString m_sortColumn = QStringLiteral("title");
     QString m_sortOrder;

@@ -1,6 +1,7 @@
 #include "Sorvel/tracks/TrackListModel.h"
 
 #include "Sorvel/model/DurationFormatStyle.h"
+#include "Sorvel/model/LibraryRequests.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/SorvelQuery.h"
 #include "Sorvel/model/Store.h"
@@ -55,8 +56,7 @@ std::vector<model::Track> readSource(model::Store& store, TrackListModel::Source
         return tracks;
     }
     case TrackListModel::Favorites:
-        return store.fetch<model::Track>(model::SorvelQuery{store}.libraryScopedFetchRequest(
-            model::Entity::Track, {QStringLiteral("track.is_favorite = 1"), {}}, QStringLiteral("track.sort_name, track.pk")));
+        return store.fetch<model::Track>(model::requests::favoriteTracksBySortName(model::SorvelQuery{store}));
     case TrackListModel::Tracks: {
         QHash<QString, model::Track> byId;
         for (auto& track : store.tracks(ids))
@@ -380,7 +380,7 @@ void TrackListModel::onRead(Read read)
     }
     m_tracks = std::move(read.tracks);
     m_entries = std::move(read.entries);
-    applyRowsById(m_rows, std::move(read.content.rows), *this);
+    model::applyRowsById(m_rows, std::move(read.content.rows), *this);
     m_content = std::move(read.content);
     if (!m_loaded && m_reader) {   // without a store nothing was read
         m_loaded = true;

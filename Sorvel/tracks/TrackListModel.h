@@ -10,7 +10,7 @@
 #include "Sorvel/model/Entities.h"
 #include "Sorvel/tracks/InListFilter.h"
 #include "Sorvel/tracks/NowPlaying.h"
-#include "Sorvel/tracks/RowDiff.h"
+#include "Sorvel/model/RowDiff.h"
 #include "Sorvel/tracks/StoreReader.h"
 
 #include <QAbstractListModel>
@@ -84,7 +84,7 @@ TrackListContent layOut(const std::vector<TrackListEntry>& entries, const InList
 /// "12 tracks · 48 minutes".
 QString trackListSummary(int trackCount, qint64 totalSeconds);
 
-class TrackListModel : public QAbstractListModel, private RowDiffTarget {
+class TrackListModel : public QAbstractListModel, private model::RowDiffTarget {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
@@ -192,6 +192,13 @@ private:
     void diffBeginInsert(int first, int last) override { beginInsertRows({}, first, last); }
     void diffEndInsert() override { endInsertRows(); }
     void diffChanged(int first, int last) override { emit dataChanged(index(first), index(last)); }
+    void diffBeginMove() override { emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint); }
+    void diffEndMove(const std::vector<int>& places) override
+    {
+        const QModelIndexList from = persistentIndexList();
+        changePersistentIndexList(from, model::movedIndexes(*this, from, places));
+        emit QAbstractItemModel::layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
 
     model::PersistenceManager* m_persistence = nullptr;
     QPointer<session::AppState> m_appState;

@@ -76,6 +76,31 @@ QHash<int, QByteArray> TrackTableModel::roleNames() const
     return roles;
 }
 
+int TrackTableModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : shownRows();
+}
+
+int TrackTableModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : columns();
+}
+
+QVariant TrackTableModel::data(const QModelIndex& index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid))
+        return {};
+    if (role == MarkerRole)
+        return marker(index);
+    if (role == SecondaryRole)
+        return index.column() == favoriteColumn();
+    if (role != Qt::DisplayRole)
+        return {};
+    if (index.column() == favoriteColumn())
+        return isFavorite(index.row()) ? QStringLiteral("♥") : QString{};
+    return cellText(index.row(), index.column());
+}
+
 void TrackTableModel::onTablesChanged(const model::StoreChange& change)
 {
     if (change.touches(readTables()) && !m_coalesce.isActive())

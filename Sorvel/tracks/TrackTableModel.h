@@ -9,7 +9,7 @@
 
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/tracks/NowPlaying.h"
-#include "Sorvel/tracks/RowDiff.h"
+#include "Sorvel/model/RowDiff.h"
 #include "Sorvel/tracks/StoreReader.h"
 
 #include <QAbstractTableModel>
@@ -27,7 +27,7 @@ namespace sorvel::model { class PersistenceManager; struct StoreChange; }
 
 namespace sorvel::tracks {
 
-class TrackTableModel : public QAbstractTableModel, protected RowDiffTarget {
+class TrackTableModel : public QAbstractTableModel, protected model::RowDiffTarget {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a base of the song tables")
@@ -83,6 +83,11 @@ public:
     void setHoldUpdates(bool hold);
 
     QHash<int, QByteArray> roleNames() const override;
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    /// Column 0 shows the marker, the favourite column a heart and is secondary; the others show the
+    /// subclass's cell texts.
+    QVariant data(const QModelIndex& index, int role) const override;
 
 signals:
     void holdUpdatesChanged();
@@ -95,6 +100,13 @@ signals:
     void selectedRowChanged();
 
 protected:
+    /// What the rows are: their number, the table's columns, which one holds the favourite mark, and
+    /// the text of a cell of any other column (past column 0).
+    virtual int shownRows() const = 0;
+    virtual int columns() const = 0;
+    virtual int favoriteColumn() const = 0;
+    virtual bool isFavorite(int row) const = 0;
+    virtual QString cellText(int row, int column) const = 0;
     /// The tables whose changes call for a new read.
     virtual QSet<QString> readTables() const = 0;
     /// Starts a read through read(); called on a store change, a new store and by the subclass.
@@ -134,6 +146,13 @@ protected:
     void diffBeginInsert(int first, int last) override { beginInsertRows({}, first, last); }
     void diffEndInsert() override { endInsertRows(); }
     void diffChanged(int first, int last) override { emit dataChanged(index(first, 0), index(last, columnCount() - 1)); }
+    void diffBeginMove() override { emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint); }
+    void diffEndMove(const std::vector<int>& places) override
+    {
+        const QModelIndexList from = persistentIndexList();
+        changePersistentIndexList(from, model::movedIndexes(*this, from, places));
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
 
 private:
     void onTablesChanged(const model::StoreChange& change);

@@ -24,6 +24,7 @@
 #include "FakePortal.h"
 #include "BlurhashImage/ArtworkSource.h"
 #include "Sorvel/model/FetchRequest.h"
+#include "Sorvel/model/LibraryRequests.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/nowplaying/UpNextModel.h"
 #include "Sorvel/nowplaying/LyricsController.h"
@@ -144,8 +145,7 @@ private:
     static bool waitForSidebar(app::AppRoot& root)
     {
         auto& store = root.appState().persistence().store();
-        model::FetchRequest collections = model::FetchRequest::of(model::Entity::Collection);
-        collections.predicate = {QStringLiteral("EXISTS (SELECT 1 FROM collection_albums AS ca WHERE ca.collection_id = collection.pk)"), {}};
+        const model::FetchRequest collections = model::requests::sidebarCollections();
         QStringList expected;
         for (const auto& playlist : store.fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist)))
             if (playlist.name)
@@ -207,8 +207,7 @@ private:
     {
         auto* session = root.appState().sessionState();
         auto& store = root.appState().persistence().store();
-        const auto tracks = store.fetch<model::Track>(model::FetchRequest{
-            model::Entity::Track, {QStringLiteral("track.name = ?"), {QStringLiteral("La casa junto al río")}}, {}, 1, 0});
+        const auto tracks = store.fetch<model::Track>(model::requests::firstTrackNamed(QStringLiteral("La casa junto al río")));
         if (!session || tracks.empty()) {
             std::fprintf(stderr, "the Spanish demo song is not in the library\n");
             return false;
@@ -300,9 +299,7 @@ private:
         save(window, QStringLiteral("albums-%1.png").arg(theme));
 
         auto& store = root.appState().persistence().store();
-        model::FetchRequest newest{model::Entity::Album, {QStringLiteral("album.artist_id IS NOT NULL"), {}},
-                                   QStringLiteral("album.date_added DESC"), 1, 0};
-        const auto albums = store.fetch<model::Album>(newest);
+        const auto albums = store.fetch<model::Album>(model::requests::newestAlbumWithArtist());
         if (albums.empty())
             return false;
         root.routeManager().navigate(shell::ActiveView::album(albums.front().artistId, *albums.front().id, std::nullopt));
@@ -370,15 +367,8 @@ private:
     {
         auto& store = root.appState().persistence().store();
         // The artist with a backdrop and the most albums.
-        model::FetchRequest artists = model::FetchRequest::of(model::Entity::Artist);
-        artists.sortBy = QStringLiteral("artist.backdrop_image_tag IS NULL, "
-                                        "(SELECT COUNT(*) FROM albums AS a WHERE a.artist_id = artist.pk) DESC, artist.pk");
-        artists.limit = 1;
-        const auto artist = store.fetch<model::Artist>(artists);
-        model::FetchRequest genres = model::FetchRequest::of(model::Entity::Genre);
-        genres.sortBy = QStringLiteral("(SELECT COUNT(*) FROM album_genres AS ag WHERE ag.genre_id = genre.pk) DESC");
-        genres.limit = 1;
-        const auto genre = store.fetch<model::Genre>(genres);
+        const auto artist = store.fetch<model::Artist>(model::requests::artistWithMostAlbums());
+        const auto genre = store.fetch<model::Genre>(model::requests::genreWithMostAlbums());
         if (artist.empty() || !artist.front().id || genre.empty() || !genre.front().name)
             return false;
         root.routeManager().select(shell::Section::Artists);
@@ -476,9 +466,9 @@ private:
     bool shootHomeAndDownloads(app::AppRoot& root, QQuickWindow* window, const QString& theme)
     {
         auto& store = root.appState().persistence().store();
-        const auto albums = store.fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.pk"), 6, 0});
+        const auto albums = store.fetch<model::Album>(model::requests::firstRowsByPk(model::Entity::Album, 6));
         const auto playlists = store.fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
-        const auto artists = store.fetch<model::Artist>(model::FetchRequest{model::Entity::Artist, {}, QStringLiteral("artist.pk"), 1, 0});
+        const auto artists = store.fetch<model::Artist>(model::requests::firstRowsByPk(model::Entity::Artist, 1));
         if (albums.size() < 4 || playlists.empty() || artists.empty())
             return false;
         const auto tracks = store.sortedTracks(*albums.front().id);
@@ -719,11 +709,8 @@ private:
     bool shootTrackList(app::AppRoot& root, QQmlEngine& engine, const QString& theme)
     {
         auto& store = root.appState().persistence().store();
-        model::FetchRequest secondDisc = model::FetchRequest::of(model::Entity::Track);
-        secondDisc.predicate = {QStringLiteral("track.disc_number = 2"), {}};
-        secondDisc.limit = 1;
         // An album on two discs when the library has one, else its first album.
-        auto tracks = store.fetch<model::Track>(secondDisc);
+        auto tracks = store.fetch<model::Track>(model::requests::firstTrackOfASecondDisc());
         if (tracks.empty())
             tracks = store.fetch<model::Track>(model::FetchRequest{model::Entity::Track, {}, {}, 1, 0});
         if (tracks.empty() || !tracks.front().album || !tracks.front().album->id)

@@ -2,8 +2,6 @@
 
 #include "Sorvel/model/SearchIndex.h"
 
-#include <SQLiteCpp/Database.h>
-
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusMetaType>
@@ -63,7 +61,8 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, RemoteAction& act
     return argument;
 }
 
-SearchProvider::SearchProvider(Options options, QObject* parent) : QObject{parent}, m_options{std::move(options)}
+SearchProvider::SearchProvider(Options options, QObject* parent) : QObject{parent}, m_options{std::move(options)},
+      m_index{std::make_unique<model::search_index::Reader>(m_options.storePath)}
 {
     qDBusRegisterMetaType<QList<QVariantMap>>();
     qDBusRegisterMetaType<RemoteMatch>();
@@ -80,31 +79,13 @@ SearchProvider::~SearchProvider() = default;
 
 void SearchProvider::touch() { m_idle.start(); }
 
-SQLite::Database* SearchProvider::database()
-{
-    // Opened on the first question and kept: the store may appear after the helper started.
-    if (!m_db) {
-        if (!QFileInfo::exists(m_options.storePath))
-            return nullptr;
-        try {
-            m_db = std::make_unique<SQLite::Database>(m_options.storePath.toStdString(), SQLite::OPEN_READONLY);
-            m_db->setBusyTimeout(2000);
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "sorvel-search-provider: the store cannot be read: %s\n", e.what());
-            return nullptr;
-        }
-    }
-    return m_db.get();
-}
-
 QStringList SearchProvider::resultsFor(const QStringList& terms)
 {
     touch();
-    auto* db = database();
-    if (!db)
+    if (!m_index->open())
         return {};
     try {
-        return model::search_index::query(*db, terms);
+        return m_index->query(terms);
     } catch (const std::exception& e) {
         // A store of an older schema has no index yet, or the app is rebuilding it: nothing to show.
         std::fprintf(stderr, "sorvel-search-provider: the search failed: %s\n", e.what());
@@ -130,11 +111,10 @@ QList<QVariantMap> SearchProvider::metasFor(const QStringList& uids)
 {
     touch();
     QList<QVariantMap> metas;
-    auto* db = database();
-    if (!db || uids.size() > 1000)
+    if (!m_index->open() || uids.size() > 1000)
         return metas;
     try {
-        for (const auto& item : model::search_index::items(*db, uids)) {
+        for (const auto& item : m_index->items(uids)) {
             metas.push_back({{QStringLiteral("id"), item.uid},
                              {QStringLiteral("name"), item.title},
                              {QStringLiteral("description"), descriptionOf(item)},
@@ -152,11 +132,10 @@ RemoteMatches SearchProvider::matchesFor(const QString& query)
     const QStringList terms = query.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QStringList uids = resultsFor(terms);
     RemoteMatches matches;
-    auto* db = database();
-    if (!db || uids.isEmpty())
+    if (uids.isEmpty() || !m_index->open())
         return matches;
     try {
-        const auto found = model::search_index::items(*db, uids);
+        const auto found = m_index->items(uids);
         for (qsizetype i = 0; i < qsizetype(found.size()); ++i) {
             const auto& item = found[std::size_t(i)];
             RemoteMatch match;

@@ -3,6 +3,8 @@
 // org.kde.krunner1, both answered from the store's search index alone over a read-only connection.
 // Opening a result asks the running Sorvel to show it (starting Sorvel when none runs). Main thread.
 
+#include "Sorvel/model/SearchIndex.h"
+
 #include <QDBusAbstractAdaptor>
 #include <QDBusArgument>
 #include <QObject>
@@ -13,8 +15,6 @@
 
 #include <functional>
 #include <memory>
-
-namespace SQLite { class Database; }
 
 namespace sorvel::integration {
 
@@ -80,10 +80,8 @@ signals:
 private:
     /// The icon for an item: the image cache's file of its artwork, else the app's icon name.
     QString iconFor(const std::optional<QString>& itemId, const std::optional<QString>& tag) const;
-    SQLite::Database* database();
-
     Options m_options;
-    std::unique_ptr<SQLite::Database> m_db;
+    std::unique_ptr<model::search_index::Reader> m_index;
     QTimer m_idle;
 };
 

@@ -1,8 +1,7 @@
 #pragma once
-// The artist page's and the Artists screen's requests, and the pure rules of their layout. Every value
-// is bound; nothing here reads the store except through SorvelQuery (the enabled libraries).
+// The artist page's and the Artists screen's requests (the store's), and the pure rules of their layout.
 
-#include "Sorvel/model/FetchRequest.h"
+#include "Sorvel/model/LibraryRequests.h"
 #include "Sorvel/model/SorvelQuery.h"
 
 #include <QString>
@@ -11,23 +10,16 @@
 
 namespace sorvel::library {
 
-/// The most played tracks the artist page shows.
-inline constexpr qint64 kTopSongsLimit = 20;
+// The requests live in the store (model/LibraryRequests.h).
+using model::requests::kTopSongsLimit;
+using model::requests::artistRequest;
+using model::requests::artistAlbumsRequest;
+using model::requests::appearsOnRequest;
+using model::requests::topTracksRequest;
+using model::requests::artistsListRequest;
+
 /// Rows of one column of the top songs grid.
 inline constexpr int kTopSongsRows = 4;
-
-/// The artist rows of a server id (one per library the artist was synced in), any library.
-model::FetchRequest artistRequest(const QString& artistId);
-/// The artist's own albums, newest release year first, from every library, enabled or not.
-model::FetchRequest artistAlbumsRequest(const QString& artistId);
-/// Albums of other album artists (or of none) holding a track credited to the artist, newest release
-/// year first, in the enabled libraries.
-model::FetchRequest appearsOnRequest(const model::SorvelQuery& query, const QString& artistId);
-/// The artist's played tracks (credited to it or on one of its albums) in the enabled libraries: most
-/// played first, then newer albums, then disc and track number; at most kTopSongsLimit.
-model::FetchRequest topTracksRequest(const model::SorvelQuery& query, const QString& artistId);
-/// Every artist with at least one album in the enabled libraries, by section letter, then sort name.
-model::FetchRequest artistsListRequest(const model::SorvelQuery& query);
 
 /// The number of rows of each column of the top songs grid for `count` tracks, in column order.
 std::vector<int> topSongColumns(int count);

@@ -1,7 +1,7 @@
 list(APPEND SORVEL_LIBRARY_SOURCES
   ScreenModel.h ScreenModel.cpp
   LibraryRows.h LibraryRows.cpp
-  LibraryQueries.h LibraryQueries.cpp
+  LibraryQueries.h
   GenrePageModel.h GenrePageModel.cpp
   LibraryPageModel.h LibraryPageModel.cpp
   artists/ArtistQueries.h artists/ArtistQueries.cpp

@@ -2,11 +2,11 @@
 list(APPEND SORVEL_LIBRARY_SOURCES
   collections/CountedRecordModel.h
   collections/ScreenSources.h collections/ScreenSources.cpp
-  collections/CollectionsQueries.h collections/CollectionsQueries.cpp
+  collections/CollectionsQueries.h
   collections/CollectionsScreenModel.h collections/CollectionsScreenModel.cpp
   collections/AlbumSetPageModel.h collections/AlbumSetPageModel.cpp
   collections/CreateFormController.h collections/CreateFormController.cpp
-  playlists/PlaylistsQueries.h playlists/PlaylistsQueries.cpp
+  playlists/PlaylistsQueries.h
   playlists/PlaylistsScreenModel.h playlists/PlaylistsScreenModel.cpp
   playlists/PlaylistPageModel.h playlists/PlaylistPageModel.cpp
 )

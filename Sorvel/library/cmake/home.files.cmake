@@ -1,6 +1,6 @@
 # Home and Downloads: their list models and query builders, and their QML.
 list(APPEND SORVEL_LIBRARY_SOURCES
-  home/HomeQueries.h home/HomeQueries.cpp
+  home/HomeQueries.h
   home/TileModels.h home/TileModels.cpp
   home/ContinueListeningModel.h home/ContinueListeningModel.cpp
   home/RandomAlbum.h home/RandomAlbum.cpp

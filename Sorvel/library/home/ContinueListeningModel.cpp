@@ -30,14 +30,12 @@ QString HistoryCard::kindName() const
 namespace {
 
 /// The rows of `entity` whose pk is one of `pks`, by pk.
-template <class T> QHash<qint64, T> byPk(model::Store& store, Entity entity, const QString& alias, const QStringList& pks)
+template <class T> QHash<qint64, T> byPk(model::Store& store, Entity entity, const QStringList& pks)
 {
     QHash<qint64, T> found;
     if (pks.isEmpty())
         return found;
-    FetchRequest request = FetchRequest::of(entity);
-    request.predicate = {alias + QStringLiteral(".pk IN (SELECT CAST(value AS INTEGER) FROM json_each(?))"), {pks}};
-    for (T& row : store.fetch<T>(request))
+    for (T& row : store.fetch<T>(model::requests::rowsWithPks(entity, pks)))
         found.insert(row.rowId, std::move(row));
     return found;
 }
@@ -76,10 +74,10 @@ std::shared_ptr<const model::LiveQueryModel::Window> ContinueListeningModel::rea
         default: break;
         }
     }
-    const auto albumRows = byPk<model::Album>(store, Entity::Album, QStringLiteral("album"), albums);
-    const auto artistRows = byPk<model::Artist>(store, Entity::Artist, QStringLiteral("artist"), artists);
-    const auto playlistRows = byPk<model::Playlist>(store, Entity::Playlist, QStringLiteral("playlist"), playlists);
-    const auto genreRows = byPk<model::Genre>(store, Entity::Genre, QStringLiteral("genre"), genres);
+    const auto albumRows = byPk<model::Album>(store, Entity::Album, albums);
+    const auto artistRows = byPk<model::Artist>(store, Entity::Artist, artists);
+    const auto playlistRows = byPk<model::Playlist>(store, Entity::Playlist, playlists);
+    const auto genreRows = byPk<model::Genre>(store, Entity::Genre, genres);
 
     auto window = std::make_shared<Cards>();
     for (const auto& row : history) {

@@ -1,6 +1,7 @@
 #include "Sorvel/library/home/TileModels.h"
 
 #include "BlurhashImage/ArtworkSource.h"
+#include "Sorvel/model/LibraryRequests.h"
 
 #include <QCoreApplication>
 
@@ -93,9 +94,7 @@ std::shared_ptr<const model::LiveQueryModel::Window> PlaylistTileModel::readWind
     window->rows = store.fetch<Playlist>(request);
     if (m_subtitle == Subtitle::KindAndCount) {
         for (const Playlist& playlist : window->rows) {
-            model::FetchRequest entries = model::FetchRequest::of(model::Entity::PlaylistItem);
-            entries.predicate = {QStringLiteral("item.playlist_id = ?"), {playlist.rowId}};
-            window->entries.push_back(store.count(entries));
+            window->entries.push_back(store.count(model::requests::playlistEntriesCountRequest(playlist.rowId)));
         }
     }
     return window;

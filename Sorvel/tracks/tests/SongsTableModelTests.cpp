@@ -129,8 +129,8 @@ TEST_F(SongsTableModelTest, EveryStoredOrderWalksItsIndexWithoutSortingTheRows)
     const model::Predicate scope = model::SorvelQuery::scope(QStringLiteral("track"), model::SorvelQuery{store}.libraryIds());
     for (const Case& c : cases) {
         for (const int limit : {SongsTableModel::kFirstWindow, 0}) {
-            const QString query = SongsTableModel::rowsQuery(scope.sql, SongsTableModel::orderByFor(c.order, false),
-                                                             false, limit);
+            const QString query = model::SongsQuery::rowsQuery(scope.sql, model::SongsQuery::orderByFor(c.order, false),
+                                                               false, limit);
             SQLite::Statement plan{store.database(), "EXPLAIN QUERY PLAN " + query.toStdString()};
             int index = 1;
             for (const QVariant& argument : scope.arguments)

@@ -1,0 +1,149 @@
+// The download records: what is read of them and the writes of the download manager and of the
+// downloads folder's scan. Download records are kept at sign-out (see deleteAll).
+
+#include "Sorvel/model/Store.h"
+
+#include "Sorvel/model/StoreSql.h"
+
+namespace sorvel::model {
+
+using namespace sql;
+using namespace tables;
+
+std::vector<TrackDownload> Store::downloads()
+{
+    auto r = FetchRequest::of(Entity::TrackDownload);
+    r.sortBy = QStringLiteral("download.pk");
+    return fetch<TrackDownload>(r);
+}
+
+std::optional<TrackDownload> Store::download(const QString& trackId)
+{
+    return first(fetch<TrackDownload>(where(Entity::TrackDownload, "track.id = ?", {trackId})));
+}
+
+std::optional<TrackDownload> Store::downloadByUrlHash(const QString& urlHash)
+{
+    return first(fetch<TrackDownload>(where(Entity::TrackDownload, "download.url_hash = ?", {urlHash}, "download.pk")));
+}
+
+std::optional<std::pair<QString, player::Format>> Store::downloadedFile(const QString& trackId)
+{
+    const auto record = download(trackId);
+    if (!record || record->status() != TrackDownload::Status::Done)
+        return std::nullopt;
+    const auto path = record->path();
+    const auto format = record->playerFormat();
+    if (!path || !format)
+        return std::nullopt;
+    return std::pair{*path, *format};
+}
+
+std::optional<TrackDownload> Store::startDownload(const QString& trackId, const QUrl& url, const QString& format)
+{
+    const bool stored = write({kDownloads}, [&] {
+        const auto track = lookup(statement("SELECT pk FROM tracks WHERE id = ?"), trackId);
+        if (!track)
+            return false;
+        auto& s = statement("INSERT INTO track_downloads (track_id, track_server_id, url, url_hash, format, status) "
+                            "VALUES (?1, ?2, ?3, ?4, ?5, 0) "
+                            "ON CONFLICT (track_id) DO UPDATE SET url = excluded.url, url_hash = excluded.url_hash, "
+                            "format = excluded.format, status = 0, track_server_id = excluded.track_server_id");
+        bindValue(s, 1, *track);
+        bindValue(s, 2, trackId);
+        bindValue(s, 3, url.toString(QUrl::FullyEncoded));
+        bindValue(s, 4, TrackDownload::urlHashFor(url));
+        bindValue(s, 5, format);
+        s.exec();
+        return true;
+    });
+    if (!stored)
+        return std::nullopt;
+    return download(trackId);
+}
+
+void Store::finishDownload(qint64 downloadRowId, const QString& relativePath, qint64 bytesWritten)
+{
+    write({kDownloads}, [&] {
+        auto& s = statement("UPDATE track_downloads SET status = 1, relative_path = ?, bytes_written = ? WHERE pk = ?");
+        bindValue(s, 1, relativePath);
+        bindValue(s, 2, bytesWritten);
+        bindValue(s, 3, downloadRowId);
+        s.exec();
+    });
+}
+
+void Store::failDownload(qint64 downloadRowId)
+{
+    write({kDownloads}, [&] {
+        auto& s = statement("UPDATE track_downloads SET status = 2 WHERE pk = ?");
+        bindValue(s, 1, downloadRowId);
+        s.exec();
+    });
+}
+
+void Store::removeDownload(qint64 downloadRowId)
+{
+    write({kDownloads}, [&] {
+        auto& s = statement("DELETE FROM track_downloads WHERE pk = ?");
+        bindValue(s, 1, downloadRowId);
+        s.exec();
+    });
+}
+
+bool Store::addFoundDownload(const QString& trackId, const QString& format, const QString& relativePath,
+                             qint64 bytesWritten, const QDateTime& at)
+{
+    return addFoundDownloads({FoundDownload{trackId, format, relativePath, bytesWritten}}, at) == 1;
+}
+
+qint64 Store::addFoundDownloads(const std::vector<FoundDownload>& files, const QDateTime& at)
+{
+    return write({kDownloads, kTracks}, [&] {
+        qint64 made = 0;
+        for (const FoundDownload& file : files)
+            made += insertFoundDownload(file, at) ? 1 : 0;
+        return made;
+    });
+}
+
+bool Store::insertFoundDownload(const FoundDownload& file, const QDateTime& at)
+{
+    const QString& trackId = file.trackId;
+    {
+        auto& find = statement("SELECT t.pk FROM tracks AS t WHERE t.id = ? "
+                               "AND NOT EXISTS (SELECT 1 FROM track_downloads AS d WHERE d.track_id = t.pk)");
+        const auto track = lookup(find, trackId);
+        if (!track)
+            return false;
+        auto& insert = statement("INSERT INTO track_downloads (track_id, track_server_id, format, relative_path, "
+                                 "bytes_written, status) VALUES (?, ?, ?, ?, ?, 1)");
+        bindValue(insert, 1, *track);
+        bindValue(insert, 2, trackId);
+        bindValue(insert, 3, file.format);
+        bindValue(insert, 4, file.relativePath);
+        bindValue(insert, 5, file.bytesWritten);
+        insert.exec();
+        auto& mark = statement("UPDATE tracks SET marked_for_download_at = ? WHERE pk = ?");
+        bindValue(mark, 1, at);
+        bindValue(mark, 2, *track);
+        mark.exec();
+        return true;
+    }
+}
+
+void Store::unmarkAndRemoveDownload(const QString& trackId, std::optional<qint64> downloadRowId)
+{
+    write({kTracks, kDownloads}, [&] {
+        auto& unmark = statement("UPDATE tracks SET marked_for_download_at = NULL WHERE id = ?");
+        bindValue(unmark, 1, trackId);
+        unmark.exec();
+        if (downloadRowId) {
+            auto& remove = statement("DELETE FROM track_downloads WHERE pk = ?");
+            bindValue(remove, 1, *downloadRowId);
+            remove.exec();
+        }
+    });
+}
+
+} // namespace sorvel::model
