@@ -7,6 +7,7 @@
 // PersistenceManager::tablesChanged). Every method throws StoreError when the store fails.
 
 #include "Sorvel/model/Entities.h"
+#include "SorvelPlayer/SorvelPlayerItem.h"
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/StoreChange.h"
 #include "Sorvel/model/WriteTurns.h"

@@ -2,6 +2,7 @@
 
 #include "Sorvel/model/EqualizerConfiguration.h"
 #include "Sorvel/model/Settings.h"
+#include "Sorvel/playback/EqualizerSettings.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
 #include "Sorvel/settings/Labels.h"
@@ -29,7 +30,7 @@ EqualizerController::EqualizerController(model::Settings& settings, PlayerSource
         m_eq = live->equalizer();   // once, when the pane is made: the unit the player plays through
     } else {
         m_eq = player::makeEqualizer();
-        stored.apply(m_eq);
+        playback::applyEqualizerConfiguration(stored, m_eq);
     }
     m_enabled = !stored.bypass;
     // The stored configuration is the one truth: a preset loaded from the command line or another
@@ -111,16 +112,16 @@ void EqualizerController::push()
 
 void EqualizerController::pushAndStore(const model::EqualizerConfiguration& changed)
 {
-    changed.apply(m_eq);
+    playback::applyEqualizerConfiguration(changed, m_eq);
     push();
     // Stored as read back from the unit; the change it raises brings the toggle and the sliders along.
-    m_settings.setValue(model::keys::equalizerConfiguration, model::EqualizerConfiguration{m_eq});
+    m_settings.setValue(model::keys::equalizerConfiguration, playback::equalizerConfiguration(m_eq));
 }
 
 void EqualizerController::follow()
 {
     const model::EqualizerConfiguration stored = m_settings.value(model::keys::equalizerConfiguration);
-    stored.apply(m_eq);
+    playback::applyEqualizerConfiguration(stored, m_eq);
     if (m_enabled != !stored.bypass) {
         m_enabled = !stored.bypass;
         emit equalizerEnabledChanged();
