@@ -256,6 +256,28 @@ void Playback::playLater(const model::Track& track)
         m_manager->player().playLater(PlaybackManager::item(track));
 }
 
+std::optional<player::Equalizer> Playback::equalizer() const
+{
+    return m_manager ? std::optional{m_manager->player().equalizer()} : std::nullopt;
+}
+
+void Playback::setEqualizer(const player::Equalizer& equalizer)
+{
+    if (m_manager)
+        m_manager->player().setEqualizer(equalizer);
+}
+
+void Playback::setGainNormalizerBypass(bool bypass)
+{
+    if (m_manager)
+        m_manager->player().setGainNormalizerBypass(bypass);
+}
+
+bool Playback::gainNormalizerBypassed() const
+{
+    return m_manager && m_manager->player().gainNormalizer().bypass();
+}
+
 void Playback::prepareDecoders()
 {
     if (m_manager)

@@ -7,6 +7,7 @@
 // itself changes. Main thread.
 
 #include "Sorvel/model/Entities.h"
+#include "SorvelPlayer/Equalizer.h"
 #include "SorvelPlayer/PlayerTypes.h"
 #include "SorvelPlayer/SorvelPlayerItem.h"
 
@@ -88,11 +89,12 @@ public:
     float outputVolume() const;
     /// The current track is a favourite.
     bool favorite() const { return m_track && m_track->isFavoriteInContext(); }
+    /// The up-next and the upcoming items as last published (they change with queueChanged()).
     std::vector<player::SorvelPlayerItem> upNextItems() const;
     std::vector<player::SorvelPlayerItem> upcomingItems() const;
-    /// The items played before the current one, oldest first.
+    /// The items the player has played before the current one, oldest first, as it stands now.
     std::vector<player::SorvelPlayerItem> historyItems() const;
-    /// The player's current item, also while it has no stored track (yet).
+    /// The player's current item as it stands now, also while it has no stored track (yet).
     std::optional<player::SorvelPlayerItem> currentItem() const;
     /// Calls `changed(trackId(), isPlaying())` now and after every change of the track or its status,
     /// until `context` goes or the connections given are ended. For lists that mark the playing row.
@@ -118,6 +120,14 @@ public:
     /// Puts the track after the current one, or at the end of the queue.
     void playNext(const model::Track& track);
     void playLater(const model::Track& track);
+    /// The equaliser unit the player plays through; none without a session.
+    std::optional<player::Equalizer> equalizer() const;
+    /// Hands the player a new equaliser, or switches its loudness normaliser off (true) or on; nothing
+    /// without a session.
+    void setEqualizer(const player::Equalizer& equalizer);
+    void setGainNormalizerBypass(bool bypass);
+    /// The loudness normaliser is off; false without a session.
+    bool gainNormalizerBypassed() const;
     /// Makes the decoders ready ahead of a play the user is about to start.
     void prepareDecoders();
     /// Waits until the commands sent so far have been applied and their events delivered (tests).
