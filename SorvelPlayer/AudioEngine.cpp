@@ -90,12 +90,12 @@ std::int64_t RenderEngine::dropEverything() noexcept
     dropTaken();   // those are in the output, which counts what it drops of them itself
     std::int64_t frames = 0;
     if (m_current) {
-        frames += m_current->buffer->frames - m_current->position;
+        frames += m_current->buffer->frameLength() - m_current->position;
         finish(m_current, true);
         m_current = nullptr;
     }
     while (auto s = m_pending.pop()) {
-        frames += (*s)->buffer->frames;
+        frames += (*s)->buffer->frameLength();
         finish(*s, true);
     }
     return frames;
@@ -162,17 +162,17 @@ int RenderEngine::fillBlock() noexcept
             continue;
         }
         const PcmBuffer& b = *m_current->buffer;
-        const int n = std::min(kBlockFrames - produced, b.frames - m_current->position);
+        const int n = std::min(kBlockFrames - produced, b.frameLength() - m_current->position);
         const float gain = bypass ? 1.0f : m_current->gainFactor;
         for (int ch = 0; ch < kChannels; ++ch) {
-            const float* from = b.channels[std::size_t(ch)].data() + m_current->position;
+            const float* from = b.channel(ch) + m_current->position;
             float* to = m_block[std::size_t(ch)].data() + produced;
             for (int i = 0; i < n; ++i)
                 to[i] = from[i] * gain;
         }
         m_current->position += n;
         produced += n;
-        if (m_current->position >= b.frames) {
+        if (m_current->position >= b.frameLength()) {
             // Its data has been taken: it completes once the output has played its last frame.
             if (m_takenCount < kMaxScheduled) {
                 m_taken[(m_takenFirst + m_takenCount) % kMaxScheduled] = {m_current, m_handed + produced};

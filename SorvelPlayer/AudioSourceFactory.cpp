@@ -10,8 +10,6 @@
 
 #include <stdexcept>
 
-#include <cstring>
-
 namespace sorvel::player {
 
 #ifdef SORVEL_PLAYER_WITH_AUDIO
@@ -40,10 +38,7 @@ public:
         }
         if (!b)
             return nullptr;
-        auto out = std::make_unique<PcmBuffer>(b->frameLength());
-        for (int ch = 0; ch < kChannels; ++ch)
-            std::memcpy(out->channels[std::size_t(ch)].data(), b->channel(ch), sizeof(float) * std::size_t(b->frameLength()));
-        return out;
+        return std::make_unique<PcmBuffer>(std::move(*b));
     }
 
     double seek(double seconds) override

@@ -231,4 +231,11 @@ void MprisService::detachCommands()
 
 bool MprisService::registered() const { return m_object && m_object->registered; }
 
+NowPlayingPublisherFactory mprisPublisher(const QString& name)
+{
+    return [name](SorvelPlayer& player, RemoteCommandHandler* commands) -> std::unique_ptr<NowPlayingPublisher> {
+        return std::make_unique<MprisService>(player, name, commands);
+    };
+}
+
 } // namespace sorvel::player

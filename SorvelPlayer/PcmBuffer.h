@@ -1,29 +1,16 @@
 #pragma once
-// Decoded audio as the engine plays it: 44.1 kHz stereo 32-bit float, one array per channel.
+// Decoded audio as the engine plays it: the decoder's buffers (44.1 kHz stereo 32-bit float, one array
+// per channel), handed on without a copy.
 
-#include <array>
+#include "AudioReader/PcmBuffer.h"
+
 #include <memory>
-#include <vector>
 
 namespace sorvel::player {
 
-inline constexpr double kSampleRate = 44100.0;
-inline constexpr int kChannels = 2;
-
-struct PcmBuffer {
-    std::array<std::vector<float>, kChannels> channels;   // each holds `frames` samples
-    int frames = 0;
-
-    PcmBuffer() = default;
-    explicit PcmBuffer(int frameCount) : frames(frameCount)
-    {
-        for (auto& c : channels)
-            c.assign(std::size_t(frameCount), 0.0f);
-    }
-
-    /// Seconds of audio in the buffer.
-    double duration() const noexcept { return frames / kSampleRate; }
-};
+using audio::PcmBuffer;
+inline constexpr double kSampleRate = PcmBuffer::kSampleRate;
+inline constexpr int kChannels = PcmBuffer::kChannelCount;
 
 using PcmBufferPtr = std::unique_ptr<PcmBuffer>;
 

@@ -507,7 +507,7 @@ void SorvelAudioPlayer::readLoop(Reader& r)
         }
         if (r.cancelled)
             return;   // the buffer is dropped; the pause that cancelled us repositions the source
-        const int frames = buffer->frames;
+        const int frames = buffer->frameLength();
         m_buffersScheduled.fetch_add(1);
         m_framesScheduled.fetch_add(frames);
         m_scheduledEnd.store(bufferEnd);

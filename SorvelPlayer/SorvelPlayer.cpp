@@ -1,7 +1,6 @@
 #include "SorvelPlayer/SorvelPlayer.h"
 
 #include "SorvelPlayer/AudioSourceFactory.h"
-#include "SorvelPlayer/Mpris.h"
 #include "SorvelLog/Log.h"
 
 #ifdef SORVEL_PLAYER_WITH_AUDIO
@@ -55,14 +54,14 @@ SorvelPlayer::SorvelPlayer(SorvelPlayerDelegate& delegate, std::optional<QString
         m_audioPlayerForReads = m_audioPlayer.get();
     });
     m_artworkFolder = QDir::tempPath() + QStringLiteral("/sorvel-artwork-%1").arg(QCoreApplication::applicationPid());
-    if (m_options.publishMpris)
-        m_mpris = std::make_unique<MprisService>(*this, m_options.mprisName, m_options.commands);
+    if (m_options.publisher)
+        m_publisher = m_options.publisher(*this, m_options.commands);
     startCacheUpkeep();
 }
 
 SorvelPlayer::~SorvelPlayer()
 {
-    m_mpris.reset();
+    m_publisher.reset();
     m_thread->sync([this] {
         if (auto q = queue())
             q->setDelegate(nullptr);
@@ -79,8 +78,8 @@ SorvelPlayer::~SorvelPlayer()
 
 void SorvelPlayer::detachRemoteCommands()
 {
-    if (m_mpris)
-        m_mpris->detachCommands();
+    if (m_publisher)
+        m_publisher->detachCommands();
 }
 
 // --- Plumbing --------------------------------------------------------------------------------------------

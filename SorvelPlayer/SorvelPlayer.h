@@ -6,6 +6,7 @@
 
 #include "SorvelPlayer/Equalizer.h"
 #include "SorvelPlayer/NowPlayingCenter.h"
+#include "SorvelPlayer/RemoteCommands.h"
 #include "SorvelPlayer/PlaybackQueue.h"
 #include "SorvelPlayer/PlayerTypes.h"
 #include "SorvelPlayer/AudioSink.h"
@@ -27,7 +28,7 @@
 
 namespace sorvel::player {
 
-class MprisService;
+class NowPlayingPublisher;
 class RemoteCommandHandler;
 
 class SorvelPlayer;
@@ -46,9 +47,8 @@ using SorvelPlayerSourceFactory = std::function<std::shared_ptr<PlayerSource>(
 
 struct SorvelPlayerOptions {
     QString output;                             // "pulse", "null", "wav:PATH", "wav-fast:PATH"; empty: SORVEL_AUDIO_OUTPUT, else pulse
-    bool publishMpris = false;                  // org.mpris.MediaPlayer2.<mprisName> on the session bus
-    QString mprisName = QStringLiteral("Sorvel");
-    RemoteCommandHandler* commands = nullptr;   // where MPRIS method calls go; not owned
+    NowPlayingPublisherFactory publisher;       // who publishes the now-playing state (MPRIS); none: nobody
+    RemoteCommandHandler* commands = nullptr;   // where the publisher's commands go; not owned
     SorvelPlayerSourceFactory sourceFactory;    // tests: generated signals in place of decoders
     /// What the streams share (network thread, stream folder), from the app's composition root; none:
     /// the player makes its own.
@@ -265,7 +265,7 @@ private:
     std::unordered_map<QString, SorvelItemMetadata> m_metadataCache;
 
     std::shared_ptr<RenderEngine> m_engine;   // read-only here: the rendered-frame counter
-    std::unique_ptr<MprisService> m_mpris;
+    std::unique_ptr<NowPlayingPublisher> m_publisher;
 };
 
 /// Why a finished stream was not taken into the cache.

@@ -35,7 +35,7 @@ public:
     virtual bool sorvelPlayerItemIsFavorite(const QString& itemId) = 0;
     virtual std::optional<LocalItemFile> sorvelPlayerItemLocalUrl(const QString& itemId) = 0;
     virtual StreamRequest sorvelPlayerItemRemoteUrl(const QString& itemId) = 0;
-    /// Encoded image bytes in any format QImage reads, or none.
+    /// Encoded image bytes that decode (any format QImage reads), or none; the player hands them on as they are.
     virtual std::optional<QByteArray> sorvelPlayerItemArtwork(const QString& itemId) = 0;
 
     // Notifications, on the delegate queue.

@@ -7,7 +7,6 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 
 #include <cmath>
 
@@ -53,11 +52,11 @@ void SorvelPlayer::updateNowPlaying()
     });
 }
 
-// The artwork as a file that MPRIS clients can read; bytes that do not decode give none.
+// The artwork as a file that MPRIS clients can read (the delegate gives only bytes that decode).
 std::optional<QString> SorvelPlayer::writeArtwork(const QString& itemId)
 {
     const auto bytes = m_delegate.sorvelPlayerItemArtwork(itemId);
-    if (!bytes || bytes->isEmpty() || QImage::fromData(*bytes).isNull())
+    if (!bytes || bytes->isEmpty())
         return std::nullopt;
     QDir().mkpath(m_artworkFolder);
     QFile::setPermissions(m_artworkFolder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

@@ -49,7 +49,7 @@
 #include "Sorvel/nowplaying/LyricsController.h"
 #include "Sorvel/nowplaying/UpNextModel.h"
 #include "Sorvel/playback/PlaybackManager.h"
-#include "SorvelPlayer/SorvelPlayer.h"
+#include "Sorvel/playback/Playback.h"
 #include "Sorvel/tracks/LibrarySearch.h"
 #include "Sorvel/tracks/SearchSuggestionsModel.h"
 #include "Sorvel/tracks/SongsTableModel.h"
@@ -261,7 +261,7 @@ void songsFigures()
     }
 
     // Row 0's song downloaded; row 1's streamed.
-    auto& playback = session->playbackManager();
+    auto& playback = root.appState().playback();
     const QString localId = songs->trackIdForRow(0);
     if (auto track = persistence.store().track(localId)) {
         root.appState().download(*track);
@@ -271,21 +271,21 @@ void songsFigures()
         });
     }
     const auto activateToAudio = [&](int row) -> double {
-        playback.yield(playback::PlayerCommand::pause());
+        playback.pause();
         playback.waitForCommands();
-        const auto before = playback.player().framesRendered();
+        const auto before = playback.framesRendered();
         const QPoint point = table->mapToScene(QPointF{table->width() / 2, 32.0 * row + 16}).toPoint();
         QElapsedTimer one;
         one.start();
         QTest::mouseDClick(window, Qt::LeftButton, Qt::NoModifier, point);
-        while (playback.player().framesRendered() <= before && one.elapsed() < 20000)
+        while (playback.framesRendered() <= before && one.elapsed() < 20000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-        return playback.player().framesRendered() > before ? double(one.nsecsElapsed()) / 1e6 : -1;
+        return playback.framesRendered() > before ? double(one.nsecsElapsed()) / 1e6 : -1;
     };
     std::printf("activate_to_audio_local_ms %.1f ms\n", activateToAudio(0));
     std::printf("activate_to_audio_stream_ms %.1f ms\n", activateToAudio(1));
     std::fflush(stdout);
-    playback.yield(playback::PlayerCommand::pause());
+    playback.pause();
     playback.waitForCommands();
 }
 

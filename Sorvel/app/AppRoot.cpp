@@ -7,13 +7,13 @@
 #include "Sorvel/tracks/SongMenuModel.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/playback/DownloadManager.h"
+#include "Sorvel/playback/Playback.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/session/SessionState.h"
 #include "Sorvel/shell/AccountMenuModel.h"
 #include "Sorvel/shell/ColorScheme.h"
 #include "Sorvel/shell/ControlsMenuModel.h"
-#include "Sorvel/shell/CurrentPlayback.h"
 #include "Sorvel/shell/TrayMenuModel.h"
 #include "BlurhashImage/ImageProviders.h"
 #include "Sorvel/shell/HelpMenuModel.h"
@@ -94,17 +94,15 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
     , m_accountMenu{std::make_unique<shell::AccountMenuModel>(*m_appState)}
     , m_helpMenu{std::make_unique<shell::HelpMenuModel>(shell::HelpLinks::fromBuild(), m_appState->supportMailUrl())}
     , m_alerts{std::make_unique<shell::WindowAlerts>(*m_appState)}
-    , m_playback{std::make_unique<shell::CurrentPlayback>()}
-    , m_controlsMenu{std::make_unique<shell::ControlsMenuModel>(*m_playback, m_appState->settings())}
-    , m_trayMenu{std::make_unique<shell::TrayMenuModel>(*m_playback)}
+    , m_controlsMenu{std::make_unique<shell::ControlsMenuModel>(m_appState->playback(), m_appState->settings())}
+    , m_trayMenu{std::make_unique<shell::TrayMenuModel>(m_appState->playback())}
     , m_nowPlaying{std::make_unique<shell::NowPlayingController>(
-          *m_playback, m_appState->settings(), *m_routeManager,
+          m_appState->playback(), *m_routeManager,
           shell::NowPlayingActions{shell::NowPlayingActions::appStateFavoriteToggle(*m_appState),
                                    [app = m_appState.get()] {
                                        app->setShowSettingsSheet(false);
                                        app->setShowNowPlayingSheet(false);
-                                   }},
-          &m_appState->persistence())}
+                                   }})}
     , m_upNext{std::make_unique<nowplaying::UpNextModel>(m_appState->persistence())}
     , m_signInFlow{std::make_unique<signin::SignInFlow>(m_appState->settings(), signin::SignInFlow::signingInto(*m_appState),
                                                         signin::SignInFlow::demoServerFromEnvironment())}
@@ -138,8 +136,7 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
             if (reporter)
                 reporter->captureError(error);
         });
-    m_playback->follow(*m_appState);
-    m_upNext->follow(*m_playback);
+    m_upNext->follow(m_appState->playback());
     auto* songMenu = new tracks::SongMenuModel(m_upNext.get());
     songMenu->setAppState(m_appState.get());
     m_upNext->setMenuActions(songMenu);
@@ -276,7 +273,7 @@ bool AppRoot::busy() const
     const auto* session = m_appState->sessionState();
     if (!session)
         return false;
-    const auto status = session->playbackManager().playbackStatus();
+    const auto status = m_appState->playback().status();
     const bool playing = status == player::PlaybackStatus::Playing || status == player::PlaybackStatus::Loading;
     const auto& downloads = session->downloadManager();
     return playing || downloads.activeCount() > 0 || downloads.queuedCount() > 0;

@@ -28,7 +28,6 @@ namespace sorvel::session { class AppState; struct AppStateEnvironment; }
 namespace sorvel::shell {
 class AccountMenuModel;
 class ControlsMenuModel;
-class CurrentPlayback;
 class TrayMenuModel;
 class HelpMenuModel;
 class IconTable;
@@ -123,7 +122,6 @@ private:
     std::unique_ptr<shell::AccountMenuModel> m_accountMenu;
     std::unique_ptr<shell::HelpMenuModel> m_helpMenu;
     std::unique_ptr<shell::WindowAlerts> m_alerts;
-    std::unique_ptr<shell::CurrentPlayback> m_playback;
     std::unique_ptr<shell::ControlsMenuModel> m_controlsMenu;
     std::unique_ptr<shell::TrayMenuModel> m_trayMenu;
     std::unique_ptr<shell::NowPlayingController> m_nowPlaying;

@@ -6,6 +6,7 @@
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/SpotlightIdentifier.h"
 #include "Sorvel/model/Store.h"
+#include "Sorvel/playback/EqualizerSettings.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/session/SessionState.h"
@@ -357,7 +358,7 @@ void IntentsAdaptor::LoadEqualizerPreset(const QString& preset, const QDBusMessa
         if (auto* session = app.sessionState()) {
             auto& player = session->playbackManager().player();
             auto equalizer = player.equalizer();
-            configuration.apply(equalizer);
+            playback::applyEqualizerConfiguration(configuration, equalizer);
             player.setEqualizer(equalizer);
         }
         return {};

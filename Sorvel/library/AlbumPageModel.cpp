@@ -61,10 +61,7 @@ QString albumInfoLine(qint64 releaseYear, int trackCount, qint64 totalSeconds)
     return releaseYear != 0 ? QString::number(releaseYear) + dot + counted : counted;
 }
 
-AlbumPageModel::AlbumPageModel(QObject* parent) : QObject(parent)
-{
-    connect(&m_nowPlaying, &tracks::NowPlaying::changed, this, &AlbumPageModel::currentTrackChanged);
-}
+AlbumPageModel::AlbumPageModel(QObject* parent) : QObject(parent) {}
 
 AlbumPageModel::~AlbumPageModel() = default;
 
@@ -73,7 +70,7 @@ void AlbumPageModel::setAppState(session::AppState* appState)
     if (m_appState == appState)
         return;
     m_appState = appState;
-    m_nowPlaying.follow(appState);
+    followPlaying();
     followSettings();
     emit inputsChanged();
     rebuild();
@@ -119,6 +116,19 @@ void AlbumPageModel::setLargeText(bool large)
     m_largeText = large;
     emit inputsChanged();
     recompute();
+}
+
+void AlbumPageModel::followPlaying()
+{
+    m_playing.reset();
+    const auto set = [this](const QString& id, bool on) {
+        if (m_mark.update(id, on))
+            emit currentTrackChanged();
+    };
+    if (m_appState)
+        m_playing = m_appState->playback().followPlaying(this, set);
+    else
+        set({}, false);
 }
 
 void AlbumPageModel::followSettings()

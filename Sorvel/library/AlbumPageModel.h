@@ -12,7 +12,7 @@
 #include "Sorvel/model/LiveQueryModel.h"
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/shell/RouteManager.h"
-#include "Sorvel/tracks/NowPlaying.h"
+#include "Sorvel/playback/Playback.h"
 
 #include <QObject>
 #include <QPointer>
@@ -115,7 +115,7 @@ public:
     /// How often the derived values were worked out (once per change of a list).
     int recomputations() const { return m_recomputations; }
 
-    QString currentTrackId() const { return m_nowPlaying.trackId(); }
+    QString currentTrackId() const { return m_mark.trackId; }
 
     Q_INVOKABLE static bool isWide(double windowWidth) { return albumPageIsWide(windowWidth); }
 
@@ -137,6 +137,7 @@ private:
     void rebuild();
     void recompute();
     void followSettings();
+    void followPlaying();
 
     QPointer<session::AppState> m_appState;
     QPointer<shell::RouteManager> m_routes;
@@ -147,7 +148,8 @@ private:
     std::unique_ptr<model::RecordListModel<model::Track>> m_trackList;
     std::unique_ptr<AlbumListModel> m_otherAlbums;
     QMetaObject::Connection m_settingsConnection;
-    tracks::NowPlaying m_nowPlaying;
+    playback::ScopedConnections m_playing;   // to the app state's playback
+    playback::PlayingMark m_mark;
 
     std::optional<model::Album> m_album;
     std::vector<model::Track> m_tracks;

@@ -160,11 +160,6 @@ std::optional<player::Format> Track::playerFormat() const
     return player::formatFromRaw(codec->toLower());
 }
 
-player::SorvelPlayerItem Track::playerItem() const
-{
-    return player::SorvelPlayerItem{idInContext(), normalizationGain()};
-}
-
 OptText Track::imageItemId() const
 {
     if (!isStored())

@@ -11,7 +11,6 @@
 #include <QUuid>
 
 #include "SorvelPlayer/Format.h"
-#include "SorvelPlayer/SorvelPlayerItem.h"
 
 #include <chrono>
 #include <cstdint>
@@ -139,7 +138,6 @@ struct Track {
 
     /// The format named by the codec, compared lower-cased; none for any other codec.
     std::optional<player::Format> playerFormat() const;
-    player::SorvelPlayerItem playerItem() const;
 
     // Artwork falls back from the album to the track, each value separately.
     OptText imageItemId() const;

@@ -7,30 +7,10 @@
 #include <QJsonValue>
 
 #include <bit>
-#include <cassert>
 #include <cmath>
 #include <cstdint>
 
 namespace sorvel::model {
-
-EqualizerConfiguration::EqualizerConfiguration(const player::Equalizer& eq)
-{
-    assert(eq.bands().size() >= 6);
-    bypass = eq.bypass();
-    for (std::size_t i = 0; i < 6; ++i)
-        setting.custom[i] = eq.bands()[i].gain;
-}
-
-void EqualizerConfiguration::apply(player::Equalizer& eq) const
-{
-    assert(eq.bands().size() >= 6);
-    eq.configureBands();
-    eq.setBypass(bypass);
-    for (std::size_t i = 0; i < 6; ++i) {
-        eq.bands()[i].gain = setting.custom[i];
-        eq.bands()[i].bypass = false;
-    }
-}
 
 EqualizerConfiguration EqualizerConfiguration::fromJson(const QJsonObject& object)
 {

@@ -1,8 +1,7 @@
 #pragma once
 // The user's equaliser state: the whole-equaliser bypass and the gains of the six bands. Stored as the
-// setting "equalizerConfiguration"; band frequencies and bandwidths are the engine's, not part of it.
-
-#include "SorvelPlayer/Equalizer.h"
+// setting "equalizerConfiguration"; band frequencies and bandwidths are the engine's, not part of it
+// (playback lays a configuration onto the engine's unit).
 
 #include <QJsonObject>
 
@@ -23,12 +22,6 @@ struct EqualizerConfiguration {
 
     EqualizerConfiguration() = default;
     EqualizerConfiguration(bool bypass, std::array<float, 6> gains) : bypass(bypass), setting{gains} {}
-    /// Reads the bypass flag and the gains of bands 0 to 5 of `eq` (at least six bands).
-    explicit EqualizerConfiguration(const player::Equalizer& eq);
-
-    /// Lays the bands out, sets the whole-equaliser bypass, then each band's gain with its own bypass off.
-    void apply(player::Equalizer& eq) const;
-
     /// {"bypass":…,"setting":{"custom":{"_0":…,…,"_5":…}}}. Throws DecodingError.
     static EqualizerConfiguration fromJson(const QJsonObject& object);
     /// Throws DecodingError for a gain that is not a finite number (JSON cannot hold it).

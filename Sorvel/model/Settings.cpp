@@ -236,7 +236,8 @@ std::optional<std::optional<PlaybackQueueSnapshot>> decodeSnapshot(const QVarian
 
 QUuid drawDeviceId() { return QUuid::createUuid(); }
 
-EqualizerConfiguration defaultEqualizer() { return EqualizerConfiguration{player::makeEqualizer()}; }
+// Every band at 0 dB, the equaliser on.
+EqualizerConfiguration defaultEqualizer() { return EqualizerConfiguration{}; }
 
 } // namespace codec
 

@@ -9,6 +9,7 @@
 // sync's writes (StoreSync.cpp), local changes (StoreLocal.cpp) and downloads (StoreDownloads.cpp).
 
 #include "Sorvel/model/Entities.h"
+#include "SorvelPlayer/SorvelPlayerItem.h"
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/StoreChange.h"
 #include "Sorvel/model/WriteTurns.h"

@@ -473,7 +473,7 @@ std::vector<TrackQueueEntry> Store::queueEntries(const FetchRequest& request)
         bindRequest(s, request, false);
         std::vector<TrackQueueEntry> entries;
         while (s.executeStep()) {
-            // As Track::playerItem() gives it for the stored track.
+            // As the player item of the stored track.
             TrackQueueEntry entry;
             entry.item.id = text(s.getColumn(0)).value_or(QString{});
             if (!s.getColumn(1).isNull())

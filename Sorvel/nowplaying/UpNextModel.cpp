@@ -7,8 +7,7 @@
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/model/StoreChange.h"
-#include "Sorvel/playback/PlaybackManager.h"
-#include "Sorvel/shell/CurrentPlayback.h"
+#include "Sorvel/playback/Playback.h"
 #include "SorvelLog/Log.h"
 
 #include <QCoreApplication>
@@ -40,24 +39,15 @@ UpNextModel::UpNextModel(model::PersistenceManager& persistence, QObject* parent
 
 UpNextModel::~UpNextModel() { m_reader.waitForDone(); }
 
-void UpNextModel::follow(shell::CurrentPlayback& playback)
+void UpNextModel::follow(playback::Playback& playback)
 {
     m_playback = &playback;
-    const auto update = [this] {
-        auto* manager = m_playback->manager();
-        if (!manager) {
-            setLists({}, {});
-            return;
-        }
-        setLists(manager->upNextItems(), manager->upcomingItems());
-    };
+    const auto update = [this] { setLists(m_playback->upNextItems(), m_playback->upcomingItems()); };
     disconnect(m_queueConnection);
-    m_queueConnection = connect(m_playback, &shell::CurrentPlayback::queueChanged, this, update);
-    connect(m_playback, &shell::CurrentPlayback::trackChanged, this, update);
-    connect(this, &UpNextModel::activated, this, [this](const QString& itemId, int offset) {
-        if (auto* manager = m_playback->manager())
-            manager->yield(playback::PlayerCommand::skipTo(itemId, offset));
-    });
+    m_queueConnection = connect(m_playback, &playback::Playback::queueChanged, this, update);
+    connect(m_playback, &playback::Playback::trackChanged, this, update);
+    connect(this, &UpNextModel::activated, this,
+            [this](const QString& itemId, int offset) { m_playback->skipTo(itemId, offset); });
     update();
 }
 

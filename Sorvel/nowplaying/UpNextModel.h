@@ -23,7 +23,7 @@
 #include <vector>
 
 namespace sorvel::model { class PersistenceManager; struct StoreChange; }
-namespace sorvel::shell { class CurrentPlayback; }
+namespace sorvel::playback { class Playback; }
 
 namespace sorvel::nowplaying {
 
@@ -58,7 +58,7 @@ public:
     ~UpNextModel() override;
 
     /// Follows the current coordinator's lists and sends activations to its command stream.
-    void follow(shell::CurrentPlayback& playback);
+    void follow(playback::Playback& playback);
 
     /// The coordinator's two lists, as they are now.
     void setLists(const std::vector<player::SorvelPlayerItem>& upNext,
@@ -111,7 +111,7 @@ private:
     void onTablesChanged(const model::StoreChange& change);
 
     model::PersistenceManager& m_persistence;
-    shell::CurrentPlayback* m_playback = nullptr;
+    playback::Playback* m_playback = nullptr;
     QPointer<QObject> m_menuActions;
     std::vector<QString> m_ids;          // the rows' items, up-next first
     std::vector<player::SorvelPlayerItem> m_upNext, m_upcoming;

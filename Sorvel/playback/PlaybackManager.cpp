@@ -1,5 +1,6 @@
 #include "Sorvel/playback/PlaybackManager.h"
 
+#include "Sorvel/playback/EqualizerSettings.h"
 #include "Sorvel/playback/PlaybackBusObject.h"
 #include "Sorvel/playback/RemoteEventPusher.h"
 #include "Sorvel/model/Locations.h"
@@ -7,6 +8,7 @@
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/Store.h"
 #include "SorvelLog/Log.h"
+#include "SorvelPlayer/Mpris.h"
 #include "SorvelPlayer/SerialQueue.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 
@@ -36,13 +38,18 @@ std::vector<player::SorvelPlayerItem> itemsOf(const std::vector<model::Track>& t
     items.reserve(tracks.size());
     for (const auto& track : tracks)
         if (track.id)
-            items.push_back(track.playerItem());
+            items.push_back(PlaybackManager::item(track));
     return items;
 }
 
 } // namespace
 
 // --- Commands ------------------------------------------------------------------------------------------
+
+player::SorvelPlayerItem PlaybackManager::item(const model::Track& track)
+{
+    return player::SorvelPlayerItem{track.idInContext(), track.normalizationGain()};
+}
 
 PlayerCommand PlayerCommand::playItems(std::vector<player::SorvelPlayerItem> items, int index)
 {
@@ -140,11 +147,11 @@ PlaybackManager::PlaybackManager(client::Client& client, model::PersistenceManag
     }
 
     player::Equalizer equalizer = player::makeEqualizer();
-    m_settings.value(model::keys::equalizerConfiguration).apply(equalizer);
+    applyEqualizerConfiguration(m_settings.value(model::keys::equalizerConfiguration), equalizer);
     player::SorvelPlayerOptions playerOptions;
     playerOptions.output = m_options.output;
-    playerOptions.publishMpris = m_options.publishMpris;
-    playerOptions.mprisName = m_options.mprisName;
+    if (m_options.publishMpris)
+        playerOptions.publisher = player::mprisPublisher(m_options.mprisName);
     playerOptions.commands = this;
     playerOptions.streams = m_options.streams;
     playerOptions.reportError = [reporting = m_options.reporting](const std::exception_ptr& error) {
@@ -195,7 +202,10 @@ void PlaybackManager::apply(const PlayerCommand& command)
     switch (command.kind) {
     case K::PlayItems: m_player->play(command.items, command.index); break;
     case K::PlayShuffle: m_player->playShuffled(command.items); break;
-    case K::Seek: m_player->seek(command.position, true); break;
+    case K::Seek:
+        // A seek moves the position and leaves the status as it was: a paused player stays paused.
+        m_player->seek(command.position, m_player->playbackStatus() != player::PlaybackStatus::Paused);
+        break;
     case K::RestoreQueue: m_player->load(command.items, command.upNext, command.index, command.position); break;
     case K::SkipForward: m_player->next(command.count); break;
     case K::SkipToItem:
@@ -222,7 +232,7 @@ void PlaybackManager::applyPlayFromList(const PlayerCommand& command)
         if (!m_listStore)
             m_listStore = m_persistence.openConnection();
         if (const auto track = m_listStore->track(command.itemId); track && track->id)
-            first = track->playerItem();
+            first = item(*track);
         if (!first) {
             SLOG(log(), warn, "playFromList: the track is not stored", {{"id", command.itemId.toStdString()}});
             return;
@@ -287,7 +297,7 @@ void PlaybackManager::play(const std::vector<model::Track>& tracks, int startInd
             continue;
         if (i == startIndex)
             index = int(items.size());
-        items.push_back(track.playerItem());
+        items.push_back(item(track));
     }
     if (items.empty())
         return;
@@ -311,7 +321,7 @@ void PlaybackManager::shuffle(const std::vector<model::Track>& tracks, std::opti
     std::vector<player::SorvelPlayerItem> items;
     for (const auto& track : tracks)
         if (track.id && !track.isIgnored)
-            items.push_back(track.playerItem());
+            items.push_back(item(track));
     yield(PlayerCommand::playShuffle(std::move(items)));
     m_playingBackFrom = from;
     std::lock_guard lock{m_eventMutex};

@@ -177,7 +177,7 @@ public:
                          const std::vector<player::SorvelPlayerItem>& upcoming, const QString& itemId, int offset);
 
     /// The player item of a track: its id and its normalisation gain.
-    static player::SorvelPlayerItem item(const model::Track& track) { return track.playerItem(); }
+    static player::SorvelPlayerItem item(const model::Track& track);
 
 signals:
     void currentTrackChanged();

@@ -18,6 +18,7 @@
 #include "SorvelPlayer/SorvelPlayer.h"
 
 #include <QFileInfo>
+#include <QImage>
 
 #include <cmath>
 #include <chrono>
@@ -170,9 +171,12 @@ std::optional<QByteArray> PlaybackManager::sorvelPlayerItemArtwork(const QString
     const auto url = m_client.imageUrl(track->imageItemId(), track->imageTag());
     if (!url)
         return std::nullopt;
-    if (m_options.images)
-        return m_options.images->cachedImage(*url);
-    return SorvelImageLibrary{}.imageData(url->toString(QUrl::FullyEncoded));   // it keeps no state
+    auto bytes = m_options.images ? m_options.images->cachedImage(*url)
+                                  : SorvelImageLibrary{}.imageData(url->toString(QUrl::FullyEncoded));   // it keeps no state
+    // The desktop is shown only artwork that decodes.
+    if (bytes && QImage::fromData(*bytes).isNull())
+        return std::nullopt;
+    return bytes;
 }
 
 // --- Events -------------------------------------------------------------------------------------------------

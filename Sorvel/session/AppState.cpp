@@ -4,6 +4,7 @@
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/playback/ImagePipeline.h"
+#include "Sorvel/playback/Playback.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/LegacyCredentialItems.h"
 #include "Sorvel/session/SessionKeys.h"
@@ -51,13 +52,18 @@ AppState::AppState(AppStateEnvironment environment, QObject* parent)
     , m_playSessionId{QUuid::createUuid()}
     , m_imageLibrary{std::make_unique<playback::SorvelImageLibrary>()}
     , m_images{std::make_unique<playback::ImagePipeline>(*m_imageLibrary)}
+    , m_playback{std::make_unique<playback::Playback>(*m_environment.session.settings, m_environment.session.persistence)}
 {
     Q_ASSERT(m_environment.session.persistence && m_environment.session.settings);
     m_environment.session.images = m_images.get();
     m_environment.session.playSessionId = m_playSessionId;
 }
 
-AppState::~AppState() = default;
+AppState::~AppState()
+{
+    // The session's coordinator goes before the playback that follows it.
+    m_playback->setManager(nullptr);
+}
 
 void AppState::setSignedIn(bool signingIn)
 {
@@ -181,6 +187,8 @@ std::unique_ptr<SessionState> AppState::makeSession(client::Credentials credenti
 
 void AppState::adoptSession(std::unique_ptr<SessionState> session)
 {
+    // The playback leaves the old coordinator before it goes.
+    m_playback->setManager(session ? &session->playbackManager() : nullptr);
     m_session = std::move(session);
     if (m_session) {
         // The like command (MPRIS, our bus interface) is the track's favourite toggle.
@@ -327,6 +335,7 @@ QCoro::Task<> AppState::endSession()
     if (!m_session)
         co_return;
     auto session = std::move(m_session);
+    m_playback->setManager(nullptr);
     emit sessionStateChanged();
     // Its jobs end before its client and store connection go, so no request of it is left running.
     co_await session->syncManager()->cancelAll();

@@ -27,7 +27,7 @@
 #include <vector>
 
 namespace sorvel::model { struct Album; struct Artist; struct Collection; struct Genre; struct Playlist; struct Track; struct TrackDownload; class Store; }
-namespace sorvel::playback { class ImagePipeline; class SorvelImageLibrary; }
+namespace sorvel::playback { class ImagePipeline; class Playback; class SorvelImageLibrary; }
 
 namespace sorvel::session {
 
@@ -211,6 +211,8 @@ public:
     SessionState* sessionState() const { return m_session.get(); }
     /// The app's image loading over the disk cache; lives as long as the app state.
     playback::ImagePipeline& images() const { return *m_images; }
+    /// The playback of whichever session is current; lives as long as the app state.
+    playback::Playback& playback() const { return *m_playback; }
     bool signingIn() const { return m_signingIn; }
     /// The failure of the last full sync, empty when it succeeded (or none ran).
     QString syncError() const { return m_syncError; }
@@ -310,6 +312,7 @@ private:
     // App-wide; outlive every session. The library is the artwork on disk that the pipeline reads.
     std::unique_ptr<playback::SorvelImageLibrary> m_imageLibrary;
     std::unique_ptr<playback::ImagePipeline> m_images;
+    std::unique_ptr<playback::Playback> m_playback;       // app-wide; follows the session's coordinator
     std::unique_ptr<SessionState> m_session;
     bool m_signingIn = false;
     bool m_changingAccount = false;   // a sign-in or sign-out is under way

@@ -7,7 +7,7 @@
 #include "Sorvel/model/PlayQueries.h"
 #include "Sorvel/model/SorvelQuery.h"
 #include "Sorvel/playback/PlaybackManager.h"
-#include "SorvelPlayer/SorvelPlayer.h"
+#include "Sorvel/playback/Playback.h"
 
 
 #include <algorithm>
@@ -204,8 +204,7 @@ void AppState::play(const QString& trackId, const model::FetchRequest& tracks, i
 
 void AppState::preparePlayback()
 {
-    if (m_session)
-        m_session->playbackManager().player().prepareDecoders();
+    m_playback->prepareDecoders();
 }
 
 void AppState::playFavorites()
@@ -253,14 +252,12 @@ bool AppState::shuffleDownloads()
 
 void AppState::playNext(const model::Track& track)
 {
-    if (m_session && track.id)
-        m_session->playbackManager().player().playNext(track.playerItem());
+    m_playback->playNext(track);
 }
 
 void AppState::playLater(const model::Track& track)
 {
-    if (m_session && track.id)
-        m_session->playbackManager().player().playLater(track.playerItem());
+    m_playback->playLater(track);
 }
 
 void AppState::playNext(const model::Album& album)

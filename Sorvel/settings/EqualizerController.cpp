@@ -2,8 +2,8 @@
 
 #include "Sorvel/model/EqualizerConfiguration.h"
 #include "Sorvel/model/Settings.h"
-#include "Sorvel/playback/PlaybackManager.h"
-#include "Sorvel/session/SessionState.h"
+#include "Sorvel/playback/EqualizerSettings.h"
+#include "Sorvel/playback/Playback.h"
 #include "Sorvel/settings/Labels.h"
 #include "SorvelLog/Log.h"
 #include "SorvelPlayer/SorvelPlayer.h"
@@ -12,24 +12,42 @@
 
 namespace sorvel::settings {
 
-EqualizerController::EqualizerController(model::Settings& settings, session::SessionState* session, QObject* parent)
+EqualizerController::EqualizerController(model::Settings& settings, playback::Playback& playback, QObject* parent)
     : EqualizerController{settings,
-                          [session = QPointer<session::SessionState>{session}]() -> player::SorvelPlayer* {
-                              return session ? &session->playbackManager().player() : nullptr;
-                          },
+                          LiveUnit{[&playback] { return playback.equalizer(); },
+                                   [&playback](const player::Equalizer& eq) { playback.setEqualizer(eq); },
+                                   [&playback](bool bypass) { playback.setGainNormalizerBypass(bypass); }},
                           parent}
 {
 }
 
 EqualizerController::EqualizerController(model::Settings& settings, PlayerSource player, QObject* parent)
-    : QObject{parent}, m_settings{settings}, m_player{std::move(player)}, m_log{log::logger("EqualizerSettingsWindow")}
+    : EqualizerController{settings,
+                          LiveUnit{[player]() -> std::optional<player::Equalizer> {
+                                       auto* live = player ? player() : nullptr;
+                                       return live ? std::optional{live->equalizer()} : std::nullopt;
+                                   },
+                                   [player](const player::Equalizer& eq) {
+                                       if (auto* live = player ? player() : nullptr)
+                                           live->setEqualizer(eq);
+                                   },
+                                   [player](bool bypass) {
+                                       if (auto* live = player ? player() : nullptr)
+                                           live->setGainNormalizerBypass(bypass);
+                                   }},
+                          parent}
+{
+}
+
+EqualizerController::EqualizerController(model::Settings& settings, LiveUnit live, QObject* parent)
+    : QObject{parent}, m_settings{settings}, m_live{std::move(live)}, m_log{log::logger("EqualizerSettingsWindow")}
 {
     const model::EqualizerConfiguration stored = m_settings.value(model::keys::equalizerConfiguration);
-    if (auto* live = m_player ? m_player() : nullptr) {
-        m_eq = live->equalizer();   // once, when the pane is made: the unit the player plays through
+    if (auto unit = m_live.equalizer()) {
+        m_eq = *unit;   // once, when the pane is made: the unit the player plays through
     } else {
         m_eq = player::makeEqualizer();
-        stored.apply(m_eq);
+        playback::applyEqualizerConfiguration(stored, m_eq);
     }
     m_enabled = !stored.bypass;
     // The stored configuration is the one truth: a preset loaded from the command line or another
@@ -52,8 +70,7 @@ void EqualizerController::setNormalizationEnabled(bool enabled)
         return;
     m_settings.setValue(model::keys::gainNormalizationEnabled, enabled);
     m_log->info("updating gain normalization, {}", enabled ? "true" : "false");
-    if (auto* live = m_player ? m_player() : nullptr)
-        live->setGainNormalizerBypass(!enabled);
+    m_live.setGainNormalizerBypass(!enabled);
 }
 
 void EqualizerController::setEqualizerEnabled(bool enabled)
@@ -102,22 +119,21 @@ QString EqualizerController::gainLabel(double gain) const
 
 void EqualizerController::push()
 {
-    if (auto* live = m_player ? m_player() : nullptr)
-        live->setEqualizer(m_eq);
+    m_live.setEqualizer(m_eq);
 }
 
 void EqualizerController::pushAndStore(const model::EqualizerConfiguration& changed)
 {
-    changed.apply(m_eq);
+    playback::applyEqualizerConfiguration(changed, m_eq);
     push();
     // Stored as read back from the unit; the change it raises brings the toggle and the sliders along.
-    m_settings.setValue(model::keys::equalizerConfiguration, model::EqualizerConfiguration{m_eq});
+    m_settings.setValue(model::keys::equalizerConfiguration, playback::equalizerConfiguration(m_eq));
 }
 
 void EqualizerController::follow()
 {
     const model::EqualizerConfiguration stored = m_settings.value(model::keys::equalizerConfiguration);
-    stored.apply(m_eq);
+    playback::applyEqualizerConfiguration(stored, m_eq);
     if (m_enabled != !stored.bypass) {
         m_enabled = !stored.bypass;
         emit equalizerEnabledChanged();

@@ -17,11 +17,12 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace spdlog { class logger; }
 namespace sorvel::model { class Settings; }
 namespace sorvel::player { class SorvelPlayer; }
-namespace sorvel::session { class SessionState; }
+namespace sorvel::playback { class Playback; }
 
 namespace sorvel::settings {
 
@@ -37,7 +38,8 @@ public:
     /// The player to act on, or none (the session ended).
     using PlayerSource = std::function<player::SorvelPlayer*()>;
 
-    EqualizerController(model::Settings& settings, session::SessionState* session, QObject* parent = nullptr);
+    /// Acts on the playback's player while a session plays.
+    EqualizerController(model::Settings& settings, playback::Playback& playback, QObject* parent = nullptr);
     EqualizerController(model::Settings& settings, PlayerSource player, QObject* parent = nullptr);
     ~EqualizerController() override;
 
@@ -66,6 +68,14 @@ signals:
     void bandsChanged();
 
 private:
+    /// Where edits go while a player plays; a function giving none or doing nothing: no player.
+    struct LiveUnit {
+        std::function<std::optional<player::Equalizer>()> equalizer;   // the unit the player plays through
+        std::function<void(const player::Equalizer&)> setEqualizer;
+        std::function<void(bool bypass)> setGainNormalizerBypass;
+    };
+    EqualizerController(model::Settings& settings, LiveUnit live, QObject* parent);
+
     /// Applies `changed` to the unit, hands it to the player and stores it.
     void pushAndStore(const model::EqualizerConfiguration& changed);
     void push();
@@ -73,7 +83,7 @@ private:
     void follow();
 
     model::Settings& m_settings;
-    PlayerSource m_player;
+    LiveUnit m_live;
     std::shared_ptr<spdlog::logger> m_log;
     player::Equalizer m_eq;
     bool m_enabled = true;

@@ -1,5 +1,6 @@
 #include "Sorvel/settings/SettingsPanes.h"
 
+#include "Sorvel/playback/Playback.h"
 #include "Sorvel/session/AppState.h"
 #include "SorvelLog/Log.h"
 
@@ -25,7 +26,7 @@ void SettingsPanes::followSession()
     auto equalizer = std::move(m_equalizer);
     if (auto* session = m_appState.sessionState()) {
         m_general = std::make_unique<GeneralPaneController>(m_appState.settings(), session);
-        m_equalizer = std::make_unique<EqualizerController>(m_appState.settings(), session);
+        m_equalizer = std::make_unique<EqualizerController>(m_appState.settings(), m_appState.playback());
     }
     emit sessionChanged();
     if (general)

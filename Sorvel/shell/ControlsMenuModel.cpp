@@ -1,55 +1,48 @@
 #include "Sorvel/shell/ControlsMenuModel.h"
 
 #include "Sorvel/model/Settings.h"
-#include "Sorvel/playback/PlaybackManager.h"
-#include "Sorvel/shell/CurrentPlayback.h"
-#include "SorvelPlayer/SorvelPlayer.h"
+#include "Sorvel/playback/Playback.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace sorvel::shell {
 
-using playback::PlayerCommand;
-
-ControlsMenuModel::ControlsMenuModel(CurrentPlayback& playback, model::Settings& settings, QObject* parent)
+ControlsMenuModel::ControlsMenuModel(playback::Playback& playback, model::Settings& settings, QObject* parent)
     : QObject(parent)
     , m_playback(playback)
     , m_settings(settings)
 {
-    for (auto signal : {&CurrentPlayback::trackChanged, &CurrentPlayback::statusChanged, &CurrentPlayback::modesChanged,
-                        &CurrentPlayback::queueChanged})
+    using playback::Playback;
+    for (auto signal : {&Playback::trackChanged, &Playback::statusChanged, &Playback::modesChanged, &Playback::queueChanged})
         connect(&m_playback, signal, this, &ControlsMenuModel::changed);
 }
 
 QString ControlsMenuModel::playPauseTitle() const
 {
-    auto* manager = m_playback.manager();
-    if (manager && manager->playbackStatus() != player::PlaybackStatus::Paused)
+    if (m_playback.hasSession() && m_playback.status() != player::PlaybackStatus::Paused)
         return tr("Pause");
     return tr("Play");
 }
 
 bool ControlsMenuModel::hasTrack() const
 {
-    return m_playback.manager() && m_playback.manager()->currentTrack().has_value();
+    return m_playback.track().has_value();
 }
 
 bool ControlsMenuModel::nextEnabled() const
 {
-    return m_playback.manager() && m_playback.manager()->player().hasNextItem();
+    return m_playback.hasNextItem();
 }
 
 int ControlsMenuModel::shuffleMode() const
 {
-    return m_playback.manager() && m_playback.manager()->shuffleMode() == player::ShuffleMode::Items ? 1 : 0;
+    return m_playback.shuffleMode() == player::ShuffleMode::Items ? 1 : 0;
 }
 
 int ControlsMenuModel::repeatMode() const
 {
-    if (!m_playback.manager())
-        return 0;
-    switch (m_playback.manager()->repeatMode()) {
+    switch (m_playback.repeatMode()) {
     case player::RepeatMode::All: return 1;
     case player::RepeatMode::One: return 2;
     case player::RepeatMode::None: break;
@@ -59,22 +52,20 @@ int ControlsMenuModel::repeatMode() const
 
 void ControlsMenuModel::playPause()
 {
-    if (!hasTrack())
-        return;
-    auto* manager = m_playback.manager();
-    manager->yield(manager->playbackStatus() == player::PlaybackStatus::Paused ? PlayerCommand::play() : PlayerCommand::pause());
+    if (hasTrack())
+        m_playback.playPause();
 }
 
 void ControlsMenuModel::nextTrack()
 {
     if (nextEnabled())
-        m_playback.manager()->yield(PlayerCommand::skipForward(1));
+        m_playback.skipForward(1);
 }
 
 void ControlsMenuModel::previousTrack()
 {
     if (hasTrack())
-        m_playback.manager()->yield(PlayerCommand::skipBackward());
+        m_playback.skipBackward();
 }
 
 float ControlsMenuModel::steppedVolume(float stored, float step)
@@ -87,10 +78,7 @@ float ControlsMenuModel::steppedVolume(float stored, float step)
 
 void ControlsMenuModel::stepVolume(float step)
 {
-    const float volume = steppedVolume(m_settings.value(model::keys::volume), step);
-    if (auto* manager = m_playback.manager())
-        manager->player().setVolume(volume);
-    m_settings.setValue(model::keys::volume, volume);
+    m_playback.setVolume(steppedVolume(m_settings.value(model::keys::volume), step));
 }
 
 void ControlsMenuModel::increaseVolume() { stepVolume(kVolumeStep); }
@@ -98,15 +86,14 @@ void ControlsMenuModel::decreaseVolume() { stepVolume(-kVolumeStep); }
 
 void ControlsMenuModel::setShuffleMode(int mode)
 {
-    if (auto* manager = m_playback.manager())
-        manager->setShuffleMode(mode == 1 ? player::ShuffleMode::Items : player::ShuffleMode::Off);
+    m_playback.setShuffleMode(mode == 1 ? player::ShuffleMode::Items : player::ShuffleMode::Off);
 }
 
 void ControlsMenuModel::setRepeatMode(int mode)
 {
     static constexpr player::RepeatMode kModes[] = {player::RepeatMode::None, player::RepeatMode::All, player::RepeatMode::One};
-    if (auto* manager = m_playback.manager(); manager && mode >= 0 && mode <= 2)
-        manager->setRepeatMode(kModes[mode]);
+    if (mode >= 0 && mode <= 2)
+        m_playback.setRepeatMode(kModes[mode]);
 }
 
 } // namespace sorvel::shell

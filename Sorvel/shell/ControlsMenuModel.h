@@ -1,18 +1,16 @@
 #pragma once
 // The "Controls" menu of the menu bar: play or pause, next and previous track, volume up and down, and
-// the shuffle and repeat pickers. Titles and enabled flags follow the session's playback coordinator
-// (never the position); transport goes through its command stream, the volume steps start from the
-// stored setting. Main thread.
+// the shuffle and repeat pickers. Titles and enabled flags follow the playback (never the position);
+// transport goes through its commands, the volume steps start from the stored setting. Main thread.
 
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
 namespace sorvel::model { class Settings; }
+namespace sorvel::playback { class Playback; }
 
 namespace sorvel::shell {
-
-class CurrentPlayback;
 
 class ControlsMenuModel : public QObject {
     Q_OBJECT
@@ -28,7 +26,7 @@ public:
     /// The step of "Increase volume" and "Decrease volume".
     static constexpr float kVolumeStep = 0.1f;
 
-    ControlsMenuModel(CurrentPlayback& playback, model::Settings& settings, QObject* parent = nullptr);
+    ControlsMenuModel(playback::Playback& playback, model::Settings& settings, QObject* parent = nullptr);
 
     /// "Pause" while playing or loading, "Play" while paused.
     QString playPauseTitle() const;
@@ -57,7 +55,7 @@ signals:
 private:
     void stepVolume(float step);
 
-    CurrentPlayback& m_playback;
+    playback::Playback& m_playback;
     model::Settings& m_settings;
 };
 

@@ -1,21 +1,14 @@
 #include "Sorvel/shell/NowPlayingController.h"
 
 #include "BlurhashImage/ArtworkSource.h"
-#include "Sorvel/model/PersistenceManager.h"
-#include "Sorvel/model/Settings.h"
-#include "Sorvel/model/Store.h"
-#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/playback/Playback.h"
 #include "Sorvel/session/AppState.h"
-#include "Sorvel/shell/CurrentPlayback.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "SorvelLog/Log.h"
-#include "SorvelPlayer/SorvelPlayer.h"
 
 #include <QCoreApplication>
 
 namespace sorvel::shell {
-
-using playback::PlayerCommand;
 
 namespace {
 
@@ -40,77 +33,69 @@ std::function<void(const model::Track&)> NowPlayingActions::appStateFavoriteTogg
     return [app = &appState](const model::Track& track) { toggleFavoriteOf(app, track); };
 }
 
-NowPlayingController::NowPlayingController(CurrentPlayback& playback, model::Settings& settings, RouteManager& routes,
-                                           NowPlayingActions actions, model::PersistenceManager* persistence,
-                                           QObject* parent)
+NowPlayingController::NowPlayingController(playback::Playback& playback, RouteManager& routes,
+                                           NowPlayingActions actions, QObject* parent)
     : QObject(parent)
     , m_playback(playback)
-    , m_settings(settings)
     , m_routes(routes)
     , m_actions(std::move(actions))
-    , m_persistence(persistence)
 {
-    connect(&m_playback, &CurrentPlayback::trackChanged, this, [this] {
-        refreshTrack();
-        refreshHasNext();
-    });
-    connect(&m_playback, &CurrentPlayback::statusChanged, this, &NowPlayingController::statusChanged);
-    connect(&m_playback, &CurrentPlayback::modesChanged, this, [this] {
-        emit modesChanged();
-        refreshHasNext();   // under repeat one the current item counts as the next
-    });
-    connect(&m_playback, &CurrentPlayback::queueChanged, this, &NowPlayingController::refreshHasNext);
-    connect(&m_playback, &CurrentPlayback::elapsedSecondsChanged, this, &NowPlayingController::elapsedSecondsChanged);
-    connect(&m_settings, &model::Settings::volumeChanged, this, [this] { emit volumeChanged(); });
-    if (m_persistence)
-        connect(m_persistence, &model::PersistenceManager::tablesChanged, this, &NowPlayingController::rereadTrack);
-    refreshTrack();
-    refreshHasNext();
+    using playback::Playback;
+    connect(&m_playback, &Playback::trackChanged, this, &NowPlayingController::trackChanged);
+    connect(&m_playback, &Playback::statusChanged, this, &NowPlayingController::statusChanged);
+    connect(&m_playback, &Playback::modesChanged, this, &NowPlayingController::modesChanged);
+    connect(&m_playback, &Playback::elapsedSecondsChanged, this, &NowPlayingController::elapsedSecondsChanged);
+    connect(&m_playback, &Playback::hasNextChanged, this, &NowPlayingController::hasNextChanged);
+    connect(&m_playback, &Playback::volumeChanged, this, &NowPlayingController::volumeChanged);
+    connect(&m_playback, &Playback::favoriteChanged, this, &NowPlayingController::favoriteChanged);
 }
 
-QString NowPlayingController::trackId() const { return m_track ? m_track->idInContext() : QString(); }
-QString NowPlayingController::title() const { return m_track ? m_track->displayName() : QString(); }
+const std::optional<model::Track>& NowPlayingController::track() const { return m_playback.track(); }
+bool NowPlayingController::hasTrack() const { return track().has_value(); }
+bool NowPlayingController::hasNext() const { return m_playback.hasNext(); }
+bool NowPlayingController::favorite() const { return m_playback.favorite(); }
+
+QString NowPlayingController::trackId() const { return track() ? track()->idInContext() : QString(); }
+QString NowPlayingController::title() const { return track() ? track()->displayName() : QString(); }
 
 QString NowPlayingController::artist() const
 {
-    if (!m_track)
+    if (!track())
         return {};
-    const QString text = m_track->artistsText();
+    const QString text = track()->artistsText();
     return text.isEmpty() ? QCoreApplication::translate("Placeholders", "Unknown artist") : text;
 }
 
 QString NowPlayingController::albumId() const
 {
-    return m_track && m_track->album ? m_track->album->id.value_or(QString()) : QString();
+    return track() && track()->album ? track()->album->id.value_or(QString()) : QString();
 }
 
-QString NowPlayingController::albumTitle() const { return m_track ? m_track->albumName() : QString(); }
+QString NowPlayingController::albumTitle() const { return track() ? track()->albumName() : QString(); }
 
 QUrl NowPlayingController::artworkSource() const
 {
-    return m_track ? blurhashimage::artworkSource(m_track->imageItemId(), m_track->imageTag()) : QUrl();
+    return track() ? blurhashimage::artworkSource(track()->imageItemId(), track()->imageTag()) : QUrl();
 }
 
 QString NowPlayingController::blurhash() const
 {
-    return m_track ? m_track->imageBlurhash().value_or(QString()) : QString();
+    return track() ? track()->imageBlurhash().value_or(QString()) : QString();
 }
 
 double NowPlayingController::duration() const
 {
-    return m_track ? double(m_track->durationInSeconds) : 0.0;
+    return track() ? double(track()->durationInSeconds) : 0.0;
 }
 
 int NowPlayingController::elapsedSeconds() const
 {
-    return m_playback.manager() && m_track ? m_playback.manager()->elapsedSeconds() : 0;
+    return m_playback.elapsedSeconds();
 }
 
 NowPlayingController::Status NowPlayingController::status() const
 {
-    if (!m_playback.manager())
-        return Status::Paused;
-    switch (m_playback.manager()->playbackStatus()) {
+    switch (m_playback.status()) {
     case player::PlaybackStatus::Playing: return Status::Playing;
     case player::PlaybackStatus::Loading: return Status::Loading;
     case player::PlaybackStatus::Paused: break;
@@ -120,9 +105,7 @@ NowPlayingController::Status NowPlayingController::status() const
 
 NowPlayingController::RepeatMode NowPlayingController::repeatMode() const
 {
-    if (!m_playback.manager())
-        return RepeatMode::None;
-    switch (m_playback.manager()->repeatMode()) {
+    switch (m_playback.repeatMode()) {
     case player::RepeatMode::All: return RepeatMode::All;
     case player::RepeatMode::One: return RepeatMode::One;
     case player::RepeatMode::None: break;
@@ -132,54 +115,25 @@ NowPlayingController::RepeatMode NowPlayingController::repeatMode() const
 
 bool NowPlayingController::shuffling() const
 {
-    return m_playback.manager() && m_playback.manager()->shuffleMode() == player::ShuffleMode::Items;
+    return m_playback.shuffleMode() == player::ShuffleMode::Items;
 }
 
 float NowPlayingController::volume() const
 {
-    return m_settings.value(model::keys::volume);
+    return m_playback.volume();
 }
 
 double NowPlayingController::currentDuration() const
 {
-    return m_playback.manager() ? m_playback.manager()->player().elapsedTime() : 0.0;
+    return m_playback.elapsedTime();
 }
 
-void NowPlayingController::play()
-{
-    if (auto* manager = m_playback.manager())
-        manager->yield(PlayerCommand::play());
-}
-
-void NowPlayingController::pause()
-{
-    if (auto* manager = m_playback.manager())
-        manager->yield(PlayerCommand::pause());
-}
-
-void NowPlayingController::seek(double seconds)
-{
-    if (auto* manager = m_playback.manager())
-        manager->yield(PlayerCommand::seek(seconds));
-}
-
-void NowPlayingController::forward()
-{
-    if (auto* manager = m_playback.manager())
-        manager->yield(PlayerCommand::skipForward(1));
-}
-
-void NowPlayingController::backward()
-{
-    if (auto* manager = m_playback.manager())
-        manager->yield(PlayerCommand::skipBackward());
-}
-
-void NowPlayingController::toggleShuffle()
-{
-    if (auto* manager = m_playback.manager())
-        manager->toggleShuffle();
-}
+void NowPlayingController::play() { m_playback.play(); }
+void NowPlayingController::pause() { m_playback.pause(); }
+void NowPlayingController::seek(double seconds) { m_playback.seek(seconds); }
+void NowPlayingController::forward() { m_playback.skipForward(1); }
+void NowPlayingController::backward() { m_playback.skipBackward(); }
+void NowPlayingController::toggleShuffle() { m_playback.toggleShuffle(); }
 
 NowPlayingController::RepeatMode NowPlayingController::nextRepeatMode(RepeatMode mode)
 {
@@ -193,27 +147,22 @@ NowPlayingController::RepeatMode NowPlayingController::nextRepeatMode(RepeatMode
 
 void NowPlayingController::toggleRepeat()
 {
-    auto* manager = m_playback.manager();
-    if (!manager)
+    if (!m_playback.hasSession())
         return;
     static constexpr player::RepeatMode kModes[] = {player::RepeatMode::None, player::RepeatMode::All, player::RepeatMode::One};
-    manager->setRepeatMode(kModes[int(nextRepeatMode(repeatMode()))]);
+    m_playback.setRepeatMode(kModes[int(nextRepeatMode(repeatMode()))]);
 }
 
 void NowPlayingController::toggleFavorite()
 {
-    if (!m_track || !m_actions.toggleFavorite)
+    if (!track() || !m_actions.toggleFavorite)
         return;
-    m_actions.toggleFavorite(*m_track);
+    m_actions.toggleFavorite(*track());
 }
 
 void NowPlayingController::adjustVolume(float volume)
 {
-    if (auto* manager = m_playback.manager()) {
-        manager->setVolume(volume);   // the player first, then the setting
-        return;
-    }
-    m_settings.setValue(model::keys::volume, std::clamp(volume, 0.0f, 1.0f));
+    m_playback.setVolume(volume);
 }
 
 void NowPlayingController::navigateToAlbum(const QString& albumId)
@@ -223,51 +172,6 @@ void NowPlayingController::navigateToAlbum(const QString& albumId)
     if (m_actions.closeSheets)
         m_actions.closeSheets();
     m_routes.navigate(ActiveView::album(std::nullopt, albumId, std::nullopt));
-}
-
-void NowPlayingController::refreshTrack()
-{
-    auto* manager = m_playback.manager();
-    const auto track = manager ? manager->currentTrack() : std::nullopt;
-    const bool wasFavorite = favorite();
-    m_track = track;
-    emit trackChanged();
-    emit elapsedSecondsChanged();
-    if (favorite() != wasFavorite)
-        emit favoriteChanged();
-}
-
-void NowPlayingController::refreshHasNext()
-{
-    auto* manager = m_playback.manager();
-    // Under repeat all the last item goes on to the first; under repeat one the current item plays again. The
-    // mode decides also while nothing is current (a queue that ended, one not started yet).
-    // (The player is asked only while a track is current: a manager going away has no player left.)
-    const bool hasNext = manager
-        && (manager->repeatMode() != player::RepeatMode::None || (m_track && manager->player().hasNextItem()));
-    if (hasNext == m_hasNext)
-        return;
-    m_hasNext = hasNext;
-    emit hasNextChanged();
-}
-
-void NowPlayingController::rereadTrack(const model::StoreChange& change)
-{
-    if (!m_track || !m_track->id || !change.touches({QStringLiteral("tracks")}))
-        return;
-    try {
-        const auto stored = m_persistence->store().track(*m_track->id);
-        if (!stored)
-            return;
-        const bool wasFavorite = favorite();
-        m_track = stored;
-        emit trackChanged();
-        if (favorite() != wasFavorite)
-            emit favoriteChanged();
-    } catch (const std::exception& e) {
-        static const auto log = log::logger("NowPlayingController");
-        log->error("the current track could not be read again, error={}", e.what());
-    }
 }
 
 } // namespace sorvel::shell

@@ -1,7 +1,7 @@
 #pragma once
-// What the now-playing bar shows and does. The values follow the session's playback coordinator; the
-// actions go through its command stream (transport), its modes, the player's volume (stored as the
-// setting "volume") and the app state's favourite edit. Main thread.
+// What the now-playing bar shows and does. The values follow the playback; the actions go through its
+// commands (transport, modes, the volume stored as the setting "volume") and the app state's favourite
+// edit. Main thread.
 
 #include "Sorvel/model/Entities.h"
 
@@ -13,12 +13,11 @@
 #include <functional>
 #include <optional>
 
-namespace sorvel::model { class PersistenceManager; class Settings; struct StoreChange; }
+namespace sorvel::playback { class Playback; }
 namespace sorvel::session { class AppState; }
 
 namespace sorvel::shell {
 
-class CurrentPlayback;
 class RouteManager;
 
 /// What the controller needs besides the playback: the favourite edit and the album navigation. The
@@ -59,12 +58,10 @@ public:
     enum class RepeatMode { None, All, One };
     Q_ENUM(RepeatMode)
 
-    /// `persistence` (may be null) tells of store changes, so the favourite mark follows edits.
-    NowPlayingController(CurrentPlayback& playback, model::Settings& settings, RouteManager& routes,
-                         NowPlayingActions actions, model::PersistenceManager* persistence = nullptr,
+    NowPlayingController(playback::Playback& playback, RouteManager& routes, NowPlayingActions actions,
                          QObject* parent = nullptr);
 
-    bool hasTrack() const { return m_track.has_value(); }
+    bool hasTrack() const;
     QString trackId() const;
     QString title() const;
     QString artist() const;
@@ -77,9 +74,9 @@ public:
     Status status() const;
     RepeatMode repeatMode() const;
     bool shuffling() const;
-    bool hasNext() const { return m_hasNext; }
+    bool hasNext() const;
     float volume() const;
-    bool favorite() const { return m_track && m_track->isFavoriteInContext(); }
+    bool favorite() const;
 
     /// The elapsed time of the current item in seconds, exact (the sliders poll it); 0 without a session.
     Q_INVOKABLE double currentDuration() const;
@@ -111,17 +108,11 @@ signals:
     void favoriteChanged();
 
 private:
-    void refreshTrack();
-    void refreshHasNext();
-    void rereadTrack(const model::StoreChange& change);
+    const std::optional<model::Track>& track() const;
 
-    CurrentPlayback& m_playback;
-    model::Settings& m_settings;
+    playback::Playback& m_playback;
     RouteManager& m_routes;
     NowPlayingActions m_actions;
-    model::PersistenceManager* m_persistence;
-    std::optional<model::Track> m_track;
-    bool m_hasNext = false;
 };
 
 } // namespace sorvel::shell

@@ -1,23 +1,21 @@
 #include "Sorvel/shell/TrayMenuModel.h"
 
-#include "Sorvel/playback/PlaybackManager.h"
-#include "Sorvel/shell/CurrentPlayback.h"
+#include "Sorvel/playback/Playback.h"
 #include "SorvelLog/Log.h"
-#include "SorvelPlayer/SorvelPlayer.h"
 
 #include <QVariantMap>
 
 namespace sorvel::shell {
 
 using Action = TrayMenuItem::Action;
-using playback::PlayerCommand;
 
-TrayMenuModel::TrayMenuModel(CurrentPlayback& playback, QObject* parent)
+TrayMenuModel::TrayMenuModel(playback::Playback& playback, QObject* parent)
     : QObject(parent)
     , m_playback(playback)
     , m_log(log::logger("TrayMenuModel"))
 {
-    for (auto signal : {&CurrentPlayback::trackChanged, &CurrentPlayback::statusChanged, &CurrentPlayback::queueChanged})
+    using playback::Playback;
+    for (auto signal : {&Playback::trackChanged, &Playback::statusChanged, &Playback::queueChanged})
         connect(&m_playback, signal, this, &TrayMenuModel::changed);
 }
 
@@ -25,18 +23,15 @@ std::vector<TrayMenuItem> TrayMenuModel::items() const
 {
     std::vector<TrayMenuItem> menu;
     const auto separator = [&] { menu.push_back({{}, Action::None, false, true}); };
-    auto* manager = m_playback.manager();
-    if (manager) {
-        if (const auto track = manager->currentTrack()) {
-            const QString artist = track->artistsText();
-            menu.push_back({track->displayName(), Action::None, false, false});
-            menu.push_back({artist.isEmpty() ? tr("Unknown artist") : artist, Action::None, false, false});
-            menu.push_back({track->albumName(), Action::None, false, false});
-            separator();
-        }
+    if (const auto& track = m_playback.track()) {
+        const QString artist = track->artistsText();
+        menu.push_back({track->displayName(), Action::None, false, false});
+        menu.push_back({artist.isEmpty() ? tr("Unknown artist") : artist, Action::None, false, false});
+        menu.push_back({track->albumName(), Action::None, false, false});
+        separator();
     }
-    if (manager && manager->player().hasPlaybackQueue()) {
-        if (manager->playbackStatus() == player::PlaybackStatus::Playing)
+    if (m_playback.hasQueue()) {
+        if (m_playback.status() == player::PlaybackStatus::Playing)
             menu.push_back({tr("Pause"), Action::Pause, true, false});
         else
             menu.push_back({tr("Play"), Action::Play, true, false});   // also while loading
@@ -72,17 +67,11 @@ void TrayMenuModel::trigger(int action)
 
 void TrayMenuModel::trigger(Action action)
 {
-    auto* manager = m_playback.manager();
-    const auto send = [&](const char* line, PlayerCommand command) {
-        m_log->info(line);
-        if (manager)
-            manager->yield(std::move(command));
-    };
     switch (action) {
-    case Action::Play: send("Play", PlayerCommand::play()); break;
-    case Action::Pause: send("Pause", PlayerCommand::pause()); break;
-    case Action::Next: send("Next", PlayerCommand::skipForward(1)); break;
-    case Action::Previous: send("Previous", PlayerCommand::skipBackward()); break;
+    case Action::Play: m_log->info("Play"); m_playback.play(); break;
+    case Action::Pause: m_log->info("Pause"); m_playback.pause(); break;
+    case Action::Next: m_log->info("Next"); m_playback.skipForward(1); break;
+    case Action::Previous: m_log->info("Previous"); m_playback.skipBackward(); break;
     case Action::Show: emit showRequested(); break;
     case Action::Quit: emit quitRequested(); break;
     case Action::None: break;

@@ -13,10 +13,9 @@
 #include <vector>
 
 namespace spdlog { class logger; }
+namespace sorvel::playback { class Playback; }
 
 namespace sorvel::shell {
-
-class CurrentPlayback;
 
 struct TrayMenuItem {
     enum class Action { None, Play, Pause, Next, Previous, Show, Quit };
@@ -33,7 +32,7 @@ class TrayMenuModel : public QObject {
     QML_UNCREATABLE("Made by the application")
     Q_PROPERTY(QVariantList entries READ entries NOTIFY changed)
 public:
-    explicit TrayMenuModel(CurrentPlayback& playback, QObject* parent = nullptr);
+    explicit TrayMenuModel(playback::Playback& playback, QObject* parent = nullptr);
 
     /// The menu as it stands now, top to bottom.
     std::vector<TrayMenuItem> items() const;
@@ -51,7 +50,7 @@ signals:
     void quitRequested();
 
 private:
-    CurrentPlayback& m_playback;
+    playback::Playback& m_playback;
     std::shared_ptr<spdlog::logger> m_log;
 };
 

@@ -204,7 +204,6 @@ TrackListModel::TrackListModel(QObject* parent) : QAbstractListModel(parent)
     m_coalesce.setSingleShot(true);
     m_coalesce.setInterval(250);
     connect(&m_coalesce, &QTimer::timeout, this, [this] { scheduleRead(true); });
-    connect(&m_nowPlaying, &NowPlaying::changed, this, &TrackListModel::onNowPlayingChanged);
 }
 
 TrackListModel::~TrackListModel() = default;
@@ -228,7 +227,11 @@ void TrackListModel::setAppState(session::AppState* appState)
     if (appState == m_appState)
         return;
     m_appState = appState;
-    m_nowPlaying.follow(appState);
+    m_playing.reset();
+    if (m_appState)
+        m_playing = m_appState->playback().followPlaying(this, [this](const QString& id, bool on) { setNowPlaying(id, on); });
+    else
+        setNowPlaying({}, false);
     setPersistence(m_appState ? &m_appState->persistence() : nullptr);
     emit appStateChanged();
 }
@@ -390,10 +393,16 @@ void TrackListModel::onRead(Read read)
     emit rowsRefreshed();
 }
 
+void TrackListModel::setNowPlaying(const QString& trackId, bool playing)
+{
+    if (const auto old = m_mark.update(trackId, playing))
+        onNowPlayingChanged(*old);
+}
+
 void TrackListModel::onNowPlayingChanged(const QString& oldTrackId)
 {
     emitTrackChanged(oldTrackId, CurrentRole);
-    emitTrackChanged(m_nowPlaying.trackId(), CurrentRole);
+    emitTrackChanged(m_mark.trackId, CurrentRole);
     emit currentTrackChanged();
 }
 
@@ -442,7 +451,7 @@ QVariant TrackListModel::data(const QModelIndex& index, int role) const
     case ImageItemIdRole: return e.imageItemId;
     case ImageTagRole: return e.imageTag;
     case BlurhashRole: return e.blurhash;
-    case CurrentRole: return track && isCurrent(e.trackId, m_nowPlaying.trackId());
+    case CurrentRole: return track && isCurrent(e.trackId, m_mark.trackId);
     case HighlightedRole: return track && isCurrent(e.trackId, m_highlightedTrackId);
     default: return {};
     }

@@ -8,8 +8,8 @@
 // row id. The current and highlighted rows are worked out on the GUI thread. Main thread.
 
 #include "Sorvel/model/Entities.h"
+#include "Sorvel/playback/Playback.h"
 #include "Sorvel/tracks/InListFilter.h"
-#include "Sorvel/tracks/NowPlaying.h"
 #include "Sorvel/model/RowDiff.h"
 #include "Sorvel/tracks/StoreReader.h"
 
@@ -122,7 +122,8 @@ public:
     void setAppState(session::AppState* appState);
     QObject* appStateObject() const;
     void setAppStateObject(QObject* appState);
-    NowPlaying& nowPlaying() { return m_nowPlaying; }
+    /// The playing track and whether it plays (tests; the app state's playback tells it otherwise).
+    void setNowPlaying(const QString& trackId, bool playing);
 
     Source source() const { return m_source; }
     void setSource(Source source);
@@ -138,8 +139,8 @@ public:
     void setQuery(const QString& query);
     QString highlightedTrackId() const { return m_highlightedTrackId; }
     void setHighlightedTrackId(const QString& id);
-    QString currentTrackId() const { return m_nowPlaying.trackId(); }
-    bool playing() const { return m_nowPlaying.playing(); }
+    QString currentTrackId() const { return m_mark.trackId; }
+    bool playing() const { return m_mark.playing; }
     /// Store changes are gathered this long before the source is read again.
     void setCoalesceInterval(int ms) { m_coalesce.setInterval(ms); }
 
@@ -204,7 +205,8 @@ private:
     QPointer<session::AppState> m_appState;
     std::unique_ptr<StoreReader> m_reader;
     QMetaObject::Connection m_changes;
-    NowPlaying m_nowPlaying;
+    playback::ScopedConnections m_playing;   // to the app state's playback
+    playback::PlayingMark m_mark;
     QTimer m_coalesce;
     Source m_source = NoSource;
     QString m_sourceId;

@@ -11,7 +11,6 @@ TrackTableModel::TrackTableModel(const QString& name, QObject* parent) : QAbstra
     m_coalesce.setSingleShot(true);
     m_coalesce.setInterval(250);
     connect(&m_coalesce, &QTimer::timeout, this, [this] { requery(); });
-    connect(&m_nowPlaying, &NowPlaying::changed, this, &TrackTableModel::onNowPlayingChanged);
 }
 
 TrackTableModel::~TrackTableModel() = default;
@@ -37,7 +36,11 @@ void TrackTableModel::setAppState(session::AppState* appState)
     m_appState = appState;
     if (m_appState)
         m_appState->preparePlayback();
-    m_nowPlaying.follow(appState);
+    m_playing.reset();
+    if (m_appState)
+        m_playing = m_appState->playback().followPlaying(this, [this](const QString& id, bool on) { setNowPlaying(id, on); });
+    else
+        setNowPlaying({}, false);
     setPersistence(m_appState ? &m_appState->persistence() : nullptr);
     emit appStateChanged();
 }
@@ -122,12 +125,18 @@ QVariant TrackTableModel::marker(const QModelIndex& index) const
 {
     if (index.column() != 0 || !m_currentRow || *m_currentRow != index.row())
         return QString{};
-    return m_nowPlaying.playing() ? QStringLiteral("playing") : QStringLiteral("paused");
+    return m_mark.playing ? QStringLiteral("playing") : QStringLiteral("paused");
+}
+
+void TrackTableModel::setNowPlaying(const QString& trackId, bool playing)
+{
+    if (const auto old = m_mark.update(trackId, playing))
+        onNowPlayingChanged(*old);
 }
 
 void TrackTableModel::onNowPlayingChanged(const QString& oldTrackId)
 {
-    if (oldTrackId != m_nowPlaying.trackId()) {
+    if (oldTrackId != m_mark.trackId) {
         updateCurrentRow();
     } else if (m_currentRow) {   // only the status: one cell
         emit dataChanged(index(*m_currentRow, 0), index(*m_currentRow, 0), {MarkerRole});
@@ -167,7 +176,7 @@ void TrackTableModel::updateSelectedRow()
 void TrackTableModel::updateCurrentRow()
 {
     std::optional<int> found;
-    const QString playing = m_nowPlaying.trackId();
+    const QString playing = m_mark.trackId;
     if (!playing.isEmpty())
         for (int r = 0; r < rowCount(); ++r)
             if (trackIdForRow(r) == playing) {

@@ -7,8 +7,8 @@
 // now-playing marker on the first row of the playing track, recomputed on every read and move of the
 // playing track. Main thread.
 
+#include "Sorvel/playback/Playback.h"
 #include "Sorvel/session/AppState.h"
-#include "Sorvel/tracks/NowPlaying.h"
 #include "Sorvel/model/RowDiff.h"
 #include "Sorvel/tracks/StoreReader.h"
 
@@ -22,6 +22,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace sorvel::model { class PersistenceManager; struct StoreChange; }
 
@@ -62,9 +63,8 @@ public:
     void setAppState(session::AppState* appState);
     QObject* appStateObject() const;
     void setAppStateObject(QObject* appState);
-    NowPlaying& nowPlaying() { return m_nowPlaying; }
-    /// The playing track and whether it plays (tests; the app state's session tells it otherwise).
-    void setNowPlaying(const QString& trackId, bool playing) { m_nowPlaying.set(trackId, playing); }
+    /// The playing track and whether it plays (tests; the app state's playback tells it otherwise).
+    void setNowPlaying(const QString& trackId, bool playing);
     /// Store changes are gathered this long before the rows are read again.
     void setCoalesceInterval(int ms) { m_coalesce.setInterval(ms); }
     /// Number of reads started.
@@ -166,7 +166,8 @@ private:
     QPointer<session::AppState> m_appState;
     std::unique_ptr<StoreReader> m_reader;
     QMetaObject::Connection m_changes;
-    NowPlaying m_nowPlaying;
+    playback::ScopedConnections m_playing;   // to the app state's playback
+    playback::PlayingMark m_mark;
     QTimer m_coalesce;
     bool m_holdUpdates = false;
     bool m_loaded = false;

@@ -51,8 +51,9 @@ double levelChangeDb(const Equalizer& eq, double frequency)
 PcmBufferPtr constantBuffer(int frames, float value)
 {
     auto b = std::make_unique<PcmBuffer>(frames);
-    for (auto& c : b->channels)
-        std::fill(c.begin(), c.end(), value);
+    b->setFrameLength(frames);
+    for (int ch = 0; ch < kChannels; ++ch)
+        std::fill_n(b->channel(ch), frames, value);
     return b;
 }
 

@@ -101,8 +101,8 @@ void playSplit(const QTemporaryDir& dir, const Codec& codec, SplitRun& run)
         for (const auto& it : items) {
             auto source = factory(it.id, delegate.files[it.id].url, std::nullopt, codec.format, player);
             while (auto b = source->nextBuffer()) {
-                run.partsOneByOne.left.insert(run.partsOneByOne.left.end(), b->channels[0].begin(), b->channels[0].end());
-                run.partsOneByOne.right.insert(run.partsOneByOne.right.end(), b->channels[1].begin(), b->channels[1].end());
+                run.partsOneByOne.left.insert(run.partsOneByOne.left.end(), b->channel(0), b->channel(0) + b->frameLength());
+                run.partsOneByOne.right.insert(run.partsOneByOne.right.end(), b->channel(1), b->channel(1) + b->frameLength());
             }
         }
     }

@@ -1,6 +1,7 @@
 // A running test player on the session bus, read and driven by playerctl (a real MPRIS client).
 
 #include "SorvelPlayer/Mpris.h"
+#include "SorvelPlayer/Mpris.h"
 #include "SorvelPlayer/RemoteCommands.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 #include "tests/PlayerFixture.h"
@@ -105,7 +106,7 @@ TEST(Mpris, PlayerctlSeesTheTrackAndDrivesTheCommands)
     RecordingCommands commands;
     SorvelPlayer::Options options;
     options.output = "null";
-    options.publishMpris = true;
+    options.publisher = mprisPublisher(QStringLiteral("Sorvel"));
     options.commands = &commands;
     options.sourceFactory = constantSources();
     auto player = std::make_unique<SorvelPlayer>(delegate, std::nullopt, makeEqualizer(), true, options);

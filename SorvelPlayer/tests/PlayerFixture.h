@@ -105,8 +105,9 @@ public:
             return nullptr;
         const int n = std::min(4096, m_frames - m_position);
         auto b = std::make_unique<PcmBuffer>(n);
-        std::fill(b->channels[0].begin(), b->channels[0].end(), m_value);
-        std::fill(b->channels[1].begin(), b->channels[1].end(), -m_value);
+        b->setFrameLength(n);
+        std::fill_n(b->channel(0), n, m_value);
+        std::fill_n(b->channel(1), n, -m_value);
         m_position += n;
         return b;
     }

@@ -4,6 +4,7 @@
 // It exits when the queue ends: by its end (status 0) or by an item that fails with nothing after it
 // (status 1, the error on standard error).
 
+#include "SorvelPlayer/Mpris.h"
 #include "SorvelPlayer/RemoteCommands.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 #include "SorvelLog/Log.h"
@@ -181,7 +182,8 @@ int main(int argc, char** argv)
     PlayerCommands commands;
     SorvelPlayer::Options options;
     options.output = parser.value("output");
-    options.publishMpris = parser.isSet("mpris");
+    if (parser.isSet("mpris"))
+        options.publisher = mprisPublisher(QStringLiteral("Sorvel"));
     options.commands = &commands;
     SorvelPlayer player{delegate, std::nullopt, eq, parser.isSet("gain-normalization"), options};
     commands.player = &player;

@@ -6,6 +6,7 @@
 
 #include "Sorvel/model/Store.h"
 #include "Sorvel/nowplaying/LyricsController.h"
+#include "Sorvel/playback/Playback.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
 #include "Sorvel/shell/FirstSyncController.h"
@@ -104,7 +105,7 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
     const double second = double(*lines[target].start / 10'000'000);
     ASSERT_TRUE(waitUntil(&manager(), SIGNAL(elapsedSecondsChanged()), [&] { return manager().elapsedSeconds() >= int(second); }));
     ASSERT_TRUE(waitUntil(lyrics, SIGNAL(currentIndexChanged()), [&] { return lyrics->currentIndex() == target; }))
-        << "current " << lyrics->currentIndex() << " at " << manager().player().elapsedTime() << " s, status "
+        << "current " << lyrics->currentIndex() << " at " << root->appState().playback().elapsedTime() << " s, status "
         << int(manager().playbackStatus()) << ", polling " << findIn<QQuickItem>(lyricsWindow, "lyricsTimer");
     EXPECT_DOUBLE_EQ(lyrics->data(lyrics->index(target), LyricsModel::OpacityRole).toDouble(), 1.0);
     EXPECT_DOUBLE_EQ(lyrics->data(lyrics->index(0), LyricsModel::OpacityRole).toDouble(), 0.6);

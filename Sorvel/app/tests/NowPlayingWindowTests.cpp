@@ -6,6 +6,7 @@
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/Store.h"
+#include "Sorvel/playback/Playback.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
 #include "Sorvel/shell/FirstSyncController.h"
@@ -104,7 +105,7 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     EXPECT_EQ(text("elapsedLabel"), QStringLiteral("0:00"));
     EXPECT_TRUE(find("notPlayingLabel")->isVisible());
     click(find("muteButton"));
-    EXPECT_FLOAT_EQ(manager().player().volume(), 0.0f);
+    EXPECT_FLOAT_EQ(root->appState().playback().outputVolume(), 0.0f);
     EXPECT_FLOAT_EQ(settings->value(model::keys::volume), 0.0f);
     EXPECT_DOUBLE_EQ(find("volumeSlider")->property("value").toDouble(), 0.0);
 
@@ -157,7 +158,7 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     EXPECT_NEAR(target, 0.7 * length, 0.05 * length);
     ASSERT_TRUE(waitUntil(&manager(), SIGNAL(elapsedSecondsChanged()),
                           [&] { return manager().elapsedSeconds() >= int(target); }));
-    EXPECT_GE(manager().player().elapsedTime(), std::floor(target));
+    EXPECT_GE(root->appState().playback().elapsedTime(), std::floor(target));
     ASSERT_TRUE(waitUntil(find("elapsedLabel"), SIGNAL(textChanged()), [&] {
         const QStringList parts = text("elapsedLabel").split(u':');
         return parts.size() == 2 && parts[0].toInt() * 60 + parts[1].toInt() >= int(target);
@@ -173,10 +174,10 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
 
     // The volume buttons: full volume, then Mute; a second Mute changes nothing.
     click(find("fullVolumeButton"));
-    EXPECT_FLOAT_EQ(manager().player().volume(), 1.0f);
+    EXPECT_FLOAT_EQ(root->appState().playback().outputVolume(), 1.0f);
     EXPECT_TRUE(playerctlSees({QStringLiteral("volume")}, QStringLiteral("1.000000")));
     click(find("muteButton"));
-    EXPECT_FLOAT_EQ(manager().player().volume(), 0.0f);
+    EXPECT_FLOAT_EQ(root->appState().playback().outputVolume(), 0.0f);
     EXPECT_TRUE(playerctlSees({QStringLiteral("volume")}, QStringLiteral("0.000000")));
     QSignalSpy volumes(find("nowPlayingBar"), SIGNAL(adjustVolume(double)));
     click(find("muteButton"));

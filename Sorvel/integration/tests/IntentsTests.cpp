@@ -4,6 +4,7 @@
 #include "Sorvel/integration/Intents.h"
 
 #include "Sorvel/model/EqualizerConfiguration.h"
+#include "Sorvel/playback/EqualizerSettings.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/SorvelQuery.h"
 #include "Sorvel/model/Store.h"
@@ -393,7 +394,7 @@ TEST_F(IntentsTest, APresetIsStoredAndAppliedWithTheEqualizerOn)
         for (auto& band : equalizer.bands())
             band.gain = 0;
         player.setEqualizer(equalizer);
-        settings->setValue(model::keys::equalizerConfiguration, model::EqualizerConfiguration{equalizer});
+        settings->setValue(model::keys::equalizerConfiguration, playback::equalizerConfiguration(equalizer));
 
         sorvel::testing::CapturedLog captured{spdlog::level::info};
         const auto reply = call(QStringLiteral("LoadEqualizerPreset"), {id.toString(QUuid::WithoutBraces)});

@@ -1,13 +1,15 @@
 // The tray menu is the tray menu model's items, and its actions reach the model.
 
 #include "Sorvel/integration/TrayIcon.h"
-#include "Sorvel/shell/CurrentPlayback.h"
+#include "Sorvel/model/Settings.h"
+#include "Sorvel/playback/Playback.h"
 #include "Sorvel/shell/TrayMenuModel.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 using namespace sorvel;
 
@@ -23,7 +25,9 @@ QStringList shown(QMenu& menu)
 
 TEST(TrayIcon, TheMenuIsTheModelsItemsAndItsActionsReachTheModel)
 {
-    shell::CurrentPlayback playback;
+    QTemporaryDir folder;
+    model::Settings settings{folder.filePath(QStringLiteral("settings.ini"))};
+    playback::Playback playback{settings};
     shell::TrayMenuModel model{playback};
     integration::TrayIcon tray{QIcon{}, model};
     QStringList expected;

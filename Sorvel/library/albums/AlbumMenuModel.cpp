@@ -3,7 +3,7 @@
 #include "Sorvel/library/albums/AlbumQueries.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
-#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/playback/Playback.h"
 #include "SorvelLog/Log.h"
 
 #include <QVariantMap>
@@ -60,8 +60,7 @@ void AlbumMenuModel::prepare()
     m_collectionManagement = false;
     m_collections.clear();
     if (m_appState) {
-        if (session::SessionState* session = m_appState->sessionState())
-            m_canQueue = session->playbackManager().currentTrack().has_value();
+        m_canQueue = m_appState->playback().track().has_value();
         m_collectionManagement = m_appState->settings().value(model::keys::enabledCollectionManagement);
         if (m_collectionManagement) {
             try {

@@ -5,7 +5,6 @@
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/SorvelQuery.h"
 #include "Sorvel/model/Store.h"
-#include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
 #include "SorvelLog/Log.h"
 
@@ -21,12 +20,7 @@ const std::shared_ptr<spdlog::logger>& log()
 
 ArtistPageModel::ArtistPageModel(QObject* parent) : ScreenModel(parent)
 {
-    connect(this, &ScreenModel::appStateChanged, this, [this] {
-        if (appState())
-            connect(appState(), &session::AppState::sessionStateChanged, this, &ArtistPageModel::followPlayback,
-                    Qt::UniqueConnection);
-        followPlayback();
-    });
+    connect(this, &ScreenModel::appStateChanged, this, &ArtistPageModel::followPlayback);
 }
 
 ArtistPageModel::~ArtistPageModel() = default;
@@ -206,27 +200,17 @@ void ArtistPageModel::playLater(int position)
 
 void ArtistPageModel::followPlayback()
 {
-    for (const auto& c : m_playbackConnections)
-        disconnect(c);
-    m_playbackConnections.clear();
-    session::SessionState* session = appState() ? appState()->sessionState() : nullptr;
-    const auto set = [this](const QString& id) {
+    m_playing.reset();
+    const auto set = [this](const QString& id, bool) {
         if (id == m_currentTrackId)
             return;
         m_currentTrackId = id;
         emit currentTrackIdChanged();
     };
-    if (!session) {
-        set({});
-        return;
-    }
-    playback::PlaybackManager* manager = &session->playbackManager();
-    const auto update = [manager, set] {
-        const auto current = manager->currentTrack();
-        set(current && current->id ? *current->id : QString{});
-    };
-    m_playbackConnections.push_back(connect(manager, &playback::PlaybackManager::currentTrackChanged, this, update));
-    update();
+    if (appState())
+        m_playing = appState()->playback().followPlaying(this, set);
+    else
+        set({}, false);
 }
 
 } // namespace sorvel::library

@@ -4,6 +4,7 @@
 
 #include "Sorvel/library/LibraryRows.h"
 #include "Sorvel/library/ScreenModel.h"
+#include "Sorvel/playback/Playback.h"
 
 #include <QAbstractItemModel>
 #include <QUrl>
@@ -85,7 +86,7 @@ private:
     std::unique_ptr<AlbumListModel> m_albums;
     std::unique_ptr<AlbumListModel> m_appearsOn;
     QString m_currentTrackId;
-    std::vector<QMetaObject::Connection> m_playbackConnections;
+    playback::ScopedConnections m_playing;   // to the app state's playback
 };
 
 } // namespace sorvel::library

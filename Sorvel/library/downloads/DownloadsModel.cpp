@@ -21,16 +21,12 @@ template <class T> std::unique_ptr<model::RecordListModel<T>> counter(model::Per
 }
 } // namespace
 
-DownloadsModel::DownloadsModel(QObject* parent) : QObject(parent)
-{
-    connect(&m_nowPlaying, &tracks::NowPlaying::changed, this, &DownloadsModel::currentTrackChanged);
-}
+DownloadsModel::DownloadsModel(QObject* parent) : QObject(parent) {}
 
 DownloadsModel::DownloadsModel(model::PersistenceManager& persistence, model::Settings& settings,
                                session::AppState* appState, QObject* parent)
     : QObject(parent), m_appState(appState), m_complete(true)
 {
-    connect(&m_nowPlaying, &tracks::NowPlaying::changed, this, &DownloadsModel::currentTrackChanged);
     build(persistence, settings);
 }
 
@@ -59,7 +55,10 @@ void DownloadsModel::build(model::PersistenceManager& persistence, model::Settin
     m_persistence = &persistence;
     m_settings = &settings;
     if (m_appState)
-        m_nowPlaying.follow(m_appState);
+        m_playing = m_appState->playback().followPlaying(this, [this](const QString& id, bool on) {
+            if (m_mark.update(id, on))
+                emit currentTrackChanged();
+        });
     const QStringList ids = model::SorvelQuery{persistence.store()}.libraryIds();
     model::FetchRequest records = downloadRecords();
     records.limit = 1;

@@ -6,7 +6,7 @@
 // albums, tracks and the favourites' count are of the enabled libraries, read again when they change.
 
 #include "Sorvel/library/home/TileModels.h"
-#include "Sorvel/tracks/NowPlaying.h"
+#include "Sorvel/playback/Playback.h"
 
 #include <QObject>
 #include <QPointer>
@@ -55,7 +55,7 @@ public:
     home::ArtistRowModel* artists() const { return m_artists.get(); }
     home::AlbumTileModel* albums() const { return m_albums.get(); }
     home::TrackRowModel* tracks() const { return m_tracks.get(); }
-    QString currentTrackId() const { return m_nowPlaying.trackId(); }
+    QString currentTrackId() const { return m_mark.trackId; }
 
     /// Every finished download of the enabled libraries, newest in the library first.
     Q_INVOKABLE void play();
@@ -90,7 +90,8 @@ private:
     std::unique_ptr<home::ArtistRowModel> m_artists;
     std::unique_ptr<home::AlbumTileModel> m_albums;
     std::unique_ptr<home::TrackRowModel> m_tracks;
-    tracks::NowPlaying m_nowPlaying;
+    playback::ScopedConnections m_playing;   // to the app state's playback
+    playback::PlayingMark m_mark;
 };
 
 } // namespace sorvel::library::downloads

@@ -5,6 +5,7 @@
 #include "Sorvel/library/artists/ArtistPageModel.h"
 #include "Sorvel/model/SorvelQuery.h"
 #include "Sorvel/model/Store.h"
+#include "Sorvel/playback/Playback.h"
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/session/SessionState.h"
 #include "Sorvel/session/SyncManager.h"
@@ -115,7 +116,7 @@ TEST_F(LibraryPlays, ATopSongPlaysTheListFromItsPositionWithoutASource)
     const QStringList handed = session::testing::handedOver(playback());
     ASSERT_GE(handed.size(), 3);
     EXPECT_EQ(handed.mid(0, 3), expected);
-    EXPECT_EQ(playback().player().currentItem()->id, *tracks[1].id);
+    EXPECT_EQ(app->playback().currentItem()->id, *tracks[1].id);
     EXPECT_EQ(playback().playingBackFrom(), PlayingBackFrom::nothing());
 }
 

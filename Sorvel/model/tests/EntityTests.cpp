@@ -72,15 +72,13 @@ TEST(TrackValues, WorkTitles)
     }
 }
 
-TEST(TrackValues, FormatGainAndPlayerItem)
+TEST(TrackValues, FormatAndPlaceholderNames)
 {
     Track t = storedTrack();
     t.codec = QStringLiteral("FLAC");
     EXPECT_EQ(t.playerFormat(), Format::Flac);
     t.codec = QStringLiteral("opus");
     EXPECT_FALSE(t.playerFormat());
-    t.normalizationGain_ = -6.5;
-    EXPECT_EQ(t.playerItem(), (sorvel::player::SorvelPlayerItem{QStringLiteral("t1"), -6.5f}));
     EXPECT_EQ(t.displayName(), QStringLiteral("Untitled"));
     EXPECT_EQ(t.albumName(), QStringLiteral("Untitled album"));
 }

@@ -92,25 +92,6 @@ TEST(SyncTypeJson, EncodesEachCaseAndDecodesStrictly)
     EXPECT_NE(a, (SyncType{SyncType::Kind::Artists, ProgressState::indeterminate()}));
 }
 
-TEST(Equalizer, AppliesGainsAndBypassAndReadsThemBack)
-{
-    auto eq = sorvel::player::makeEqualizer();
-    for (auto& band : eq.bands()) {
-        band.bypass = true;
-        band.frequency = 1;
-    }
-    const EqualizerConfiguration config{true, {1, 2, 3, -4, 5, -6}};
-    config.apply(eq);
-    EXPECT_TRUE(eq.bypass());
-    for (std::size_t i = 0; i < 6; ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_FALSE(eq.bands()[i].bypass);
-        EXPECT_EQ(eq.bands()[i].gain, config.setting.custom[i]);
-        EXPECT_EQ(eq.bands()[i].frequency, sorvel::player::kBandLayout[i].frequency);
-    }
-    EXPECT_EQ(EqualizerConfiguration{eq}, config);
-}
-
 TEST(Equalizer, JsonFormIsStrict)
 {
     const EqualizerConfiguration config{false, {0.5f, 0, 0, 0, 0, -1.25f}};

@@ -6,6 +6,7 @@
 #include "Sorvel/model/Store.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
 
@@ -385,5 +386,61 @@ TEST_F(PlaybackManagerTest, EachStreamChoiceReachesTheReportingAndACleanPlayNoEr
         EXPECT_EQ(breadcrumbs[0].second.value(QLatin1String("codec")).toString(), list[0].codec.value_or(QStringLiteral("N/A")));
         EXPECT_EQ(breadcrumbs[0].second.value(QLatin1String("duration")).toInteger(), list[0].durationInSeconds);
         EXPECT_TRUE(errors.empty()) << errors.front();
+    }
+}
+
+// A seek moves the position and the now-playing state and leaves the status as it was, through the
+// sound server: paused, the stream stays closed (nothing is heard) until play starts it at the new
+// position; playing, the track plays on from there.
+TEST_F(PlaybackManagerTest, ASeekKeepsAPausedTrackPausedAndAPlayingOnePlaying)
+{
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER") && !QFile::exists(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/pulse/native"))
+        GTEST_SKIP() << "no sound server";
+    struct Case {
+        const char* name;
+        bool paused;
+    };
+    for (const Case c : {Case{"paused", true}, Case{"playing", false}}) {
+        SCOPED_TRACE(c.name);
+        PlaybackManagerOptions options;
+        options.output = QStringLiteral("pulse");
+        PlaybackManager manager{library->client(), library->persistence(), library->settings(), options};
+        auto& player = manager.player();
+        const auto list = withLongestAt(0);
+        const double target = double(list[0].durationInSeconds) - 3.0;
+        manager.play(list, 0, std::nullopt);
+        ASSERT_TRUE(waitUntil([&] { return player.playbackStatus() == PlaybackStatus::Playing && player.elapsedTime() > 0.2; }));
+        if (c.paused) {
+            manager.yield(PlayerCommand::pause());
+            manager.waitForCommands();
+            ASSERT_EQ(player.playbackStatus(), PlaybackStatus::Paused);
+            ASSERT_FALSE(player.outputIsRunning());
+        }
+        const auto framesBefore = player.framesRendered();
+
+        manager.yield(PlayerCommand::seek(target));
+        manager.waitForCommands();
+        // The position and what the desktop shows follow the seek.
+        ASSERT_TRUE(waitUntil([&] {
+            const auto info = player.nowPlaying().info();
+            return info && info->elapsed && *info->elapsed >= target && manager.elapsedSeconds() >= int(target);
+        }));
+        EXPECT_GE(player.elapsedTime(), target);
+        if (c.paused) {
+            EXPECT_EQ(player.playbackStatus(), PlaybackStatus::Paused);
+            EXPECT_EQ(manager.playbackStatus(), PlaybackStatus::Paused);
+            EXPECT_EQ(player.nowPlaying().playbackState(), player::NowPlayingState::Paused);
+            EXPECT_FALSE(player.outputIsRunning());
+            EXPECT_EQ(player.framesRendered(), framesBefore);
+            EXPECT_LT(player.elapsedTime(), target + 0.5);
+            manager.yield(PlayerCommand::play());
+        }
+        // Audio flows again from the new position.
+        ASSERT_TRUE(waitUntil([&] {
+            return player.playbackStatus() == PlaybackStatus::Playing && player.framesRendered() > framesBefore
+                && player.elapsedTime() > target + 0.2;
+        }));
+        EXPECT_TRUE(player.outputIsRunning());
+        EXPECT_EQ(player.nowPlaying().playbackState(), player::NowPlayingState::Playing);
     }
 }

@@ -2,6 +2,7 @@
 // rendering into the null output.
 
 #include "Sorvel/model/EqualizerConfiguration.h"
+#include "Sorvel/playback/EqualizerSettings.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/settings/EqualizerController.h"
@@ -191,7 +192,7 @@ TEST_F(Files, BandEditsReachThePlayerAndStoreTheReadBack)
     QuietDelegate delegate;
     const model::EqualizerConfiguration stored{true, {1, 2, 3, 4, 5, 6}};
     player::Equalizer start = player::makeEqualizer();
-    stored.apply(start);
+    playback::applyEqualizerConfiguration(stored, start);
     player::SorvelPlayer player{delegate, std::nullopt, start, true, player::SorvelPlayerOptions{QStringLiteral("null")}};
     settings->setValue(model::keys::equalizerConfiguration, stored);
 

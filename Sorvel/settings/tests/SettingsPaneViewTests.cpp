@@ -5,6 +5,7 @@
 #include "Sorvel/signin/tests/QuickTestHelpers.h"
 
 #include "Sorvel/model/EqualizerConfiguration.h"
+#include "Sorvel/playback/Playback.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/AppState.h"
 #include "SorvelPlayer/SorvelPlayer.h"
@@ -152,8 +153,9 @@ TEST_F(SettingsPaneView, DraggingABandStoresItsGainWhenTheDragEnds)
     QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, start - QPoint{0, 40});
     const float stored = settings->value(model::keys::equalizerConfiguration).setting.custom[1];
     EXPECT_GT(stored, 0.5f);
-    auto& player = app->sessionState()->playbackManager().player();
-    EXPECT_FLOAT_EQ(player.equalizer().bands()[1].gain, stored);
+    auto& playback = app->playback();
+    ASSERT_TRUE(playback.equalizer());
+    EXPECT_FLOAT_EQ(playback.equalizer()->bands()[1].gain, stored);
 
     // Off: the sliders are disabled; Reset puts every band at 0 dB and the equaliser back on.
     click(item(QStringLiteral("equalizerEnabled")));
@@ -176,7 +178,7 @@ TEST_F(SettingsPaneView, DraggingABandStoresItsGainWhenTheDragEnds)
 
     click(item(QStringLiteral("normalizationEnabled")));
     EXPECT_FALSE(settings->value(model::keys::gainNormalizationEnabled));
-    EXPECT_TRUE(player.gainNormalizer().bypass());
+    EXPECT_TRUE(playback.gainNormalizerBypassed());
 }
 
 TEST_F(SettingsPaneView, CancelKeepsTheSessionAndSignOutEndsIt)

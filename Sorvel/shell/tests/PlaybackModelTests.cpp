@@ -3,15 +3,14 @@
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/Store.h"
+#include "Sorvel/playback/Playback.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/playback/tests/PlaybackFixture.h"
 #include "Sorvel/playback/tests/ServerLibrary.h"
 #include "Sorvel/shell/ControlsMenuModel.h"
-#include "Sorvel/shell/CurrentPlayback.h"
 #include "Sorvel/shell/NowPlayingController.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/TrayMenuModel.h"
-#include "SorvelPlayer/SorvelPlayer.h"
 
 #include <QSignalSpy>
 
@@ -38,6 +37,7 @@ protected:
         PlaybackTest::SetUp();
         library = std::make_unique<ServerLibrary>(home(), QStringList{"--tracks", "8"});
         ASSERT_TRUE(library->ready());
+        playback = std::make_unique<playback::Playback>(library->settings(), &library->persistence());
         for (const QString& id : library->trackIds())
             tracks.push_back(*library->store().track(id));
         // The longest first, so that it still plays while a test looks at it.
@@ -46,7 +46,7 @@ protected:
 
     void TearDown() override
     {
-        playback.setManager(nullptr);
+        playback->setManager(nullptr);
         manager.reset();
         PlaybackTest::TearDown();
     }
@@ -57,7 +57,7 @@ protected:
         playback::PlaybackManagerOptions options;
         options.output = QStringLiteral("null");
         manager = std::make_unique<PlaybackManager>(library->client(), library->persistence(), library->settings(), options);
-        playback.setManager(manager.get());
+        playback->setManager(manager.get());
         return *manager;
     }
 
@@ -80,7 +80,7 @@ protected:
 
     std::unique_ptr<ServerLibrary> library;
     std::vector<model::Track> tracks;
-    CurrentPlayback playback;
+    std::unique_ptr<playback::Playback> playback;
     std::unique_ptr<PlaybackManager> manager;
     RouteManager routes;
 };
@@ -90,7 +90,7 @@ TEST_F(PlaybackModelTest, TheBarShowsTheCurrentTrackAndItsActionsReachThePlaybac
     std::vector<QString> favoured;
     int sheetsClosed = 0;
     NowPlayingActions actions{[&](const model::Track& track) { favoured.push_back(*track.id); }, [&] { ++sheetsClosed; }};
-    NowPlayingController bar(playback, library->settings(), routes, actions, &library->persistence());
+    NowPlayingController bar(*playback, routes, actions);
 
     // Signed out: nothing to show, and the favourite control does nothing.
     EXPECT_FALSE(bar.hasTrack());
@@ -136,7 +136,7 @@ TEST_F(PlaybackModelTest, TheBarShowsTheCurrentTrackAndItsActionsReachThePlaybac
 
     // The volume slider at 0.35: the player's volume, and the setting.
     bar.adjustVolume(0.35f);
-    EXPECT_FLOAT_EQ(manager->player().volume(), 0.35f);
+    EXPECT_FLOAT_EQ(playback->outputVolume(), 0.35f);
     EXPECT_FLOAT_EQ(library->settings().value(model::keys::volume), 0.35f);
     EXPECT_FLOAT_EQ(bar.volume(), 0.35f);
 
@@ -167,7 +167,7 @@ TEST_F(PlaybackModelTest, TheBarShowsTheCurrentTrackAndItsActionsReachThePlaybac
 
 TEST_F(PlaybackModelTest, ControlsMenuEnablesItsItemsByState)
 {
-    ControlsMenuModel menu(playback, library->settings());
+    ControlsMenuModel menu(*playback, library->settings());
     struct Row { const char* state; QString title; bool playPause, next, previous; };
     const auto check = [&](const Row& row) {
         SCOPED_TRACE(row.state);
@@ -219,7 +219,7 @@ TEST_F(PlaybackModelTest, ControlsMenuEnablesItsItemsByState)
 
 TEST_F(PlaybackModelTest, VolumeStepsStartFromTheStoredSetting)
 {
-    ControlsMenuModel menu(playback, library->settings());
+    ControlsMenuModel menu(*playback, library->settings());
     startManager();
     auto& settings = library->settings();
     const auto stored = [&] { return settings.value(model::keys::volume); };
@@ -227,13 +227,13 @@ TEST_F(PlaybackModelTest, VolumeStepsStartFromTheStoredSetting)
     settings.setValue(model::keys::volume, 1.0f);
     menu.increaseVolume();
     EXPECT_EQ(stored(), 1.0f);
-    EXPECT_EQ(manager->player().volume(), 1.0f);
+    EXPECT_EQ(playback->outputVolume(), 1.0f);
 
     std::vector<float> down;
     for (int i = 0; i < 10; ++i) {
         menu.decreaseVolume();
         down.push_back(stored());
-        EXPECT_EQ(manager->player().volume(), stored());
+        EXPECT_EQ(playback->outputVolume(), stored());
     }
     EXPECT_EQ(down[0], 0.9f);
     EXPECT_EQ(down[1], 0.79999995f);
@@ -253,7 +253,7 @@ TEST_F(PlaybackModelTest, VolumeStepsStartFromTheStoredSetting)
 
 TEST_F(PlaybackModelTest, TrayMenuInItsFourStates)
 {
-    TrayMenuModel tray(playback);
+    TrayMenuModel tray(*playback);
     using A = TrayMenuItem::Action;
     const TrayMenuItem separator{{}, A::None, false, true};
     const std::vector<TrayMenuItem> tail{separator, {"Show Sorvel", A::Show, true, false}, {"Quit", A::Quit, true, false}};
@@ -302,7 +302,7 @@ TEST_F(PlaybackModelTest, TrayMenuInItsFourStates)
 
 TEST_F(PlaybackModelTest, OnTheLastTrackNextIsOfferedOnlyUnderARepeatMode)
 {
-    NowPlayingController bar(playback, library->settings(), routes, {}, &library->persistence());
+    NowPlayingController bar(*playback, routes, {});
     startManager();
     QSignalSpy status(manager.get(), &PlaybackManager::playbackStatusChanged);
     manager->play(tracks, int(tracks.size()) - 1, std::nullopt);
@@ -322,7 +322,7 @@ TEST_F(PlaybackModelTest, OnTheLastTrackNextIsOfferedOnlyUnderARepeatMode)
 
 TEST_F(PlaybackModelTest, WithNoTrackCurrentNextFollowsTheRepeatMode)
 {
-    NowPlayingController bar(playback, library->settings(), routes, {}, &library->persistence());
+    NowPlayingController bar(*playback, routes, {});
     startManager();
     ASSERT_FALSE(bar.hasTrack());
     const struct { player::RepeatMode mode; bool hasNext; } rows[] = {

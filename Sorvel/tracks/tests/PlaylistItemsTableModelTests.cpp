@@ -66,13 +66,13 @@ TEST_F(PlaylistItemsTableModelTest, ShowsTheEntriesInSixColumnsAndAnEntryWithout
 
 TEST_F(PlaylistItemsTableModelTest, ATrackListedTwiceMarksItsFirstRow)
 {
-    model.nowPlaying().set(hexId(1), true);
+    model.setNowPlaying(hexId(1), true);
     EXPECT_EQ(model.currentRow(), 0);
     EXPECT_EQ(marker(0), QStringLiteral("playing"));
     EXPECT_EQ(marker(2), QString{});
-    model.nowPlaying().set(hexId(1), false);
+    model.setNowPlaying(hexId(1), false);
     EXPECT_EQ(marker(0), QStringLiteral("paused"));
-    model.nowPlaying().set(hexId(0x77), true);
+    model.setNowPlaying(hexId(0x77), true);
     EXPECT_EQ(model.currentRow(), std::nullopt);
 }
 

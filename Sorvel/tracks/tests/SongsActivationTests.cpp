@@ -1,6 +1,7 @@
 // Activating a songs-table row over a signed-in session: the real store, the test server over loopback
 // and the player on the null output.
 
+#include "Sorvel/playback/Playback.h"
 #include "Sorvel/session/tests/AppStateFixture.h"
 
 #include "Sorvel/model/Settings.h"
@@ -96,10 +97,10 @@ TEST_F(SongsActivationTest, TheActivatedRowPlaysWithTheWholeTableQueuedAroundItA
         if (c.next)
             playback().yield(playback::PlayerCommand::skipForward(1));
         EXPECT_EQ(difference(session::testing::handedOver(playback()), ids), "") << "the whole table, in its order";
-        const auto current = playback().player().currentItem();
+        const auto current = app->playback().currentItem();
         ASSERT_TRUE(current);
         EXPECT_EQ(current->id.toStdString(), ids.at(row + (c.next ? 1 : 0)).toStdString());
-        EXPECT_EQ(int(playback().player().historyItems().size()), row + (c.next ? 1 : 0));
+        EXPECT_EQ(int(app->playback().historyItems().size()), row + (c.next ? 1 : 0));
         // The saved queue names the track playing and the ones around it.
         const auto saved = settings->value(model::keys::playbackQueueSnapshot);
         ASSERT_TRUE(saved);

@@ -218,14 +218,14 @@ TEST_F(TrackListModelTest, CurrentAndHighlightedRowsNeedBothIds)
     const auto current = [&](int row) { return model.index(row).data(TrackListModel::CurrentRole).toBool(); };
     EXPECT_FALSE(current(prelude));
     QSignalSpy changed{&model, &QAbstractItemModel::dataChanged};
-    model.nowPlaying().set(hexId(0x34), true);
+    model.setNowPlaying(hexId(0x34), true);
     EXPECT_TRUE(current(prelude));
     EXPECT_EQ(changed.size(), 1);
-    model.nowPlaying().set(hexId(0x33), true);
+    model.setNowPlaying(hexId(0x33), true);
     EXPECT_FALSE(current(prelude));
     EXPECT_TRUE(current(3));
     EXPECT_EQ(changed.size(), 3) << "a move changes two rows";
-    model.nowPlaying().set({}, false);
+    model.setNowPlaying({}, false);
     for (int r = 0; r < model.rowCount(); ++r)
         EXPECT_FALSE(current(r)) << r;
 
