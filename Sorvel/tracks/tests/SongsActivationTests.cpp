@@ -1,7 +1,7 @@
 // Activating a songs-table row over a signed-in session: the real store, the test server over loopback
 // and the player on the null output.
 
-#include "Sorvel/session/tests/AppStateFixture.h"
+#include "testing/session/AppStateFixture.h"
 
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/SorvelQuery.h"
