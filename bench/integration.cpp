@@ -13,7 +13,7 @@
 //                      process's start to its exit
 // Prints "<name> <value> <unit>" lines.
 
-#include "DemoRun.h"
+#include "Sorvel/app/tools/DemoRun.h"
 #include "SyncedLibrary.h"
 
 #include "Sorvel/model/PersistenceManager.h"

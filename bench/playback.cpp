@@ -4,7 +4,7 @@
 
 #include "Sorvel/playback/DownloadManager.h"
 #include "Sorvel/playback/PlaybackManager.h"
-#include "Sorvel/playback/tests/ServerLibrary.h"
+#include "testing/playback/ServerLibrary.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/Store.h"
 #include "SorvelPlayer/SorvelPlayer.h"

@@ -14,8 +14,8 @@
 //                  to the first frame that shows its first row filled.
 // Run it with the test services: bash scripts/with-test-services.sh build/bench/bench_ui
 
-#include "AppRoot.h"
-#include "DemoRun.h"
+#include "Sorvel/app/AppRoot.h"
+#include "Sorvel/app/tools/DemoRun.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "SyncedLibrary.h"
 #include "Sorvel/model/FetchRequest.h"

@@ -3,7 +3,7 @@
 
 #include "AudioReader/AudioSource.h"
 #include "AudioReader/FfmpegLibrary.h"
-#include "DataReader/tests/MemoryDataReader.h"
+#include "testing/audio/MemoryDataReader.h"
 
 #include <spdlog/spdlog.h>
 

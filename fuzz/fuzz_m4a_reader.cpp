@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the MPEG-4 re-layout reader and the chunk-offset rewrite: the scans must end,
 // reads must stay inside what the source holds, and nothing may crash, whatever the atom sizes say.
 
-#include "DataReader/tests/MemoryDataReader.h"
+#include "testing/audio/MemoryDataReader.h"
 #include "M4AReader/AdjustedMoovAtom.h"
 #include "M4AReader/M4AReader.h"
 

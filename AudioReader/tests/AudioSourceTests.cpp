@@ -6,8 +6,8 @@
 #include "AudioReader/tests/AudioTestFiles.h"
 #include "DataReader/DataReaderErrors.h"
 #include "DataReader/LocalDataReader.h"
-#include "DataReader/tests/MemoryDataReader.h"
-#include "SorvelLog/tests/CapturedLog.h"
+#include "testing/audio/MemoryDataReader.h"
+#include "testing/CapturedLog.h"
 
 #include <gtest/gtest.h>
 

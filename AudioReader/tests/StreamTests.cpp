@@ -9,7 +9,7 @@
 #include "DataReader/NetworkReader.h"
 #include "DataReader/RemoteDataReader.h"
 #include "DataReader/StreamServices.h"
-#include "SorvelLog/tests/TestServerProcess.h"
+#include "testing/TestServerProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "BlurhashImage/ArtworkSource.h"
 #include "Sorvel/playback/ImagePipeline.h"
 #include "Sorvel/playback/SorvelImageLibrary.h"
-#include "SorvelLog/tests/TestServerProcess.h"
+#include "testing/TestServerProcess.h"
 #include "server-client/Client.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The re-layout reader over synthetic atom layouts: the verdict, the presented list, the read mapping,
 // malformed sizes, failing sources; and the chunk-offset rewrite of a movie atom.
 
-#include "DataReader/tests/MemoryDataReader.h"
+#include "testing/audio/MemoryDataReader.h"
 #include "M4AReader/AdjustedMoovAtom.h"
 #include "M4AReader/BigEndian.h"
 #include "M4AReader/M4AReader.h"

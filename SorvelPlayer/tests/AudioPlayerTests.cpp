@@ -1,8 +1,8 @@
 // The audio player on its own: a generated source per item, a real engine and sink, the player thread.
 
 #include "SorvelPlayer/SorvelAudioPlayer.h"
-#include "tests/PlayerFixture.h"
-#include "tests/WavFile.h"
+#include "SorvelPlayer/tests/PlayerFixture.h"
+#include "testing/audio/WavFile.h"
 
 #include <gtest/gtest.h>
 

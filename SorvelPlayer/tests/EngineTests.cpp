@@ -1,6 +1,6 @@
 #include "SorvelPlayer/AudioEngine.h"
 #include "SorvelPlayer/EqualizerProcessor.h"
-#include "tests/WavFile.h"
+#include "testing/audio/WavFile.h"
 
 #include <gtest/gtest.h>
 

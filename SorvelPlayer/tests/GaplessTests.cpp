@@ -4,8 +4,8 @@
 
 #include "SorvelPlayer/AudioSourceFactory.h"
 #include "SorvelPlayer/SorvelPlayer.h"
-#include "tests/PlayerFixture.h"
-#include "tests/WavFile.h"
+#include "SorvelPlayer/tests/PlayerFixture.h"
+#include "testing/audio/WavFile.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "SorvelPlayer/Mpris.h"
 #include "SorvelPlayer/RemoteCommands.h"
 #include "SorvelPlayer/SorvelPlayer.h"
-#include "tests/PlayerFixture.h"
+#include "SorvelPlayer/tests/PlayerFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "SorvelPlayer/SorvelPlayer.h"
-#include "tests/PlayerFixture.h"
-#include "tests/WavFile.h"
+#include "SorvelPlayer/tests/PlayerFixture.h"
+#include "testing/audio/WavFile.h"
 
 #include "DataReader/NetworkReader.h"
 #include "DataReader/RemoteDataReader.h"

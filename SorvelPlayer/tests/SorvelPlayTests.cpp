@@ -1,7 +1,7 @@
 // The command-line player, run as a process: a queue of two files into a WAV file, with the equaliser and
 // the normaliser on, and its printed events.
 
-#include "tests/WavFile.h"
+#include "testing/audio/WavFile.h"
 
 #include <gtest/gtest.h>
 

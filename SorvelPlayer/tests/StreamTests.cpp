@@ -1,8 +1,8 @@
 // Streams from a loopback HTTP server through the player, and the stream cache that keeps finished streams.
 
 #include "SorvelPlayer/SorvelPlayer.h"
-#include "tests/PlayerFixture.h"
-#include "tests/WavFile.h"
+#include "SorvelPlayer/tests/PlayerFixture.h"
+#include "testing/audio/WavFile.h"
 
 #include <httplib.h>
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A build configured with -DBUILD_TESTING=OFF compiles no test, benchmark, fuzz target or test server:
-# every compile of its default target is of a source outside a tests/, bench/, fuzz/ or test-server/
-# folder, and the programs it links are those the package holds.
+# every compile of its default target is of a source outside a tests/, testing/, bench/, fuzz/ or
+# test-server/ folder, and the programs it links are those the package holds.
 set -euo pipefail
 source_dir="$1"
 scratch="$(mktemp -d)"
@@ -9,7 +9,7 @@ trap 'rm -rf "$scratch"' EXIT
 cmake -S "$source_dir" -B "$scratch" -G Ninja -DBUILD_TESTING=OFF >"$scratch/configure.log" 2>&1 \
   || { cat "$scratch/configure.log"; exit 1; }
 commands="$(ninja -C "$scratch" -t commands all)"
-tests="$(grep -oE -- "-c [^ ]*/(tests|bench|fuzz|test-server)/[^ ]*" <<<"$commands" | sed 's/^-c //' || true)"
+tests="$(grep -oE -- "-c [^ ]*/(tests|testing|bench|fuzz|test-server)/[^ ]*" <<<"$commands" | sed 's/^-c //' || true)"
 if [ -n "$tests" ]; then
   printf 'packager-build: it compiles tests:\n%s\n' "$tests"; exit 1
 fi

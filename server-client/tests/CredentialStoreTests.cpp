@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "SorvelLog/tests/AwaitTask.h"
+#include "testing/AwaitTask.h"
 
 using namespace sorvel::client;
 using sorvel::testing::awaitTask;

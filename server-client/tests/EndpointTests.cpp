@@ -4,7 +4,7 @@
 
 #include "server-client/Reachability.h"
 #include "server-client/ServerDate.h"
-#include "SorvelLog/tests/CapturedLog.h"
+#include "testing/CapturedLog.h"
 
 #include <QEventLoop>
 #include <QJsonDocument>

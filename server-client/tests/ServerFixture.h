@@ -2,9 +2,9 @@
 // A test server over loopback and a signed-in Client for it, with helpers that read the server's
 // request log.
 
-#include "SorvelLog/tests/AwaitTask.h"
+#include "testing/AwaitTask.h"
 #include "server-client/Client.h"
-#include "SorvelLog/tests/TestServerProcess.h"
+#include "testing/TestServerProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include "server-client/Addresses.h"
 #include "server-client/Authorization.h"
-#include "SorvelLog/tests/CapturedLog.h"
+#include "testing/CapturedLog.h"
 
 using namespace sorvel::client;
 using namespace sorvel::client::testing;

@@ -6,7 +6,7 @@
 #include "test-server/Dates.h"
 #include "test-server/Ids.h"
 
-#include "SorvelLog/tests/TestServerProcess.h"
+#include "testing/TestServerProcess.h"
 
 #include <gtest/gtest.h>
 

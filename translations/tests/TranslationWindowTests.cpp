@@ -1,7 +1,7 @@
 // The catalogues: English gives the counted texts their two forms, and a locale with a catalogue changes
 // the texts of the real window, its counted texts taking that language's forms.
 
-#include "WindowFixture.h"
+#include "testing/window/WindowFixture.h"
 
 #include "Sorvel/tracks/TrackListModel.h"
 #include "translations/Translations.h"

@@ -2,9 +2,9 @@
 // switches it live, a qt6ct configuration with a dark colour scheme makes it dark (that case runs under
 // tests/with-qt6ct-dark.sh), and in each every visible text reads at 4.5:1 on what is drawn behind it.
 
-#include "WindowFixture.h"
+#include "testing/window/WindowFixture.h"
 
-#include "FakePortal.h"
+#include "Sorvel/shell/tools/FakePortal.h"
 #include "Sorvel/shell/ColorScheme.h"
 
 #include <QJSValue>

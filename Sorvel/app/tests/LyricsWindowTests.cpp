@@ -2,7 +2,7 @@
 // null sink, which keeps the clock; the WAV sink writes as fast as it can) while the window shows the synchronised lines from the test server, follows the position, seeks to a
 // clicked line, and translates the lines into English on this machine.
 
-#include "WindowFixture.h"
+#include "testing/window/WindowFixture.h"
 
 #include "Sorvel/model/Store.h"
 #include "Sorvel/nowplaying/LyricsController.h"

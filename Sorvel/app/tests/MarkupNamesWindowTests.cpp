@@ -3,7 +3,7 @@
 // its panes, sheets and menus. Each text item showing such a name draws it as plain text. And the
 // window goes as narrow as its compact layout.
 
-#include "WindowFixture.h"
+#include "testing/window/WindowFixture.h"
 
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/Store.h"

@@ -1,7 +1,7 @@
 // The now-playing bar in the real window, driven by clicks over the demo library on the test server:
 // the album plays into the null sink and the bar's buttons and sliders reach the player.
 
-#include "WindowFixture.h"
+#include "testing/window/WindowFixture.h"
 
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/Settings.h"

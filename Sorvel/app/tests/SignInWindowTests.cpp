@@ -1,7 +1,7 @@
 // The sign-in pages and the settings panes in the real window, driven by typed keys and clicks against
 // the test server.
 
-#include "WindowFixture.h"
+#include "testing/window/WindowFixture.h"
 
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/session/SessionKeys.h"

@@ -1,7 +1,7 @@
 // The real window over the test server's library: the search field's suggestions, the songs table and
 // the two track sheets, driven by keys and clicks.
 
-#include "WindowFixture.h"
+#include "testing/window/WindowFixture.h"
 
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/Store.h"

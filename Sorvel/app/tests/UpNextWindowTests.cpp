@@ -2,7 +2,7 @@
 // only the rows near the view are read, also after a jump by the scroll bar, and a right click opens the
 // song menu, whose "Play next" queues the row's track.
 
-#include "WindowFixture.h"
+#include "testing/window/WindowFixture.h"
 
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/Store.h"

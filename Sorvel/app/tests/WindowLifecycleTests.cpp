@@ -1,9 +1,9 @@
 // What lives beside the main window, on the real window: closing it without a tray, MPRIS Raise over the
 // session bus and a second start, the alerts, the one lyrics window, sign-out, and the crash reporter's scope tags in a report.
 
-#include "WindowFixture.h"
+#include "testing/window/WindowFixture.h"
 
-#include "SingleInstance.h"
+#include "Sorvel/app/SingleInstance.h"
 
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/Settings.h"

@@ -1,9 +1,9 @@
 // The real window driven as a person drives it: what it shows signed out and signed in, the menus of
 // each, the queue pane's shortcut and the second start that brings the window back.
 
-#include "WindowFixture.h"
+#include "testing/window/WindowFixture.h"
 
-#include "SingleInstance.h"
+#include "Sorvel/app/SingleInstance.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/session/SessionKeys.h"
 #include "Sorvel/shell/FirstSyncController.h"

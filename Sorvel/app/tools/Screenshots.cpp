@@ -6,8 +6,8 @@
 // comes from a desktop portal stand-in on the session bus, so it runs on a private one:
 // scripts/with-test-services.sh build/Sorvel/app/sorvel-screenshots
 
-#include "AppRoot.h"
-#include "DemoRun.h"
+#include "Sorvel/app/AppRoot.h"
+#include "Sorvel/app/tools/DemoRun.h"
 #include "Sorvel/model/Locations.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
@@ -21,7 +21,7 @@
 #include "Sorvel/tracks/TrackListModel.h"
 #include "Sorvel/shell/IconTable.h"
 #include "Sorvel/shell/ColorScheme.h"
-#include "FakePortal.h"
+#include "Sorvel/shell/tools/FakePortal.h"
 #include "BlurhashImage/ArtworkSource.h"
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/LibraryRequests.h"

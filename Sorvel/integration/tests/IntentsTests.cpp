@@ -10,8 +10,8 @@
 #include "Sorvel/model/Store.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/AppState.h"
-#include "Sorvel/session/tests/AppStateFixture.h"
-#include "SorvelLog/tests/CapturedLog.h"
+#include "testing/session/AppStateFixture.h"
+#include "testing/CapturedLog.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 #include "server-client/CredentialStore.h"
 

@@ -8,7 +8,7 @@
 #include "Sorvel/model/SearchIndex.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/model/WriteTurns.h"
-#include "SorvelLog/tests/CapturedLog.h"
+#include "testing/CapturedLog.h"
 
 #include <SQLiteCpp/Database.h>
 

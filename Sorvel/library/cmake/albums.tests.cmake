@@ -3,7 +3,7 @@ sorvel_add_gtest(NAME sorvel_library_albums_tests
   LIBS sorvel_library sorvel_libraryplugin Qt6::Test)
 sorvel_add_gtest(NAME sorvel_library_albums_window_tests
   SOURCES tests/AlbumsWindowTests.cpp
-  LIBS sorvel_app qt6keychain Qt6::Test
+  LIBS sorvel_window_testing qt6keychain Qt6::Test
   TIMEOUT 180)
 sorvel_add_gtest(NAME sorvel_library_albums_server_tests
   SOURCES tests/AlbumMenuServerTests.cpp

@@ -3,9 +3,8 @@ sorvel_add_gtest(NAME sorvel_library_artists_tests
   LIBS sorvel_library Qt6::Test)
 sorvel_add_gtest(NAME sorvel_library_artists_window_tests
   SOURCES tests/ArtistsWindowTests.cpp
-  LIBS sorvel_app qt6keychain Qt6::Test
+  LIBS sorvel_window_testing qt6keychain Qt6::Test
   TIMEOUT 180)
-target_include_directories(sorvel_library_artists_window_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/../app)
 sorvel_add_gtest(NAME sorvel_library_artists_play_tests
   SOURCES tests/ArtistPlayTests.cpp
   LIBS sorvel_library qt6keychain Qt6::Test

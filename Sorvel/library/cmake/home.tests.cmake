@@ -4,5 +4,5 @@ sorvel_add_gtest(NAME sorvel_home_tests
 # The real window over the test server's demo library: Home and Downloads reached by clicks.
 sorvel_add_gtest(NAME sorvel_home_window_tests
   SOURCES tests/HomeWindowTests.cpp
-  LIBS sorvel_app qt6keychain Qt6::Test
+  LIBS sorvel_window_testing qt6keychain Qt6::Test
   TIMEOUT 240)

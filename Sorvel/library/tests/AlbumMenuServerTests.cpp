@@ -5,9 +5,9 @@
 #include "Sorvel/library/AlbumPageModel.h"
 #include "Sorvel/library/albums/AlbumMenuModel.h"
 #include "Sorvel/session/AppState.h"
-#include "Sorvel/session/tests/AppStateFixture.h"
-#include "SorvelLog/tests/AwaitTask.h"
-#include "SorvelLog/tests/CapturedLog.h"
+#include "testing/session/AppStateFixture.h"
+#include "testing/AwaitTask.h"
+#include "testing/CapturedLog.h"
 #include "server-client/CredentialStore.h"
 
 #include <gtest/gtest.h>

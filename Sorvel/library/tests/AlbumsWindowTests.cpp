@@ -1,12 +1,12 @@
 // The Albums screen and the album page in the real window, by clicks, over the demo library on the
 // test server and over an empty one. Any QML warning fails a test (WindowFixture).
 
-#include "tests/WindowFixture.h"
+#include "testing/window/WindowFixture.h"
 
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SidebarModel.h"
-#include "SorvelLog/tests/CapturedLog.h"
+#include "testing/CapturedLog.h"
 
 #include <QTest>
 

@@ -9,7 +9,7 @@
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/session/SessionState.h"
 #include "Sorvel/session/SyncManager.h"
-#include "Sorvel/session/tests/AppStateFixture.h"
+#include "testing/session/AppStateFixture.h"
 #include "server-client/CredentialStore.h"
 
 #include <QSet>

@@ -1,7 +1,7 @@
 // The artist, genre and library screens in the real window, reached by clicks as a person does, over
 // the demo library and over an empty one.
 
-#include "Sorvel/app/tests/WindowFixture.h"
+#include "testing/window/WindowFixture.h"
 
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SidebarModel.h"

@@ -3,7 +3,7 @@
 // and playlists for the collections and playlists screens.
 
 #include "Sorvel/model/Settings.h"
-#include "Sorvel/tracks/tests/SongsFixture.h"
+#include "testing/model/SongsFixture.h"
 
 #include <SQLiteCpp/Database.h>
 

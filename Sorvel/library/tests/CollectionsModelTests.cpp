@@ -5,7 +5,7 @@
 #include "Sorvel/library/playlists/PlaylistPageModel.h"
 #include "Sorvel/library/playlists/PlaylistsScreenModel.h"
 #include "Sorvel/library/tests/CollectionsFixture.h"
-#include "Sorvel/shell/tests/Printing.h"
+#include "testing/Printing.h"
 #include "Sorvel/tracks/TrackListModel.h"
 
 #include <gtest/gtest.h>

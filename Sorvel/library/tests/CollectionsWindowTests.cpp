@@ -1,7 +1,7 @@
 // The playlists and collections screens, their pages and the two creation sheets in the real window,
 // driven by clicks over the demo library and over an empty one.
 
-#include "Sorvel/app/tests/WindowFixture.h"
+#include "testing/window/WindowFixture.h"
 
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/Store.h"

@@ -4,7 +4,7 @@
 #include "Sorvel/library/collections/CreateFormController.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/session/AppState.h"
-#include "Sorvel/session/tests/AppStateFixture.h"
+#include "testing/session/AppStateFixture.h"
 #include "server-client/CredentialStore.h"
 
 #include <gtest/gtest.h>

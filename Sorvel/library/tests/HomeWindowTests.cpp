@@ -2,7 +2,7 @@
 // reached by clicks, a tile opening its album, Play on a continue-listening card starting playback,
 // the rebuild on a change of the enabled libraries, and the empty sections hidden.
 
-#include "Sorvel/app/tests/WindowFixture.h"
+#include "testing/window/WindowFixture.h"
 
 #include "Sorvel/library/home/HomeSections.h"
 #include "Sorvel/model/FetchRequest.h"

@@ -5,9 +5,9 @@
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/nowplaying/LyricsController.h"
 #include "Sorvel/playback/SorvelLyricsLibrary.h"
-#include "Sorvel/playback/tests/PlaybackFixture.h"
-#include "Sorvel/playback/tests/ServerLibrary.h"
-#include "SorvelLog/tests/CapturedLog.h"
+#include "testing/playback/PlaybackFixture.h"
+#include "testing/playback/ServerLibrary.h"
+#include "testing/CapturedLog.h"
 #include "server-client/Client.h"
 
 #include <QJsonArray>

@@ -2,7 +2,7 @@
 
 #include "Sorvel/nowplaying/LyricsModel.h"
 #include "Sorvel/nowplaying/LyricsTimeline.h"
-#include "SorvelLog/tests/CapturedLog.h"
+#include "testing/CapturedLog.h"
 
 #include <gtest/gtest.h>
 

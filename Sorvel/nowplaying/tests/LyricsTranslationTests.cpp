@@ -5,8 +5,8 @@
 #include "Sorvel/nowplaying/ApertiumTranslator.h"
 #include "Sorvel/nowplaying/LanguageDetector.h"
 #include "Sorvel/nowplaying/LyricsModel.h"
-#include "SorvelLog/tests/AwaitTask.h"
-#include "SorvelLog/tests/CapturedLog.h"
+#include "testing/AwaitTask.h"
+#include "testing/CapturedLog.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>

@@ -8,9 +8,9 @@
 #include "Sorvel/model/StoreChange.h"
 #include "Sorvel/nowplaying/UpNextModel.h"
 #include "Sorvel/playback/PlaybackManager.h"
-#include "Sorvel/playback/tests/PlaybackFixture.h"
-#include "Sorvel/playback/tests/ServerLibrary.h"
-#include "SorvelLog/tests/CapturedLog.h"
+#include "testing/playback/PlaybackFixture.h"
+#include "testing/playback/ServerLibrary.h"
+#include "testing/CapturedLog.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -1,8 +1,8 @@
 #include "Sorvel/playback/DownloadManager.h"
 #include "Sorvel/playback/ImagePipeline.h"
 #include "Sorvel/playback/SorvelLyricsLibrary.h"
-#include "Sorvel/playback/tests/PlaybackFixture.h"
-#include "Sorvel/playback/tests/ServerLibrary.h"
+#include "testing/playback/PlaybackFixture.h"
+#include "testing/playback/ServerLibrary.h"
 #include "Sorvel/model/Locations.h"
 #include "Sorvel/model/Store.h"
 

@@ -1,5 +1,5 @@
 #include "Sorvel/playback/SorvelImageLibrary.h"
-#include "Sorvel/playback/tests/PlaybackFixture.h"
+#include "testing/playback/PlaybackFixture.h"
 #include "Sorvel/model/Locations.h"
 
 #include <QDir>

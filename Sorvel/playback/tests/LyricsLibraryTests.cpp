@@ -1,6 +1,6 @@
 #include "Sorvel/playback/SorvelLyricsLibrary.h"
-#include "Sorvel/playback/tests/PlaybackFixture.h"
-#include "Sorvel/playback/tests/ServerLibrary.h"
+#include "testing/playback/PlaybackFixture.h"
+#include "testing/playback/ServerLibrary.h"
 #include "Sorvel/model/Locations.h"
 #include "server-client/Client.h"
 

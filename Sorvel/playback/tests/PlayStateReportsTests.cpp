@@ -1,6 +1,6 @@
 #include "Sorvel/playback/PlayStateReports.h"
-#include "Sorvel/playback/tests/PlaybackFixture.h"
-#include "Sorvel/playback/tests/ServerLibrary.h"
+#include "testing/playback/PlaybackFixture.h"
+#include "testing/playback/ServerLibrary.h"
 
 #include <QJsonArray>
 

@@ -3,10 +3,10 @@
 // coordinator as the player would feed them, on a player that holds a real queue from the test server.
 
 #include "Sorvel/playback/PlaybackManager.h"
-#include "Sorvel/playback/tests/PlaybackFixture.h"
-#include "Sorvel/playback/tests/ServerLibrary.h"
+#include "testing/playback/PlaybackFixture.h"
+#include "testing/playback/ServerLibrary.h"
 #include "Sorvel/model/Store.h"
-#include "SorvelLog/tests/CapturedLog.h"
+#include "testing/CapturedLog.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 
 #include <SQLiteCpp/Database.h>

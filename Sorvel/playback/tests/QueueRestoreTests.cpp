@@ -1,5 +1,5 @@
 #include "Sorvel/playback/QueueRestore.h"
-#include "Sorvel/playback/tests/PlaybackFixture.h"
+#include "testing/playback/PlaybackFixture.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Store.h"
 

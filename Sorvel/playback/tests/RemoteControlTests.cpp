@@ -2,8 +2,8 @@
 // the session bus, with playerctl as the client.
 
 #include "Sorvel/playback/PlaybackManager.h"
-#include "Sorvel/playback/tests/PlaybackFixture.h"
-#include "Sorvel/playback/tests/ServerLibrary.h"
+#include "testing/playback/PlaybackFixture.h"
+#include "testing/playback/ServerLibrary.h"
 #include "Sorvel/model/Store.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 

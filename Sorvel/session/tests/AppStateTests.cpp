@@ -1,18 +1,18 @@
 // The application state against the real Secret Service, a real store and the test server.
 
-#include "SyncFixture.h"
+#include "testing/session/SyncFixture.h"
 
 #include "Sorvel/playback/DownloadManager.h"
 #include "Sorvel/playback/PlaybackManager.h"
-#include "SorvelLog/tests/CapturedLog.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/session/DownloadMarks.h"
 #include "Sorvel/session/SessionKeys.h"
 #include "server-client/CredentialStore.h"
 #include "server-client/Reachability.h"
-#include "SorvelLog/tests/AwaitTask.h"
-#include "SorvelLog/tests/CapturedLog.h"
+#include "testing/AwaitTask.h"
+#include "testing/CapturedLog.h"
+#include "testing/CapturedLog.h"
 
 #include <qt6keychain/keychain.h>
 

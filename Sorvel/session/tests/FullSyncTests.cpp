@@ -1,4 +1,4 @@
-#include "SyncFixture.h"
+#include "testing/session/SyncFixture.h"
 
 #include "Sorvel/session/SessionKeys.h"
 

@@ -9,10 +9,10 @@
 #include "Sorvel/playback/DownloadManager.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/AppState.h"
-#include "SorvelLog/tests/CapturedLog.h"
-#include "SorvelLog/tests/TestServerProcess.h"
+#include "testing/CapturedLog.h"
+#include "testing/TestServerProcess.h"
 #include "SorvelPlayer/SorvelPlayer.h"
-#include "SorvelPlayer/tests/WavFile.h"
+#include "testing/audio/WavFile.h"
 #include "server-client/CredentialStore.h"
 
 #include <SQLiteCpp/Database.h>

@@ -1,7 +1,7 @@
 // Faults the server injects during a full sync: whatever happens, the store stays consistent, nothing is
 // pruned, and the run ends with no step published.
 
-#include "SyncFixture.h"
+#include "testing/session/SyncFixture.h"
 
 #include "Sorvel/session/SessionKeys.h"
 

@@ -1,7 +1,7 @@
 // What each step writes: the mapping of the server's records to rows, a second sync over a changed
 // library, the refresh, playlists, collections, downloads found on disk and the replay of local changes.
 
-#include "SyncFixture.h"
+#include "testing/session/SyncFixture.h"
 
 #include "Sorvel/session/SessionKeys.h"
 #include "Sorvel/session/SyncRecords.h"

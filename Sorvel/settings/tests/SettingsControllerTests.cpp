@@ -10,7 +10,7 @@
 #include "Sorvel/settings/Labels.h"
 #include "Sorvel/settings/LibrariesModel.h"
 #include "SorvelLog/Log.h"
-#include "SorvelLog/tests/AwaitTask.h"
+#include "testing/AwaitTask.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 
 #include <gtest/gtest.h>

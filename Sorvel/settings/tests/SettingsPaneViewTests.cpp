@@ -1,8 +1,8 @@
 // The three settings panes in a window, driven by clicks and drags, over a signed-in session against
 // the test server (real store, settings, Secret Service and player).
 
-#include "Sorvel/session/tests/SyncFixture.h"
-#include "Sorvel/signin/tests/QuickTestHelpers.h"
+#include "testing/session/SyncFixture.h"
+#include "testing/QuickTestHelpers.h"
 
 #include "Sorvel/model/EqualizerConfiguration.h"
 #include "Sorvel/playback/Playback.h"

@@ -2,7 +2,7 @@
 // and the two palettes: every text colour reads on every background it is drawn on.
 
 #include "Sorvel/shell/ColorScheme.h"
-#include "FakePortal.h"
+#include "Sorvel/shell/tools/FakePortal.h"
 
 #include <gtest/gtest.h>
 

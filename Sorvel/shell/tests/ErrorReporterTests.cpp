@@ -2,8 +2,8 @@
 // scrubbing of what leaves, and a crash report carried to a loopback endpoint by the next start.
 
 #include "Sorvel/shell/ErrorReporter.h"
-#include "SorvelLog/tests/AwaitTask.h"
-#include "SorvelLog/tests/TestServerProcess.h"
+#include "testing/AwaitTask.h"
+#include "testing/TestServerProcess.h"
 #include "server-client/Client.h"
 #include "server-client/ResponseObserver.h"
 

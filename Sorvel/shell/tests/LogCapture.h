@@ -1,7 +1,7 @@
 #pragma once
 // The texts one logger wrote into a captured log.
 
-#include "SorvelLog/tests/CapturedLog.h"
+#include "testing/CapturedLog.h"
 
 #include <QStringList>
 

@@ -1,7 +1,7 @@
 // Destinations by value and the navigation state: which stack a push lands on, when observers hear of it.
 
 #include "LogCapture.h"
-#include "Printing.h"
+#include "testing/Printing.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SearchState.h"
 

@@ -3,10 +3,10 @@
 // the window's shared context around it.
 
 #include "Sorvel/session/AppState.h"
-#include "Sorvel/session/tests/AppStateFixture.h"
+#include "testing/session/AppStateFixture.h"
 #include "Sorvel/shell/ShellContext.h"
 #include "SorvelLog/Log.h"
-#include "SorvelLog/tests/AwaitTask.h"
+#include "testing/AwaitTask.h"
 #include "server-client/CredentialStore.h"
 
 #include <spdlog/pattern_formatter.h>

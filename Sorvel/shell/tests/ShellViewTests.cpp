@@ -1,7 +1,8 @@
 // The sidebar and the sections in a window, driven with the mouse and the keyboard the way a person
 // does, over a real store file: each row shows its destination, Back returns, the search field types.
 
-#include "Printing.h"
+#include "testing/Printing.h"
+#include "testing/QtWarnings.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/Store.h"
@@ -9,7 +10,7 @@
 #include "Sorvel/shell/IconTable.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SidebarModel.h"
-#include "SorvelLog/tests/CapturedLog.h"
+#include "testing/CapturedLog.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(Sorvel_SessionPlugin)
 Q_IMPORT_QML_PLUGIN(Sorvel_ShellPlugin)
@@ -98,23 +101,11 @@ ApplicationWindow {
 }
 )";
 
-QStringList* g_messages = nullptr;
-QtMessageHandler g_previous = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && g_messages)
-        *g_messages << message;
-    if (g_previous)
-        g_previous(type, context, message);
-}
-
 class ShellViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_messages = &messages;
-        g_previous = qInstallMessageHandler(collect);
+        qtWarnings.emplace(messages);
         IconTable::installIconTheme();
         ASSERT_TRUE(dir.isValid());
         persistence = std::make_unique<model::PersistenceManager>(dir.filePath(QStringLiteral("store.sqlite")));
@@ -145,8 +136,7 @@ protected:
     {
         root.reset();
         engine.reset();
-        qInstallMessageHandler(g_previous);
-        g_messages = nullptr;
+        qtWarnings.reset();
         EXPECT_EQ(messages, QStringList{}) << "QML and Qt warnings";
     }
 
@@ -227,6 +217,7 @@ protected:
     void settle() { waitUntil([&] { return !stackViewBusy(); }); }
 
     QStringList messages;
+    std::optional<sorvel::testing::QtWarnings> qtWarnings;
     QTemporaryDir dir;
     std::unique_ptr<model::PersistenceManager> persistence;
     std::unique_ptr<model::Settings> settings;

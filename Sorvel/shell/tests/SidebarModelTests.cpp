@@ -2,7 +2,7 @@
 // labels, ids and badge, the stored arrangement, and which drops it takes.
 
 #include "LogCapture.h"
-#include "Printing.h"
+#include "testing/Printing.h"
 #include "Sorvel/model/DragIdentifiers.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Store.h"

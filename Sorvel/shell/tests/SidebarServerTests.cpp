@@ -2,12 +2,12 @@
 // per drop, in drop order, a refused one shown to the user) and the rows' Play and Shuffle.
 
 #include "LogCapture.h"
-#include "Printing.h"
+#include "testing/Printing.h"
 #include "Sorvel/model/DragIdentifiers.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 #include "Sorvel/session/AppState.h"
-#include "Sorvel/session/tests/AppStateFixture.h"
+#include "testing/session/AppStateFixture.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SidebarModel.h"
 #include "server-client/CredentialStore.h"

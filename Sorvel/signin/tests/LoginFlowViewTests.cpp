@@ -1,10 +1,10 @@
 // The sign-in pages in a window, driven by clicks and typed keys against the test server.
 
-#include "QuickTestHelpers.h"
+#include "testing/QuickTestHelpers.h"
 
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/signin/SignInFlow.h"
-#include "SorvelLog/tests/TestServerProcess.h"
+#include "testing/TestServerProcess.h"
 
 #include <gtest/gtest.h>
 

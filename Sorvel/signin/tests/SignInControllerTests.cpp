@@ -1,12 +1,11 @@
 // The sign-in controllers against the test server over loopback, with a real settings file.
 
-#include "LogCapture.h"
-
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/signin/ServerAddress.h"
 #include "Sorvel/signin/SignInFlow.h"
-#include "SorvelLog/tests/AwaitTask.h"
-#include "SorvelLog/tests/TestServerProcess.h"
+#include "testing/AwaitTask.h"
+#include "testing/CapturedLog.h"
+#include "testing/TestServerProcess.h"
 #include "server-client/Authorization.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +61,7 @@ protected:
     QTemporaryDir dir;
     std::unique_ptr<TestServerProcess> server;
     std::unique_ptr<model::Settings> settings;
-    signin::testing::LogCapture logs;
+    sorvel::testing::CapturedLog logs{spdlog::level::info};
 };
 
 } // namespace

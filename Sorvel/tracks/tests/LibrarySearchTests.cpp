@@ -1,7 +1,7 @@
 // The name search over a real store: folding, scope, the orders of the lists, literal terms.
 
 #include "Sorvel/tracks/LibrarySearch.h"
-#include "SongsFixture.h"
+#include "testing/model/SongsFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/tracks/SearchSuggestionsModel.h"
-#include "SongsFixture.h"
+#include "testing/model/SongsFixture.h"
 
 #include <gtest/gtest.h>
 

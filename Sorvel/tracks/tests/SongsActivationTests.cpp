@@ -2,7 +2,7 @@
 // and the player on the null output.
 
 #include "Sorvel/playback/Playback.h"
-#include "Sorvel/session/tests/AppStateFixture.h"
+#include "testing/session/AppStateFixture.h"
 
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/SorvelQuery.h"

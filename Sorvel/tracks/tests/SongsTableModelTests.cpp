@@ -1,4 +1,4 @@
-#include "SongsFixture.h"
+#include "testing/model/SongsFixture.h"
 #include "Sorvel/model/SorvelQuery.h"
 #include "Sorvel/model/StoreSql.h"
 #include "Sorvel/tracks/SongsTableModel.h"

@@ -1,7 +1,7 @@
 // The songs table in a real window over 100,000 songs: the marker survives scrolling to the end and
 // back with the scroll bar, and the person resizes the fixed columns by their header handles.
 
-#include "SongsFixture.h"
+#include "testing/model/SongsFixture.h"
 #include "BlurhashImage/ThemeIcons.h"
 #include "Sorvel/tracks/SongsTableModel.h"
 

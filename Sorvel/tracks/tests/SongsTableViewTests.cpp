@@ -1,6 +1,7 @@
-#include "SongsFixture.h"
+#include "testing/model/SongsFixture.h"
 #include "BlurhashImage/ThemeIcons.h"
 #include "Sorvel/tracks/SongsTableModel.h"
+#include "testing/QtWarnings.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 
 #include <functional>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(Sorvel_TracksPlugin)
 
@@ -34,23 +36,11 @@ ApplicationWindow {
 }
 )";
 
-QStringList* g_messages = nullptr;
-QtMessageHandler g_previous = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && g_messages)
-        *g_messages << message;
-    if (g_previous)
-        g_previous(type, context, message);
-}
-
 class SongsTableViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_messages = &messages;
-        g_previous = qInstallMessageHandler(collect);
+        qtWarnings.emplace(messages);
         blurhashimage::installIconTheme();
         QSignalSpy refreshed{&songs, &SongsTableModel::rowsRefreshed};
         songs.setPersistence(fixture.persistence.get());
@@ -75,8 +65,7 @@ protected:
     void TearDown() override
     {
         root.reset();
-        qInstallMessageHandler(g_previous);
-        g_messages = nullptr;
+        qtWarnings.reset();
         EXPECT_EQ(messages, QStringList{}) << "QML and Qt warnings";
     }
 
@@ -108,6 +97,7 @@ protected:
     QObject* menu() const { return view->property("menu").value<QObject*>(); }
 
     QStringList messages;
+    std::optional<sorvel::testing::QtWarnings> qtWarnings;
     SongsStore fixture;
     SongsTableModel songs;
     QQmlEngine engine;

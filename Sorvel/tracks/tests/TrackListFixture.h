@@ -2,7 +2,7 @@
 // The songs store plus an album on two discs whose tracks name their works ("Suite 1: Prelude"), and a
 // way to watch what a logger writes.
 
-#include "SongsFixture.h"
+#include "testing/model/SongsFixture.h"
 #include "SorvelLog/Log.h"
 
 #include <spdlog/pattern_formatter.h>

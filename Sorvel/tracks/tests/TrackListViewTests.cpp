@@ -5,6 +5,7 @@
 #include "Sorvel/shell/IconTable.h"
 #include "Sorvel/tracks/PlaylistItemsTableModel.h"
 #include "Sorvel/tracks/TrackListModel.h"
+#include "testing/QtWarnings.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <SQLiteCpp/Database.h>
 
 #include <functional>
+#include <optional>
 
 using namespace sorvel;
 using namespace sorvel::tracks;
@@ -55,23 +57,11 @@ ApplicationWindow {
 }
 )";
 
-QStringList* g_messages = nullptr;
-QtMessageHandler g_previous = nullptr;
-
-void collect(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && g_messages)
-        *g_messages << message;
-    if (g_previous)
-        g_previous(type, context, message);
-}
-
 class TrackListViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g_messages = &messages;
-        g_previous = qInstallMessageHandler(collect);
+        qtWarnings.emplace(messages);
         blurhashimage::installIconTheme();
         engine.addImportPath(QStringLiteral("qrc:/"));
         engine.addImageProvider(QStringLiteral("themeicon"), new blurhashimage::ThemeIconProvider);
@@ -107,8 +97,7 @@ protected:
     void TearDown() override
     {
         root.reset();
-        qInstallMessageHandler(g_previous);
-        g_messages = nullptr;
+        qtWarnings.reset();
         EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "") << "QML and Qt warnings";
     }
 
@@ -167,6 +156,7 @@ protected:
     virtual int height() const { return 760; }
 
     QStringList messages;
+    std::optional<sorvel::testing::QtWarnings> qtWarnings;
     TrackListStore fixture;
     shell::IconTable icons;
     QQmlEngine engine;
@@ -306,8 +296,7 @@ TEST_F(HighlightedTrackListViewTest, TheHighlightedTrackIsScrolledToTheCentre)
 TEST(PlaylistTableViewTest, TrackLessRowsNeitherPlayNorOpenAMenu)
 {
     QStringList messages;
-    g_messages = &messages;
-    g_previous = qInstallMessageHandler(collect);
+    std::optional<sorvel::testing::QtWarnings> qtWarnings{std::in_place, messages};
     blurhashimage::installIconTheme();
     TrackListStore fixture;
     std::vector<model::PlaylistEntryUpsert> entries;
@@ -352,8 +341,7 @@ ApplicationWindow {
         EXPECT_EQ(activated.at(0).at(0).toStringList(), (QStringList{hexId(1), hexId(4)}));
         EXPECT_EQ(activated.at(0).at(1).toInt(), 1);
     }
-    qInstallMessageHandler(g_previous);
-    g_messages = nullptr;
+    qtWarnings.reset();
     EXPECT_EQ(messages.join(QLatin1Char('\n')).toStdString(), "") << "QML and Qt warnings";
 }
 

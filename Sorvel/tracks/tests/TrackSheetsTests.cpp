@@ -5,7 +5,7 @@
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/tracks/PlaylistPickerModel.h"
 #include "Sorvel/tracks/TrackDetailsModel.h"
-#include "SongsFixture.h"
+#include "testing/model/SongsFixture.h"
 
 #include <gtest/gtest.h>
 

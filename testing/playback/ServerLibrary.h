@@ -4,7 +4,7 @@
 
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
-#include "SorvelLog/tests/TestServerProcess.h"
+#include "testing/TestServerProcess.h"
 #include "server-client/Client.h"
 
 #include <QJsonObject>

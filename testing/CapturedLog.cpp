@@ -1,4 +1,4 @@
-#include "SorvelLog/tests/CapturedLog.h"
+#include "testing/CapturedLog.h"
 
 namespace sorvel::testing {
 
@@ -16,7 +16,7 @@ protected:
         const std::string_view payload{message.payload.data(), message.payload.size()};
         auto [text, metadata] = log::splitMetadata(payload);
         LogLine line{std::string{message.logger_name.data(), message.logger_name.size()}, message.level,
-                     std::string{text}, std::move(metadata)};
+                     std::string{text}, std::move(metadata), std::string{payload}};
         std::lock_guard lock{m_linesMutex};
         m_lines.push_back(std::move(line));
     }
@@ -50,6 +50,16 @@ std::vector<LogLine> CapturedLog::linesStartingWith(const std::string& logger, c
     for (auto& line : lines())
         if (line.logger == logger && line.text.rfind(prefix, 0) == 0)
             out.push_back(std::move(line));
+    return out;
+}
+
+std::string CapturedLog::text() const
+{
+    std::string out;
+    for (const auto& line : lines()) {
+        const auto level = spdlog::level::to_string_view(line.level);
+        out += line.logger + ' ' + std::string{level.data(), level.size()} + ' ' + line.written + '\n';
+    }
     return out;
 }
 

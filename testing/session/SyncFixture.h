@@ -9,7 +9,7 @@
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
 #include "SorvelPlayer/SorvelPlayer.h"
-#include "SorvelLog/tests/TestServerProcess.h"
+#include "testing/TestServerProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -18,6 +18,7 @@ struct LogLine {
     spdlog::level::level_enum level = spdlog::level::info;
     std::string text;              // the message without its metadata
     log::Metadata metadata;
+    std::string written;           // the message as it was written, metadata and all
 };
 
 class CapturedLog {
@@ -30,6 +31,9 @@ public:
     std::vector<LogLine> lines() const;
     /// The lines of `logger` whose text starts with `prefix`.
     std::vector<LogLine> linesStartingWith(const std::string& logger, const std::string& prefix) const;
+    /// Every line as "<logger> <level> <message as written>\n", for checks on all that was logged.
+    std::string text() const;
+    bool contains(const std::string& needle) const { return text().find(needle) != std::string::npos; }
 
 private:
     class Sink;

@@ -2,6 +2,8 @@
 // Driving a QML view the way a person does: find items by object name, click them, type into them, and
 // wait for states through change signals. Any warning while a view runs fails the test.
 
+#include "testing/QtWarnings.h"
+
 #include <gtest/gtest.h>
 
 #include <QMetaMethod>
@@ -15,38 +17,24 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <optional>
 
 namespace sorvel::testing::quick {
 
 /// Collects every warning Qt reports while alive; the test fails on any.
 class WarningGuard {
 public:
-    WarningGuard()
-    {
-        std::lock_guard lock{mutex()};
-        warnings().clear();
-        m_previous = qInstallMessageHandler(&WarningGuard::handle);
-    }
+    WarningGuard() { m_capture.emplace(m_warnings); }
     ~WarningGuard()
     {
-        qInstallMessageHandler(m_previous);
-        std::lock_guard lock{mutex()};
-        for (const QString& warning : warnings())
+        m_capture.reset();
+        for (const QString& warning : m_warnings)
             ADD_FAILURE() << "Qt warning: " << warning.toStdString();
     }
 
 private:
-    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
-    {
-        if (type == QtDebugMsg || type == QtInfoMsg)
-            return;
-        std::lock_guard lock{mutex()};
-        warnings().append(message);
-    }
-    static std::mutex& mutex() { static std::mutex m; return m; }
-    static QStringList& warnings() { static QStringList w; return w; }
-    QtMessageHandler m_previous = nullptr;
+    QStringList m_warnings;
+    std::optional<QtWarnings> m_capture;
 };
 
 /// The first object below `root` (items and plain children) with this object name.

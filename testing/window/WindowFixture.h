@@ -2,11 +2,12 @@
 // The real main window (Main.qml through the composition root) over a real store, settings file and
 // Secret Service, signed in to the test server when a test asks. Any QML warning fails the test.
 
-#include "AppRoot.h"
+#include "Sorvel/app/AppRoot.h"
 #include "Sorvel/session/AppState.h"
-#include "Sorvel/session/tests/SyncFixture.h"
+#include "testing/session/SyncFixture.h"
 #include "Sorvel/shell/FirstSyncController.h"
-#include "SorvelLog/tests/AwaitTask.h"
+#include "testing/AwaitTask.h"
+#include "testing/QtWarnings.h"
 #include "server-client/CredentialStore.h"
 
 #include <QMenu>
@@ -18,55 +19,15 @@
 #include <QTest>
 
 #include <mutex>
+#include <optional>
 
 namespace sorvel::app::testing {
-
-/// The QML warnings written while a test runs.
-class QmlWarnings {
-public:
-    static QmlWarnings& instance()
-    {
-        static QmlWarnings warnings;
-        return warnings;
-    }
-    void install()
-    {
-        std::lock_guard lock{m_mutex};
-        m_seen.clear();
-        m_previous = qInstallMessageHandler(&QmlWarnings::handle);
-    }
-    void uninstall() { qInstallMessageHandler(m_previous); }
-    QStringList seen()
-    {
-        std::lock_guard lock{m_mutex};
-        return m_seen;
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
-    {
-        auto& self = instance();
-        const bool qml = QByteArrayView{context.category ? context.category : ""}.startsWith("qt.qml")
-            || message.contains(QLatin1String(".qml")) || message.contains(QLatin1String("QQml"))
-            || message.contains(QLatin1String("QML"));
-        if (qml && type >= QtWarningMsg) {
-            std::lock_guard lock{self.m_mutex};
-            self.m_seen << message;
-        }
-        if (self.m_previous)
-            self.m_previous(type, context, message);
-    }
-
-    std::mutex m_mutex;
-    QStringList m_seen;
-    QtMessageHandler m_previous = nullptr;
-};
 
 class WindowFixture : public session::testing::SyncFixture {
 protected:
     void SetUp() override
     {
-        QmlWarnings::instance().install();
+        qmlWarnings.emplace(seenQmlWarnings, &sorvel::testing::QtWarnings::qmlOnly);
         SyncFixture::SetUp();
         session.reset();   // the application state makes its own
         service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -81,8 +42,8 @@ protected:
         root.reset();
         QCoro::waitFor(client::CredentialStore{service}.remove());
         SyncFixture::TearDown();
-        QmlWarnings::instance().uninstall();
-        EXPECT_EQ(QmlWarnings::instance().seen(), QStringList{}) << "QML warnings";
+        qmlWarnings.reset();
+        EXPECT_EQ(seenQmlWarnings, QStringList{}) << "QML warnings";
     }
 
     session::AppStateEnvironment appEnvironment()
@@ -293,6 +254,10 @@ protected:
     std::unique_ptr<AppRoot> root;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QPointer<QQuickWindow> window;
+
+private:
+    QStringList seenQmlWarnings;
+    std::optional<sorvel::testing::QtWarnings> qmlWarnings;
 };
 
 } // namespace sorvel::app::testing

@@ -1,4 +1,4 @@
-#include "Sorvel/playback/tests/ServerLibrary.h"
+#include "testing/playback/ServerLibrary.h"
 
 #include "server-client/TrackItem.h"
 

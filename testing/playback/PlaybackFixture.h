@@ -2,7 +2,7 @@
 // A test with a private home folder: the app's data folders (downloads, images, lyrics) and its store
 // live in a temporary directory of their own, so tests running side by side never share files.
 
-#include "SorvelLog/tests/AwaitTask.h"
+#include "testing/AwaitTask.h"
 
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>

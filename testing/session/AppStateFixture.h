@@ -2,7 +2,7 @@
 // A sync fixture whose test drives an app state of its own in place of the fixture's session, its
 // secrets under a keychain service of its own that is emptied when the test ends.
 
-#include "Sorvel/session/tests/SyncFixture.h"
+#include "testing/session/SyncFixture.h"
 
 #include "Sorvel/session/AppState.h"
 #include "server-client/CredentialStore.h"

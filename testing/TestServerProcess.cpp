@@ -1,4 +1,4 @@
-#include "SorvelLog/tests/TestServerProcess.h"
+#include "testing/TestServerProcess.h"
 
 #include <gtest/gtest.h>
 

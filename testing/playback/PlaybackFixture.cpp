@@ -1,4 +1,4 @@
-#include "Sorvel/playback/tests/PlaybackFixture.h"
+#include "testing/playback/PlaybackFixture.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
