@@ -6,6 +6,7 @@ import Sorvel.Shell
 import Sorvel.Library
 import Sorvel.Tracks
 import NowPlayingBar
+import Sorvel.Style
 
 // The main view: sidebar, section and up-next pane side by side over the now-playing bar, with the
 // sheets every section shares (the alerts are the window's). Its start-up work runs each time it is made.
@@ -20,11 +21,13 @@ Item {
     required property NowPlayingController nowPlaying
     required property QtObject upNext
     property bool sidebarShown: true
-    /// The least width of the panes shown side by side, each with its handle: the window goes no
-    /// narrower, so the compact sidebar, below 700 px, can be reached.
-    readonly property int minimumLayoutWidth: (root.sidebarShown ? sidebarPane.SplitView.minimumWidth + 1 : 0)
+    /// The least width of the panes shown side by side, each with its handle, and of the now-playing
+    /// bar's controls: the window goes no narrower, so the compact sidebar, below 700 px, can be reached
+    /// and no control of the bar is cut off.
+    readonly property int minimumLayoutWidth: Math.max(bar.minimumWidth,
+        (root.sidebarShown ? sidebarPane.SplitView.minimumWidth + 1 : 0)
         + sections.SplitView.minimumWidth
-        + (root.appState.showUpNextInspector ? upNextPane.SplitView.minimumWidth + 1 : 0)
+        + (root.appState.showUpNextInspector ? upNextPane.SplitView.minimumWidth + 1 : 0))
 
     signal lyricsRequested()
 
@@ -118,9 +121,10 @@ Item {
         }
 
         NowPlayingBar {
+            id: bar
             objectName: "nowPlayingBar"
             Layout.fillWidth: true
-            Layout.preferredHeight: 80
+            Layout.preferredHeight: Style.barHeight
             icons: root.icons
             hasTrack: root.nowPlaying.hasTrack
             trackId: root.nowPlaying.trackId

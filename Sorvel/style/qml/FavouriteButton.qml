@@ -2,21 +2,23 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 
-// The favourite control: a heart outline in secondary text while `checked` is false, filled in the
-// accent while true; a click toggles it (`toggled()` tells). The same on covers, rows and the bar.
+// The favourite control: a heart outline in secondary text while `favourite` is false, filled in the
+// accent while true; a click or Space emits clicked() (the owner changes `favourite`). The same on
+// covers, rows and the bar.
 ToolButton {
     id: control
 
-    checkable: true
+    property bool favourite: false
+
     display: AbstractButton.IconOnly
     implicitWidth: Style.toolButtonSize
     implicitHeight: Style.toolButtonSize
     padding: (Style.toolButtonSize - Style.iconSize) / 2
     focusPolicy: Qt.StrongFocus
-    text: checked ? qsTr("Remove from favourites") : qsTr("Add to favourites")
-    Accessible.name: qsTr("Favourite")
+    text: favourite ? qsTr("Unfavorite") : qsTr("Favorite")
+    Accessible.name: qsTr("Favorite")
     Accessible.checkable: true
-    Accessible.checked: checked
+    Accessible.checked: favourite
 
     ToolTip.visible: hovered
     ToolTip.delay: 600
@@ -31,7 +33,7 @@ ToolButton {
             sourceSize: Qt.size(Style.iconSize, Style.iconSize)
             name: "love"
             color: Style.faded(control.palette.windowText, Style.secondaryOpacity)
-            visible: !control.checked
+            visible: !control.favourite
         }
         IconImage {
             objectName: "favouriteFilled"
@@ -39,7 +41,7 @@ ToolButton {
             sourceSize: Qt.size(Style.iconSize, Style.iconSize)
             source: "qrc:/Sorvel/Style/icons/love-filled.svg"
             color: control.palette.highlight
-            visible: control.checked
+            visible: control.favourite
         }
     }
 

@@ -3,7 +3,8 @@ import QtQuick.Controls
 
 // A slider: a 4 px groove, the part before the handle in the accent, a round 14 px handle that grows on
 // hover. The arrows move it by `stepSize`, Page Up/Down by `pageStep`, the wheel by `stepSize`;
-// `committed(value)` tells once per key press, wheel step or drag (on release). `accessibleName` is
+// `stepped(value)` tells once per key press or wheel notch, `committed(value)` once per step or drag
+// (on release). `accessibleName` is
 // read out with `valueText` ("Volume 40 percent").
 Slider {
     id: control
@@ -12,6 +13,7 @@ Slider {
     property string accessibleName
     property string valueText
 
+    signal stepped(real value)
     signal committed(real value)
 
     function stepBy(delta) {
@@ -19,6 +21,7 @@ Slider {
         value = Math.max(Math.min(from, to), Math.min(Math.max(from, to), value + delta))
         if (value !== before) {
             moved()
+            stepped(value)
             committed(value)
         }
     }

@@ -238,7 +238,7 @@ TEST_F(StyleTest, MenuLinesUpLabelsIconsAndShortcuts)
 
 TEST_F(StyleTest, FavouriteIsAnOutlineOffAndFilledInTheAccentOn)
 {
-    ASSERT_TRUE(load("FavouriteButton { objectName: 'favourite' }"));
+    ASSERT_TRUE(load("FavouriteButton { objectName: 'favourite'; onClicked: favourite = !favourite }"));
     auto* favourite = find("favourite");
     ASSERT_TRUE(favourite);
     auto* outline = favourite->findChild<QQuickItem*>(QStringLiteral("favouriteOutline"));
@@ -249,16 +249,17 @@ TEST_F(StyleTest, FavouriteIsAnOutlineOffAndFilledInTheAccentOn)
     EXPECT_FALSE(filled->isVisible());
     EXPECT_NEAR(colourOf(outline).alphaF(), 0.65, 0.01);
     QTest::mouseClick(root.get(), Qt::LeftButton, {}, favourite->mapToScene(QPointF(14, 14)).toPoint());
-    EXPECT_TRUE(favourite->property("checked").toBool());
+    EXPECT_TRUE(favourite->property("favourite").toBool());
     EXPECT_FALSE(outline->isVisible());
     EXPECT_TRUE(filled->isVisible());
     EXPECT_EQ(colourOf(filled), palette.color(QPalette::Highlight));
-    EXPECT_EQ(favourite->property("text").toString(), QStringLiteral("Remove from favourites"));
+    EXPECT_EQ(favourite->property("text").toString(), QStringLiteral("Unfavorite"));
     // The keyboard toggles it back.
     key(Qt::Key_Tab);
     ASSERT_TRUE(favourite->hasActiveFocus());
     key(Qt::Key_Space);
-    EXPECT_FALSE(favourite->property("checked").toBool());
+    EXPECT_FALSE(favourite->property("favourite").toBool());
+    EXPECT_TRUE(outline->isVisible());
 }
 
 TEST_F(StyleTest, SliderStepsOncePerKeyAndWheelNotchAndCommitsADragOnRelease)
