@@ -117,6 +117,8 @@ ApplicationWindow {
         sourceComponent: SettingsWindow {
             appState: window.appState
             settingsPanes: window.settingsPanes
+            controlsMenu: window.controlsMenu
+            app: window.app
             transientParent: window
             onClosing: settingsLoader.active = false
         }
@@ -140,6 +142,9 @@ ApplicationWindow {
             lyrics: window.app.lyrics
             nowPlaying: window.app.nowPlaying
             icons: window.icons
+            controlsMenu: window.controlsMenu
+            app: window.app
+            onSettingsRequested: window.showSettingsWindow()
             onClosing: lyricsLoader.active = false
         }
     }

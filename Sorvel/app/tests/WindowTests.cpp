@@ -276,3 +276,75 @@ TEST_F(WindowTest, EachSidebarRowShowsItsSectionAndBackReturns)
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(waitUntil(dialog, SIGNAL(openedChanged()), [&] { return dialog->property("opened").toBool(); }));
 }
+
+namespace {
+
+class OtherWindowsTest : public app::testing::WindowFixture {
+protected:
+    /// Waits until `other` has the keyboard.
+    bool focused(QWindow* other)
+    {
+        return waitUntil(qApp, SIGNAL(focusWindowChanged(QWindow*)), [&] { return QGuiApplication::focusWindow() == other; });
+    }
+    /// Gives `other` the keyboard and waits until it has it.
+    bool activate(QWindow* other)
+    {
+        other->requestActivate();
+        return focused(other);
+    }
+};
+
+} // namespace
+
+TEST_F(OtherWindowsTest, TheSettingsAndLyricsWindowsKeepTheAppsShortcutsAndTheirOwnEscape)
+{
+    int ends = 0;
+    rootOptions.endProcess = [&] { ++ends; };
+    auto* gate = openSignedIn();
+    ASSERT_TRUE(gate);
+    ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+    auto tracks = persistence->store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    ASSERT_GE(tracks.size(), 2u);
+    tracks.resize(2);
+    auto& playback = root->appState().sessionState()->playbackManager();
+    root->appState().play(tracks, 0);
+    playback.waitForCommands();
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrack().has_value(); }));
+    const auto paused = [&] { return playback.playbackStatus() == player::PlaybackStatus::Paused; };
+    ASSERT_FALSE(paused());
+
+    // The lyrics window names the track; Space pauses and plays from it, Ctrl+, opens the settings.
+    QMetaObject::invokeMethod(window, "showLyricsWindow");
+    QPointer<QQuickWindow> lyrics = find<QQuickWindow>("lyricsWindow");
+    ASSERT_TRUE(lyrics);
+    ASSERT_TRUE(activate(lyrics));
+    EXPECT_EQ(lyrics->title(), playback.currentTrack()->displayName() + QStringLiteral(" – Lyrics"));
+    QTest::keyClick(lyrics, Qt::Key_Space);
+    playback.waitForCommands();
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(playbackStatusChanged()), paused));
+    QTest::keyClick(lyrics, Qt::Key_Space);
+    playback.waitForCommands();
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(playbackStatusChanged()), [&] { return !paused(); }));
+    QTest::keyClick(lyrics, Qt::Key_Comma, Qt::ControlModifier);
+    auto* settingsWindow = find<QQuickWindow>("settingsWindow");
+    ASSERT_TRUE(settingsWindow);
+    EXPECT_TRUE(settingsWindow->isVisible());
+    ASSERT_TRUE(focused(settingsWindow));
+
+    // Escape closes the lyrics window.
+    ASSERT_TRUE(activate(lyrics));
+    QTest::keyClick(lyrics, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lyrics || !lyrics->isVisible(); }));
+
+    // In the settings window: Space pauses, Ctrl+Right skips, Ctrl+Q quits.
+    ASSERT_TRUE(activate(settingsWindow));
+    QTest::keyClick(settingsWindow, Qt::Key_Space);
+    playback.waitForCommands();
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(playbackStatusChanged()), paused));
+    QTest::keyClick(settingsWindow, Qt::Key_Right, Qt::ControlModifier);
+    playback.waitForCommands();
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()),
+                          [&] { return playback.currentTrackId() == tracks[1].id; }));
+    QTest::keyClick(settingsWindow, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(ends, 1);
+}
