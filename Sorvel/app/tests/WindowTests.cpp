@@ -88,7 +88,7 @@ TEST_F(WindowTest, SignedInTheFirstSyncScreenGivesWayToTheMainViewWithItsMenus)
     const QStringList texts = menuTexts(account);
     EXPECT_TRUE(texts.contains(server->url().toString())) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Jellyfin v10.11.11"))) << texts.join(u'|').toStdString();
-    click(menuItem(account, QStringLiteral("Sign Out")));
+    click(menuItem(account, QStringLiteral("Sign out")));
     ASSERT_TRUE(waitForContent("signInHost"));
     EXPECT_EQ(menuTitles(), QStringList{QStringLiteral("File")});
 }
@@ -347,4 +347,54 @@ TEST_F(OtherWindowsTest, TheSettingsAndLyricsWindowsKeepTheAppsShortcutsAndTheir
                           [&] { return playback.currentTrackId() == tracks[1].id; }));
     QTest::keyClick(settingsWindow, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(ends, 1);
+}
+
+TEST_F(WindowTest, MenusShowTheirShortcutsRightAlignedAndEscapeLeavesNoTitleMarked)
+{
+    auto* gate = openSignedIn();
+    ASSERT_TRUE(gate);
+    ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+
+    struct Entry { const char* menu; const char* text; const char* shortcut; };
+    const Entry entries[] = {
+        {"File", "Settings…", "Ctrl+,"},
+        {"View", "Toggle sidebar", "F9"},
+        {"View", "Toggle queue", "Ctrl+I"},
+        {"View", "Customize sidebar…", ""},
+        {"Controls", "Next Track", "Ctrl+Right"},
+        {"Controls", "Increase volume", "Ctrl+Up"},
+        {"Account", "Sync", "Ctrl+Shift+R"},
+    };
+    QObject* bar = menuBar();
+    ASSERT_TRUE(bar);
+    const auto marked = [&] {
+        QStringList titles;
+        for (int i = 0; i < bar->property("count").toInt(); ++i)
+            if (itemAt(bar, i)->property("marked").toBool())
+                titles << itemAt(bar, i)->property("text").toString().remove(u'&');
+        return titles;
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.text);
+        QObject* menu = openMenu(QString::fromUtf8(e.menu));
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(marked(), QStringList{QString::fromUtf8(e.menu)}) << "the open menu's title is marked";
+        QQuickItem* item = menuItem(menu, QString::fromUtf8(e.text));
+        ASSERT_TRUE(item);
+        auto* label = item->findChild<QQuickItem*>(QStringLiteral("menuLabel"));
+        auto* shortcut = item->findChild<QQuickItem*>(QStringLiteral("menuShortcut"));
+        ASSERT_TRUE(label && shortcut);
+        EXPECT_EQ(shortcut->property("text").toString().toStdString(), e.shortcut);
+        EXPECT_EQ(label->property("horizontalAlignment").toInt(), int(Qt::AlignLeft));
+        EXPECT_FALSE(label->property("truncated").toBool());
+        if (*e.shortcut) {
+            EXPECT_NEAR(shortcut->mapToItem(item, QPointF(shortcut->width(), 0)).x(),
+                        item->width() - item->property("rightPadding").toDouble(), 0.5);
+        }
+        // Escape closes the menu; once the pointer moves on no title stays marked.
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil(menu, SIGNAL(visibleChanged()), [&] { return !menu->property("visible").toBool(); }));
+        QTest::mouseMove(window, QPoint(window->width() / 2, window->height() / 2));
+        EXPECT_EQ(marked(), QStringList{});
+    }
 }

@@ -50,6 +50,8 @@ MenuItem {
             anchors.verticalCenter: parent.verticalCenter
             horizontalAlignment: Text.AlignLeft
             text: control.text
+            // Names of users, servers and albums are text, never markup.
+            textFormat: Text.PlainText
             font: control.font
             color: control.ink
             elide: Text.ElideRight
