@@ -58,7 +58,7 @@ Dialog {
 
     footer: Item {
         implicitHeight: buttons.implicitHeight + Style.dialogMargin + Style.gapLarge
-        visible: acceptButton.visible || rejectButton.visible
+        visible: dialog.acceptText.length > 0 || dialog.rejectText.length > 0
         RowLayout {
             id: buttons
             anchors.right: parent.right

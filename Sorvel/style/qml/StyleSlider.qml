@@ -16,9 +16,13 @@ Slider {
     signal stepped(real value)
     signal committed(real value)
 
+    // Through increase() and decrease(), which keep a binding on `value` (an assignment would drop it).
     function stepBy(delta) {
         const before = value
-        value = Math.max(Math.min(from, to), Math.min(Math.max(from, to), value + delta))
+        const step = stepSize > 0 ? stepSize : Math.abs(to - from) / 100
+        const forward = (delta > 0) === (to >= from)
+        for (let n = Math.round(Math.abs(delta) / step); n > 0 && !(forward ? position >= 1 : position <= 0); --n)
+            forward ? increase() : decrease()
         if (value !== before) {
             moved()
             stepped(value)

@@ -384,6 +384,8 @@ TEST_F(StyleTest, DialogAcceptsOnReturnRejectsOnEscapeAndKeepsItsMargins)
     auto* rejectButton = find("rejectButton");
     auto* field = find("field");
     ASSERT_TRUE(title && acceptButton && rejectButton && field);
+    EXPECT_TRUE(acceptButton->isVisible());
+    EXPECT_TRUE(rejectButton->isVisible());
     EXPECT_EQ(title->property("font").value<QFont>().pointSizeF(), QGuiApplication::font().pointSizeF() * 1.25);
     EXPECT_EQ(title->property("leftPadding").toDouble(), 24);
     EXPECT_EQ(dialog->property("leftPadding").toDouble(), 24);
