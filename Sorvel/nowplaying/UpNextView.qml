@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import BlurhashImage
 import Sorvel.Tracks
 import Sorvel.NowPlaying
+import Sorvel.Style
 
 // The queue list of the inspector: one row per queued item, in the order the player takes them. A
 // double click or Return on a row plays it; a right click opens the song menu of its track.
@@ -108,13 +109,13 @@ ListView {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    opacity: 0.65
+                    opacity: Style.secondaryOpacity
                     color: row.highlighted ? row.palette.highlightedText : row.palette.text
                 }
             }
             Label {
                 text: row.durationText
-                opacity: 0.65
+                opacity: Style.secondaryOpacity
                 color: row.highlighted ? row.palette.highlightedText : row.palette.text
             }
         }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
+import Sorvel.Style
 
 // View ▸ "Customize sidebar…": which rows show, and their order within their group.
 Dialog {
@@ -25,7 +26,7 @@ Dialog {
         Label {
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
-            opacity: 0.65
+            opacity: Style.secondaryOpacity
             text: qsTr("Choose the sections the sidebar shows. Home always stays first.")
         }
 

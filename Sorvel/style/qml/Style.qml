@@ -80,6 +80,9 @@ QtObject {
     readonly property real headlineSize: bodyFont.pointSize * headlineScale
     readonly property real bodySize: bodyFont.pointSize
     readonly property real captionSize: bodyFont.pointSize * captionScale
+    /// The lyrics window's lines and their translations.
+    readonly property real lyricSize: bodyFont.pointSize * 1.9
+    readonly property real lyricTranslationSize: bodyFont.pointSize * 1.15
 
     // Opacities.
     /// Secondary text: the text colour at this opacity (it keeps 4.5:1 on both palettes).
@@ -103,6 +106,8 @@ QtObject {
     readonly property color buttonText: Theme.buttonText
     readonly property color mid: Theme.mid
     readonly property color scrim: Theme.scrim
+    /// Shadows under floating items: black, made faint with faded().
+    readonly property color shadow: "black"
     readonly property color hoverFill: Qt.rgba(accent.r, accent.g, accent.b, hoverOpacity)
     /// The focus ring: the accent, which reads on the window and base colours of either palette.
     readonly property color focusColor: accent
