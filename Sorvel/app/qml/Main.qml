@@ -156,7 +156,6 @@ ApplicationWindow {
         title: qsTr("Playback error")
         shown: window.alerts.playbackErrorShown
         onDismissed: window.alerts.dismissPlaybackError()
-        standardButtons: Dialog.Ok
         Label {
             width: parent.width
             wrapMode: Text.Wrap
@@ -171,7 +170,6 @@ ApplicationWindow {
         title: qsTr("Something went wrong")
         shown: window.appState.alertText !== ""
         onDismissed: window.appState.alertText = ""
-        standardButtons: Dialog.Ok
         Label {
             width: parent.width
             wrapMode: Text.Wrap
@@ -185,7 +183,6 @@ ApplicationWindow {
         title: qsTr("Not allowed")
         shown: window.appState.showForbiddenCollectionManagementAlert
         onDismissed: window.appState.showForbiddenCollectionManagementAlert = false
-        standardButtons: Dialog.Ok
         Label {
             width: parent.width
             wrapMode: Text.Wrap

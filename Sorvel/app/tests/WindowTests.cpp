@@ -398,3 +398,37 @@ TEST_F(WindowTest, MenusShowTheirShortcutsRightAlignedAndEscapeLeavesNoTitleMark
         EXPECT_EQ(marked(), QStringList{});
     }
 }
+
+TEST_F(WindowTest, ReturnAndEscapeCloseEachAlertAndTheCustomizeSheet)
+{
+    auto* gate = openSignedIn();
+    ASSERT_TRUE(gate);
+    ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+    auto& state = root->appState();
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        std::function<bool()> raised;
+    };
+    const Case cases[] = {
+        {"appAlert", [&] { state.setAlertText(QStringLiteral("Could not add to collection: no network.")); },
+         [&] { return !state.alertText().isEmpty(); }},
+        {"notAllowedAlert", [&] { state.setShowForbiddenCollectionManagementAlert(true); },
+         [&] { return state.showForbiddenCollectionManagementAlert(); }},
+        {"customizeSidebarDialog", [&] { root->sidebarModel().requestCustomization(); }, [] { return true; }},
+    };
+    for (const auto& c : cases) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (key == Qt::Key_Return ? " Return" : " Escape"));
+            c.raise();
+            auto* dialog = find<QObject>(c.name);
+            ASSERT_TRUE(dialog);
+            ASSERT_TRUE(waitUntil(dialog, SIGNAL(openedChanged()), [&] { return dialog->property("opened").toBool(); }));
+            QTest::keyClick(window, key);
+            ASSERT_TRUE(waitUntil(dialog, SIGNAL(visibleChanged()), [&] { return !dialog->property("visible").toBool(); }));
+            if (std::string_view{c.name} != "customizeSidebarDialog") {
+                EXPECT_FALSE(c.raised()) << "what raised the alert is cleared";
+            }
+        }
+    }
+}
