@@ -432,3 +432,58 @@ TEST_F(WindowTest, ReturnAndEscapeCloseEachAlertAndTheCustomizeSheet)
         }
     }
 }
+
+TEST_F(WindowTest, F6GoesRoundTheRegionsAndAClickOnThePageTakesTheKeyboardFromTheSearch)
+{
+    auto* gate = openSignedIn();
+    ASSERT_TRUE(gate);
+    ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+    const QStringList regionNames{QStringLiteral("sidebar"), QStringLiteral("sectionToolbar"), QStringLiteral("pageContent"),
+                                  QStringLiteral("upNextPane"), QStringLiteral("nowPlayingBar")};
+    const auto region = [&] {
+        for (QQuickItem* i = window->activeFocusItem(); i; i = i->parentItem())
+            if (regionNames.contains(i->objectName()))
+                return i->objectName();
+        return QString();
+    };
+    const auto visibleFocus = [&] {
+        for (QQuickItem* i = window->activeFocusItem(); i; i = i->parentItem())
+            if (!i->isVisible())
+                return false;
+        return window->activeFocusItem() != nullptr;
+    };
+    for (const bool queue : {false, true}) {
+        SCOPED_TRACE(queue ? "with the queue pane" : "without it");
+        if (root->appState().showUpNextInspector() != queue)
+            QTest::keyClick(window, Qt::Key_I, Qt::ControlModifier);
+        QStringList order = regionNames;
+        if (!queue)
+            order.removeAll(QStringLiteral("upNextPane"));
+        QStringList seen;
+        for (int i = 0; i < order.size() * 2; ++i) {
+            QTest::keyClick(window, Qt::Key_F6);
+            seen << region();
+            EXPECT_TRUE(visibleFocus()) << "focus on a hidden item in " << seen.last().toStdString();
+        }
+        // Round from wherever it began, each region once a turn.
+        const int start = order.indexOf(seen.first());
+        ASSERT_GE(start, 0) << seen.join(u',').toStdString();
+        for (int i = 0; i < seen.size(); ++i)
+            EXPECT_EQ(seen[i], order[(start + i) % order.size()]) << seen.join(u',').toStdString();
+        // Shift+F6 goes back one.
+        QTest::keyClick(window, Qt::Key_F6, Qt::ShiftModifier);
+        EXPECT_EQ(region(), order[(start + seen.size() - 2 + order.size()) % order.size()]);
+    }
+
+    // A press on the page takes the keyboard from the search field.
+    auto* field = visibleNamed(window->contentItem(), QStringLiteral("searchField"));
+    ASSERT_TRUE(field);
+    click(field);
+    ASSERT_TRUE(field->hasActiveFocus());
+    auto* page = visibleNamed(window->contentItem(), QStringLiteral("pageContent"));
+    ASSERT_TRUE(page);
+    QTest::mouseClick(window, Qt::LeftButton, {}, page->mapToScene(QPointF(page->width() - 10, page->height() - 10)).toPoint());
+    EXPECT_FALSE(field->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_A);
+    EXPECT_EQ(field->property("text").toString(), QString());
+}

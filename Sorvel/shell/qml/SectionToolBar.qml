@@ -29,6 +29,8 @@ ToolBar {
     signal queueToggled()
     signal lyricsRequested()
 
+    /// The search field has the keyboard.
+    readonly property bool searchFocused: field.activeFocus
     function focusSearch() {
         field.forceActiveFocus(Qt.ShortcutFocusReason)
         field.selectAll()
