@@ -114,6 +114,12 @@ inline const SettingKey<std::optional<QDateTime>> lastFullSyncStartedAt{"lastFul
 /// The most the stream cache keeps on disk, in bytes; the copies used least recently go first.
 inline const SettingKey<qint64> streamCacheSizeLimit{"streamCacheSizeLimit", [] { return qint64(1) << 30; }, encodeByteCount, decodeByteCount};
 
+/// The main window's last geometry ("x,y,width,height"), its sidebar's width and whether its up-next
+/// pane showed.
+inline const SettingKey<QString> windowGeometry{"windowGeometry", [] { return QString{}; }, encodeString, decodeString};
+inline const SettingKey<QString> sidebarWidth{"sidebarWidth", [] { return QString{}; }, encodeString, decodeString};
+inline const SettingKey<bool> upNextShown{"upNextShown", [] { return false; }, encodeBool, decodeBool};
+
 /// Names kept by other parts of the app in the same file; no key may reuse them.
 inline constexpr const char* kReservedNames[] = {"initialSyncCompletedAt", "TabViewCustomization"};
 } // namespace keys

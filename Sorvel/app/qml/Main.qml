@@ -62,6 +62,27 @@ ApplicationWindow {
 
     onClosing: app.windowClosed()
 
+    // The size and position of the last run, and each change kept for the next.
+    Component.onCompleted: {
+        const last = app.placement.geometry
+        if (last.width > 0 && last.height > 0) {
+            x = last.x
+            y = last.y
+            width = Math.max(last.width, minimumWidth)
+            height = Math.max(last.height, minimumHeight)
+        }
+        placementReady = true
+    }
+    property bool placementReady: false
+    function keepPlacement() {
+        if (placementReady && visibility === Window.Windowed)
+            app.placement.geometry = Qt.rect(x, y, width, height)
+    }
+    onXChanged: keepPlacement()
+    onYChanged: keepPlacement()
+    onWidthChanged: keepPlacement()
+    onHeightChanged: keepPlacement()
+
     function showSettingsWindow() {
         if (!signedIn)
             return
@@ -106,6 +127,7 @@ ApplicationWindow {
             nowPlaying: window.app.nowPlaying
             upNext: window.app.upNext
             sidebarShown: window.sidebarShown
+            placement: window.app.placement
             onLyricsRequested: window.showLyricsWindow()
         }
     }

@@ -21,6 +21,8 @@ Item {
     required property NowPlayingController nowPlaying
     required property QtObject upNext
     property bool sidebarShown: true
+    /// Where the panes were (a WindowPlacement): the sidebar's width and the up-next pane, kept.
+    property QtObject placement: null
     /// The least width of the panes shown side by side, each with its handle, and of the now-playing
     /// bar's controls: the window goes no narrower, so the compact sidebar, below 700 px, can be reached
     /// and no control of the bar is cut off.
@@ -108,6 +110,18 @@ Item {
         context: root.shellContext
     }
 
+    Component.onCompleted: {
+        if (root.placement && root.placement.queueShown !== root.appState.showUpNextInspector)
+            root.appState.toggleUpNextInspector()
+    }
+    Connections {
+        target: root.appState
+        function onShowUpNextInspectorChanged() {
+            if (root.placement)
+                root.placement.queueShown = root.appState.showUpNextInspector
+        }
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -140,9 +154,12 @@ Item {
                 sidebarModel: root.sidebarModel
                 icons: root.icons
                 visible: root.sidebarShown
-                SplitView.preferredWidth: 220
-                SplitView.minimumWidth: 180
-                SplitView.maximumWidth: 320
+                SplitView.preferredWidth: root.placement && root.placement.sidebarWidth > 0
+                                          ? Math.max(Style.sidebarMinWidth, Math.min(Style.sidebarMaxWidth, root.placement.sidebarWidth))
+                                          : Style.sidebarWidth
+                SplitView.minimumWidth: Style.sidebarMinWidth
+                SplitView.maximumWidth: Style.sidebarMaxWidth
+                onWidthChanged: if (split.resizing && root.placement) root.placement.sidebarWidth = width
             }
 
             SectionsView {

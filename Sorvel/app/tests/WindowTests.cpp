@@ -487,3 +487,40 @@ TEST_F(WindowTest, F6GoesRoundTheRegionsAndAClickOnThePageTakesTheKeyboardFromTh
     QTest::keyClick(window, Qt::Key_A);
     EXPECT_EQ(field->property("text").toString(), QString());
 }
+
+TEST_F(WindowTest, TheWindowsSizePositionSidebarWidthAndQueuePaneAreKeptAcrossStarts)
+{
+    auto* gate = openSignedIn();
+    ASSERT_TRUE(gate);
+    ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+    const QRect placed{40, 50, 1000, 700};
+    window->setGeometry(placed);
+    ASSERT_TRUE(waitUntil(window, SIGNAL(heightChanged(int)), [&] { return window->geometry() == placed; }));
+
+    // The sidebar's edge dragged 60 px to the right; the queue pane shown.
+    auto* sidebar = find("sidebar");
+    ASSERT_TRUE(sidebar);
+    const double before = sidebar->width();
+    const QPoint edge = sidebar->mapToScene(QPointF(before, sidebar->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, edge);
+    for (int dx = 10; dx <= 60; dx += 10)
+        QTest::mouseMove(window, edge + QPoint(dx, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, edge + QPoint(60, 0));
+    const double widened = sidebar->width();
+    EXPECT_NEAR(widened, before + 60, 2);
+    QTest::keyClick(window, Qt::Key_I, Qt::ControlModifier);
+    ASSERT_TRUE(root->appState().showUpNextInspector());
+
+    // The next start.
+    window = nullptr;
+    engine.reset();
+    root.reset();
+    open();
+    start();
+    ASSERT_TRUE(waitForContent("contentView"));
+    ASSERT_TRUE(waitUntil(find("gateLoader"), SIGNAL(itemChanged()), [&] { return find("mainView") != nullptr; }));
+    EXPECT_EQ(window->geometry(), placed);
+    EXPECT_NEAR(find("sidebar")->width(), widened, 1);
+    EXPECT_TRUE(root->appState().showUpNextInspector());
+    EXPECT_TRUE(find("upNextPane")->isVisible());
+}
