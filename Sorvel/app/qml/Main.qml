@@ -117,6 +117,8 @@ ApplicationWindow {
         sourceComponent: SettingsWindow {
             appState: window.appState
             settingsPanes: window.settingsPanes
+            controlsMenu: window.controlsMenu
+            app: window.app
             transientParent: window
             onClosing: settingsLoader.active = false
         }
@@ -140,6 +142,9 @@ ApplicationWindow {
             lyrics: window.app.lyrics
             nowPlaying: window.app.nowPlaying
             icons: window.icons
+            controlsMenu: window.controlsMenu
+            app: window.app
+            onSettingsRequested: window.showSettingsWindow()
             onClosing: lyricsLoader.active = false
         }
     }
@@ -151,7 +156,6 @@ ApplicationWindow {
         title: qsTr("Playback error")
         shown: window.alerts.playbackErrorShown
         onDismissed: window.alerts.dismissPlaybackError()
-        standardButtons: Dialog.Ok
         Label {
             width: parent.width
             wrapMode: Text.Wrap
@@ -166,7 +170,6 @@ ApplicationWindow {
         title: qsTr("Something went wrong")
         shown: window.appState.alertText !== ""
         onDismissed: window.appState.alertText = ""
-        standardButtons: Dialog.Ok
         Label {
             width: parent.width
             wrapMode: Text.Wrap
@@ -180,7 +183,6 @@ ApplicationWindow {
         title: qsTr("Not allowed")
         shown: window.appState.showForbiddenCollectionManagementAlert
         onDismissed: window.appState.showForbiddenCollectionManagementAlert = false
-        standardButtons: Dialog.Ok
         Label {
             width: parent.width
             wrapMode: Text.Wrap
