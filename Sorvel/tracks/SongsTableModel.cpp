@@ -1,4 +1,5 @@
 #include "Sorvel/tracks/SongsTableModel.h"
+#include "Sorvel/tracks/TrackRowRules.h"
 
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/SorvelQuery.h"
@@ -152,9 +153,8 @@ QString SongsTableModel::columnId(int column)
 
 QString SongsTableModel::formatDuration(qint64 seconds)
 {
-    if (seconds < 0)
-        seconds = 0;
-    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    // The same "0:20" as the track lists and the now-playing bar.
+    return shortDuration(seconds);
 }
 
 SongsTableModel::SongsTableModel(QObject* parent) : TrackTableModel(QStringLiteral("SongsTable"), parent) {}
