@@ -28,6 +28,10 @@ ApplicationWindow {
         requestActivate()
     }
 
+    Shortcut {
+        sequence: "Escape"
+        onActivated: settings.close()
+    }
     WindowShortcuts {
         controlsMenu: settings.controlsMenu
         app: settings.app
