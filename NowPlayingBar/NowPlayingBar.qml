@@ -107,7 +107,8 @@ Pane {
             id: controls
             objectName: "controlsColumn"
             Layout.fillWidth: true
-            Layout.preferredWidth: 880
+            // Less than the track's 30 % and the tools' share leave: the title keeps its room.
+            Layout.preferredWidth: 520
             Layout.maximumWidth: 880
             Layout.minimumWidth: transport.implicitWidth
             Layout.alignment: Qt.AlignVCenter

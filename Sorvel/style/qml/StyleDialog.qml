@@ -27,8 +27,9 @@ Dialog {
     focus: true
     closePolicy: Popup.NoAutoClose
     anchors.centerIn: Overlay.overlay
-    width: Math.min(Style.dialogMaxWidth, Math.max(Style.dialogMinWidth, implicitContentWidth + leftPadding + rightPadding),
-                    parent ? parent.width - 2 * Style.margin : Style.dialogMaxWidth)
+    /// The width asked for, 480 to 560. Not the content's: wrapping text takes its width from the dialog.
+    property int preferredWidth: Style.dialogMinWidth
+    width: Math.max(Style.dialogMinWidth, Math.min(Style.dialogMaxWidth, preferredWidth))
     padding: Style.dialogMargin
     topPadding: Style.gapLarge
 
