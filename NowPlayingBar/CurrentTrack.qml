@@ -3,8 +3,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import BlurhashImage
 import NowPlayingBar
+import Sorvel.Style
 
-// The bar's left area: the cover, the title with the favourite heart beside it, and the artist line.
+// The bar's left area: the cover (rounded as the grid's covers), the title with the favourite control
+// beside it, and the artist line.
 // A click on the area opens the track's album (the bar decides).
 AbstractButton {
     id: root
@@ -27,8 +29,8 @@ AbstractButton {
         spacing: 12
 
         Item {
-            Layout.preferredWidth: 56
-            Layout.preferredHeight: 56
+            Layout.preferredWidth: Style.barCoverSize
+            Layout.preferredHeight: Style.barCoverSize
             Layout.alignment: Qt.AlignVCenter
             BlurhashImage {
                 objectName: "barCover"
@@ -36,6 +38,12 @@ AbstractButton {
                 source: root.hasTrack ? root.artworkSource : ""
                 blurhash: root.hasTrack ? root.blurhash : ""
                 clip: true
+            }
+            RoundedCorners {
+                objectName: "barCoverCorners"
+                anchors.fill: parent
+                radius: Style.coverRadius
+                color: root.palette.window
             }
         }
 
@@ -50,7 +58,9 @@ AbstractButton {
                 spacing: 4
                 Label {
                     objectName: "barTitle"
-                    Layout.fillWidth: implicitWidth > width
+                    // Up to its text's width, and less (eliding) where the bar is narrow.
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
                     Layout.maximumWidth: implicitWidth
                     Layout.fillHeight: false
                     text: root.title
@@ -59,38 +69,27 @@ AbstractButton {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
-                ToolButton {
+                FavouriteButton {
                     objectName: "favoriteToggle"
-                    text: root.favorite ? qsTr("Unfavorite") : qsTr("Favorite")
-                    display: AbstractButton.IconOnly
-                    implicitWidth: 28
-                    implicitHeight: 28
-                    icon.name: root.icons.name(root.favorite ? "heart.fill" : "heart")
-                    icon.width: 16
-                    icon.height: 16
-                    icon.color: root.favorite ? palette.highlight : Qt.rgba(palette.buttonText.r, palette.buttonText.g, palette.buttonText.b, 0.65)
+                    favourite: root.favorite
                     onClicked: root.toggleFavorite()
                 }
                 Item { Layout.fillWidth: true }
             }
-            Label {
+            SecondaryLabel {
                 objectName: "barArtists"
                 Layout.fillWidth: true
                 visible: BarText.artistLineShown(root.artists)
                 text: root.artists
                 textFormat: Text.PlainText
-                opacity: 0.65
-                elide: Text.ElideRight
                 maximumLineCount: 1
             }
         }
-        Label {
+        SecondaryLabel {
             objectName: "notPlayingLabel"
             Layout.fillWidth: true
             visible: !root.hasTrack
             text: qsTr("Not playing")
-            opacity: 0.65
-            elide: Text.ElideRight
         }
     }
 }

@@ -1,12 +1,12 @@
 import QtQuick
 import QtQuick.Controls
+import Sorvel.Style
 
 // Shuffle and repeat: the symbol in the accent colour with a dot under it while the mode is on.
-ToolButton {
+ToolbarButton {
     id: control
     property bool active: false
 
-    display: AbstractButton.IconOnly
     icon.color: active ? palette.highlight : palette.buttonText
     Accessible.checkable: true
     Accessible.checked: active
@@ -14,9 +14,9 @@ ToolButton {
     Rectangle {
         objectName: "activeDot"
         visible: control.active
-        width: 4
-        height: 4
-        radius: 2
+        width: Style.unit
+        height: Style.unit
+        radius: Style.unit / 2
         color: control.palette.highlight
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom

@@ -2,14 +2,20 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import NowPlayingBar
+import Sorvel.Style
 
 // The strip along the bottom of the main window: the current track on the left, the transport controls
 // over the position slider in the middle, the volume, queue and lyrics controls on the right. It draws
-// the values it is given and turns every action into a signal; it keeps no state of its own.
+// the values it is given and turns every action into a signal; it keeps no state of its own. Every
+// control stays inside the bar down to `minimumWidth`: the track area gives way first (at most 30 %),
+// then the position slider and the volume slider.
 Pane {
     id: root
     padding: 0
-    implicitHeight: 80
+    implicitHeight: Style.barHeight
+    /// The least width that shows every control.
+    readonly property int minimumWidth: row.anchors.leftMargin + row.anchors.rightMargin + 2 * row.spacing
+        + track.Layout.minimumWidth + controls.Layout.minimumWidth + tools.implicitWidth
 
     /// The icon table (symbol name -> icon name).
     required property QtObject icons
@@ -63,21 +69,25 @@ Pane {
         Rectangle {
             width: parent.width
             height: 1
-            color: root.palette.mid
-            opacity: 0.5
+            color: Style.faded(root.palette.mid, 0.5)
         }
     }
 
     RowLayout {
+        id: row
         anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
-        spacing: 24
+        anchors.leftMargin: Style.gap
+        anchors.rightMargin: Style.gap
+        spacing: Style.gapLarge
 
         CurrentTrack {
+            id: track
             objectName: "currentTrack"
-            Layout.preferredWidth: 300
-            Layout.maximumWidth: 300
+            // The cover and the favourite control at least; the title gets what is left, up to 30 %.
+            Layout.minimumWidth: Style.barCoverSize + Style.gap + Style.toolButtonSize + Style.unit
+            Layout.preferredWidth: Math.round(root.width * 0.3)
+            Layout.maximumWidth: 360
+            Layout.fillWidth: true
             Layout.fillHeight: true
             icons: root.icons
             hasTrack: root.hasTrack
@@ -93,21 +103,23 @@ Pane {
             onToggleFavorite: root.toggleFavorite()
         }
 
-        Item { Layout.fillWidth: true }
-
         ColumnLayout {
+            id: controls
             objectName: "controlsColumn"
             Layout.fillWidth: true
+            // Less than the track's 30 % and the tools' share leave: the title keeps its room.
+            Layout.preferredWidth: 520
             Layout.maximumWidth: 880
-            Layout.minimumWidth: 260
+            Layout.minimumWidth: transport.implicitWidth
             Layout.alignment: Qt.AlignVCenter
             spacing: 2
 
             RowLayout {
+                id: transport
                 objectName: "transportRow"
                 Layout.alignment: Qt.AlignHCenter
                 enabled: root.hasTrack
-                spacing: 20
+                spacing: Style.gapSmall
 
                 ModeToggle {
                     objectName: "shuffleToggle"
@@ -116,34 +128,32 @@ Pane {
                     active: root.shuffling
                     onClicked: root.toggleShuffle()
                 }
-                ToolButton {
+                ToolbarButton {
                     objectName: "previousButton"
                     text: qsTr("Previous track")
-                    display: AbstractButton.IconOnly
+                    shortcut: "Ctrl+Left"
                     icon.name: root.icons.name("backward.fill")
-                    icon.color: palette.buttonText
                     onClicked: root.backward()
                 }
-                ToolButton {
+                ToolbarButton {
                     objectName: "playPauseButton"
                     // The same width for both symbols, so the row does not move.
                     Layout.preferredWidth: 40
                     Layout.preferredHeight: 40
+                    padding: 6
                     text: root.busy ? qsTr("Pause") : qsTr("Play")
-                    display: AbstractButton.IconOnly
+                    shortcut: "Space"
                     icon.name: root.icons.name(root.busy ? "pause.fill" : "play.fill")
                     icon.width: 28
                     icon.height: 28
-                    icon.color: palette.buttonText
                     onClicked: root.busy ? root.pause() : root.play()
                 }
-                ToolButton {
+                ToolbarButton {
                     objectName: "nextButton"
                     text: qsTr("Next track")
-                    display: AbstractButton.IconOnly
+                    shortcut: "Ctrl+Right"
                     enabled: root.hasNextTrack
                     icon.name: root.icons.name("forward.fill")
-                    icon.color: palette.buttonText
                     onClicked: root.forward()
                 }
                 ModeToggle {
@@ -168,37 +178,34 @@ Pane {
             }
         }
 
-        Item { Layout.fillWidth: true }
-
         RowLayout {
+            id: tools
             objectName: "volumeArea"
-            Layout.preferredWidth: 300
-            Layout.maximumWidth: 300
-            spacing: 4
+            Layout.preferredWidth: Math.max(implicitWidth, Math.round(root.width * 0.3) - 60)
+            Layout.maximumWidth: 360
+            Layout.fillWidth: true
+            spacing: Style.unit
 
             Item { Layout.fillWidth: true }
             VolumeSlider {
                 objectName: "volumeControl"
+                Layout.maximumWidth: Style.volumeWidth + 2 * Style.toolButtonSize
                 icons: root.icons
                 volume: root.volume
                 onAdjust: (volume) => root.adjustVolume(volume)
             }
-            ToolButton {
+            ToolbarButton {
                 objectName: "barQueueButton"
                 text: qsTr("Toggle queue")
-                display: AbstractButton.IconOnly
                 checkable: true
                 checked: root.queueShown
                 icon.name: root.icons.name("list.bullet")
-                icon.color: palette.buttonText
                 onClicked: root.queueToggled()
             }
-            ToolButton {
+            ToolbarButton {
                 objectName: "barLyricsButton"
                 text: qsTr("View lyrics")
-                display: AbstractButton.IconOnly
                 icon.name: root.icons.name("quote.bubble")
-                icon.color: palette.buttonText
                 onClicked: root.lyricsRequested()
             }
         }

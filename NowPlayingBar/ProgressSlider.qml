@@ -2,10 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import NowPlayingBar
+import Sorvel.Style
 
 // Elapsed time, the position slider over the track's length, and the length. It reads the position
 // every 33 ms while `polling` (its window shown and the track playing), follows nothing while the knob
-// is held, and seeks once when it is let go.
+// is held, and seeks once when it is let go, or at once for each arrow, Page Up/Down or wheel step.
 RowLayout {
     id: root
     property real durationInSeconds: 0
@@ -43,31 +44,37 @@ RowLayout {
         text: "00:00"
     }
 
-    Label {
+    SecondaryLabel {
         id: elapsed
         objectName: "elapsedLabel"
         Layout.preferredWidth: Math.max(widest.width, implicitWidth)
         horizontalAlignment: Text.AlignRight
         text: progressState.elapsedText
-        font.pixelSize: Math.round(Qt.application.font.pixelSize * 0.85)
-        opacity: 0.65
+        font: Style.captionFont
+        elide: Text.ElideNone
     }
-    Slider {
+    StyleSlider {
         id: slider
         objectName: "positionSlider"
         Layout.fillWidth: true
+        Layout.minimumWidth: 60
         from: 0
         to: progressState.duration
         value: progressState.value
-        Accessible.name: qsTr("Position")
-        onMoved: progressState.move(value)
+        stepSize: 5
+        pageStep: 30
+        wheelEnabled: false
+        accessibleName: qsTr("Position")
+        valueText: qsTr("%1 of %2").arg(progressState.elapsedText).arg(progressState.totalText)
+        onMoved: if (pressed) progressState.move(value)
         onPressedChanged: progressState.setPressed(pressed, value)
+        onStepped: (seconds) => progressState.seekTo(seconds)
     }
-    Label {
+    SecondaryLabel {
         objectName: "totalLabel"
         Layout.preferredWidth: Math.max(widest.width, implicitWidth)
         text: progressState.totalText
-        font.pixelSize: Math.round(Qt.application.font.pixelSize * 0.85)
-        opacity: 0.65
+        font: Style.captionFont
+        elide: Text.ElideNone
     }
 }

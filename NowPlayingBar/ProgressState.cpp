@@ -45,6 +45,14 @@ void ProgressState::setPressed(bool pressed, double value)
     emit seekRequested(m_value);
 }
 
+void ProgressState::seekTo(double value)
+{
+    if (m_dragging)
+        return;
+    move(value);
+    emit seekRequested(m_value);
+}
+
 void ProgressState::setValue(double value)
 {
     if (value == m_value)

@@ -36,6 +36,8 @@ public:
     Q_INVOKABLE void move(double value);
     /// The slider's pressed state changed; `value` is the slider's value at that moment.
     Q_INVOKABLE void setPressed(bool pressed, double value);
+    /// A step from the keys or the wheel: seek there at once (nothing while the knob is held).
+    Q_INVOKABLE void seekTo(double value);
 
 signals:
     void durationChanged();

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import NowPlayingBar
+import Sorvel.Style
 
 // Mute, the volume slider and full volume. Only the user's changes are reported; the player's volume
 // moves the slider while it is not held.
@@ -22,34 +23,31 @@ RowLayout {
     onVolumeChanged: volumeState.follow(volume)
     Component.onCompleted: volumeState.follow(volume)
 
-    ToolButton {
+    ToolbarButton {
         objectName: "muteButton"
         text: qsTr("Mute")
-        display: AbstractButton.IconOnly
         icon.name: root.icons.name("speaker.fill")
-        icon.color: palette.buttonText
-        icon.width: 16
-        icon.height: 16
         onClicked: volumeState.mute()
     }
-    Slider {
+    StyleSlider {
         objectName: "volumeSlider"
-        Layout.preferredWidth: 120
+        Layout.preferredWidth: Style.volumeWidth
+        Layout.minimumWidth: 72
+        Layout.fillWidth: true
         from: 0
         to: 1
+        stepSize: 0.05
+        pageStep: 0.2
         value: volumeState.value
-        Accessible.name: qsTr("Volume")
+        accessibleName: qsTr("Volume")
+        valueText: qsTr("%1 percent").arg(Math.round(value * 100))
         onMoved: volumeState.move(value)
         onPressedChanged: volumeState.pressed = pressed
     }
-    ToolButton {
+    ToolbarButton {
         objectName: "fullVolumeButton"
-        text: qsTr("Unmute")
-        display: AbstractButton.IconOnly
+        text: qsTr("Full volume")
         icon.name: root.icons.name("speaker.wave.3.fill")
-        icon.color: palette.buttonText
-        icon.width: 16
-        icon.height: 16
         onClicked: volumeState.full()
     }
 }

@@ -1,9 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import VSlider
+import Sorvel.Style
 
 // A vertical slider for a floating-point value: a thin two-coloured track and a round knob that is
 // dragged up and down. A drag takes hold only when it starts near the knob; the maths is VSliderMath's.
+// Up/Down move it by `keyStep`, Page Up/Down by `pageStep`, the wheel by `keyStep` a notch; each such
+// step is reported once by `stepped(value)`.
 Item {
     id: root
     property alias value: math.value
@@ -12,8 +15,38 @@ Item {
     property alias stepSize: math.stepSize
     readonly property alias pressed: math.pressed
     property color accentColor: palette.highlight
+    property real keyStep: 1
+    property real pageStep: 3
     signal editingChanged(bool editing)
     signal moved()
+    signal stepped(real value)
+
+    function stepBy(delta) {
+        if (math.stepBy(delta))
+            stepped(value)
+    }
+
+    activeFocusOnTab: true
+    Keys.onPressed: (event) => {
+        switch (event.key) {
+        case Qt.Key_Up: case Qt.Key_Right: root.stepBy(root.keyStep); break
+        case Qt.Key_Down: case Qt.Key_Left: root.stepBy(-root.keyStep); break
+        case Qt.Key_PageUp: root.stepBy(root.pageStep); break
+        case Qt.Key_PageDown: root.stepBy(-root.pageStep); break
+        case Qt.Key_Home: root.stepBy(root.from - root.value); break
+        case Qt.Key_End: root.stepBy(root.to - root.value); break
+        default: return
+        }
+        event.accepted = true
+    }
+    WheelHandler {
+        acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+        onWheel: (event) => {
+            const notches = event.angleDelta.y / 120
+            if (notches !== 0)
+                root.stepBy(Math.sign(notches) * Math.max(1, Math.round(Math.abs(notches))) * root.keyStep)
+        }
+    }
 
     readonly property real drawRadius: 14
     readonly property real dragRadius: 25
@@ -34,13 +67,12 @@ Item {
     Column {
         anchors.horizontalCenter: parent.horizontalCenter
         width: root.lineWidth
-        opacity: root.enabled ? 1 : 0.4
+        opacity: root.enabled ? 1 : Style.disabledOpacity
         Rectangle {
             width: parent.width
             height: Math.max(0, Math.min(root.height, root.knobY))
             radius: 2
-            color: root.palette.windowText
-            opacity: 0.35
+            color: Style.faded(root.palette.windowText, 0.35)
         }
         Rectangle {
             width: parent.width
@@ -57,8 +89,7 @@ Item {
         radius: width / 2
         x: root.width / 2 - root.drawRadius
         y: root.knobY - root.drawRadius + 2
-        color: "black"
-        opacity: root.enabled ? 0.2 : 0.06
+        color: Style.faded(Style.scrim, root.enabled ? 0.5 : 0.15)
     }
     Rectangle {
         objectName: "knob"
@@ -67,9 +98,11 @@ Item {
         radius: width / 2
         x: root.width / 2 - root.drawRadius
         y: root.knobY - root.drawRadius
-        color: "white"
+        color: root.palette.button
         border.width: 1
-        border.color: Qt.rgba(0, 0, 0, 0.12)
+        border.color: Style.faded(root.palette.windowText, 0.2)
+
+        FocusRing { shown: root.activeFocus; radius: width / 2 + Style.focusRingWidth }
     }
 
     MouseArea {

@@ -1,5 +1,6 @@
 #include "VSlider/VSliderMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace sorvel::vslider {
@@ -60,6 +61,18 @@ void VSliderMath::setValue(double value)
         return;
     m_value = float(value);
     emit valueChanged();
+}
+
+bool VSliderMath::stepBy(double delta)
+{
+    float v = std::clamp(m_value + float(delta), std::min(m_from, m_upper), std::max(m_from, m_upper));
+    if (m_step)
+        v = std::min(m_upper, m_from + std::round((v - m_from) / *m_step) * *m_step);
+    if (v == m_value)
+        return false;
+    setValue(v);
+    emit moved();
+    return true;
 }
 
 void VSliderMath::setFrom(double from)

@@ -62,6 +62,9 @@ public:
     Q_INVOKABLE void press(QPointF point, QSizeF size);
     Q_INVOKABLE void move(QPointF point, QSizeF size);
     Q_INVOKABLE void release();
+    /// A key or wheel step of `delta` from the value, kept within the range and on the step grid;
+    /// whether the value changed (then moved() was emitted).
+    Q_INVOKABLE bool stepBy(double delta);
 
 signals:
     void valueChanged();

@@ -66,7 +66,7 @@ TEST(ProgressState, TheElapsedLabelChangesOnlyWithTheWholeSecond)
 
 TEST(ProgressState, AHoldFollowsThePointerAndSeeksOnceWithTheReleaseValue)
 {
-    struct Step { enum { Tick, Press, Move, Release } kind; double value; };
+    struct Step { enum { Tick, Press, Move, Release, Key } kind; double value; };
     const struct {
         const char* name;
         std::vector<Step> steps;
@@ -81,6 +81,9 @@ TEST(ProgressState, AHoldFollowsThePointerAndSeeksOnceWithTheReleaseValue)
         {"ticks alone", {{Step::Tick, 1}, {Step::Tick, 2}}, {}, 2},
         {"a release without a hold", {{Step::Tick, 3}, {Step::Release, 50}}, {}, 3},
         {"two presses, one release", {{Step::Press, 8}, {Step::Press, 9}, {Step::Release, 9}}, {9}, 9},
+        {"a key step seeks at once, each", {{Step::Tick, 10}, {Step::Key, 15}, {Step::Key, 20}}, {15, 20}, 20},
+        {"a key step while held does nothing",
+         {{Step::Press, 10}, {Step::Key, 15}, {Step::Release, 10}}, {10}, 10},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -94,6 +97,7 @@ TEST(ProgressState, AHoldFollowsThePointerAndSeeksOnceWithTheReleaseValue)
             case Step::Press: state.setPressed(true, step.value); break;
             case Step::Move: state.move(step.value); break;
             case Step::Release: state.setPressed(false, step.value); break;
+            case Step::Key: state.seekTo(step.value); break;
             }
             if (step.kind == Step::Tick && state.dragging()) {
                 EXPECT_NE(state.value(), step.value) << "a tick wrote the held slider";

@@ -89,6 +89,7 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
     , m_routeManager{std::make_unique<shell::RouteManager>()}
     , m_icons{std::make_unique<shell::IconTable>()}
     , m_colorScheme{std::make_unique<shell::ColorScheme>(options.colorSchemePortal)}
+    , m_placement{std::make_unique<shell::WindowPlacement>(m_appState->settings())}
     , m_sidebar{std::make_unique<shell::SidebarModel>(m_appState->persistence(), m_appState->settings(), *m_routeManager,
                                                       m_appState.get())}
     , m_accountMenu{std::make_unique<shell::AccountMenuModel>(*m_appState)}

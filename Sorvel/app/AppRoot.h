@@ -9,6 +9,7 @@
 #include "Sorvel/nowplaying/LyricsController.h"
 
 #include "Sorvel/shell/ColorScheme.h"
+#include "Sorvel/shell/WindowPlacement.h"
 #include "Sorvel/shell/ErrorReporter.h"
 
 #include <QCoreApplication>
@@ -53,6 +54,7 @@ class AppRoot : public QObject {
     Q_PROPERTY(sorvel::nowplaying::LyricsController* lyrics READ lyrics CONSTANT)
     /// Light or dark, as the desktop chooses; every window of the app follows it.
     Q_PROPERTY(sorvel::shell::ColorScheme* colorScheme READ colorScheme CONSTANT)
+    Q_PROPERTY(sorvel::shell::WindowPlacement* placement READ placement CONSTANT)
 public:
     struct Options {
         /// Show a tray icon when the desktop has a tray.
@@ -97,6 +99,7 @@ public:
     nowplaying::UpNextModel* upNext() const { return m_upNext.get(); }
     nowplaying::LyricsController* lyrics() const { return m_lyrics.get(); }
     shell::ColorScheme* colorScheme() const { return m_colorScheme.get(); }
+    shell::WindowPlacement* placement() const { return m_placement.get(); }
 
 signals:
     void readyChanged();
@@ -118,6 +121,7 @@ private:
     std::unique_ptr<shell::RouteManager> m_routeManager;
     std::unique_ptr<shell::IconTable> m_icons;
     std::unique_ptr<shell::ColorScheme> m_colorScheme;
+    std::unique_ptr<shell::WindowPlacement> m_placement;
     std::unique_ptr<shell::SidebarModel> m_sidebar;
     std::unique_ptr<shell::AccountMenuModel> m_accountMenu;
     std::unique_ptr<shell::HelpMenuModel> m_helpMenu;

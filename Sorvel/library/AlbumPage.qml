@@ -75,6 +75,25 @@ Control {
             reuseItems: true
             ScrollBar.vertical: ScrollBar {}
             readonly property real headerShare: (300 - (contentY - originY)) / 300
+            // The keys walk the tracks: the list takes the focus, its rows none.
+            currentIndex: -1
+            activeFocusOnTab: true
+            keyNavigationEnabled: false
+            Accessible.role: Accessible.List
+            Accessible.name: qsTr("Tracks")
+            Keys.onPressed: (event) => listKeys.press(event)
+            ListKeys {
+                id: listKeys
+                view: list
+                titleRole: "title"
+                hasMenu: true
+                onActivate: (row) => album.playFrom(row)
+                onMenuRequested: (row) => {
+                    const item = list.itemAtIndex(row)
+                    if (item)
+                        page.openTrackMenu(item.trackId, item.ignored, item)
+                }
+            }
 
             header: wideHeader
             footer: moreBySection
@@ -113,7 +132,18 @@ Control {
                 height: 44
                 leftPadding: 20
                 rightPadding: 20
-                Accessible.name: title
+                focusPolicy: Qt.NoFocus
+                highlighted: ListView.isCurrentItem && ListView.view.activeFocus
+                Accessible.role: Accessible.ListItem
+                Accessible.name: {
+                    const parts = [title]
+                    if (album.showArtistLabel && artists !== "")
+                        parts.push(artists)
+                    if (current)
+                        parts.push(qsTr("playing"))
+                    return parts.join(", ")
+                }
+                Accessible.selected: highlighted
                 onClicked: album.playFrom(index)
                 // Connected, so the second click of a double click raises no second clicked(): the row
                 // its first click started plays on.
@@ -236,12 +266,16 @@ Control {
 
     // The wide rows' track menu, made at its first use.
     property var trackMenu: null
-    function openTrackMenu(trackId, ignored) {
+    /// From the keyboard `row` is given: the menu opens under it, not at the pointer.
+    function openTrackMenu(trackId, ignored, row) {
         if (!page.trackMenu)
             page.trackMenu = trackMenuComponent.createObject(page)
         page.trackMenu.trackId = trackId
         page.trackMenu.isIgnored = ignored
-        page.trackMenu.popup()
+        if (row)
+            page.trackMenu.popup(row, 24, row.height)
+        else
+            page.trackMenu.popup()
     }
     Component {
         id: trackMenuComponent
@@ -274,6 +308,7 @@ Control {
             objectName: "albumPlayButton"
             Layout.preferredWidth: 1
             text: qsTr("Play")
+            Accessible.name: text
             icon.name: page.icons.name("play.fill")
             onClicked: album.play()
         }
@@ -281,6 +316,7 @@ Control {
             objectName: "albumShuffleButton"
             Layout.preferredWidth: 1
             text: qsTr("Shuffle")
+            Accessible.name: text
             icon.name: page.icons.name("shuffle")
             onClicked: album.shuffle()
         }
@@ -363,8 +399,11 @@ Control {
                         spacing: 12
                         ColumnLayout {
                             spacing: 4
-                            Label {
+                            // Text, not Label: a Label reads as static text once a screen reader listens.
+                            Text {
                                 objectName: "albumTitle"
+                                Accessible.role: Accessible.Heading
+                                Accessible.name: text
                                 Layout.fillWidth: true
                                 text: album.title
                                 textFormat: Text.PlainText

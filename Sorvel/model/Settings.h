@@ -167,6 +167,9 @@ signals:
     void playbackQueueSnapshotChanged(const std::optional<PlaybackQueueSnapshot>& value);
     void lastFullSyncStartedAtChanged(const std::optional<QDateTime>& value);
     void streamCacheSizeLimitChanged(const qint64& value);
+    void windowGeometryChanged(const QString& value);
+    void sidebarWidthChanged(const QString& value);
+    void upNextShownChanged(const bool& value);
     // Keys that other folders keep in the same file.
     void tabViewCustomizationChanged(const QString& value);
     void initialSyncCompletedAtChanged(const std::optional<QDateTime>& value);
@@ -182,7 +185,7 @@ private:
     std::unique_ptr<QSettings> m_settings;
 };
 
-/// The 27 keys, in declaration order.
+/// The 30 keys, in declaration order.
 namespace keys {
 using namespace codec;
 inline const SettingKey<PlaybackQuality> regularBitrate{"regularBitrate", [] { return PlaybackQuality::Maximum; }, encodeQuality, decodeQuality, &Settings::regularBitrateChanged};
@@ -218,6 +221,12 @@ inline const SettingKey<std::optional<QDateTime>> lastFullSyncStartedAt{"lastFul
 
 /// The most the stream cache keeps on disk, in bytes; the copies used least recently go first.
 inline const SettingKey<qint64> streamCacheSizeLimit{"streamCacheSizeLimit", [] { return qint64(1) << 30; }, encodeByteCount, decodeByteCount, &Settings::streamCacheSizeLimitChanged};
+
+/// The main window's last geometry ("x,y,width,height"), its sidebar's width and whether its up-next
+/// pane showed.
+inline const SettingKey<QString> windowGeometry{"windowGeometry", [] { return QString{}; }, encodeString, decodeString, &Settings::windowGeometryChanged};
+inline const SettingKey<QString> sidebarWidth{"sidebarWidth", [] { return QString{}; }, encodeString, decodeString, &Settings::sidebarWidthChanged};
+inline const SettingKey<bool> upNextShown{"upNextShown", [] { return false; }, encodeBool, decodeBool, &Settings::upNextShownChanged};
 
 /// Names kept by other parts of the app in the same file; no key may reuse them.
 inline constexpr const char* kReservedNames[] = {"initialSyncCompletedAt", "TabViewCustomization"};

@@ -38,7 +38,7 @@ QString formatTableDuration(qint64 seconds)
 {
     if (seconds < 0)
         seconds = 0;
-    return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString SongsQuery::orderByFor(SortOrder order, bool favorites)

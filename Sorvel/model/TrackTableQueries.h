@@ -16,7 +16,7 @@ namespace sorvel::model {
 
 class Store;
 
-/// 65 s read "01:05", an hour and five minutes "65:00".
+/// 65 s read "1:05", an hour and five minutes "65:00": the one form of every list and table.
 QString formatTableDuration(qint64 seconds);
 
 /// One row of the songs table, compact: 100,000 of them are held and read anew after every change.

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import Sorvel.NowPlaying
+import Sorvel.Style
 
 // The lines of one lyrics item. While `polling` (the window shown and the track playing) it reads the
 // position every 16 ms; the line being sung is drawn brightest and kept in the middle by an animated
@@ -119,7 +120,7 @@ Item {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: palette.windowText
-                    font.pixelSize: Math.round(Qt.application.font.pixelSize * 1.9)
+                    font.pointSize: Style.lyricSize
                     font.weight: Font.DemiBold
                 }
                 Label {
@@ -130,7 +131,7 @@ Item {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: palette.windowText
-                    font.pixelSize: Math.round(Qt.application.font.pixelSize * 1.15)
+                    font.pointSize: Style.lyricTranslationSize
                     font.weight: Font.DemiBold
                 }
             }
@@ -148,10 +149,10 @@ Item {
     Rectangle {
         anchors.fill: list
         gradient: Gradient {
-            GradientStop { position: 0.0; color: Qt.rgba(root.fadeColor.r, root.fadeColor.g, root.fadeColor.b, 1.0) }
-            GradientStop { position: 0.06; color: Qt.rgba(root.fadeColor.r, root.fadeColor.g, root.fadeColor.b, 0.0) }
-            GradientStop { position: 0.88; color: Qt.rgba(root.fadeColor.r, root.fadeColor.g, root.fadeColor.b, 0.0) }
-            GradientStop { position: 1.0; color: Qt.rgba(root.fadeColor.r, root.fadeColor.g, root.fadeColor.b, 1.0) }
+            GradientStop { position: 0.0; color: Style.faded(root.fadeColor, 1.0) }
+            GradientStop { position: 0.06; color: Style.faded(root.fadeColor, 0.0) }
+            GradientStop { position: 0.88; color: Style.faded(root.fadeColor, 0.0) }
+            GradientStop { position: 1.0; color: Style.faded(root.fadeColor, 1.0) }
         }
     }
 
@@ -181,8 +182,8 @@ Item {
         ToolTip.delay: 600
         background: Rectangle {
             radius: width / 2
-            color: translate.on ? palette.highlight : Qt.rgba(palette.button.r, palette.button.g, palette.button.b, 0.9)
-            border.color: Qt.rgba(palette.windowText.r, palette.windowText.g, palette.windowText.b, 0.18)
+            color: translate.on ? palette.highlight : Style.faded(palette.button, 0.9)
+            border.color: Style.faded(palette.windowText, 0.18)
         }
         onClicked: root.lyrics.toggleTranslations()
 

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import BlurhashImage
 import Sorvel.NowPlaying
 import Sorvel.Shell
+import Sorvel.Style
 
 // The lyrics window's content over the current track's artwork, blurred once per track (its BlurHash
 // decoded, or the image itself at a few pixels, scaled up smoothly) under a material of the window colour
@@ -57,13 +58,13 @@ Item {
         // black artwork.
         Rectangle {
             anchors.fill: parent
-            color: Qt.rgba(palette.window.r, palette.window.g, palette.window.b, 0.85)
+            color: Style.faded(palette.window, 0.85)
         }
         Rectangle {
             anchors.fill: parent
             gradient: Gradient {
-                GradientStop { position: 0.3; color: Qt.rgba(palette.window.r, palette.window.g, palette.window.b, 0.1) }
-                GradientStop { position: 0.7; color: Qt.rgba(palette.window.r, palette.window.g, palette.window.b, 0.7) }
+                GradientStop { position: 0.3; color: Style.faded(palette.window, 0.1) }
+                GradientStop { position: 0.7; color: Style.faded(palette.window, 0.7) }
             }
         }
     }
@@ -81,7 +82,7 @@ Item {
         visible: root.controller.state === LyricsController.Fail
         text: qsTr("No lyrics available.")
         color: palette.windowText
-        font.pixelSize: Math.round(Qt.application.font.pixelSize * 1.3)
+        font.pointSize: Style.headlineSize
     }
 
     LyricsList {

@@ -4,16 +4,20 @@ import QtQuick.Layouts
 import BlurhashImage
 import Sorvel.Tracks
 import Sorvel.NowPlaying
+import Sorvel.Style
 
 // The queue list of the inspector: one row per queued item, in the order the player takes them. A
-// double click or Return on a row plays it; a right click opens the song menu of its track.
+// double click or Return on a row plays it; a right click, the menu key or Shift+F10 opens the song
+// menu of its track. Up/Down, Page Up/Down, Home and End move the selection.
 ListView {
     id: list
     required property UpNextModel upNext
 
     model: list.upNext
     clip: true
-    focus: true
+    // Hidden while nothing is queued: then the focus stays with the pane, which shows.
+    focus: visible
+    activeFocusOnTab: true
     currentIndex: -1
     boundsBehavior: Flickable.StopAtBounds
     keyNavigationEnabled: true
@@ -34,6 +38,19 @@ ListView {
 
     // As in the song tables: Return plays the selected row; keypad Enter is left to the list.
     Keys.onReturnPressed: list.upNext.activate(list.currentIndex)
+    Keys.onPressed: (event) => {
+        const page = Math.max(1, Math.floor(list.height / 56) - 1)
+        const menuKey = event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
+        if (event.key === Qt.Key_PageDown) list.currentIndex = Math.min(list.count - 1, list.currentIndex + page)
+        else if (event.key === Qt.Key_PageUp) list.currentIndex = Math.max(0, list.currentIndex - page)
+        else if (event.key === Qt.Key_Home) list.currentIndex = 0
+        else if (event.key === Qt.Key_End) list.currentIndex = list.count - 1
+        else if (menuKey && list.currentItem) list.currentItem.openMenu(list.currentItem.width / 2, list.currentItem.height / 2)
+        else return
+        event.accepted = true
+    }
+    // Arriving by the keyboard, the first row is selected so that the arrows act at once.
+    onActiveFocusChanged: if (activeFocus && currentIndex < 0 && count > 0) currentIndex = 0
 
     delegate: ItemDelegate {
         id: row
@@ -53,9 +70,20 @@ ListView {
         padding: 0
         leftPadding: 8
         rightPadding: 8
-        Accessible.name: row.title
+        Accessible.role: Accessible.ListItem
+        Accessible.name: row.artists.length > 0 ? qsTr("%1, %2").arg(row.title).arg(row.artists) : row.title
+        Accessible.selected: row.highlighted
         background: Rectangle {
-            color: row.highlighted ? row.palette.highlight : "transparent"
+            color: row.highlighted ? row.palette.highlight : row.hovered ? Style.hoverFill : Style.none
+            FocusRing { shown: list.activeFocus && row.highlighted; radius: 2 }
+        }
+
+        function openMenu(x, y) {
+            // A row whose track is not in the store has no menu.
+            if (row.hasTrack && list.upNext.menuActions) {
+                songMenu.trackId = row.trackId
+                songMenu.popup(row, x, y)
+            }
         }
 
         // One area for both, so a double click is seen whatever the row's own button handling does.
@@ -68,11 +96,8 @@ ListView {
                     list.currentIndex = row.index
                     list.forceActiveFocus()
                 }
-                // A row whose track is not in the store has no menu.
-                if (mouse.button === Qt.RightButton && row.hasTrack && list.upNext.menuActions) {
-                    songMenu.trackId = row.trackId
-                    songMenu.popup(row, mouse.x, mouse.y)
-                }
+                if (mouse.button === Qt.RightButton)
+                    row.openMenu(mouse.x, mouse.y)
             }
             onDoubleClicked: list.upNext.activate(row.index)
         }
@@ -108,13 +133,13 @@ ListView {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    opacity: 0.65
+                    opacity: Style.secondaryOpacity
                     color: row.highlighted ? row.palette.highlightedText : row.palette.text
                 }
             }
             Label {
                 text: row.durationText
-                opacity: 0.65
+                opacity: Style.secondaryOpacity
                 color: row.highlighted ? row.palette.highlightedText : row.palette.text
             }
         }

@@ -8,7 +8,10 @@
 #include "SorvelLog/Log.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 
+#include <QLocale>
 #include <QVariantMap>
+
+#include <cmath>
 
 namespace sorvel::settings {
 
@@ -115,6 +118,20 @@ void EqualizerController::reset()
 QString EqualizerController::gainLabel(double gain) const
 {
     return formatGain(float(gain));
+}
+
+QString EqualizerController::bandSpoken(int band, double gain) const
+{
+    const auto& bands = m_eq.bands();
+    if (band < 0 || band >= int(bands.size()))
+        return {};
+    const QString frequency = formatFrequency(bands[std::size_t(band)].frequency, true);
+    const QString amount = QLocale{}.toString(std::abs(gain), 'f', 1);
+    if (std::round(gain * 10) > 0)
+        return tr("%1, plus %2 decibels").arg(frequency, amount);
+    if (std::round(gain * 10) < 0)
+        return tr("%1, minus %2 decibels").arg(frequency, amount);
+    return tr("%1, %2 decibels").arg(frequency, amount);
 }
 
 void EqualizerController::push()

@@ -59,6 +59,8 @@ public:
     /// Six bands at 0 dB, the equaliser on (the toggle too).
     Q_INVOKABLE void reset();
     Q_INVOKABLE QString gainLabel(double gain) const;
+    /// A band as a screen reader says it: "60 Hz, plus 3.0 decibels".
+    Q_INVOKABLE QString bandSpoken(int band, double gain) const;
 
     const player::Equalizer& unit() const { return m_eq; }
 

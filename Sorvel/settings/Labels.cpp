@@ -9,7 +9,7 @@ QString formatFrequency(float frequency, bool showUnit)
     const bool kilo = frequency >= 1000.0f;
     const double shown = kilo ? double(frequency) / 1000.0 : double(frequency);
     if (showUnit)
-        return QLocale{}.toString(shown, 'f', 0) + (kilo ? QStringLiteral(" KHz") : QStringLiteral(" Hz"));
+        return QLocale{}.toString(shown, 'f', 0) + (kilo ? QStringLiteral(" kHz") : QStringLiteral(" Hz"));
     return QString::asprintf(kilo ? "%.0fK" : "%.0f", shown);
 }
 

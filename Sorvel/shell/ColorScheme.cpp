@@ -1,5 +1,6 @@
 #include "ColorScheme.h"
 
+#include "Sorvel/style/Theme.h"
 #include "SorvelLog/Log.h"
 
 #include <QCoreApplication>
@@ -249,6 +250,9 @@ void ColorScheme::decide()
     m_windows.removeAll(nullptr);
     for (const auto& window : std::as_const(m_windows))
         apply(window, m_palette);
+    // The style's components draw with the app's decision; a view tested without the app has only this one.
+    if (s_instance == this || !s_instance)
+        style::Theme::shared()->present(m_dark, m_palette, negative());
     emit changed();
 }
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
+import Sorvel.Style
 
 // The secondary full-width button (the Play and Shuffle pairs, the quick shuffles): accent text on a
 // faint accent tile, 48 high, fading to 40 % while pressed. A disabled button takes the palette's
@@ -32,6 +33,6 @@ Button {
     background: Rectangle {
         implicitHeight: 48
         radius: 8
-        color: Qt.rgba(control.palette.highlight.r, control.palette.highlight.g, control.palette.highlight.b, 0.1)
+        color: Style.faded(control.palette.highlight, 0.1)
     }
 }

@@ -1,4 +1,5 @@
 #include "Sorvel/tracks/SongsTableModel.h"
+#include "Sorvel/tracks/TrackRowRules.h"
 
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/session/AppState.h"
@@ -65,7 +66,8 @@ QString SongsTableModel::columnId(int column)
 
 QString SongsTableModel::formatDuration(qint64 seconds)
 {
-    return model::formatTableDuration(seconds);
+    // The same "0:20" as the track lists and the now-playing bar.
+    return shortDuration(seconds);
 }
 
 SongsTableModel::SongsTableModel(QObject* parent) : TrackTableModel(QStringLiteral("SongsTable"), parent) {}

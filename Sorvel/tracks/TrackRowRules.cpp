@@ -1,5 +1,7 @@
 #include "Sorvel/tracks/TrackRowRules.h"
 
+#include "Sorvel/model/TrackTableQueries.h"
+
 #include "BlurhashImage/ArtworkSource.h"
 #include "Sorvel/model/Entities.h"
 
@@ -50,9 +52,29 @@ bool isCurrent(const QString& trackId, const QString& currentTrackId)
 
 QString shortDuration(qint64 seconds)
 {
-    if (seconds < 0)
-        seconds = 0;
-    return QStringLiteral("%1:%2").arg(seconds / 60).arg(seconds % 60, 2, 10, QLatin1Char('0'));
+    return model::formatTableDuration(seconds);   // one form ("0:20") in every list and table
+}
+
+int rowWithPrefix(const QAbstractItemModel& model, int column, int role, const QString& prefix, int from)
+{
+    const int rows = model.rowCount();
+    if (prefix.isEmpty() || rows == 0)
+        return -1;
+    from = ((from % rows) + rows) % rows;
+    for (int i = 0; i < rows; ++i) {
+        const int row = (from + i) % rows;
+        if (model.index(row, column).data(role).toString().startsWith(prefix, Qt::CaseInsensitive))
+            return row;
+    }
+    return -1;
+}
+
+int TrackRowRules::rowWithPrefix(QAbstractItemModel* model, const QString& roleName, const QString& prefix, int from)
+{
+    if (!model)
+        return -1;
+    const int role = model->roleNames().key(roleName.toUtf8(), -1);
+    return role < 0 ? -1 : tracks::rowWithPrefix(*model, 0, role, prefix, from);
 }
 
 bool TrackRowRules::shaderEffects()

@@ -3,6 +3,7 @@
 // it is, the title under a work heading, and whether the row is the playing track. The QML row calls
 // them through the TrackRowRules singleton; the list models use them directly.
 
+#include <QAbstractItemModel>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -27,6 +28,9 @@ bool isCurrent(const QString& trackId, const QString& currentTrackId);
 QString shortDuration(qint64 seconds);
 /// The number column: 11 px per digit of the largest number (0 counts as one digit).
 int numberColumnWidth(qint64 largestIndexNumber);
+/// Type-ahead: the first row at or after `from` (wrapping round) whose `role` in `column` starts with
+/// `prefix`, ignoring case; -1 for none or an empty prefix.
+int rowWithPrefix(const QAbstractItemModel& model, int column, int role, const QString& prefix, int from);
 
 class TrackRowRules : public QObject {
     Q_OBJECT
@@ -50,6 +54,8 @@ public:
         return tracks::isCurrent(trackId, currentTrackId);
     }
     Q_INVOKABLE static QString shortDuration(qint64 seconds) { return tracks::shortDuration(seconds); }
+    /// rowWithPrefix() over the role named `roleName` (a list model's "name", "title" …) in column 0.
+    Q_INVOKABLE static int rowWithPrefix(QAbstractItemModel* model, const QString& roleName, const QString& prefix, int from);
     static bool shaderEffects();
     /// image://artwork/… of an item's primary image; empty without an item.
     Q_INVOKABLE static QUrl artworkSource(const QString& itemId, const QString& tag);

@@ -1,4 +1,5 @@
 #include "Sorvel/tracks/TrackTableModel.h"
+#include "Sorvel/tracks/TrackRowRules.h"
 
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/session/AppState.h"
@@ -141,6 +142,11 @@ void TrackTableModel::onNowPlayingChanged(const QString& oldTrackId)
     } else if (m_currentRow) {   // only the status: one cell
         emit dataChanged(index(*m_currentRow, 0), index(*m_currentRow, 0), {MarkerRole});
     }
+}
+
+int TrackTableModel::rowWithTitlePrefix(const QString& prefix, int from) const
+{
+    return rowWithPrefix(*this, titleColumn(), Qt::DisplayRole, prefix, from);
 }
 
 void TrackTableModel::setSelectedRow(int row)

@@ -56,6 +56,9 @@ public:
     Q_INVOKABLE virtual void headerClicked(int column) = 0;
     /// Fixed widths of the columns the person may resize; 0 for the columns that share the rest.
     Q_INVOKABLE virtual int fixedColumnWidth(int column) const = 0;
+    /// Type-ahead: the first row at or after `from` (wrapping round) whose title starts with
+    /// `prefix`, ignoring case; -1 for none.
+    Q_INVOKABLE int rowWithTitlePrefix(const QString& prefix, int from) const;
 
     /// Reads from `persistence` from now on (tests; QML sets appState instead).
     void setPersistence(model::PersistenceManager* persistence);
@@ -107,6 +110,8 @@ protected:
     virtual int favoriteColumn() const = 0;
     virtual bool isFavorite(int row) const = 0;
     virtual QString cellText(int row, int column) const = 0;
+    /// The column that shows a row's title.
+    virtual int titleColumn() const { return 1; }
     /// The tables whose changes call for a new read.
     virtual QSet<QString> readTables() const = 0;
     /// Starts a read through read(); called on a store change, a new store and by the subclass.

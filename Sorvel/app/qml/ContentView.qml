@@ -15,6 +15,8 @@ Item {
     required property QtObject nowPlaying
     required property QtObject upNext
     property bool sidebarShown: true
+    /// Where the window's panes were (a WindowPlacement); none: the default layout.
+    property QtObject placement: null
 
     signal lyricsRequested()
     /// The least width of the screen shown: the first-sync screen's or the main view's.
@@ -50,6 +52,7 @@ Item {
             nowPlaying: root.nowPlaying
             upNext: root.upNext
             sidebarShown: root.sidebarShown
+            placement: root.placement
             onLyricsRequested: root.lyricsRequested()
         }
     }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Session
 import Sorvel.SignIn
+import Sorvel.Style
 
 // The first full sync of a new account: its running step, and an alert with "Retry" and "Sign out"
 // when it fails.
@@ -35,7 +36,7 @@ Pane {
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Setting up your library")
-            font.pixelSize: Qt.application.font.pixelSize * 1.25
+            font.pointSize: Style.headlineSize
             font.weight: Font.DemiBold
         }
         Label {
@@ -44,7 +45,7 @@ Pane {
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
             text: qsTr("Sorvel copies your music library from the server once. This takes a moment.")
-            opacity: 0.65
+            opacity: Style.secondaryOpacity
         }
         Item {
             Layout.alignment: Qt.AlignHCenter
@@ -57,7 +58,7 @@ Pane {
                 model: status
                 vertical: true
                 visible: status.active
-                opacity: 0.65
+                opacity: Style.secondaryOpacity
             }
             BusyIndicator {
                 id: spinner

@@ -1,17 +1,16 @@
 import QtQuick
 import QtQuick.Controls
+import Sorvel.Style
 
-// A modal dialog that is open while `shown` is true; closing it by the user reports dismissed(), whose
-// handler clears the value that opened it.
-Dialog {
+// An alert that is open while `shown` is true: "OK" (Return) and Escape close it; closing it by the
+// user reports dismissed(), whose handler clears the value that opened it.
+StyleDialog {
     id: dialog
     property bool shown: false
     signal dismissed()
 
-    modal: true
-    anchors.centerIn: Overlay.overlay
-    width: 480
-    padding: 24
+    acceptText: qsTr("OK")
+    rejectText: ""
 
     onShownChanged: shown ? open() : close()
     Component.onCompleted: if (shown) open()

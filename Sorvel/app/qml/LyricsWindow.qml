@@ -13,8 +13,13 @@ ApplicationWindow {
     required property LyricsController lyrics
     required property QtObject nowPlaying
     required property QtObject icons
+    required property QtObject controlsMenu
+    required property QtObject app
 
-    title: qsTr("View lyrics")
+    signal settingsRequested()
+
+    // The track whose lyrics show, as a desktop names a document.
+    title: nowPlaying.hasTrack && nowPlaying.title !== "" ? qsTr("%1 – Lyrics").arg(nowPlaying.title) : qsTr("View lyrics")
     width: 720
     height: 640
     minimumWidth: 640
@@ -27,6 +32,16 @@ ApplicationWindow {
         show()
         raise()
         requestActivate()
+    }
+
+    WindowShortcuts {
+        controlsMenu: lyricsWindow.controlsMenu
+        app: lyricsWindow.app
+        onSettingsRequested: lyricsWindow.settingsRequested()
+    }
+    Shortcut {
+        sequence: "Escape"
+        onActivated: lyricsWindow.close()
     }
 
     onVisibleChanged: lyricsWindow.lyrics.active = visible

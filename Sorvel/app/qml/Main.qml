@@ -62,6 +62,27 @@ ApplicationWindow {
 
     onClosing: app.windowClosed()
 
+    // The size and position of the last run, and each change kept for the next.
+    Component.onCompleted: {
+        const last = app.placement.geometry
+        if (last.width > 0 && last.height > 0) {
+            x = last.x
+            y = last.y
+            width = Math.max(last.width, minimumWidth)
+            height = Math.max(last.height, minimumHeight)
+        }
+        placementReady = true
+    }
+    property bool placementReady: false
+    function keepPlacement() {
+        if (placementReady && visibility === Window.Windowed)
+            app.placement.geometry = Qt.rect(x, y, width, height)
+    }
+    onXChanged: keepPlacement()
+    onYChanged: keepPlacement()
+    onWidthChanged: keepPlacement()
+    onHeightChanged: keepPlacement()
+
     function showSettingsWindow() {
         if (!signedIn)
             return
@@ -106,6 +127,7 @@ ApplicationWindow {
             nowPlaying: window.app.nowPlaying
             upNext: window.app.upNext
             sidebarShown: window.sidebarShown
+            placement: window.app.placement
             onLyricsRequested: window.showLyricsWindow()
         }
     }
@@ -117,6 +139,8 @@ ApplicationWindow {
         sourceComponent: SettingsWindow {
             appState: window.appState
             settingsPanes: window.settingsPanes
+            controlsMenu: window.controlsMenu
+            app: window.app
             transientParent: window
             onClosing: settingsLoader.active = false
         }
@@ -140,6 +164,9 @@ ApplicationWindow {
             lyrics: window.app.lyrics
             nowPlaying: window.app.nowPlaying
             icons: window.icons
+            controlsMenu: window.controlsMenu
+            app: window.app
+            onSettingsRequested: window.showSettingsWindow()
             onClosing: lyricsLoader.active = false
         }
     }
@@ -151,7 +178,6 @@ ApplicationWindow {
         title: qsTr("Playback error")
         shown: window.alerts.playbackErrorShown
         onDismissed: window.alerts.dismissPlaybackError()
-        standardButtons: Dialog.Ok
         Label {
             width: parent.width
             wrapMode: Text.Wrap
@@ -166,7 +192,6 @@ ApplicationWindow {
         title: qsTr("Something went wrong")
         shown: window.appState.alertText !== ""
         onDismissed: window.appState.alertText = ""
-        standardButtons: Dialog.Ok
         Label {
             width: parent.width
             wrapMode: Text.Wrap
@@ -180,7 +205,6 @@ ApplicationWindow {
         title: qsTr("Not allowed")
         shown: window.appState.showForbiddenCollectionManagementAlert
         onDismissed: window.appState.showForbiddenCollectionManagementAlert = false
-        standardButtons: Dialog.Ok
         Label {
             width: parent.width
             wrapMode: Text.Wrap

@@ -6,6 +6,7 @@ import Sorvel.Shell
 import Sorvel.Library
 import Sorvel.Tracks
 import NowPlayingBar
+import Sorvel.Style
 
 // The main view: sidebar, section and up-next pane side by side over the now-playing bar, with the
 // sheets every section shares (the alerts are the window's). Its start-up work runs each time it is made.
@@ -20,13 +21,69 @@ Item {
     required property NowPlayingController nowPlaying
     required property QtObject upNext
     property bool sidebarShown: true
-    /// The least width of the panes shown side by side, each with its handle: the window goes no
-    /// narrower, so the compact sidebar, below 700 px, can be reached.
-    readonly property int minimumLayoutWidth: (root.sidebarShown ? sidebarPane.SplitView.minimumWidth + 1 : 0)
+    /// Where the panes were (a WindowPlacement): the sidebar's width and the up-next pane, kept.
+    property QtObject placement: null
+    /// The least width of the panes shown side by side, each with its handle, and of the now-playing
+    /// bar's controls: the window goes no narrower, so the compact sidebar, below 700 px, can be reached
+    /// and no control of the bar is cut off.
+    readonly property int minimumLayoutWidth: Math.max(bar.minimumWidth,
+        (root.sidebarShown ? sidebarPane.SplitView.minimumWidth + 1 : 0)
         + sections.SplitView.minimumWidth
-        + (root.appState.showUpNextInspector ? upNextPane.SplitView.minimumWidth + 1 : 0)
+        + (root.appState.showUpNextInspector ? upNextPane.SplitView.minimumWidth + 1 : 0))
 
     signal lyricsRequested()
+
+    // F6 and Shift+F6 go round the window's regions: the sidebar, the section's toolbar, its page, the
+    // up-next pane (while shown) and the now-playing bar; each gets the focus on its first control.
+    function regions() {
+        const host = sections.currentHost()
+        const all = [sidebarPane, host ? host.toolbarRegion : null, host ? host.pageRegion : null,
+                     root.appState.showUpNextInspector ? upNextPane : null, bar]
+        return all.filter(r => r !== null && r.visible)
+    }
+    function regionOf(item) {
+        const list = regions()
+        for (let i = item; i; i = i.parent) {
+            const at = list.indexOf(i)
+            if (at >= 0)
+                return at
+        }
+        return -1
+    }
+    function within(item, region) {
+        for (let i = item; i; i = i.parent)
+            if (i === region)
+                return true
+        return false
+    }
+    /// The first control of `region` that takes the focus by Tab (the region itself when none does).
+    function focusRegion(region) {
+        let candidate = region.activeFocusOnTab ? region : region.nextItemInFocusChain(true)
+        for (let n = 0; candidate && n < 200; ++n) {
+            if (within(candidate, region) && candidate.visible && candidate.enabled) {
+                candidate.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+            candidate = candidate.nextItemInFocusChain(true)
+            if (candidate === region)
+                break
+        }
+        region.forceActiveFocus(Qt.TabFocusReason)
+    }
+    function cycleRegion(step) {
+        const list = regions()
+        const at = regionOf(root.Window.activeFocusItem)
+        const next = at < 0 ? 0 : (at + step + list.length) % list.length
+        focusRegion(list[next])
+    }
+    Shortcut {
+        sequence: "F6"
+        onActivated: root.cycleRegion(1)
+    }
+    Shortcut {
+        sequence: "Shift+F6"
+        onActivated: root.cycleRegion(-1)
+    }
 
     Component {
         id: libraryPages
@@ -51,6 +108,18 @@ Item {
 
     StartupController {
         context: root.shellContext
+    }
+
+    Component.onCompleted: {
+        if (root.placement && root.placement.queueShown !== root.appState.showUpNextInspector)
+            root.appState.toggleUpNextInspector()
+    }
+    Connections {
+        target: root.appState
+        function onShowUpNextInspectorChanged() {
+            if (root.placement)
+                root.placement.queueShown = root.appState.showUpNextInspector
+        }
     }
 
     ColumnLayout {
@@ -85,9 +154,12 @@ Item {
                 sidebarModel: root.sidebarModel
                 icons: root.icons
                 visible: root.sidebarShown
-                SplitView.preferredWidth: 220
-                SplitView.minimumWidth: 180
-                SplitView.maximumWidth: 320
+                SplitView.preferredWidth: root.placement && root.placement.sidebarWidth > 0
+                                          ? Math.max(Style.sidebarMinWidth, Math.min(Style.sidebarMaxWidth, root.placement.sidebarWidth))
+                                          : Style.sidebarWidth
+                SplitView.minimumWidth: Style.sidebarMinWidth
+                SplitView.maximumWidth: Style.sidebarMaxWidth
+                onWidthChanged: if (split.resizing && root.placement) root.placement.sidebarWidth = width
             }
 
             SectionsView {
@@ -118,9 +190,10 @@ Item {
         }
 
         NowPlayingBar {
+            id: bar
             objectName: "nowPlayingBar"
             Layout.fillWidth: true
-            Layout.preferredHeight: 80
+            Layout.preferredHeight: Style.barHeight
             icons: root.icons
             hasTrack: root.nowPlaying.hasTrack
             trackId: root.nowPlaying.trackId

@@ -11,6 +11,8 @@ ApplicationWindow {
     objectName: "settingsWindow"
     required property QtObject appState
     required property QtObject settingsPanes
+    required property QtObject controlsMenu
+    required property QtObject app
 
     title: qsTr("Settings")
     width: 450 + 48
@@ -24,6 +26,16 @@ ApplicationWindow {
         show()
         raise()
         requestActivate()
+    }
+
+    Shortcut {
+        sequence: "Escape"
+        onActivated: settings.close()
+    }
+    WindowShortcuts {
+        controlsMenu: settings.controlsMenu
+        app: settings.app
+        onSettingsRequested: settings.raiseWindow()
     }
 
     header: ToolBar {

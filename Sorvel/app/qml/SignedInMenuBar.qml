@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls
+import Sorvel.Style
 
 // The signed-in menu bar: File, View, Controls, Account and Help.
-MenuBar {
+StyleMenuBar {
     id: bar
     required property QtObject app
     required property QtObject appState
@@ -14,7 +15,7 @@ MenuBar {
     signal settingsRequested()
     signal sidebarToggled()
 
-    Menu {
+    StyleMenu {
         title: qsTr("&File")
         Action {
             text: qsTr("Settings…")
@@ -29,7 +30,7 @@ MenuBar {
         }
     }
 
-    Menu {
+    StyleMenu {
         title: qsTr("&View")
         Action {
             text: qsTr("Toggle sidebar")
@@ -47,7 +48,7 @@ MenuBar {
         }
     }
 
-    Menu {
+    StyleMenu {
         title: qsTr("&Controls")
         Action {
             text: bar.controlsMenu.playPauseTitle
@@ -79,7 +80,7 @@ MenuBar {
             onTriggered: bar.controlsMenu.decreaseVolume()
         }
         MenuSeparator {}
-        Menu {
+        StyleMenu {
             title: qsTr("Shuffle")
             ActionGroup { id: shuffleGroup }
             Action {
@@ -99,7 +100,7 @@ MenuBar {
                 onTriggered: bar.controlsMenu.setShuffleMode(1)
             }
         }
-        Menu {
+        StyleMenu {
             title: qsTr("Repeat")
             ActionGroup { id: repeatGroup }
             Action {
@@ -129,38 +130,23 @@ MenuBar {
         }
     }
 
-    Menu {
+    StyleMenu {
         title: qsTr("&Account")
-        MenuItem {
+        StyleMenuItem {
             id: userNameItem
             objectName: "accountUserName"
             text: bar.accountMenu.userName
-            // The user's and the server's names are text, never markup.
-            contentItem: Label {
-                text: userNameItem.text
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                verticalAlignment: Text.AlignVCenter
-                enabled: false
-            }
             visible: bar.accountMenu.userNameVisible
             height: visible ? implicitHeight : 0
             enabled: false
         }
-        MenuItem {
+        StyleMenuItem {
             id: serverItem
             objectName: "accountServer"
             text: bar.accountMenu.serverAddress
-            contentItem: Label {
-                text: serverItem.text
-                textFormat: Text.PlainText
-                elide: Text.ElideRight
-                verticalAlignment: Text.AlignVCenter
-                enabled: false
-            }
             enabled: false
         }
-        MenuItem {
+        StyleMenuItem {
             objectName: "accountVersion"
             text: bar.accountMenu.versionText
             visible: bar.accountMenu.versionVisible
@@ -168,7 +154,7 @@ MenuBar {
             enabled: false
         }
         Action {
-            text: qsTr("Sign Out")
+            text: qsTr("Sign out")
             onTriggered: bar.accountMenu.signOut()
         }
         MenuSeparator {}
@@ -186,7 +172,7 @@ MenuBar {
         }
     }
 
-    Menu {
+    StyleMenu {
         id: helpMenu
         title: qsTr("&Help")
         Component.onCompleted: {
@@ -206,7 +192,7 @@ MenuBar {
     }
     Component {
         id: link
-        MenuItem {
+        StyleMenuItem {
             property int entryIndex: -1
             onTriggered: bar.helpMenu.open(entryIndex)
         }

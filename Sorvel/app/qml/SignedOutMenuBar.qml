@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
+import Sorvel.Style
 
 // Signed out, the menu bar has only File ▸ Quit.
-MenuBar {
+StyleMenuBar {
     id: bar
     required property QtObject app
 
-    Menu {
+    StyleMenu {
         title: qsTr("&File")
         Action {
             text: qsTr("Quit")

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sorvel.Style
 
 // Shown while the stored credentials are read.
 Pane {
@@ -17,7 +18,7 @@ Pane {
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: qsTr("Signing in…")
-            opacity: 0.65
+            opacity: Style.secondaryOpacity
         }
     }
 }

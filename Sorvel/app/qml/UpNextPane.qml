@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.NowPlaying
+import Sorvel.Style
 
 // The up-next pane beside the section, shown while the queue is toggled on.
 Pane {
@@ -20,7 +21,7 @@ Pane {
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             text: qsTr("Up Next")
-            font.pixelSize: Qt.application.font.pixelSize * 1.25
+            font.pointSize: Style.headlineSize
             font.weight: Font.DemiBold
         }
         Label {
@@ -31,7 +32,7 @@ Pane {
             visible: pane.upNext.count === 0
             wrapMode: Text.Wrap
             text: qsTr("Nothing is queued.")
-            opacity: 0.65
+            opacity: Style.secondaryOpacity
         }
         UpNextView {
             objectName: "upNextList"

@@ -12,6 +12,7 @@
 #include "Sorvel/shell/FirstSyncController.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 
+#include <QAccessible>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTest>
@@ -242,3 +243,104 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
 }
 
 } // namespace
+
+namespace {
+
+/// Whether the item and every item above it is visible.
+bool shown(QQuickItem* item)
+{
+    for (; item; item = item->parentItem())
+        if (!item->isVisible() || item->opacity() <= 0)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST_F(NowPlayingWindowTest, EveryControlOfTheBarShowsWholeAtTheWindowsMinimumWidth)
+{
+    openSignedIn();
+    const auto albums = store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
+    ASSERT_EQ(albums.size(), 1u);
+    root->appState().play(albums.front(), 0);
+    ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
+
+    const char* controls[] = {"favoriteToggle", "shuffleToggle", "previousButton", "playPauseButton", "nextButton",
+                              "repeatToggle", "positionSlider", "muteButton", "volumeSlider", "fullVolumeButton",
+                              "barQueueButton", "barLyricsButton"};
+    for (const bool queueShown : {false, true}) {
+        SCOPED_TRACE(queueShown ? "with the queue pane" : "without the queue pane");
+        if (root->appState().showUpNextInspector() != queueShown)
+            root->appState().toggleUpNextInspector();
+        const int narrowest = window->minimumWidth();
+        window->resize(narrowest, window->height());
+        auto* bar = find("nowPlayingBar");
+        ASSERT_TRUE(waitUntil(bar, SIGNAL(widthChanged()), [&] { return bar->width() == narrowest; }));
+        EXPECT_LE(bar->property("minimumWidth").toInt(), narrowest);
+        QList<QRectF> taken;
+        for (const char* name : controls) {
+            SCOPED_TRACE(name);
+            auto* control = find(name);
+            ASSERT_TRUE(control);
+            EXPECT_TRUE(shown(control));
+            const QRectF rect = control->mapRectToScene(QRectF(0, 0, control->width(), control->height()));
+            EXPECT_GE(rect.width(), 16);
+            EXPECT_GE(rect.left(), 0);
+            EXPECT_LE(rect.right(), narrowest);
+            for (const QRectF& other : std::as_const(taken))
+                EXPECT_FALSE(rect.intersects(other)) << "overlaps another control";
+            taken << rect;
+        }
+    }
+}
+
+TEST_F(NowPlayingWindowTest, TheBarsSlidersStepOnceWithEachKey)
+{
+    openSignedIn();
+    const auto albums = store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
+    ASSERT_EQ(albums.size(), 1u);
+    root->appState().play(albums.front(), 0);
+    ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
+    manager().setVolume(0.5f);
+
+    auto* volume = find("volumeSlider");
+    ASSERT_TRUE(volume);
+    volume->forceActiveFocus(Qt::TabFocusReason);
+    QSignalSpy volumes(find("nowPlayingBar"), SIGNAL(adjustVolume(double)));
+    struct Case { Qt::Key key; double volume; };
+    for (const Case& c : {Case{Qt::Key_Right, 0.55}, Case{Qt::Key_Left, 0.5}, Case{Qt::Key_PageUp, 0.7},
+                          Case{Qt::Key_PageDown, 0.5}}) {
+        SCOPED_TRACE(c.key);
+        const int before = volumes.count();
+        QTest::keyClick(window, c.key);
+        ASSERT_EQ(volumes.count(), before + 1);
+        EXPECT_NEAR(volumes.last().first().toDouble(), c.volume, 1e-6);
+        EXPECT_NEAR(manager().player().volume(), c.volume, 1e-6);
+    }
+    QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(volume);
+    ASSERT_TRUE(readOut);
+    EXPECT_EQ(readOut->text(QAccessible::Name), QStringLiteral("Volume 50 percent"));
+
+    // The position: one seek per key, from where the slider shows: five seconds on, back to the start,
+    // thirty on with Page Up.
+    auto* position = find("positionSlider");
+    position->forceActiveFocus(Qt::TabFocusReason);
+    QSignalSpy seeks(find("nowPlayingBar"), SIGNAL(seek(double)));
+    const double length = position->property("to").toDouble();
+    ASSERT_GT(length, 12);
+    const auto value = [&] { return position->property("value").toDouble(); };
+    double from = value();
+    ASSERT_LT(from, length - 6);
+    QTest::keyClick(window, Qt::Key_Right);
+    ASSERT_EQ(seeks.count(), 1);
+    EXPECT_DOUBLE_EQ(seeks.last().first().toDouble(), from + 5);
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(elapsedSecondsChanged()),
+                          [&] { return manager().elapsedSeconds() >= int(from + 5); }));
+    QTest::keyClick(window, Qt::Key_Home);
+    ASSERT_EQ(seeks.count(), 2);
+    EXPECT_DOUBLE_EQ(seeks.last().first().toDouble(), 0);
+    from = value();
+    QTest::keyClick(window, Qt::Key_PageUp);
+    ASSERT_EQ(seeks.count(), 3);
+    EXPECT_DOUBLE_EQ(seeks.last().first().toDouble(), std::min(length, from + 30));
+}

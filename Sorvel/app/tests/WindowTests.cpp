@@ -88,7 +88,7 @@ TEST_F(WindowTest, SignedInTheFirstSyncScreenGivesWayToTheMainViewWithItsMenus)
     const QStringList texts = menuTexts(account);
     EXPECT_TRUE(texts.contains(server->url().toString())) << texts.join(u'|').toStdString();
     EXPECT_TRUE(texts.contains(QStringLiteral("Jellyfin v10.11.11"))) << texts.join(u'|').toStdString();
-    click(menuItem(account, QStringLiteral("Sign Out")));
+    click(menuItem(account, QStringLiteral("Sign out")));
     ASSERT_TRUE(waitForContent("signInHost"));
     EXPECT_EQ(menuTitles(), QStringList{QStringLiteral("File")});
 }
@@ -275,4 +275,252 @@ TEST_F(WindowTest, EachSidebarRowShowsItsSectionAndBackReturns)
     auto* dialog = find<QObject>("customizeSidebarDialog");
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(waitUntil(dialog, SIGNAL(openedChanged()), [&] { return dialog->property("opened").toBool(); }));
+}
+
+namespace {
+
+class OtherWindowsTest : public app::testing::WindowFixture {
+protected:
+    /// Waits until `other` has the keyboard.
+    bool focused(QWindow* other)
+    {
+        return waitUntil(qApp, SIGNAL(focusWindowChanged(QWindow*)), [&] { return QGuiApplication::focusWindow() == other; });
+    }
+    /// Gives `other` the keyboard and waits until it has it.
+    bool activate(QWindow* other)
+    {
+        other->requestActivate();
+        return focused(other);
+    }
+};
+
+} // namespace
+
+TEST_F(OtherWindowsTest, TheSettingsAndLyricsWindowsKeepTheAppsShortcutsAndTheirOwnEscape)
+{
+    int ends = 0;
+    rootOptions.endProcess = [&] { ++ends; };
+    auto* gate = openSignedIn();
+    ASSERT_TRUE(gate);
+    ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+    auto tracks = persistence->store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    ASSERT_GE(tracks.size(), 2u);
+    tracks.resize(2);
+    auto& playback = root->appState().sessionState()->playbackManager();
+    root->appState().play(tracks, 0);
+    playback.waitForCommands();
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrack().has_value(); }));
+    const auto paused = [&] { return playback.playbackStatus() == player::PlaybackStatus::Paused; };
+    ASSERT_FALSE(paused());
+
+    // The lyrics window names the track; Space pauses and plays from it, Ctrl+, opens the settings.
+    QMetaObject::invokeMethod(window, "showLyricsWindow");
+    QPointer<QQuickWindow> lyrics = find<QQuickWindow>("lyricsWindow");
+    ASSERT_TRUE(lyrics);
+    ASSERT_TRUE(activate(lyrics));
+    EXPECT_EQ(lyrics->title(), playback.currentTrack()->displayName() + QStringLiteral(" – Lyrics"));
+    QTest::keyClick(lyrics, Qt::Key_Space);
+    playback.waitForCommands();
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(playbackStatusChanged()), paused));
+    QTest::keyClick(lyrics, Qt::Key_Space);
+    playback.waitForCommands();
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(playbackStatusChanged()), [&] { return !paused(); }));
+    QTest::keyClick(lyrics, Qt::Key_Comma, Qt::ControlModifier);
+    auto* settingsWindow = find<QQuickWindow>("settingsWindow");
+    ASSERT_TRUE(settingsWindow);
+    EXPECT_TRUE(settingsWindow->isVisible());
+    ASSERT_TRUE(focused(settingsWindow));
+
+    // Escape closes the lyrics window.
+    ASSERT_TRUE(activate(lyrics));
+    QTest::keyClick(lyrics, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lyrics || !lyrics->isVisible(); }));
+
+    // In the settings window: Space pauses, Ctrl+Right skips, Ctrl+Q quits.
+    ASSERT_TRUE(activate(settingsWindow));
+    QTest::keyClick(settingsWindow, Qt::Key_Space);
+    playback.waitForCommands();
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(playbackStatusChanged()), paused));
+    QTest::keyClick(settingsWindow, Qt::Key_Right, Qt::ControlModifier);
+    playback.waitForCommands();
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()),
+                          [&] { return playback.currentTrackId() == tracks[1].id; }));
+    QTest::keyClick(settingsWindow, Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(ends, 1);
+}
+
+TEST_F(WindowTest, MenusShowTheirShortcutsRightAlignedAndEscapeLeavesNoTitleMarked)
+{
+    auto* gate = openSignedIn();
+    ASSERT_TRUE(gate);
+    ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+
+    struct Entry { const char* menu; const char* text; const char* shortcut; };
+    const Entry entries[] = {
+        {"File", "Settings…", "Ctrl+,"},
+        {"View", "Toggle sidebar", "F9"},
+        {"View", "Toggle queue", "Ctrl+I"},
+        {"View", "Customize sidebar…", ""},
+        {"Controls", "Next Track", "Ctrl+Right"},
+        {"Controls", "Increase volume", "Ctrl+Up"},
+        {"Account", "Sync", "Ctrl+Shift+R"},
+    };
+    QObject* bar = menuBar();
+    ASSERT_TRUE(bar);
+    const auto marked = [&] {
+        QStringList titles;
+        for (int i = 0; i < bar->property("count").toInt(); ++i)
+            if (itemAt(bar, i)->property("marked").toBool())
+                titles << itemAt(bar, i)->property("text").toString().remove(u'&');
+        return titles;
+    };
+    for (const auto& e : entries) {
+        SCOPED_TRACE(e.text);
+        QObject* menu = openMenu(QString::fromUtf8(e.menu));
+        ASSERT_TRUE(menu);
+        EXPECT_EQ(marked(), QStringList{QString::fromUtf8(e.menu)}) << "the open menu's title is marked";
+        QQuickItem* item = menuItem(menu, QString::fromUtf8(e.text));
+        ASSERT_TRUE(item);
+        auto* label = item->findChild<QQuickItem*>(QStringLiteral("menuLabel"));
+        auto* shortcut = item->findChild<QQuickItem*>(QStringLiteral("menuShortcut"));
+        ASSERT_TRUE(label && shortcut);
+        EXPECT_EQ(shortcut->property("text").toString().toStdString(), e.shortcut);
+        EXPECT_EQ(label->property("horizontalAlignment").toInt(), int(Qt::AlignLeft));
+        EXPECT_FALSE(label->property("truncated").toBool());
+        if (*e.shortcut) {
+            EXPECT_NEAR(shortcut->mapToItem(item, QPointF(shortcut->width(), 0)).x(),
+                        item->width() - item->property("rightPadding").toDouble(), 0.5);
+        }
+        // Escape closes the menu; once the pointer moves on no title stays marked.
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil(menu, SIGNAL(visibleChanged()), [&] { return !menu->property("visible").toBool(); }));
+        QTest::mouseMove(window, QPoint(window->width() / 2, window->height() / 2));
+        EXPECT_EQ(marked(), QStringList{});
+    }
+}
+
+TEST_F(WindowTest, ReturnAndEscapeCloseEachAlertAndTheCustomizeSheet)
+{
+    auto* gate = openSignedIn();
+    ASSERT_TRUE(gate);
+    ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+    auto& state = root->appState();
+    struct Case {
+        const char* name;
+        std::function<void()> raise;
+        std::function<bool()> raised;
+    };
+    const Case cases[] = {
+        {"appAlert", [&] { state.setAlertText(QStringLiteral("Could not add to collection: no network.")); },
+         [&] { return !state.alertText().isEmpty(); }},
+        {"notAllowedAlert", [&] { state.setShowForbiddenCollectionManagementAlert(true); },
+         [&] { return state.showForbiddenCollectionManagementAlert(); }},
+        {"customizeSidebarDialog", [&] { root->sidebarModel().requestCustomization(); }, [] { return true; }},
+    };
+    for (const auto& c : cases) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Escape}) {
+            SCOPED_TRACE(::testing::Message() << c.name << (key == Qt::Key_Return ? " Return" : " Escape"));
+            c.raise();
+            auto* dialog = find<QObject>(c.name);
+            ASSERT_TRUE(dialog);
+            ASSERT_TRUE(waitUntil(dialog, SIGNAL(openedChanged()), [&] { return dialog->property("opened").toBool(); }));
+            QTest::keyClick(window, key);
+            ASSERT_TRUE(waitUntil(dialog, SIGNAL(visibleChanged()), [&] { return !dialog->property("visible").toBool(); }));
+            if (std::string_view{c.name} != "customizeSidebarDialog") {
+                EXPECT_FALSE(c.raised()) << "what raised the alert is cleared";
+            }
+        }
+    }
+}
+
+TEST_F(WindowTest, F6GoesRoundTheRegionsAndAClickOnThePageTakesTheKeyboardFromTheSearch)
+{
+    auto* gate = openSignedIn();
+    ASSERT_TRUE(gate);
+    ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+    const QStringList regionNames{QStringLiteral("sidebar"), QStringLiteral("sectionToolbar"), QStringLiteral("pageContent"),
+                                  QStringLiteral("upNextPane"), QStringLiteral("nowPlayingBar")};
+    const auto region = [&] {
+        for (QQuickItem* i = window->activeFocusItem(); i; i = i->parentItem())
+            if (regionNames.contains(i->objectName()))
+                return i->objectName();
+        return QString();
+    };
+    const auto visibleFocus = [&] {
+        for (QQuickItem* i = window->activeFocusItem(); i; i = i->parentItem())
+            if (!i->isVisible())
+                return false;
+        return window->activeFocusItem() != nullptr;
+    };
+    for (const bool queue : {false, true}) {
+        SCOPED_TRACE(queue ? "with the queue pane" : "without it");
+        if (root->appState().showUpNextInspector() != queue)
+            QTest::keyClick(window, Qt::Key_I, Qt::ControlModifier);
+        QStringList order = regionNames;
+        if (!queue)
+            order.removeAll(QStringLiteral("upNextPane"));
+        QStringList seen;
+        for (int i = 0; i < order.size() * 2; ++i) {
+            QTest::keyClick(window, Qt::Key_F6);
+            seen << region();
+            EXPECT_TRUE(visibleFocus()) << "focus on a hidden item in " << seen.last().toStdString();
+        }
+        // Round from wherever it began, each region once a turn.
+        const int start = order.indexOf(seen.first());
+        ASSERT_GE(start, 0) << seen.join(u',').toStdString();
+        for (int i = 0; i < seen.size(); ++i)
+            EXPECT_EQ(seen[i], order[(start + i) % order.size()]) << seen.join(u',').toStdString();
+        // Shift+F6 goes back one.
+        QTest::keyClick(window, Qt::Key_F6, Qt::ShiftModifier);
+        EXPECT_EQ(region(), order[(start + seen.size() - 2 + order.size()) % order.size()]);
+    }
+
+    // A press on the page takes the keyboard from the search field.
+    auto* field = visibleNamed(window->contentItem(), QStringLiteral("searchField"));
+    ASSERT_TRUE(field);
+    click(field);
+    ASSERT_TRUE(field->hasActiveFocus());
+    auto* page = visibleNamed(window->contentItem(), QStringLiteral("pageContent"));
+    ASSERT_TRUE(page);
+    QTest::mouseClick(window, Qt::LeftButton, {}, page->mapToScene(QPointF(page->width() - 10, page->height() - 10)).toPoint());
+    EXPECT_FALSE(field->hasActiveFocus());
+    QTest::keyClick(window, Qt::Key_A);
+    EXPECT_EQ(field->property("text").toString(), QString());
+}
+
+TEST_F(WindowTest, TheWindowsSizePositionSidebarWidthAndQueuePaneAreKeptAcrossStarts)
+{
+    auto* gate = openSignedIn();
+    ASSERT_TRUE(gate);
+    ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+    const QRect placed{40, 50, 1000, 700};
+    window->setGeometry(placed);
+    ASSERT_TRUE(waitUntil(window, SIGNAL(heightChanged(int)), [&] { return window->geometry() == placed; }));
+
+    // The sidebar's edge dragged 60 px to the right; the queue pane shown.
+    auto* sidebar = find("sidebar");
+    ASSERT_TRUE(sidebar);
+    const double before = sidebar->width();
+    const QPoint edge = sidebar->mapToScene(QPointF(before, sidebar->height() / 2)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, edge);
+    for (int dx = 10; dx <= 60; dx += 10)
+        QTest::mouseMove(window, edge + QPoint(dx, 0));
+    QTest::mouseRelease(window, Qt::LeftButton, {}, edge + QPoint(60, 0));
+    const double widened = sidebar->width();
+    EXPECT_NEAR(widened, before + 60, 2);
+    QTest::keyClick(window, Qt::Key_I, Qt::ControlModifier);
+    ASSERT_TRUE(root->appState().showUpNextInspector());
+
+    // The next start.
+    window = nullptr;
+    engine.reset();
+    root.reset();
+    open();
+    start();
+    ASSERT_TRUE(waitForContent("contentView"));
+    ASSERT_TRUE(waitUntil(find("gateLoader"), SIGNAL(itemChanged()), [&] { return find("mainView") != nullptr; }));
+    EXPECT_EQ(window->geometry(), placed);
+    EXPECT_NEAR(find("sidebar")->width(), widened, 1);
+    EXPECT_TRUE(root->appState().showUpNextInspector());
+    EXPECT_TRUE(find("upNextPane")->isVisible());
 }

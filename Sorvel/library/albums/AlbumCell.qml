@@ -21,6 +21,8 @@ Item {
     property real coverSide: 150
     /// The colour behind the cell (the cover's corners are cut in it).
     property color matte: palette.base
+    /// The grid's keyboard is on this cell: a ring round the cover shows it.
+    property bool keyboardFocus: false
 
     signal activated()
     signal menuRequested(point position)
@@ -28,8 +30,9 @@ Item {
     implicitWidth: coverSide
     implicitHeight: column.implicitHeight
 
-    Accessible.role: Accessible.Button
-    Accessible.name: title + ", " + secondLine
+    Accessible.role: Accessible.ListItem
+    Accessible.name: secondLine !== "" ? title + ", " + secondLine : title
+    Accessible.selected: keyboardFocus
     Accessible.onPressAction: cell.activated()
 
     Drag.active: drag.active
@@ -85,6 +88,18 @@ Item {
                 color: "transparent"
                 border.width: 8
                 border.color: cell.matte
+            }
+            Rectangle {
+                objectName: "focusRing"
+                visible: cell.keyboardFocus
+                x: -3
+                y: -3
+                width: parent.width + 6
+                height: parent.height + 6
+                radius: 10
+                color: "transparent"
+                border.width: 2
+                border.color: cell.palette.highlight
             }
             Loader {
                 active: cell.favorite

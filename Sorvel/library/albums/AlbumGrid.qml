@@ -22,6 +22,9 @@ import Sorvel.Library
 // right click on a cover opens the album menu (AlbumMenu); a cell drags out as the album's id under
 // "dev.vanto.Sorvel.AlbumId" (the sidebar's collections take it). `albumActivated(albumId)` is
 // emitted on each click, before the page is pushed.
+// Keys: the arrows move by cell, Home/End to the first and last, Return opens the album, the menu
+// key or Shift+F10 opens its menu; the cell keeps a ring while the grid has the focus. A grid that
+// does not scroll brings the cell into view in the page's Flickable.
 GridView {
     id: grid
     required property IconTable icons
@@ -58,8 +61,55 @@ GridView {
     keyNavigationEnabled: true
     currentIndex: -1
 
+    Accessible.role: Accessible.List
+    Accessible.name: qsTr("Albums")
+
     Keys.onReturnPressed: if (currentItem) grid.openAlbum(currentItem.albumId)
     Keys.onEnterPressed: if (currentItem) grid.openAlbum(currentItem.albumId)
+    Keys.onPressed: function(event) {
+        const moves = [Qt.Key_Left, Qt.Key_Right, Qt.Key_Up, Qt.Key_Down]
+        if (grid.count === 0)
+            return
+        if (event.key === Qt.Key_Home) {
+            grid.currentIndex = 0
+        } else if (event.key === Qt.Key_End) {
+            grid.currentIndex = grid.count - 1
+        } else if (grid.currentIndex < 0 && moves.indexOf(event.key) >= 0) {
+            // The first arrow press shows where the keyboard is.
+            grid.currentIndex = 0
+        } else if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+            if (grid.currentItem)
+                grid.openMenu(grid.currentItem.albumId, grid.currentItem.cell,
+                              Qt.point(16, grid.currentItem.cell.coverSide - 16))
+        } else {
+            return
+        }
+        event.accepted = true
+    }
+    onCurrentIndexChanged: Qt.callLater(grid.revealCurrent)
+    onActiveFocusChanged: if (activeFocus) Qt.callLater(grid.revealCurrent)
+
+    /// The Flickable the grid sits in when it does not scroll itself.
+    function outerFlickable() {
+        for (let p = grid.parent; p; p = p.parent)
+            if (p.contentY !== undefined && p.contentHeight !== undefined && p.interactive !== undefined)
+                return p
+        return null
+    }
+    function revealCurrent() {
+        if (grid.currentIndex < 0)
+            return
+        grid.positionViewAtIndex(grid.currentIndex, GridView.Contain)
+        const flick = grid.scrolls || !grid.activeFocus ? null : grid.outerFlickable()
+        const item = grid.currentItem
+        if (!flick || !item)
+            return
+        const top = item.mapToItem(flick.contentItem, 0, 0).y
+        if (top < flick.contentY)
+            flick.contentY = Math.max(0, top)
+        else if (top + item.height > flick.contentY + flick.height)
+            flick.contentY = Math.min(Math.max(0, flick.contentHeight - flick.height), top + item.height - flick.height)
+    }
 
     ScrollBar.vertical: ScrollBar {
         policy: grid.scrolls ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
@@ -77,11 +127,14 @@ GridView {
         required property string blurhash
         required property string dragData
 
+        readonly property alias cell: albumCell
         width: grid.cellWidth
         height: grid.cellHeight
 
         AlbumCell {
+            id: albumCell
             objectName: "albumCell:" + slot.albumId
+            keyboardFocus: grid.activeFocus && slot.GridView.isCurrentItem
             x: layout.offsetInSlot(slot.index % layout.columns)
             y: 4
             coverSide: layout.cellWidth

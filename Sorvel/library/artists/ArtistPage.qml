@@ -80,8 +80,11 @@ Control {
                         GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.4) }
                     }
                 }
-                Label {
+                // Text, not Label: a Label reads as static text once a screen reader listens.
+                Text {
                     objectName: "artistHeaderName"
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
@@ -240,11 +243,13 @@ Control {
         footer: DialogButtonBox {
             Button {
                 text: qsTr("Remove downloads")
+                Accessible.name: text
                 DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
                 onClicked: { artist.removeDownloads(); confirmRemove.close() }
             }
             Button {
                 text: qsTr("Cancel")
+                Accessible.name: text
                 DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
                 onClicked: confirmRemove.close()
             }

@@ -14,9 +14,14 @@ ItemDelegate {
     leftPadding: 12
     rightPadding: 12
     Accessible.name: name
+    Accessible.role: Accessible.ListItem
+    Accessible.selected: highlighted
     background: Rectangle {
-        color: row.down || row.hovered ? Qt.rgba(row.palette.highlight.r, row.palette.highlight.g, row.palette.highlight.b, 0.12) : "transparent"
+        color: row.down || row.hovered || row.highlighted ? Qt.rgba(row.palette.highlight.r, row.palette.highlight.g, row.palette.highlight.b, 0.12) : "transparent"
         radius: 6
+        // The keyboard row.
+        border.width: row.highlighted ? 2 : 0
+        border.color: row.palette.highlight
     }
 
     contentItem: RowLayout {

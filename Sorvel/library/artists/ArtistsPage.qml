@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Sorvel.Shell
 import Sorvel.Library
+import Sorvel.Tracks
 
 // The Artists destination: every artist of the enabled libraries with an album; a row opens its page.
 Control {
@@ -28,11 +29,25 @@ Control {
             clip: true
             model: screen.artists
             reuseItems: true
+            currentIndex: -1
+            activeFocusOnTab: true
+            keyNavigationEnabled: false
+            Accessible.role: Accessible.List
+            Accessible.name: page.heading
             ScrollBar.vertical: ScrollBar {}
+            Keys.onPressed: (event) => listKeys.press(event)
+            ListKeys {
+                id: listKeys
+                view: list
+                titleRole: "name"
+                onActivate: (row) => list.itemAtIndex(row).clicked()
+            }
             delegate: ArtistRow {
                 objectName: "artistRow"
                 required property string artistId
                 width: ListView.view.width
+                focusPolicy: Qt.NoFocus
+                highlighted: ListView.isCurrentItem && ListView.view.activeFocus
                 onClicked: if (page.routes) page.routes.navigate(page.routes.destination(Destination.Artist, artistId))
             }
         }

@@ -66,12 +66,14 @@ Control {
                     Button {
                         objectName: "playButton"
                         text: qsTr("Play")
+                        Accessible.name: text
                         icon.name: page.icons.name("play.fill")
                         onClicked: page.pageModel.play()
                     }
                     Button {
                         objectName: "shuffleButton"
                         text: qsTr("Shuffle")
+                        Accessible.name: text
                         icon.name: page.icons.name("shuffle")
                         onClicked: page.pageModel.shuffle()
                     }

@@ -76,6 +76,7 @@ Dialog {
         Button {
             objectName: "cancelButton"
             text: qsTr("Cancel")
+            Accessible.name: text
             DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
             onClicked: form.cancel()
         }
@@ -83,6 +84,7 @@ Dialog {
             id: createButton
             objectName: "createButton"
             text: qsTr("Create")
+            Accessible.name: text
             enabled: form.canCreate
             highlighted: true
             font.weight: Font.Medium
@@ -126,6 +128,7 @@ Dialog {
             Button {
                 objectName: "closeErrorButton"
                 text: qsTr("Close")
+                Accessible.name: text
                 DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
             }
         }

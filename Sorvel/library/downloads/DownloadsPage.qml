@@ -61,12 +61,14 @@ Control {
                     SecondaryButton {
                         objectName: "downloadsPlay"
                         text: qsTr("Play")
+                        Accessible.name: text
                         icon.name: page.icons.name("play.fill")
                         onClicked: downloads.play()
                     }
                     SecondaryButton {
                         objectName: "downloadsShuffle"
                         text: qsTr("Shuffle")
+                        Accessible.name: text
                         icon.name: page.icons.name("shuffle")
                         onClicked: downloads.shuffle()
                     }

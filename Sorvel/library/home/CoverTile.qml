@@ -10,11 +10,14 @@ Control {
     property string blurhash
     property string title
     property string subtitle
+    /// The strip's keyboard is on this tile: a ring round the cover shows it.
+    property bool keyboardFocus: false
     signal activated()
 
     width: 150
-    Accessible.role: Accessible.Button
+    Accessible.role: Accessible.ListItem
     Accessible.name: subtitle.length > 0 ? title + ", " + subtitle : title
+    Accessible.selected: keyboardFocus
     Accessible.onPressAction: tile.activated()
 
     contentItem: Column {
@@ -28,6 +31,15 @@ Control {
             blurhash: tile.blurhash
             radius: 12
             opacity: hover.hovered ? 0.85 : 1
+            Rectangle {
+                objectName: "focusRing"
+                visible: tile.keyboardFocus
+                anchors.fill: parent
+                radius: 12
+                color: "transparent"
+                border.width: 2
+                border.color: tile.palette.highlight
+            }
         }
         Column {
             width: parent.width

@@ -18,14 +18,17 @@ Control {
     property string title
     property url artwork
     property string blurhash
+    /// The strip's keyboard is on this card: a ring round it shows it.
+    property bool keyboardFocus: false
     signal activated()
     signal playClicked()
     signal shuffleClicked()
 
     width: 220
     height: 280
-    Accessible.role: Accessible.Button
+    Accessible.role: Accessible.ListItem
     Accessible.name: title
+    Accessible.selected: keyboardFocus
     Accessible.onPressAction: card.activated()
 
     readonly property bool symbolTile: kind === "genre" || kind === "favorites" || kind === "downloads"
@@ -145,6 +148,15 @@ Control {
             anchors.fill: parent
             radius: 12
             color: card.palette.base
+        }
+        Rectangle {
+            objectName: "focusRing"
+            visible: card.keyboardFocus
+            anchors.fill: parent
+            radius: 12
+            color: "transparent"
+            border.width: 2
+            border.color: card.palette.highlight
         }
     }
 }

@@ -65,6 +65,17 @@ Control {
                 appState: page.appState
             }
 
+            /// Up and Down on a strip move to the nearest strip above or below that shows tiles.
+            function moveFromStrip(strip, direction) {
+                const strips = [recentlyAddedStrip, continueListeningStrip, recentPlaylistsStrip.item,
+                                favoriteAlbumsStrip.item].filter(s => s && s.visible && s.count > 0
+                                                                    && (!s.parent || s.parent.visible))
+                const at = strips.indexOf(strip)
+                const next = strips[at + direction]
+                if (next)
+                    next.takeFocus()
+            }
+
             ColumnLayout {
                 id: column
                 y: 16
@@ -81,7 +92,9 @@ Control {
 
                 // Shown also when empty.
                 HomeStrip {
+                    id: recentlyAddedStrip
                     objectName: "recentlyAddedStrip"
+                    onLeaveRequested: (direction) => flick.moveFromStrip(recentlyAddedStrip, direction)
                     Layout.fillWidth: true
                     title: qsTr("Recently added albums")
                     pageFlickable: flick
@@ -91,6 +104,7 @@ Control {
                         required property var model
                         required property int index
                         objectName: "recentlyAddedTile"
+                        keyboardFocus: ListView.isCurrentItem && ListView.view.activeFocus
                         title: model.title ?? ""
                         subtitle: model.subtitle ?? ""
                         artwork: model.artwork ?? ""
@@ -100,7 +114,9 @@ Control {
                 }
 
                 HomeStrip {
+                    id: continueListeningStrip
                     objectName: "continueListeningStrip"
+                    onLeaveRequested: (direction) => flick.moveFromStrip(continueListeningStrip, direction)
                     Layout.fillWidth: true
                     visible: count > 0
                     title: qsTr("Continue listening")
@@ -111,6 +127,7 @@ Control {
                         required property var model
                         required property int index
                         objectName: "historyCard"
+                        keyboardFocus: ListView.isCurrentItem && ListView.view.activeFocus
                         kind: model.kind ?? ""
                         title: model.title ?? ""
                         artwork: model.artwork ?? ""
@@ -137,6 +154,7 @@ Control {
                 }
 
                 Loader {
+                    id: recentPlaylistsStrip
                     objectName: "recentPlaylistsStrip"
                     readonly property int count: item ? item.count : 0
                     Layout.fillWidth: true
@@ -144,6 +162,7 @@ Control {
                     visible: count > 0
                     sourceComponent: HomeStrip {
                         title: qsTr("Recent playlists")
+                        onLeaveRequested: (direction) => flick.moveFromStrip(recentPlaylistsStrip.item, direction)
                         pageFlickable: flick
                         model: sections.recentPlaylists
                         stripHeight: 180
@@ -151,6 +170,7 @@ Control {
                             required property var model
                             required property int index
                             objectName: "recentPlaylistTile"
+                            keyboardFocus: ListView.isCurrentItem && ListView.view.activeFocus
                             title: model.title ?? ""
                             artwork: model.artwork ?? ""
                             blurhash: model.blurhash ?? ""
@@ -160,6 +180,7 @@ Control {
                 }
 
                 Loader {
+                    id: favoriteAlbumsStrip
                     objectName: "favoriteAlbumsStrip"
                     readonly property int count: item ? item.count : 0
                     Layout.fillWidth: true
@@ -167,6 +188,7 @@ Control {
                     visible: count > 0
                     sourceComponent: HomeStrip {
                         title: qsTr("Favorite albums")
+                        onLeaveRequested: (direction) => flick.moveFromStrip(favoriteAlbumsStrip.item, direction)
                         pageFlickable: flick
                         model: sections.favoriteAlbums
                         stripHeight: 204
@@ -174,6 +196,7 @@ Control {
                             required property var model
                             required property int index
                             objectName: "favoriteAlbumTile"
+                            keyboardFocus: ListView.isCurrentItem && ListView.view.activeFocus
                             title: model.title ?? ""
                             subtitle: model.subtitle ?? ""
                             artwork: model.artwork ?? ""

@@ -30,6 +30,7 @@ Control {
                 leftPadding: 16
                 rightPadding: 16
                 text: modelData.text
+                Accessible.name: text
                 icon.name: row.icons.name(modelData.symbol)
                 enabled: row.quickPlay !== null
                          && (index === 0 || (index === 1 ? row.quickPlay.canShuffleFavorites : row.quickPlay.canShuffleDownloads))

@@ -22,13 +22,16 @@ Control {
         spacing: 12
         RowLayout {
             Layout.fillWidth: true
-            Label {
+            // Text, not Label: a Label reads as static text once a screen reader listens.
+            Text {
                 Layout.fillWidth: true
+                color: section.palette.windowText
                 text: qsTr("Listen now")
                 elide: Text.ElideRight
                 font.pixelSize: Math.round(section.font.pixelSize * 1.25)
                 font.weight: Font.DemiBold
                 Accessible.role: Accessible.Heading
+                Accessible.name: text
             }
             ToolButton {
                 objectName: "randomAlbumShuffle"

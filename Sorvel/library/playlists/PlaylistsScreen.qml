@@ -59,10 +59,20 @@ Control {
             visible: !screenModel.empty
             clip: true
             model: screenModel.playlists
-            keyNavigationEnabled: true
+            keyNavigationEnabled: false
+            activeFocusOnTab: true
             focus: true
+            currentIndex: -1
+            Accessible.role: Accessible.List
+            Accessible.name: qsTr("Playlists")
             ScrollBar.vertical: ScrollBar {}
-            Keys.onReturnPressed: if (currentItem) currentItem.clicked()
+            Keys.onPressed: (event) => listKeys.press(event)
+            ListKeys {
+                id: listKeys
+                view: list
+                titleRole: "name"
+                onActivate: (row) => list.itemAtIndex(row).clicked()
+            }
 
             delegate: ItemDelegate {
                 id: row
@@ -78,7 +88,10 @@ Control {
                 leftPadding: 16
                 rightPadding: 16
                 highlighted: ListView.isCurrentItem && list.activeFocus
-                Accessible.name: name
+                focusPolicy: Qt.NoFocus
+                Accessible.role: Accessible.ListItem
+                Accessible.name: subtitle !== "" ? name + ", " + subtitle : name
+                Accessible.selected: highlighted
                 onClicked: if (screen.routes) screen.routes.navigate(screen.routes.destination(Destination.Playlist, playlistId))
 
                 contentItem: RowLayout {

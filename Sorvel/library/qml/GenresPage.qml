@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Sorvel.Shell
 import Sorvel.Library
+import Sorvel.Tracks
 
 // The Genres destination: the genres of the enabled libraries by name; a row opens the genre's page.
 Control {
@@ -26,7 +27,19 @@ Control {
         reuseItems: true
         topMargin: 8
         bottomMargin: 8
+        currentIndex: -1
+        activeFocusOnTab: true
+        keyNavigationEnabled: false
+        Accessible.role: Accessible.List
+        Accessible.name: page.heading
         ScrollBar.vertical: ScrollBar {}
+        Keys.onPressed: (event) => listKeys.press(event)
+        ListKeys {
+            id: listKeys
+            view: list
+            titleRole: "title"
+            onActivate: (row) => list.itemAtIndex(row).clicked()
+        }
         delegate: ItemDelegate {
             id: genreRow
             objectName: "genreRow"
@@ -35,7 +48,11 @@ Control {
             width: ListView.view.width
             leftPadding: 24
             text: title
+            focusPolicy: Qt.NoFocus
+            highlighted: ListView.isCurrentItem && ListView.view.activeFocus
+            Accessible.role: Accessible.ListItem
             Accessible.name: title
+            Accessible.selected: highlighted
             // The genre's name is text, never markup (the style's label would read tags).
             contentItem: Label {
                 text: genreRow.text
@@ -44,7 +61,11 @@ Control {
                 verticalAlignment: Text.AlignVCenter
             }
             background: Rectangle {
-                color: genreRow.down || genreRow.hovered ? Qt.rgba(genreRow.palette.highlight.r, genreRow.palette.highlight.g, genreRow.palette.highlight.b, 0.12) : "transparent"
+                color: genreRow.down || genreRow.hovered || genreRow.highlighted
+                       ? Qt.rgba(genreRow.palette.highlight.r, genreRow.palette.highlight.g, genreRow.palette.highlight.b, 0.12) : "transparent"
+                // The keyboard row.
+                border.width: genreRow.highlighted ? 2 : 0
+                border.color: genreRow.palette.highlight
             }
             onClicked: if (page.routes) page.routes.navigate(page.routes.destination(Destination.Genre, name))
         }

@@ -15,6 +15,7 @@ RowLayout {
     SecondaryButton {
         objectName: "playButton"
         text: qsTr("Play")
+        Accessible.name: text
         icon.name: row.icons.name("play.fill")
         Layout.preferredWidth: 1
         onClicked: row.playRequested()
@@ -22,6 +23,7 @@ RowLayout {
     SecondaryButton {
         objectName: "shuffleButton"
         text: qsTr("Shuffle")
+        Accessible.name: text
         icon.name: row.icons.name("shuffle")
         Layout.preferredWidth: 1
         onClicked: row.shuffleRequested()

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Shapes
+import Sorvel.Style
 
 // A faint full circle with an arc over it from the top, clockwise, covering `progress` of the circle.
 // A change of progress eases out.
@@ -27,7 +28,7 @@ Item {
         layer.samples: 4
 
         ShapePath {
-            strokeColor: Qt.rgba(ring.color.r, ring.color.g, ring.color.b, 0.2)
+            strokeColor: Style.faded(ring.color, 0.2)
             strokeWidth: ring.lineWidth
             fillColor: "transparent"
             capStyle: ShapePath.FlatCap

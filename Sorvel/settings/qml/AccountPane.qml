@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Sorvel.Shell
+import Sorvel.Style
 
 // The Account pane: "Sign out…" behind a confirmation.
 ColumnLayout {
@@ -14,38 +14,24 @@ ColumnLayout {
 
     PaneSection {
         title: ""
-        Button {
+        SecondaryButton {
             objectName: "signOut"
             text: qsTr("Sign out…")
-            palette.buttonText: ColorScheme.negative
+            ink: Style.negative
             onClicked: signOutAlert.open()
         }
     }
 
     Item { Layout.fillHeight: true }
 
-    Dialog {
+    StyleDialog {
         id: signOutAlert
         objectName: "signOutAlert"
         title: qsTr("Are you sure you want to sign out?")
-        modal: true
-        anchors.centerIn: Overlay.overlay
-        footer: DialogButtonBox {
-            Button {
-                objectName: "confirmSignOut"
-                text: qsTr("Sign out")
-                palette.buttonText: ColorScheme.negative
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: {
-                    signOutAlert.close()
-                    pane.panes.signOut()
-                }
-            }
-            Button {
-                objectName: "cancelSignOut"
-                text: qsTr("Cancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            }
-        }
+        acceptText: qsTr("Sign out")
+        destructive: true
+        acceptButton.objectName: "confirmSignOut"
+        rejectButton.objectName: "cancelSignOut"
+        onAccepted: pane.panes.signOut()
     }
 }

@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Sorvel.Shell
+import Sorvel.Style
 
 // The Equalizer pane: loudness normalisation, the six band sliders, the equaliser's switch and "Reset".
 ColumnLayout {
@@ -16,7 +16,7 @@ ColumnLayout {
     PaneSection {
         title: qsTr("Normalization")
         bottomPadding: 16
-        CheckBox {
+        StyleSwitch {
             objectName: "normalizationEnabled"
             leftPadding: 0
             text: qsTr("Enabled")
@@ -27,12 +27,12 @@ ColumnLayout {
                 checked = Qt.binding(() => pane.equalizer ? pane.equalizer.normalizationEnabled : false)
             }
         }
-        Label {
+        SecondaryLabel {
             Layout.fillWidth: true
             text: qsTr("Normalize playback volume using metadata from Jellyfin.")
-            font.pixelSize: Qt.application.font.pixelSize * 0.85
-            opacity: 0.65
+            font: Style.captionFont
             wrapMode: Text.Wrap
+            elide: Text.ElideNone
         }
     }
 
@@ -44,11 +44,14 @@ ColumnLayout {
             Layout.preferredHeight: 200
             enabled: pane.equalizer !== null && !pane.equalizer.bypassed
             spacing: 4
-            // A new list after every stored change: the sliders are made anew with the unit's gains.
+            // Six sliders kept while the bands change (a key step keeps its focus); each reads its band
+            // from the list the controller gives after every stored change.
             Repeater {
-                model: pane.equalizer ? pane.equalizer.bands : []
+                model: pane.equalizer ? pane.equalizer.bands.length : 0
                 EqualizerSlider {
-                    required property var modelData
+                    required property int index
+                    readonly property var modelData: pane.equalizer.bands[index]
+                    band: index
                     gain: modelData.gain
                     frequencyLabel: modelData.frequencyLabel
                     controller: pane.equalizer
@@ -61,7 +64,7 @@ ColumnLayout {
     PaneSection {
         title: ""
         Layout.topMargin: 8
-        CheckBox {
+        StyleSwitch {
             objectName: "equalizerEnabled"
             leftPadding: 0
             text: qsTr("Enabled")
@@ -72,10 +75,10 @@ ColumnLayout {
                 checked = Qt.binding(() => pane.equalizer ? pane.equalizer.equalizerEnabled : false)
             }
         }
-        Button {
+        SecondaryButton {
             objectName: "resetEqualizer"
             text: qsTr("Reset")
-            palette.buttonText: ColorScheme.negative
+            ink: Style.negative
             enabled: pane.equalizer !== null
             onClicked: pane.equalizer.reset()
         }

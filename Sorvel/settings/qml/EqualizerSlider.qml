@@ -2,11 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import VSlider
+import Sorvel.Style
 
 // One equaliser band: its frequency, a vertical slider for its gain, and the gain. The gain dragged is
-// the slider's own until the drag ends; then `changed` reports it.
+// the slider's own until the drag ends; then `changed` reports it, as it does each key or wheel step.
 ColumnLayout {
     id: band
+    required property int band
     required property real gain
     required property string frequencyLabel
     required property QtObject controller   // EqualizerController, for the gain's label
@@ -19,7 +21,7 @@ ColumnLayout {
     Label {
         Layout.alignment: Qt.AlignHCenter
         text: band.frequencyLabel
-        font.pixelSize: Qt.application.font.pixelSize * 0.85
+        font: Style.captionFont
     }
     VSlider {
         id: slider
@@ -31,17 +33,17 @@ ColumnLayout {
         stepSize: 0.1
         value: band.gain
         accentColor: palette.highlight
-        Accessible.name: band.frequencyLabel
+        Accessible.name: band.controller.bandSpoken(band.band, slider.value)
         onEditingChanged: editing => {
             if (!editing)
                 band.changed(slider.value)
         }
+        onStepped: value => band.changed(value)
     }
-    Label {
+    SecondaryLabel {
         objectName: "gainLabel"
         Layout.alignment: Qt.AlignHCenter
         text: band.controller.gainLabel(slider.value)
-        font.pixelSize: Qt.application.font.pixelSize * 0.8
-        opacity: 0.65
+        font: Style.captionFont
     }
 }

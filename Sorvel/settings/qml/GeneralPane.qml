@@ -1,8 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sorvel.Style
 
-// The General pane: sync at start, "Sync now", and which of the server's libraries the app uses.
+// The General pane: sync at start, "Sync now" (it shows that it runs, then when it finished), and which
+// of the server's libraries the app uses.
 ColumnLayout {
     id: pane
     objectName: "generalSettings"
@@ -13,10 +15,24 @@ ColumnLayout {
     width: 450
     spacing: 20
 
+    /// When the last sync run from here ended (this window's memory; none yet).
+    property date syncFinishedAt
+    property bool syncRan: false
+    Connections {
+        target: pane.general
+        function onSyncingChanged() {
+            if (pane.general.syncing) {
+                pane.syncRan = true
+            } else if (pane.syncRan) {
+                pane.syncFinishedAt = new Date()
+            }
+        }
+    }
+
     PaneSection {
         title: qsTr("Sync")
         bottomPadding: 16
-        CheckBox {
+        StyleSwitch {
             objectName: "syncAtStart"
             leftPadding: 0
             text: qsTr("Sync when launching the app")
@@ -27,23 +43,31 @@ ColumnLayout {
                 checked = Qt.binding(() => pane.general ? pane.general.syncWhenAppStarts : false)
             }
         }
-        Button {
-            objectName: "syncNow"
-            enabled: pane.general !== null && !pane.general.syncing
-            Accessible.name: qsTr("Sync now")
-            onClicked: pane.general.syncNow()
-            contentItem: RowLayout {
-                spacing: 8
-                Label {
-                    text: qsTr("Sync now")
-                    Layout.alignment: Qt.AlignVCenter
-                }
-                BusyIndicator {
-                    Layout.preferredWidth: 16
-                    Layout.preferredHeight: 16
-                    visible: pane.general !== null && pane.general.syncing
-                    running: visible
-                }
+        RowLayout {
+            spacing: Style.gap
+            SecondaryButton {
+                objectName: "syncNow"
+                text: qsTr("Sync now")
+                icon.name: "view-refresh"
+                enabled: pane.general !== null && !pane.general.syncing
+                onClicked: pane.general.syncNow()
+            }
+            BusyIndicator {
+                objectName: "syncRunning"
+                Layout.preferredWidth: Style.buttonHeight
+                Layout.preferredHeight: Style.buttonHeight
+                visible: running
+                running: pane.general !== null && pane.general.syncing
+                Accessible.name: qsTr("Syncing")
+            }
+            SecondaryLabel {
+                objectName: "syncStatus"
+                Layout.fillWidth: true
+                text: pane.general !== null && pane.general.syncing
+                      ? qsTr("Syncing…")
+                      : (pane.syncRan ? qsTr("Finished at %1").arg(Qt.formatTime(pane.syncFinishedAt, Locale.ShortFormat)) : "")
+                visible: text.length > 0
+                Accessible.role: Accessible.StatusBar
             }
         }
     }
@@ -70,6 +94,7 @@ ColumnLayout {
                     elide: Text.ElideRight
                     verticalAlignment: Text.AlignVCenter
                 }
+                FocusRing { anchors.fill: libraryBox.indicator; shown: libraryBox.visualFocus }
                 checked: libraryEnabled
                 onToggled: {
                     pane.libraries.toggle(index)
@@ -81,14 +106,11 @@ ColumnLayout {
 
     Item { Layout.fillHeight: true }
 
-    Dialog {
+    StyleDialog {
         id: libraryAlert
         objectName: "libraryAlert"
         title: qsTr("Could not change the library")
-        modal: true
-        anchors.centerIn: Overlay.overlay
-        width: 380
-        standardButtons: Dialog.Ok
+        rejectText: ""
         Label {
             width: libraryAlert.availableWidth
             text: pane.libraries.errorText

@@ -91,8 +91,8 @@ TEST(BandLabels, FrequenciesAndGains)
 {
     struct Case { float f; bool unit; const char* text; };
     for (const Case c : {Case{60, true, "60 Hz"}, Case{150, false, "150"}, Case{400, false, "400"},
-                         Case{1000, false, "1K"}, Case{1000, true, "1 KHz"}, Case{4000, false, "4K"},
-                         Case{15000, true, "15 KHz"}, Case{999.4f, false, "999"}}) {
+                         Case{1000, false, "1K"}, Case{1000, true, "1 kHz"}, Case{4000, false, "4K"},
+                         Case{15000, true, "15 kHz"}, Case{999.4f, false, "999"}}) {
         EXPECT_EQ(formatFrequency(c.f, c.unit).toStdString(), c.text);
     }
     EXPECT_EQ(formatFrequency(std::nanf(""), false), QStringLiteral("nan"));   // does not compare: hertz
@@ -204,7 +204,7 @@ TEST_F(Files, BandEditsReachThePlayerAndStoreTheReadBack)
     QStringList labels;
     for (const QVariant& band : bands)
         labels << band.toMap().value("frequencyLabel").toString();
-    EXPECT_EQ(labels, (QStringList{"60 Hz", "150", "400", "1K", "4K", "15 KHz"}));
+    EXPECT_EQ(labels, (QStringList{"60 Hz", "150", "400", "1K", "4K", "15 kHz"}));
     EXPECT_DOUBLE_EQ(bands[2].toMap().value("gain").toDouble(), 3.0);
 
     QSignalSpy rebuilt{&pane, &EqualizerController::bandsChanged};

@@ -12,6 +12,7 @@
 #include "Sorvel/settings/SettingsPanes.h"
 #include "server-client/CredentialStore.h"
 
+#include <QAccessible>
 #include <QIcon>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
@@ -116,9 +117,15 @@ TEST_F(SettingsPaneView, GeneralListsTheLibrariesAndSyncs)
     // read at each change.
     fault({{"path", "Playlists"}, {"delayMs", 500}, {"count", -1}});
     bool disabledWhileSyncing = false;
+    QString statusWhileSyncing;
+    auto* status = item(QStringLiteral("syncStatus"));
+    ASSERT_TRUE(status);
+    EXPECT_FALSE(status->isVisible()) << "nothing to tell before a sync";
     QObject::connect(panes->general(), &GeneralPaneController::syncingChanged, [&] {
-        if (panes->general()->syncing())
+        if (panes->general()->syncing()) {
             disabledWhileSyncing = !syncNow->isEnabled();
+            statusWhileSyncing = status->isVisible() ? status->property("text").toString() : QString();
+        }
     });
     click(syncNow);
     ASSERT_TRUE(waitFor(app->sessionState()->syncManager(), SIGNAL(fullSyncFinished(sorvel::session::SyncOutcome,QString)),
@@ -126,6 +133,60 @@ TEST_F(SettingsPaneView, GeneralListsTheLibrariesAndSyncs)
     ASSERT_TRUE(waitFor(panes->general(), SIGNAL(syncingChanged()), [&] { return !panes->general()->syncing(); }));
     EXPECT_TRUE(disabledWhileSyncing);
     EXPECT_TRUE(syncNow->isEnabled());
+    // It showed that it ran, and shows when it finished.
+    EXPECT_EQ(statusWhileSyncing, QStringLiteral("Syncing…"));
+    EXPECT_TRUE(status->isVisible());
+    EXPECT_TRUE(status->property("text").toString().startsWith(QStringLiteral("Finished at ")))
+        << status->property("text").toString().toStdString();
+}
+
+TEST_F(SettingsPaneView, TheKeysMoveABandOneStepAPressAndStoreEachStep)
+{
+    WarningGuard warnings;
+    show("EqualizerPane");
+    QList<QQuickItem*> sliders;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* i) {
+        if (i->objectName() == QStringLiteral("bandSlider"))
+            sliders << i;
+        for (QQuickItem* c : i->childItems())
+            collect(c);
+    };
+    collect(window->contentItem());
+    ASSERT_EQ(sliders.size(), 6);
+    // Tab reaches the bands in order; the fourth is 1 kHz.
+    QQuickItem* band = sliders[3];
+    for (int i = 0; i < 20 && !band->hasActiveFocus(); ++i)
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+    ASSERT_TRUE(band->hasActiveFocus());
+    const auto stored = [&] { return settings->value(model::keys::equalizerConfiguration).setting.custom[3]; };
+    struct Case { Qt::Key key; float gain; const char* spoken; };
+    const Case cases[] = {
+        {Qt::Key_Up, 1, "1 kHz, plus 1.0 decibels"},
+        {Qt::Key_Up, 2, "1 kHz, plus 2.0 decibels"},
+        {Qt::Key_Up, 3, "1 kHz, plus 3.0 decibels"},
+        {Qt::Key_PageDown, 0, "1 kHz, 0.0 decibels"},
+        {Qt::Key_Down, -1, "1 kHz, minus 1.0 decibels"},
+        {Qt::Key_PageUp, 2, "1 kHz, plus 2.0 decibels"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spoken);
+        QTest::keyClick(window.get(), c.key);
+        EXPECT_FLOAT_EQ(stored(), c.gain);
+        EXPECT_TRUE(band->hasActiveFocus()) << "the band keeps the focus through the stored change";
+        QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(band);
+        ASSERT_TRUE(readOut);
+        EXPECT_EQ(readOut->text(QAccessible::Name).toStdString(), c.spoken);
+    }
+    EXPECT_FLOAT_EQ(app->sessionState()->playbackManager().player().equalizer().bands()[3].gain, 2.0f);
+    // The wheel: one notch, one step.
+    const QPoint centre = band->mapToScene(QPointF(band->width() / 2, band->height() / 2)).toPoint();
+    QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(window.get(), &wheel);
+    EXPECT_FLOAT_EQ(stored(), 3.0f);
+    // Reset moves the slider back with the stored gains.
+    click(item(QStringLiteral("resetEqualizer")));
+    EXPECT_DOUBLE_EQ(band->property("value").toDouble(), 0.0);
 }
 
 TEST_F(SettingsPaneView, DraggingABandStoresItsGainWhenTheDragEnds)

@@ -2,9 +2,11 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
+import Sorvel.Style
 
-// View ▸ "Customize sidebar…": which rows show, and their order within their group.
-Dialog {
+// View ▸ "Customize sidebar…": which rows show, and their order within their group. Return and
+// Escape close it, as its button does.
+StyleDialog {
     id: dialog
     required property SidebarModel sidebarModel
     required property IconTable icons
@@ -12,12 +14,9 @@ Dialog {
     objectName: "customizeSidebarDialog"
     title: qsTr("Customize sidebar")
     parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    width: 480
-    height: Math.min(560, parent ? parent.height - 48 : 560)
-    padding: 24
-    standardButtons: Dialog.Close
+    height: Math.min(560, parent ? parent.height - 2 * Style.margin : 560)
+    acceptText: qsTr("Close")
+    rejectText: ""
 
     contentItem: ColumnLayout {
         spacing: 12
@@ -25,7 +24,7 @@ Dialog {
         Label {
             Layout.fillWidth: true
             wrapMode: Text.WordWrap
-            opacity: 0.65
+            opacity: Style.secondaryOpacity
             text: qsTr("Choose the sections the sidebar shows. Home always stays first.")
         }
 
@@ -65,32 +64,25 @@ Dialog {
                     checked: !entry.modelData.hidden
                     enabled: entry.modelData.canHide
                     Accessible.name: entry.modelData.label
+                    FocusRing { anchors.fill: shownBox.indicator; shown: shownBox.visualFocus }
                     onToggled: dialog.sidebarModel.setEntryHidden(entry.modelData.customizationId, !checked)
                 }
-                ToolButton {
+                ToolbarButton {
                     icon.name: dialog.icons.name("chevron.up")
-                    icon.color: palette.buttonText
                     text: qsTr("Move %1 up").arg(entry.modelData.label)
-                    display: AbstractButton.IconOnly
                     enabled: entry.modelData.canMoveUp
-                    opacity: enabled ? 1 : 0.35
-                    Accessible.name: text
                     onClicked: dialog.sidebarModel.moveEntry(entry.modelData.customizationId, -1)
                 }
-                ToolButton {
+                ToolbarButton {
                     icon.name: dialog.icons.name("chevron.down")
-                    icon.color: palette.buttonText
                     text: qsTr("Move %1 down").arg(entry.modelData.label)
-                    display: AbstractButton.IconOnly
                     enabled: entry.modelData.canMoveDown
-                    opacity: enabled ? 1 : 0.35
-                    Accessible.name: text
                     onClicked: dialog.sidebarModel.moveEntry(entry.modelData.customizationId, 1)
                 }
             }
         }
 
-        Button {
+        SecondaryButton {
             Layout.alignment: Qt.AlignLeft
             text: qsTr("Restore defaults")
             onClicked: dialog.sidebarModel.resetCustomization()

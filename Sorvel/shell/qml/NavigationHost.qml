@@ -79,6 +79,7 @@ Item {
 
         SectionToolBar {
             id: toolbar
+            objectName: "sectionToolbar"
             Layout.fillWidth: true
             icons: host.icons
             title: host.title
@@ -97,9 +98,23 @@ Item {
 
         Item {
             id: content
+            objectName: "pageContent"
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
+
+            // A press on the page takes the keyboard from the search field (Space then plays or pauses
+            // instead of typing); the press goes on to what lies under it.
+            MouseArea {
+                anchors.fill: parent
+                z: 100
+                acceptedButtons: Qt.AllButtons
+                onPressed: (mouse) => {
+                    if (toolbar.searchFocused)
+                        content.forceActiveFocus(Qt.MouseFocusReason)
+                    mouse.accepted = false
+                }
+            }
 
             // The section's root page; its item is the table's page for the root destination.
             Loader {
@@ -126,6 +141,10 @@ Item {
             }
         }
     }
+
+    /// The window's regions inside a section: its toolbar and its page.
+    readonly property Item toolbarRegion: toolbar
+    readonly property Item pageRegion: content
 
     Shortcut {
         sequences: [StandardKey.Back]

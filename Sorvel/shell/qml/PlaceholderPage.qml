@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Sorvel.Shell
+import Sorvel.Style
 
 // A page whose screen is still to come: its icon on a soft tile, its name and what it will show.
 Control {
@@ -23,7 +24,7 @@ Control {
             Layout.preferredWidth: 96
             Layout.preferredHeight: 96
             radius: 22
-            color: Qt.rgba(page.palette.highlight.r, page.palette.highlight.g, page.palette.highlight.b, 0.14)
+            color: Style.faded(page.palette.highlight, 0.14)
             IconImage {
                 anchors.centerIn: parent
                 name: page.icons.name(page.symbol)
@@ -40,7 +41,7 @@ Control {
             text: page.heading
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.pixelSize: Math.round(page.font.pixelSize * 1.6)
+            font.pointSize: Style.titleSize
             font.weight: Font.DemiBold
         }
 
@@ -50,7 +51,7 @@ Control {
             text: page.detail
             textFormat: Text.PlainText
             wrapMode: Text.WordWrap
-            opacity: 0.65
+            opacity: Style.secondaryOpacity
         }
     }
 }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sorvel.Style
 
 // The suggestions under a section's search field, from two characters on. What they list comes with
 // the library search; until then the popup names the term it will search for.
@@ -33,7 +34,7 @@ Popup {
             Layout.fillWidth: true
             text: qsTr("Matching artists, albums and songs will appear here.")
             wrapMode: Text.WordWrap
-            opacity: 0.65
+            opacity: Style.secondaryOpacity
         }
     }
 }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Session
 import Sorvel.Shell
+import Sorvel.Style
 
 // A section's toolbar: Back, the page's title, the search field, the sync indicator, lyrics and queue.
 ToolBar {
@@ -28,6 +29,8 @@ ToolBar {
     signal queueToggled()
     signal lyricsRequested()
 
+    /// The search field has the keyboard.
+    readonly property bool searchFocused: field.activeFocus
     function focusSearch() {
         field.forceActiveFocus(Qt.ShortcutFocusReason)
         field.selectAll()
@@ -88,7 +91,7 @@ ToolBar {
             text: bar.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.pixelSize: Math.round(bar.font.pixelSize * 1.25)
+            font.pointSize: Style.headlineSize
             font.weight: Font.DemiBold
             Accessible.role: Accessible.Heading
             Accessible.name: text

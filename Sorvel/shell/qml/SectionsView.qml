@@ -25,6 +25,12 @@ Item {
     /// The queue button: the window shows or hides the up-next pane.
     signal queueToggled()
 
+    /// The section on screen's navigation host (its toolbar and page are regions of the window).
+    function currentHost() {
+        const slot = hosts.itemAt(layout.currentIndex)
+        return slot ? slot.item : null
+    }
+
     /// Puts `text` in the search field of the section on screen.
     function searchFor(text) {
         const slot = hosts.itemAt(layout.currentIndex)

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Sorvel.Shell
+import Sorvel.Style
 
 // One sidebar row: a section entry (icon, label, badge) or a group header with its "+" button.
 ItemDelegate {
@@ -50,8 +51,8 @@ ItemDelegate {
         height: row.height
         radius: 5
         color: row.highlighted ? row.palette.highlight
-             : drop.containsDrag ? Qt.rgba(row.palette.highlight.r, row.palette.highlight.g, row.palette.highlight.b, 0.25)
-             : row.hovered ? Qt.rgba(row.palette.text.r, row.palette.text.g, row.palette.text.b, 0.07)
+             : drop.containsDrag ? Style.faded(row.palette.highlight, 0.25)
+             : row.hovered ? Style.faded(row.palette.text, 0.07)
              : "transparent"
         border.width: drop.containsDrag ? 1 : 0
         border.color: row.palette.highlight
@@ -79,7 +80,7 @@ ItemDelegate {
             color: row.highlighted ? row.palette.highlightedText : row.palette.text
             opacity: row.isHeader ? 0.65 : 1
             font.weight: row.isHeader ? Font.DemiBold : Font.Normal
-            font.pixelSize: row.isHeader ? Math.round(row.font.pixelSize * 0.85) : row.font.pixelSize
+            font.pointSize: row.isHeader ? Style.captionSize : Style.bodySize
         }
 
         // The pending-downloads badge.
@@ -93,7 +94,7 @@ ItemDelegate {
                 id: badgeText
                 anchors.centerIn: parent
                 text: row.badge
-                font.pixelSize: Math.round(row.font.pixelSize * 0.8)
+                font.pointSize: Style.captionSize
                 font.weight: Font.DemiBold
                 color: row.highlighted ? row.palette.highlight : row.palette.highlightedText
             }

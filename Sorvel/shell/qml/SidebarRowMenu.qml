@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import Sorvel.Shell
+import Sorvel.Style
 
 // A sidebar row's menu: Play and Shuffle for the rows that play, "Hide from sidebar" for the rows that hide.
-Menu {
+StyleMenu {
     id: menu
     required property SidebarModel sidebarModel
     /// The row the menu was opened for; null once that row is gone.
@@ -12,15 +13,17 @@ Menu {
     readonly property bool hides: row !== null && row.canHide
 
     objectName: "rowMenu"
-    MenuItem {
+    StyleMenuItem {
         text: qsTr("Play")
+        icon.name: "media-playback-start"
         enabled: menu.plays
         height: menu.plays ? implicitHeight : 0
         visible: menu.plays
         onTriggered: menu.sidebarModel.play(menu.row.index)
     }
-    MenuItem {
+    StyleMenuItem {
         text: qsTr("Shuffle")
+        icon.name: "media-playlist-shuffle"
         enabled: menu.plays
         height: menu.plays ? implicitHeight : 0
         visible: menu.plays
@@ -30,8 +33,9 @@ Menu {
         visible: menu.plays && menu.hides
         height: visible ? implicitHeight : 0
     }
-    MenuItem {
+    StyleMenuItem {
         text: qsTr("Hide from sidebar")
+        icon.name: "view-hidden"
         enabled: menu.hides
         height: menu.hides ? implicitHeight : 0
         visible: menu.hides

@@ -35,6 +35,8 @@ Control {
     }
 
     Component.onCompleted: root.sidebarModel.appeared()
+    // The keyboard arriving at the sidebar (Tab, F6) goes on to its rows.
+    onActiveFocusChanged: if (activeFocus && !list.activeFocus) list.forceActiveFocus(Qt.TabFocusReason)
 
     Connections {
         target: root.sidebarModel

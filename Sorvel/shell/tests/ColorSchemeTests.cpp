@@ -3,6 +3,7 @@
 
 #include "Sorvel/shell/ColorScheme.h"
 #include "Sorvel/shell/tools/FakePortal.h"
+#include "Sorvel/style/Theme.h"
 
 #include <gtest/gtest.h>
 
@@ -60,10 +61,16 @@ TEST(ColorScheme, FollowsThePortalLiveThroughEitherReadMethod)
         ASSERT_TRUE(portal->setScheme(2));
         ASSERT_TRUE(waitUntil(scheme, [&] { return lightFromPortal(scheme); })) << "light after SettingChanged";
         EXPECT_FALSE(ColorScheme::isDark(scheme.palette()));
+        // The style's components draw with the same decision.
+        EXPECT_FALSE(sorvel::style::Theme::shared()->dark());
+        EXPECT_EQ(sorvel::style::Theme::shared()->palette(), scheme.palette());
 
         ASSERT_TRUE(portal->setScheme(1));
         ASSERT_TRUE(waitUntil(scheme, [&] { return darkFromPortal(scheme); })) << "dark again";
         EXPECT_TRUE(ColorScheme::isDark(scheme.palette()));
+        EXPECT_TRUE(sorvel::style::Theme::shared()->dark());
+        EXPECT_EQ(sorvel::style::Theme::shared()->accent(), scheme.accent());
+        EXPECT_EQ(sorvel::style::Theme::shared()->negative(), scheme.negative());
 
         // "No preference": the platform palette decides (Qt's light one here).
         ASSERT_TRUE(portal->setScheme(0));

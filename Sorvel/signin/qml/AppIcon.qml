@@ -1,5 +1,6 @@
 import QtQuick
 import BlurhashImage
+import Sorvel.Style
 
 // The application icon of the welcome page: 160 by 160 with a soft double shadow.
 Item {
@@ -11,7 +12,7 @@ Item {
 
     // The shadows lie under the icon: a tile with corners of 45 in 160, the shadows 4 below it.
     Repeater {
-        model: [{ blur: 14.45, color: Qt.rgba(0.2, 0.2, 0.2, 0.25) }, { blur: 6.8, color: Qt.rgba(0, 0, 0, 0.05) }]
+        model: [{ blur: 14.45, color: Style.faded(Style.shadow, 0.25) }, { blur: 6.8, color: Style.faded(Style.shadow, 0.05) }]
         SoftShadow {
             required property var modelData
             x: icon.x - blur

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sorvel.Style
 
 // The credentials page: Quick Connect (when the server offers it) above the user name and password.
 // Quick Connect runs while the page is shown and stops when it goes.
@@ -46,7 +47,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     text: page.controller.title
                     textFormat: Text.PlainText
-                    font.pixelSize: Qt.application.font.pixelSize * 1.6
+                    font.pointSize: Style.titleSize
                     font.bold: true
                     wrapMode: Text.Wrap
                 }
@@ -84,7 +85,7 @@ Item {
                                 required property string modelData
                                 visible: modelData.length > 0
                                 text: modelData
-                                font.pixelSize: Qt.application.font.pixelSize * 1.6
+                                font.pointSize: Style.titleSize
                                 font.weight: Font.Medium
                                 font.letterSpacing: 8
                                 Accessible.name: modelData
@@ -98,7 +99,7 @@ Item {
                         Label {
                             Layout.alignment: Qt.AlignHCenter
                             text: qsTr("This code has expired.")
-                            opacity: 0.65
+                            opacity: Style.secondaryOpacity
                         }
                         Button {
                             objectName: "newCodeButton"
@@ -116,14 +117,14 @@ Item {
                     Rectangle {
                         Layout.fillWidth: true
                         implicitHeight: 1
-                        color: Qt.rgba(page.palette.text.r, page.palette.text.g, page.palette.text.b, 0.15)
+                        color: Style.faded(page.palette.text, 0.15)
                     }
                     //: Divider to show other sign-in other
-                    Label { text: qsTr("OR"); font.weight: Font.Medium; opacity: 0.65 }
+                    Label { text: qsTr("OR"); font.weight: Font.Medium; opacity: Style.secondaryOpacity }
                     Rectangle {
                         Layout.fillWidth: true
                         implicitHeight: 1
-                        color: Qt.rgba(page.palette.text.r, page.palette.text.g, page.palette.text.b, 0.15)
+                        color: Style.faded(page.palette.text, 0.15)
                     }
                 }
 
@@ -134,8 +135,8 @@ Item {
                     Label {
                         Layout.leftMargin: 12
                         text: qsTr("Enter your details")
-                        font.pixelSize: Qt.application.font.pixelSize * 0.9
-                        opacity: 0.65
+                        font.pointSize: Style.captionSize
+                        opacity: Style.secondaryOpacity
                     }
                     TextField {
                         id: username
@@ -150,7 +151,7 @@ Item {
                         onTextEdited: page.controller.username = text
                         background: Rectangle {
                             radius: 15
-                            color: Qt.rgba(page.palette.text.r, page.palette.text.g, page.palette.text.b, 0.06)
+                            color: Style.faded(page.palette.text, 0.06)
                             border.width: username.activeFocus ? 1 : 0
                             border.color: page.palette.highlight
                         }
@@ -169,7 +170,7 @@ Item {
                         onTextEdited: page.controller.password = text
                         background: Rectangle {
                             radius: 15
-                            color: Qt.rgba(page.palette.text.r, page.palette.text.g, page.palette.text.b, 0.06)
+                            color: Style.faded(page.palette.text, 0.06)
                             border.width: password.activeFocus ? 1 : 0
                             border.color: page.palette.highlight
                         }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
+import Sorvel.Style
 
 // The 70 by 70 icon tile at the head of the server and credentials pages.
 Rectangle {
@@ -11,7 +12,7 @@ Rectangle {
     width: 70
     height: 70
     radius: 12
-    color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.08)
+    color: Style.faded(palette.text, 0.08)
     Accessible.role: Accessible.Graphic
     Accessible.ignored: true
 
@@ -19,6 +20,6 @@ Rectangle {
         anchors.centerIn: parent
         name: root.iconName
         sourceSize: Qt.size(32, 32)
-        color: Qt.rgba(root.palette.text.r, root.palette.text.g, root.palette.text.b, 0.65)
+        color: Style.faded(root.palette.text, 0.65)
     }
 }

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Sorvel.Style
 
 // The main button of the sign-in pages: a full-width capsule in plain black or white, dimmed while
 // disabled, looking the same pressed or released. `busy` shows a spinner in place of the text.
@@ -47,7 +48,6 @@ Button {
         color: control.outlined ? "transparent" : (control.blackFill ? "black" : "white")
         border.width: control.visualFocus ? 2 : (control.outlined ? 1 : 0)
         border.color: control.visualFocus ? control.palette.highlight
-                                          : Qt.rgba(control.palette.windowText.r, control.palette.windowText.g,
-                                                    control.palette.windowText.b, 0.35)
+                                          : Style.faded(control.palette.windowText, 0.35)
     }
 }

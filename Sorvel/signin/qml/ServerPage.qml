@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
+import Sorvel.Style
 
 // The server page: protocol and host, then "Continue" checks that a Jellyfin server answers there.
 Item {
@@ -40,7 +41,7 @@ Item {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         text: qsTr("Select your server")
-                        font.pixelSize: Qt.application.font.pixelSize * 1.6
+                        font.pointSize: Style.titleSize
                         font.bold: true
                         wrapMode: Text.Wrap
                     }
@@ -48,7 +49,7 @@ Item {
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
                         text: qsTr("Where can we find your music?")
-                        opacity: 0.65
+                        opacity: Style.secondaryOpacity
                         wrapMode: Text.Wrap
                     }
                 }
@@ -61,8 +62,8 @@ Item {
                 Label {
                     Layout.leftMargin: 12
                     text: qsTr("Server URL")
-                    font.pixelSize: Qt.application.font.pixelSize * 0.9
-                    opacity: 0.65
+                    font.pointSize: Style.captionSize
+                    opacity: Style.secondaryOpacity
                 }
                 UrlField {
                     id: urlField
@@ -77,7 +78,7 @@ Item {
                     text: page.controller.addressProblem
                     textFormat: Text.PlainText
                     color: ColorScheme.negative
-                    font.pixelSize: Qt.application.font.pixelSize * 0.9
+                    font.pointSize: Style.captionSize
                     wrapMode: Text.Wrap
                 }
             }

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sorvel.Style
 
 // The server address: a protocol menu and the host, side by side in one capsule.
 Rectangle {
@@ -10,7 +11,7 @@ Rectangle {
 
     implicitHeight: 44
     radius: 15
-    color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.06)
+    color: Style.faded(palette.text, 0.06)
     border.width: host.activeFocus ? 1 : 0
     border.color: palette.highlight
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sorvel.Style
 
 // The first page: the app icon, a welcome, a link to the Jellyfin project and "Continue"; with a demo
 // server at hand also "Try the demo library".
@@ -35,7 +36,7 @@ Item {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: qsTr("Welcome to Sorvel")
-                    font.pixelSize: Qt.application.font.pixelSize * 1.6
+                    font.pointSize: Style.titleSize
                     font.bold: true
                     wrapMode: Text.Wrap
                 }
@@ -43,7 +44,7 @@ Item {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: qsTr("Enjoy your self-hosted music on Jellyfin.")
-                    opacity: 0.65
+                    opacity: Style.secondaryOpacity
                     wrapMode: Text.Wrap
                 }
             }

@@ -14,6 +14,7 @@ RowLayout {
     SecondaryButton {
         objectName: "playButton"
         text: qsTr("Play")
+        Accessible.name: text
         icon.name: actions.icons ? actions.icons.name("play.fill") : ""
         Layout.preferredWidth: 1
         onClicked: actions.play()
@@ -21,6 +22,7 @@ RowLayout {
     SecondaryButton {
         objectName: "shuffleButton"
         text: qsTr("Shuffle")
+        Accessible.name: text
         icon.name: actions.icons ? actions.icons.name("shuffle") : ""
         Layout.preferredWidth: 1
         onClicked: actions.shuffle()

@@ -6,10 +6,25 @@ import Sorvel.Tracks
 
 // A table of tracks over a TrackTableModel: a header row over alternating 32 px rows, whole rows
 // selected, double click and Return activate the selected row, a right click opens the row's menu
-// without selecting it. Title, Artists and Album share what the fixed columns leave.
+// without selecting it (a ring marks that row while its menu is open). Title, Artists and Album
+// share what the fixed columns leave.
+// Keys: Up/Down, Page Up/Down, Home/End select; Return plays as a double click does; the menu key or
+// Shift+F10 opens the selected row's menu; letters select the first row whose title starts with them.
 FocusScope {
     id: view
     required property TrackTableModel model
+    /// What a screen reader calls the table.
+    property string accessibleName: qsTr("Songs")
+    /// The row whose menu is open, -1 for none.
+    property int menuRow: -1
+    readonly property alias typeAhead: typeAhead
+    /// The header texts by column, for the cells' accessible names.
+    readonly property var columnNames: {
+        const names = []
+        for (let c = 0; view.model && c < view.model.columnCount(); ++c)
+            names.push(view.model.headerData(c, Qt.Horizontal))
+        return names
+    }
     /// The model keeps the selection by track, so a read that adds rows above it follows the track.
     readonly property int selectedRow: view.model.selectedRow
     readonly property int rowHeight: 32
@@ -59,12 +74,46 @@ FocusScope {
         view.model.selectedRow = row
         table.positionViewAtRow(row, TableView.Contain)
     }
-    function openMenu(row) {
+    function openMenu(row, atRow) {
         const id = view.model.trackIdForRow(row)
         if (id === "")
             return
         menu.trackId = id
-        menu.popup()
+        view.menuRow = row
+        // From the keyboard the menu opens under the row, not where the pointer happens to be.
+        if (atRow)
+            menu.popup(table, 24, Math.max(0, Math.min(table.height - 8, (row + 1) * view.rowHeight - table.contentY)))
+        else
+            menu.popup()
+    }
+    /// "River, Joni, playing": the row as a screen reader reads it.
+    function rowDescription(row) {
+        if (row < 0 || row >= view.model.rowCount())
+            return ""
+        const title = view.model.data(view.model.index(row, 1))
+        const artists = view.model.data(view.model.index(row, 2))
+        const marker = view.model.data(view.model.index(row, 0), TrackTableModel.MarkerRole)
+        const parts = [title]
+        if (artists)
+            parts.push(artists)
+        if (marker === "playing")
+            parts.push(qsTr("playing"))
+        else if (marker === "paused")
+            parts.push(qsTr("paused"))
+        return parts.join(", ")
+    }
+
+    // Counts the model's changes: what is read out of a row follows them.
+    property int revision: 0
+    Connections {
+        target: view.model
+        function onDataChanged() { ++view.revision }
+        function onRowsRefreshed() { ++view.revision }
+    }
+
+    TypeAhead {
+        id: typeAhead
+        find: function(prefix, from) { return view.model.rowWithTitlePrefix(prefix, from) }
     }
 
     // A cell's background and pointer: whole rows are selected; a double click activates; a right
@@ -76,6 +125,7 @@ FocusScope {
         readonly property bool selected: row === view.selectedRow
         implicitHeight: view.rowHeight
         color: selected ? view.palette.highlight : (row % 2 ? view.palette.alternateBase : view.palette.base)
+        Accessible.role: Accessible.Cell
 
         // A mouse drag on a row drags the track out (the wheel and the scroll bar scroll). The
         // payload is set before the drag starts: the row's track is only known when it begins.
@@ -188,6 +238,7 @@ FocusScope {
         anchors.bottom: parent.bottom
         clip: true
         focus: true
+        activeFocusOnTab: true
         model: view.model
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar { objectName: "songsScrollBar"; policy: ScrollBar.AsNeeded }
@@ -203,6 +254,8 @@ FocusScope {
                 delegate: Cell {
                     id: markerCell
                     required property string marker
+                    Accessible.name: markerCell.marker === "playing" ? qsTr("Playing")
+                                     : (markerCell.marker === "paused" ? qsTr("Paused") : qsTr("Not playing"))
                     IconImage {
                         objectName: "nowPlayingMarker"
                         anchors.centerIn: parent
@@ -220,6 +273,7 @@ FocusScope {
                     id: textCell
                     required property string display
                     required property bool secondary
+                    Accessible.name: (view.columnNames[textCell.column] || "") + ": " + textCell.display
                     Text {
                         anchors.fill: parent
                         anchors.leftMargin: 5
@@ -234,20 +288,64 @@ FocusScope {
             }
         }
 
+        Accessible.role: Accessible.Table
+        Accessible.name: view.accessibleName
+        Accessible.description: view.revision, view.rowDescription(view.selectedRow)
+
+        // The rows a page holds, less one so that the row selected stays in view.
+        readonly property int pageRows: Math.max(1, Math.floor(table.height / view.rowHeight) - 1)
+
         Keys.onPressed: function(event) {
+            const last = view.model.rowCount() - 1
+            const move = function(row) {
+                typeAhead.clear()
+                if (last >= 0)
+                    view.select(Math.max(0, Math.min(last, row)))
+                event.accepted = true
+            }
             if (event.key === Qt.Key_Return) {
                 // Return activates; keypad Enter is left to the table.
                 if (!(event.modifiers & Qt.KeypadModifier)) {
                     view.activateSelected()
                     event.accepted = true
                 }
-            } else if (event.key === Qt.Key_Down && view.selectedRow < table.rows - 1) {
-                view.select(view.selectedRow + 1)
+            } else if (event.key === Qt.Key_Down) {
+                move(view.selectedRow + 1)
+            } else if (event.key === Qt.Key_Up) {
+                move(view.selectedRow < 0 ? 0 : view.selectedRow - 1)
+            } else if (event.key === Qt.Key_PageDown) {
+                move(view.selectedRow + table.pageRows)
+            } else if (event.key === Qt.Key_PageUp) {
+                move(view.selectedRow - table.pageRows)
+            } else if (event.key === Qt.Key_Home) {
+                move(0)
+            } else if (event.key === Qt.Key_End) {
+                move(last)
+            } else if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                if (view.selectedRow >= 0)
+                    view.openMenu(view.selectedRow, true)
                 event.accepted = true
-            } else if (event.key === Qt.Key_Up && view.selectedRow > 0) {
-                view.select(view.selectedRow - 1)
-                event.accepted = true
+            } else {
+                const row = typeAhead.handle(event, view.selectedRow)
+                if (row >= 0)
+                    view.select(row)
             }
+        }
+
+        // The ring on the row a context menu works on, over its cells.
+        Rectangle {
+            objectName: "menuRowRing"
+            parent: table.contentItem
+            z: 2
+            visible: view.menuRow >= 0 && menu.visible
+            x: 1
+            y: view.menuRow * view.rowHeight + 1
+            width: table.contentWidth - 2
+            height: view.rowHeight - 2
+            radius: 3
+            color: "transparent"
+            border.width: 2
+            border.color: view.menuRow === view.selectedRow ? view.palette.highlightedText : view.palette.highlight
         }
     }
 
@@ -256,6 +354,9 @@ FocusScope {
         objectName: "songMenu"
         appState: view.model.appState
         onOpened: view.model.holdUpdates = true
-        onClosed: view.model.holdUpdates = false
+        onClosed: {
+            view.model.holdUpdates = false
+            view.menuRow = -1
+        }
     }
 }

@@ -30,7 +30,9 @@ import Sorvel.Tracks
 //   playsOnActivate           default true: a click on a track row plays the source from that row
 //                             through AppState; either way trackActivated(trackId, position) is emitted
 //   model (read only)         the TrackListModel, for counts and tests
-// A right click on a track row opens the track menu; Up/Down move the keyboard row, Return plays it.
+// A right click on a track row opens the track menu (a ring marks the row while it is open). Keys:
+// Up/Down, Page Up/Down and Home/End move the keyboard row over the tracks, Return plays it, the menu
+// key or Shift+F10 opens its menu, letters move to the first track whose title starts with them.
 FocusScope {
     id: list
 
@@ -66,13 +68,61 @@ FocusScope {
     signal trackDragStarted(string trackId)
     readonly property alias menu: trackMenu
 
-    function openMenu(trackId, row, ignored) {
+    /// The row whose menu is open, -1 for none.
+    property int menuRow: -1
+    readonly property alias typeAhead: typeAhead
+
+    function openMenu(trackId, row, ignored, atRow) {
         list.trackMenuRequested(trackId, row)
         if (trackId === "")
             return
         trackMenu.trackId = trackId
         trackMenu.isIgnored = ignored
-        trackMenu.popup()
+        list.menuRow = row
+        const rowItem = atRow ? listView.itemAtIndex(row) : null
+        // From the keyboard the menu opens under the row, not where the pointer happens to be.
+        if (rowItem) {
+            const at = rowItem.mapToItem(listView, 24, rowItem.height)
+            trackMenu.popup(listView, at.x, Math.min(listView.height - 8, at.y))
+        } else {
+            trackMenu.popup()
+        }
+    }
+    function openMenuOfRow(row) {
+        if (row < 0 || list.kindAt(row) !== "track")
+            return
+        const index = trackModel.index(row, 0)
+        list.openMenu(trackModel.data(index, TrackListModel.TrackIdRole), row,
+                      trackModel.data(index, TrackListModel.IgnoredRole), true)
+    }
+    /// The keyboard row moves to `row` (a track row) and comes into view.
+    function moveTo(row) {
+        if (row < 0)
+            return
+        listView.currentIndex = row
+        listView.followTop = false
+        listView.positionViewAtIndex(row, ListView.Contain)
+    }
+    /// The first track row from `from` on (wrapping) whose title starts with `prefix`; -1 for none.
+    function trackRowWithPrefix(prefix, from) {
+        const rows = listView.count
+        const wanted = prefix.toLowerCase()
+        for (let i = 0; i < rows; ++i) {
+            const row = ((from + i) % rows + rows) % rows
+            if (list.kindAt(row) !== "track")
+                continue
+            const index = trackModel.index(row, 0)
+            const title = TrackRowRules.stripMovement(trackModel.data(index, TrackListModel.NameRole),
+                                                      trackModel.data(index, TrackListModel.MovementRole))
+            if (title.toLowerCase().startsWith(wanted))
+                return row
+        }
+        return -1
+    }
+
+    TypeAhead {
+        id: typeAhead
+        find: list.trackRowWithPrefix
     }
 
     TrackMenu {
@@ -82,6 +132,7 @@ FocusScope {
         routes: list.routes
         currentTrackId: trackModel.currentTrackId
         playlistStyle: list.playlistStyle
+        onClosed: list.menuRow = -1
     }
 
     TrackListModel {
@@ -131,6 +182,7 @@ FocusScope {
         anchors.fill: parent
         clip: true
         focus: true
+        activeFocusOnTab: true
         model: trackModel
         currentIndex: -1
         highlightFollowsCurrentItem: false
@@ -142,19 +194,47 @@ FocusScope {
         onMovementStarted: followTop = false
         ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
+        Accessible.role: Accessible.List
+        Accessible.name: qsTr("Tracks")
+
+        // The rows a page holds, less one so that the row moved to stays in view.
+        readonly property int pageRows: Math.max(1, Math.floor(height / 44) - 1)
+
         Keys.onPressed: function(event) {
+            const step = function(count, direction) {
+                let row = listView.currentIndex
+                for (let i = 0; i < count; ++i)
+                    row = list.nextTrackRow(row, direction)
+                return row
+            }
+            const move = function(row) {
+                typeAhead.clear()
+                list.moveTo(row)
+                event.accepted = true
+            }
             if (event.key === Qt.Key_Down) {
-                listView.currentIndex = list.nextTrackRow(listView.currentIndex, 1)
-                listView.positionViewAtIndex(listView.currentIndex, ListView.Contain)
-                event.accepted = true
+                move(step(1, 1))
             } else if (event.key === Qt.Key_Up) {
-                listView.currentIndex = list.nextTrackRow(listView.currentIndex, -1)
-                listView.positionViewAtIndex(listView.currentIndex, ListView.Contain)
-                event.accepted = true
+                move(step(1, -1))
+            } else if (event.key === Qt.Key_PageDown) {
+                move(step(listView.pageRows, 1))
+            } else if (event.key === Qt.Key_PageUp) {
+                move(step(listView.pageRows, -1))
+            } else if (event.key === Qt.Key_Home) {
+                move(list.nextTrackRow(-1, 1))
+            } else if (event.key === Qt.Key_End) {
+                move(list.nextTrackRow(listView.count, -1))
             } else if (event.key === Qt.Key_Return && !(event.modifiers & Qt.KeypadModifier)) {
                 if (listView.currentIndex >= 0)
                     trackModel.activate(listView.currentIndex)
                 event.accepted = true
+            } else if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
+                list.openMenuOfRow(listView.currentIndex)
+                event.accepted = true
+            } else {
+                const row = typeAhead.handle(event, listView.currentIndex)
+                if (row >= 0)
+                    list.moveTo(row)
             }
         }
 
@@ -273,11 +353,37 @@ FocusScope {
                     required property string blurhash
                     required property bool highlighted
                     objectName: "trackRow"
+                    readonly property bool keyboardRow: listView.currentIndex === index && listView.activeFocus
+                    /// The row a context menu works on while it is open.
+                    readonly property bool menuTarget: list.menuRow === index && trackMenu.visible
                     width: listView.width
                     implicitHeight: item.implicitHeight
-                    color: listView.currentIndex === index && listView.activeFocus
+                    color: keyboardRow
                            ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.15)
-                           : (hover.hovered ? Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.05) : "transparent")
+                           : (hover.hovered ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.08) : "transparent")
+                    Accessible.role: Accessible.ListItem
+                    Accessible.name: {
+                        const parts = [item.title]
+                        if (trackRow.artists !== "")
+                            parts.push(trackRow.artists)
+                        if (item.current)
+                            parts.push(qsTr("playing"))
+                        return parts.join(", ")
+                    }
+                    Accessible.selected: keyboardRow
+                    Accessible.onPressAction: list.activateRow(trackRow.index)
+
+                    Rectangle {
+                        objectName: "rowRing"
+                        anchors.fill: parent
+                        anchors.leftMargin: 4
+                        anchors.rightMargin: 4
+                        visible: trackRow.menuTarget || trackRow.keyboardRow
+                        radius: 4
+                        color: "transparent"
+                        border.width: 2
+                        border.color: trackRow.palette.highlight
+                    }
 
                     TrackRowItem {
                         id: item
@@ -322,7 +428,7 @@ FocusScope {
                     }
                     TapHandler {
                         acceptedButtons: Qt.RightButton
-                        onTapped: list.openMenu(trackRow.trackId, trackRow.index, trackRow.isIgnored)
+                        onTapped: list.openMenu(trackRow.trackId, trackRow.index, trackRow.isIgnored, false)
                     }
                 }
             }

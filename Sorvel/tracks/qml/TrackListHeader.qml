@@ -69,8 +69,12 @@ ColumnLayout {
         Layout.leftMargin: 8
         Layout.rightMargin: 8
         spacing: 4
-        Label {
+        // Text, not Label: a Label reads as static text once a screen reader listens.
+        Text {
             objectName: "headerTitle"
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
+            color: header.palette.windowText
             Layout.fillWidth: true
             text: header.title
             textFormat: Text.PlainText

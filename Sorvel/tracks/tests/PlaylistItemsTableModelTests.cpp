@@ -51,12 +51,12 @@ TEST_F(PlaylistItemsTableModelTest, ShowsTheEntriesInSixColumnsAndAnEntryWithout
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), headers[c]) << c;
     ASSERT_EQ(model.rowCount(), 6);
-    const std::vector<QStringList> expected{{"", "River", "Joni", "Blue", "01:05", "♥"},
+    const std::vector<QStringList> expected{{"", "River", "Joni", "Blue", "1:05", "♥"},
                                             {"", "", "", "", "", ""},
-                                            {"", "River", "Joni", "Blue", "01:05", "♥"},
-                                            {"", "Down to You", "Joni, Tom", "Court", "03:05", ""},
-                                            {"", "Amelia", "", "Court", "00:00", ""},
-                                            {"", "Suite 3: Gigue", "Bach", "Suites", "01:00", ""}};
+                                            {"", "River", "Joni", "Blue", "1:05", "♥"},
+                                            {"", "Down to You", "Joni, Tom", "Court", "3:05", ""},
+                                            {"", "Amelia", "", "Court", "0:00", ""},
+                                            {"", "Suite 3: Gigue", "Bach", "Suites", "1:00", ""}};
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 6; ++c)
             EXPECT_EQ(cell(r, c), expected[static_cast<std::size_t>(r)][c]) << r << "," << c;

@@ -67,11 +67,11 @@ TEST_F(SongsTableModelTest, ShowsTheEnabledLibrariesSongsInSevenColumnsWithTheir
     const auto date = [&](int day) { return locale.toString(at(day).toLocalTime().date(), QLocale::ShortFormat); };
     struct Row { int row; QString artists, album, duration, added, favourite; };
     const Row expected[] = {
-        {0, "Nobody", "Untitled album", "00:30", date(4), ""},
-        {1, "", "Court", "00:00", "", ""},
+        {0, "Nobody", "Untitled album", "0:30", date(4), ""},
+        {1, "", "Court", "0:00", "", ""},
         {2, "Joni", "Blue", "65:00", date(1), ""},
-        {3, "Joni, Tom", "Court", "03:05", date(2), ""},
-        {4, "Joni", "Blue", "01:05", date(3), QStringLiteral("♥")},
+        {3, "Joni, Tom", "Court", "3:05", date(2), ""},
+        {4, "Joni", "Blue", "1:05", date(3), QStringLiteral("♥")},
     };
     for (const Row& r : expected) {
         EXPECT_EQ(cell(r.row, SongsTableModel::Artists), r.artists) << r.row;
@@ -89,7 +89,7 @@ TEST_F(SongsTableModelTest, ShowsTheEnabledLibrariesSongsInSevenColumnsWithTheir
 
 TEST_F(SongsTableModelTest, FormatsDurationsAsPaddedMinutesAndSeconds)
 {
-    const std::pair<qint64, const char*> cases[] = {{0, "00:00"}, {65, "01:05"}, {185, "03:05"}, {3900, "65:00"}, {-5, "00:00"}};
+    const std::pair<qint64, const char*> cases[] = {{0, "0:00"}, {65, "1:05"}, {185, "3:05"}, {3900, "65:00"}, {-5, "0:00"}};
     for (const auto& [seconds, text] : cases)
         EXPECT_EQ(SongsTableModel::formatDuration(seconds), QString::fromLatin1(text)) << seconds;
 }

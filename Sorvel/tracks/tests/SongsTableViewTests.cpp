@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -160,6 +161,91 @@ TEST_F(SongsTableViewTest, ARightClickOpensTheSongMenuOfThatRowWithoutSelectingI
     EXPECT_EQ(titles, (QStringList{"Download", "Play next", "Play later", "Favorite", "Ignore"}));
     QMetaObject::invokeMethod(menu(), "close");
     EXPECT_FALSE(songs.holdUpdates());
+}
+
+// By keys alone: Up/Down, Page Up/Down and Home/End select, letters select the first row whose title
+// starts with them, Return plays, the menu key and Shift+F10 open the selected row's menu under a ring;
+// a screen reader reads the table's selected row and each cell with its column.
+TEST_F(SongsTableViewTest, TheKeysSelectFindTitlesPlayAndOpenTheRowsMenu)
+{
+    QSignalSpy refreshed{&songs, &SongsTableModel::rowsRefreshed};
+    fixture.store().upsertTracks(QStringLiteral("lib"), {song(6, "Carousel", "Anna", hexId(0xa2).toUtf8(), 10, at(5))}, at());
+    fixture.persistence->flushChanges();
+    ASSERT_TRUE(refreshed.wait(30'000));
+    QQuickItem* table = find(view, [](QQuickItem* i) { return i->objectName() == QLatin1String("songsTable"); });
+    ASSERT_TRUE(table);
+    view->property("typeAhead").value<QObject*>()->setProperty("interval", 3'600'000);   // no pause between letters
+    table->forceActiveFocus();
+    ASSERT_TRUE(table->hasActiveFocus());
+
+    // Rows: Untitled, Amelia, Carey, Carousel, Down to You, River.
+    struct Step { const char* keys; Qt::Key key; Qt::KeyboardModifiers modifiers; int row; };
+    const Step steps[] = {
+        {"Up selects the first", Qt::Key_Up, {}, 0}, {"Down", Qt::Key_Down, {}, 1},
+        {"Down", Qt::Key_Down, {}, 2},             {"Up", Qt::Key_Up, {}, 1},
+        {"End", Qt::Key_End, {}, 5},               {"Down at the end", Qt::Key_Down, {}, 5},
+        {"Home", Qt::Key_Home, {}, 0},             {"Up at the top", Qt::Key_Up, {}, 0},
+        {"Page Down", Qt::Key_PageDown, {}, 5},    {"Page Up", Qt::Key_PageUp, {}, 0},
+        {"d", Qt::Key_D, {}, 4},                   {"Home", Qt::Key_Home, {}, 0},
+        {"c", Qt::Key_C, {}, 2},                   {"ca", Qt::Key_A, {}, 2},
+        {"car", Qt::Key_R, {}, 2},                 {"caro", Qt::Key_O, {}, 3},
+        {"Home clears the letters", Qt::Key_Home, {}, 0},
+        {"c", Qt::Key_C, {}, 2},                   {"c again: the next", Qt::Key_C, {}, 3},
+        {"c again: round to the first", Qt::Key_C, {}, 2},
+        {"ccx matches nothing and stays", Qt::Key_X, {}, 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        QTest::keyClick(window, step.key, step.modifiers);
+        EXPECT_EQ(selectedRow(), step.row);
+    }
+
+    QSignalSpy activated{&songs, &SongsTableModel::activated};
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.at(0).at(1).toInt(), 2);
+
+    QQuickItem* ring = find(view, [](QQuickItem* i) { return i->objectName() == QLatin1String("menuRowRing"); });
+    ASSERT_TRUE(ring);
+    EXPECT_FALSE(ring->isVisible());
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers{}}, std::pair{Qt::Key_F10, Qt::KeyboardModifiers{Qt::ShiftModifier}}}) {
+        QTest::keyClick(window, key, modifiers);
+        ASSERT_TRUE(menu()->property("visible").toBool());
+        EXPECT_EQ(menu()->property("trackId").toString(), hexId(2));
+        EXPECT_TRUE(ring->isVisible());
+        EXPECT_EQ(ring->y(), 2 * 32 + 1);
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_FALSE(menu()->property("visible").toBool());
+        EXPECT_FALSE(ring->isVisible());
+        EXPECT_EQ(activated.size(), 1) << "the menu key plays nothing";
+        EXPECT_EQ(selectedRow(), 2);
+    }
+
+    QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(table);
+    ASSERT_TRUE(readable);
+    EXPECT_EQ(readable->role(), QAccessible::Table);
+    EXPECT_EQ(readable->text(QAccessible::Name), QStringLiteral("Songs"));
+    EXPECT_EQ(readable->text(QAccessible::Description), QStringLiteral("Carey, Joni"));
+    songs.setNowPlaying(hexId(2), true);
+    EXPECT_EQ(readable->text(QAccessible::Description), QStringLiteral("Carey, Joni, playing"));
+    QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(cellShowing(QStringLiteral("Carey")));
+    ASSERT_TRUE(cell);
+    EXPECT_EQ(cell->role(), QAccessible::Cell);
+    EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("Title: Carey"));
+}
+
+// A right click marks the row its menu works on with a ring and still selects nothing.
+TEST_F(SongsTableViewTest, TheRowARightClickOpensTheMenuOfIsRingedWhileItIsOpen)
+{
+    QQuickItem* ring = find(view, [](QQuickItem* i) { return i->objectName() == QLatin1String("menuRowRing"); });
+    ASSERT_TRUE(ring);
+    QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, centreOf(cellShowing(QStringLiteral("Down to You"))));
+    ASSERT_TRUE(menu()->property("visible").toBool());
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(ring->y(), 3 * 32 + 1);
+    EXPECT_EQ(selectedRow(), -1);
+    QMetaObject::invokeMethod(menu(), "close");
+    EXPECT_FALSE(ring->isVisible());
 }
 
 // The selection is the track: rows a sync adds above it and a rename that moves it keep the

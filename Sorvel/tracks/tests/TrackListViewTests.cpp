@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -111,6 +112,10 @@ protected:
             if (QQuickItem* found = find(child, match))
                 return found;
         return nullptr;
+    }
+    static QQuickItem* findItem(QQuickItem* in, const char* name)
+    {
+        return find(in, [&](QQuickItem* i) { return i->objectName() == QLatin1String(name); });
     }
     /// The visible text item showing `text`.
     QQuickItem* showing(const QString& text)
@@ -220,6 +225,95 @@ TEST_F(TrackListViewTest, ARightClickOpensTheTrackMenuOfThatRow)
     EXPECT_FALSE(menu->findChild<QObject*>(QStringLiteral("menuPlayNext"))->property("enabled").toBool())
         << "nothing plays";
     QMetaObject::invokeMethod(menu, "close");
+}
+
+// By keys alone: the keyboard row walks the tracks past the headings, jumps to the ends, finds titles
+// by their first letters, plays with Return and opens the row's menu with the menu key; a screen
+// reader reads the row's title, artist and whether it plays.
+TEST_F(TrackListViewTest, TheKeysWalkTheTracksFindTitlesPlayAndOpenTheRowsMenu)
+{
+    QObject* typeAhead = list->property("typeAhead").value<QObject*>();
+    ASSERT_TRUE(typeAhead);
+    typeAhead->setProperty("interval", 3'600'000);   // no pause between the letters below
+    QObject* menu = list->property("menu").value<QObject*>();
+    ASSERT_TRUE(menu);
+    view->forceActiveFocus();
+    ASSERT_TRUE(view->hasActiveFocus());
+    const auto currentTrack = [&] {
+        return model->data(model->index(view->property("currentIndex").toInt(), 0), TrackListModel::TrackIdRole).toString();
+    };
+
+    // Disc 1: Prelude (0x34), Courante (0x33), Gigue (0x35); disc 2: Prelude (0x31), Allemande (0x32).
+    struct Step { const char* keys; Qt::Key key; Qt::KeyboardModifiers modifiers; int track; };
+    const Step steps[] = {
+        {"Down", Qt::Key_Down, {}, 0x34},         {"Down", Qt::Key_Down, {}, 0x33},
+        {"Down", Qt::Key_Down, {}, 0x35},         {"Down past disc 2's heading", Qt::Key_Down, {}, 0x31},
+        {"Up", Qt::Key_Up, {}, 0x35},             {"End", Qt::Key_End, {}, 0x32},
+        {"Down at the end", Qt::Key_Down, {}, 0x32}, {"Home", Qt::Key_Home, {}, 0x34},
+        {"Page Down", Qt::Key_PageDown, {}, 0x32}, {"Page Up", Qt::Key_PageUp, {}, 0x34},
+        {"g", Qt::Key_G, {}, 0x35},               {"Home", Qt::Key_Home, {}, 0x34},
+        {"p: the next Prelude", Qt::Key_P, {}, 0x31}, {"p again: round to the first", Qt::Key_P, {}, 0x34},
+        {"Home clears the letters", Qt::Key_Home, {}, 0x34}, {"a", Qt::Key_A, {}, 0x32},
+        {"End", Qt::Key_End, {}, 0x32},           {"Home", Qt::Key_Home, {}, 0x34},
+        {"c", Qt::Key_C, {}, 0x33},               {"co", Qt::Key_O, {}, 0x33},
+        {"cox matches nothing and stays", Qt::Key_X, {}, 0x33},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.keys);
+        QTest::keyClick(window, step.key, step.modifiers);
+        EXPECT_EQ(currentTrack(), hexId(step.track));
+        auto* row = view->property("currentItem").value<QQuickItem*>();
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(inView(row));
+        EXPECT_TRUE(findItem(row, "rowRing")->isVisible()) << "the keyboard row shows its ring";
+    }
+
+    QSignalSpy activated{model, &TrackListModel::activated};
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_EQ(activated.size(), 1);
+    EXPECT_EQ(activated.at(0).at(0).toString(), hexId(0x33));
+
+    // The menu key and Shift+F10 open the keyboard row's menu, under the row.
+    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers{}}, std::pair{Qt::Key_F10, Qt::KeyboardModifiers{Qt::ShiftModifier}}}) {
+        QTest::keyClick(window, key, modifiers);
+        ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+        EXPECT_EQ(menu->property("trackId").toString(), hexId(0x33));
+        EXPECT_EQ(list->property("menuRow").toInt(), view->property("currentIndex").toInt());
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+        EXPECT_EQ(list->property("menuRow").toInt(), -1);
+        EXPECT_EQ(activated.size(), 1) << "the menu key plays nothing";
+    }
+
+    // What a screen reader reads of the row, and that it plays.
+    auto* row = view->property("currentItem").value<QQuickItem*>();
+    QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(row);
+    ASSERT_TRUE(readable);
+    EXPECT_EQ(readable->role(), QAccessible::ListItem);
+    EXPECT_EQ(readable->text(QAccessible::Name), QStringLiteral("Courante, Bach"));
+    model->setNowPlaying(hexId(0x33), true);
+    EXPECT_EQ(readable->text(QAccessible::Name), QStringLiteral("Courante, Bach, playing"));
+}
+
+// A right click marks the row its menu works on with a ring until the menu closes.
+TEST_F(TrackListViewTest, TheRowARightClickOpensTheMenuOfIsRingedWhileItIsOpen)
+{
+    QObject* menu = list->property("menu").value<QObject*>();
+    QQuickItem* title = showing(QStringLiteral("Allemande"));
+    ASSERT_TRUE(title);
+    QQuickItem* row = title;
+    while (row && row->objectName() != QLatin1String("trackRow"))
+        row = row->parentItem();
+    ASSERT_TRUE(row);
+    QQuickItem* ring = findItem(row, "rowRing");
+    ASSERT_TRUE(ring);
+    EXPECT_FALSE(ring->isVisible());
+    QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, centreOf(title));
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    EXPECT_TRUE(ring->isVisible());
+    QMetaObject::invokeMethod(menu, "close");
+    ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
+    EXPECT_FALSE(ring->isVisible());
 }
 
 TEST_F(TrackListViewTest, TheWheelScrollsAndTheSearchFieldFilters)

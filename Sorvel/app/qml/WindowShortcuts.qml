@@ -1,0 +1,39 @@
+import QtQuick
+
+// The app's global shortcuts in a window other than the main one, whose menus hold them there: play or
+// pause, next and previous track, the settings, quit. Space stays with a focused text field (it takes
+// the key) and with a focused button or toggle (Space presses it).
+Item {
+    id: shortcuts
+    required property QtObject controlsMenu
+    required property QtObject app
+
+    signal settingsRequested()
+
+    readonly property Item focused: Window.activeFocusItem
+    readonly property bool spaceTaken: focused !== null && (focused.checkable !== undefined || focused.cursorPosition !== undefined)
+
+    Shortcut {
+        sequence: "Space"
+        enabled: shortcuts.controlsMenu.playPauseEnabled && !shortcuts.spaceTaken
+        onActivated: shortcuts.controlsMenu.playPause()
+    }
+    Shortcut {
+        sequence: "Ctrl+Right"
+        enabled: shortcuts.controlsMenu.nextEnabled
+        onActivated: shortcuts.controlsMenu.nextTrack()
+    }
+    Shortcut {
+        sequence: "Ctrl+Left"
+        enabled: shortcuts.controlsMenu.previousEnabled
+        onActivated: shortcuts.controlsMenu.previousTrack()
+    }
+    Shortcut {
+        sequence: "Ctrl+,"
+        onActivated: shortcuts.settingsRequested()
+    }
+    Shortcut {
+        sequence: "Ctrl+Q"
+        onActivated: shortcuts.app.quit()
+    }
+}

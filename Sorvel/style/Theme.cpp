@@ -1,0 +1,62 @@
+#include "Theme.h"
+
+#include <QGuiApplication>
+#include <QJSEngine>
+
+namespace sorvel::style {
+
+Theme::Theme()
+    : m_palette{QGuiApplication::palette()}
+    // Until the colour scheme decides: a red that reads on Qt's light palette.
+    , m_negative{0xb3, 0x26, 0x1e}
+{
+}
+
+Theme* Theme::shared()
+{
+    // Reachable until the process ends: QML engines come and go, the theme stays.
+    static Theme* const theme = new Theme;
+    return theme;
+}
+
+Theme* Theme::create(QQmlEngine*, QJSEngine*)
+{
+    Theme* theme = shared();
+    QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
+    return theme;
+}
+
+void Theme::present(bool dark, const QPalette& palette, const QColor& negative)
+{
+    if (dark == m_dark && palette == m_palette && negative == m_negative)
+        return;
+    m_dark = dark;
+    m_palette = palette;
+    m_negative = negative;
+    emit changed();
+}
+
+QString Theme::shortcutText(const QVariant& shortcut)
+{
+    QKeySequence sequence;
+    if (shortcut.metaType() == QMetaType::fromType<QKeySequence>())
+        sequence = shortcut.value<QKeySequence>();
+    else if (shortcut.metaType() == QMetaType::fromType<QString>())
+        sequence = QKeySequence::fromString(shortcut.toString(), QKeySequence::PortableText);
+    else if (shortcut.canConvert<int>())
+        sequence = QKeySequence(static_cast<QKeySequence::StandardKey>(shortcut.toInt()));
+    return sequence.toString(QKeySequence::NativeText);
+}
+
+QFont Theme::scaledFont(const QFont& font, double factor, int weight)
+{
+    QFont scaled = font;
+    if (font.pointSizeF() > 0)
+        scaled.setPointSizeF(font.pointSizeF() * factor);
+    else
+        scaled.setPixelSize(qRound(font.pixelSize() * factor));
+    scaled.setWeight(QFont::Weight(weight));
+    return scaled;
+}
+
+} // namespace sorvel::style

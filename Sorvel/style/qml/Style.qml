@@ -1,0 +1,121 @@
+pragma Singleton
+import QtQuick
+import Sorvel.Style
+
+// The measures, type sizes, opacities and colours every view draws with (logical pixels; the desktop
+// scale applies). A page never writes its own: a font factor, a grey or an opacity belongs here.
+QtObject {
+    // Spacing: the unit and the gaps.
+    readonly property int unit: 4
+    readonly property int gapSmall: 8
+    readonly property int gap: 12
+    readonly property int gapLarge: 16
+    readonly property int margin: 24
+
+    // Sidebar.
+    readonly property int sidebarWidth: 220
+    readonly property int sidebarMinWidth: 180
+    readonly property int sidebarMaxWidth: 320
+    readonly property int sidebarRowHeight: 30
+    readonly property int sidebarHeaderHeight: 26
+    readonly property int iconSize: 16
+
+    // Section toolbar.
+    readonly property int toolbarHeight: 44
+    readonly property int searchMinWidth: 240
+    readonly property int searchMaxWidth: 320
+
+    // Rows and grids.
+    readonly property int songRowHeight: 32
+    readonly property int trackRowHeight: 44
+    readonly property int rowCoverSize: 32
+    readonly property int rowCoverRadius: 4
+    readonly property int gridCellMaxWidth: 200
+    readonly property int gridGap: 16
+    readonly property int coverRadius: 6
+    readonly property int headerCoverMin: 200
+    readonly property int headerCoverMax: 240
+    /// Pages with lists keep their content in a column of at most this width.
+    readonly property int contentMaxWidth: 1100
+
+    // Now-playing bar.
+    readonly property int barHeight: 80
+    readonly property int barCoverSize: 56
+    readonly property int volumeWidth: 120
+
+    // Dialogs and sheets.
+    readonly property int dialogMinWidth: 480
+    readonly property int dialogMaxWidth: 560
+    readonly property int dialogMargin: 24
+
+    // Controls.
+    readonly property int buttonHeight: 32
+    readonly property int buttonRadius: 6
+    readonly property int compactButtonMinWidth: 120
+    readonly property int compactButtonMaxWidth: 180
+    readonly property int toolButtonSize: 28
+    readonly property int menuMinWidth: 200
+    readonly property int menuItemHeight: 28
+    readonly property int sliderGroove: 4
+    readonly property int sliderHandle: 14
+    readonly property int sliderHandleHover: 18
+    readonly property int switchWidth: 36
+    readonly property int switchHeight: 20
+    readonly property int focusRingWidth: 2
+
+    // Motion: panes, sheets, hover and scrolling.
+    readonly property int duration: 200
+    readonly property int easing: Easing.OutCubic
+
+    // Type: relative to the system font.
+    readonly property real titleScale: 1.6
+    readonly property real headlineScale: 1.25
+    readonly property real captionScale: 0.85
+    readonly property font bodyFont: Qt.application.font
+    readonly property font titleFont: Theme.scaledFont(bodyFont, titleScale, Font.DemiBold)
+    readonly property font headlineFont: Theme.scaledFont(bodyFont, headlineScale, Font.DemiBold)
+    readonly property font captionFont: Theme.scaledFont(bodyFont, captionScale, bodyFont.weight)
+    /// The point sizes of the four styles, for a control that keeps its own font otherwise.
+    readonly property real titleSize: bodyFont.pointSize * titleScale
+    readonly property real headlineSize: bodyFont.pointSize * headlineScale
+    readonly property real bodySize: bodyFont.pointSize
+    readonly property real captionSize: bodyFont.pointSize * captionScale
+    /// The lyrics window's lines and their translations.
+    readonly property real lyricSize: bodyFont.pointSize * 1.9
+    readonly property real lyricTranslationSize: bodyFont.pointSize * 1.15
+
+    // Opacities.
+    /// Secondary text: the text colour at this opacity (it keeps 4.5:1 on both palettes).
+    readonly property real secondaryOpacity: 0.65
+    /// The hover fill of rows and flat buttons: the highlight at this opacity.
+    readonly property real hoverOpacity: 0.08
+    /// A disabled control.
+    readonly property real disabledOpacity: 0.4
+
+    // Colours: the palette the colour scheme chose (light or dark), and what is made from it.
+    readonly property bool dark: Theme.dark
+    readonly property color accent: Theme.accent
+    readonly property color onAccent: Theme.onAccent
+    readonly property color negative: Theme.negative
+    readonly property color window: Theme.window
+    readonly property color windowText: Theme.windowText
+    readonly property color base: Theme.base
+    readonly property color alternateBase: Theme.alternateBase
+    readonly property color text: Theme.text
+    readonly property color button: Theme.button
+    readonly property color buttonText: Theme.buttonText
+    readonly property color mid: Theme.mid
+    readonly property color scrim: Theme.scrim
+    /// Shadows under floating items: black, made faint with faded().
+    readonly property color shadow: "black"
+    readonly property color hoverFill: Qt.rgba(accent.r, accent.g, accent.b, hoverOpacity)
+    /// The focus ring: the accent, which reads on the window and base colours of either palette.
+    readonly property color focusColor: accent
+    /// Transparent, for an item that draws no fill.
+    readonly property color none: "transparent"
+
+    /// `c` at `opacity` (times its own alpha): a secondary icon or rule.
+    function faded(c, opacity) { return Qt.rgba(c.r, c.g, c.b, c.a * opacity) }
+    /// A shortcut as menus and tooltips show it ("Ctrl+Q").
+    function shortcutText(shortcut) { return Theme.shortcutText(shortcut) }
+}

@@ -1,0 +1,98 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A dialog or sheet: 480 to 560 wide, 24 margins, the title in the headline style, the buttons
+// right-aligned with the default one primary (`acceptText`; none when empty) and a cancel one
+// (`rejectText`; none when empty). Return accepts (unless `returnAccepts` is false while a text field
+// has the focus: then only the buttons act), Escape rejects.
+Dialog {
+    id: dialog
+
+    property string acceptText: qsTr("OK")
+    property string rejectText: qsTr("Cancel")
+    property bool acceptEnabled: true
+    /// The default button does something that cannot be undone: its text is drawn in the error colour.
+    property bool destructive: false
+    property bool returnAccepts: true
+    readonly property alias acceptButton: acceptButton
+    readonly property alias rejectButton: rejectButton
+
+    function focusInTextField() {
+        const item = dialog.contentItem ? dialog.contentItem.Window.activeFocusItem : null
+        return item !== null && item.cursorPosition !== undefined && item.selectByMouse !== undefined
+    }
+
+    modal: true
+    focus: true
+    closePolicy: Popup.NoAutoClose
+    anchors.centerIn: Overlay.overlay
+    /// The width asked for, 480 to 560. Not the content's: wrapping text takes its width from the dialog.
+    property int preferredWidth: Style.dialogMinWidth
+    width: Math.max(Style.dialogMinWidth, Math.min(Style.dialogMaxWidth, preferredWidth))
+    padding: Style.dialogMargin
+    topPadding: Style.gapLarge
+
+    Shortcut {
+        sequences: ["Return", "Enter"]
+        enabled: dialog.opened && dialog.acceptEnabled && dialog.acceptText.length > 0
+                 && (dialog.returnAccepts || !dialog.focusInTextField())
+        onActivated: dialog.accept()
+    }
+    Shortcut {
+        sequence: "Escape"
+        enabled: dialog.opened
+        onActivated: dialog.reject()
+    }
+
+    header: Label {
+        objectName: "dialogTitle"
+        text: dialog.title
+        visible: text.length > 0
+        font: Style.headlineFont
+        wrapMode: Text.Wrap
+        leftPadding: Style.dialogMargin
+        rightPadding: Style.dialogMargin
+        topPadding: Style.dialogMargin
+        Accessible.role: Accessible.Heading
+    }
+
+    footer: Item {
+        implicitHeight: buttons.implicitHeight + Style.dialogMargin + Style.gapLarge
+        visible: dialog.acceptText.length > 0 || dialog.rejectText.length > 0
+        RowLayout {
+            id: buttons
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.rightMargin: Style.dialogMargin
+            anchors.bottomMargin: Style.dialogMargin
+            spacing: Style.gapSmall
+            SecondaryButton {
+                id: rejectButton
+                objectName: "rejectButton"
+                text: dialog.rejectText
+                visible: text.length > 0
+                onClicked: dialog.reject()
+            }
+            PrimaryButton {
+                id: acceptButton
+                objectName: "acceptButton"
+                text: dialog.acceptText
+                visible: text.length > 0
+                enabled: dialog.acceptEnabled
+                ink: dialog.destructive ? Style.negative : palette.highlightedText
+                fill: dialog.destructive ? palette.button : palette.highlight
+                onClicked: dialog.accept()
+            }
+        }
+    }
+
+    background: Rectangle {
+        radius: Style.buttonRadius + 2
+        color: dialog.palette.window
+        border.width: 1
+        border.color: Style.faded(dialog.palette.windowText, 0.15)
+    }
+
+    Overlay.modal: Rectangle { color: Style.scrim }
+}

@@ -1,0 +1,21 @@
+import QtQuick
+import QtQuick.Controls
+
+// A menu whose entries are StyleMenuItems (also those made for its Actions and submenus), as wide as its
+// widest entry.
+Menu {
+    id: menu
+
+    delegate: StyleMenuItem {}
+    padding: Style.unit
+
+    implicitWidth: {
+        let widest = Style.menuMinWidth
+        for (let i = 0; i < count; ++i) {
+            const entry = itemAt(i)
+            if (entry)
+                widest = Math.max(widest, entry.implicitWidth)
+        }
+        return widest + leftPadding + rightPadding
+    }
+}

@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+
+// A switch, where a setting is drawn as a toggle: a 36 × 20 track, in the accent while on, a round knob;
+// Space toggles it, and it is read out as a check box with its state.
+Switch {
+    id: control
+
+    focusPolicy: Qt.StrongFocus
+    spacing: Style.gap
+    opacity: enabled ? 1 : Style.disabledOpacity
+    Accessible.role: Accessible.CheckBox
+    Accessible.name: text
+    Accessible.checkable: true
+    Accessible.checked: checked
+
+    indicator: Rectangle {
+        objectName: "track"
+        implicitWidth: Style.switchWidth
+        implicitHeight: Style.switchHeight
+        x: control.mirrored ? control.width - width - control.rightPadding : control.leftPadding
+        y: control.topPadding + (control.availableHeight - height) / 2
+        radius: height / 2
+        color: control.checked ? control.palette.highlight : Style.faded(control.palette.windowText, 0.25)
+
+        Rectangle {
+            objectName: "knob"
+            readonly property real inset: 3
+            width: parent.height - 2 * inset
+            height: width
+            radius: width / 2
+            y: inset
+            x: control.checked ? parent.width - width - inset : inset
+            color: control.checked ? control.palette.highlightedText : control.palette.base
+            Behavior on x { NumberAnimation { duration: Style.duration; easing.type: Style.easing } }
+        }
+
+        FocusRing { shown: control.visualFocus; radius: parent.radius + Style.focusRingWidth }
+    }
+
+    contentItem: Label {
+        leftPadding: control.indicator && !control.mirrored ? control.indicator.width + control.spacing : 0
+        rightPadding: control.indicator && control.mirrored ? control.indicator.width + control.spacing : 0
+        verticalAlignment: Text.AlignVCenter
+        text: control.text
+        font: control.font
+        color: control.palette.windowText
+        wrapMode: Text.Wrap
+    }
+}

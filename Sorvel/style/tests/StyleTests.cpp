@@ -1,0 +1,463 @@
+// The Sorvel.Style singleton and its components, each driven in a real window with keys, clicks and the
+// wheel.
+
+#include "Sorvel/style/Theme.h"
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QKeySequence>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using sorvel::style::Theme;
+
+namespace {
+
+class StyleTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Fusion"));
+        // An icon image keeps a name only while the theme has it.
+        QIcon::setFallbackThemeName(QStringLiteral("breeze"));
+        QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << QStringLiteral("/usr/share/icons"));
+    }
+
+    /// Loads `body` inside a shown 640 × 480 window importing Sorvel.Style; the window is the root.
+    QQuickWindow* load(const QByteArray& body)
+    {
+        engine = std::make_unique<QQmlEngine>();
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(engine.get());
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Sorvel.Style\n"
+                          "Window { width: 640; height: 480; visible: true\n" + body + "\n}",
+                          QUrl(QStringLiteral("qrc:/StyleTest.qml")));
+        root.reset(qobject_cast<QQuickWindow*>(component.create()));
+        EXPECT_TRUE(root) << component.errorString().toStdString();
+        if (!root)
+            return nullptr;
+        root->requestActivate();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(root.get()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(root.get()));
+        return root.get();
+    }
+
+    template <typename T = QQuickItem>
+    T* find(const char* name) const
+    {
+        auto* found = root->findChild<T*>(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+    QObject* object(const char* name) const { return find<QObject>(name); }
+
+    QVariant style(const char* property) const
+    {
+        QQmlComponent component(engine.get());
+        component.setData(QByteArrayLiteral("import QtQuick\nimport Sorvel.Style\nQtObject { property var v: Style.")
+                              + property + "\n}",
+                          QUrl());
+        std::unique_ptr<QObject> probe{component.create()};
+        EXPECT_TRUE(probe) << component.errorString().toStdString();
+        return probe ? probe->property("v") : QVariant{};
+    }
+
+    static QColor colourOf(const QObject* item, const char* property = "color")
+    {
+        return item->property(property).value<QColor>();
+    }
+    void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(root.get(), Qt::Key(k), mods); }
+
+    std::unique_ptr<QQmlEngine> engine;
+    std::unique_ptr<QQuickWindow> root;
+};
+
+TEST_F(StyleTest, SingletonHoldsTheMeasuresTypeSizesAndColours)
+{
+    ASSERT_TRUE(load(""));
+    struct Case { const char* name; double value; };
+    const Case measures[] = {
+        {"unit", 4}, {"margin", 24}, {"sidebarWidth", 220}, {"sidebarRowHeight", 30}, {"toolbarHeight", 44},
+        {"songRowHeight", 32}, {"trackRowHeight", 44}, {"coverRadius", 6}, {"barHeight", 80},
+        {"barCoverSize", 56}, {"volumeWidth", 120}, {"dialogMargin", 24}, {"buttonHeight", 32},
+        {"toolButtonSize", 28}, {"sliderHandle", 14}, {"contentMaxWidth", 1100}, {"secondaryOpacity", 0.65},
+    };
+    for (const auto& c : measures) {
+        SCOPED_TRACE(c.name);
+        EXPECT_DOUBLE_EQ(style(c.name).toDouble(), c.value);
+    }
+
+    const QFont body = QGuiApplication::font();
+    struct Type { const char* name; double factor; bool semiBold; };
+    for (const Type& t : {Type{"titleFont", 1.6, true}, Type{"headlineFont", 1.25, true},
+                          Type{"bodyFont", 1.0, false}, Type{"captionFont", 0.85, false}}) {
+        SCOPED_TRACE(t.name);
+        const QFont font = style(t.name).value<QFont>();
+        EXPECT_NEAR(font.pointSizeF(), body.pointSizeF() * t.factor, 0.01);
+        EXPECT_EQ(font.weight() == QFont::DemiBold, t.semiBold);
+    }
+
+    // The colours follow what the colour scheme hands in, live.
+    QPalette dark;
+    dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x22));
+    dark.setColor(QPalette::Highlight, QColor(0x6c, 0xb4, 0xff));
+    const QPalette before = Theme::shared()->palette();
+    const bool wasDark = Theme::shared()->dark();
+    const QColor negativeBefore = Theme::shared()->negative();
+    Theme::shared()->present(true, dark, QColor(0xff, 0x80, 0x80));
+    EXPECT_TRUE(style("dark").toBool());
+    EXPECT_EQ(style("accent").value<QColor>(), QColor(0x6c, 0xb4, 0xff));
+    EXPECT_EQ(style("window").value<QColor>(), QColor(0x20, 0x20, 0x22));
+    EXPECT_EQ(style("negative").value<QColor>(), QColor(0xff, 0x80, 0x80));
+    EXPECT_GT(style("scrim").value<QColor>().alphaF(), 0.3);
+    Theme::shared()->present(wasDark, before, negativeBefore);
+}
+
+TEST(Theme, WritesShortcutsAsThePlatformDoes)
+{
+    struct Case { QVariant shortcut; const char* text; };
+    const Case cases[] = {
+        {QStringLiteral("Ctrl+Q"), "Ctrl+Q"},
+        {QStringLiteral("Space"), "Space"},
+        {int(QKeySequence::Copy), "Ctrl+C"},
+        {QVariant::fromValue(QKeySequence(Qt::CTRL | Qt::Key_Comma)), "Ctrl+,"},
+        {QVariant{}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(Theme::shortcutText(c.shortcut).toStdString(), c.text);
+    }
+}
+
+TEST_F(StyleTest, ButtonsAreFilledInTheirRolesColoursCompactAndRingedOnFocus)
+{
+    ASSERT_TRUE(load("Row { spacing: 8\n"
+                     "  PrimaryButton { objectName: 'primary'; text: 'Play'; icon.name: 'media-playback-start' }\n"
+                     "  SecondaryButton { objectName: 'secondary'; text: 'Shuffle' }\n"
+                     "  ToolbarButton { objectName: 'tool'; text: 'Queue'; icon.name: 'view-media-playlist'; shortcut: 'Ctrl+U' }\n"
+                     "}"));
+    auto* primary = find("primary");
+    auto* secondary = find("secondary");
+    auto* tool = find("tool");
+    ASSERT_TRUE(primary && secondary && tool);
+    const QPalette palette = primary->property("palette").value<QPalette>();
+    auto* primaryFill = primary->property("background").value<QQuickItem*>();
+    auto* secondaryFill = secondary->property("background").value<QQuickItem*>();
+    EXPECT_EQ(colourOf(primaryFill), palette.color(QPalette::Highlight));
+    EXPECT_EQ(colourOf(secondaryFill), palette.color(QPalette::Button));
+    for (auto* button : {primary, secondary}) {
+        EXPECT_EQ(button->height(), 32);
+        EXPECT_GE(button->width(), 120);
+        EXPECT_LE(button->width(), 180);
+        EXPECT_EQ(primaryFill->property("radius").toDouble(), 6);
+    }
+    EXPECT_EQ(tool->width(), 28);
+    EXPECT_EQ(tool->height(), 28);
+    EXPECT_EQ(tool->property("shortcutLabel").toString(), QStringLiteral("Ctrl+U"));
+
+    // Tab reaches each in turn; the one focused shows its ring, Space clicks it.
+    QSignalSpy clicked(secondary, SIGNAL(clicked()));
+    key(Qt::Key_Tab);
+    EXPECT_TRUE(primary->hasActiveFocus());
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(secondary->hasActiveFocus());
+    QQuickItem* ring = nullptr;
+    for (auto* child : secondaryFill->childItems())
+        if (child->property("shown").isValid())
+            ring = child;
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+    key(Qt::Key_Space);
+    EXPECT_EQ(clicked.count(), 1);
+}
+
+TEST_F(StyleTest, MenuLinesUpLabelsIconsAndShortcuts)
+{
+    ASSERT_TRUE(load("StyleMenu { id: menu; objectName: 'menu'\n"
+                     "  Action { text: 'Play Next'; icon.name: 'media-playlist-append'; shortcut: 'Ctrl+Return' }\n"
+                     "  Action { text: 'Shuffle'; checkable: true; checked: true }\n"
+                     "  StyleMenuItem { text: 'Show in a Very Long Named Place'; shortcut: StandardKey.Copy }\n"
+                     "  Action { text: 'Plain' }\n"
+                     "}\n"
+                     "Component.onCompleted: menu.popup(10, 10)"));
+    auto* menu = object("menu");
+    ASSERT_TRUE(menu);
+    QVariant count = menu->property("count");
+    ASSERT_EQ(count.toInt(), 4);
+    QList<QQuickItem*> entries;
+    for (int i = 0; i < 4; ++i) {
+        QQuickItem* entry = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, entry), Q_ARG(int, i));
+        ASSERT_TRUE(entry);
+        entries << entry;
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return entries[0]->isVisible() && entries[0]->width() > 0; }));
+
+    struct Row { const char* shortcut; const char* iconName; };
+    const Row rows[] = {{"Ctrl+Return", "media-playlist-append"}, {"", "checkmark"}, {"Ctrl+C", ""}, {"", ""}};
+    double labelX = -1;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        auto* entry = entries[i];
+        auto* label = entry->findChild<QQuickItem*>(QStringLiteral("menuLabel"));
+        auto* shortcut = entry->findChild<QQuickItem*>(QStringLiteral("menuShortcut"));
+        auto* icon = entry->findChild<QQuickItem*>(QStringLiteral("menuIcon"));
+        ASSERT_TRUE(label && shortcut && icon);
+        const double x = label->mapToItem(entry, QPointF()).x();
+        if (labelX < 0)
+            labelX = x;
+        EXPECT_EQ(x, labelX);   // every label starts at one edge, after the icon column
+        EXPECT_EQ(icon->width(), 16);
+        EXPECT_LT(icon->mapToItem(entry, QPointF()).x() + icon->width(), x);
+        EXPECT_EQ(entry->property("iconName").toString().toStdString(), rows[i].iconName);
+        EXPECT_EQ(shortcut->property("text").toString().toStdString(), rows[i].shortcut);
+        if (*rows[i].shortcut) {
+            // Right-aligned at the entry's padding, clear of the label, in secondary text.
+            const double right = shortcut->mapToItem(entry, QPointF(shortcut->width(), 0)).x();
+            EXPECT_NEAR(right, entry->width() - entry->property("rightPadding").toDouble(), 0.5);
+            EXPECT_LT(label->mapToItem(entry, QPointF(label->implicitWidth(), 0)).x(), shortcut->mapToItem(entry, QPointF()).x());
+            EXPECT_DOUBLE_EQ(shortcut->opacity(), 0.65);
+        }
+    }
+    // As wide as the widest entry needs, so no label elides.
+    for (auto* entry : entries) {
+        auto* label = entry->findChild<QQuickItem*>(QStringLiteral("menuLabel"));
+        EXPECT_FALSE(label->property("truncated").toBool()) << label->property("text").toString().toStdString();
+    }
+}
+
+TEST_F(StyleTest, FavouriteIsAnOutlineOffAndFilledInTheAccentOn)
+{
+    ASSERT_TRUE(load("FavouriteButton { objectName: 'favourite'; onClicked: favourite = !favourite }"));
+    auto* favourite = find("favourite");
+    ASSERT_TRUE(favourite);
+    auto* outline = favourite->findChild<QQuickItem*>(QStringLiteral("favouriteOutline"));
+    auto* filled = favourite->findChild<QQuickItem*>(QStringLiteral("favouriteFilled"));
+    ASSERT_TRUE(outline && filled);
+    const QPalette palette = favourite->property("palette").value<QPalette>();
+    EXPECT_TRUE(outline->isVisible());
+    EXPECT_FALSE(filled->isVisible());
+    EXPECT_NEAR(colourOf(outline).alphaF(), 0.65, 0.01);
+    QTest::mouseClick(root.get(), Qt::LeftButton, {}, favourite->mapToScene(QPointF(14, 14)).toPoint());
+    EXPECT_TRUE(favourite->property("favourite").toBool());
+    EXPECT_FALSE(outline->isVisible());
+    EXPECT_TRUE(filled->isVisible());
+    EXPECT_EQ(colourOf(filled), palette.color(QPalette::Highlight));
+    EXPECT_EQ(favourite->property("text").toString(), QStringLiteral("Unfavorite"));
+    // The keyboard toggles it back.
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(favourite->hasActiveFocus());
+    key(Qt::Key_Space);
+    EXPECT_FALSE(favourite->property("favourite").toBool());
+    EXPECT_TRUE(outline->isVisible());
+}
+
+TEST_F(StyleTest, SliderStepsOncePerKeyAndWheelNotchAndCommitsADragOnRelease)
+{
+    ASSERT_TRUE(load("StyleSlider { objectName: 'slider'; x: 20; y: 20; width: 400; from: 0; to: 100; value: 50\n"
+                     "  stepSize: 1; pageStep: 10; accessibleName: 'Volume'; valueText: Math.round(value) + ' percent' }"));
+    auto* slider = find("slider");
+    ASSERT_TRUE(slider);
+    QSignalSpy committed(slider, SIGNAL(committed(double)));
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(slider->hasActiveFocus());
+
+    struct Case { Qt::Key key; double value; };
+    const Case cases[] = {
+        {Qt::Key_Right, 51}, {Qt::Key_Up, 52}, {Qt::Key_Left, 51}, {Qt::Key_Down, 50},
+        {Qt::Key_PageUp, 60}, {Qt::Key_PageDown, 50}, {Qt::Key_End, 100}, {Qt::Key_Home, 0},
+    };
+    int commits = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        key(c.key);
+        EXPECT_DOUBLE_EQ(slider->property("value").toDouble(), c.value);
+        EXPECT_EQ(committed.count(), ++commits);
+    }
+    // At the end nothing moves and nothing is told.
+    key(Qt::Key_Left);
+    EXPECT_EQ(committed.count(), commits);
+    // Read out with its value.
+    QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(slider);
+    ASSERT_TRUE(readOut);
+    EXPECT_EQ(readOut->role(), QAccessible::Slider);
+    EXPECT_EQ(readOut->text(QAccessible::Name).toStdString(), "Volume 0 percent");
+
+    // One wheel notch is one step.
+    const QPoint centre = slider->mapToScene(QPointF(slider->width() / 2, slider->height() / 2)).toPoint();
+    QWheelEvent wheel(centre, root->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QGuiApplication::sendEvent(root.get(), &wheel);
+    EXPECT_DOUBLE_EQ(slider->property("value").toDouble(), 1);
+    EXPECT_EQ(committed.count(), ++commits);
+
+    // A drag is one change, told on release.
+    QTest::mousePress(root.get(), Qt::LeftButton, {}, centre);
+    QTest::mouseMove(root.get(), centre + QPoint(60, 0));
+    EXPECT_EQ(committed.count(), commits);
+    QTest::mouseRelease(root.get(), Qt::LeftButton, {}, centre + QPoint(60, 0));
+    EXPECT_EQ(committed.count(), commits + 1);
+    EXPECT_GT(slider->property("value").toDouble(), 50);
+
+    // The handle is round.
+    auto* handle = slider->property("handle").value<QQuickItem*>();
+    ASSERT_TRUE(handle);
+    EXPECT_DOUBLE_EQ(handle->property("radius").toDouble(), handle->width() / 2);
+    EXPECT_GE(handle->width(), 14);
+}
+
+TEST_F(StyleTest, SwitchTogglesWithSpaceAndFillsInTheAccent)
+{
+    ASSERT_TRUE(load("StyleSwitch { objectName: 'toggle'; text: 'Normalise volume' }"));
+    auto* toggle = find("toggle");
+    ASSERT_TRUE(toggle);
+    auto* track = toggle->findChild<QQuickItem*>(QStringLiteral("track"));
+    ASSERT_TRUE(track);
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(toggle->hasActiveFocus());
+    key(Qt::Key_Space);
+    EXPECT_TRUE(toggle->property("checked").toBool());
+    QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(toggle);
+    ASSERT_TRUE(readOut);
+    EXPECT_EQ(readOut->role(), QAccessible::CheckBox);
+    EXPECT_TRUE(readOut->state().checked);
+    EXPECT_EQ(readOut->text(QAccessible::Name).toStdString(), "Normalise volume");
+    const QPalette palette = toggle->property("palette").value<QPalette>();
+    EXPECT_EQ(colourOf(track), palette.color(QPalette::Highlight));
+    EXPECT_EQ(track->width(), 36);
+    key(Qt::Key_Space);
+    EXPECT_FALSE(toggle->property("checked").toBool());
+}
+
+TEST_F(StyleTest, DialogAcceptsOnReturnRejectsOnEscapeAndKeepsItsMargins)
+{
+    ASSERT_TRUE(load("StyleDialog { id: dialog; objectName: 'dialog'; title: 'Rename'; acceptText: 'Rename'\n"
+                     "  TextField { objectName: 'field'; focus: true; width: 300 }\n"
+                     "}\n"));
+    auto* dialog = object("dialog");
+    ASSERT_TRUE(dialog);
+    QSignalSpy accepted(dialog, SIGNAL(accepted()));
+    QSignalSpy rejected(dialog, SIGNAL(rejected()));
+    auto open = [&] {
+        QMetaObject::invokeMethod(dialog, "open");
+        return QTest::qWaitFor([&] { return dialog->property("opened").toBool(); });
+    };
+
+    struct Case { const char* name; bool returnAccepts; Qt::Key key; int accepts; int rejects; };
+    const Case cases[] = {
+        {"Return accepts", true, Qt::Key_Return, 1, 0},
+        {"Enter accepts", true, Qt::Key_Enter, 1, 0},
+        {"Escape rejects", true, Qt::Key_Escape, 0, 1},
+        {"a field's Return runs nothing", false, Qt::Key_Return, 0, 0},
+        {"Escape still rejects", false, Qt::Key_Escape, 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        accepted.clear();
+        rejected.clear();
+        dialog->setProperty("returnAccepts", c.returnAccepts);
+        ASSERT_TRUE(open());
+        auto* field = find("field");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasActiveFocus(); }));
+        key(c.key);
+        EXPECT_EQ(accepted.count(), c.accepts);
+        EXPECT_EQ(rejected.count(), c.rejects);
+        if (dialog->property("opened").toBool()) {
+            QMetaObject::invokeMethod(dialog, "close");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog->property("visible").toBool(); }));
+        }
+    }
+
+    ASSERT_TRUE(open());
+    auto* title = find("dialogTitle");
+    auto* acceptButton = find("acceptButton");
+    auto* rejectButton = find("rejectButton");
+    auto* field = find("field");
+    ASSERT_TRUE(title && acceptButton && rejectButton && field);
+    EXPECT_TRUE(acceptButton->isVisible());
+    EXPECT_TRUE(rejectButton->isVisible());
+    EXPECT_EQ(title->property("font").value<QFont>().pointSizeF(), QGuiApplication::font().pointSizeF() * 1.25);
+    EXPECT_EQ(title->property("leftPadding").toDouble(), 24);
+    EXPECT_EQ(dialog->property("leftPadding").toDouble(), 24);
+    EXPECT_GE(dialog->property("width").toDouble(), 480);
+    EXPECT_LE(dialog->property("width").toDouble(), 560);
+    // Buttons right-aligned, the default one last and in the accent.
+    auto* popupItem = dialog->property("background").value<QQuickItem*>();
+    ASSERT_TRUE(popupItem);
+    const QRectF acceptRect = acceptButton->mapRectToItem(popupItem, QRectF(0, 0, acceptButton->width(), acceptButton->height()));
+    EXPECT_NEAR(acceptRect.right(), popupItem->width() - 24, 0.5);
+    EXPECT_LT(rejectButton->mapToItem(popupItem, QPointF()).x(), acceptRect.left());
+    const QPalette palette = acceptButton->property("palette").value<QPalette>();
+    EXPECT_EQ(colourOf(acceptButton->property("background").value<QQuickItem*>()), palette.color(QPalette::Highlight));
+}
+
+TEST_F(StyleTest, ScaffoldShowsOneStateAtATime)
+{
+    ASSERT_TRUE(load("PageScaffold { id: page; objectName: 'page'; anchors.fill: parent\n"
+                     "  emptyTitle: 'No Albums'; emptyText: 'Albums you add show here.'\n"
+                     "  errorText: 'The library could not be read.'; actionText: 'Try Again'\n"
+                     "  Rectangle { objectName: 'content'; anchors.fill: parent; color: 'transparent' }\n"
+                     "}"));
+    auto* page = find("page");
+    auto* content = find("content");
+    auto* busy = find("scaffoldBusy");
+    auto* message = find("scaffoldMessage");
+    auto* title = find("scaffoldTitle");
+    ASSERT_TRUE(page && content && busy && message && title);
+    struct Case { int status; bool content, busy, message; const char* title; };
+    const Case cases[] = {
+        {0, true, false, false, ""},
+        {1, false, true, false, ""},
+        {2, false, false, true, "No Albums"},
+        {3, false, false, true, "The library could not be read."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.status);
+        page->setProperty("status", c.status);
+        EXPECT_EQ(content->isVisible(), c.content);
+        EXPECT_EQ(busy->isVisible(), c.busy);
+        EXPECT_EQ(message->isVisible(), c.message);
+        if (c.message) {
+            EXPECT_EQ(title->property("text").toString().toStdString(), c.title);
+        }
+    }
+    QSignalSpy action(page, SIGNAL(action()));
+    auto* button = find("scaffoldAction");
+    QTest::mouseClick(root.get(), Qt::LeftButton, {}, button->mapToScene(QPointF(10, 10)).toPoint());
+    EXPECT_EQ(action.count(), 1);
+}
+
+TEST_F(StyleTest, HeaderIsAHeadingWithPlayShuffleAndMore)
+{
+    ASSERT_TRUE(load("PageHeader { id: header; objectName: 'header'; width: 800; title: 'Kind of Blue'\n"
+                     "  subtitle: 'Miles Davis'; detail: '1959 · 5 songs'\n"
+                     "  Rectangle { anchors.fill: parent; color: 'gray' }\n"
+                     "}"));
+    auto* header = find("header");
+    auto* title = find("headerTitle");
+    auto* cover = find("headerCover");
+    ASSERT_TRUE(header && title && cover);
+    EXPECT_EQ(cover->width(), 240);
+    QSignalSpy play(header, SIGNAL(play()));
+    QSignalSpy shuffle(header, SIGNAL(shuffle()));
+    QSignalSpy overflow(header, SIGNAL(overflow(QQuickItem*)));
+    for (int i = 0; i < 3; ++i) {
+        key(Qt::Key_Tab);
+        key(Qt::Key_Space);
+    }
+    EXPECT_EQ(play.count(), 1);
+    EXPECT_EQ(shuffle.count(), 1);
+    EXPECT_EQ(overflow.count(), 1);
+}
+
+} // namespace
