@@ -110,7 +110,8 @@ Item {
                     objectName: "favoriteMarker"
                     sourceSize: Qt.size(18, 18)
                     name: cell.icons.name("heart.fill")
-                    color: "#e0245e"
+                    // The favourite mark is the accent, as on rows and in the bar.
+                    color: cell.palette.highlight
                 }
             }
             TapHandler {
