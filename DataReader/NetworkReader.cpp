@@ -51,10 +51,10 @@ NetworkError::NetworkError(QNetworkReply::NetworkError code, const QString& text
 
 std::shared_ptr<NetworkReader> NetworkReader::make(QNetworkRequest request)
 {
-    return std::shared_ptr<NetworkReader>(new NetworkReader(std::move(request)));
+    return std::shared_ptr<NetworkReader>(new NetworkReader(request));
 }
 
-NetworkReader::NetworkReader(QNetworkRequest request) : m_request(std::move(request)), m_sentRequest(m_request) {}
+NetworkReader::NetworkReader(QNetworkRequest request) : m_request(request), m_sentRequest(m_request) {}
 
 NetworkReader::~NetworkReader() = default;
 

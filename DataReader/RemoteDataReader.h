@@ -127,7 +127,7 @@ private:
     void startDownload(std::int64_t fromOffset);
     void fail(std::exception_ptr error);
     bool isRecoverable(const std::exception_ptr& error);
-    void handleFailure(std::exception_ptr error);
+    void handleFailure(const std::exception_ptr& error);
     /// Writes at `offset`; gives the bytes written and the error that stopped it (0 for none).
     std::pair<qsizetype, int> writeToFile(const QByteArray& data, qsizetype from, std::int64_t offset);
 

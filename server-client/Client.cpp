@@ -82,7 +82,7 @@ QString Client::userPath(const QString& rest) const
     return QStringLiteral("/Users/") + pathSegment(credentials().userId) + rest;
 }
 
-Client::Prepared Client::prepare(const QString& path, RequestMethod method, std::optional<QueryItems> queryItems,
+Client::Prepared Client::prepare(const QString& path, RequestMethod method, const std::optional<QueryItems>& queryItems,
                                  std::optional<QByteArray> payload, const Headers& headers) const
 {
     const Credentials current = credentials();
@@ -93,12 +93,12 @@ Client::Prepared Client::prepare(const QString& path, RequestMethod method, std:
     request.setRawHeader("X-Emby-Authorization", authorizationHeaderValue(m_deviceId, current.accessToken).toUtf8());
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
-    return Prepared{std::move(request), method, std::move(payload), path};
+    return Prepared{request, method, std::move(payload), path};
 }
 
 QCoro::Task<Reply> Client::send(Prepared prepared)
 {
-    Reply reply = co_await transfer(std::move(prepared.request), prepared.method, std::move(prepared.body),
+    Reply reply = co_await transfer(prepared.request, prepared.method, std::move(prepared.body),
                                     prepared.bodyKind);
     const int status = reply.statusCode;
     if (status >= 400 && status <= 599) {
@@ -117,7 +117,7 @@ QCoro::Task<Reply> Client::send(Prepared prepared)
 }
 
 QCoro::Task<Reply> Client::makeRequest(QString path, RequestMethod method, std::optional<QueryItems> queryItems,
-                                       std::optional<QByteArray> payload, Headers headers)
+                                       std::optional<QByteArray> payload, const Headers& headers)
 {
     return send(prepare(path, method, std::move(queryItems), std::move(payload), headers));
 }
@@ -245,13 +245,13 @@ QCoro::Task<Items<Playlist>> Client::playlists()
 
 QCoro::Task<User> Client::currentUser() { return getDecoded<User>(userPath(QString{}), std::nullopt); }
 
-QCoro::Task<Items<PlaylistItemItem>> Client::playlistItems(QString playlistId, ItemQueryItems<PlaylistItemItem> query)
+QCoro::Task<Items<PlaylistItemItem>> Client::playlistItems(QString playlistId, const ItemQueryItems<PlaylistItemItem>& query)
 {
     return getDecoded<Items<PlaylistItemItem>>(QStringLiteral("/Playlists/") + pathSegment(playlistId) + QStringLiteral("/Items"),
                                                query.queryItems());
 }
 
-QCoro::Task<Items<ArtistItem>> Client::artists(ItemQueryItems<ArtistItem> query)
+QCoro::Task<Items<ArtistItem>> Client::artists(const ItemQueryItems<ArtistItem>& query)
 {
     return getDecoded<Items<ArtistItem>>(QStringLiteral("/Artists"), query.queryItems());
 }
@@ -347,7 +347,7 @@ QCoro::Task<> Client::authorizeQuickConnect(QString code)
 
 // Playback reports
 
-QCoro::Task<> Client::report(QString path, PlayState state)
+QCoro::Task<> Client::report(QString path, const PlayState& state)
 {
     return sendDropping(std::move(path), RequestMethod::Post, std::nullopt, compactJson(state.toJson()));
 }
@@ -378,7 +378,7 @@ StreamRequest Client::streamRequest(const QString& encodedPath, const std::optio
     const QByteArray value = authorizationHeaderValue(m_deviceId, current.accessToken).toUtf8();
     request.setRawHeader("Authorization", value);
     request.setRawHeader("X-Emby-Authorization", value);
-    return StreamRequest{url, std::move(request)};
+    return StreamRequest{url, request};
 }
 
 StreamRequest Client::downloadRequest(const QString& itemId) const

@@ -24,7 +24,7 @@ namespace {
 
 QString writeTemp(QTemporaryDir& dir, const QByteArray& bytes)
 {
-    const QString path = dir.filePath("data.bin");
+    QString path = dir.filePath("data.bin");
     QFile f{path};
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
