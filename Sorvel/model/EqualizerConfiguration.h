@@ -22,7 +22,7 @@ struct EqualizerConfiguration {
     Setting setting;
 
     EqualizerConfiguration() = default;
-    EqualizerConfiguration(bool bypass, std::array<float, 6> gains) : bypass(bypass), setting{gains} {}
+    EqualizerConfiguration(bool bypassed, std::array<float, 6> gains) : bypass(bypassed), setting{gains} {}
     /// Reads the bypass flag and the gains of bands 0 to 5 of `eq` (at least six bands).
     explicit EqualizerConfiguration(const player::Equalizer& eq);
 
