@@ -116,16 +116,16 @@ QCoro::Task<Reply> Client::send(Prepared prepared)
     co_return reply;
 }
 
-QCoro::Task<Reply> Client::makeRequest(QString path, RequestMethod method, std::optional<QueryItems> queryItems,
+QCoro::Task<Reply> Client::makeRequest(QString path, RequestMethod method, const std::optional<QueryItems>& queryItems,
                                        std::optional<QByteArray> payload, const Headers& headers)
 {
-    return send(prepare(path, method, std::move(queryItems), std::move(payload), headers));
+    return send(prepare(path, method, queryItems, std::move(payload), headers));
 }
 
 template <class T>
 QCoro::Task<T> Client::getDecoded(QString path, std::optional<QueryItems> query, BodyKind kind)
 {
-    auto request = prepare(path, RequestMethod::Get, std::move(query), {}, {});
+    auto request = prepare(path, RequestMethod::Get, query, {}, {});
     request.bodyKind = kind;
     const Reply reply = co_await send(std::move(request));
     co_return decodeBody<T>(reply.body);
@@ -134,7 +134,7 @@ QCoro::Task<T> Client::getDecoded(QString path, std::optional<QueryItems> query,
 QCoro::Task<> Client::sendDropping(QString path, RequestMethod method, std::optional<QueryItems> query,
                                    std::optional<QByteArray> payload)
 {
-    auto request = prepare(path, method, std::move(query), std::move(payload), {});
+    auto request = prepare(path, method, query, std::move(payload), {});
     co_await send(std::move(request));
 }
 
@@ -352,19 +352,19 @@ QCoro::Task<> Client::report(QString path, const PlayState& state)
     return sendDropping(std::move(path), RequestMethod::Post, std::nullopt, compactJson(state.toJson()));
 }
 
-QCoro::Task<> Client::reportPlaybackStart(PlayState state)
+QCoro::Task<> Client::reportPlaybackStart(const PlayState& state)
 {
-    return report(QStringLiteral("/Sessions/Playing"), std::move(state));
+    return report(QStringLiteral("/Sessions/Playing"), state);
 }
 
-QCoro::Task<> Client::reportPlaybackProgress(PlayState state)
+QCoro::Task<> Client::reportPlaybackProgress(const PlayState& state)
 {
-    return report(QStringLiteral("/Sessions/Playing/Progress"), std::move(state));
+    return report(QStringLiteral("/Sessions/Playing/Progress"), state);
 }
 
-QCoro::Task<> Client::reportPlaybackStopped(PlayState state)
+QCoro::Task<> Client::reportPlaybackStopped(const PlayState& state)
 {
-    return report(QStringLiteral("/Sessions/Playing/Stopped"), std::move(state));
+    return report(QStringLiteral("/Sessions/Playing/Stopped"), state);
 }
 
 // Addresses
@@ -439,13 +439,13 @@ Paginator<PlaylistItemItem> Client::playlistItemsPaginator(qint64 pageSize, QStr
     query.recursive = true;
     query.userId = credentials().userId;
     return Paginator<PlaylistItemItem>{
-        [this, playlistId](ItemQueryItems<PlaylistItemItem> page) { return playlistItems(playlistId, std::move(page)); },
+        [this, playlistId](const ItemQueryItems<PlaylistItemItem>& page) { return playlistItems(playlistId, page); },
         pageSize, std::move(query), PlaylistItemItem::includeItemTypes()};
 }
 
 Paginator<ArtistItem> Client::artistsPaginator(qint64 pageSize, ItemQueryItems<ArtistItem> query)
 {
-    return Paginator<ArtistItem>{[this](ItemQueryItems<ArtistItem> page) { return artists(std::move(page)); },
+    return Paginator<ArtistItem>{[this](const ItemQueryItems<ArtistItem>& page) { return artists(page); },
                                  pageSize, std::move(query), std::nullopt};
 }
 

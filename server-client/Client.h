@@ -78,7 +78,7 @@ public:
 
     /// The request routine. `path` begins with "/" and holds encoded segments. Throws ClientError for
     /// 400-599, NetworkError when the transfer fails; every other status is a success.
-    QCoro::Task<Reply> makeRequest(QString path, RequestMethod method, std::optional<QueryItems> queryItems = {},
+    QCoro::Task<Reply> makeRequest(QString path, RequestMethod method, const std::optional<QueryItems>& queryItems = {},
                                    std::optional<QByteArray> payload = {}, const Headers& headers = {});
 
     // Library reads. Each throws what makeRequest throws, and DecodingError for a reply that does not
@@ -127,9 +127,9 @@ public:
     QCoro::Task<> authorizeQuickConnect(QString code);
 
     // Playback reports: one POST of the PlayState as JSON each.
-    QCoro::Task<> reportPlaybackStart(PlayState state);
-    QCoro::Task<> reportPlaybackProgress(PlayState state);
-    QCoro::Task<> reportPlaybackStopped(PlayState state);
+    QCoro::Task<> reportPlaybackStart(const PlayState& state);
+    QCoro::Task<> reportPlaybackProgress(const PlayState& state);
+    QCoro::Task<> reportPlaybackStopped(const PlayState& state);
 
     // Addresses for other loaders; nothing is sent. Identifiers that cannot be a path segment throw
     // InvalidIdentifierError (the image addresses give none instead).
