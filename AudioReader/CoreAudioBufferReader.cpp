@@ -247,8 +247,8 @@ void CoreAudioBufferReader::convert(const AVFrame* frame, int from, int frames)
     if (converted < 0)
         throwConverterFailed(converted, ffmpeg::errorText(converted));
     if (converted > 0) {
-        void* planes[2] = {m_convertLeft.data(), m_convertRight.data()};
-        ffmpeg::api().av_audio_fifo_write(m_fifo.get(), planes, converted);
+        void* channels[2] = {m_convertLeft.data(), m_convertRight.data()};
+        ffmpeg::api().av_audio_fifo_write(m_fifo.get(), channels, converted);
     }
 }
 

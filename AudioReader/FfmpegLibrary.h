@@ -46,7 +46,8 @@ namespace sorvel::audio::ffmpeg {
 enum Library { Util, Resample, Codec, Format, LibraryCount };
 
 struct FfmpegLibrary {
-#define SORVEL_FFMPEG_POINTER(library, name) decltype(&::name) name = nullptr;
+// `name` is a declarator and a qualified name here: no parentheses fit around it.
+#define SORVEL_FFMPEG_POINTER(library, name) decltype(&::name) name = nullptr; // NOLINT(bugprone-macro-parentheses)
     SORVEL_FFMPEG_FUNCTIONS(SORVEL_FFMPEG_POINTER)
 #undef SORVEL_FFMPEG_POINTER
 

@@ -49,11 +49,11 @@ NetworkError::NetworkError(QNetworkReply::NetworkError code, const QString& text
 
 std::shared_ptr<NetworkReader> NetworkReader::make(StreamNetwork& network, QNetworkRequest request)
 {
-    return std::shared_ptr<NetworkReader>(new NetworkReader(network, std::move(request)));
+    return std::shared_ptr<NetworkReader>(new NetworkReader(network, request));
 }
 
 NetworkReader::NetworkReader(StreamNetwork& network, QNetworkRequest request)
-    : m_network(network), m_request(std::move(request)), m_sentRequest(m_request)
+    : m_network(network), m_request(request), m_sentRequest(m_request)
 {
 }
 

@@ -92,15 +92,15 @@ RemoteDataReaderError RemoteDataReaderError::maxRetryAttemptsExceeded()
 }
 RemoteDataReaderError RemoteDataReaderError::badStatus(int status) { return {Kind::BadStatus, 0, std::nullopt, status}; }
 
-RemoteDataReader::RemoteDataReader(std::shared_ptr<StreamServices> streams, QNetworkRequest urlRequest,
+RemoteDataReader::RemoteDataReader(const std::shared_ptr<StreamServices>& streams, QNetworkRequest urlRequest,
                                    const QString& pathExtension)
-    : RemoteDataReader(streams, std::move(urlRequest), pathExtension, streams->folder.path())
+    : RemoteDataReader(streams, urlRequest, pathExtension, streams->folder.path())
 {
 }
 
 RemoteDataReader::RemoteDataReader(std::shared_ptr<StreamServices> streams, QNetworkRequest urlRequest,
                                    const QString& pathExtension, const QString& directory)
-    : m_streams(std::move(streams)), m_urlRequest(std::move(urlRequest))
+    : m_streams(std::move(streams)), m_urlRequest(urlRequest)
 {
     const QString address = m_urlRequest.url().isEmpty() ? QStringLiteral("nil") : scrubbedUrl(m_urlRequest.url());
     SLOG(remoteLog(), info, "did init urlRequest.url=" + address.toStdString(), {});
@@ -277,7 +277,7 @@ void RemoteDataReader::fail(std::exception_ptr error)
         std::lock_guard lock{m_mutex};
         if (m_complete)
             return;
-        m_error = error;
+        m_error = std::move(error);
         m_complete = true;
         m_completionAnnounced = true;
         network = m_networkReader;
@@ -327,7 +327,7 @@ bool RemoteDataReader::isRecoverable(const std::exception_ptr& error)
 }
 
 // A failed attempt: restart from the first missing byte while restarts remain, else end the stream.
-void RemoteDataReader::handleFailure(std::exception_ptr error)
+void RemoteDataReader::handleFailure(const std::exception_ptr& error)
 {
     const bool recoverable = isRecoverable(error);
     std::int64_t offset = 0;
@@ -487,7 +487,7 @@ std::pair<qsizetype, int> RemoteDataReader::writeToFile(const QByteArray& data, 
     return {done, 0};
 }
 
-void RemoteDataReader::didComplete(std::exception_ptr error) { handleFailure(std::move(error)); }
+void RemoteDataReader::didComplete(std::exception_ptr error) { handleFailure(error); }
 
 void RemoteDataReader::didComplete()
 {

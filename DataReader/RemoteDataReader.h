@@ -86,7 +86,7 @@ public:
     /// Creates the temporary file "<uuid>.<pathExtension>" in the private stream folder of `streams`
     /// (see StreamFolder) and starts downloading at once, on its network thread; holds `streams` until
     /// it is destroyed. Throws IoError when the temporary file cannot be created.
-    RemoteDataReader(std::shared_ptr<StreamServices> streams, QNetworkRequest urlRequest, const QString& pathExtension);
+    RemoteDataReader(const std::shared_ptr<StreamServices>& streams, QNetworkRequest urlRequest, const QString& pathExtension);
     /// The same, with the temporary file in `directory` (which must exist).
     RemoteDataReader(std::shared_ptr<StreamServices> streams, QNetworkRequest urlRequest, const QString& pathExtension,
                      const QString& directory);
@@ -130,7 +130,7 @@ private:
     void startDownload(std::int64_t fromOffset);
     void fail(std::exception_ptr error);
     bool isRecoverable(const std::exception_ptr& error);
-    void handleFailure(std::exception_ptr error);
+    void handleFailure(const std::exception_ptr& error);
     /// Writes at `offset`; gives the bytes written and the error that stopped it (0 for none).
     std::pair<qsizetype, int> writeToFile(const QByteArray& data, qsizetype from, std::int64_t offset);
 

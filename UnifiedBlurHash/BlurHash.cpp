@@ -33,8 +33,8 @@ int linearToSrgb(float value) noexcept
 {
     const float v = std::max(0.0f, std::min(1.0f, value));
     if (v <= 0.0031308f)
-        return int(v * 12.92f * 255.0f + 0.5f);
-    return int((1.055f * std::pow(v, 0.41666666f) - 0.055f) * 255.0f + 0.5f);
+        return int(std::lround(v * 12.92f * 255.0f));
+    return int(std::lround((1.055f * std::pow(v, 0.41666666f) - 0.055f) * 255.0f));
 }
 
 float signedPow(float value, float exponent) noexcept

@@ -22,7 +22,7 @@ PACKAGES=(
   dbus dbus-x11 gnome-keyring libsecret-tools desktop-file-utils
   pulseaudio pulseaudio-utils playerctl
   xvfb xauth libgl1-mesa-dri
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-tidy clang-format
   attr
   libcld2-dev apertium apertium-eng-spa
   qt6-l10n-tools groff-base

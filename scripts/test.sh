@@ -24,7 +24,13 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SORVEL_BUILD_DIR:-$root/build}"
 runs="${SORVEL_SANITIZER_RUNS-asan fuzz}"
 bash "$root/scripts/install-deps.sh"
-SORVEL_BUILD_DIR="$build" bash "$root/scripts/build.sh"
+# Warnings are errors in the folders that build without one (SORVEL_WERROR_FOLDERS in CMakeLists.txt); a
+# folder configured before gets the option too.
+if [ -f "$build/CMakeCache.txt" ]; then cmake "$build" -DSORVEL_WERROR=ON >/dev/null; fi
+SORVEL_BUILD_DIR="$build" SORVEL_CMAKE_OPTIONS="${SORVEL_CMAKE_OPTIONS:-} -DSORVEL_WERROR=ON" bash "$root/scripts/build.sh"
+# clang-tidy's checks over the folders held clean of its findings.
+status_lint=0
+SORVEL_BUILD_DIR="$build" bash "$root/scripts/lint.sh" || status_lint=1
 
 # The sanitizer runs' test executables (each built with what it needs); in a sanitizer build folder a
 # case's name begins with its executable's.
@@ -58,7 +64,7 @@ export UBSAN_OPTIONS="log_path=$reports/ubsan:halt_on_error=1:print_stacktrace=1
 # die_after_fork=0: Qt starts a test's helper programs (ffmpeg, the test server) from a process with threads.
 export TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=1:die_after_fork=0:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0"
 
-status=0
+status=$status_lint
 if [[ " $runs " == *" fuzz "* ]]; then
   # Seeds: the reply samples for the reply parser, a fraction of a second of audio in each container
   # the player reads for the byte sources and the MPEG-4 reader. Each target's corpus starts afresh.

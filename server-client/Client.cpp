@@ -82,7 +82,7 @@ QString Client::userPath(const QString& rest) const
     return QStringLiteral("/Users/") + pathSegment(credentials().userId) + rest;
 }
 
-Client::Prepared Client::prepare(const QString& path, RequestMethod method, std::optional<QueryItems> queryItems,
+Client::Prepared Client::prepare(const QString& path, RequestMethod method, const std::optional<QueryItems>& queryItems,
                                  std::optional<QByteArray> payload, const Headers& headers) const
 {
     const Credentials current = credentials();
@@ -93,12 +93,12 @@ Client::Prepared Client::prepare(const QString& path, RequestMethod method, std:
     request.setRawHeader("X-Emby-Authorization", authorizationHeaderValue(m_deviceId, current.accessToken).toUtf8());
     for (const auto& [name, value] : headers)
         request.setRawHeader(name, value);
-    return Prepared{std::move(request), method, std::move(payload), path};
+    return Prepared{request, method, std::move(payload), path};
 }
 
 QCoro::Task<Reply> Client::send(Prepared prepared)
 {
-    Reply reply = co_await transfer(std::move(prepared.request), prepared.method, std::move(prepared.body),
+    Reply reply = co_await transfer(prepared.request, prepared.method, std::move(prepared.body),
                                     prepared.bodyKind);
     const int status = reply.statusCode;
     if (status >= 400 && status <= 599) {
@@ -116,16 +116,16 @@ QCoro::Task<Reply> Client::send(Prepared prepared)
     co_return reply;
 }
 
-QCoro::Task<Reply> Client::makeRequest(QString path, RequestMethod method, std::optional<QueryItems> queryItems,
-                                       std::optional<QByteArray> payload, Headers headers)
+QCoro::Task<Reply> Client::makeRequest(QString path, RequestMethod method, const std::optional<QueryItems>& queryItems,
+                                       std::optional<QByteArray> payload, const Headers& headers)
 {
-    return send(prepare(path, method, std::move(queryItems), std::move(payload), headers));
+    return send(prepare(path, method, queryItems, std::move(payload), headers));
 }
 
 template <class T>
 QCoro::Task<T> Client::getDecoded(QString path, std::optional<QueryItems> query, BodyKind kind)
 {
-    auto request = prepare(path, RequestMethod::Get, std::move(query), {}, {});
+    auto request = prepare(path, RequestMethod::Get, query, {}, {});
     request.bodyKind = kind;
     const Reply reply = co_await send(std::move(request));
     co_return decodeBody<T>(reply.body);
@@ -134,7 +134,7 @@ QCoro::Task<T> Client::getDecoded(QString path, std::optional<QueryItems> query,
 QCoro::Task<> Client::sendDropping(QString path, RequestMethod method, std::optional<QueryItems> query,
                                    std::optional<QByteArray> payload)
 {
-    auto request = prepare(path, method, std::move(query), std::move(payload), {});
+    auto request = prepare(path, method, query, std::move(payload), {});
     co_await send(std::move(request));
 }
 
@@ -245,13 +245,13 @@ QCoro::Task<Items<Playlist>> Client::playlists()
 
 QCoro::Task<User> Client::currentUser() { return getDecoded<User>(userPath(QString{}), std::nullopt); }
 
-QCoro::Task<Items<PlaylistItemItem>> Client::playlistItems(QString playlistId, ItemQueryItems<PlaylistItemItem> query)
+QCoro::Task<Items<PlaylistItemItem>> Client::playlistItems(QString playlistId, const ItemQueryItems<PlaylistItemItem>& query)
 {
     return getDecoded<Items<PlaylistItemItem>>(QStringLiteral("/Playlists/") + pathSegment(playlistId) + QStringLiteral("/Items"),
                                                query.queryItems());
 }
 
-QCoro::Task<Items<ArtistItem>> Client::artists(ItemQueryItems<ArtistItem> query)
+QCoro::Task<Items<ArtistItem>> Client::artists(const ItemQueryItems<ArtistItem>& query)
 {
     return getDecoded<Items<ArtistItem>>(QStringLiteral("/Artists"), query.queryItems());
 }
@@ -347,24 +347,24 @@ QCoro::Task<> Client::authorizeQuickConnect(QString code)
 
 // Playback reports
 
-QCoro::Task<> Client::report(QString path, PlayState state)
+QCoro::Task<> Client::report(QString path, const PlayState& state)
 {
     return sendDropping(std::move(path), RequestMethod::Post, std::nullopt, compactJson(state.toJson()));
 }
 
-QCoro::Task<> Client::reportPlaybackStart(PlayState state)
+QCoro::Task<> Client::reportPlaybackStart(const PlayState& state)
 {
-    return report(QStringLiteral("/Sessions/Playing"), std::move(state));
+    return report(QStringLiteral("/Sessions/Playing"), state);
 }
 
-QCoro::Task<> Client::reportPlaybackProgress(PlayState state)
+QCoro::Task<> Client::reportPlaybackProgress(const PlayState& state)
 {
-    return report(QStringLiteral("/Sessions/Playing/Progress"), std::move(state));
+    return report(QStringLiteral("/Sessions/Playing/Progress"), state);
 }
 
-QCoro::Task<> Client::reportPlaybackStopped(PlayState state)
+QCoro::Task<> Client::reportPlaybackStopped(const PlayState& state)
 {
-    return report(QStringLiteral("/Sessions/Playing/Stopped"), std::move(state));
+    return report(QStringLiteral("/Sessions/Playing/Stopped"), state);
 }
 
 // Addresses
@@ -378,7 +378,7 @@ StreamRequest Client::streamRequest(const QString& encodedPath, const std::optio
     const QByteArray value = authorizationHeaderValue(m_deviceId, current.accessToken).toUtf8();
     request.setRawHeader("Authorization", value);
     request.setRawHeader("X-Emby-Authorization", value);
-    return StreamRequest{url, std::move(request)};
+    return StreamRequest{url, request};
 }
 
 StreamRequest Client::downloadRequest(const QString& itemId) const
@@ -439,13 +439,13 @@ Paginator<PlaylistItemItem> Client::playlistItemsPaginator(qint64 pageSize, QStr
     query.recursive = true;
     query.userId = credentials().userId;
     return Paginator<PlaylistItemItem>{
-        [this, playlistId](ItemQueryItems<PlaylistItemItem> page) { return playlistItems(playlistId, std::move(page)); },
+        [this, playlistId](const ItemQueryItems<PlaylistItemItem>& page) { return playlistItems(playlistId, page); },
         pageSize, std::move(query), PlaylistItemItem::includeItemTypes()};
 }
 
 Paginator<ArtistItem> Client::artistsPaginator(qint64 pageSize, ItemQueryItems<ArtistItem> query)
 {
-    return Paginator<ArtistItem>{[this](ItemQueryItems<ArtistItem> page) { return artists(std::move(page)); },
+    return Paginator<ArtistItem>{[this](const ItemQueryItems<ArtistItem>& page) { return artists(page); },
                                  pageSize, std::move(query), std::nullopt};
 }
 

@@ -78,8 +78,8 @@ public:
 
     /// The request routine. `path` begins with "/" and holds encoded segments. Throws ClientError for
     /// 400-599, NetworkError when the transfer fails; every other status is a success.
-    QCoro::Task<Reply> makeRequest(QString path, RequestMethod method, std::optional<QueryItems> queryItems = {},
-                                   std::optional<QByteArray> payload = {}, Headers headers = {});
+    QCoro::Task<Reply> makeRequest(QString path, RequestMethod method, const std::optional<QueryItems>& queryItems = {},
+                                   std::optional<QByteArray> payload = {}, const Headers& headers = {});
 
     // Library reads. Each throws what makeRequest throws, and DecodingError for a reply that does not
     // decode as its result.
@@ -99,8 +99,8 @@ public:
     QCoro::Task<Playlist> playlist(QString id);
     QCoro::Task<BoxsetItem> boxset(QString id);
     QCoro::Task<User> currentUser();
-    QCoro::Task<Items<PlaylistItemItem>> playlistItems(QString playlistId, ItemQueryItems<PlaylistItemItem> query);
-    QCoro::Task<Items<ArtistItem>> artists(ItemQueryItems<ArtistItem> query);
+    QCoro::Task<Items<PlaylistItemItem>> playlistItems(QString playlistId, const ItemQueryItems<PlaylistItemItem>& query);
+    QCoro::Task<Items<ArtistItem>> artists(const ItemQueryItems<ArtistItem>& query);
 
     /// A page of any item type from "/Users/{userId}/Items".
     template <Item T>
@@ -127,9 +127,9 @@ public:
     QCoro::Task<> authorizeQuickConnect(QString code);
 
     // Playback reports: one POST of the PlayState as JSON each.
-    QCoro::Task<> reportPlaybackStart(PlayState state);
-    QCoro::Task<> reportPlaybackProgress(PlayState state);
-    QCoro::Task<> reportPlaybackStopped(PlayState state);
+    QCoro::Task<> reportPlaybackStart(const PlayState& state);
+    QCoro::Task<> reportPlaybackProgress(const PlayState& state);
+    QCoro::Task<> reportPlaybackStopped(const PlayState& state);
 
     // Addresses for other loaders; nothing is sent. Identifiers that cannot be a path segment throw
     // InvalidIdentifierError (the image addresses give none instead).
@@ -181,7 +181,7 @@ private:
         BodyKind bodyKind = BodyKind::Listing;
     };
 
-    Prepared prepare(const QString& path, RequestMethod method, std::optional<QueryItems> queryItems,
+    Prepared prepare(const QString& path, RequestMethod method, const std::optional<QueryItems>& queryItems,
                      std::optional<QByteArray> payload, const Headers& headers) const;
     // Sends and maps error statuses; touches no Client.
     static QCoro::Task<Reply> send(Prepared prepared);
@@ -193,7 +193,7 @@ private:
     QCoro::Task<T> singleItem(const QString& id, const QStringList& fields);
     QCoro::Task<> sendDropping(QString path, RequestMethod method, std::optional<QueryItems> query,
                                std::optional<QByteArray> payload = {});
-    QCoro::Task<> report(QString path, PlayState state);
+    QCoro::Task<> report(QString path, const PlayState& state);
     QCoro::Task<Items<AlbumItem>> albumsPage(QString parentId, std::optional<qint64> limit,
                                              std::optional<SortBy> sortBy, std::optional<SortOrder> sortOrder);
     StreamRequest streamRequest(const QString& encodedPath, const std::optional<QueryItems>& query) const;

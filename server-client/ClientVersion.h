@@ -31,7 +31,8 @@ struct ClientVersion {
     /// "10.9.11"
     QString description() const;
 
-    friend auto operator<=>(const ClientVersion&, const ClientVersion&) = default;
+    // clang-tidy 14 takes the 0 that a defaulted <=> compares its categories with for a null pointer.
+    friend auto operator<=>(const ClientVersion&, const ClientVersion&) = default; // NOLINT(modernize-use-nullptr)
 };
 
 } // namespace sorvel::client

@@ -148,7 +148,7 @@ void Server::addControlRoutes()
     });
     route("POST", "/__control/faults", Access::Anonymous, [this](Call&) { return object({{"faults", m_faults.describe()}}); });
     const auto gateName = [](const Call& call) {
-        const std::string name = body(call).value("name").toString().toStdString();
+        std::string name = body(call).value("name").toString().toStdString();
         if (name.empty())
             throw HttpError{400, "a gate needs a name"};
         return name;

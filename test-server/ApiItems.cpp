@@ -66,7 +66,7 @@ SliceWorkers& sliceWorkers()
 
 } // namespace
 
-void Server::userRoute(const std::string& method, const std::string& legacyPattern, const std::string& modernPattern, Handler handler)
+void Server::userRoute(const std::string& method, const std::string& legacyPattern, const std::string& modernPattern, const Handler& handler)
 {
     // The legacy route names the user in its path; the modern one takes an optional userId query item.
     route(method, legacyPattern, Access::Token, [this, handler](Call& call) {

@@ -79,13 +79,13 @@ double toLinear(double value)
         }
         return t;
     }();
-    return table[size_t(std::clamp(int(value + 0.5), 0, 255))];
+    return table[size_t(std::clamp(int(std::lround(value)), 0, 255))];
 }
 
 int toSrgb(double value)
 {
     const double v = std::clamp(value, 0.0, 1.0);
-    return v <= 0.0031308 ? int(v * 12.92 * 255 + 0.5) : int((1.055 * std::pow(v, 1 / 2.4) - 0.055) * 255 + 0.5);
+    return int(std::lround(v <= 0.0031308 ? v * 12.92 * 255 : (1.055 * std::pow(v, 1 / 2.4) - 0.055) * 255));
 }
 
 void append83(std::string& out, int value, int length)

@@ -47,7 +47,7 @@ struct Reply {
 
 /// Thrown by handlers to answer with an error status.
 struct HttpError : std::runtime_error {
-    HttpError(int status, std::string body = {}) : std::runtime_error(body), status(status), body(std::move(body)) {}
+    HttpError(int code, std::string text = {}) : std::runtime_error(text), status(code), body(std::move(text)) {}
     int status;
     std::string body;
 };

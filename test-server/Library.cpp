@@ -28,7 +28,7 @@ int64_t fraction(uint64_t h)
 } // namespace
 
 Library::Library(LibraryConfig config, const MediaSet& media)
-    : m_config(std::move(config))
+    : m_config(config)
     , m_media(media)
     , m_ids(m_config.seed)
 {

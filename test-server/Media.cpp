@@ -320,7 +320,7 @@ QString defaultMediaDir()
     const QByteArray fromEnv = qgetenv("SORVEL_TEST_SERVER_MEDIA_DIR");
     if (!fromEnv.isEmpty())
         return QString::fromLocal8Bit(fromEnv);
-    const QString besideExecutable = QCoreApplication::applicationDirPath() + "/media";
+    QString besideExecutable = QCoreApplication::applicationDirPath() + "/media";
     if (QFileInfo{QCoreApplication::applicationDirPath()}.isWritable())
         return besideExecutable;
     return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/sorvel-test-server";

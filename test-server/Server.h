@@ -107,7 +107,7 @@ private:
     };
 
     void route(const std::string& method, const std::string& pattern, Access access, Handler handler);
-    void userRoute(const std::string& method, const std::string& legacyPattern, const std::string& modernPattern, Handler handler);
+    void userRoute(const std::string& method, const std::string& legacyPattern, const std::string& modernPattern, const Handler& handler);
     void dispatch(const httplib::Request& request, httplib::Response& response);
     Reply answer(Call& call);
     Reply control(Call& call);

@@ -110,7 +110,7 @@ TEST_F(AudioFiles, DecodesExactlyWhatFfmpegDecodes)
         for (std::size_t i = 0; i + 1 < decoded.frameLengths.size(); ++i)
             ASSERT_EQ(decoded.frameLengths[i], 4096) << "buffer " << i;
         EXPECT_GT(decoded.frameLengths.back(), 0);
-        EXPECT_NEAR(decoded.elapsed, double(reference.size() / 2) / 44100.0, 1e-9);
+        EXPECT_NEAR(decoded.elapsed, double(reference.size()) / 2 / 44100.0, 1e-9);
         EXPECT_FALSE(source->nextBuffer());   // stays at the end
     }
 }
@@ -164,7 +164,7 @@ TEST_F(AudioFiles, ResamplesFortyEightKilohertzToFortyFourPointOne)
         SCOPED_TRACE(name);
         auto source = open(file(name), format);
         const Decoded decoded = decodeAll(*source);
-        const double seconds = double(decoded.interleaved.size() / 2) / 44100.0;
+        const double seconds = double(decoded.interleaved.size()) / 2 / 44100.0;
         EXPECT_NEAR(seconds, 2.0, 0.05);
         // The tone keeps its pitch: 440 Hz on the left means 880 zero crossings a second.
         int crossings = 0;
@@ -184,7 +184,7 @@ TEST_F(AudioFiles, FileCutShortPlaysWhatItHasAndEnds)
         writeFile(cut, whole.left(whole.size() * 6 / 10));
         auto source = open(cut, format);
         const Decoded decoded = decodeAll(*source);
-        const double seconds = double(decoded.interleaved.size() / 2) / 44100.0;
+        const double seconds = double(decoded.interleaved.size()) / 2 / 44100.0;
         EXPECT_GT(seconds, 1.2);
         EXPECT_LT(seconds, 2.4);
     }
@@ -258,7 +258,7 @@ TEST_F(AudioFiles, SeekLandsOnTheTarget)
     // And back again.
     EXPECT_EQ(source->seek(5.0), 5.0);
     const Decoded rest = decodeAll(*source);
-    EXPECT_NEAR(double(rest.interleaved.size() / 2) / 44100.0, 7.0, 0.03);
+    EXPECT_NEAR(double(rest.interleaved.size()) / 2 / 44100.0, 7.0, 0.03);
 }
 
 // Audio after a seek is the reference from the target's sample on: nothing of the old position comes
@@ -297,7 +297,7 @@ TEST_F(AudioFiles, AudioAfterASeekIsTheReferenceFromTheTarget)
             for (std::size_t i = 0; i < rest.interleaved.size(); ++i)
                 worst = std::max(worst, std::abs(rest.interleaved[i] - reference[first + i]));
             EXPECT_LE(worst, c.tolerance);
-            EXPECT_NEAR(rest.elapsed, double(reference.size() / 2) / 44100.0, 1e-9);
+            EXPECT_NEAR(rest.elapsed, double(reference.size()) / 2 / 44100.0, 1e-9);
         }
     }
 }

@@ -24,7 +24,7 @@ namespace {
 
 QString writeTemp(QTemporaryDir& dir, const QByteArray& bytes)
 {
-    const QString path = dir.filePath("data.bin");
+    QString path = dir.filePath("data.bin");
     QFile f{path};
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
@@ -106,11 +106,11 @@ TEST(StreamFolder, IsPrivateAndSweepsOnlyUnlockedLeftovers)
         // A leftover whose lock nobody holds goes; one that another run holds stays.
         const QString leftover = base + "/run-leftover";
         const QString alive = base + "/run-alive";
-        for (const QString& folder : {leftover, alive}) {
-            ASSERT_TRUE(QDir().mkpath(folder));
-            QFile lock{folder + "/lock"};
+        for (const QString& made : {leftover, alive}) {
+            ASSERT_TRUE(QDir().mkpath(made));
+            QFile lock{made + "/lock"};
             ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
-            QFile file{folder + "/ABC.flac"};
+            QFile file{made + "/ABC.flac"};
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
         // flock() locks belong to the open file description, so a second descriptor of this process

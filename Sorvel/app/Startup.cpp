@@ -8,6 +8,7 @@
 #include "server-client/Client.h"
 #include "server-client/CredentialStore.h"
 #include "Sorvel/integration/Verbs.h"
+#include "translations/Translations.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -70,6 +71,11 @@ QCoro::Task<> signInTo(session::AppState& appState, SignInRequest request, QUuid
                                             {"user", request.user.toStdString()}});
 }
 
+// The context of this file's texts in the catalogues.
+struct Startup {
+    Q_DECLARE_TR_FUNCTIONS(Startup)
+};
+
 void exitSoon(int status)
 {
     // Queued: the event loop may not run yet when a sign-in fails before its first request.
@@ -92,7 +98,7 @@ QCoro::Task<> startup(QPointer<session::AppState> appState, StartupOptions optio
             co_await signInTo(*appState, *signIn, options.deviceId);
     } catch (const std::exception& e) {
         SLOG(startupLog(), error, "sign-in failed", {{"error", e.what()}});
-        std::fprintf(stderr, "Error: sign-in failed: %s\n", qPrintable(sorvel::userMessage(e)));
+        std::fprintf(stderr, "%s\n", qPrintable(Startup::tr("Error: sign-in failed: %1").arg(sorvel::userMessage(e))));
         if (askedFor) {
             // A sign-in asked for on the command line that fails is the end of this run, not an empty window.
             exitSoon(1);
@@ -121,7 +127,7 @@ std::optional<QString> parseStartupOptions(const QStringList& arguments, Startup
             options.showVersion = true;
         } else if (arg == QLatin1String("--sign-in") || arg == QLatin1String("--user")) {
             if (i + 1 >= arguments.size())
-                return QStringLiteral("%1 needs a value").arg(arg);
+                return Startup::tr("%1 needs a value").arg(arg);
             if (!options.signIn)
                 options.signIn = SignInRequest{};
             const QString value = arguments[++i];
@@ -131,8 +137,8 @@ std::optional<QString> parseStartupOptions(const QStringList& arguments, Startup
                 if (client::hasUserInfo(options.signIn->server) || authorityHasAt(value))
                     return client::UserInfoInAddressError::message();
                 if (!isHttpUrl(options.signIn->server))
-                    return QStringLiteral("--sign-in needs an http or https server address, for example "
-                                          "https://jellyfin.example.org");
+                    return Startup::tr("--sign-in needs an http or https server address, for example "
+                                "https://jellyfin.example.org");
             } else {
                 options.signIn->user = value;
             }
@@ -140,15 +146,15 @@ std::optional<QString> parseStartupOptions(const QStringList& arguments, Startup
             if (qtValue)
                 ++i;
         } else if (arg.startsWith(QLatin1String("-"))) {
-            return QStringLiteral("unknown option %1").arg(arg);
+            return Startup::tr("unknown option %1").arg(arg);
         } else {
-            return QStringLiteral("unexpected argument %1").arg(arg);
+            return Startup::tr("unexpected argument %1").arg(arg);
         }
     }
     if (options.showHelp || options.showVersion)
         return std::nullopt;
     if (options.signIn && (options.signIn->server.isEmpty() || options.signIn->user.isEmpty()))
-        return QStringLiteral("--sign-in URL needs --user NAME");
+        return Startup::tr("--sign-in URL needs --user NAME");
     if (const QString demo = qEnvironmentVariable("SORVEL_DEMO_SERVER"); !demo.isEmpty()) {
         const QUrl url{demo};
         if (isHttpUrl(url) && !client::hasUserInfo(url))
@@ -159,36 +165,53 @@ std::optional<QString> parseStartupOptions(const QStringList& arguments, Startup
 
 QString usageText()
 {
-    return QStringLiteral(
-        "Usage: sorvel [--sign-in URL --user NAME]\n"
-        "       sorvel COMMAND [ARGUMENTS]\n"
-        "\n"
-        "Sorvel plays the music libraries of a Jellyfin server.\n"
-        "\n"
-        "Options:\n"
-        "  --sign-in URL    sign in to the Jellyfin server at URL (http or https, without a user name or\n"
-        "                   password in it); needs --user. The password is read from SORVEL_PASSWORD or,\n"
-        "                   when that is not set, from standard input. It is never taken from the command\n"
-        "                   line.\n"
-        "  --user NAME      the user name to sign in with\n"
-        "  -h, --help       show this text and exit\n"
-        "  --version        show the version and exit\n"
-        "\n"
-        "Environment:\n"
-        "  SORVEL_PASSWORD      the password for --sign-in\n"
-        "  SORVEL_AUDIO_OUTPUT  where audio goes: pulse (the default), null, wav:PATH (real time) or wav-fast:PATH\n"
-        "  SORVEL_DEMO_SERVER   a demo server to sign in to when no account is stored\n"
-        "\n") + integration::verbUsageText();
+    const QLatin1String paragraph{"\n\n"};
+    return Startup::tr("Usage: sorvel [--sign-in URL --user NAME]\n"
+                       "       sorvel COMMAND [ARGUMENTS]")
+        + paragraph + Startup::tr("Sorvel plays the music libraries of a Jellyfin server.") + paragraph
+        + Startup::tr("Options:\n"
+                      "  --sign-in URL    sign in to the Jellyfin server at URL (http or https, without a user name or\n"
+                      "                   password in it); needs --user. The password is read from SORVEL_PASSWORD or,\n"
+                      "                   when that is not set, from standard input. It is never taken from the command\n"
+                      "                   line.\n"
+                      "  --user NAME      the user name to sign in with\n"
+                      "  -h, --help       show this text and exit\n"
+                      "  --version        show the version and exit")
+        + paragraph
+        + Startup::tr("Environment:\n"
+                      "  SORVEL_PASSWORD      the password for --sign-in\n"
+                      "  SORVEL_AUDIO_OUTPUT  where audio goes: pulse (the default), null, wav:PATH (real time) or "
+                      "wav-fast:PATH\n"
+                      "  SORVEL_DEMO_SERVER   a demo server to sign in to when no account is stored")
+        + paragraph + integration::verbUsageText();
 }
 
 std::optional<int> readCommandLine(const QStringList& arguments, StartupOptions& options)
 {
-    if (const auto error = parseStartupOptions(arguments, options)) {
-        std::fprintf(stderr, "Error: %s\nTry 'sorvel --help' for the options.\n", qPrintable(*error));
+    // What is printed here comes before the app: a core application (no display, no files) is made for the
+    // catalogues of the user's language, and ends with the process.
+    const auto withCatalogues = [](const auto& print) {
+        std::optional<QCoreApplication> core;
+        if (!QCoreApplication::instance()) {
+            static int argc = 1;
+            static char name[] = "sorvel";
+            static char* argv[] = {name, nullptr};
+            core.emplace(argc, argv);
+            translations::install();
+        }
+        print();
+    };
+    if (parseStartupOptions(arguments, options)) {
+        withCatalogues([&arguments] {
+            // Parsed again under the catalogues, so that the error reads in the user's language.
+            StartupOptions again;
+            const QString error = parseStartupOptions(arguments, again).value_or(QString{});
+            std::fputs(qPrintable(Startup::tr("Error: %1\nTry 'sorvel --help' for the options.\n").arg(error)), stderr);
+        });
         return 2;
     }
     if (options.showHelp) {
-        std::fputs(qPrintable(usageText()), stdout);
+        withCatalogues([] { std::fputs(qPrintable(usageText()), stdout); });
         return 0;
     }
     if (options.showVersion) {
@@ -200,7 +223,7 @@ std::optional<int> readCommandLine(const QStringList& arguments, StartupOptions&
         if (qEnvironmentVariableIsSet("SORVEL_PASSWORD")) {
             options.signIn->password = qEnvironmentVariable("SORVEL_PASSWORD");
         } else {
-            options.signIn->password = readPassword(QStringLiteral("Password for %1: ").arg(options.signIn->user));
+            options.signIn->password = readPassword(Startup::tr("Password for %1: ").arg(options.signIn->user));
         }
     }
     return std::nullopt;

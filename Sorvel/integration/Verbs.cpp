@@ -1,6 +1,7 @@
 #include "Verbs.h"
 
 #include "Intents.h"
+#include "translations/Translations.h"
 
 #include <QCoreApplication>
 #include <QDBusArgument>
@@ -45,6 +46,11 @@ const VerbSpec kVerbs[] = {
     {"find", "Search", Takes::KindAndText, nullptr, nullptr},
     {"suggest", "Suggest", Takes::Kind, nullptr, nullptr},
     {"open", "Open", Takes::Text, QT_TRANSLATE_NOOP("Verbs", "Opened."), "identifier"},
+};
+
+// The context of this file's texts in the catalogues.
+struct Verbs {
+    Q_DECLARE_TR_FUNCTIONS(Verbs)
 };
 
 const VerbSpec* specOf(const QString& verb)
@@ -172,7 +178,7 @@ std::optional<QString> parseVerb(const QStringList& arguments, VerbCall& call)
 {
     const VerbSpec* spec = arguments.size() > 1 ? specOf(arguments[1]) : nullptr;
     if (!spec)
-        return QStringLiteral("unknown command");
+        return Verbs::tr("unknown command");
     call = VerbCall{};
     call.verb = QString::fromLatin1(spec->verb);
     call.method = QString::fromLatin1(spec->method);
@@ -186,21 +192,21 @@ std::optional<QString> parseVerb(const QStringList& arguments, VerbCall& call)
             shuffle = true;
         } else if (spec->takes == Takes::IdOrSearch && arg == QLatin1String("--search")) {
             if (i + 1 >= arguments.size())
-                return QStringLiteral("--search needs a text");
+                return Verbs::tr("--search needs a text");
             search = arguments[++i];
         } else if (call.method == QLatin1String("CurrentTrack") && arg == QLatin1String("--json")) {
             call.json = true;
         } else if (spec->takes == Takes::ServerOrDefault && arg == QLatin1String("--default")) {
             byDefault = true;
         } else if (arg.startsWith(QLatin1String("-")) && arg.size() > 1) {
-            return QStringLiteral("%1 has no option %2").arg(call.verb, arg);
+            return Verbs::tr("%1 has no option %2").arg(call.verb, arg);
         } else {
             values << arg;
         }
     }
     const auto tooMany = [&](int most) -> std::optional<QString> {
         if (values.size() > most)
-            return QStringLiteral("%1 takes no argument %2").arg(call.verb, values[most]);
+            return Verbs::tr("%1 takes no argument %2").arg(call.verb, values[most]);
         return std::nullopt;
     };
     switch (spec->takes) {
@@ -210,18 +216,18 @@ std::optional<QString> parseVerb(const QStringList& arguments, VerbCall& call)
         break;
     case Takes::IdOrSearch:
         if (search && !values.isEmpty())
-            return QStringLiteral("%1 takes an id or --search, not both").arg(call.verb);
+            return Verbs::tr("%1 takes an id or --search, not both").arg(call.verb);
         if (auto error = tooMany(1))
             return error;
         if (search) {
             if (search->trimmed().isEmpty())
-                return QStringLiteral("--search needs a text");
+                return Verbs::tr("--search needs a text");
             call.searchKind = QString::fromLatin1(spec->kind);
             call.searchText = *search;
             call.arguments = {QString{}, shuffle};
         } else {
             if (values.isEmpty())
-                return QStringLiteral("%1 needs an id or --search TEXT").arg(call.verb);
+                return Verbs::tr("%1 needs an id or --search TEXT").arg(call.verb);
             call.arguments = {values[0], shuffle};
         }
         break;
@@ -229,18 +235,18 @@ std::optional<QString> parseVerb(const QStringList& arguments, VerbCall& call)
         if (auto error = tooMany(1))
             return error;
         if (values.isEmpty())
-            return QStringLiteral("%1 needs %2").arg(call.verb, spec->kind == std::string_view{"preset"}
-                                                                      ? QStringLiteral("a preset's id or name")
-                                                                      : QStringLiteral("an identifier"));
+            return (spec->kind == std::string_view{"preset"} ? Verbs::tr("%1 needs a preset's id or name")
+                                                              : Verbs::tr("%1 needs an identifier"))
+                .arg(call.verb);
         call.arguments = {values[0]};
         break;
     case Takes::ServerOrDefault:
         if (auto error = tooMany(1))
             return error;
         if (byDefault == !values.isEmpty())
-            return QStringLiteral("%1 needs a stored server's id or --default").arg(call.verb);
+            return Verbs::tr("%1 needs a stored server's id or --default").arg(call.verb);
         if (!byDefault && values[0].isEmpty())
-            return QStringLiteral("%1 needs a stored server's id or --default").arg(call.verb);
+            return Verbs::tr("%1 needs a stored server's id or --default").arg(call.verb);
         call.arguments = {byDefault ? QString{} : values[0]};
         break;
     case Takes::KindAndText:
@@ -249,11 +255,11 @@ std::optional<QString> parseVerb(const QStringList& arguments, VerbCall& call)
         if (auto error = tooMany(wanted))
             return error;
         if (values.size() < wanted)
-            return spec->takes == Takes::Kind ? QStringLiteral("suggest needs a kind: albums, artists, playlists, presets or servers")
-                                              : QStringLiteral("find needs a kind (albums, artists, playlists or servers) and a text");
+            return spec->takes == Takes::Kind ? Verbs::tr("suggest needs a kind: albums, artists, playlists, presets or servers")
+                                              : Verbs::tr("find needs a kind (albums, artists, playlists or servers) and a text");
         const auto kind = kindArgument(values[0]);
         if (!kind)
-            return QStringLiteral("%1 knows no kind %2").arg(call.verb, values[0]);
+            return Verbs::tr("%1 knows no kind %2").arg(call.verb, values[0]);
         call.arguments = {*kind};
         if (spec->takes == Takes::KindAndText)
             call.arguments << values[1];
@@ -265,7 +271,7 @@ std::optional<QString> parseVerb(const QStringList& arguments, VerbCall& call)
 
 QString verbUsageText()
 {
-    return QStringLiteral(
+    return Verbs::tr(
         "Commands (sent to the running Sorvel, whose window stays where it is; with none running, Sorvel\n"
         "starts and the command runs once it has restored its session):\n"
         "  play-album ID|--search TEXT [--shuffle]\n"
@@ -294,39 +300,35 @@ QString verbUsageText()
 int runVerb(int& argc, char** argv, const QString& busName, const QString& objectPath)
 {
     QCoreApplication app{argc, argv};
+    translations::install();
     qDBusRegisterMetaType<EntityList>();
+    const auto failed = [](const QString& sentence) {
+        std::fprintf(stderr, "%s\n", qPrintable(Verbs::tr("Error: %1").arg(sentence)));
+        return 1;
+    };
     VerbCall call;
     if (const auto error = parseVerb(QCoreApplication::arguments(), call)) {
-        std::fprintf(stderr, "Error: %s.\nTry 'sorvel --help' for the commands.\n", qPrintable(*error));
+        std::fputs(qPrintable(Verbs::tr("Error: %1.\nTry 'sorvel --help' for the commands.\n").arg(*error)), stderr);
         return 1;
     }
     auto bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected()) {
-        std::fprintf(stderr, "Error: there is no session bus, so Sorvel cannot be reached.\n");
-        return 1;
-    }
+    if (!bus.isConnected())
+        return failed(Verbs::tr("there is no session bus, so Sorvel cannot be reached."));
     Caller caller{bus, busName, objectPath};
-    if (!caller.ensureRunning()) {
-        std::fprintf(stderr, "Error: Sorvel is not running, and it did not start.\n");
-        return 1;
-    }
-    const auto failed = [](const QDBusMessage& reply) {
-        std::fprintf(stderr, "Error: %s\n", qPrintable(sentenceFor(reply)));
-        return 1;
-    };
+    if (!caller.ensureRunning())
+        return failed(Verbs::tr("Sorvel is not running, and it did not start."));
 
     if (!call.searchText.isEmpty()) {
         const QDBusMessage found = caller.call(QStringLiteral("Search"), {call.searchKind, call.searchText});
         if (found.type() != QDBusMessage::ReplyMessage)
-            return failed(found);
+            return failed(sentenceFor(found));
         const EntityList entities = entitiesOf(found);
         if (entities.isEmpty()) {
-            std::fprintf(stderr, "Error: no %s matches \u201c%s\u201d.\n", qPrintable(call.searchKind), qPrintable(call.searchText));
-            return 1;
+            return failed(Verbs::tr("no %1 matches \u201c%2\u201d.").arg(call.searchKind, call.searchText));
         }
         if (entities.size() > 1) {
-            std::fprintf(stderr, "Several %ss match \u201c%s\u201d; give one's id:\n", qPrintable(call.searchKind),
-                         qPrintable(call.searchText));
+            std::fprintf(stderr, "%s\n", qPrintable(Verbs::tr("Several %1s match \u201c%2\u201d; give one's id:")
+                                                      .arg(call.searchKind, call.searchText)));
             printEntities(entities, stdout);
             return 2;
         }
@@ -335,7 +337,7 @@ int runVerb(int& argc, char** argv, const QString& busName, const QString& objec
 
     const QDBusMessage reply = caller.call(call.method, call.arguments);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        return failed(reply);
+        return failed(sentenceFor(reply));
     if (call.method == QLatin1String("CurrentTrack")) {
         const QDBusReply<QVariantMap> value{reply};
         const auto track = TrackEntity::fromMap(value.value());

@@ -21,7 +21,7 @@ struct EqualizerConfiguration {
     Setting setting;
 
     EqualizerConfiguration() = default;
-    EqualizerConfiguration(bool bypass, std::array<float, 6> gains) : bypass(bypass), setting{gains} {}
+    EqualizerConfiguration(bool bypassed, std::array<float, 6> gains) : bypass(bypassed), setting{gains} {}
     /// {"bypass":…,"setting":{"custom":{"_0":…,…,"_5":…}}}. Throws DecodingError.
     static EqualizerConfiguration fromJson(const QJsonObject& object);
     /// Throws DecodingError for a gain that is not a finite number (JSON cannot hold it).

@@ -24,7 +24,7 @@ EqualizerController::EqualizerController(model::Settings& settings, playback::Pl
 {
 }
 
-EqualizerController::EqualizerController(model::Settings& settings, PlayerSource player, QObject* parent)
+EqualizerController::EqualizerController(model::Settings& settings, const PlayerSource& player, QObject* parent)
     : EqualizerController{settings,
                           LiveUnit{[player]() -> std::optional<player::Equalizer> {
                                        auto* live = player ? player() : nullptr;

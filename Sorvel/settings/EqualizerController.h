@@ -40,7 +40,7 @@ public:
 
     /// Acts on the playback's player while a session plays.
     EqualizerController(model::Settings& settings, playback::Playback& playback, QObject* parent = nullptr);
-    EqualizerController(model::Settings& settings, PlayerSource player, QObject* parent = nullptr);
+    EqualizerController(model::Settings& settings, const PlayerSource& player, QObject* parent = nullptr);
     ~EqualizerController() override;
 
     bool normalizationEnabled() const;

@@ -27,10 +27,11 @@ SignInFlow::~SignInFlow() = default;
 SignInFlow::SignedIn SignInFlow::signingInto(session::AppState& appState)
 {
     return [app = QPointer<session::AppState>{&appState}](client::Credentials credentials) {
-        [](QPointer<session::AppState> app, client::Credentials credentials) -> QCoro::Task<> {
+        // The coroutine takes copies as parameters: a lambda's captures end with its first suspension.
+        [](QPointer<session::AppState> state, client::Credentials signedIn) -> QCoro::Task<> {
             try {
-                if (app)
-                    co_await app->signIn(std::move(credentials));
+                if (state)
+                    co_await state->signIn(std::move(signedIn));
             } catch (const std::exception& e) {
                 log::logger("LoginView")->error("sign-in failed, error={}", e.what());
             }

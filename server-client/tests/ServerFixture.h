@@ -30,7 +30,7 @@ inline const QUuid kDeviceId{QStringLiteral("{6f1e2c3a-0b4d-4e5f-8a9b-0c1d2e3f4a
 inline QStringList queryOf(const QJsonObject& request)
 {
     QStringList out;
-    for (const QJsonValue& pair : request.value("query").toArray()) {
+    for (const QJsonValue pair : request.value("query").toArray()) {
         const QJsonArray item = pair.toArray();
         out << (item.at(1).isNull() ? item.at(0).toString() : item.at(0).toString() + "=" + item.at(1).toString());
     }
@@ -75,7 +75,7 @@ public:
     QStringList ids(const QString& type)
     {
         QStringList out;
-        for (const QJsonValue& id : m_server->control("/__control/items/ids", QJsonObject{{"type", type}}).value("Ids").toArray())
+        for (const QJsonValue id : m_server->control("/__control/items/ids", QJsonObject{{"type", type}}).value("Ids").toArray())
             out << id.toString();
         return out;
     }

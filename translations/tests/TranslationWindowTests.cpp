@@ -3,6 +3,8 @@
 
 #include "testing/window/WindowFixture.h"
 
+#include "Sorvel/app/Startup.h"
+#include "Sorvel/integration/Verbs.h"
 #include "Sorvel/tracks/TrackListModel.h"
 #include "translations/Translations.h"
 
@@ -79,6 +81,27 @@ TEST_F(TranslationWindowTest, AGermanLocaleShowsTheGermanWelcomeAndCountsInGerma
     EXPECT_EQ(tracks::trackListSummary(1, 60), QStringLiteral("1 Titel · 1 Minute"));
     EXPECT_EQ(tracks::trackListSummary(2, 120), QStringLiteral("2 Titel · 2 Minuten"));
     EXPECT_EQ(translated("AlbumPage", "%n track(s)", 2), QStringLiteral("2 tracks"));
+}
+
+// The command line's help and errors, which are printed before any window, follow the catalogue too.
+TEST(CommandLineCatalogue, AGermanLocaleGivesTheHelpAndTheOptionErrorsInGerman)
+{
+    ASSERT_EQ(translations::install(QLocale{QLocale::German, QLocale::Germany}).size(), 2);
+
+    const QString help = app::usageText();
+    EXPECT_TRUE(help.contains(QStringLiteral("\n\nSorvel spielt die Musikbibliotheken eines Jellyfin-Servers.\n\n")))
+        << help.toStdString();
+    // A text the German catalogue lacks stays English, as do the commands' texts.
+    EXPECT_TRUE(help.contains(QStringLiteral("  --version        show the version and exit"))) << help.toStdString();
+    EXPECT_TRUE(help.contains(integration::verbUsageText()));
+
+    app::StartupOptions options;
+    EXPECT_EQ(app::parseStartupOptions({QStringLiteral("sorvel"), QStringLiteral("--bogus")}, options),
+              QStringLiteral("unbekannte Option --bogus"));
+    integration::VerbCall call;
+    EXPECT_EQ(integration::parseVerb({QStringLiteral("sorvel"), QStringLiteral("shuffle-all"), QStringLiteral("--bogus")},
+                                     call),
+              QStringLiteral("shuffle-all kennt keine Option --bogus"));
 }
 
 } // namespace

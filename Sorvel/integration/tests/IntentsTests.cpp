@@ -418,8 +418,8 @@ TEST_F(IntentsTest, APresetIsStoredAndAppliedWithTheEqualizerOn)
 TEST_F(IntentsTest, TheServerSwitchTakesOnlyStoredHttpAddresses)
 {
     signIn();
-    auto* session = app->sessionState();
-    const QUrl initial = session->initialServerUrl();
+    auto* state = app->sessionState();
+    const QUrl initial = state->initialServerUrl();
     // The same test server under another name, so that the session still reaches it.
     QUrl alternate = initial;
     alternate.setHost(QStringLiteral("localhost"));
@@ -430,7 +430,7 @@ TEST_F(IntentsTest, TheServerSwitchTakesOnlyStoredHttpAddresses)
     ASSERT_EQ(servers.size(), 2u);
     const QString alternateId = integration::serverEntityId(servers[0].rowId);
     const QString ftpId = integration::serverEntityId(servers[1].rowId);
-    const auto serverUrl = [&] { return session->client()->credentials().serverUrl; };
+    const auto serverUrl = [&] { return state->client()->credentials().serverUrl; };
 
     sorvel::testing::CapturedLog captured{spdlog::level::info};
     ASSERT_EQ(call(QStringLiteral("SelectAlternateServer"), {alternateId}).type(), QDBusMessage::ReplyMessage);
@@ -438,7 +438,7 @@ TEST_F(IntentsTest, TheServerSwitchTakesOnlyStoredHttpAddresses)
     EXPECT_EQ(settings->value(model::keys::alternateServerUrl), std::optional<QUrl>{alternate});
     EXPECT_EQ(captured.linesStartingWith("SelectAlternateServerIntent", "perform id=localhost").size(), 1u);
     // The next requests go to the stored address, and work.
-    QCoro::waitFor(session->syncManager()->sync());
+    QCoro::waitFor(state->syncManager()->sync());
     EXPECT_TRUE(app->syncError().isEmpty()) << app->syncError().toStdString();
 
     struct Case {

@@ -64,9 +64,9 @@ protected:
         settings = std::make_unique<model::Settings>(dir.filePath(QStringLiteral("settings.conf")));
     }
 
-    void open(std::optional<QUrl> demo = std::nullopt, bool dark = false)
+    void open(const std::optional<QUrl>& demo = std::nullopt, bool dark = false)
     {
-        flow = std::make_unique<SignInFlow>(*settings, [this](client::Credentials c) { sessions.push_back(c); }, demo);
+        flow = std::make_unique<SignInFlow>(*settings, [this](const client::Credentials& c) { sessions.push_back(c); }, demo);
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component{engine.get()};

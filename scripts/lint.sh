@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Runs clang-tidy (the checks of .clang-tidy) over the folders that are clean of its findings, with the
+# compile commands of a built folder ($SORVEL_BUILD_DIR, default build/: the sources need the headers
+# that the build generates). Any finding fails.
+# Arguments name other folders to look at instead (each is reported, a finding fails all the same).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${SORVEL_BUILD_DIR:-$root/build}"
+# The folders held clean; add one here once clang-tidy finds nothing in it.
+clean=(SorvelLog UnifiedBlurHash server-client DataReader M4AReader AudioReader test-server translations
+       Sorvel/signin Sorvel/settings Sorvel/nowplaying Sorvel/integration)
+# Not held clean yet: the desktop search index and the search provider.
+skip='Sorvel/integration/(SearchIndexer\.|provider/)'
+folders=("${@:-${clean[@]}}")
+[ -f "$build/compile_commands.json" ] || { echo "lint: no $build/compile_commands.json: configure a build first"; exit 1; }
+pattern="^$root/($(IFS='|'; echo "${folders[*]}"))/"
+mapfile -t files < <(python3 - "$build/compile_commands.json" "$pattern" "$root/$skip" <<'PY'
+import json, re, sys
+wanted, skip = re.compile(sys.argv[2]), re.compile(sys.argv[3])
+seen = sorted({e["file"] for e in json.load(open(sys.argv[1])) if wanted.match(e["file"]) and not skip.match(e["file"])})
+print("\n".join(seen))
+PY
+)
+[ ${#files[@]} -gt 0 ] || { echo "lint: no compiled source in ${folders[*]}"; exit 1; }
+# Findings in the headers of these folders count too; those of other folders are theirs. Headers come by
+# way of include folders such as SorvelPlayer/.. : what follows the last "../" (or the root) names the folder.
+headers="^($root/|.*/\.\./)($(IFS='|'; echo "${folders[*]}"))/([^./][^/]*/)*[^/]+\$"
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+status=0
+printf '%s\n' "${files[@]}" | xargs -P "${SORVEL_BUILD_JOBS:-$(nproc)}" -n 4 \
+  clang-tidy -p "$build" --quiet --header-filter="$headers" --warnings-as-errors='*' >"$log" 2>&1 || status=1
+grep -E '(warning|error): ' "$log" | sort -u || true
+found="$(grep -cE '(warning|error): .*\[[a-z-]+.*\]$' "$log" || true)"
+echo "lint: ${#files[@]} sources in ${folders[*]}: $found findings"
+exit $status
