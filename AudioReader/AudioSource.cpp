@@ -44,9 +44,9 @@ AudioSource::AudioSource(QString itemId, const QUrl& url, AudioFormat format)
 {
 }
 
-AudioSource::AudioSource(QString itemId, std::shared_ptr<StreamServices> streams, QNetworkRequest urlRequest,
+AudioSource::AudioSource(QString itemId, const std::shared_ptr<StreamServices>& streams, QNetworkRequest urlRequest,
                          AudioFormat format, const QString& pathExtension)
-    : AudioSource(std::make_shared<RemoteDataReader>(std::move(streams), std::move(urlRequest), pathExtension),
+    : AudioSource(std::make_shared<RemoteDataReader>(streams, std::move(urlRequest), pathExtension),
                   std::move(itemId), format)
 {
 }

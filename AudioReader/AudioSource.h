@@ -54,7 +54,7 @@ public:
     /// Over a stream: starts downloading `urlRequest` at once, through `streams`, into a temporary file
     /// named with `pathExtension` ("mp3", "flac", "aac", "alac"). Throws IoError when the temporary file
     /// cannot be created.
-    AudioSource(QString itemId, std::shared_ptr<StreamServices> streams, QNetworkRequest urlRequest, AudioFormat format,
+    AudioSource(QString itemId, const std::shared_ptr<StreamServices>& streams, QNetworkRequest urlRequest, AudioFormat format,
                 const QString& pathExtension);
 
     /// Cancels a stream's download and removes its temporary file. No other thread may be inside

@@ -223,7 +223,9 @@ std::optional<int> readCommandLine(const QStringList& arguments, StartupOptions&
         if (qEnvironmentVariableIsSet("SORVEL_PASSWORD")) {
             options.signIn->password = qEnvironmentVariable("SORVEL_PASSWORD");
         } else {
-            options.signIn->password = readPassword(Startup::tr("Password for %1: ").arg(options.signIn->user));
+            withCatalogues([&options] {
+                options.signIn->password = readPassword(Startup::tr("Password for %1: ").arg(options.signIn->user));
+            });
         }
     }
     return std::nullopt;

@@ -109,7 +109,8 @@ Item {
                 sourceComponent: IconImage {
                     objectName: "favoriteMarker"
                     sourceSize: Qt.size(18, 18)
-                    name: cell.icons.name("heart.fill")
+                    // The icon table may go before the cell when the window is torn down at sign-out.
+                    name: cell.icons ? cell.icons.name("heart.fill") : ""
                     // The favourite mark is the accent, as on rows and in the bar.
                     color: cell.palette.highlight
                 }
