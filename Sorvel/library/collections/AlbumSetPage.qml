@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
 import Sorvel.Library
+import Sorvel.Style
 
 // The collection page and the favourite-albums page: Play and Shuffle over the grid of albums, or the
 // page's empty state.
@@ -56,8 +57,7 @@ Control {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.pixelSize: Math.round(page.font.pixelSize * 1.6)
-                    font.weight: Font.DemiBold
+                    font: Style.titleFont
                 }
                 RowLayout {
                     Layout.fillWidth: true

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
+import Sorvel.Style
 
 // One row of the collections screen: a coloured tile, the name and the number of albums.
 ItemDelegate {
@@ -46,8 +47,8 @@ ItemDelegate {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                opacity: 0.65
-                font.pixelSize: Math.round(row.font.pixelSize * 0.85)
+                opacity: Style.secondaryOpacity
+                font: Style.captionFont
             }
         }
     }

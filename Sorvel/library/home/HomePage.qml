@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
 import Sorvel.Library
+import Sorvel.Style
 
 // Home: quick play, recently added albums, continue listening, a random album, recent playlists and
 // favourite albums in one vertical scroll. When the enabled libraries change, the sections are made
@@ -78,7 +79,7 @@ Control {
 
             ColumnLayout {
                 id: column
-                y: 16
+                y: Style.gapLarge
                 width: flick.width
                 spacing: 24
 

@@ -24,6 +24,8 @@ Button {
     icon.color: ink
     opacity: enabled ? 1 : Style.disabledOpacity
     focusPolicy: Qt.StrongFocus
+    // The custom content item leaves the name unset: a screen reader reads the label.
+    Accessible.name: text
 
     contentItem: IconLabel {
         spacing: control.spacing

@@ -18,6 +18,11 @@ Item {
     property bool overflowVisible: true
     property string playText: qsTr("Play")
     property string shuffleText: qsTr("Shuffle")
+    property string overflowText: qsTr("More")
+    /// The object names of the three buttons, for a page whose tests and tools know them by another.
+    property string playName: "headerPlay"
+    property string shuffleName: "headerShuffle"
+    property string overflowName: "headerOverflow"
     readonly property bool compact: width < compactWidth
     property int compactWidth: 560
     default property alias cover: coverSlot.data
@@ -56,10 +61,13 @@ Item {
             Layout.alignment: Qt.AlignBottom
             spacing: Style.unit
 
-            Label {
+            // Text, not Label: a Label reads as static text once a screen reader listens.
+            Text {
                 objectName: "headerTitle"
                 Layout.fillWidth: true
                 text: header.title
+                textFormat: Text.PlainText
+                color: Style.windowText
                 font: Style.headlineFont
                 wrapMode: Text.Wrap
                 maximumLineCount: 3
@@ -68,12 +76,14 @@ Item {
                 Accessible.name: text
             }
             SecondaryLabel {
+                objectName: "headerSubtitle"
                 Layout.fillWidth: true
                 text: header.subtitle
                 visible: text.length > 0
                 font: Style.bodyFont
             }
             SecondaryLabel {
+                objectName: "headerDetail"
                 Layout.fillWidth: true
                 text: header.detail
                 visible: text.length > 0
@@ -83,14 +93,14 @@ Item {
                 Layout.topMargin: Style.gap
                 spacing: Style.gapSmall
                 PrimaryButton {
-                    objectName: "headerPlay"
+                    objectName: header.playName
                     text: header.playText
                     icon.name: "media-playback-start"
                     enabled: header.playEnabled
                     onClicked: header.play()
                 }
                 SecondaryButton {
-                    objectName: "headerShuffle"
+                    objectName: header.shuffleName
                     text: header.shuffleText
                     icon.name: "media-playlist-shuffle"
                     enabled: header.playEnabled
@@ -98,8 +108,8 @@ Item {
                 }
                 ToolbarButton {
                     id: overflowButton
-                    objectName: "headerOverflow"
-                    text: qsTr("More")
+                    objectName: header.overflowName
+                    text: header.overflowText
                     icon.name: "overflow-menu"
                     visible: header.overflowVisible
                     onClicked: header.overflow(overflowButton)
