@@ -20,6 +20,7 @@ extern "C" {
 
 namespace sorvel::audio::ffmpeg {
 
+// clang-format off
 // Every FFmpeg function the decoding pipeline calls, with the library that exports it.
 #define SORVEL_FFMPEG_FUNCTIONS(F)                                                                         \
     F(Util, av_audio_fifo_alloc) F(Util, av_audio_fifo_free) F(Util, av_audio_fifo_read)                 \
@@ -41,6 +42,7 @@ namespace sorvel::audio::ffmpeg {
     F(Format, av_seek_frame) F(Format, avformat_alloc_context) F(Format, avformat_close_input)           \
     F(Format, avformat_find_stream_info) F(Format, avformat_flush) F(Format, avformat_open_input)        \
     F(Format, avio_alloc_context) F(Format, avio_context_free) F(Format, avio_seek)
+// clang-format on
 
 /// FFmpeg's four libraries, in the order they depend on each other.
 enum Library { Util, Resample, Codec, Format, LibraryCount };
