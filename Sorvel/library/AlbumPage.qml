@@ -22,7 +22,8 @@ Control {
     property RouteManager routes: null
     readonly property string heading: album.state === "ready" ? album.title : ""
     readonly property string navigationTitle: heading
-    readonly property bool wide: album.isWide(Window.width)
+    // The page's own width (the sidebar and the up-next pane take theirs); the window's until laid out.
+    readonly property bool wide: album.isWide(width > 0 ? width : Window.width)
 
     AlbumPageModel {
         id: album

@@ -11,8 +11,8 @@
 #include "Sorvel/shell/FirstSyncController.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SidebarModel.h"
+#include "Sorvel/style/Theme.h"
 
-#include <QGuiApplication>
 #include <QTest>
 
 #include <functional>
@@ -276,13 +276,13 @@ TEST_F(DemoLibraryWindowTest, APlaylistsHeaderCountsItsSongsPlaysItAndKeepsToThe
     QQuickItem* play = findItem(header, QLatin1String("headerPlay"));
     QQuickItem* shuffle = findItem(header, QLatin1String("headerShuffle"));
     ASSERT_TRUE(play && shuffle);
-    // The app's palette, which every control takes.
-    const QPalette palette = QGuiApplication::palette();
+    // The palette the app draws with, which every control takes.
+    const style::Theme& theme = *style::Theme::shared();
     const auto fill = [](QQuickItem* button) {
         return button->property("background").value<QQuickItem*>()->property("color").value<QColor>();
     };
-    EXPECT_EQ(fill(play), palette.color(QPalette::Highlight));
-    EXPECT_EQ(fill(shuffle), palette.color(QPalette::Button));
+    EXPECT_EQ(fill(play), theme.accent());
+    EXPECT_EQ(fill(shuffle), theme.button());
     for (QQuickItem* button : {play, shuffle}) {
         EXPECT_GE(button->width(), 120);
         EXPECT_LE(button->width(), 180);

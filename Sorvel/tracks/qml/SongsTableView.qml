@@ -269,8 +269,9 @@ FocusScope {
                         objectName: "nowPlayingMarker"
                         anchors.centerIn: parent
                         visible: markerCell.marker !== ""
-                        // A paused track shows the pause sign: a crossed-out speaker would read as muted.
-                        name: markerCell.marker === "" ? "" : (markerCell.marker === "playing" ? "audio-volume-medium" : "media-playback-pause")
+                        // The one playing mark of every track list, playing or paused (the cell's
+                        // name tells which): a crossed-out speaker would read as muted.
+                        name: markerCell.marker === "" ? "" : "media-playback-start"
                         sourceSize.width: Style.iconSize
                         sourceSize.height: Style.iconSize
                         color: markerCell.selected ? view.palette.highlightedText : view.palette.highlight
