@@ -3,7 +3,8 @@ import QtQuick.Controls
 import Sorvel.Style
 
 // A Home row: its title (with arrow buttons that page the strip while it runs past the edge) over a
-// horizontal strip that comes to rest on a whole tile, the page's margin in at both ends. A vertical wheel over the strip scrolls the page, as anywhere else on it.
+// horizontal strip that comes to rest on a whole tile, the page's margin in at both ends. A vertical
+// wheel over the strip scrolls the page, as anywhere else on it.
 // Keys: Left/Right move by tile, Home/End to the ends, Return opens the tile (its `activated()`),
 // Up/Down ask the page for the strip above or below (`leaveRequested`). The tile the keyboard is on
 // is the one whose `keyboardFocus` is set (the delegates bind it to `ListView.isCurrentItem` and the
@@ -27,11 +28,35 @@ Control {
             list.currentIndex = 0
         list.forceActiveFocus()
     }
-    /// Pages the strip by what it shows towards `direction` (1 on, -1 back), coming to rest on a tile.
+    /// Pages the strip by the tiles it shows whole towards `direction` (1 on, -1 back), coming to rest
+    /// with a whole tile at the margin (the tiles of a strip are all as wide).
     function scrollTiles(direction) {
+        const first = list.itemAtIndex(Math.max(0, list.indexAt(list.contentX + list.leftMargin, 0)))
+        if (!first)
+            return
+        const pitch = first.width + list.spacing
         const end = list.originX + list.contentWidth - list.width + list.rightMargin
         const start = list.originX - list.leftMargin
-        list.contentX = Math.max(start, Math.min(end, list.contentX + direction * (list.width - 2 * Style.margin)))
+        const whole = Math.max(1, Math.floor((list.width - list.leftMargin - list.rightMargin + list.spacing) / pitch))
+        const at = Math.round((list.contentX - start) / pitch) + direction * whole
+        list.contentX = Math.max(start, Math.min(Math.max(start, end), start + at * pitch))
+    }
+    /// Scrolls the strip so that tile `index` shows whole inside the margins (positionViewAtIndex
+    /// alone would lay the first tile against the edge, over the margin).
+    function showTile(index) {
+        let tile = list.itemAtIndex(index)
+        if (!tile) {
+            list.positionViewAtIndex(index, ListView.Contain)
+            tile = list.itemAtIndex(index)
+        }
+        if (!tile)
+            return
+        const end = list.originX + list.contentWidth - list.width + list.rightMargin
+        const start = list.originX - list.leftMargin
+        const fromLeft = tile.x - list.leftMargin
+        const fromRight = tile.x + tile.width + list.rightMargin - list.width
+        const x = Math.min(fromLeft, Math.max(fromRight, list.contentX))
+        list.contentX = Math.max(start, Math.min(Math.max(start, end), x))
     }
     /// Scrolls the page so that the whole strip shows.
     function reveal() {
@@ -114,7 +139,7 @@ Control {
                     currentIndex = 0
                 strip.reveal()
             }
-            onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
+            onCurrentIndexChanged: if (currentIndex >= 0) strip.showTile(currentIndex)
             Keys.onPressed: function(event) {
                 if (event.key === Qt.Key_Home && count > 0) {
                     currentIndex = 0
