@@ -185,8 +185,9 @@ TEST_F(HomeWindowTest, AShelfPastTheEdgePagesByItsArrowsAndKeepsItsMargins)
         QCoreApplication::processEvents();
         EXPECT_EQ(back->isEnabled(), !step.atStart);
         EXPECT_EQ(forward->isEnabled(), !step.atEnd);
-        if (step.atStart)
+        if (step.atStart) {
             EXPECT_EQ(x(), start);
+        }
         if (step.atEnd) {
             EXPECT_EQ(x(), list->property("originX").toReal() + list->property("contentWidth").toReal() - list->width() + margin);
             continue;

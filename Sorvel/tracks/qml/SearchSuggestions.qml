@@ -49,7 +49,9 @@ Item {
         objectName: "searchSuggestions"
         parent: root
         y: root.height + 4
-        width: Math.max(root.width, 340)
+        // At least 340 wide, but never past the window: the margins push it back inside.
+        margins: Style.gapSmall
+        width: Math.min(Math.max(root.width, 340), root.Window.width > 0 ? root.Window.width - 2 * Style.gapSmall : 340)
         height: Math.min(implicitHeight, 440)
         padding: 4
         focus: false
