@@ -17,8 +17,8 @@ ItemDelegate {
     function activate() { row.activated() }
 
     implicitHeight: 56
-    leftPadding: 16
-    rightPadding: 16
+    leftPadding: Style.margin
+    rightPadding: Style.margin
     Accessible.name: title
     onClicked: row.activated()
 

@@ -86,8 +86,8 @@ Control {
                 objectName: "playlistRow_" + index
                 width: ListView.view.width
                 implicitHeight: 56
-                leftPadding: 16
-                rightPadding: 16
+                leftPadding: Style.margin
+                rightPadding: Style.margin
                 highlighted: ListView.isCurrentItem && list.activeFocus
                 focusPolicy: Qt.NoFocus
                 Accessible.role: Accessible.ListItem
