@@ -331,7 +331,8 @@ Control {
                     x: Style.margin
                     width: page.columnWidth(band.width)
                     anchors.bottom: parent.bottom
-                    anchors.bottomMargin: Style.gapLarge
+                    // Centred in the band at rest; a pull grows the room above it.
+                    anchors.bottomMargin: Math.max(Style.gapLarge, (wideHeaderRoot.height - implicitHeight) / 2)
                     opacity: band.f
                     coverSize: Style.headerCoverMax
                     surface: page.palette.base

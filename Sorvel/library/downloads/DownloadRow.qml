@@ -19,8 +19,8 @@ ItemDelegate {
     property bool favoritesTile: false
 
     implicitHeight: 56
-    leftPadding: 16
-    rightPadding: 16
+    leftPadding: Style.gapSmall
+    rightPadding: Style.gapSmall
     Accessible.name: subtitle.length > 0 ? title + ", " + subtitle : title
 
     background: Rectangle {
