@@ -49,19 +49,26 @@ AbstractButton {
 
         ColumnLayout {
             Layout.fillWidth: true
+            Layout.minimumWidth: 0
+            Layout.preferredWidth: 0
             Layout.alignment: Qt.AlignVCenter
             visible: root.hasTrack
             spacing: 2
 
             RowLayout {
+                id: titleRow
                 Layout.fillWidth: true
+                // The row's own content does not widen the area: the title elides instead.
+                Layout.minimumWidth: 0
+                Layout.preferredWidth: 0
                 spacing: 4
                 Label {
+                    id: barTitle
                     objectName: "barTitle"
-                    // Up to its text's width, and less (eliding) where the bar is narrow.
-                    Layout.fillWidth: true
-                    Layout.minimumWidth: 0
-                    Layout.maximumWidth: implicitWidth
+                    // Its whole text's width where the area has room, else what the heart leaves (eliding);
+                    // the spacer after the heart takes the rest.
+                    Layout.preferredWidth: Math.min(Math.ceil(titleMetrics.advanceWidth),
+                                                    Math.max(0, titleRow.width - favourite.implicitWidth - titleRow.spacing))
                     Layout.fillHeight: false
                     text: root.title
                     textFormat: Text.PlainText
@@ -69,7 +76,13 @@ AbstractButton {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                 }
+                TextMetrics {
+                    id: titleMetrics
+                    font: barTitle.font
+                    text: root.title
+                }
                 FavouriteButton {
+                    id: favourite
                     objectName: "favoriteToggle"
                     favourite: root.favorite
                     onClicked: root.toggleFavorite()
