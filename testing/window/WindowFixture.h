@@ -29,7 +29,7 @@ protected:
     {
         qmlWarnings.emplace(seenQmlWarnings, &sorvel::testing::QtWarnings::qmlOnly);
         SyncFixture::SetUp();
-        session.reset();   // the application state makes its own
+        session.reset(); // the application state makes its own
         service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         // Once per process: a second call, after the first test loaded the controls, only warns.
         static std::once_flag styled;
@@ -112,9 +112,14 @@ protected:
 
     /// The object named `name` in the window: through the object tree, else through the item tree
     /// (a Repeater's delegates are items of their row, not children of it).
-    template <class T = QQuickItem> T* find(const char* name) const { return findIn<T>(window, name); }
+    template <class T = QQuickItem>
+    T* find(const char* name) const
+    {
+        return findIn<T>(window, name);
+    }
 
-    template <class T = QQuickItem> static T* findIn(QQuickWindow* in, const char* name)
+    template <class T = QQuickItem>
+    static T* findIn(QQuickWindow* in, const char* name)
     {
         if (!in)
             return nullptr;
@@ -144,7 +149,8 @@ protected:
     }
 
     /// Waits, on `sender`'s `signal`, until `done` holds.
-    template <class Done> bool waitUntil(QObject* sender, const char* signal, Done done)
+    template <class Done>
+    bool waitUntil(QObject* sender, const char* signal, Done done)
     {
         while (!done()) {
             QSignalSpy spy{sender, signal};

@@ -75,8 +75,8 @@ TEST_F(HomeWindowTest, HomeOpensAnAlbumFromATilePlaysACardAndIsMadeAnewForALibra
     ASSERT_FALSE(albums.empty());
     const auto tracks = store.sortedTracks(*albums.front().id);
     ASSERT_FALSE(tracks.empty());
-    ASSERT_TRUE(store.recordPlay(*tracks.front().id, model::PlaybackHistory::Kind::Album, albums.front().id,
-                                 QDateTime::currentDateTimeUtc()));
+    ASSERT_TRUE(
+        store.recordPlay(*tracks.front().id, model::PlaybackHistory::Kind::Album, albums.front().id, QDateTime::currentDateTimeUtc()));
     root->appState().persistence().flushChanges();
 
     // Every section of the demo library shows; the favourites' shuffle is enabled, the downloads' not.
@@ -207,8 +207,8 @@ class EmptyHomeWindowTest : public HomeWindowTest {
 protected:
     QStringList serverArguments() const override
     {
-        return {QStringLiteral("--tracks"), QStringLiteral("0"), QStringLiteral("--albums"), QStringLiteral("0"),
-                QStringLiteral("--artists"), QStringLiteral("0"), QStringLiteral("--playlists"), QStringLiteral("0"),
+        return {QStringLiteral("--tracks"),      QStringLiteral("0"), QStringLiteral("--albums"),    QStringLiteral("0"),
+                QStringLiteral("--artists"),     QStringLiteral("0"), QStringLiteral("--playlists"), QStringLiteral("0"),
                 QStringLiteral("--collections"), QStringLiteral("0")};
     }
 };
@@ -226,7 +226,7 @@ TEST_F(EmptyHomeWindowTest, AnEmptyLibraryShowsOnlyQuickPlayAndTheRecentlyAddedT
     EXPECT_TRUE(find("shuffleAllButton")->isEnabled()) << "never disabled";
     EXPECT_FALSE(find("shuffleFavoritesButton")->isEnabled());
     EXPECT_FALSE(find("shuffleDownloadsButton")->isEnabled());
-    click(find("shuffleAllButton"));   // plays nothing, and fails nothing
+    click(find("shuffleAllButton")); // plays nothing, and fails nothing
 
     clickSidebar(QStringLiteral("Downloads"));
     EXPECT_TRUE(await("downloadsEmptyState")->isVisible());
