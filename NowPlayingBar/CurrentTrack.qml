@@ -48,9 +48,10 @@ AbstractButton {
         }
 
         ColumnLayout {
+            id: lines
             Layout.fillWidth: true
+            // The lines give way (eliding) before the area grows past its share.
             Layout.minimumWidth: 0
-            Layout.preferredWidth: 0
             Layout.alignment: Qt.AlignVCenter
             visible: root.hasTrack
             spacing: 2
@@ -58,28 +59,22 @@ AbstractButton {
             RowLayout {
                 id: titleRow
                 Layout.fillWidth: true
-                // The row's own content does not widen the area: the title elides instead.
                 Layout.minimumWidth: 0
-                Layout.preferredWidth: 0
                 spacing: 4
                 Label {
                     id: barTitle
                     objectName: "barTitle"
-                    // Its whole text's width where the area has room, else what the heart leaves (eliding);
-                    // the spacer after the heart takes the rest.
-                    Layout.preferredWidth: Math.min(Math.ceil(titleMetrics.advanceWidth),
-                                                    Math.max(0, titleRow.width - favourite.implicitWidth - titleRow.spacing))
+                    // Its whole text where the area has room, less (eliding) where it has not; the heart
+                    // follows it and the spacer after the heart takes the rest.
+                    Layout.fillWidth: true
+                    Layout.minimumWidth: 0
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     Layout.fillHeight: false
                     text: root.title
                     textFormat: Text.PlainText
                     font.weight: Font.Medium
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                }
-                TextMetrics {
-                    id: titleMetrics
-                    font: barTitle.font
-                    text: root.title
                 }
                 FavouriteButton {
                     id: favourite
