@@ -56,10 +56,12 @@ Item {
             Layout.alignment: Qt.AlignBottom
             spacing: Style.unit
 
-            Label {
+            // Text, not Label: a Label reads as static text once a screen reader listens.
+            Text {
                 objectName: "headerTitle"
                 Layout.fillWidth: true
                 text: header.title
+                color: Style.windowText
                 font: Style.headlineFont
                 wrapMode: Text.Wrap
                 maximumLineCount: 3
