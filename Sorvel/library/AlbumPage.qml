@@ -303,12 +303,23 @@ Control {
 
     // Play, Shuffle and the "More…" menu, in both layouts.
     component Actions: RowLayout {
+        /// Shift+Tab from Play: the list these buttons head (a list holding the focus is passed over
+        /// on the way back, so it could not be reached from here otherwise).
+        property Item backTo: null
         spacing: 12
         SecondaryButton {
             objectName: "albumPlayButton"
             Layout.preferredWidth: 1
             text: qsTr("Play")
             Accessible.name: text
+            Keys.onBacktabPressed: (event) => {
+                event.accepted = parent.backTo !== null
+                if (!event.accepted)
+                    return
+                // The list, a focus scope, would hand the focus straight back to its button.
+                focus = false
+                parent.backTo.forceActiveFocus(Qt.BacktabFocusReason)
+            }
             icon.name: page.icons.name("play.fill")
             onClicked: album.play()
         }
@@ -439,6 +450,7 @@ Control {
             }
             Rectangle { y: 300; width: parent.width; height: 1; color: page.palette.mid; opacity: 0.5 }
             Actions {
+                backTo: wideHeaderRoot.view
                 x: 20
                 y: 301
                 width: parent.width - 40
