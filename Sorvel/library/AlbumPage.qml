@@ -303,6 +303,7 @@ Control {
 
     // Play, Shuffle and the "More…" menu, in both layouts.
     component Actions: RowLayout {
+        id: actions
         /// Shift+Tab from Play: the list these buttons head (a list holding the focus is passed over
         /// on the way back, so it could not be reached from here otherwise).
         property Item backTo: null
@@ -313,12 +314,12 @@ Control {
             text: qsTr("Play")
             Accessible.name: text
             Keys.onBacktabPressed: (event) => {
-                event.accepted = parent.backTo !== null
+                event.accepted = actions.backTo !== null
                 if (!event.accepted)
                     return
                 // The list, a focus scope, would hand the focus straight back to its button.
                 focus = false
-                parent.backTo.forceActiveFocus(Qt.BacktabFocusReason)
+                actions.backTo.forceActiveFocus(Qt.BacktabFocusReason)
             }
             icon.name: page.icons.name("play.fill")
             onClicked: album.play()
