@@ -12,6 +12,8 @@
 
 #include <QTest>
 
+#include <optional>
+
 using namespace sorvel;
 
 namespace {
@@ -115,29 +117,43 @@ TEST_F(RegionsWindowTest, TabAndShiftTabGoRoundEveryRegionOverShownItemsOnly)
     auto* upNext = find("upNextList");
     ASSERT_TRUE(waitUntil(upNext, SIGNAL(countChanged()), [&] { return upNext->property("count").toInt() > 0; }));
 
-    // Screens whose pages hold many controls: the Home shelves, the album grid, an album's tracks.
+    // Screens whose pages hold many controls: the Home shelves, the album grid, an album's tracks,
+    // the song table, a playlist's tracks.
+    const auto playlists = store.fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+    ASSERT_FALSE(playlists.empty());
     struct Screen {
         const char* name;
         shell::Section::Kind section;
-        bool album;
+        std::optional<shell::Destination::Kind> page;
+        QString id;
         const char* shows;
     };
     const Screen screens[] = {
-        {"Home", shell::Section::Home, false, "recentlyAddedStrip"},
-        {"Albums", shell::Section::Albums, false, "albumsGrid"},
-        {"an album", shell::Section::Albums, true, "albumWideLayout|albumTrackListLayout"},
+        {"Home", shell::Section::Home, std::nullopt, {}, "recentlyAddedStrip"},
+        {"Albums", shell::Section::Albums, std::nullopt, {}, "albumsGrid"},
+        {"an album", shell::Section::Albums, shell::Destination::Album, *albums.front().id, "albumWideLayout|albumTrackListLayout"},
+        {"Songs", shell::Section::Songs, std::nullopt, {}, "songsTable"},
+        {"a playlist", shell::Section::Playlists, shell::Destination::Playlist, *playlists.front().id, "songsTable"},
     };
     for (const Screen& screen : screens) {
         SCOPED_TRACE(screen.name);
         routes.select(screen.section);
-        if (screen.album)
-            routes.navigate(routes.destination(shell::Destination::Album, *albums.front().id));
+        if (screen.page)
+            routes.navigate(routes.destination(*screen.page, screen.id));
         const QStringList names = QString::fromLatin1(screen.shows).split(u'|');
         const auto shows = [&] {
             return std::any_of(names.begin(), names.end(), [&](const QString& n) { return visibleNamed(window->contentItem(), n); });
         };
         while (!shows())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        // The page pushed has ended its transition (the section's root page is hidden then).
+        for (int i = 0; i < shell::RouteManager::StackCount; ++i) {
+            QQuickItem* host = find(("navigationHost" + std::to_string(i)).c_str());
+            QQuickItem* pages = host && host->property("current").toBool() ? findItem(host, QLatin1String("pages")) : nullptr;
+            if (pages) {
+                ASSERT_TRUE(waitUntil(pages, SIGNAL(busyChanged()), [&] { return !pages->property("busy").toBool(); }));
+            }
+        }
 
         // From the sidebar (F6 reaches it) once round by Tab.
         for (int i = 0; i < 6 && regionOf(focused()) != 0; ++i)
