@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QJSEngine>
+#include <QQmlEngine>
 #include <QQuickWindow>
 
 #include <algorithm>
@@ -249,10 +250,7 @@ void ColorScheme::decide()
     schemeLog()->info("{} colour scheme, from the {}", dark ? "dark" : "light", portalChose ? "desktop portal" : "palette");
     m_windows.removeAll(nullptr);
     for (const auto& window : std::as_const(m_windows))
-        apply(window, m_palette);
-    // The style's components draw with the app's decision; a view tested without the app has only this one.
-    if (s_instance == this || !s_instance)
-        style::Theme::shared()->present(m_dark, m_palette, negative());
+        show(window);
     emit changed();
 }
 
@@ -263,7 +261,15 @@ void ColorScheme::follow(QQuickWindow* window)
     m_windows.removeAll(nullptr);
     if (!m_windows.contains(window))
         m_windows.append(window);
+    show(window);
+}
+
+void ColorScheme::show(QQuickWindow* window) const
+{
     apply(window, m_palette);
+    // The style's components in the window draw with the same decision.
+    if (auto* theme = style::Theme::of(qmlEngine(window)))
+        theme->present(m_dark, m_palette, negative());
 }
 
 QPalette ColorScheme::paletteFor(bool dark, const QColor& desktopHighlight)

@@ -67,7 +67,8 @@ public:
     static constexpr double kSecondaryOpacity = 0.65;
     double secondaryOpacity() const { return kSecondaryOpacity; }
 
-    /// Gives `window` the palette now and after every change, until the window goes.
+    /// Gives `window`, and the style of its QML engine, the palette now and after every change, until the
+    /// window goes.
     Q_INVOKABLE void follow(QQuickWindow* window);
 
     /// The app's palette for a scheme, with `desktopHighlight` as the accent.
@@ -102,6 +103,8 @@ private:
     void portalAnswered(std::optional<uint> value);
     Q_SLOT void settingChanged(const QDBusMessage& message);
     void decide();
+    /// The palette set on `window` and handed to its engine's style.
+    void show(QQuickWindow* window) const;
 
     Portal m_portal;
     QDBusServiceWatcher* m_watcher = nullptr;
