@@ -81,6 +81,19 @@ ApplicationWindow {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 60'000));
     }
     QQuickItem* item(const QString& name) const { return findIn(window->contentItem(), name); }
+    /// The equaliser's band sliders, in the order the pane lays them out.
+    QList<QQuickItem*> bandSliders() const
+    {
+        QList<QQuickItem*> sliders;
+        std::function<void(QQuickItem*)> collect = [&](QQuickItem* i) {
+            if (i->objectName() == QStringLiteral("bandSlider"))
+                sliders << i;
+            for (QQuickItem* c : i->childItems())
+                collect(c);
+        };
+        collect(window->contentItem());
+        return sliders;
+    }
 
     QString service;
     std::unique_ptr<session::AppState> app;
@@ -144,14 +157,7 @@ TEST_F(SettingsPaneView, TheKeysMoveABandOneStepAPressAndStoreEachStep)
 {
     WarningGuard warnings;
     show("EqualizerPane");
-    QList<QQuickItem*> sliders;
-    std::function<void(QQuickItem*)> collect = [&](QQuickItem* i) {
-        if (i->objectName() == QStringLiteral("bandSlider"))
-            sliders << i;
-        for (QQuickItem* c : i->childItems())
-            collect(c);
-    };
-    collect(window->contentItem());
+    const QList<QQuickItem*> sliders = bandSliders();
     ASSERT_EQ(sliders.size(), 6);
     // Tab reaches the bands in order; the fourth is 1 kHz.
     QQuickItem* band = sliders[3];
@@ -193,14 +199,7 @@ TEST_F(SettingsPaneView, DraggingABandStoresItsGainWhenTheDragEnds)
 {
     WarningGuard warnings;
     show("EqualizerPane");
-    QList<QQuickItem*> sliders;
-    std::function<void(QQuickItem*)> collect = [&](QQuickItem* i) {
-        if (i->objectName() == QStringLiteral("bandSlider"))
-            sliders << i;
-        for (QQuickItem* c : i->childItems())
-            collect(c);
-    };
-    collect(window->contentItem());
+    const QList<QQuickItem*> sliders = bandSliders();
     ASSERT_EQ(sliders.size(), 6);
     QQuickItem* slider = sliders[1];
     const double knob = slider->property("knobY").toDouble();
