@@ -14,7 +14,7 @@ namespace sorvel::audio {
 constexpr std::uint32_t fourCharCode(const char (&code)[5])
 {
     return (std::uint32_t(std::uint8_t(code[0])) << 24) | (std::uint32_t(std::uint8_t(code[1])) << 16)
-        | (std::uint32_t(std::uint8_t(code[2])) << 8) | std::uint32_t(std::uint8_t(code[3]));
+           | (std::uint32_t(std::uint8_t(code[2])) << 8) | std::uint32_t(std::uint8_t(code[3]));
 }
 
 /// "'aac '" style text of a code, for log lines.
@@ -38,10 +38,7 @@ struct AudioFormat {
     std::uint32_t fileType = 0;
     std::uint32_t formatId = 0;
 
-    static constexpr AudioFormat coreAudio(std::uint32_t fileType, std::uint32_t formatId)
-    {
-        return AudioFormat{fileType, formatId};
-    }
+    static constexpr AudioFormat coreAudio(std::uint32_t fileType, std::uint32_t formatId) { return AudioFormat{fileType, formatId}; }
 
     /// mp3: 'MPG3'/'.mp3'; flac: 'flac'/'flac'; aac: 'm4af'/'aac '; alac: 'm4af'/'alac'.
     static constexpr AudioFormat forFormat(Format format)

@@ -30,22 +30,30 @@ std::string formatText(std::uint32_t expected, std::uint32_t got)
 } // namespace
 
 CoreAudioPacketParserError::CoreAudioPacketParserError(Kind kind, int code, const QString& text)
-    : std::runtime_error(parserText(kind, code, text)), m_kind(kind), m_code(code)
+    : std::runtime_error(parserText(kind, code, text))
+    , m_kind(kind)
+    , m_code(code)
 {
 }
 
 CoreAudioPacketReaderError::CoreAudioPacketReaderError(std::uint32_t expected, std::uint32_t got)
-    : std::runtime_error(formatText(expected, got)), m_expected(expected), m_got(got)
+    : std::runtime_error(formatText(expected, got))
+    , m_expected(expected)
+    , m_got(got)
 {
 }
 
 CoreAudioBufferReaderError::CoreAudioBufferReaderError(Kind kind, int code, const QString& text)
-    : std::runtime_error(bufferText(kind, code, text)), m_kind(kind), m_code(code)
+    : std::runtime_error(bufferText(kind, code, text))
+    , m_kind(kind)
+    , m_code(code)
 {
 }
 
 AudioSourceError::AudioSourceError(std::uint32_t expected, std::uint32_t got)
-    : std::runtime_error(formatText(expected, got)), m_expected(expected), m_got(got)
+    : std::runtime_error(formatText(expected, got))
+    , m_expected(expected)
+    , m_got(got)
 {
 }
 

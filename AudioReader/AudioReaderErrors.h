@@ -16,8 +16,8 @@ class CoreAudioPacketParserError : public std::runtime_error, public UserFacingE
 public:
     QString userMessage() const override;
     enum class Kind {
-        FailedToParseBytes,   // the data is not a readable file of the expected type (code: FFmpeg's)
-        CouldNotOpenStream,   // the demuxer could not be set up at all
+        FailedToParseBytes, // the data is not a readable file of the expected type (code: FFmpeg's)
+        CouldNotOpenStream, // the demuxer could not be set up at all
     };
     CoreAudioPacketParserError(Kind kind, int code, const QString& text);
     Kind kind() const noexcept { return m_kind; }
@@ -46,10 +46,10 @@ class CoreAudioBufferReaderError : public std::runtime_error, public UserFacingE
 public:
     QString userMessage() const override;
     enum class Kind {
-        ConverterFailed,          // code and text: FFmpeg's (a decoder that cannot be created, say)
-        ParserMissingDataFormat,  // no source format to decode from
-        FailedToCreatePCMBuffer,  // the output buffers could not be made
-        DecoderUnavailable,       // FFmpeg's libraries could not be loaded (text: why)
+        ConverterFailed,         // code and text: FFmpeg's (a decoder that cannot be created, say)
+        ParserMissingDataFormat, // no source format to decode from
+        FailedToCreatePCMBuffer, // the output buffers could not be made
+        DecoderUnavailable,      // FFmpeg's libraries could not be loaded (text: why)
     };
     CoreAudioBufferReaderError(Kind kind, int code = 0, const QString& text = {});
     Kind kind() const noexcept { return m_kind; }

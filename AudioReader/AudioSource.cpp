@@ -28,7 +28,8 @@ private:
 };
 
 AudioSource::AudioSource(std::shared_ptr<DataReader> reader, QString itemId, AudioFormat format)
-    : m_itemId(std::move(itemId)), m_format(format)
+    : m_itemId(std::move(itemId))
+    , m_format(format)
 {
     SLOG(sorvel::log::logger("AudioSource"), debug, "init: dataReader=" + reader->description().toStdString(),
          {{"itemId", m_itemId.toStdString()}});
@@ -46,8 +47,7 @@ AudioSource::AudioSource(QString itemId, const QUrl& url, AudioFormat format)
 
 AudioSource::AudioSource(QString itemId, const std::shared_ptr<StreamServices>& streams, QNetworkRequest urlRequest,
                          AudioFormat format, const QString& pathExtension)
-    : AudioSource(std::make_shared<RemoteDataReader>(streams, std::move(urlRequest), pathExtension),
-                  std::move(itemId), format)
+    : AudioSource(std::make_shared<RemoteDataReader>(streams, std::move(urlRequest), pathExtension), std::move(itemId), format)
 {
 }
 
@@ -62,7 +62,7 @@ AudioSource::AudioSource(std::shared_ptr<RemoteDataReader> remote, QString itemI
 AudioSource::~AudioSource()
 {
     if (m_remote)
-        m_remote->setDelegate(nullptr);   // waits for a completion call in flight
+        m_remote->setDelegate(nullptr); // waits for a completion call in flight
     m_bufferReader.reset();
 }
 
@@ -90,7 +90,7 @@ void AudioSource::cancel()
     {
         std::lock_guard lock{m_stateMutex};
         if (!m_started)
-            return;   // nothing is parsed yet: there is nothing to stop
+            return; // nothing is parsed yet: there is nothing to stop
         m_cancelled = true;
     }
     m_reader->interruptReads();
@@ -128,7 +128,7 @@ std::optional<PcmBuffer> AudioSource::nextBuffer()
 
 double AudioSource::seek(double seconds)
 {
-    interrupt();   // a nextBuffer() waiting for stream bytes gives way at once
+    interrupt(); // a nextBuffer() waiting for stream bytes gives way at once
     std::lock_guard operation{m_operationMutex};
     m_reader->resumeReads();
     {

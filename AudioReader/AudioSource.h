@@ -116,10 +116,10 @@ private:
     const AudioFormat m_format;
     std::shared_ptr<RemoteDataReader> m_remote;
     std::unique_ptr<RemoteForwarder> m_forwarder;
-    std::shared_ptr<DataReader> m_reader;        // what the decoder reads (an M4AReader for MPEG-4)
+    std::shared_ptr<DataReader> m_reader; // what the decoder reads (an M4AReader for MPEG-4)
     std::unique_ptr<CoreAudioBufferReader> m_bufferReader;
 
-    std::mutex m_operationMutex;                 // nextBuffer() and seek()
+    std::mutex m_operationMutex; // nextBuffer() and seek()
     mutable std::mutex m_stateMutex;
     double m_elapsedTime = 0.0;
     bool m_started = false;
@@ -127,7 +127,7 @@ private:
 
     std::mutex m_delegateMutex;
     AudioSourceDelegate* m_delegate = nullptr;
-    std::optional<std::pair<QUrl, QUrl>> m_unreported;   // a download that ended while no delegate was set
+    std::optional<std::pair<QUrl, QUrl>> m_unreported; // a download that ended while no delegate was set
 };
 
 } // namespace sorvel::audio

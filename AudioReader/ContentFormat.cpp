@@ -42,7 +42,7 @@ std::optional<Format> formatOfContent(const std::shared_ptr<DataReader>& reader)
     if (tag == 0 && head->size() >= 8 && head->mid(4, 4) == "ftyp")
         return mpeg4Codec(reader);
     const auto* b = reinterpret_cast<const unsigned char*>(head->constData());
-    const bool frameHeader = b[0] == 0xff && (b[1] & 0xe0) == 0xe0 && (b[1] & 0x06) != 0;   // sync and a layer
+    const bool frameHeader = b[0] == 0xff && (b[1] & 0xe0) == 0xe0 && (b[1] & 0x06) != 0; // sync and a layer
     if (frameHeader || tag > 0)
         return Format::Mp3;
     return std::nullopt;

@@ -26,8 +26,11 @@ const std::shared_ptr<spdlog::logger>& bufferLog()
 } // namespace
 
 CoreAudioBufferReader::CoreAudioBufferReader(std::unique_ptr<CoreAudioPacketReader> packetReader, QString itemId, int readBufferSize)
-    : m_packetReader(std::move(packetReader)), m_itemId(std::move(itemId)), m_readBufferSize(readBufferSize),
-      m_packet(ffmpeg::makePacket()), m_frame(ffmpeg::makeFrame())
+    : m_packetReader(std::move(packetReader))
+    , m_itemId(std::move(itemId))
+    , m_readBufferSize(readBufferSize)
+    , m_packet(ffmpeg::makePacket())
+    , m_frame(ffmpeg::makeFrame())
 {
     m_fifo.reset(ffmpeg::api().av_audio_fifo_alloc(AV_SAMPLE_FMT_FLTP, PcmBuffer::kChannelCount, readBufferSize * 2));
     if (readBufferSize <= 0 || !m_fifo || !m_packet || !m_frame)
@@ -159,7 +162,7 @@ bool CoreAudioBufferReader::decodeMore()
     }
     if (!m_packetReader->nextPacket(m_packet.get())) {
         m_inputEnded = true;
-        ffmpeg::api().avcodec_send_packet(m_decoder.get(), nullptr);   // flush: the decoder gives what it still holds
+        ffmpeg::api().avcodec_send_packet(m_decoder.get(), nullptr); // flush: the decoder gives what it still holds
         return true;
     }
     const int sent = ffmpeg::api().avcodec_send_packet(m_decoder.get(), m_packet.get());
@@ -188,12 +191,12 @@ void CoreAudioBufferReader::ensureResampler(const AVFrame* frame)
         return;
     }
     if (m_resampler)
-        drainResampler();   // the format changed mid-stream: let out what the old set-up holds
+        drainResampler(); // the format changed mid-stream: let out what the old set-up holds
 
     AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
     SwrContext* resampler = nullptr;
     int result = ffmpeg::api().swr_alloc_set_opts2(&resampler, &stereo, AV_SAMPLE_FMT_FLTP, int(PcmBuffer::kSampleRate), &layout,
-                                     AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+                                                   AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
     ffmpeg::Resampler owned{resampler};
     if (result >= 0 && layout.nb_channels == 1) {
         // Mono plays at full level on both sides (FFmpeg's default mix would lower it by 3 dB).
@@ -242,7 +245,8 @@ void CoreAudioBufferReader::convert(const AVFrame* frame, int from, int frames)
         return;
     m_convertLeft.resize(std::size_t(capacity));
     m_convertRight.resize(std::size_t(capacity));
-    std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(m_convertLeft.data()), reinterpret_cast<std::uint8_t*>(m_convertRight.data())};
+    std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(m_convertLeft.data()),
+                            reinterpret_cast<std::uint8_t*>(m_convertRight.data())};
     const int converted = ffmpeg::api().swr_convert(m_resampler.get(), out, capacity, input.data(), frames);
     if (converted < 0)
         throwConverterFailed(converted, ffmpeg::errorText(converted));
@@ -261,21 +265,22 @@ void CoreAudioBufferReader::drainResampler()
     if (capacity > 0) {
         m_convertLeft.resize(std::size_t(capacity));
         m_convertRight.resize(std::size_t(capacity));
-        std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(m_convertLeft.data()), reinterpret_cast<std::uint8_t*>(m_convertRight.data())};
+        std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(m_convertLeft.data()),
+                                reinterpret_cast<std::uint8_t*>(m_convertRight.data())};
         const int converted = ffmpeg::api().swr_convert(m_resampler.get(), out, capacity, nullptr, 0);
         if (converted > 0) {
             void* planes[2] = {m_convertLeft.data(), m_convertRight.data()};
             ffmpeg::api().av_audio_fifo_write(m_fifo.get(), planes, converted);
         }
     }
-    m_resampler.reset();   // the next frame sets up a fresh one
+    m_resampler.reset(); // the next frame sets up a fresh one
 }
 
 void CoreAudioBufferReader::resetDecoding()
 {
     if (m_decoder)
         ffmpeg::api().avcodec_flush_buffers(m_decoder.get());
-    m_resampler.reset();   // drops what it holds of the old position
+    m_resampler.reset(); // drops what it holds of the old position
     ffmpeg::api().av_audio_fifo_reset(m_fifo.get());
     m_inputEnded = false;
     m_decoderDrained = false;

@@ -66,15 +66,16 @@ private:
     ffmpeg::Frame m_frame;
     std::vector<float> m_convertLeft;
     std::vector<float> m_convertRight;
-    bool m_inputEnded = false;      // the decoder was told that no more packets come
-    bool m_decoderDrained = false;  // ... and has given everything it held
+    bool m_inputEnded = false;     // the decoder was told that no more packets come
+    bool m_decoderDrained = false; // ... and has given everything it held
     int m_consecutiveErrors = 0;
-    bool m_trimToPacketDuration = false;   // a frame plays no more than its packet's duration
+    bool m_trimToPacketDuration = false; // a frame plays no more than its packet's duration
     AVRational m_packetTimeBase{0, 1};
     bool m_positioned = false;
-    bool m_primingPending = false;      // read from the first packet: its priming is still to be dropped          // a start position (the beginning or a seek) has been set up
-    std::int64_t m_dropSourceFrames = 0;   // decoded frames still to drop before any plays
-    std::int64_t m_sourcePosition = 0;     // decoded frames played since the item's start (after its priming)
+    bool m_primingPending = false; // read from the first packet: its priming is still to be dropped          // a start position (the
+                                   // beginning or a seek) has been set up
+    std::int64_t m_dropSourceFrames = 0; // decoded frames still to drop before any plays
+    std::int64_t m_sourcePosition = 0;   // decoded frames played since the item's start (after its priming)
 };
 
 } // namespace sorvel::audio

@@ -105,13 +105,15 @@ std::uint64_t id3v2Length(const std::optional<QByteArray>& head)
 }
 
 CoreAudioPacketParser::CoreAudioPacketParser(std::shared_ptr<DataReader> reader, std::uint32_t fileType, QString itemId)
-    : m_reader(std::move(reader)), m_fileType(fileType), m_itemId(std::move(itemId))
+    : m_reader(std::move(reader))
+    , m_fileType(fileType)
+    , m_itemId(std::move(itemId))
 {
 }
 
 CoreAudioPacketParser::~CoreAudioPacketParser()
 {
-    m_format.reset();   // before the I/O context it reads through
+    m_format.reset(); // before the I/O context it reads through
     m_io.reset();
 }
 
@@ -158,9 +160,9 @@ void CoreAudioPacketParser::open()
         throw CoreAudioPacketParserError(CoreAudioPacketParserError::Kind::CouldNotOpenStream, AVERROR(ENOMEM), {});
     context->pb = m_io->context();
     context->flags |= AVFMT_FLAG_CUSTOM_IO;
-    context->probesize = kMp3ProbeSize;   // only used when the container is not known
+    context->probesize = kMp3ProbeSize; // only used when the container is not known
     const AVInputFormat* input = name ? ffmpeg::api().av_find_input_format(name) : nullptr;
-    const int opened = ffmpeg::api().avformat_open_input(&context, nullptr, input, nullptr);   // frees `context` on failure
+    const int opened = ffmpeg::api().avformat_open_input(&context, nullptr, input, nullptr); // frees `context` on failure
     m_io->rethrowIfFailed();
     if (opened < 0)
         throw CoreAudioPacketParserError(CoreAudioPacketParserError::Kind::FailedToParseBytes, opened, ffmpeg::errorText(opened));
@@ -173,8 +175,8 @@ void CoreAudioPacketParser::open()
         const AVStream* stream = context->streams[i];
         if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO)
             continue;
-        if (m_stream < 0 || (stream->disposition & AV_DISPOSITION_DEFAULT
-                             && !(context->streams[m_stream]->disposition & AV_DISPOSITION_DEFAULT)))
+        if (m_stream < 0
+            || (stream->disposition & AV_DISPOSITION_DEFAULT && !(context->streams[m_stream]->disposition & AV_DISPOSITION_DEFAULT)))
             m_stream = int(i);
     }
     if (m_stream < 0)
@@ -182,7 +184,7 @@ void CoreAudioPacketParser::open()
                                          QStringLiteral("no audio stream"));
     for (unsigned i = 0; i < context->nb_streams; ++i) {
         if (int(i) != m_stream)
-            context->streams[i]->discard = AVDISCARD_ALL;   // cover art and the like
+            context->streams[i]->discard = AVDISCARD_ALL; // cover art and the like
     }
     m_byOffset = !(context->iformat->flags & AVFMT_NO_BYTE_SEEK);
 
@@ -217,8 +219,8 @@ void CoreAudioPacketParser::findMp3StatedLength(std::uint64_t from)
         ++at;
     if (at + 4 > head->size())
         return;
-    const int version = (b[at + 1] >> 3) & 3;   // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
-    const int layer = (b[at + 1] >> 1) & 3;     // 1: layer III
+    const int version = (b[at + 1] >> 3) & 3; // 3: MPEG-1, 2: MPEG-2, 0: MPEG-2.5
+    const int layer = (b[at + 1] >> 1) & 3;   // 1: layer III
     const bool mono = ((b[at + 3] >> 6) & 3) == 3;
     if (layer != 1 || version == 1)
         return;
@@ -243,7 +245,7 @@ void CoreAudioPacketParser::findMp3StatedLength(std::uint64_t from)
         p += 4;
     if (p + 24 > head->size())
         return;
-    const unsigned char* lame = b + p + 21;   // after the encoder's name and its settings
+    const unsigned char* lame = b + p + 21; // after the encoder's name and its settings
     const std::int64_t delay = (std::int64_t(lame[0]) << 4) | (lame[1] >> 4);
     const std::int64_t padding = (std::int64_t(lame[1] & 0x0f) << 8) | lame[2];
     const std::int64_t length = frames * (mpeg1 ? 1152 : 576) - delay - padding;
@@ -308,7 +310,7 @@ void CoreAudioPacketParser::findStatedEnd()
 
         // One edit (the priming skip) or none: the signal runs from the edit's media time to the media's end.
         std::int64_t mediaTime = 0;
-        std::int64_t editEnd = AV_NOPTS_VALUE;   // in media units, from the edit's start
+        std::int64_t editEnd = AV_NOPTS_VALUE; // in media units, from the edit's start
         std::int64_t slack = 0;
         if (const auto edts = childAtom(moov, trak, "edts")) {
             const auto elst = childAtom(moov, *edts, "elst");
@@ -330,7 +332,7 @@ void CoreAudioPacketParser::findStatedEnd()
         if (mediaEnd <= 0)
             return;
         if (editEnd != AV_NOPTS_VALUE && std::llabs(editEnd - mediaEnd) > slack)
-            return;   // the edit ends the track early (or late) on purpose: FFmpeg's end is the one
+            return; // the edit ends the track early (or late) on purpose: FFmpeg's end is the one
         m_statedEnd = mediaEnd;
         m_statedEndSlack = slack + 1;
         return;
@@ -381,7 +383,7 @@ bool CoreAudioPacketParser::readPacket(AVPacket* packet, CoreAudioPacketEntry& e
     for (;;) {
         ffmpeg::api().av_packet_unref(packet);
         const int result = ffmpeg::api().av_read_frame(m_format.get(), packet);
-        m_io->rethrowIfFailed();   // a stream failure is reported as itself, not as broken data
+        m_io->rethrowIfFailed(); // a stream failure is reported as itself, not as broken data
         if (result == AVERROR(EAGAIN))
             continue;
         if (result < 0) {
@@ -398,18 +400,19 @@ bool CoreAudioPacketParser::readPacket(AVPacket* packet, CoreAudioPacketEntry& e
         const std::int64_t pts = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
         if (m_statedEnd != AV_NOPTS_VALUE && pts != AV_NOPTS_VALUE && pts < m_statedEnd
             && m_statedEnd <= pts + duration + m_statedEndSlack) {
-            duration = m_statedEnd - pts;   // the packet the signal ends in: the rest of its frame is padding
+            duration = m_statedEnd - pts; // the packet the signal ends in: the rest of its frame is padding
             packet->duration = duration;
         }
         // The priming the decoder would skip by itself is skipped by the buffer reader instead, which
         // then drops exactly the same samples whether the item is read from its start or after a seek.
         entry.skipStart = 0;
         std::size_t sideSize = 0;
-        if (std::uint8_t* side = ffmpeg::api().av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &sideSize); side && sideSize >= 4) {
+        if (std::uint8_t* side = ffmpeg::api().av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &sideSize);
+            side && sideSize >= 4) {
             entry.skipStart = AV_RL32(side);
             AV_WL32(side, 0);
             if (m_statedSignalLength && sideSize >= 8)
-                AV_WL32(side + 4, 0);   // the end is trimmed to the stated length
+                AV_WL32(side + 4, 0); // the end is trimmed to the stated length
             m_primingSeen = m_primingSeen || entry.skipStart > 0;
         }
         // Packets that lie wholly in the priming are marked to be discarded, which the decoder counts
@@ -435,8 +438,7 @@ bool CoreAudioPacketParser::seekNear(const CoreAudioPacketEntry& entry)
         ffmpeg::api().avformat_flush(m_format.get());
         const std::int64_t moved = ffmpeg::api().avio_seek(m_format->pb, entry.offset, SEEK_SET);
         result = moved < 0 ? int(moved) : 0;
-    }
-    else if (entry.pts != AV_NOPTS_VALUE)
+    } else if (entry.pts != AV_NOPTS_VALUE)
         result = ffmpeg::api().av_seek_frame(m_format.get(), m_stream, entry.pts, AVSEEK_FLAG_BACKWARD);
     m_io->rethrowIfFailed();
     return result >= 0;

@@ -48,10 +48,14 @@ void CoreAudioPacketReader::logLayout()
         SLOG(log, info, "detected fragmented MP4 with " + std::to_string(mdats) + " mdat atoms", {});
 }
 
-CoreAudioPacketReader::CoreAudioPacketReader(std::shared_ptr<DataReader> dataReader, std::uint32_t fileType,
-                                             std::uint32_t format, QString itemId)
-    : m_dataReader(std::move(dataReader)), m_fileType(fileType), m_format(format), m_itemId(std::move(itemId)),
-      m_pending(ffmpeg::makePacket()), m_scratch(ffmpeg::makePacket())
+CoreAudioPacketReader::CoreAudioPacketReader(std::shared_ptr<DataReader> dataReader, std::uint32_t fileType, std::uint32_t format,
+                                             QString itemId)
+    : m_dataReader(std::move(dataReader))
+    , m_fileType(fileType)
+    , m_format(format)
+    , m_itemId(std::move(itemId))
+    , m_pending(ffmpeg::makePacket())
+    , m_scratch(ffmpeg::makePacket())
 {
 }
 
@@ -83,7 +87,7 @@ void CoreAudioPacketReader::ensureOpen()
         m_parser = std::move(parser);
         m_nextIndex = 0;
     } catch (const CancelledError&) {
-        throw;   // nothing learnt about the data; the next call opens again
+        throw; // nothing learnt about the data; the next call opens again
     } catch (const CoreAudioPacketReaderError&) {
         m_error = std::current_exception();
         throw;
@@ -141,7 +145,7 @@ bool CoreAudioPacketReader::demuxNext(AVPacket* packet)
         m_dirty = true;
         throw;
     } catch (...) {
-        m_error = std::current_exception();   // a failed source stays failed: every later call says so
+        m_error = std::current_exception(); // a failed source stays failed: every later call says so
         throw;
     }
     if (!got) {
@@ -174,7 +178,7 @@ std::optional<CoreAudioPacketEntry> CoreAudioPacketReader::packetEntry(std::int6
     while (index >= std::int64_t(m_packets.size()) && !m_complete) {
         const auto known = std::int64_t(m_packets.size());
         if (m_dirty || m_atEnd || m_hasPending || m_nextIndex != known)
-            positionAt(known);   // extend the index from its last packet on
+            positionAt(known); // extend the index from its last packet on
         if (m_atEnd || !demuxNext(m_scratch.get()))
             break;
     }
@@ -195,7 +199,7 @@ void CoreAudioPacketReader::positionAt(std::int64_t index)
     const auto known = std::int64_t(m_packets.size());
     if (index >= known) {
         if (m_complete) {
-            m_atEnd = true;   // at or beyond the last packet: nothing more to decode
+            m_atEnd = true; // at or beyond the last packet: nothing more to decode
             m_nextIndex = index;
             m_dirty = false;
             return;
@@ -212,7 +216,7 @@ void CoreAudioPacketReader::positionAt(std::int64_t index)
         while (m_nextIndex < index && demuxNext(m_scratch.get())) {
         }
         if (m_nextIndex < index) {
-            m_atEnd = true;   // the data ended first
+            m_atEnd = true; // the data ended first
             m_nextIndex = index;
         }
         return;

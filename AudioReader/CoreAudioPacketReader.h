@@ -75,10 +75,10 @@ private:
     std::exception_ptr m_error;
     std::vector<CoreAudioPacketEntry> m_packets;
     bool m_complete = false;
-    std::int64_t m_nextIndex = 0;        // index of the packet the demuxer gives next
-    bool m_atEnd = false;                // positioned at the end: nextPacket() gives nothing
-    bool m_dirty = false;                // an interrupted read left the demuxer mid-packet
-    ffmpeg::Packet m_pending;            // packet m_nextIndex, read while repositioning
+    std::int64_t m_nextIndex = 0; // index of the packet the demuxer gives next
+    bool m_atEnd = false;         // positioned at the end: nextPacket() gives nothing
+    bool m_dirty = false;         // an interrupted read left the demuxer mid-packet
+    ffmpeg::Packet m_pending;     // packet m_nextIndex, read while repositioning
     bool m_hasPending = false;
     ffmpeg::Packet m_scratch;
 };

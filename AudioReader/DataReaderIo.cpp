@@ -37,7 +37,7 @@ int DataReaderIo::readPacket(void* opaque, std::uint8_t* buffer, int size)
 {
     auto* self = static_cast<DataReaderIo*>(opaque);
     if (self->m_failure)
-        return AVERROR_EXTERNAL;   // keep failing until the owner has seen the failure
+        return AVERROR_EXTERNAL; // keep failing until the owner has seen the failure
     try {
         const auto bytes = self->m_reader->read(self->m_position, size);
         if (!bytes || bytes->isEmpty())
@@ -56,23 +56,19 @@ std::int64_t DataReaderIo::seek(void* opaque, std::int64_t offset, int whence)
 {
     auto* self = static_cast<DataReaderIo*>(opaque);
     switch (whence & ~AVSEEK_FORCE) {
-    case SEEK_SET:
-        break;
-    case SEEK_CUR:
-        offset += std::int64_t(self->m_position);
-        break;
+    case SEEK_SET: break;
+    case SEEK_CUR: offset += std::int64_t(self->m_position); break;
     case AVSEEK_SIZE:
         if (const auto size = self->m_reader->knownSize())
             return std::int64_t(*size);
-        return AVERROR(ENOSYS);   // a stream's length is not known before it has ended
+        return AVERROR(ENOSYS); // a stream's length is not known before it has ended
     case SEEK_END:
         if (const auto size = self->m_reader->knownSize()) {
             offset += std::int64_t(*size);
             break;
         }
         return AVERROR(ENOSYS);
-    default:
-        return AVERROR(EINVAL);
+    default: return AVERROR(EINVAL);
     }
     if (offset < 0)
         return AVERROR(EINVAL);

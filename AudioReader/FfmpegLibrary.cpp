@@ -26,11 +26,11 @@ std::unique_ptr<FfmpegLibrary> FfmpegLibrary::load(const std::array<const char*,
         }
     }
     auto library = std::make_unique<FfmpegLibrary>();
-#define SORVEL_FFMPEG_RESOLVE(lib, name)                                                 \
-    library->name = reinterpret_cast<decltype(&::name)>(dlsym(handles[lib], #name));    \
-    if (!library->name) {                                                                \
-        error = QStringLiteral("%1 has no %2").arg(QLatin1String(files[lib]), QLatin1String(#name)); \
-        return nullptr;                                                                  \
+#define SORVEL_FFMPEG_RESOLVE(lib, name)                                                                                              \
+    library->name = reinterpret_cast<decltype(&::name)>(dlsym(handles[lib], #name));                                                  \
+    if (!library->name) {                                                                                                             \
+        error = QStringLiteral("%1 has no %2").arg(QLatin1String(files[lib]), QLatin1String(#name));                                  \
+        return nullptr;                                                                                                               \
     }
     SORVEL_FFMPEG_FUNCTIONS(SORVEL_FFMPEG_RESOLVE)
 #undef SORVEL_FFMPEG_RESOLVE

@@ -23,10 +23,14 @@ inline QString toRaw(Format f)
 /// Exact, case-sensitive match of "mp3", "flac", "aac" or "alac"; anything else gives none.
 inline std::optional<Format> formatFromRaw(const QString& raw)
 {
-    if (raw == QLatin1String("mp3")) return Format::Mp3;
-    if (raw == QLatin1String("flac")) return Format::Flac;
-    if (raw == QLatin1String("aac")) return Format::Aac;
-    if (raw == QLatin1String("alac")) return Format::Alac;
+    if (raw == QLatin1String("mp3"))
+        return Format::Mp3;
+    if (raw == QLatin1String("flac"))
+        return Format::Flac;
+    if (raw == QLatin1String("aac"))
+        return Format::Aac;
+    if (raw == QLatin1String("alac"))
+        return Format::Alac;
     return std::nullopt;
 }
 

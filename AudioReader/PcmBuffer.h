@@ -14,7 +14,8 @@ public:
     static constexpr int kDefaultCapacity = 4096;
 
     explicit PcmBuffer(int frameCapacity = kDefaultCapacity)
-        : m_capacity(frameCapacity), m_samples(std::size_t(frameCapacity) * kChannelCount, 0.0f)
+        : m_capacity(frameCapacity)
+        , m_samples(std::size_t(frameCapacity) * kChannelCount, 0.0f)
     {
     }
 

@@ -6,10 +6,7 @@
 
 namespace blurhashimage {
 
-ArtworkImageProvider::ArtworkImageProvider(std::shared_ptr<ArtworkLoader> loader)
-    : m_loader(std::move(loader))
-{
-}
+ArtworkImageProvider::ArtworkImageProvider(std::shared_ptr<ArtworkLoader> loader) : m_loader(std::move(loader)) {}
 
 QQuickImageResponse* ArtworkImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
 {
@@ -26,13 +23,14 @@ QQuickImageResponse* ArtworkImageProvider::requestImageResponse(const QString& i
     std::weak_ptr<ArtworkLoader> weakLoader = m_loader;
     handle->setOnCancel([weakLoader, ticket] {
         if (const auto loader = weakLoader.lock())
-            QMetaObject::invokeMethod(loader.get(), [loader, ticket] { loader->cancel(*ticket); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                loader.get(), [loader, ticket] { loader->cancel(*ticket); }, Qt::QueuedConnection);
     });
     QMetaObject::invokeMethod(
         m_loader.get(),
         [loader = m_loader.get(), handle, ticket, source = *source, requestedSize] {
             if (handle->done())
-                return;   // cancelled before it started
+                return; // cancelled before it started
             *ticket = loader->load(source, requestedSize, [handle](QImage image) { handle->finish(std::move(image)); });
         },
         Qt::QueuedConnection);

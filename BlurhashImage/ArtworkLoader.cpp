@@ -23,9 +23,8 @@ std::optional<QByteArray> readCached(const sorvel::playback::SorvelImageLibrary*
 
 } // namespace
 
-ArtworkLoader::ArtworkLoader(sorvel::playback::ImagePipeline& pipeline,
-                             std::shared_ptr<const ArtworkAddressSource> addresses, qint64 memoryCacheBytes,
-                             QObject* parent)
+ArtworkLoader::ArtworkLoader(sorvel::playback::ImagePipeline& pipeline, std::shared_ptr<const ArtworkAddressSource> addresses,
+                             qint64 memoryCacheBytes, QObject* parent)
     : QObject(parent)
     , m_pipeline(&pipeline)
     , m_library(pipeline.library())
@@ -38,8 +37,8 @@ quint64 ArtworkLoader::load(ArtworkSource source, QSize requestedSize, Done done
 {
     const quint64 ticket = m_nextTicket++;
     emit loadStarted(ticket);
-    QString key = source.toUrl().toString() + QLatin1Char('@') + QString::number(requestedSize.width())
-        + QLatin1Char('x') + QString::number(requestedSize.height());
+    QString key = source.toUrl().toString() + QLatin1Char('@') + QString::number(requestedSize.width()) + QLatin1Char('x')
+                  + QString::number(requestedSize.height());
     if (const QImage* cached = m_memory.object(key)) {
         done(*cached);
         emit loadEnded(ticket);
@@ -58,7 +57,7 @@ void ArtworkLoader::cancel(quint64 ticket)
 
 void ArtworkLoader::end(quint64 ticket)
 {
-    delete m_tickets.take(ticket);   // aborts a request still running
+    delete m_tickets.take(ticket); // aborts a request still running
     emit loadEnded(ticket);
 }
 
@@ -124,8 +123,8 @@ QImage ArtworkLoader::decodeScaled(const QByteArray& bytes, QSize requestedSize)
         const double sy = freeHeight ? 0.0 : double(requestedSize.height()) / full.height();
         const double scale = std::max(sx, sy);
         if (scale > 0 && scale < 1) {
-            reader.setScaledSize(QSize(std::max(1, int(std::ceil(full.width() * scale))),
-                                       std::max(1, int(std::ceil(full.height() * scale)))));
+            reader.setScaledSize(
+                QSize(std::max(1, int(std::ceil(full.width() * scale))), std::max(1, int(std::ceil(full.height() * scale)))));
         }
     }
     return reader.read();

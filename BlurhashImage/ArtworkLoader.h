@@ -19,7 +19,10 @@
 #include <functional>
 #include <memory>
 
-namespace sorvel::playback { class ImagePipeline; class SorvelImageLibrary; }
+namespace sorvel::playback {
+class ImagePipeline;
+class SorvelImageLibrary;
+} // namespace sorvel::playback
 
 namespace blurhashimage {
 

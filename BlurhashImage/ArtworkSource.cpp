@@ -8,15 +8,9 @@ namespace blurhashimage {
 
 namespace {
 
-QString encoded(const QString& part)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(part));
-}
+QString encoded(const QString& part) { return QString::fromLatin1(QUrl::toPercentEncoding(part)); }
 
-QString decoded(const QString& part)
-{
-    return QUrl::fromPercentEncoding(part.toUtf8());
-}
+QString decoded(const QString& part) { return QUrl::fromPercentEncoding(part.toUtf8()); }
 
 } // namespace
 

@@ -13,15 +13,17 @@
 #include <memory>
 #include <optional>
 
-namespace sorvel::client { class Client; }
+namespace sorvel::client {
+class Client;
+}
 
 namespace blurhashimage {
 
 struct ArtworkSource {
     QString itemId;
-    QString imageType;            // "Primary" or "Backdrop"
-    std::optional<QString> tag;   // none: whatever the server has now
-    ImageShape shape;             // how the view shows it; the server's image is the same for every shape
+    QString imageType;          // "Primary" or "Backdrop"
+    std::optional<QString> tag; // none: whatever the server has now
+    ImageShape shape;           // how the view shows it; the server's image is the same for every shape
 
     /// image://artwork/…[?corner=…]; an empty URL without an item.
     QUrl toUrl() const;

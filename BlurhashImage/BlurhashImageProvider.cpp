@@ -32,25 +32,21 @@ int BlurhashCache::size() const
     return int(m_images.size());
 }
 
-BlurhashImageProvider::BlurhashImageProvider()
-    : m_cache(std::make_shared<BlurhashCache>())
-{
-}
+BlurhashImageProvider::BlurhashImageProvider() : m_cache(std::make_shared<BlurhashCache>()) {}
 
 QQuickImageResponse* BlurhashImageProvider::requestImageResponse(const QString& shapedId, const QSize& requestedSize)
 {
     auto* response = new ProviderResponse;
     const auto [id, shape] = splitShape(shapedId);
     QThreadPool::globalInstance()->start(
-        [handle = response->handle(), cache = m_cache, hash = QUrl::fromPercentEncoding(id.toUtf8()), shape,
-         requestedSize] {
+        [handle = response->handle(), cache = m_cache, hash = QUrl::fromPercentEncoding(id.toUtf8()), shape, requestedSize] {
             if (handle->done())
-                return;   // cancelled before it ran
+                return; // cancelled before it ran
             if (auto image = cache->placeholder(hash)) {
                 // Rounded corners need the blur at the size it is shown; a square one is scaled by the view.
                 if (shape.rounded() && requestedSize.width() > 0 && requestedSize.height() > 0) {
-                    handle->finish(shaped(image->scaled(requestedSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation),
-                                          requestedSize, shape));
+                    handle->finish(
+                        shaped(image->scaled(requestedSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), requestedSize, shape));
                 } else {
                     handle->finish(*image);
                 }

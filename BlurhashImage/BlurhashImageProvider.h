@@ -18,7 +18,7 @@ namespace blurhashimage {
 /// The decoded placeholders, by hash. Thread-safe.
 class BlurhashCache {
 public:
-    static constexpr int kMaxEntries = 2000;   // 8 x 8 images: about 0.5 MB in all
+    static constexpr int kMaxEntries = 2000; // 8 x 8 images: about 0.5 MB in all
 
     /// The placeholder of `hash`, decoded on first use; none when the text is no BlurHash.
     std::optional<QImage> placeholder(const QString& hash);
@@ -38,7 +38,7 @@ public:
     BlurhashCache& cache() { return *m_cache; }
 
 private:
-    std::shared_ptr<BlurhashCache> m_cache;   // shared with running decodes, which may outlive the provider
+    std::shared_ptr<BlurhashCache> m_cache; // shared with running decodes, which may outlive the provider
 };
 
 } // namespace blurhashimage

@@ -9,7 +9,9 @@
 #include <memory>
 
 class QQmlEngine;
-namespace sorvel::playback { class ImagePipeline; }
+namespace sorvel::playback {
+class ImagePipeline;
+}
 
 namespace blurhashimage {
 

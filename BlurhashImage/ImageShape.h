@@ -13,8 +13,8 @@
 namespace blurhashimage {
 
 struct ImageShape {
-    int cornerRadius = 0;   // in pixels of the requested size; 0: square corners
-    bool fit = false;       // the view fits the image into its space (else it fills the space, cropping)
+    int cornerRadius = 0; // in pixels of the requested size; 0: square corners
+    bool fit = false;     // the view fits the image into its space (else it fills the space, cropping)
 
     bool rounded() const { return cornerRadius > 0; }
     bool operator==(const ImageShape&) const = default;

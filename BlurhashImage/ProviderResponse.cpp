@@ -22,7 +22,8 @@ void ResponseHandle::finish(QImage image, QString error)
     // Emitted on the response's own thread, after the engine has connected to it; a queued call to a
     // response deleted in the meantime is dropped.
     ProviderResponse* response = m_response;
-    QMetaObject::invokeMethod(response, [response] { emit response->finished(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        response, [response] { emit response->finished(); }, Qt::QueuedConnection);
 }
 
 void ResponseHandle::setOnCancel(std::function<void()> onCancel)
@@ -37,11 +38,7 @@ bool ResponseHandle::done() const
     return m_done;
 }
 
-ProviderResponse::ProviderResponse()
-    : m_handle(std::make_shared<ResponseHandle>())
-{
-    m_handle->m_response = this;
-}
+ProviderResponse::ProviderResponse() : m_handle(std::make_shared<ResponseHandle>()) { m_handle->m_response = this; }
 
 ProviderResponse::~ProviderResponse()
 {

@@ -42,11 +42,7 @@ void boxBlur(QImage& alpha, int radius, bool alongRows)
 
 } // namespace
 
-SoftShadow::SoftShadow(QQuickItem* parent)
-    : QQuickPaintedItem(parent)
-{
-    setAntialiasing(true);
-}
+SoftShadow::SoftShadow(QQuickItem* parent) : QQuickPaintedItem(parent) { setAntialiasing(true); }
 
 void SoftShadow::setRadius(qreal radius)
 {

@@ -42,7 +42,7 @@ private:
     qreal m_radius = 0;
     qreal m_blur = 8;
     QColor m_color{0, 0, 0, 64};
-    QImage m_image;   // the last one painted, kept while its size and shape stay
+    QImage m_image; // the last one painted, kept while its size and shape stay
     QSizeF m_imageSize;
     qreal m_imageScale = 0;
 };

@@ -4,10 +4,7 @@
 
 namespace blurhashimage {
 
-ThemeIconProvider::ThemeIconProvider()
-    : QQuickImageProvider(QQuickImageProvider::Image)
-{
-}
+ThemeIconProvider::ThemeIconProvider() : QQuickImageProvider(QQuickImageProvider::Image) {}
 
 QImage ThemeIconProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {

@@ -11,8 +11,8 @@ void installIconTheme()
     const QString breeze = QStringLiteral("breeze");
     QIcon::setFallbackThemeName(breeze);
     QStringList paths = QIcon::themeSearchPaths();
-    const QStringList dataFolders = QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"),
-                                                              QStandardPaths::LocateDirectory);
+    const QStringList dataFolders =
+        QStandardPaths::locateAll(QStandardPaths::GenericDataLocation, QStringLiteral("icons"), QStandardPaths::LocateDirectory);
     bool added = false;
     for (const QString& folder : dataFolders + QStringList{QStringLiteral("/usr/share/icons")}) {
         if (!paths.contains(folder)) {

@@ -7,10 +7,7 @@
 
 namespace sorvel::audio {
 
-QString CancelledError::userMessage() const
-{
-    return QCoreApplication::translate("Errors", "Playback was stopped.");
-}
+QString CancelledError::userMessage() const { return QCoreApplication::translate("Errors", "Playback was stopped."); }
 
 QString IoError::userMessage() const
 {
@@ -32,10 +29,8 @@ QString RemoteDataReaderError::userMessage() const
         case 401:
             return QCoreApplication::translate(
                 "Errors", "The server no longer accepts this sign-in, so the track cannot be played. Sign out and sign in again.");
-        case 403:
-            return QCoreApplication::translate("Errors", "Your account on the server is not allowed to play this track.");
-        case 404:
-            return QCoreApplication::translate("Errors", "The server could not find this track. It may have been removed.");
+        case 403: return QCoreApplication::translate("Errors", "Your account on the server is not allowed to play this track.");
+        case 404: return QCoreApplication::translate("Errors", "The server could not find this track. It may have been removed.");
         default:
             if (m_status >= 500)
                 return QCoreApplication::translate(

@@ -38,7 +38,7 @@ LocalDataReader::LocalDataReader(const QString& path) : m_path(path)
 LocalDataReader::~LocalDataReader()
 {
     if (m_fd >= 0)
-        ::close(m_fd);   // an error while closing a read-only file changes nothing
+        ::close(m_fd); // an error while closing a read-only file changes nothing
 }
 
 std::optional<QByteArray> LocalDataReader::read(std::uint64_t from, std::int64_t size)

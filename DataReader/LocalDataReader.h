@@ -12,7 +12,7 @@ public:
     /// Opens `path` for reading and takes its size. Throws IoError (nothing stays open) when the
     /// file cannot be opened or is not a regular file.
     explicit LocalDataReader(const QString& path);
-    ~LocalDataReader() override;   // closes the file
+    ~LocalDataReader() override; // closes the file
 
     LocalDataReader(const LocalDataReader&) = delete;
     LocalDataReader& operator=(const LocalDataReader&) = delete;

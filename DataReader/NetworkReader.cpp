@@ -23,7 +23,7 @@ bool isRedirect(int status) { return status == 301 || status == 302 || status ==
 bool isHttpStatusError(QNetworkReply::NetworkError code)
 {
     return (code >= QNetworkReply::ContentAccessDenied && code <= QNetworkReply::UnknownContentError)
-        || (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
+           || (code >= QNetworkReply::InternalServerError && code <= QNetworkReply::UnknownServerError);
 }
 
 } // namespace
@@ -38,12 +38,14 @@ std::optional<QByteArray> NetworkResponse::header(const QByteArray& name) const
 }
 
 NetworkReaderError::NetworkReaderError(QString path)
-    : std::runtime_error("URL not found: " + path.toStdString()), m_path(std::move(path))
+    : std::runtime_error("URL not found: " + path.toStdString())
+    , m_path(std::move(path))
 {
 }
 
 NetworkError::NetworkError(QNetworkReply::NetworkError code, const QString& text)
-    : std::runtime_error(QStringLiteral("network error %1: %2").arg(int(code)).arg(text).toStdString()), m_code(code)
+    : std::runtime_error(QStringLiteral("network error %1: %2").arg(int(code)).arg(text).toStdString())
+    , m_code(code)
 {
 }
 
@@ -53,7 +55,9 @@ std::shared_ptr<NetworkReader> NetworkReader::make(StreamNetwork& network, QNetw
 }
 
 NetworkReader::NetworkReader(StreamNetwork& network, QNetworkRequest request)
-    : m_network(network), m_request(request), m_sentRequest(m_request)
+    : m_network(network)
+    , m_request(request)
+    , m_sentRequest(m_request)
 {
 }
 
@@ -159,7 +163,7 @@ void NetworkReader::handleResponseOnce()
         return;
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())
-        return;   // not an HTTP answer (yet): no response event
+        return; // not an HTTP answer (yet): no response event
     m_responseDelivered = true;
     NetworkResponse response;
     response.statusCode = status.toInt();
@@ -185,7 +189,7 @@ void NetworkReader::onFinished()
 {
     QNetworkReply* reply = m_reply;
     if (!reply)
-        return;   // cancelled: the abort's own end is not reported
+        return; // cancelled: the abort's own end is not reported
     m_reply = nullptr;
     reply->deleteLater();
     if (m_cancelled)

@@ -112,10 +112,10 @@ private:
     std::int64_t m_requestedOffset = 0;
     std::atomic<bool> m_cancelled{false};
     bool m_responseDelivered = false;
-    std::int64_t m_bytesDelivered = 0;          // network thread only
-    std::recursive_mutex m_deliveryMutex;       // held around every delegate call
+    std::int64_t m_bytesDelivered = 0;    // network thread only
+    std::recursive_mutex m_deliveryMutex; // held around every delegate call
     NetworkReaderDelegate* m_delegate = nullptr;
-    QNetworkReply* m_reply = nullptr;           // network thread only
+    QNetworkReply* m_reply = nullptr; // network thread only
     mutable std::mutex m_requestMutex;
 };
 

@@ -77,7 +77,11 @@ std::optional<std::int64_t> rangeStart(const QByteArray& value)
 } // namespace
 
 RemoteDataReaderError::RemoteDataReaderError(Kind kind, std::int64_t expected, std::optional<std::int64_t> received, int status)
-    : std::runtime_error(errorDescription().toStdString()), m_kind(kind), m_expected(expected), m_received(received), m_status(status)
+    : std::runtime_error(errorDescription().toStdString())
+    , m_kind(kind)
+    , m_expected(expected)
+    , m_received(received)
+    , m_status(status)
 {
 }
 
@@ -98,9 +102,10 @@ RemoteDataReader::RemoteDataReader(const std::shared_ptr<StreamServices>& stream
 {
 }
 
-RemoteDataReader::RemoteDataReader(std::shared_ptr<StreamServices> streams, QNetworkRequest urlRequest,
-                                   const QString& pathExtension, const QString& directory)
-    : m_streams(std::move(streams)), m_urlRequest(urlRequest)
+RemoteDataReader::RemoteDataReader(std::shared_ptr<StreamServices> streams, QNetworkRequest urlRequest, const QString& pathExtension,
+                                   const QString& directory)
+    : m_streams(std::move(streams))
+    , m_urlRequest(urlRequest)
 {
     const QString address = m_urlRequest.url().isEmpty() ? QStringLiteral("nil") : scrubbedUrl(m_urlRequest.url());
     SLOG(remoteLog(), info, "did init urlRequest.url=" + address.toStdString(), {});
@@ -132,7 +137,7 @@ RemoteDataReader::~RemoteDataReader()
         m_complete = true;
     }
     if (network)
-        network->cancel();   // after this no event of the transfer reaches this reader
+        network->cancel(); // after this no event of the transfer reaches this reader
     // A delivery of an earlier transfer may still be finishing (one that was replacing itself by a
     // restart just now); it runs on the network thread, so wait until that thread is past it.
     m_streams->network.waitForIdle();
@@ -140,13 +145,10 @@ RemoteDataReader::~RemoteDataReader()
         ::close(m_writeFd);
     if (m_readFd >= 0)
         ::close(m_readFd);
-    ::unlink(QFile::encodeName(m_path).constData());   // gone already when the stream cache moved it
+    ::unlink(QFile::encodeName(m_path).constData()); // gone already when the stream cache moved it
 }
 
-QString RemoteDataReader::description() const
-{
-    return QStringLiteral("RemoteDataReader(%1)").arg(scrubbedUrl(m_urlRequest.url()));
-}
+QString RemoteDataReader::description() const { return QStringLiteral("RemoteDataReader(%1)").arg(scrubbedUrl(m_urlRequest.url())); }
 
 std::optional<std::uint64_t> RemoteDataReader::knownSize() const
 {
@@ -199,7 +201,7 @@ void RemoteDataReader::startDownload(std::int64_t fromOffset)
     {
         std::lock_guard lock{m_mutex};
         if (m_complete)
-            return;   // ended (or being destroyed) meanwhile: no new transfer
+            return; // ended (or being destroyed) meanwhile: no new transfer
         previous = std::exchange(m_networkReader, next);
     }
     if (previous)
@@ -234,7 +236,7 @@ std::optional<QByteArray> RemoteDataReader::read(std::uint64_t from, std::int64_
     QByteArray inMemory;
     if (onDisk < count)
         inMemory = m_memory.mid(qsizetype(start + onDisk - m_diskEnd), qsizetype(count - onDisk));
-    lock.unlock();   // bytes below m_written never change again
+    lock.unlock(); // bytes below m_written never change again
 
     QByteArray bytes;
     bytes.resize(qsizetype(onDisk));
@@ -307,7 +309,7 @@ bool RemoteDataReader::isRecoverable(const std::exception_ptr& error)
         case QNetworkReply::ProxyConnectionClosedError:
         case QNetworkReply::ProxyNotFoundError:
         case QNetworkReply::ProxyTimeoutError:
-        case QNetworkReply::ProtocolFailure:   // a body cut off mid-chunk
+        case QNetworkReply::ProtocolFailure: // a body cut off mid-chunk
             return true;
         case QNetworkReply::SslHandshakeFailedError:
         case QNetworkReply::TooManyRedirectsError:
@@ -315,11 +317,8 @@ bool RemoteDataReader::isRecoverable(const std::exception_ptr& error)
         case QNetworkReply::ProtocolUnknownError:
         case QNetworkReply::ProtocolInvalidOperationError:
         case QNetworkReply::ProxyAuthenticationRequiredError:
-        case QNetworkReply::AuthenticationRequiredError:
-            return false;
-        default:
-            SLOG(remoteLog(), info, std::string("Cannot determine whether error is recoverable: ") + e.what(), {});
-            return false;
+        case QNetworkReply::AuthenticationRequiredError: return false;
+        default: SLOG(remoteLog(), info, std::string("Cannot determine whether error is recoverable: ") + e.what(), {}); return false;
         }
     } catch (...) {
         return false;
@@ -338,8 +337,10 @@ void RemoteDataReader::handleFailure(const std::exception_ptr& error)
         if (recoverable && m_retryCount < kMaxRetryAttempts) {
             ++m_retryCount;
             offset = m_written;
-            SLOG(remoteLog(), error, "didComplete: recoverable error=" + describe(error) + ". Retrying ("
-                     + std::to_string(m_retryCount) + "/" + std::to_string(kMaxRetryAttempts) + ")", {});
+            SLOG(remoteLog(), error,
+                 "didComplete: recoverable error=" + describe(error) + ". Retrying (" + std::to_string(m_retryCount) + "/"
+                     + std::to_string(kMaxRetryAttempts) + ")",
+                 {});
         } else {
             m_error = recoverable ? std::make_exception_ptr(RemoteDataReaderError::maxRetryAttemptsExceeded()) : error;
             SLOG(remoteLog(), error, "markComplete: completed with error, " + describe(m_error), {});
@@ -358,7 +359,7 @@ void RemoteDataReader::handleFailure(const std::exception_ptr& error)
         m_wake.notify_all();
         return;
     }
-    startDownload(offset);   // waiting reads keep waiting
+    startDownload(offset); // waiting reads keep waiting
 }
 
 void RemoteDataReader::didReceive(const NetworkResponse& response, std::int64_t requestedOffset)
@@ -385,7 +386,8 @@ void RemoteDataReader::didReceive(const NetworkResponse& response, std::int64_t 
             const auto start = contentRange ? rangeStart(*contentRange) : std::optional<std::int64_t>{0};
             if (start == 0)
                 return;
-            SLOG(remoteLog(), error, "Range mismatch. expected=0, received=" + (start ? std::to_string(*start) : std::string("nil")), {});
+            SLOG(remoteLog(), error, "Range mismatch. expected=0, received=" + (start ? std::to_string(*start) : std::string("nil")),
+                 {});
             fail(std::make_exception_ptr(RemoteDataReaderError::rangeMismatch(0, start)));
             return;
         }
@@ -418,8 +420,10 @@ void RemoteDataReader::didReceive(const NetworkResponse& response, std::int64_t 
     }
     const auto start = rangeStart(*contentRange);
     if (start != requestedOffset) {
-        SLOG(remoteLog(), error, "Range mismatch. expected=" + std::to_string(requestedOffset)
-                 + ", received=" + (start ? std::to_string(*start) : std::string("nil")), {});
+        SLOG(remoteLog(), error,
+             "Range mismatch. expected=" + std::to_string(requestedOffset)
+                 + ", received=" + (start ? std::to_string(*start) : std::string("nil")),
+             {});
         fail(std::make_exception_ptr(RemoteDataReaderError::rangeMismatch(requestedOffset, start)));
     }
 }
@@ -432,13 +436,14 @@ void RemoteDataReader::didReceive(const QByteArray& data)
         std::lock_guard lock{m_mutex};
         if (m_complete)
             return;
-        offset = m_written;   // only this thread moves it
+        offset = m_written; // only this thread moves it
         tooLong = m_expectedLength && offset + data.size() > *m_expectedLength;
     }
     if (tooLong) {
         // More than the server announced: these bytes do not continue the file. Ask again from the
         // first missing byte.
-        handleFailure(std::make_exception_ptr(NetworkError(QNetworkReply::RemoteHostClosedError, QStringLiteral("more bytes than announced"))));
+        handleFailure(
+            std::make_exception_ptr(NetworkError(QNetworkReply::RemoteHostClosedError, QStringLiteral("more bytes than announced"))));
         return;
     }
     bool inMemory = false;
@@ -462,8 +467,9 @@ void RemoteDataReader::didReceive(const QByteArray& data)
         std::lock_guard lock{m_mutex};
         if (writeError && m_diskEnd < 0) {
             m_diskEnd = offset + done;
-            SLOG(remoteLog(), warn, "cannot write the stream file, keeping the rest of the stream in memory: "
-                     + errnoText(writeError).toStdString(), {{"offset", std::to_string(m_diskEnd)}});
+            SLOG(remoteLog(), warn,
+                 "cannot write the stream file, keeping the rest of the stream in memory: " + errnoText(writeError).toStdString(),
+                 {{"offset", std::to_string(m_diskEnd)}});
         }
         if (m_diskEnd >= 0)
             m_memory.append(data.constData() + done, data.size() - done);
@@ -476,8 +482,7 @@ std::pair<qsizetype, int> RemoteDataReader::writeToFile(const QByteArray& data, 
 {
     qsizetype done = 0;
     while (from + done < data.size()) {
-        const ssize_t n = ::pwrite(m_writeFd, data.constData() + from + done, size_t(data.size() - from - done),
-                                   off_t(offset + done));
+        const ssize_t n = ::pwrite(m_writeFd, data.constData() + from + done, size_t(data.size() - from - done), off_t(offset + done));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -500,7 +505,8 @@ void RemoteDataReader::didComplete()
     }
     if (short_) {
         // The transfer "ended" before the announced length: a connection lost without an error.
-        handleFailure(std::make_exception_ptr(NetworkError(QNetworkReply::RemoteHostClosedError, QStringLiteral("the stream ended early"))));
+        handleFailure(
+            std::make_exception_ptr(NetworkError(QNetworkReply::RemoteHostClosedError, QStringLiteral("the stream ended early"))));
         return;
     }
     {

@@ -48,18 +48,14 @@ public:
     Kind kind() const noexcept { return m_kind; }
     std::int64_t expected() const noexcept { return m_expected; }
     std::optional<std::int64_t> received() const noexcept { return m_received; }
-    int status() const noexcept { return m_status; }   // BadStatus only, e.g. 401 or 403
+    int status() const noexcept { return m_status; } // BadStatus only, e.g. 401 or 403
 
     static QString errorDescription() { return QStringLiteral("Playback interrupted."); }
-    static QString recoverySuggestion()
-    {
-        return QStringLiteral("Check your connection to your Jellyfin server and try again.");
-    }
+    static QString recoverySuggestion() { return QStringLiteral("Check your connection to your Jellyfin server and try again."); }
 
     friend bool operator==(const RemoteDataReaderError& a, const RemoteDataReaderError& b)
     {
-        return a.m_kind == b.m_kind && a.m_expected == b.m_expected && a.m_received == b.m_received
-            && a.m_status == b.m_status;
+        return a.m_kind == b.m_kind && a.m_expected == b.m_expected && a.m_received == b.m_received && a.m_status == b.m_status;
     }
 
 private:
@@ -149,19 +145,19 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::int64_t m_written = 0;
-    std::int64_t m_diskEnd = -1;   // once the disk refused bytes: where the file ends and m_memory begins
-    QByteArray m_memory;           // the bytes from m_diskEnd on
+    std::int64_t m_diskEnd = -1; // once the disk refused bytes: where the file ends and m_memory begins
+    QByteArray m_memory;         // the bytes from m_diskEnd on
     bool m_complete = false;
-    bool m_completionAnnounced = false;   // waiting reads pass only after the delegate was told
+    bool m_completionAnnounced = false; // waiting reads pass only after the delegate was told
     std::exception_ptr m_error;
     int m_retryCount = 0;
-    std::optional<std::int64_t> m_expectedLength;   // the resource's length as the server announced it
+    std::optional<std::int64_t> m_expectedLength; // the resource's length as the server announced it
     bool m_interrupted = false;
     std::shared_ptr<NetworkReader> m_networkReader;
 
-    std::mutex m_delegateMutex;           // held around the completion call
+    std::mutex m_delegateMutex; // held around the completion call
     RemoteDataReaderDelegate* m_delegate = nullptr;
-    bool m_completionUnreported = false;   // the download ended while no delegate was set
+    bool m_completionUnreported = false; // the download ended while no delegate was set
 };
 
 } // namespace sorvel::audio

@@ -7,10 +7,10 @@ namespace sorvel::audio {
 namespace {
 bool isSecretKey(const QString& key)
 {
-    static const QStringList secrets = {QStringLiteral("api_key"), QStringLiteral("apikey"), QStringLiteral("token"),
-                                        QStringLiteral("access_token"), QStringLiteral("x-emby-token"),
-                                        QStringLiteral("x-mediabrowser-token"), QStringLiteral("password"),
-                                        QStringLiteral("pw"), QStringLiteral("secret")};
+    static const QStringList secrets = {
+        QStringLiteral("api_key"),      QStringLiteral("apikey"),       QStringLiteral("token"),
+        QStringLiteral("access_token"), QStringLiteral("x-emby-token"), QStringLiteral("x-mediabrowser-token"),
+        QStringLiteral("password"),     QStringLiteral("pw"),           QStringLiteral("secret")};
     return secrets.contains(key.toLower());
 }
 } // namespace

@@ -24,10 +24,7 @@ namespace {
 
 constexpr const char* kLockName = "lock";
 
-QString baseFolder()
-{
-    return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/.streams");
-}
+QString baseFolder() { return QStandardPaths::writableLocation(QStandardPaths::CacheLocation) + QStringLiteral("/.streams"); }
 
 QString errnoText() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
@@ -41,8 +38,7 @@ void makePrivateFolder(const QString& path)
     if (::chmod(native.constData(), 0700) != 0)
         throw IoError(QStringLiteral("cannot restrict the stream folder %1: %2").arg(path, errnoText()));
     struct stat st {};
-    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
-        || (st.st_mode & 0077) != 0)
+    if (::lstat(native.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() || (st.st_mode & 0077) != 0)
         throw IoError(QStringLiteral("the stream folder %1 is not a private folder of this user").arg(path));
 }
 
@@ -133,7 +129,7 @@ QString StreamFolder::path()
     }
     // The descriptor stays open on purpose: the lock marks the folder as in use while this object lives.
     if (m_lockFd >= 0)
-        ::close(m_lockFd);   // the folder made before was removed from outside: its lock goes with it
+        ::close(m_lockFd); // the folder made before was removed from outside: its lock goes with it
     m_lockFd = fd;
     m_runFolder = run;
     removeLeftoversLocked(base);

@@ -46,7 +46,7 @@ private:
     void removeLeftoversLocked(const QString& base);
 
     std::mutex m_mutex;
-    QString m_runFolder;   // once made; its lock file stays open (and locked) while this object lives
+    QString m_runFolder; // once made; its lock file stays open (and locked) while this object lives
     int m_lockFd = -1;
     // Held around every reclaimer call, so a removal waits for a call in flight.
     std::mutex m_reclaimMutex;

@@ -37,16 +37,14 @@ StreamNetwork::~StreamNetwork()
     delete m_thread;
 }
 
-void StreamNetwork::post(std::function<void()> work)
-{
-    QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection);
-}
+void StreamNetwork::post(std::function<void()> work) { QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection); }
 
 void StreamNetwork::waitForIdle()
 {
     if (QThread::currentThread() == m_thread)
         return;
-    QMetaObject::invokeMethod(m_context, [] {}, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [] {}, Qt::BlockingQueuedConnection);
 }
 
 QNetworkAccessManager& StreamNetwork::manager()

@@ -38,7 +38,7 @@ public:
 private:
     const int m_transferTimeoutMs;
     QThread* m_thread = nullptr;
-    QObject* m_context = nullptr;            // lives on the network thread
+    QObject* m_context = nullptr; // lives on the network thread
     QNetworkAccessManager* m_manager = nullptr;
 };
 

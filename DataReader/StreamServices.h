@@ -9,13 +9,10 @@
 namespace sorvel::audio {
 
 struct StreamServices {
-    explicit StreamServices(int transferTimeoutMs = StreamNetwork::kDefaultTransferTimeoutMs)
-        : network(transferTimeoutMs)
-    {
-    }
+    explicit StreamServices(int transferTimeoutMs = StreamNetwork::kDefaultTransferTimeoutMs) : network(transferTimeoutMs) {}
 
     StreamFolder folder;
-    StreamNetwork network;   // goes first: its transfers may still write into the folder
+    StreamNetwork network; // goes first: its transfers may still write into the folder
 };
 
 } // namespace sorvel::audio

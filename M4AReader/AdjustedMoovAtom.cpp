@@ -32,7 +32,11 @@ bool isContainer(const char* type)
 } // namespace
 
 AdjustedMoovAtom::AdjustedMoovAtom(QByteArray data, std::int64_t delta, std::uint64_t shiftFrom, std::uint64_t shiftTo)
-    : m_data(std::move(data)), m_type(*AtomType::fromText("moov")), m_delta(delta), m_shiftFrom(shiftFrom), m_shiftTo(shiftTo)
+    : m_data(std::move(data))
+    , m_type(*AtomType::fromText("moov"))
+    , m_delta(delta)
+    , m_shiftFrom(shiftFrom)
+    , m_shiftTo(shiftTo)
 {
     const auto length = std::uint64_t(m_data.size());
     if (length < 8)
@@ -71,7 +75,7 @@ void AdjustedMoovAtom::adjust(std::uint64_t start, std::uint64_t end, int depth)
             size = end - position;
         }
         if (size < header || size > end - position)
-            return;   // malformed or overrunning: the rest of this range is not trusted
+            return; // malformed or overrunning: the rest of this range is not trusted
         const char* type = d + position + 4;
         const std::uint64_t childEnd = position + size;
         if (std::equal(type, type + 4, "stco"))
@@ -95,7 +99,7 @@ void AdjustedMoovAtom::adjustTable(std::uint64_t start, std::uint64_t end, int e
     for (std::uint32_t i = 0; i < count && position + entrySize <= end; ++i, position += entrySize) {
         const std::uint64_t value = entrySize == 4 ? be::u32(d + position) : be::u64(d + position);
         if (value < m_shiftFrom || value >= m_shiftTo)
-            continue;   // points at bytes that do not move
+            continue; // points at bytes that do not move
         const std::int64_t shifted = std::int64_t(value) + m_delta;
         if (entrySize == 4) {
             if (shifted < 0 || shifted > std::int64_t(UINT32_MAX)) {

@@ -14,8 +14,7 @@ public:
     /// `delta`; every table entry pointing into that range is shifted, entries elsewhere keep their value.
     /// The walk descends only into moov, trak, mdia, minf, stbl, udta and edts, and stays inside each
     /// atom and each table. A header size of 0 (runs to the end) is rewritten to the copy's length.
-    AdjustedMoovAtom(QByteArray data, std::int64_t delta, std::uint64_t shiftFrom = 0,
-                     std::uint64_t shiftTo = UINT64_MAX);
+    AdjustedMoovAtom(QByteArray data, std::int64_t delta, std::uint64_t shiftFrom = 0, std::uint64_t shiftTo = UINT64_MAX);
 
     /// True when a shifted 'stco' entry would not fit 32 bits (or a 'co64' one 63 bits); the copy is
     /// then unusable and the re-layout must be abandoned.

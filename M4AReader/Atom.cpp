@@ -10,10 +10,14 @@ std::optional<AtomType> AtomType::fromText(const QByteArray& text)
         if (static_cast<unsigned char>(c) > 0x7f)
             return std::nullopt;
     }
-    if (text == "ftyp") return AtomType{Kind::Ftyp, text};
-    if (text == "moov") return AtomType{Kind::Moov, text};
-    if (text == "mdat") return AtomType{Kind::Mdat, text};
-    if (text == "free") return AtomType{Kind::Free, text};
+    if (text == "ftyp")
+        return AtomType{Kind::Ftyp, text};
+    if (text == "moov")
+        return AtomType{Kind::Moov, text};
+    if (text == "mdat")
+        return AtomType{Kind::Mdat, text};
+    if (text == "free")
+        return AtomType{Kind::Free, text};
     return AtomType{Kind::Other, text};
 }
 

@@ -15,9 +15,12 @@ const std::shared_ptr<spdlog::logger>& sliceLog()
 }
 } // namespace
 
-AtomSlice::AtomSlice(AtomType type, std::uint64_t size, std::uint64_t offset, int headerSize,
-                     std::shared_ptr<DataReader> reader)
-    : m_type(std::move(type)), m_size(size), m_offset(offset), m_headerSize(headerSize), m_reader(std::move(reader))
+AtomSlice::AtomSlice(AtomType type, std::uint64_t size, std::uint64_t offset, int headerSize, std::shared_ptr<DataReader> reader)
+    : m_type(std::move(type))
+    , m_size(size)
+    , m_offset(offset)
+    , m_headerSize(headerSize)
+    , m_reader(std::move(reader))
 {
 }
 
@@ -43,10 +46,10 @@ std::optional<AtomSlice> AtomSlice::make(std::shared_ptr<DataReader> reader, std
     } else if (size == 0) {
         size = kAtomRunsToEnd;
     } else if (size < 8) {
-        return std::nullopt;   // malformed: it would not even hold its own header
+        return std::nullopt; // malformed: it would not even hold its own header
     }
     if (size != kAtomRunsToEnd && size > kAtomRunsToEnd - offset)
-        return std::nullopt;   // would end beyond any 64-bit position
+        return std::nullopt; // would end beyond any 64-bit position
     return AtomSlice{std::move(*type), size, offset, headerSize, std::move(reader)};
 }
 
@@ -59,7 +62,7 @@ std::vector<AtomSlice> AtomSlice::scanAtoms(const std::shared_ptr<DataReader>& r
         atoms.push_back(std::move(*slice));
         if (size == kAtomRunsToEnd)
             break;
-        position += size;   // size >= 8 and no overflow, checked by make(): the scan always advances
+        position += size; // size >= 8 and no overflow, checked by make(): the scan always advances
     }
     return atoms;
 }

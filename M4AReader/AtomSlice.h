@@ -33,8 +33,7 @@ public:
     QString description() const override;
 
 private:
-    AtomSlice(AtomType type, std::uint64_t size, std::uint64_t offset, int headerSize,
-              std::shared_ptr<DataReader> reader);
+    AtomSlice(AtomType type, std::uint64_t size, std::uint64_t offset, int headerSize, std::shared_ptr<DataReader> reader);
 
     AtomType m_type;
     std::uint64_t m_size;

@@ -59,7 +59,7 @@ M4AReader::FaststartStatus M4AReader::faststartStatus()
             position += slice->size();
         }
     } catch (const CancelledError&) {
-        throw;   // an interrupted scan says nothing about the file; the next read scans again
+        throw; // an interrupted scan says nothing about the file; the next read scans again
     } catch (...) {
         m_status = FaststartStatus::Unavailable;
         throw;
@@ -106,7 +106,7 @@ std::vector<std::shared_ptr<Atom>> M4AReader::buildAtoms()
         throw;
     }
     if (!bytes || bytes->isEmpty() || (moov->size() != kAtomRunsToEnd && std::uint64_t(bytes->size()) < moov->size()))
-        return unchanged;   // a movie atom cut short cannot be moved; the demuxer reports the file as broken
+        return unchanged; // a movie atom cut short cannot be moved; the demuxer reports the file as broken
 
     // Everything from the first media atom up to the movie atom's old place moves by the movie atom's size.
     const auto delta = std::int64_t(bytes->size());
@@ -170,7 +170,7 @@ std::optional<QByteArray> M4AReader::read(std::uint64_t from, std::int64_t size)
         }
         result += *bytes;
         if (std::uint64_t(bytes->size()) < piece.length)
-            break;   // that atom ends early (a file cut short): later atoms would not follow on
+            break; // that atom ends early (a file cut short): later atoms would not follow on
     }
     if (result.isEmpty())
         return std::nullopt;

@@ -52,7 +52,7 @@ private:
     std::vector<std::shared_ptr<Atom>> buildAtoms();
 
     std::shared_ptr<DataReader> m_reader;
-    std::mutex m_mutex;   // guards the two cached results; held while computing them
+    std::mutex m_mutex; // guards the two cached results; held while computing them
     std::optional<FaststartStatus> m_status;
     std::optional<std::vector<std::shared_ptr<Atom>>> m_atoms;
 };

@@ -17,7 +17,7 @@ void VolumeState::setPressed(bool pressed)
     m_pressed = pressed;
     emit pressedChanged();
     if (!m_pressed && m_outside) {
-        setValue(*m_outside);   // what the player came to hold meanwhile, the user's last value as a rule
+        setValue(*m_outside); // what the player came to hold meanwhile, the user's last value as a rule
         m_outside.reset();
     }
 }

@@ -40,7 +40,7 @@ private:
     void setValue(double volume);
 
     double m_value = 1.0;
-    std::optional<double> m_outside;   // the player's last volume while the slider was held
+    std::optional<double> m_outside; // the player's last volume while the slider was held
     bool m_pressed = false;
 };
 

@@ -43,20 +43,11 @@ std::shared_ptr<spdlog::logger> logger(const std::string& name)
     return made;
 }
 
-void setSinks(std::vector<spdlog::sink_ptr> sinks)
-{
-    sharedSink()->set_sinks(std::move(sinks));
-}
+void setSinks(std::vector<spdlog::sink_ptr> sinks) { sharedSink()->set_sinks(std::move(sinks)); }
 
-void setFormatter(std::unique_ptr<spdlog::formatter> formatter)
-{
-    sharedSink()->set_formatter(std::move(formatter));
-}
+void setFormatter(std::unique_ptr<spdlog::formatter> formatter) { sharedSink()->set_formatter(std::move(formatter)); }
 
-std::vector<spdlog::sink_ptr> sinks()
-{
-    return sharedSink()->sinks();
-}
+std::vector<spdlog::sink_ptr> sinks() { return sharedSink()->sinks(); }
 
 void flush() { sharedSink()->flush(); }
 
@@ -121,7 +112,10 @@ void installQtMessageHandler()
         case QtInfoMsg: qt->info("{}", payload); break;
         case QtWarningMsg: qt->warn("{}", payload); break;
         case QtCriticalMsg: qt->error("{}", payload); break;
-        case QtFatalMsg: qt->critical("{}", payload); qt->flush(); break;
+        case QtFatalMsg:
+            qt->critical("{}", payload);
+            qt->flush();
+            break;
         }
     });
 }

@@ -54,5 +54,5 @@ inline std::string str(const QString& s) { return s.toStdString(); }
 } // namespace sorvel::log
 
 // Log with metadata: SLOG(m_log, info, "fetchItems", {{"page", "3"}}).
-#define SLOG(loggerPtr, level, text, ...) \
+#define SLOG(loggerPtr, level, text, ...)                                                                                             \
     (loggerPtr)->level("{}", ::sorvel::log::withMetadata((text), ::sorvel::log::Metadata __VA_ARGS__))

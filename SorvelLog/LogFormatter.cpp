@@ -59,9 +59,6 @@ void SorvelLogFormatter::format(const spdlog::details::log_msg& msg, spdlog::mem
     dest.append(text.data(), text.data() + text.size());
 }
 
-std::unique_ptr<spdlog::formatter> SorvelLogFormatter::clone() const
-{
-    return std::make_unique<SorvelLogFormatter>(m_eol);
-}
+std::unique_ptr<spdlog::formatter> SorvelLogFormatter::clone() const { return std::make_unique<SorvelLogFormatter>(m_eol); }
 
 } // namespace sorvel::log

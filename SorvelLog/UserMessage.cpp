@@ -30,22 +30,20 @@ QString networkErrorMessage(int qtNetworkErrorCode)
     using E = QNetworkReply;
     switch (E::NetworkError(qtNetworkErrorCode)) {
     case E::ConnectionRefusedError:
-        return QCoreApplication::translate(
-            "Errors", "The server refused the connection. Check the address and that the server is running.");
+        return QCoreApplication::translate("Errors",
+                                           "The server refused the connection. Check the address and that the server is running.");
     case E::HostNotFoundError:
         return QCoreApplication::translate("Errors",
                                            "The server's address could not be found. Check the address and your connection.");
     case E::TimeoutError:
-    case E::OperationCanceledError:   // how Qt reports an expired transfer timeout
-        return QCoreApplication::translate("Errors",
-                                           "The server did not answer in time. Check your connection and try again.");
+    case E::OperationCanceledError: // how Qt reports an expired transfer timeout
+        return QCoreApplication::translate("Errors", "The server did not answer in time. Check your connection and try again.");
     case E::SslHandshakeFailedError:
         return QCoreApplication::translate(
             "Errors", "No secure connection to the server could be made. Check the address: the server may not use "
                       "https, or its certificate is not trusted.");
     case E::RemoteHostClosedError:
-        return QCoreApplication::translate(
-            "Errors", "The server closed the connection before its reply was complete. Try again.");
+        return QCoreApplication::translate("Errors", "The server closed the connection before its reply was complete. Try again.");
     case E::InsecureRedirectError:
     case E::TooManyRedirectsError:
         return QCoreApplication::translate(
@@ -53,9 +51,7 @@ QString networkErrorMessage(int qtNetworkErrorCode)
     case E::TemporaryNetworkFailureError:
     case E::NetworkSessionFailedError:
         return QCoreApplication::translate("Errors", "The network is not available. Check your connection and try again.");
-    default:
-        return QCoreApplication::translate("Errors",
-                                           "The server could not be reached. Check your connection and try again.");
+    default: return QCoreApplication::translate("Errors", "The server could not be reached. Check your connection and try again.");
     }
 }
 

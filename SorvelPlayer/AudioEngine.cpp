@@ -14,7 +14,7 @@ RenderEngine::RenderEngine(std::unique_ptr<AudioSink> sink) : m_sink(std::move(s
 RenderEngine::~RenderEngine()
 {
     stop();
-    dropEverything();   // nothing renders now: the schedule is ours
+    dropEverything(); // nothing renders now: the schedule is ours
     m_completionStop.store(true, std::memory_order_release);
     m_doneSignal.release();
     m_completionThread.join();
@@ -29,11 +29,11 @@ void RenderEngine::start()
 {
     std::lock_guard control{m_controlMutex};
     if (m_renderAlive.load() && m_outputLost.load())
-        stopRendering();   // a lost output is reopened from scratch
+        stopRendering(); // a lost output is reopened from scratch
     if (m_renderAlive.load())
         return;
-    m_sink->open();   // throws AudioOutputError
-    dropTaken();   // what a stop cut off was never heard; the counts start again with the opened output
+    m_sink->open(); // throws AudioOutputError
+    dropTaken();    // what a stop cut off was never heard; the counts start again with the opened output
     m_stopRequested.store(false);
     m_outputLost.store(false);
     m_renderAlive.store(true, std::memory_order_release);
@@ -67,7 +67,7 @@ void RenderEngine::schedule(PcmBufferPtr buffer, ScheduleOptions options, std::f
 {
     auto* s = new Scheduled{std::move(buffer), float(linearGain(options.gainDb)), options.segment, std::move(completion)};
     std::lock_guard lock{m_scheduleMutex};
-    while (!m_pending.push(s))   // the audio player bounds its schedule far below the ring's size
+    while (!m_pending.push(s)) // the audio player bounds its schedule far below the ring's size
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
@@ -76,7 +76,7 @@ void RenderEngine::resetSchedule()
     std::lock_guard control{m_controlMutex};
     if (!m_renderAlive.load(std::memory_order_acquire)) {
         std::lock_guard lock{m_scheduleMutex};
-        m_unheardAtReset.store(dropEverything(), std::memory_order_release);   // the output holds nothing
+        m_unheardAtReset.store(dropEverything(), std::memory_order_release); // the output holds nothing
         return;
     }
     // The render thread owns the consumer side: ask it, and wait until it has dropped everything.
@@ -87,7 +87,7 @@ void RenderEngine::resetSchedule()
 
 std::int64_t RenderEngine::dropEverything() noexcept
 {
-    dropTaken();   // those are in the output, which counts what it drops of them itself
+    dropTaken(); // those are in the output, which counts what it drops of them itself
     std::int64_t frames = 0;
     if (m_current) {
         frames += m_current->buffer->frameLength() - m_current->position;
@@ -114,7 +114,7 @@ void RenderEngine::drain()
 void RenderEngine::finish(Scheduled* s, bool dropped) noexcept
 {
     s->dropped = dropped;
-    m_done.push(s);   // cannot be full: it holds no more than was ever scheduled
+    m_done.push(s); // cannot be full: it holds no more than was ever scheduled
     m_doneSignal.release();
 }
 
@@ -133,13 +133,13 @@ void RenderEngine::releaseHeard(bool everything) noexcept
     if (!everything) {
         const std::int64_t queued = m_sink->queuedFrames();
         if (queued < 0)
-            return;   // the output cannot tell yet
+            return; // the output cannot tell yet
         heard -= queued;
     }
     const uint64_t dropSegment = m_dropSegment.load(std::memory_order_acquire);
     while (m_takenCount > 0 && m_taken[m_takenFirst].end <= heard) {
         Scheduled* s = m_taken[m_takenFirst].scheduled;
-        finish(s, s->segment != 0 && s->segment == dropSegment);   // a dropped run never calls back
+        finish(s, s->segment != 0 && s->segment == dropSegment); // a dropped run never calls back
         m_takenFirst = (m_takenFirst + 1) % kMaxScheduled;
         --m_takenCount;
     }
@@ -231,7 +231,7 @@ void RenderEngine::renderLoop()
         if (!m_sink->write(m_interleaved.data(), frames)) {
             if (m_stopRequested.load(std::memory_order_acquire))
                 break;
-            lost = true;   // keep answering resets until stopped; the completion thread reports the loss
+            lost = true; // keep answering resets until stopped; the completion thread reports the loss
             m_outputLost.store(true, std::memory_order_release);
             m_doneSignal.release();
             continue;

@@ -46,8 +46,8 @@ public:
     virtual ~AudioPlayerNode() = default;
     virtual bool isPlaying() const = 0;
     virtual void play() = 0;
-    virtual void stop() = 0;    // pause() and reset()
-    virtual void pause() = 0;   // keeps the schedule
+    virtual void stop() = 0;  // pause() and reset()
+    virtual void pause() = 0; // keeps the schedule
     /// Drops every scheduled buffer; their completions are not called. Waits for the render thread.
     virtual void reset() = 0;
     /// Queues a buffer behind those scheduled before it, sample-contiguous. `completion` runs exactly once, on
@@ -60,7 +60,7 @@ public:
 class RenderEngine final : public AudioEngine {
 public:
     explicit RenderEngine(std::unique_ptr<AudioSink> sink);
-    ~RenderEngine() override;   // stops rendering, closes the sink, frees what is still scheduled
+    ~RenderEngine() override; // stops rendering, closes the sink, frees what is still scheduled
 
     bool isRunning() const override;
     void start() override;
@@ -97,7 +97,11 @@ private:
         explicit Node(RenderEngine& engine) : m_engine(engine) {}
         bool isPlaying() const override { return m_engine.m_playing.load(std::memory_order_acquire); }
         void play() override { m_engine.m_playing.store(true, std::memory_order_release); }
-        void stop() override { pause(); reset(); }
+        void stop() override
+        {
+            pause();
+            reset();
+        }
         void pause() override { m_engine.m_playing.store(false, std::memory_order_release); }
         void reset() override { m_engine.resetSchedule(); }
         void scheduleBuffer(PcmBufferPtr buffer, ScheduleOptions options, std::function<void()> completion) override
@@ -119,25 +123,25 @@ private:
         bool dropped = false;
     };
 
-    static constexpr int kBlockFrames = 2048;   // 46 ms: within the output buffer, few wake-ups
+    static constexpr int kBlockFrames = 2048; // 46 ms: within the output buffer, few wake-ups
     static constexpr std::size_t kMaxScheduled = 256;
 
     void schedule(PcmBufferPtr buffer, ScheduleOptions options, std::function<void()> completion);
     void resetSchedule();
     void renderLoop();
     int fillBlock() noexcept;
-    std::int64_t dropEverything() noexcept;   // gives the frames dropped
+    std::int64_t dropEverything() noexcept; // gives the frames dropped
     void finish(Scheduled* s, bool dropped) noexcept;
     void releaseHeard(bool everything) noexcept;
-    void dropTaken() noexcept;   // completes the taken buffers the output has played
+    void dropTaken() noexcept; // completes the taken buffers the output has played
     void completionLoop();
     void stopRendering();
 
     std::unique_ptr<AudioSink> m_sink;
     Node m_node{*this};
 
-    std::mutex m_controlMutex;    // start, stop and reset: player thread side only, never the render thread
-    std::mutex m_scheduleMutex;   // serialises producers of m_pending
+    std::mutex m_controlMutex;  // start, stop and reset: player thread side only, never the render thread
+    std::mutex m_scheduleMutex; // serialises producers of m_pending
     std::thread m_renderThread;
     std::atomic<bool> m_renderAlive{false};
     std::atomic<bool> m_stopRequested{false};
@@ -145,7 +149,7 @@ private:
     std::atomic<bool> m_playing{false};
 
     SpscRing<Scheduled*, kMaxScheduled> m_pending;
-    Scheduled* m_current = nullptr;   // render thread (or whoever holds the schedule while it is stopped)
+    Scheduled* m_current = nullptr; // render thread (or whoever holds the schedule while it is stopped)
     // Buffers whose last frame went to the output, not yet heard, oldest first, each with the count of frames
     // handed to the output (since its last open or flush) that ends it. Owned like m_current.
     struct Taken {
@@ -155,7 +159,7 @@ private:
     std::array<Taken, kMaxScheduled> m_taken{};
     std::size_t m_takenFirst = 0;
     std::size_t m_takenCount = 0;
-    std::int64_t m_handed = 0;        // frames written to the output since its last open or flush
+    std::int64_t m_handed = 0; // frames written to the output since its last open or flush
     std::atomic<uint64_t> m_resetRequested{0};
     std::atomic<uint64_t> m_resetDone{0};
     std::atomic<uint64_t> m_dropSegment{0};

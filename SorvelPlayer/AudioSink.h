@@ -48,8 +48,8 @@ public:
     virtual QString name() const = 0;
 };
 
-/// "pulse", "null", "wav:PATH" (paced like the null sink) or "wav-fast:PATH" (as fast as it is fed); an empty name takes SORVEL_AUDIO_OUTPUT, else "pulse".
-/// Throws AudioOutputError for an unknown output.
+/// "pulse", "null", "wav:PATH" (paced like the null sink) or "wav-fast:PATH" (as fast as it is fed); an empty name takes
+/// SORVEL_AUDIO_OUTPUT, else "pulse". Throws AudioOutputError for an unknown output.
 std::unique_ptr<AudioSink> makeAudioSink(const QString& output = {});
 
 /// A sink paced by the clock that throws the audio away.

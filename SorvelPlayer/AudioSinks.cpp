@@ -29,7 +29,7 @@ public:
     void open() override
     {
         std::lock_guard lock{m_mutex};
-        m_interrupted = false;   // an interrupt that stopped the last run is over
+        m_interrupted = false; // an interrupt that stopped the last run is over
         restartClock();
     }
 
@@ -43,7 +43,7 @@ public:
         }
         commitLocked(heardLocked(steady_clock::now()));
         if (heardLocked(steady_clock::now()) >= m_written)
-            restartClock();   // an underrun: the device idled meanwhile
+            restartClock(); // an underrun: the device idled meanwhile
         if (m_capture)
             m_pending.insert(m_pending.end(), interleaved, interleaved + 2 * std::size_t(frames));
         m_written += frames;
@@ -71,7 +71,7 @@ public:
         std::lock_guard lock{m_mutex};
         const std::int64_t heard = m_frozen ? *m_frozen : heardLocked(std::chrono::steady_clock::now());
         commitLocked(heard);
-        m_pending.clear();   // written, never heard
+        m_pending.clear(); // written, never heard
         m_written = heard;
         restartClock();
     }
@@ -89,7 +89,7 @@ public:
         std::lock_guard lock{m_mutex};
         const std::int64_t heard = heardLocked(std::chrono::steady_clock::now());
         commitLocked(heard);
-        m_pending.clear();   // cut off by the close
+        m_pending.clear(); // cut off by the close
         m_written = heard;
     }
 
@@ -149,11 +149,11 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::chrono::steady_clock::time_point m_start;
-    std::int64_t m_base = 0;        // frames written when the clock last started
-    std::int64_t m_written = 0;     // frames written that still count (a flush takes back the unheard ones)
-    std::int64_t m_committed = 0;   // frames handed to the capture
-    std::optional<std::int64_t> m_frozen;   // the heard count at unheardFrames(), until the flush
-    std::vector<float> m_pending;   // written frames from m_committed on (capturing only)
+    std::int64_t m_base = 0;              // frames written when the clock last started
+    std::int64_t m_written = 0;           // frames written that still count (a flush takes back the unheard ones)
+    std::int64_t m_committed = 0;         // frames handed to the capture
+    std::optional<std::int64_t> m_frozen; // the heard count at unheardFrames(), until the flush
+    std::vector<float> m_pending;         // written frames from m_committed on (capturing only)
     bool m_interrupted = false;
 };
 
@@ -213,7 +213,7 @@ public:
         m_dataBytes -= back;
         std::fflush(m_file);
         if (::ftruncate(::fileno(m_file), off_t(kHeaderBytes + m_dataBytes)) != 0)
-            m_dataBytes += back;   // the frames stay; the header keeps counting them
+            m_dataBytes += back; // the frames stay; the header keeps counting them
         std::fseek(m_file, 0, SEEK_END);
     }
 
@@ -244,14 +244,20 @@ public:
 private:
     void writeHeader()
     {
-        auto u32 = [](unsigned char* p, uint32_t v) { for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i)); };
-        auto u16 = [](unsigned char* p, uint16_t v) { p[0] = uint8_t(v); p[1] = uint8_t(v >> 8); };
+        auto u32 = [](unsigned char* p, uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                p[i] = uint8_t(v >> (8 * i));
+        };
+        auto u16 = [](unsigned char* p, uint16_t v) {
+            p[0] = uint8_t(v);
+            p[1] = uint8_t(v >> 8);
+        };
         unsigned char h[kHeaderBytes];
         std::memcpy(h, "RIFF", 4);
         u32(h + 4, 36 + m_dataBytes);
         std::memcpy(h + 8, "WAVEfmt ", 8);
         u32(h + 16, 16);
-        u16(h + 20, 3);   // IEEE float
+        u16(h + 20, 3); // IEEE float
         u16(h + 22, kChannels);
         u32(h + 24, uint32_t(kSampleRate));
         u32(h + 28, uint32_t(kSampleRate) * kChannels * 4);
@@ -267,7 +273,7 @@ private:
     static constexpr int kHeaderBytes = 44;
 
     QString m_path;
-    std::unique_ptr<PacedSink> m_clock;   // none: written as fast as it is fed
+    std::unique_ptr<PacedSink> m_clock; // none: written as fast as it is fed
     std::FILE* m_file = nullptr;
     bool m_created = false;
     uint32_t m_dataBytes = 0;
@@ -276,7 +282,10 @@ private:
 } // namespace
 
 std::unique_ptr<AudioSink> makeNullSink() { return std::make_unique<PacedSink>(); }
-std::unique_ptr<AudioSink> makeCapturingSink(std::shared_ptr<CapturedAudio> into) { return std::make_unique<PacedSink>(std::move(into)); }
+std::unique_ptr<AudioSink> makeCapturingSink(std::shared_ptr<CapturedAudio> into)
+{
+    return std::make_unique<PacedSink>(std::move(into));
+}
 std::unique_ptr<AudioSink> makeWavSink(const QString& path, WavPacing pacing) { return std::make_unique<WavSink>(path, pacing); }
 
 std::unique_ptr<AudioSink> makeAudioSink(const QString& output)

@@ -19,7 +19,9 @@ namespace {
 class AudioSourceAdapter final : public PlayerSource, private audio::AudioSourceDelegate {
 public:
     AudioSourceAdapter(std::unique_ptr<audio::AudioSource> source, SorvelPlayer* cacheOwner, QString description)
-        : m_source(std::move(source)), m_cacheOwner(cacheOwner), m_description(std::move(description))
+        : m_source(std::move(source))
+        , m_cacheOwner(cacheOwner)
+        , m_description(std::move(description))
     {
         if (m_cacheOwner)
             m_source->setDelegate(this);
@@ -73,8 +75,8 @@ SorvelPlayer::SourceFactory defaultSourceFactory(std::shared_ptr<audio::StreamSe
                      Format format, SorvelPlayer& player) -> std::shared_ptr<PlayerSource> {
         const auto audioFormat = audio::AudioFormat::forFormat(format);
         if (file)
-            return std::make_shared<AudioSourceAdapter>(std::make_unique<audio::AudioSource>(itemId, *file, audioFormat),
-                                                        nullptr, QStringLiteral("AudioSource(file %1)").arg(file->fileName()));
+            return std::make_shared<AudioSourceAdapter>(std::make_unique<audio::AudioSource>(itemId, *file, audioFormat), nullptr,
+                                                        QStringLiteral("AudioSource(file %1)").arg(file->fileName()));
         if (!streams)
             throw std::logic_error("no stream services to open a stream with");
         return std::make_shared<AudioSourceAdapter>(
@@ -116,9 +118,7 @@ bool isTransferError(const std::exception_ptr& error)
 SorvelPlayer::SourceFactory defaultSourceFactory(std::shared_ptr<audio::StreamServices>)
 {
     return [](const QString&, const std::optional<QUrl>&, const std::optional<QNetworkRequest>&, Format,
-              SorvelPlayer&) -> std::shared_ptr<PlayerSource> {
-        throw std::runtime_error("this build has no decoder");
-    };
+              SorvelPlayer&) -> std::shared_ptr<PlayerSource> { throw std::runtime_error("this build has no decoder"); };
 }
 
 bool isTranscodingError(const std::exception_ptr&) { return false; }

@@ -12,10 +12,10 @@ namespace sorvel::player {
 enum class FilterType { Parametric };
 
 struct EqualizerBand {
-    float frequency = 1000.0f;   // Hz
-    float bandwidth = 0.5f;      // octaves
-    float gain = 0.0f;           // dB
-    bool bypass = true;          // a fresh band is bypassed until makeEqualizer() un-bypasses it
+    float frequency = 1000.0f; // Hz
+    float bandwidth = 0.5f;    // octaves
+    float gain = 0.0f;         // dB
+    bool bypass = true;        // a fresh band is bypassed until makeEqualizer() un-bypasses it
     FilterType filterType = FilterType::Parametric;
 };
 
@@ -29,7 +29,7 @@ public:
     bool bypass() const { return m_bypass; }
     void setBypass(bool bypass) { m_bypass = bypass; }
 
-    float globalGain() const { return m_globalGain; }   // dB
+    float globalGain() const { return m_globalGain; } // dB
     void setGlobalGain(float gain) { m_globalGain = gain; }
 
     /// Sets the centre frequency and bandwidth of bands 0 to 5; keeps gains, bypass flags and filter types.
@@ -42,9 +42,17 @@ private:
     float m_globalGain = 0.0f;
 };
 
-struct BandLayout { float frequency; float bandwidth; };
+struct BandLayout {
+    float frequency;
+    float bandwidth;
+};
 inline constexpr std::array<BandLayout, 6> kBandLayout{{
-    {60.0f, 1.0f}, {150.0f, 0.8f}, {400.0f, 0.8f}, {1000.0f, 1.0f}, {4000.0f, 0.8f}, {15000.0f, 1.0f},
+    {60.0f, 1.0f},
+    {150.0f, 0.8f},
+    {400.0f, 0.8f},
+    {1000.0f, 1.0f},
+    {4000.0f, 0.8f},
+    {15000.0f, 1.0f},
 }};
 
 /// A new six-band equaliser with every band un-bypassed and laid out by configureBands().

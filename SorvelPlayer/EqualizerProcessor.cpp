@@ -9,7 +9,7 @@ Biquad peakingBiquad(double frequency, double bandwidthOctaves, double gainDb, d
 {
     Biquad q;
     if (gainDb == 0.0 || frequency <= 0.0 || frequency >= sampleRate / 2 || bandwidthOctaves <= 0.0)
-        return q;   // unity: an exact pass-through costs nothing and keeps samples bit-identical
+        return q; // unity: an exact pass-through costs nothing and keeps samples bit-identical
     const double a = std::pow(10.0, gainDb / 40.0);
     const double w0 = 2.0 * std::numbers::pi * frequency / sampleRate;
     const double sinW0 = std::sin(w0);
@@ -48,10 +48,10 @@ void EqualizerProcessor::process(std::array<float*, kChannels> channels, int fra
     // The active bands' coefficients and state, copied out for the block: held locally, they stay in
     // registers instead of being read again after every write of a state.
     struct Band {
-        std::size_t index;   // in the settings and the state
+        std::size_t index; // in the settings and the state
         double b0, b1, b2, a1, a2;
-        double s0[2];   // z1, z2 of the left channel
-        double s1[2];   // of the right
+        double s0[2]; // z1, z2 of the left channel
+        double s1[2]; // of the right
     };
     std::array<Band, kMaxEqualizerBands> bands;
     int count = 0;
@@ -94,10 +94,7 @@ void EqualizerProcessor::process(std::array<float*, kChannels> channels, int fra
     }
 }
 
-double linearGain(double gainDb) noexcept
-{
-    return std::pow(10.0, gainDb / 20.0);
-}
+double linearGain(double gainDb) noexcept { return std::pow(10.0, gainDb / 20.0); }
 
 void applyGain(std::array<float*, kChannels> channels, int frames, float factor) noexcept
 {

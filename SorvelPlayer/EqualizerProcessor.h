@@ -16,8 +16,8 @@ namespace sorvel::player {
 inline constexpr int kMaxEqualizerBands = 16;
 
 struct Biquad {
-    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;   // normalised by a0
-    bool active = false;                              // false: the band is a pass-through (bypassed or 0 dB)
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0; // normalised by a0
+    bool active = false;                           // false: the band is a pass-through (bypassed or 0 dB)
 };
 
 /// RBJ "audio EQ cookbook" peaking filter; bandwidth in octaves, gain in dB.
@@ -45,7 +45,7 @@ public:
 private:
     TripleBuffer<EqualizerCoefficients> m_settings{};
     std::atomic<uint64_t> m_applied{0};
-    std::array<std::array<std::array<double, 2>, kMaxEqualizerBands>, kChannels> m_state{};   // z1, z2
+    std::array<std::array<std::array<double, 2>, kMaxEqualizerBands>, kChannels> m_state{}; // z1, z2
 };
 
 /// 10^(dB/20).

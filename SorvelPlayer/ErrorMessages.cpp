@@ -8,9 +8,8 @@ namespace sorvel::player {
 
 QString SorvelPlayerError::userMessage() const
 {
-    return m_kind == Kind::FailedToStartPlayback
-               ? QCoreApplication::translate("Errors", "Failed to start playback")
-               : QCoreApplication::translate("Errors", "Not allowed to transcode audio");
+    return m_kind == Kind::FailedToStartPlayback ? QCoreApplication::translate("Errors", "Failed to start playback")
+                                                 : QCoreApplication::translate("Errors", "Not allowed to transcode audio");
 }
 
 QString AudioOutputError::userMessage() const

@@ -64,8 +64,7 @@ PcmBufferPtr FallbackSource::nextBuffer()
     if (std::lock_guard lock{m_mutex}; m_cancelled)
         return nullptr;
     if (m_expectedDuration && reached < *m_expectedDuration - durationTolerance(*m_expectedDuration))
-        return switchToStream("it ends at " + std::to_string(reached) + " s of " + std::to_string(*m_expectedDuration) + " s",
-                              reached)
+        return switchToStream("it ends at " + std::to_string(reached) + " s of " + std::to_string(*m_expectedDuration) + " s", reached)
             ->nextBuffer();
     return nullptr;
 }

@@ -24,8 +24,7 @@ public:
     /// `file` reads the file; `makeStream` builds the stream (on the reading thread, when needed);
     /// `damaged` is told once, before the stream is built. With `expectedDuration`, a file that ends
     /// short of it (beyond the tolerance) counts as damaged too.
-    FallbackSource(std::shared_ptr<PlayerSource> file, MakeStream makeStream, Damaged damaged,
-                   std::optional<double> expectedDuration);
+    FallbackSource(std::shared_ptr<PlayerSource> file, MakeStream makeStream, Damaged damaged, std::optional<double> expectedDuration);
 
     QString itemId() const override;
     PcmBufferPtr nextBuffer() override;

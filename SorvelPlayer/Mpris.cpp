@@ -43,7 +43,8 @@ QVariantMap MprisObject::metadata()
     QVariantMap m;
     const auto info = m_player.nowPlaying().info();
     if (!info || !info->itemId) {
-        m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"))));
+        m.insert(QStringLiteral("mpris:trackid"),
+                 QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"))));
         return m;
     }
     m.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(trackPath(*info->itemId)));
@@ -68,12 +69,13 @@ QVariantMap MprisObject::playerProperties()
     const auto commands = m_player.nowPlaying().commands();
     const bool hasItem = info && info->itemId;
     QVariantMap p;
-    p.insert(QStringLiteral("PlaybackStatus"),
-             !hasItem ? QStringLiteral("Stopped")
-                      : m_player.nowPlaying().playbackState() == NowPlayingState::Playing ? QStringLiteral("Playing") : QStringLiteral("Paused"));
+    p.insert(QStringLiteral("PlaybackStatus"), !hasItem ? QStringLiteral("Stopped")
+                                               : m_player.nowPlaying().playbackState() == NowPlayingState::Playing
+                                                   ? QStringLiteral("Playing")
+                                                   : QStringLiteral("Paused"));
     p.insert(QStringLiteral("LoopStatus"), commands.repeatType == RepeatMode::One   ? QStringLiteral("Track")
-                                          : commands.repeatType == RepeatMode::All ? QStringLiteral("Playlist")
-                                                                                   : QStringLiteral("None"));
+                                           : commands.repeatType == RepeatMode::All ? QStringLiteral("Playlist")
+                                                                                    : QStringLiteral("None"));
     p.insert(QStringLiteral("Shuffle"), commands.shuffleType == ShuffleMode::Items);
     p.insert(QStringLiteral("Volume"), double(m_player.nowPlaying().volume()));
     p.insert(QStringLiteral("CanGoNext"), commands.nextTrackEnabled);
@@ -109,17 +111,30 @@ void MprisObject::publishChanges()
     QDBusConnection::sessionBus().send(signal);
 }
 
-void MprisObject::publishSeek(double seconds)
-{
-    emit seeked(qlonglong(seconds * 1e6));
-}
+void MprisObject::publishSeek(double seconds) { emit seeked(qlonglong(seconds * 1e6)); }
 
 // --- Adaptors --------------------------------------------------------------------------------------------
 
-bool MprisRootAdaptor::canRaise() const { auto* c = m_object->commands(); return c && c->canRaise(); }
-void MprisRootAdaptor::Raise() { if (auto* c = m_object->commands()) c->raise(); }
-void MprisRootAdaptor::Quit() { if (auto* c = m_object->commands()) c->quit(); }
-bool MprisRootAdaptor::canQuit() const { auto* c = m_object->commands(); return c && c->canQuit(); }
+bool MprisRootAdaptor::canRaise() const
+{
+    auto* c = m_object->commands();
+    return c && c->canRaise();
+}
+void MprisRootAdaptor::Raise()
+{
+    if (auto* c = m_object->commands())
+        c->raise();
+}
+void MprisRootAdaptor::Quit()
+{
+    if (auto* c = m_object->commands())
+        c->quit();
+}
+bool MprisRootAdaptor::canQuit() const
+{
+    auto* c = m_object->commands();
+    return c && c->canQuit();
+}
 
 MprisPlayerAdaptor::MprisPlayerAdaptor(MprisObject* parent) : QDBusAbstractAdaptor(parent), m_object(parent)
 {
@@ -146,7 +161,11 @@ void MprisPlayerAdaptor::setLoopStatus(const QString& status)
         c->setRepeatMode(*mode);
 }
 
-void MprisPlayerAdaptor::setShuffle(bool shuffle) { if (auto* c = m_object->commands()) c->setShuffleMode(shuffle ? ShuffleMode::Items : ShuffleMode::Off); }
+void MprisPlayerAdaptor::setShuffle(bool shuffle)
+{
+    if (auto* c = m_object->commands())
+        c->setShuffleMode(shuffle ? ShuffleMode::Items : ShuffleMode::Off);
+}
 void MprisPlayerAdaptor::setVolume(double volume)
 {
     // A level outside [0, 1] is taken as the nearest end (1e308 would otherwise reach the output as inf);
@@ -156,19 +175,47 @@ void MprisPlayerAdaptor::setVolume(double volume)
     if (auto* c = m_object->commands())
         c->setVolume(std::clamp(volume, 0.0, 1.0));
 }
-void MprisPlayerAdaptor::Next() { if (auto* c = m_object->commands()) c->next(); }
-void MprisPlayerAdaptor::Previous() { if (auto* c = m_object->commands()) c->previous(); }
-void MprisPlayerAdaptor::Pause() { if (auto* c = m_object->commands()) c->pause(); }
-void MprisPlayerAdaptor::PlayPause() { if (auto* c = m_object->commands()) c->togglePlayPause(); }
-void MprisPlayerAdaptor::Stop() { if (auto* c = m_object->commands()) c->stop(); }
-void MprisPlayerAdaptor::Play() { if (auto* c = m_object->commands()) c->play(); }
-void MprisPlayerAdaptor::Seek(qlonglong offset) { if (auto* c = m_object->commands()) c->seek(double(offset) / 1e6); }
+void MprisPlayerAdaptor::Next()
+{
+    if (auto* c = m_object->commands())
+        c->next();
+}
+void MprisPlayerAdaptor::Previous()
+{
+    if (auto* c = m_object->commands())
+        c->previous();
+}
+void MprisPlayerAdaptor::Pause()
+{
+    if (auto* c = m_object->commands())
+        c->pause();
+}
+void MprisPlayerAdaptor::PlayPause()
+{
+    if (auto* c = m_object->commands())
+        c->togglePlayPause();
+}
+void MprisPlayerAdaptor::Stop()
+{
+    if (auto* c = m_object->commands())
+        c->stop();
+}
+void MprisPlayerAdaptor::Play()
+{
+    if (auto* c = m_object->commands())
+        c->play();
+}
+void MprisPlayerAdaptor::Seek(qlonglong offset)
+{
+    if (auto* c = m_object->commands())
+        c->seek(double(offset) / 1e6);
+}
 
 void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong position)
 {
     const auto info = m_object->player().nowPlaying().info();
     if (!info || !info->itemId || trackPath(*info->itemId) != trackId || position < 0)
-        return;   // a stale track id is ignored, as MPRIS asks
+        return; // a stale track id is ignored, as MPRIS asks
     if (auto* c = m_object->commands())
         c->setPosition(*info->itemId, double(position) / 1e6);
 }
@@ -185,39 +232,45 @@ MprisService::MprisService(SorvelPlayer& player, const QString& name, RemoteComm
     QObject::connect(&player.nowPlaying(), &NowPlayingCenter::changed, m_object, &MprisObject::publishChanges, Qt::QueuedConnection);
     QObject::connect(&player.nowPlaying(), &NowPlayingCenter::seeked, m_object, &MprisObject::publishSeek, Qt::QueuedConnection);
     const QString service = m_serviceName;
-    QMetaObject::invokeMethod(m_object, [object = m_object, service] {
-        auto log = log::logger("SorvelPlayer.Mpris");
-        QDBusConnection bus = QDBusConnection::sessionBus();
-        if (!bus.isConnected()) {
-            SLOG(log, warn, "no session bus, MPRIS not published", {});
-            return;
-        }
-        if (!bus.registerObject(kObjectPath, object, QDBusConnection::ExportAdaptors)) {
-            SLOG(log, warn, "could not register the MPRIS object", {});
-            return;
-        }
-        if (!bus.registerService(service)) {
-            SLOG(log, warn, "could not own " + service.toStdString(), {{"error", bus.lastError().message().toStdString()}});
-            bus.unregisterObject(kObjectPath);
-            return;
-        }
-        object->registered = true;
-        object->publishChanges();
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_object,
+        [object = m_object, service] {
+            auto log = log::logger("SorvelPlayer.Mpris");
+            QDBusConnection bus = QDBusConnection::sessionBus();
+            if (!bus.isConnected()) {
+                SLOG(log, warn, "no session bus, MPRIS not published", {});
+                return;
+            }
+            if (!bus.registerObject(kObjectPath, object, QDBusConnection::ExportAdaptors)) {
+                SLOG(log, warn, "could not register the MPRIS object", {});
+                return;
+            }
+            if (!bus.registerService(service)) {
+                SLOG(log, warn, "could not own " + service.toStdString(), {{"error", bus.lastError().message().toStdString()}});
+                bus.unregisterObject(kObjectPath);
+                return;
+            }
+            object->registered = true;
+            object->publishChanges();
+        },
+        Qt::BlockingQueuedConnection);
 }
 
 MprisService::~MprisService()
 {
     const QString service = m_serviceName;
-    QMetaObject::invokeMethod(m_object, [object = m_object, service] {
-        if (object->registered) {
-            QDBusConnection bus = QDBusConnection::sessionBus();
-            bus.unregisterService(service);
-            bus.unregisterObject(kObjectPath);
-            object->registered = false;
-        }
-        delete object;
-    }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_object,
+        [object = m_object, service] {
+            if (object->registered) {
+                QDBusConnection bus = QDBusConnection::sessionBus();
+                bus.unregisterService(service);
+                bus.unregisterObject(kObjectPath);
+                object->registered = false;
+            }
+            delete object;
+        },
+        Qt::BlockingQueuedConnection);
     m_thread.quit();
     m_thread.wait();
 }
@@ -225,8 +278,8 @@ MprisService::~MprisService()
 void MprisService::detachCommands()
 {
     // Method calls run on the MPRIS thread: once this returns, none is running and none follows.
-    QMetaObject::invokeMethod(m_object, [object = m_object] { object->setCommands(nullptr); },
-                              Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_object, [object = m_object] { object->setCommands(nullptr); }, Qt::BlockingQueuedConnection);
 }
 
 bool MprisService::registered() const { return m_object && m_object->registered; }

@@ -34,7 +34,7 @@ public:
 private:
     QString m_serviceName;
     QThread m_thread;
-    MprisObject* m_object = nullptr;   // lives on m_thread
+    MprisObject* m_object = nullptr; // lives on m_thread
 };
 
 /// The player option that publishes it as org.mpris.MediaPlayer2.<name>.

@@ -19,7 +19,7 @@ public:
     MprisObject(SorvelPlayer& player, RemoteCommandHandler* commands);
     SorvelPlayer& player() { return m_player; }
     RemoteCommandHandler* commands() { return m_commands; }
-    void setCommands(RemoteCommandHandler* commands) { m_commands = commands; }   // MPRIS thread
+    void setCommands(RemoteCommandHandler* commands) { m_commands = commands; } // MPRIS thread
 
     QVariantMap playerProperties();
     QVariantMap metadata();

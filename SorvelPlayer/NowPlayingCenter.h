@@ -15,13 +15,13 @@ namespace sorvel::player {
 
 struct NowPlayingInfo {
     std::optional<QString> itemId;
-    std::optional<double> elapsed;         // seconds
-    std::optional<qint64> duration;        // whole seconds
+    std::optional<double> elapsed;  // seconds
+    std::optional<qint64> duration; // whole seconds
     std::optional<QString> title;
     std::optional<QString> artist;
     std::optional<QString> albumTitle;
-    std::optional<QString> artworkUrl;     // a file URL
-    std::optional<double> playbackRate;    // 0 paused, 1 playing
+    std::optional<QString> artworkUrl;  // a file URL
+    std::optional<double> playbackRate; // 0 paused, 1 playing
 
     friend bool operator==(const NowPlayingInfo&, const NowPlayingInfo&) = default;
 };
@@ -41,17 +41,33 @@ struct RemoteCommandState {
 class NowPlayingCenter : public QObject {
     Q_OBJECT
 public:
-    std::optional<NowPlayingInfo> info() const { std::lock_guard l{m_mutex}; return m_info; }
+    std::optional<NowPlayingInfo> info() const
+    {
+        std::lock_guard l{m_mutex};
+        return m_info;
+    }
     void setInfo(std::optional<NowPlayingInfo> info);
     /// Writes the elapsed time into installed information (none stays none); no changed() for it.
     void setElapsed(double seconds);
-    NowPlayingState playbackState() const { std::lock_guard l{m_mutex}; return m_state; }
+    NowPlayingState playbackState() const
+    {
+        std::lock_guard l{m_mutex};
+        return m_state;
+    }
     void setPlaybackState(NowPlayingState state);
-    RemoteCommandState commands() const { std::lock_guard l{m_mutex}; return m_commands; }
+    RemoteCommandState commands() const
+    {
+        std::lock_guard l{m_mutex};
+        return m_commands;
+    }
     void setCommands(const RemoteCommandState& commands);
     /// Changes the command state in one step (callers on several threads never undo each other's change).
     void updateCommands(const std::function<void(RemoteCommandState&)>& change);
-    float volume() const { std::lock_guard l{m_mutex}; return m_volume; }
+    float volume() const
+    {
+        std::lock_guard l{m_mutex};
+        return m_volume;
+    }
     void setVolume(float volume);
     /// Tells listeners that the position jumped (a seek) to `seconds`.
     void announceSeek(double seconds) { emit seeked(seconds); }

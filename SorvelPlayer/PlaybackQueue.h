@@ -22,8 +22,8 @@ namespace sorvel::player {
 class PlaybackQueueDelegate {
 public:
     virtual ~PlaybackQueueDelegate() = default;
-    virtual void didPlayToEnd() = 0;            // never sent by the queue
-    virtual void didPlayQueueToTheEnd() = 0;    // never sent by the queue
+    virtual void didPlayToEnd() = 0;         // never sent by the queue
+    virtual void didPlayQueueToTheEnd() = 0; // never sent by the queue
     virtual void currentWillChange() = 0;
     virtual void currentDidChange() = 0;
     virtual void queueShuffleModeDidChange() = 0;
@@ -35,7 +35,7 @@ template <typename Item>
 class PlaybackQueue : public std::enable_shared_from_this<PlaybackQueue<Item>> {
 public:
     struct Entry {
-        int offset;   // position in the creation order
+        int offset; // position in the creation order
         Item element;
     };
 
@@ -43,7 +43,7 @@ public:
     struct HistoryItem {
         enum class Kind { PlayingFrom, UpNext };
         Kind kind;
-        int offset;   // meaningful for PlayingFrom only
+        int offset; // meaningful for PlayingFrom only
         Item element;
 
         static HistoryItem playingFrom(const Entry& e) { return {Kind::PlayingFrom, e.offset, e.element}; }
@@ -55,14 +55,12 @@ public:
     static std::shared_ptr<PlaybackQueue> make(std::vector<Item> items, std::vector<Item> upNext, int startIndex,
                                                std::shared_ptr<SerialQueue> events = {})
     {
-        return std::shared_ptr<PlaybackQueue>(
-            new PlaybackQueue(std::move(items), std::move(upNext), startIndex, std::move(events)));
+        return std::shared_ptr<PlaybackQueue>(new PlaybackQueue(std::move(items), std::move(upNext), startIndex, std::move(events)));
     }
 
     /// The list in a uniformly random order (Fisher–Yates with `rng`); its first item is current. Sends nothing.
     template <typename Rng>
-    static std::shared_ptr<PlaybackQueue> makeShuffled(std::vector<Item> items, Rng& rng,
-                                                       std::shared_ptr<SerialQueue> events = {})
+    static std::shared_ptr<PlaybackQueue> makeShuffled(std::vector<Item> items, Rng& rng, std::shared_ptr<SerialQueue> events = {})
     {
         auto q = std::shared_ptr<PlaybackQueue>(new PlaybackQueue(std::move(items), {}, 0, std::move(events)));
         std::vector<Entry> pairs(q->m_initialItems.begin(), q->m_initialItems.end());
@@ -146,8 +144,14 @@ public:
 
     // --- Editing ----------------------------------------------------------------------------------------
 
-    void playNext(const Item& item) { edit([&] { m_upNext.push_front(item); }); }
-    void playLater(const Item& item) { edit([&] { m_upNext.push_back(item); }); }
+    void playNext(const Item& item)
+    {
+        edit([&] { m_upNext.push_front(item); });
+    }
+    void playLater(const Item& item)
+    {
+        edit([&] { m_upNext.push_back(item); });
+    }
 
     /// Appends to the list being played from with offsets after the largest one there (1 when it is empty).
     void append(const std::vector<Item>& items)
@@ -170,7 +174,10 @@ public:
     bool removeUpNextItem(int index, const std::optional<Item>& expected = std::nullopt)
     {
         bool removed = false;
-        edit([&] { removed = removeAt(m_upNext, index, expected, [](const Item& i) -> const Item& { return i; }, "removeUpNextItem"); });
+        edit([&] {
+            removed = removeAt(
+                m_upNext, index, expected, [](const Item& i) -> const Item& { return i; }, "removeUpNextItem");
+        });
         return removed;
     }
 
@@ -178,11 +185,17 @@ public:
     bool removeUpcomingItem(int index, const std::optional<Item>& expected = std::nullopt)
     {
         bool removed = false;
-        edit([&] { removed = removeAt(m_playingFrom, index, expected, [](const Entry& e) -> const Item& { return e.element; }, "removeUpcomingItem"); });
+        edit([&] {
+            removed = removeAt(
+                m_playingFrom, index, expected, [](const Entry& e) -> const Item& { return e.element; }, "removeUpcomingItem");
+        });
         return removed;
     }
 
-    void clearUpNext() { edit([&] { m_upNext.clear(); }); }
+    void clearUpNext()
+    {
+        edit([&] { m_upNext.clear(); });
+    }
 
     /// Completes a queue made of the one item `items[index]` with the list that item was started
     /// from, as if the queue had been made from that list at `index`: the items before it go to
@@ -194,8 +207,8 @@ public:
     {
         {
             std::lock_guard lock{m_mutex};
-            if (index < 0 || index >= int(items.size()) || m_initialItems.size() != 1 || !m_history.empty()
-                || !m_current || m_current->kind != HistoryItem::Kind::PlayingFrom || m_current->offset != 0
+            if (index < 0 || index >= int(items.size()) || m_initialItems.size() != 1 || !m_history.empty() || !m_current
+                || m_current->kind != HistoryItem::Kind::PlayingFrom || m_current->offset != 0
                 || !(m_current->element == items[std::size_t(index)]))
                 return false;
             std::vector<Entry> initial;
@@ -287,10 +300,22 @@ public:
         m_repeatMode = mode;
         notify(&PlaybackQueueDelegate::queueRepeatModeDidChange);
     }
-    RepeatMode repeatMode() const { std::lock_guard lock{m_mutex}; return m_repeatMode; }
-    ShuffleMode shuffleMode() const { std::lock_guard lock{m_mutex}; return m_shuffleMode; }
+    RepeatMode repeatMode() const
+    {
+        std::lock_guard lock{m_mutex};
+        return m_repeatMode;
+    }
+    ShuffleMode shuffleMode() const
+    {
+        std::lock_guard lock{m_mutex};
+        return m_shuffleMode;
+    }
 
-    std::optional<HistoryItem> currentRecord() const { std::lock_guard lock{m_mutex}; return m_current; }
+    std::optional<HistoryItem> currentRecord() const
+    {
+        std::lock_guard lock{m_mutex};
+        return m_current;
+    }
     std::optional<Item> currentItem() const
     {
         std::lock_guard lock{m_mutex};
@@ -320,7 +345,11 @@ public:
         return m_history.empty() ? std::nullopt : std::optional<Item>(m_history.back().element);
     }
 
-    std::vector<Item> upNextItems() const { std::lock_guard lock{m_mutex}; return {m_upNext.begin(), m_upNext.end()}; }
+    std::vector<Item> upNextItems() const
+    {
+        std::lock_guard lock{m_mutex};
+        return {m_upNext.begin(), m_upNext.end()};
+    }
     std::vector<Item> upcomingItems() const
     {
         std::lock_guard lock{m_mutex};
@@ -351,7 +380,11 @@ public:
             out.push_back(m_history[i].element);
         return out;
     }
-    std::vector<Entry> upcomingEntries() const { std::lock_guard lock{m_mutex}; return {m_playingFrom.begin(), m_playingFrom.end()}; }
+    std::vector<Entry> upcomingEntries() const
+    {
+        std::lock_guard lock{m_mutex};
+        return {m_playingFrom.begin(), m_playingFrom.end()};
+    }
     std::vector<Item> historyItems() const
     {
         std::lock_guard lock{m_mutex};
@@ -361,9 +394,17 @@ public:
             out.push_back(h.element);
         return out;
     }
-    std::vector<HistoryItem> historyRecords() const { std::lock_guard lock{m_mutex}; return m_history; }
+    std::vector<HistoryItem> historyRecords() const
+    {
+        std::lock_guard lock{m_mutex};
+        return m_history;
+    }
     /// Items still ahead: up-next plus upcoming.
-    int itemsAhead() const { std::lock_guard lock{m_mutex}; return int(m_upNext.size() + m_playingFrom.size()); }
+    int itemsAhead() const
+    {
+        std::lock_guard lock{m_mutex};
+        return int(m_upNext.size() + m_playingFrom.size());
+    }
 
     /// Posts currentDidChange() the way the queue's own changes do (the player asks for it on installation).
     void postCurrentDidChange() { notify(&PlaybackQueueDelegate::currentDidChange); }
@@ -371,8 +412,7 @@ public:
 private:
     PlaybackQueue(std::vector<Item> items, std::vector<Item> upNext, int startIndex, std::shared_ptr<SerialQueue> events)
         : m_log(sorvel::log::logger("SorvelPlayer.PlaybackQueue"))
-        , m_events(events ? std::move(events)
-                          : std::make_shared<SerialQueue>("dev.vanto.SorvelPlayer.PlaybackQueue.delegateQueue"))
+        , m_events(events ? std::move(events) : std::make_shared<SerialQueue>("dev.vanto.SorvelPlayer.PlaybackQueue.delegateQueue"))
     {
         for (std::size_t i = 0; i < items.size(); ++i)
             m_initialItems.push_back(Entry{int(i), items[i]});
@@ -440,7 +480,11 @@ private:
     struct DelegateSlot {
         std::mutex mutex;
         PlaybackQueueDelegate* delegate = nullptr;
-        PlaybackQueueDelegate* get() { std::lock_guard lock{mutex}; return delegate; }
+        PlaybackQueueDelegate* get()
+        {
+            std::lock_guard lock{mutex};
+            return delegate;
+        }
     };
 
     // W, D, S and R hold the queue weakly: a queue released before they run delivers none of them.
@@ -467,7 +511,7 @@ private:
     std::vector<Entry> m_initialItems;
     std::shared_ptr<SerialQueue> m_events;
     std::shared_ptr<DelegateSlot> m_slot = std::make_shared<DelegateSlot>();
-    mutable std::mutex m_mutex;   // guards everything below
+    mutable std::mutex m_mutex; // guards everything below
     std::deque<Item> m_upNext;
     std::deque<Entry> m_playingFrom;
     std::vector<HistoryItem> m_history;

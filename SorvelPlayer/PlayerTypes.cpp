@@ -36,10 +36,7 @@ const char* SorvelPlayerError::what() const noexcept
     return m_kind == Kind::FailedToStartPlayback ? "Failed to start playback" : "Not allowed to transcode audio";
 }
 
-QString SorvelPlayerError::description() const
-{
-    return QString::fromLatin1(what());
-}
+QString SorvelPlayerError::description() const { return QString::fromLatin1(what()); }
 
 QString describeError(const std::exception_ptr& error)
 {

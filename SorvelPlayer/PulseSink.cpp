@@ -31,10 +31,7 @@ private:
     pa_threaded_mainloop* m_loop;
 };
 
-constexpr uint32_t bytesFor(int milliseconds)
-{
-    return uint32_t(kSampleRate * milliseconds / 1000) * kChannels * sizeof(float);
-}
+constexpr uint32_t bytesFor(int milliseconds) { return uint32_t(kSampleRate * milliseconds / 1000) * kChannels * sizeof(float); }
 
 class PulseSink final : public AudioSink {
 public:
@@ -77,7 +74,7 @@ public:
             if (writable == std::size_t(-1))
                 return false;
             if (writable == 0) {
-                pa_threaded_mainloop_wait(m_loop);   // woken by the write callback, a state change or interrupt()
+                pa_threaded_mainloop_wait(m_loop); // woken by the write callback, a state change or interrupt()
                 continue;
             }
             const std::size_t n = std::min(left, writable) / (kChannels * sizeof(float)) * (kChannels * sizeof(float));
@@ -142,11 +139,11 @@ public:
         if (!streamIsGood())
             return 0;
         if (m_ranDry)
-            return 0;   // the timing of a stream that ran dry stands still where it stopped
+            return 0; // the timing of a stream that ran dry stands still where it stopped
         pa_usec_t latency = 0;
         int negative = 0;
         if (pa_stream_get_latency(m_stream, &latency, &negative) < 0)
-            return -1;   // no timing yet (just connected or flushed): the next automatic update brings it
+            return -1; // no timing yet (just connected or flushed): the next automatic update brings it
         if (negative)
             return 0;
         return std::int64_t(double(latency) * kSampleRate / 1e6);
@@ -228,8 +225,7 @@ private:
 
     bool streamIsGood() const
     {
-        return m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY
-            && pa_context_get_state(m_context) == PA_CONTEXT_READY;
+        return m_stream && pa_stream_get_state(m_stream) == PA_STREAM_READY && pa_context_get_state(m_context) == PA_CONTEXT_READY;
     }
 
     std::string errorText(const char* what) const
@@ -260,17 +256,18 @@ private:
         if (!m_stream)
             return errorText("cannot create a stream");
         pa_stream_set_state_callback(m_stream, &PulseSink::signal, this);
-        pa_stream_set_write_callback(m_stream, [](pa_stream*, size_t, void* self) { static_cast<PulseSink*>(self)->wake(); }, this);
+        pa_stream_set_write_callback(
+            m_stream, [](pa_stream*, size_t, void* self) { static_cast<PulseSink*>(self)->wake(); }, this);
         // The server ran out of what was written: all of it has been played.
-        pa_stream_set_underflow_callback(m_stream, [](pa_stream*, void* self) { static_cast<PulseSink*>(self)->m_ranDry = true; }, this);
+        pa_stream_set_underflow_callback(
+            m_stream, [](pa_stream*, void* self) { static_cast<PulseSink*>(self)->m_ranDry = true; }, this);
         pa_buffer_attr attr;
         attr.maxlength = uint32_t(-1);
         attr.tlength = bytesFor(100);
-        attr.prebuf = bytesFor(10);   // less than one rendered block: playback starts with the first write
+        attr.prebuf = bytesFor(10); // less than one rendered block: playback starts with the first write
         attr.minreq = bytesFor(10);
         attr.fragsize = uint32_t(-1);
-        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE
-                                             | PA_STREAM_INTERPOLATE_TIMING);
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_INTERPOLATE_TIMING);
         if (pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr) < 0)
             return errorText("cannot connect the stream");
         for (;;) {
@@ -287,8 +284,8 @@ private:
     pa_context* m_context = nullptr;
     pa_stream* m_stream = nullptr;
     std::atomic<bool> m_interrupted{false};
-    bool m_corked = false;   // main loop lock
-    bool m_ranDry = false;   // main loop lock: an underflow since the last write
+    bool m_corked = false; // main loop lock
+    bool m_ranDry = false; // main loop lock: an underflow since the last write
 };
 
 } // namespace

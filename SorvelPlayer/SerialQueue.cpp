@@ -22,7 +22,7 @@ SerialQueue::~SerialQueue()
     }
     m_state->wake.notify_all();
     if (isCurrent())
-        m_thread.detach();   // released by one of its own jobs: the thread finishes the queue and ends
+        m_thread.detach(); // released by one of its own jobs: the thread finishes the queue and ends
     else
         m_thread.join();
 }
@@ -38,7 +38,7 @@ void SerialQueue::post(std::function<void()> job)
 
 void SerialQueue::sync(const std::function<void()>& job)
 {
-    if (isCurrent()) {   // already on the queue: waiting for ourselves would never end
+    if (isCurrent()) { // already on the queue: waiting for ourselves would never end
         job();
         return;
     }
@@ -66,7 +66,7 @@ void SerialQueue::run(std::shared_ptr<State> state, std::string name)
         state->jobs.pop_front();
         lock.unlock();
         job();
-        job = nullptr;   // a job may hold the last reference to something heavy: release it outside the lock
+        job = nullptr; // a job may hold the last reference to something heavy: release it outside the lock
         lock.lock();
     }
 }

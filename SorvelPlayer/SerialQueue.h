@@ -15,7 +15,7 @@ namespace sorvel::player {
 class SerialQueue {
 public:
     explicit SerialQueue(std::string label);
-    ~SerialQueue();   // runs what is still queued, then joins (detaches when called on its own thread)
+    ~SerialQueue(); // runs what is still queued, then joins (detaches when called on its own thread)
 
     SerialQueue(const SerialQueue&) = delete;
     SerialQueue& operator=(const SerialQueue&) = delete;
@@ -27,7 +27,10 @@ public:
     void sync(const std::function<void()>& job);
 
     /// Waits until every job posted before this call has run. Not from the queue's own thread.
-    void drain() { sync([] {}); }
+    void drain()
+    {
+        sync([] {});
+    }
 
     bool isCurrent() const { return std::this_thread::get_id() == m_threadId; }
     const std::string& label() const { return m_label; }

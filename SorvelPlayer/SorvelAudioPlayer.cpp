@@ -17,7 +17,8 @@ std::string idOf(const std::optional<SorvelPlayerItem>& item) { return item ? it
 // --- AudioEventHandler ---------------------------------------------------------------------------------
 
 AudioEventHandler::AudioEventHandler(std::shared_ptr<SerialQueue> thread)
-    : m_thread(std::move(thread)), m_state(std::make_shared<State>())
+    : m_thread(std::move(thread))
+    , m_state(std::make_shared<State>())
 {
     m_state->log = log::logger("SorvelPlayer.AudioEventHandler");
 }
@@ -33,9 +34,8 @@ void AudioEventHandler::configurationChanged()
 
 // --- Construction and teardown ---------------------------------------------------------------------------
 
-SorvelAudioPlayer::SorvelAudioPlayer(SorvelAudioPlayerDelegate& delegate, const Equalizer& equalizer,
-                                     bool enableGainNormalizer, std::shared_ptr<RenderEngine> engine,
-                                     std::shared_ptr<SerialQueue> playerThread)
+SorvelAudioPlayer::SorvelAudioPlayer(SorvelAudioPlayerDelegate& delegate, const Equalizer& equalizer, bool enableGainNormalizer,
+                                     std::shared_ptr<RenderEngine> engine, std::shared_ptr<SerialQueue> playerThread)
     : m_delegate(delegate)
     , m_engine(std::move(engine))
     , m_thread(std::move(playerThread))
@@ -77,15 +77,12 @@ SorvelAudioPlayer::~SorvelAudioPlayer()
 
 // --- Events ----------------------------------------------------------------------------------------------
 
-void SorvelAudioPlayer::yield(AudioPlayerEvent event)
-{
-    m_events.push_back(std::move(event));
-}
+void SorvelAudioPlayer::yield(AudioPlayerEvent event) { m_events.push_back(std::move(event)); }
 
 void SorvelAudioPlayer::drainEvents()
 {
     if (m_draining || m_shutDown)
-        return;   // the outer loop takes what a handler yields, after the handler has finished
+        return; // the outer loop takes what a handler yields, after the handler has finished
     m_draining = true;
     while (!m_events.empty()) {
         AudioPlayerEvent e = std::move(m_events.front());
@@ -113,8 +110,9 @@ void SorvelAudioPlayer::setCurrent(std::optional<Current> current)
     yield({AudioPlayerEvent::Kind::ItemWillChange, current ? std::optional(current->item) : std::nullopt});
     // The outgoing source stops before the new one becomes current; the new one is never touched here. One
     // kept for a reload stays usable.
-    const bool kept = m_current && std::any_of(m_bufferCache.begin(), m_bufferCache.end(),
-                                               [&](const auto& e) { return e.second == m_current->source; });
+    const bool kept = m_current && std::any_of(m_bufferCache.begin(), m_bufferCache.end(), [&](const auto& e) {
+                          return e.second == m_current->source;
+                      });
     if (m_current && (!current || current->source != m_current->source) && !kept)
         m_current->source->cancel();
     // What was scheduled belonged to the outgoing source (whose address a new one may take over).
@@ -176,8 +174,9 @@ void SorvelAudioPlayer::load(const SorvelPlayerItem& item)
     setElapsed(0.0);
     resetCounters();
     m_hasPlayedAnyBuffers = false;
-    SLOG(m_log, info, "load: gainNormalizer.globalGain="
-             + (item.normalizationGain ? std::to_string(*item.normalizationGain) : std::string("nil")), {});
+    SLOG(m_log, info,
+         "load: gainNormalizer.globalGain=" + (item.normalizationGain ? std::to_string(*item.normalizationGain) : std::string("nil")),
+         {});
     m_gainNormalizer.setGlobalGain(item.normalizationGain.value_or(0.0f));
     std::shared_ptr<PlayerSource> source;
     try {
@@ -195,7 +194,7 @@ void SorvelAudioPlayer::preload(const SorvelPlayerItem& item)
     SLOG(m_log, info, "preload(item=" + item.id.toStdString() + ")", {});
     for (auto it = m_bufferCache.begin(); it != m_bufferCache.end(); ++it) {
         if (it->first == item.id) {
-            m_bufferCache.splice(m_bufferCache.begin(), m_bufferCache, it);   // counts as a use
+            m_bufferCache.splice(m_bufferCache.begin(), m_bufferCache, it); // counts as a use
             return;
         }
     }
@@ -217,9 +216,11 @@ void SorvelAudioPlayer::play(const SorvelPlayerItem& item)
 
 void SorvelAudioPlayer::play()
 {
-    SLOG(m_log, info, std::string("play() playbackStatus=") + toString(m_status.load()) + " buffersScheduled="
-             + std::to_string(m_buffersScheduled.load()) + " elapsedTime=" + seconds(m_elapsedTime.load())
-             + " currentBuffer=" + (m_current ? m_current->source->description().toStdString() : std::string("nil")), {});
+    SLOG(m_log, info,
+         std::string("play() playbackStatus=") + toString(m_status.load())
+             + " buffersScheduled=" + std::to_string(m_buffersScheduled.load()) + " elapsedTime=" + seconds(m_elapsedTime.load())
+             + " currentBuffer=" + (m_current ? m_current->source->description().toStdString() : std::string("nil")),
+         {});
     if (!m_current)
         return;
     m_isStalling = true;
@@ -242,11 +243,12 @@ void SorvelAudioPlayer::play()
 void SorvelAudioPlayer::pause(PlaybackStatus status, bool stalling)
 {
     const bool wasPlaying = m_engine->node().isPlaying();
-    SLOG(m_log, info, std::string("pause() playbackStatus=") + toString(status) + " stalling=" + flag(stalling)
-             + " isPlaying=" + flag(wasPlaying), {});
-    stopReader();   // a buffer it held and never scheduled was never heard: the position below excludes it
+    SLOG(m_log, info,
+         std::string("pause() playbackStatus=") + toString(status) + " stalling=" + flag(stalling) + " isPlaying=" + flag(wasPlaying),
+         {});
+    stopReader(); // a buffer it held and never scheduled was never heard: the position below excludes it
     if (wasPlaying && std::exchange(m_playedToTheEnd, false))
-        m_engine->drain();   // the queue's end is heard to its last sample
+        m_engine->drain(); // the queue's end is heard to its last sample
     m_playedToTheEnd = false;
     std::int64_t unheard = m_framesScheduled.load();
     if (wasPlaying) {
@@ -302,8 +304,10 @@ void SorvelAudioPlayer::pause(PlaybackStatus status, bool stalling)
 void SorvelAudioPlayer::replace(const SorvelPlayerItem& item)
 {
     const bool cached = std::any_of(m_bufferCache.begin(), m_bufferCache.end(), [&](const auto& e) { return e.first == item.id; });
-    SLOG(m_log, info, "replace(item=" + item.id.toStdString() + ") buffersScheduled=" + std::to_string(m_buffersScheduled.load())
-             + " isPreloaded=" + flag(cached), {});
+    SLOG(m_log, info,
+         "replace(item=" + item.id.toStdString() + ") buffersScheduled=" + std::to_string(m_buffersScheduled.load())
+             + " isPreloaded=" + flag(cached),
+         {});
     // The source first: when it cannot be built nothing has changed and the current item plays on.
     std::shared_ptr<PlayerSource> source = takeSource(item);
     stopReader();
@@ -328,7 +332,7 @@ bool SorvelAudioPlayer::cancelPendingTransition()
     m_engine->node().dropSegment(m_currentSegment);
     // The dropped buffers never call back: take them off the counters now.
     m_buffersScheduled.store(previousOutstanding);
-    m_framesScheduled.store(0);   // only the previous item's tail is left; its length no longer matters
+    m_framesScheduled.store(0); // only the previous item's tail is left; its length no longer matters
     m_countdownUntilTheNextItem.reset();
     {
         std::lock_guard lock{m_currentMutex};
@@ -336,7 +340,7 @@ bool SorvelAudioPlayer::cancelPendingTransition()
     }
     const Current previous = *m_previous;
     m_previous.reset();
-    setCurrent(previous);   // the handed-over source is cancelled; the previous one, already read, stays
+    setCurrent(previous); // the handed-over source is cancelled; the previous one, already read, stays
     m_itemDeliveredAny = true;
     m_countdownUntilTheEndOfItem = previousOutstanding;
     m_endCountdownSegment = 0;
@@ -421,8 +425,10 @@ void SorvelAudioPlayer::resetCounters()
 
 void SorvelAudioPlayer::startPlaybackTaskGroup()
 {
-    SLOG(m_log, debug, std::string("startPlaybackTaskGroup bufferReadingTask=") + (m_reader ? "running" : "nil")
-             + " currentBuffer=" + (m_current ? m_current->source->description().toStdString() : std::string("nil")), {});
+    SLOG(m_log, debug,
+         std::string("startPlaybackTaskGroup bufferReadingTask=") + (m_reader ? "running" : "nil")
+             + " currentBuffer=" + (m_current ? m_current->source->description().toStdString() : std::string("nil")),
+         {});
     if (!m_current || m_shutDown)
         return;
     stopReader();
@@ -456,7 +462,7 @@ void SorvelAudioPlayer::stopReader()
     if (!reader)
         return;
     m_readerWake.notify_all();
-    reader->source->interrupt();   // a read waiting for stream bytes returns at once
+    reader->source->interrupt(); // a read waiting for stream bytes returns at once
     if (reader->thread.joinable())
         reader->thread.join();
     if (reader->delivered.load() > 0)
@@ -489,7 +495,7 @@ void SorvelAudioPlayer::readLoop(Reader& r)
             bufferEnd = r.source->elapsedTime();
         } catch (const SourceInterrupted&) {
             if (!r.cancelled)
-                post([this, id = r.id] { onSourceEnded(id); });   // interrupted from outside: the item has stopped
+                post([this, id = r.id] { onSourceEnded(id); }); // interrupted from outside: the item has stopped
             return;
         } catch (...) {
             if (!r.cancelled)
@@ -506,7 +512,7 @@ void SorvelAudioPlayer::readLoop(Reader& r)
             m_readerWake.wait(lock, [&] { return r.cancelled || m_buffersScheduled.load() < kMaxScheduledBuffers; });
         }
         if (r.cancelled)
-            return;   // the buffer is dropped; the pause that cancelled us repositions the source
+            return; // the buffer is dropped; the pause that cancelled us repositions the source
         const int frames = buffer->frameLength();
         m_buffersScheduled.fetch_add(1);
         m_framesScheduled.fetch_add(frames);
@@ -523,10 +529,12 @@ void SorvelAudioPlayer::readLoop(Reader& r)
 void SorvelAudioPlayer::onBufferConsumed(uint64_t generation, uint64_t segment, int frames)
 {
     if (generation != m_generation || !m_engine->node().isPlaying() || m_shutDown)
-        return;   // dropped by a pause or reset, which zeroed the counters itself
+        return; // dropped by a pause or reset, which zeroed the counters itself
     m_buffersScheduled.fetch_sub(1);
     m_framesScheduled.fetch_sub(frames);
-    { std::lock_guard lock{m_readerMutex}; }   // the reader is either waiting already or will see the new count
+    {
+        std::lock_guard lock{m_readerMutex};
+    } // the reader is either waiting already or will see the new count
     m_readerWake.notify_all();
     m_hasPlayedAnyBuffers = true;
     const double d = frames / kSampleRate;
@@ -584,9 +592,13 @@ void SorvelAudioPlayer::onSourceEnded(uint64_t readerId)
         return;
     const int n = m_buffersScheduled.load();
     if (n == 0 && !itemDeliveredAny()) {
-        SLOG(m_log, error, "readNextBuffer scheduled=" + std::to_string(n) + " hasPlayedAnyBuffers=" + flag(m_hasPlayedAnyBuffers), {});
+        SLOG(m_log, error, "readNextBuffer scheduled=" + std::to_string(n) + " hasPlayedAnyBuffers=" + flag(m_hasPlayedAnyBuffers),
+             {});
         if (m_current)
-            yield({AudioPlayerEvent::Kind::DidError, m_current->item, 0.0, {},
+            yield({AudioPlayerEvent::Kind::DidError,
+                   m_current->item,
+                   0.0,
+                   {},
                    std::make_exception_ptr(SorvelPlayerError(SorvelPlayerError::Kind::FailedToStartPlayback))});
         pause();
         drainEvents();
@@ -595,7 +607,7 @@ void SorvelAudioPlayer::onSourceEnded(uint64_t readerId)
     m_countdownUntilTheEndOfItem = n;
     m_endCountdownSegment = m_currentSegment;
     yield({AudioPlayerEvent::Kind::DidFinishBufferItem});
-    drainEvents();   // the consumer hands the next item over right here, before any completion is taken
+    drainEvents(); // the consumer hands the next item over right here, before any completion is taken
     // Nothing was left to consume and nothing follows: the end of the buffers is the end of the item.
     if (m_countdownUntilTheEndOfItem && *m_countdownUntilTheEndOfItem <= 0 && !m_countdownUntilTheNextItem) {
         m_countdownUntilTheEndOfItem.reset();

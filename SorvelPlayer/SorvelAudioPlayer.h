@@ -23,7 +23,9 @@
 #include <optional>
 #include <thread>
 
-namespace spdlog { class logger; }
+namespace spdlog {
+class logger;
+}
 
 namespace sorvel::player {
 
@@ -35,16 +37,23 @@ public:
 };
 
 struct AudioPlayerEvent {
-    enum class Kind { ItemWillChange, ItemDidChange, ElapsedTimeDidChange, PlaybackStatusDidChange, DidError,
-                      DidPlayToTheEnd, DidFinishBufferItem };
+    enum class Kind {
+        ItemWillChange,
+        ItemDidChange,
+        ElapsedTimeDidChange,
+        PlaybackStatusDidChange,
+        DidError,
+        DidPlayToTheEnd,
+        DidFinishBufferItem
+    };
     Kind kind;
-    std::optional<SorvelPlayerItem> item;   // ItemWillChange, ItemDidChange, DidError; DidPlayToTheEnd: the item
-                                            // that took over at a gapless hand-over, none at a plain end
-    double duration = 0.0;                  // ElapsedTimeDidChange
+    std::optional<SorvelPlayerItem> item; // ItemWillChange, ItemDidChange, DidError; DidPlayToTheEnd: the item
+                                          // that took over at a gapless hand-over, none at a plain end
+    double duration = 0.0;                // ElapsedTimeDidChange
     PlaybackStatus status = PlaybackStatus::Paused;
     std::exception_ptr error;
-    bool handOverCutShort = false;          // ItemDidChange: a pause ended a pending hand-over, whose item is
-                                            // now current before any of it was heard
+    bool handOverCutShort = false; // ItemDidChange: a pause ended a pending hand-over, whose item is
+                                   // now current before any of it was heard
 };
 
 /// Listens for changes of the audio setup (a lost output) and asks its delegate to reconfigure, one at a time.
@@ -82,15 +91,15 @@ public:
     void setEventConsumer(EventConsumer consumer) { m_consumer = std::move(consumer); }
 
     // Player thread only.
-    void load(const SorvelPlayerItem& item);      // throws the delegate's error
-    void preload(const SorvelPlayerItem& item);   // throws the delegate's error
-    void play(const SorvelPlayerItem& item);      // throws the delegate's error
+    void load(const SorvelPlayerItem& item);    // throws the delegate's error
+    void preload(const SorvelPlayerItem& item); // throws the delegate's error
+    void play(const SorvelPlayerItem& item);    // throws the delegate's error
     void play();
     void pause() { pause(PlaybackStatus::Paused, false); }
     void pause(PlaybackStatus status, bool stalling);
-    void replace(const SorvelPlayerItem& item);   // throws the delegate's error; the current item is then unchanged
+    void replace(const SorvelPlayerItem& item); // throws the delegate's error; the current item is then unchanged
     void clear();
-    void seek(double seconds);                    // throws the source's error
+    void seek(double seconds); // throws the source's error
     /// Undoes a hand-over whose item is no longer the next one: its buffers are dropped, the previous item
     /// plays out and the end of its buffers is reported again. Gives whether there was one to undo.
     bool cancelPendingTransition();
@@ -107,13 +116,13 @@ public:
         m_engine->setGainNormalizerBypass(bypass);
     }
 
-    std::optional<SorvelPlayerItem> currentItem() const;   // any thread
+    std::optional<SorvelPlayerItem> currentItem() const; // any thread
     bool hasCurrentItem() const { return currentItem().has_value(); }
     /// The item handed over and not yet audible, if any.
     std::optional<SorvelPlayerItem> pendingItem() const;
     std::shared_ptr<PlayerSource> currentAudioSource() const { return m_current ? m_current->source : nullptr; }
-    double elapsedTime() const { return m_elapsedTime.load(); }   // any thread
-    PlaybackStatus playbackStatus() const { return m_status.load(); }   // any thread
+    double elapsedTime() const { return m_elapsedTime.load(); }       // any thread
+    PlaybackStatus playbackStatus() const { return m_status.load(); } // any thread
     int buffersScheduled() const { return m_buffersScheduled.load(); }
     RenderEngine& engine() { return *m_engine; }
 
@@ -168,35 +177,35 @@ private:
     Equalizer m_gainNormalizer{0};
     AudioEventHandler m_audioEventHandler;
 
-    mutable std::mutex m_currentMutex;   // guards the copies read from other threads
+    mutable std::mutex m_currentMutex; // guards the copies read from other threads
     std::optional<Current> m_current;
     std::optional<SorvelPlayerItem> m_currentItemCopy;
-    std::optional<Current> m_previous;   // the outgoing item while a hand-over is pending
+    std::optional<Current> m_previous; // the outgoing item while a hand-over is pending
     std::optional<SorvelPlayerItem> m_pendingCopy;
-    std::list<std::pair<QString, std::shared_ptr<PlayerSource>>> m_bufferCache;   // most recent first
+    std::list<std::pair<QString, std::shared_ptr<PlayerSource>>> m_bufferCache; // most recent first
 
     std::optional<int> m_countdownUntilTheNextItem;
     std::optional<int> m_countdownUntilTheEndOfItem;
     bool m_isStalling = false;
     bool m_hasPlayedAnyBuffers = false;
-    bool m_itemDeliveredAny = false;   // the current item gave a buffer since it became current
+    bool m_itemDeliveredAny = false; // the current item gave a buffer since it became current
     std::atomic<PlaybackStatus> m_status{PlaybackStatus::Paused};
     std::atomic<double> m_elapsedTime{0.0};
-    uint64_t m_generation = 1;         // changes whenever the node drops its schedule
+    uint64_t m_generation = 1; // changes whenever the node drops its schedule
     uint64_t m_nextSegment = 1;
     uint64_t m_currentSegment = 0;
-    uint64_t m_endCountdownSegment = 0;   // the run whose source end set the end countdown
+    uint64_t m_endCountdownSegment = 0; // the run whose source end set the end countdown
     uint64_t m_nextReaderId = 1;
 
     // Where the current source's scheduled audio ends (seconds into the item), and which source that is:
     // a pause resumes at that end less what the output has not played of it.
     std::atomic<double> m_scheduledEnd{0.0};
     std::atomic<const PlayerSource*> m_scheduledSource{nullptr};
-    bool m_playedToTheEnd = false;   // the last item ended with nothing behind it: its end plays out first
+    bool m_playedToTheEnd = false; // the last item ended with nothing behind it: its end plays out first
     std::atomic<int> m_buffersScheduled{0};
     std::atomic<int64_t> m_framesScheduled{0};
     std::mutex m_readerMutex;
-    std::condition_variable m_readerWake;   // a completion made room, or the reader was cancelled
+    std::condition_variable m_readerWake; // a completion made room, or the reader was cancelled
     std::unique_ptr<Reader> m_reader;
 };
 

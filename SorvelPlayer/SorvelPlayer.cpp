@@ -23,8 +23,8 @@ std::string idText(const std::optional<SorvelPlayerItem>& item) { return item ? 
 
 } // namespace
 
-SorvelPlayer::SorvelPlayer(SorvelPlayerDelegate& delegate, std::optional<QString> cacheDirectory,
-                           const Equalizer& equalizer, bool enableGainNormalizer, Options options)
+SorvelPlayer::SorvelPlayer(SorvelPlayerDelegate& delegate, std::optional<QString> cacheDirectory, const Equalizer& equalizer,
+                           bool enableGainNormalizer, Options options)
     : m_delegate(delegate)
     , m_cacheDirectory(std::move(cacheDirectory))
     , m_options(std::move(options))
@@ -66,11 +66,11 @@ SorvelPlayer::~SorvelPlayer()
         if (auto q = queue())
             q->setDelegate(nullptr);
         m_audioPlayerForReads = nullptr;
-        m_audioPlayer.reset();   // its sources go with it: no finished download reaches us after this
+        m_audioPlayer.reset(); // its sources go with it: no finished download reaches us after this
     });
-    m_thread.reset();          // runs what is still queued (it finds no audio player) and joins
+    m_thread.reset(); // runs what is still queued (it finds no audio player) and joins
     stopCacheUpkeep();
-    m_cacheQueue.reset();      // waits for copies in flight
+    m_cacheQueue.reset(); // waits for copies in flight
     m_delegateQueue.reset();
     if (!m_artworkFolder.isEmpty())
         QDir(m_artworkFolder).removeRecursively();
@@ -125,12 +125,18 @@ Equalizer SorvelPlayer::equalizer() const
 
 void SorvelPlayer::setEqualizer(const Equalizer& equalizer)
 {
-    m_thread->post([this, equalizer] { if (m_audioPlayer) m_audioPlayer->setEqualizer(equalizer); });
+    m_thread->post([this, equalizer] {
+        if (m_audioPlayer)
+            m_audioPlayer->setEqualizer(equalizer);
+    });
 }
 
 void SorvelPlayer::setGainNormalizerBypass(bool bypass)
 {
-    m_thread->post([this, bypass] { if (m_audioPlayer) m_audioPlayer->setGainNormalizerBypass(bypass); });
+    m_thread->post([this, bypass] {
+        if (m_audioPlayer)
+            m_audioPlayer->setGainNormalizerBypass(bypass);
+    });
 }
 
 Equalizer SorvelPlayer::gainNormalizer() const
@@ -140,16 +146,56 @@ Equalizer SorvelPlayer::gainNormalizer() const
     return eq;
 }
 
-std::vector<SorvelPlayerItem> SorvelPlayer::upNextItems() const { auto q = queue(); return q ? q->upNextItems() : std::vector<SorvelPlayerItem>{}; }
-std::vector<SorvelPlayerItem> SorvelPlayer::upcomingItems() const { auto q = queue(); return q ? q->upcomingItems() : std::vector<SorvelPlayerItem>{}; }
-std::vector<SorvelPlayerItem> SorvelPlayer::historyItems() const { auto q = queue(); return q ? q->historyItems() : std::vector<SorvelPlayerItem>{}; }
-std::vector<SorvelPlayerItem> SorvelPlayer::firstUpcomingItems(std::size_t count) const { auto q = queue(); return q ? q->firstUpcomingItems(count) : std::vector<SorvelPlayerItem>{}; }
-std::vector<SorvelPlayerItem> SorvelPlayer::lastHistoryItems(std::size_t count) const { auto q = queue(); return q ? q->lastHistoryItems(count) : std::vector<SorvelPlayerItem>{}; }
-RepeatMode SorvelPlayer::repeatMode() const { auto q = queue(); return q ? q->repeatMode() : RepeatMode::None; }
-ShuffleMode SorvelPlayer::shuffleMode() const { auto q = queue(); return q ? q->shuffleMode() : ShuffleMode::Off; }
-std::optional<SorvelPlayerItem> SorvelPlayer::currentItem() const { auto q = queue(); return q ? q->currentItem() : std::nullopt; }
-bool SorvelPlayer::hasNextItem() const { auto q = queue(); return q && q->nextItem().has_value(); }
-bool SorvelPlayer::hasPreviousItem() const { auto q = queue(); return q && q->previousItem().has_value(); }
+std::vector<SorvelPlayerItem> SorvelPlayer::upNextItems() const
+{
+    auto q = queue();
+    return q ? q->upNextItems() : std::vector<SorvelPlayerItem>{};
+}
+std::vector<SorvelPlayerItem> SorvelPlayer::upcomingItems() const
+{
+    auto q = queue();
+    return q ? q->upcomingItems() : std::vector<SorvelPlayerItem>{};
+}
+std::vector<SorvelPlayerItem> SorvelPlayer::historyItems() const
+{
+    auto q = queue();
+    return q ? q->historyItems() : std::vector<SorvelPlayerItem>{};
+}
+std::vector<SorvelPlayerItem> SorvelPlayer::firstUpcomingItems(std::size_t count) const
+{
+    auto q = queue();
+    return q ? q->firstUpcomingItems(count) : std::vector<SorvelPlayerItem>{};
+}
+std::vector<SorvelPlayerItem> SorvelPlayer::lastHistoryItems(std::size_t count) const
+{
+    auto q = queue();
+    return q ? q->lastHistoryItems(count) : std::vector<SorvelPlayerItem>{};
+}
+RepeatMode SorvelPlayer::repeatMode() const
+{
+    auto q = queue();
+    return q ? q->repeatMode() : RepeatMode::None;
+}
+ShuffleMode SorvelPlayer::shuffleMode() const
+{
+    auto q = queue();
+    return q ? q->shuffleMode() : ShuffleMode::Off;
+}
+std::optional<SorvelPlayerItem> SorvelPlayer::currentItem() const
+{
+    auto q = queue();
+    return q ? q->currentItem() : std::nullopt;
+}
+bool SorvelPlayer::hasNextItem() const
+{
+    auto q = queue();
+    return q && q->nextItem().has_value();
+}
+bool SorvelPlayer::hasPreviousItem() const
+{
+    auto q = queue();
+    return q && q->previousItem().has_value();
+}
 
 bool SorvelPlayer::canSkipToNext() const
 {
@@ -162,7 +208,7 @@ bool SorvelPlayer::canSkipToNext() const
 double SorvelPlayer::elapsedTime() const
 {
     const SorvelAudioPlayer* player = m_audioPlayerForReads.load();
-    return player ? player->elapsedTime() : 0.0;   // an atomic: never waits for the player thread
+    return player ? player->elapsedTime() : 0.0; // an atomic: never waits for the player thread
 }
 
 float SorvelPlayer::volume() const { return m_nowPlaying.volume(); }
@@ -170,7 +216,10 @@ float SorvelPlayer::volume() const { return m_nowPlaying.volume(); }
 void SorvelPlayer::setVolume(float volume)
 {
     m_nowPlaying.setVolume(volume);
-    m_thread->post([this, volume] { if (m_audioPlayer) m_audioPlayer->setVolume(volume); });
+    m_thread->post([this, volume] {
+        if (m_audioPlayer)
+            m_audioPlayer->setVolume(volume);
+    });
 }
 
 std::optional<QString> SorvelPlayer::nowPlayingInfoItemId() const
@@ -249,8 +298,20 @@ void SorvelPlayer::playNext(const SorvelPlayerItem& item)
     });
 }
 
-void SorvelPlayer::playLater(const SorvelPlayerItem& item) { if (auto q = queue()) { q->playLater(item); checkPendingHandover(); } }
-void SorvelPlayer::append(const std::vector<SorvelPlayerItem>& items) { if (auto q = queue()) { q->append(items); checkPendingHandover(); } }
+void SorvelPlayer::playLater(const SorvelPlayerItem& item)
+{
+    if (auto q = queue()) {
+        q->playLater(item);
+        checkPendingHandover();
+    }
+}
+void SorvelPlayer::append(const std::vector<SorvelPlayerItem>& items)
+{
+    if (auto q = queue()) {
+        q->append(items);
+        checkPendingHandover();
+    }
+}
 
 bool SorvelPlayer::removeUpNextItem(int index, const std::optional<SorvelPlayerItem>& expected)
 {
@@ -270,7 +331,13 @@ bool SorvelPlayer::removeUpcomingItem(int index, const std::optional<SorvelPlaye
     return removed;
 }
 
-void SorvelPlayer::clearUpNext() { if (auto q = queue()) { q->clearUpNext(); checkPendingHandover(); } }
+void SorvelPlayer::clearUpNext()
+{
+    if (auto q = queue()) {
+        q->clearUpNext();
+        checkPendingHandover();
+    }
+}
 void SorvelPlayer::clearQueue() { installQueue(nullptr); }
 
 // A hand-over whose item is no longer the queue's next one is undone; the right next item follows instead.
@@ -446,8 +513,8 @@ void SorvelPlayer::playShuffled(const std::vector<SorvelPlayerItem>& items)
     command([this] { playCurrentItem(); });
 }
 
-void SorvelPlayer::load(const std::vector<SorvelPlayerItem>& items, const std::vector<SorvelPlayerItem>& upNext,
-                        int startIndex, double position)
+void SorvelPlayer::load(const std::vector<SorvelPlayerItem>& items, const std::vector<SorvelPlayerItem>& upNext, int startIndex,
+                        double position)
 {
     makeQueue(items, upNext, startIndex);
     command([this, position] {
@@ -463,10 +530,22 @@ void SorvelPlayer::load(const std::vector<SorvelPlayerItem>& items, const std::v
     });
 }
 
-void SorvelPlayer::play() { command([this] { playNow(); }); }
-void SorvelPlayer::pause() { command([this] { m_audioPlayer->pause(); }); }
-void SorvelPlayer::seek(double seconds, bool autoplay) { command([this, seconds, autoplay] { seekNow(seconds, autoplay); }); }
-void SorvelPlayer::stop() { command([this] { stopNow(); }); }
+void SorvelPlayer::play()
+{
+    command([this] { playNow(); });
+}
+void SorvelPlayer::pause()
+{
+    command([this] { m_audioPlayer->pause(); });
+}
+void SorvelPlayer::seek(double seconds, bool autoplay)
+{
+    command([this, seconds, autoplay] { seekNow(seconds, autoplay); });
+}
+void SorvelPlayer::stop()
+{
+    command([this] { stopNow(); });
+}
 
 void SorvelPlayer::playNow()
 {
@@ -533,7 +612,7 @@ void SorvelPlayer::setMarkedItem(std::optional<SorvelPlayerItem> item)
 void SorvelPlayer::playCurrentItem()
 {
     m_finishDeferred = false;
-    setMarkedItem(std::nullopt);   // a new play of whatever item starts now
+    setMarkedItem(std::nullopt); // a new play of whatever item starts now
     const auto item = currentItem();
     if (!item) {
         stopNow();
@@ -564,9 +643,8 @@ void SorvelPlayer::handleError(const std::exception_ptr& error, const std::optio
     SLOG(m_log, error, "handleError, " + describeError(error).toStdString(), {{"itemId", idText(item)}});
     if (m_options.reportError && !isTransferError(error))
         m_options.reportError(error);
-    std::exception_ptr reported = isTranscodingError(error)
-        ? std::make_exception_ptr(SorvelPlayerError(SorvelPlayerError::Kind::TranscodingNotAllowed))
-        : error;
+    std::exception_ptr reported =
+        isTranscodingError(error) ? std::make_exception_ptr(SorvelPlayerError(SorvelPlayerError::Kind::TranscodingNotAllowed)) : error;
     submit([reported](SorvelPlayerDelegate& d) { d.didError(reported); });
     m_audioPlayer->pause();
 }

@@ -35,25 +35,27 @@ class SorvelPlayer;
 
 } // namespace sorvel::player
 
-namespace sorvel::audio { struct StreamServices; }
+namespace sorvel::audio {
+struct StreamServices;
+}
 
 namespace sorvel::player {
 
 /// The decoder of a file or stream; the default builds the decoding library's AudioSource. Given the item id,
 /// and either a local file URL or a stream request, the format (whose raw value is the file extension).
-using SorvelPlayerSourceFactory = std::function<std::shared_ptr<PlayerSource>(
-    const QString& itemId, const std::optional<QUrl>& file, const std::optional<QNetworkRequest>& stream,
-    Format format, SorvelPlayer& player)>;
+using SorvelPlayerSourceFactory =
+    std::function<std::shared_ptr<PlayerSource>(const QString& itemId, const std::optional<QUrl>& file,
+                                                const std::optional<QNetworkRequest>& stream, Format format, SorvelPlayer& player)>;
 
 struct SorvelPlayerOptions {
-    QString output;                             // "pulse", "null", "wav:PATH", "wav-fast:PATH"; empty: SORVEL_AUDIO_OUTPUT, else pulse
-    NowPlayingPublisherFactory publisher;       // who publishes the now-playing state (MPRIS); none: nobody
-    RemoteCommandHandler* commands = nullptr;   // where the publisher's commands go; not owned
-    SorvelPlayerSourceFactory sourceFactory;    // tests: generated signals in place of decoders
+    QString output;                           // "pulse", "null", "wav:PATH", "wav-fast:PATH"; empty: SORVEL_AUDIO_OUTPUT, else pulse
+    NowPlayingPublisherFactory publisher;     // who publishes the now-playing state (MPRIS); none: nobody
+    RemoteCommandHandler* commands = nullptr; // where the publisher's commands go; not owned
+    SorvelPlayerSourceFactory sourceFactory;  // tests: generated signals in place of decoders
     /// What the streams share (network thread, stream folder), from the app's composition root; none:
     /// the player makes its own.
     std::shared_ptr<audio::StreamServices> streams;
-    std::function<std::unique_ptr<AudioSink>()> sink;   // tests: an output of their own in place of `output`
+    std::function<std::unique_ptr<AudioSink>()> sink; // tests: an output of their own in place of `output`
     /// The stream cache keeps at most this many bytes, dropping the copies used least recently.
     static constexpr std::int64_t kDefaultCacheSizeLimit = std::int64_t(1) << 30;
     std::int64_t cacheSizeLimit = kDefaultCacheSizeLimit;
@@ -177,7 +179,7 @@ private:
     // An item given to replace(): the queue's following item, or under repeat one the current item again.
     struct Handover {
         SorvelPlayerItem item;
-        bool replay = false;   // the queue stays on its current item when this one takes over
+        bool replay = false; // the queue stays on its current item when this one takes over
         bool operator==(const Handover&) const = default;
     };
 
@@ -188,8 +190,7 @@ private:
     /// A file's source that falls back on `stream` when the file turns out damaged (see FallbackSource).
     std::shared_ptr<PlayerSource> fileSource(const QString& itemId, const QUrl& file, Format format,
                                              const std::function<std::shared_ptr<PlayerSource>()>& stream,
-                                             const std::function<void(const std::string&)>& damaged,
-                                             std::optional<double> length);
+                                             const std::function<void(const std::string&)>& damaged, std::optional<double> length);
 
     // Stream cache upkeep.
     void startCacheUpkeep();
@@ -239,22 +240,22 @@ private:
     Options m_options;
     std::shared_ptr<spdlog::logger> m_log;
     std::shared_ptr<SerialQueue> m_delegateQueue;
-    std::shared_ptr<SerialQueue> m_thread;      // the player thread
-    std::shared_ptr<SerialQueue> m_cacheQueue;  // verification and copies of finished streams
-    std::mutex m_evictionMutex;                 // one eviction at a time
-    int m_reclaimerToken = 0;                   // asked for space when a stream file meets a full disk
+    std::shared_ptr<SerialQueue> m_thread;     // the player thread
+    std::shared_ptr<SerialQueue> m_cacheQueue; // verification and copies of finished streams
+    std::mutex m_evictionMutex;                // one eviction at a time
+    int m_reclaimerToken = 0;                  // asked for space when a stream file meets a full disk
     NowPlayingCenter m_nowPlaying;
 
     mutable std::mutex m_queueMutex;
     std::shared_ptr<Queue> m_queue;
-    std::unique_ptr<SorvelAudioPlayer> m_audioPlayer;   // player thread only
-    std::atomic<const SorvelAudioPlayer*> m_audioPlayerForReads{nullptr};   // other threads' reads, while it lives
+    std::unique_ptr<SorvelAudioPlayer> m_audioPlayer;                     // player thread only
+    std::atomic<const SorvelAudioPlayer*> m_audioPlayerForReads{nullptr}; // other threads' reads, while it lives
     std::atomic<PlaybackStatus> m_playbackStatus{PlaybackStatus::Paused};
-    std::atomic<bool> m_markedAsPlayed{false};           // mirrors m_markedItem for other threads
-    std::optional<SorvelPlayerItem> m_markedItem;        // player thread: the item reported as played
-    std::optional<Handover> m_handedOver;               // player thread
+    std::atomic<bool> m_markedAsPlayed{false};    // mirrors m_markedItem for other threads
+    std::optional<SorvelPlayerItem> m_markedItem; // player thread: the item reported as played
+    std::optional<Handover> m_handedOver;         // player thread
     bool m_handoverFailed = false;
-    bool m_finishDeferred = false;                      // the handed-over item was read to its end early
+    bool m_finishDeferred = false; // the handed-over item was read to its end early
 
     mutable std::mutex m_nowPlayingMutex;
     std::optional<QString> m_nowPlayingInfoItemId;
@@ -264,7 +265,7 @@ private:
     std::mutex m_metadataMutex;
     std::unordered_map<QString, SorvelItemMetadata> m_metadataCache;
 
-    std::shared_ptr<RenderEngine> m_engine;   // read-only here: the rendered-frame counter
+    std::shared_ptr<RenderEngine> m_engine; // read-only here: the rendered-frame counter
     std::unique_ptr<NowPlayingPublisher> m_publisher;
 };
 
@@ -273,7 +274,12 @@ class VerificationError : public std::runtime_error {
 public:
     enum class Kind { FailedToRead, InvalidDuration };
     VerificationError(Kind kind, std::string text, double expected = 0, double actual = 0)
-        : std::runtime_error(std::move(text)), m_kind(kind), m_expected(expected), m_actual(actual) {}
+        : std::runtime_error(std::move(text))
+        , m_kind(kind)
+        , m_expected(expected)
+        , m_actual(actual)
+    {
+    }
     Kind kind() const { return m_kind; }
     double expected() const { return m_expected; }
     double actual() const { return m_actual; }

@@ -17,12 +17,12 @@
 namespace sorvel::player {
 
 struct LocalItemFile {
-    QUrl url;        // a file URL
+    QUrl url; // a file URL
     Format format;
 };
 
 struct StreamRequest {
-    QNetworkRequest request;   // must carry a URL; its host names the stream's cache folder
+    QNetworkRequest request; // must carry a URL; its host names the stream's cache folder
     Format format;
 };
 
@@ -41,8 +41,8 @@ public:
     // Notifications, on the delegate queue.
     virtual void didPlayToEnd(const QString& /*itemId*/) {}
     virtual void didMarkAsPlayed(const QString& /*itemId*/) {}
-    virtual void didBufferUntilEnd(const QString& /*itemId*/) {}   // never sent by the player
-    virtual void playbackDurationDidChange() {}                    // never sent by the player
+    virtual void didBufferUntilEnd(const QString& /*itemId*/) {} // never sent by the player
+    virtual void playbackDurationDidChange() {}                  // never sent by the player
     virtual void queueDidChange() {}
     /// `error` holds a SorvelPlayerError, or the decoder's or stream's own error; describeError() gives its text.
     virtual void didError(const std::exception_ptr& /*error*/) {}

@@ -49,9 +49,7 @@ void SorvelPlayer::onAudioEvent(const AudioPlayerEvent& e)
         submit([id](SorvelPlayerDelegate& d) { d.currentItemDidChange(id); });
         break;
     }
-    case K::ElapsedTimeDidChange:
-        handleElapsedTime(e.duration);
-        break;
+    case K::ElapsedTimeDidChange: handleElapsedTime(e.duration); break;
     case K::PlaybackStatusDidChange:
         SLOG(m_log, info, std::string("audioPlayerPlaybackStatusDidChange playbackStatus=") + toString(e.status), {});
         setPlaybackStatus(e.status);
@@ -60,12 +58,8 @@ void SorvelPlayer::onAudioEvent(const AudioPlayerEvent& e)
         SLOG(m_log, info, "audioPlayerDidError error=" + describeError(e.error).toStdString(), {});
         handleError(e.error, e.item);
         break;
-    case K::DidPlayToTheEnd:
-        handleDidPlayToTheEnd(e.item);
-        break;
-    case K::DidFinishBufferItem:
-        handleFinishBufferItem();
-        break;
+    case K::DidPlayToTheEnd: handleDidPlayToTheEnd(e.item); break;
+    case K::DidFinishBufferItem: handleFinishBufferItem(); break;
     }
 }
 
@@ -139,7 +133,7 @@ void SorvelPlayer::handleDidPlayToTheEnd(const std::optional<SorvelPlayerItem>& 
         return;
     }
     if (!handedOver && q && q->repeatMode() == RepeatMode::One) {
-        playCurrentItem();   // nothing was queued behind it: start it again
+        playCurrentItem(); // nothing was queued behind it: start it again
         return;
     }
     if (q && q->nextItem()) {
@@ -159,7 +153,7 @@ void SorvelPlayer::handleDidPlayToTheEnd(const std::optional<SorvelPlayerItem>& 
         q->restart();
         q->setRepeatMode(RepeatMode::All);
         if (const auto first = q->currentItem(); first && loadCurrentIntoAudioPlayer(*first))
-            m_audioPlayer->play();   // the status may still read "playing": start the audio player itself
+            m_audioPlayer->play(); // the status may still read "playing": start the audio player itself
         return;
     }
     SLOG(m_log, debug, "No repeat set, stopping...", {});
@@ -188,11 +182,11 @@ std::shared_ptr<PlayerSource> SorvelPlayer::audioPlayerItemAudioSource(const Sor
         return fileSource(id, local->url, local->format, stream, damaged, std::nullopt);
     }
     const StreamRequest remote = streamRequest(id);
-    const auto stream = [this, id, remote] {
-        return m_options.sourceFactory(id, std::nullopt, remote.request, remote.format, *this);
-    };
-    if (const auto cached = cacheDestination(id, remote.request.url(), toRaw(remote.format)); cached && QFileInfo(*cached).isReadable()) {
-        SLOG(m_log, info, "audioPlayerItemBufferedAudioStream id=" + id.toStdString() + " Found cached downloaded version, playing that", {});
+    const auto stream = [this, id, remote] { return m_options.sourceFactory(id, std::nullopt, remote.request, remote.format, *this); };
+    if (const auto cached = cacheDestination(id, remote.request.url(), toRaw(remote.format));
+        cached && QFileInfo(*cached).isReadable()) {
+        SLOG(m_log, info,
+             "audioPlayerItemBufferedAudioStream id=" + id.toStdString() + " Found cached downloaded version, playing that", {});
         markCacheFileUsed(*cached);
         // A damaged copy goes, so the next finished stream can take its place.
         const auto damaged = [this, id, path = *cached](const std::string& why) {

@@ -28,7 +28,7 @@ inline size_t qHash(const SorvelPlayerItem& item, size_t seed = 0) noexcept
     seed = ::qHash(item.id, seed);
     if (!item.normalizationGain)
         return ::qHash(0, seed);
-    const float g = *item.normalizationGain == 0.0f ? 0.0f : *item.normalizationGain;   // -0 hashes as 0
+    const float g = *item.normalizationGain == 0.0f ? 0.0f : *item.normalizationGain; // -0 hashes as 0
     return ::qHash(std::bit_cast<std::uint32_t>(g), ::qHash(1, seed));
 }
 

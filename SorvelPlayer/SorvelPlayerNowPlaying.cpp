@@ -19,7 +19,7 @@ void SorvelPlayer::updateNowPlaying()
     {
         std::lock_guard lock{m_nowPlayingMutex};
         if (m_nowPlayingShown && id == m_nowPlayingInfoItemId)
-            return;   // rebuilt only when the item changes
+            return; // rebuilt only when the item changes
         m_nowPlayingShown = true;
         m_nowPlayingInfoItemId = id;
     }
@@ -77,15 +77,12 @@ void SorvelPlayer::updateNowPlayingPlaybackRate()
     auto info = m_nowPlaying.info();
     const double rate = m_playbackStatus.load() == PlaybackStatus::Paused ? 0.0 : 1.0;
     if (!info || info->playbackRate.value_or(0.0) == rate)
-        return;   // the rate is only written into existing information
+        return; // the rate is only written into existing information
     info->playbackRate = rate;
     m_nowPlaying.setInfo(info);
 }
 
-void SorvelPlayer::updateCommands(const std::function<void(RemoteCommandState&)>& change)
-{
-    m_nowPlaying.updateCommands(change);
-}
+void SorvelPlayer::updateCommands(const std::function<void(RemoteCommandState&)>& change) { m_nowPlaying.updateCommands(change); }
 
 void SorvelPlayer::updateRepeatModeCommand()
 {

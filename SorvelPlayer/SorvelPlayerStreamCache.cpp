@@ -36,8 +36,8 @@ bool isSafeFileName(const QString& name)
         return false;
     for (const QChar c : name) {
         const bool ok = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('_')
-            || c == QLatin1Char('.');
+                        || (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char('_')
+                        || c == QLatin1Char('.');
         if (!ok)
             return false;
     }
@@ -53,7 +53,7 @@ bool isInside(const QString& path, const QString& folder)
 struct CacheFile {
     QString path;
     std::int64_t size = 0;
-    std::int64_t usedAt = 0;   // modification time, in nanoseconds
+    std::int64_t usedAt = 0; // modification time, in nanoseconds
 };
 
 QStringList hostFolders(const QString& root)
@@ -102,7 +102,7 @@ void SorvelPlayer::startCacheUpkeep()
 #ifdef SORVEL_PLAYER_WITH_AUDIO
     m_reclaimerToken = m_options.streams->folder.addReclaimer([this](std::int64_t wanted) { return reclaimCacheSpace(wanted); });
 #endif
-    sweepCache();   // before this player stages a copy of its own
+    sweepCache(); // before this player stages a copy of its own
     m_cacheQueue->post([this] { trimCache({}); });
 }
 
@@ -126,10 +126,7 @@ void SorvelPlayer::sweepCache()
     }
 }
 
-void SorvelPlayer::markCacheFileUsed(const QString& path)
-{
-    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0);
-}
+void SorvelPlayer::markCacheFileUsed(const QString& path) { ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), nullptr, 0); }
 
 std::int64_t SorvelPlayer::cacheSize() const
 {
@@ -148,9 +145,8 @@ std::int64_t SorvelPlayer::evictCache(std::int64_t limit, const QString& keep)
     std::int64_t total = 0;
     for (const auto& f : files)
         total += f.size;
-    std::sort(files.begin(), files.end(), [](const CacheFile& a, const CacheFile& b) {
-        return a.usedAt != b.usedAt ? a.usedAt < b.usedAt : a.path < b.path;
-    });
+    std::sort(files.begin(), files.end(),
+              [](const CacheFile& a, const CacheFile& b) { return a.usedAt != b.usedAt ? a.usedAt < b.usedAt : a.path < b.path; });
     std::int64_t freed = 0;
     for (const auto& f : files) {
         if (total - freed <= limit)
@@ -158,8 +154,8 @@ std::int64_t SorvelPlayer::evictCache(std::int64_t limit, const QString& keep)
         if (f.path == keep || !QFile::remove(f.path))
             continue;
         freed += f.size;
-        SLOG(m_log, info, "dropped a cached copy used least recently", {{"file", QFileInfo(f.path).fileName().toStdString()},
-                                                                           {"bytes", std::to_string(f.size)}});
+        SLOG(m_log, info, "dropped a cached copy used least recently",
+             {{"file", QFileInfo(f.path).fileName().toStdString()}, {"bytes", std::to_string(f.size)}});
     }
     return freed;
 }
@@ -173,8 +169,7 @@ std::int64_t SorvelPlayer::reclaimCacheSpace(std::int64_t wanted)
     return evictCache(std::max<std::int64_t>(0, cacheSize() - wanted), {});
 }
 
-std::optional<QString> SorvelPlayer::cacheDestination(const QString& itemId, const QUrl& remoteUrl,
-                                                      const QString& pathExtension) const
+std::optional<QString> SorvelPlayer::cacheDestination(const QString& itemId, const QUrl& remoteUrl, const QString& pathExtension) const
 {
     if (!m_cacheDirectory || m_cacheDirectory->isEmpty())
         return std::nullopt;
@@ -198,35 +193,43 @@ std::optional<QString> SorvelPlayer::cacheDestination(const QString& itemId, con
 void SorvelPlayer::didCompleteRemoteDownload(const QString& itemId, const QUrl& fileUrl, const QUrl& remoteUrl)
 {
     const QString file = fileUrl.toLocalFile();
-    SLOG(m_log, debug, "didCompleteRemoteDownload itemId=" + itemId.toStdString() + " fileURL=" + QFileInfo(file).fileName().toStdString()
-             + " remoteURL=" + remoteUrl.path(QUrl::FullyEncoded).toStdString(), {});
+    SLOG(m_log, debug,
+         "didCompleteRemoteDownload itemId=" + itemId.toStdString() + " fileURL=" + QFileInfo(file).fileName().toStdString()
+             + " remoteURL=" + remoteUrl.path(QUrl::FullyEncoded).toStdString(),
+         {});
     const auto metadata = m_delegate.sorvelPlayerItemMetadata(itemId);
     if (!metadata)
         return;
     const auto destination = cacheDestination(itemId, remoteUrl, QFileInfo(file).suffix());
     if (!destination) {
-        SLOG(m_log, warn, "sorvelPlayerDidCompleteRemoteDownload itemId=" + itemId.toStdString()
-                 + ": could not build cache destination, skipping cache", {});
+        SLOG(m_log, warn,
+             "sorvelPlayerDidCompleteRemoteDownload itemId=" + itemId.toStdString()
+                 + ": could not build cache destination, skipping cache",
+             {});
         return;
     }
     const std::int64_t size = QFileInfo(file).size();
     if (size > m_options.cacheSizeLimit) {
-        SLOG(m_log, info, "sorvelPlayerDidCompleteRemoteDownload itemId=" + itemId.toStdString()
-                 + ": larger than the cache may hold, skipping cache", {{"bytes", std::to_string(size)}});
+        SLOG(m_log, info,
+             "sorvelPlayerDidCompleteRemoteDownload itemId=" + itemId.toStdString()
+                 + ": larger than the cache may hold, skipping cache",
+             {{"bytes", std::to_string(size)}});
         return;
     }
     // The stream's file goes when its source does: keep a hard link of our own (same name in the cache folder,
     // hidden, so it is never taken for a cached file), and work on that in the background. A copy that finds
     // the disk full makes room once.
     const QString staged = QFileInfo(*destination).absolutePath() + QStringLiteral("/.")
-        + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.') + QFileInfo(file).suffix();
+                           + QUuid::createUuid().toString(QUuid::WithoutBraces) + QLatin1Char('.') + QFileInfo(file).suffix();
     const auto keep = [&] {
-        return ::link(QFile::encodeName(file).constData(), QFile::encodeName(staged).constData()) == 0
-            || QFile::copy(file, staged) || (QFile::remove(staged), false);
+        return ::link(QFile::encodeName(file).constData(), QFile::encodeName(staged).constData()) == 0 || QFile::copy(file, staged)
+               || (QFile::remove(staged), false);
     };
     if (!keep() && !(reclaimCacheSpace(size) > 0 && keep())) {
-        SLOG(m_log, error, "sorvelPlayerDidCompleteRemoteDownload item.id=" + itemId.toStdString()
-                 + ": Cache file verification failed: could not keep the downloaded file", {});
+        SLOG(m_log, error,
+             "sorvelPlayerDidCompleteRemoteDownload item.id=" + itemId.toStdString()
+                 + ": Cache file verification failed: could not keep the downloaded file",
+             {});
         return;
     }
     const double expected = metadata->duration;
@@ -250,8 +253,10 @@ void SorvelPlayer::didCompleteRemoteDownload(const QString& itemId, const QUrl& 
             SLOG(m_log, info, prefix + ": Successfully copied into the cache", {});
             trimCache(dest);
         } catch (const std::exception& e) {
-            SLOG(m_log, error, "sorvelPlayerDidCompleteRemoteDownload item.id=" + itemId.toStdString()
-                     + ": Cache file verification failed: " + e.what(), {});
+            SLOG(m_log, error,
+                 "sorvelPlayerDidCompleteRemoteDownload item.id=" + itemId.toStdString()
+                     + ": Cache file verification failed: " + e.what(),
+                 {});
             QFile::remove(staged);
         }
     });
@@ -261,7 +266,7 @@ void SorvelPlayer::verifyCacheFile(const QString& filePath, const QString& itemI
 {
     const auto format = formatFromRaw(QFileInfo(filePath).suffix());
     if (!format)
-        return;   // not a format we decode: nothing to check
+        return; // not a format we decode: nothing to check
     double actual = 0;
     try {
         auto source = m_options.sourceFactory(itemId, QUrl::fromLocalFile(filePath), std::nullopt, *format, *this);
@@ -273,13 +278,11 @@ void SorvelPlayer::verifyCacheFile(const QString& filePath, const QString& itemI
     const double tolerance = durationTolerance(expectedDuration);
     if (actual < expectedDuration - tolerance || actual > expectedDuration + tolerance)
         throw VerificationError(VerificationError::Kind::InvalidDuration,
-                                "invalidDuration(expected: " + std::to_string(expectedDuration) + ", actual: " + std::to_string(actual) + ")",
+                                "invalidDuration(expected: " + std::to_string(expectedDuration) + ", actual: " + std::to_string(actual)
+                                    + ")",
                                 expectedDuration, actual);
 }
 
-void SorvelPlayer::waitForCacheTasks()
-{
-    m_cacheQueue->drain();
-}
+void SorvelPlayer::waitForCacheTasks() { m_cacheQueue->drain(); }
 
 } // namespace sorvel::player

@@ -37,9 +37,9 @@ private:
     static constexpr unsigned kFresh = 4;
     static constexpr unsigned kIndex = 3;
     std::array<T, 3> m_slots;
-    unsigned m_front = 0;                 // reader's slot
-    unsigned m_back = 1;                  // writer's slot
-    std::atomic<unsigned> m_middle{2};    // the slot in between, with the fresh flag
+    unsigned m_front = 0;              // reader's slot
+    unsigned m_back = 1;               // writer's slot
+    std::atomic<unsigned> m_middle{2}; // the slot in between, with the fresh flag
 };
 
 } // namespace sorvel::player

@@ -8,8 +8,7 @@
 namespace unifiedblurhash {
 
 /// The 83 characters, digit 0 first.
-inline constexpr char kAlphabet[] =
-    "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz#$%*+,-.:;=?@[]^_{|}~";
+inline constexpr char kAlphabet[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz#$%*+,-.:;=?@[]^_{|}~";
 
 /// The value of `text` read as base-83 digits, most significant first. Characters outside the alphabet
 /// are skipped: they neither multiply nor add. Thread-safe.

@@ -37,10 +37,7 @@ int linearToSrgb(float value) noexcept
     return int(std::lround((1.055f * std::pow(v, 0.41666666f) - 0.055f) * 255.0f));
 }
 
-float signedPow(float value, float exponent) noexcept
-{
-    return std::copysign(std::pow(std::fabs(value), exponent), value);
-}
+float signedPow(float value, float exponent) noexcept { return std::copysign(std::pow(std::fabs(value), exponent), value); }
 
 Rgb decodeDc(std::uint64_t value) noexcept
 {
@@ -160,7 +157,8 @@ std::optional<QString> encode(const QImage& source, int componentsX, int compone
     for (int y = 0; y < height; ++y) {
         const uchar* row = image.constScanLine(y);
         for (int x = 0; x < width; ++x)
-            pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = {linear[row[3 * x]], linear[row[3 * x + 1]], linear[row[3 * x + 2]]};
+            pixels[std::size_t(y) * std::size_t(width) + std::size_t(x)] = {linear[row[3 * x]], linear[row[3 * x + 1]],
+                                                                            linear[row[3 * x + 2]]};
     }
 
     std::vector<Rgb> components;
@@ -200,8 +198,8 @@ std::optional<QString> encode(const QImage& source, int componentsX, int compone
     }
 
     const Rgb& dc = components[0];
-    const auto dcValue = (std::uint64_t(linearToSrgb(dc.r)) << 16) + (std::uint64_t(linearToSrgb(dc.g)) << 8)
-        + std::uint64_t(linearToSrgb(dc.b));
+    const auto dcValue =
+        (std::uint64_t(linearToSrgb(dc.r)) << 16) + (std::uint64_t(linearToSrgb(dc.g)) << 8) + std::uint64_t(linearToSrgb(dc.b));
     text += base83Digits(dcValue, 4);
 
     const auto quantise = [maximum](float channel) {
@@ -215,10 +213,7 @@ std::optional<QString> encode(const QImage& source, int componentsX, int compone
     return text;
 }
 
-QImage resized(const QImage& image, QSize size)
-{
-    return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-}
+QImage resized(const QImage& image, QSize size) { return image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation); }
 
 std::optional<QString> thumbnailHash(const QImage& image)
 {

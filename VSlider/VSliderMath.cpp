@@ -8,10 +8,7 @@ namespace {
 
 constexpr double r = VSliderGeometry::kDrawRadius;
 
-bool degenerate(float lower, float upper, double height)
-{
-    return !(upper > lower) || !(height > 2 * r);
-}
+bool degenerate(float lower, float upper, double height) { return !(upper > lower) || !(height > 2 * r); }
 
 } // namespace
 
@@ -47,7 +44,7 @@ float valueAt(double y, float lower, float upper, std::optional<float> step, dou
     v = std::min(v, upper);
     v = std::max(v, lower);
     if (step && *step > 0.0f) {
-        const float n = std::round((v - lower) / *step);   // halves away from zero
+        const float n = std::round((v - lower) / *step); // halves away from zero
         v = lower + n * *step;
     }
     return v;
@@ -99,10 +96,7 @@ void VSliderMath::snap()
     emit rangeChanged();
 }
 
-double VSliderMath::knobY(double height) const
-{
-    return knobCenterY(m_value, m_from, m_upper, height);
-}
+double VSliderMath::knobY(double height) const { return knobCenterY(m_value, m_from, m_upper, height); }
 
 void VSliderMath::press(QPointF point, QSizeF size)
 {

@@ -14,8 +14,8 @@
 namespace sorvel::vslider {
 
 struct VSliderGeometry {
-    static constexpr double kDrawRadius = 14.0;   // the knob as drawn; also the scale's inset
-    static constexpr double kDragRadius = 25.0;   // how close to the knob a drag must start
+    static constexpr double kDrawRadius = 14.0; // the knob as drawn; also the scale's inset
+    static constexpr double kDragRadius = 25.0; // how close to the knob a drag must start
     static constexpr double kLineWidth = 4.0;
 };
 

@@ -64,7 +64,8 @@ int main(int argc, char** argv)
     sorvel.setProcessChannelMode(QProcess::MergedChannels);
     QElapsedTimer timer;
     timer.start();
-    sorvel.start(QStringLiteral(SORVEL_APP_PATH), {QStringLiteral("--sign-in"), url.toString(), QStringLiteral("--user"), QStringLiteral("demo")});
+    sorvel.start(QStringLiteral(SORVEL_APP_PATH),
+                 {QStringLiteral("--sign-in"), url.toString(), QStringLiteral("--user"), QStringLiteral("demo")});
 
     // The window logs the end of its first full sync; the lines are read as they come.
     static const QRegularExpression ended{QStringLiteral("sync\\(\\) pageSize=200 (completed|failed)")};
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
         }
     });
     QObject::connect(&sorvel, &QProcess::finished, &untilSynced, &QEventLoop::quit);
-    QTimer::singleShot(110000, &untilSynced, &QEventLoop::quit);   // the bench ends within two minutes
+    QTimer::singleShot(110000, &untilSynced, &QEventLoop::quit); // the bench ends within two minutes
     untilSynced.exec();
     if (outcome != QLatin1String("completed") || sorvel.state() != QProcess::Running) {
         std::fprintf(stderr, "the app's first sync did not complete (%s)\n", qPrintable(outcome));
@@ -100,8 +101,7 @@ int main(int argc, char** argv)
         return 1;
     }
     const QByteArray status = statusFile.readAll();
-    if (const QByteArray dump = qgetenv("SORVEL_BENCH_SMAPS"); !dump.isEmpty())
-    {
+    if (const QByteArray dump = qgetenv("SORVEL_BENCH_SMAPS"); !dump.isEmpty()) {
         QFile in{QStringLiteral("/proc/%1/smaps").arg(sorvel.processId())};
         QFile out{QString::fromLocal8Bit(dump)};
         if (in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly))

@@ -84,11 +84,13 @@ int main(int argc, char** argv)
     const Item items[] = {
         {"mp3", Format::Mp3, {"-c:a", "libmp3lame", "-b:a", "256k"}},
         {"flac", Format::Flac, {"-c:a", "flac"}},
-        {"aac", Format::Aac, {"-c:a", "aac", "-b:a", "256k"}},   // movie atom last: read re-laid out
+        {"aac", Format::Aac, {"-c:a", "aac", "-b:a", "256k"}}, // movie atom last: read re-laid out
         {"alac", Format::Alac, {"-c:a", "alac"}},
     };
     for (const auto& item : items) {
-        if (!ffmpeg(QStringList{"-f", "lavfi", "-i", tone} + item.codec + QStringList{dir.filePath(QString("tone.") + item.name + (item.format == Format::Aac || item.format == Format::Alac ? ".m4a" : ""))})) {
+        if (!ffmpeg(QStringList{"-f", "lavfi", "-i", tone} + item.codec
+                    + QStringList{dir.filePath(QString("tone.") + item.name
+                                               + (item.format == Format::Aac || item.format == Format::Alac ? ".m4a" : ""))})) {
             std::fprintf(stderr, "ffmpeg failed for %s\n", item.name);
             return 1;
         }
@@ -128,7 +130,8 @@ int main(int argc, char** argv)
     std::vector<double> stream;
     const auto streams = std::make_shared<sorvel::audio::StreamServices>();
     for (int i = 0; i < 11; ++i) {
-        const QString id = post(network, base, "/__control/items/add", {{"type", "Audio"}, {"media", "flac-15s"}}).value("Id").toString();
+        const QString id =
+            post(network, base, "/__control/items/add", {{"type", "Audio"}, {"media", "flac-15s"}}).value("Id").toString();
         QUrl url = base;
         url.setPath(QString("/Audio/%1/stream").arg(id));
         url.setQuery("static=true&api_key=" + token);

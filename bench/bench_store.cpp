@@ -45,7 +45,7 @@ double cpuSeconds()
     return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
 }
 
-double g_cpu = 0;   // CPU seconds of the last pages() call
+double g_cpu = 0; // CPU seconds of the last pages() call
 
 // The sync's batches: link checks off, committed once open for 200 ms.
 class Batches {
@@ -54,7 +54,8 @@ public:
     // Not inlined: inlined into load(), GCC 12 takes the store reference inside the batch for possibly
     // uninitialized (-Wmaybe-uninitialized), though a batch is only destroyed once made.
     [[gnu::noinline]] ~Batches() = default;
-    template <class F> void write(F&& f)
+    template <class F>
+    void write(F&& f)
     {
         if (!m_batch) {
             m_batch.emplace(m_store, false);
@@ -98,7 +99,7 @@ double pages(int total, Make make, Write write)
 struct LoadFigures {
     double artists = 0;
     double albums = 0;
-    double tracks = 0;   // the rows and then their indexes
+    double tracks = 0; // the rows and then their indexes
     double tracksCpu = 0;
     double index = 0;
     double resync = 0;
@@ -114,38 +115,44 @@ LoadFigures load(const QString& path, const QString& library, const QDateTime& s
         store->upsertLibraries({{library, QStringLiteral("Music"), QStringLiteral("music")}}, synced);
         Batches batches{*store};
 
-        figures.artists = pages(kArtists, [](int from, int to) {
-            std::vector<ArtistUpsert> page;
-            for (int i = from; i < to; ++i) {
-                ArtistUpsert a;
-                a.id = QStringLiteral("artist-%1").arg(i);
-                a.name = artistName(i);
-                a.sortName = a.name->toLower();
-                a.sectionSortLetter = QStringLiteral("A");
-                a.primaryImageTag = QStringLiteral("tag%1").arg(i);
-                a.genres = {genreName(i), genreName(i + 7)};
-                page.push_back(std::move(a));
-            }
-            return page;
-        }, [&](const auto& page) { batches.write([&] { store->upsertArtists(library, page, synced); }); });
+        figures.artists = pages(
+            kArtists,
+            [](int from, int to) {
+                std::vector<ArtistUpsert> page;
+                for (int i = from; i < to; ++i) {
+                    ArtistUpsert a;
+                    a.id = QStringLiteral("artist-%1").arg(i);
+                    a.name = artistName(i);
+                    a.sortName = a.name->toLower();
+                    a.sectionSortLetter = QStringLiteral("A");
+                    a.primaryImageTag = QStringLiteral("tag%1").arg(i);
+                    a.genres = {genreName(i), genreName(i + 7)};
+                    page.push_back(std::move(a));
+                }
+                return page;
+            },
+            [&](const auto& page) { batches.write([&] { store->upsertArtists(library, page, synced); }); });
         batches.finish();
 
-        figures.albums = pages(kAlbums, [&](int from, int to) {
-            std::vector<AlbumUpsert> page;
-            for (int i = from; i < to; ++i) {
-                AlbumUpsert a;
-                a.id = QStringLiteral("album-%1").arg(i);
-                a.name = QStringLiteral("Album %1").arg((i * 7919) % kAlbums);
-                a.sortName = a.name->toLower();
-                a.albumArtist = artistName(i);
-                a.dateAdded = synced;
-                a.releaseYear = 1960 + i % 60;
-                a.primaryImageTag = QStringLiteral("cover%1").arg(i);
-                a.genres = {genreName(i)};
-                page.push_back(std::move(a));
-            }
-            return page;
-        }, [&](const auto& page) { batches.write([&] { store->upsertAlbums(library, page, synced); }); });
+        figures.albums = pages(
+            kAlbums,
+            [&](int from, int to) {
+                std::vector<AlbumUpsert> page;
+                for (int i = from; i < to; ++i) {
+                    AlbumUpsert a;
+                    a.id = QStringLiteral("album-%1").arg(i);
+                    a.name = QStringLiteral("Album %1").arg((i * 7919) % kAlbums);
+                    a.sortName = a.name->toLower();
+                    a.albumArtist = artistName(i);
+                    a.dateAdded = synced;
+                    a.releaseYear = 1960 + i % 60;
+                    a.primaryImageTag = QStringLiteral("cover%1").arg(i);
+                    a.genres = {genreName(i)};
+                    page.push_back(std::move(a));
+                }
+                return page;
+            },
+            [&](const auto& page) { batches.write([&] { store->upsertAlbums(library, page, synced); }); });
         batches.finish();
 
         const auto makeTracks = [](int from, int to) {
@@ -179,8 +186,8 @@ LoadFigures load(const QString& path, const QString& library, const QDateTime& s
         // As the sync loads an empty store: the tracks' secondary indexes are made once all rows are in,
         // and the figure includes making them.
         TrackLoad load{*store};
-        figures.tracks = pages(kTracks, makeTracks,
-                               [&](const auto& page) { batches.write([&] { store->upsertTracks(library, page, synced); }); });
+        figures.tracks =
+            pages(kTracks, makeTracks, [&](const auto& page) { batches.write([&] { store->upsertTracks(library, page, synced); }); });
         batches.finish();
         figures.tracksCpu = g_cpu;
         {
@@ -192,8 +199,8 @@ LoadFigures load(const QString& path, const QString& library, const QDateTime& s
             figures.tracks += figures.index;
         }
         const QDateTime again = synced.addSecs(60);
-        figures.resync = pages(kTracks, makeTracks,
-                               [&](const auto& page) { batches.write([&] { store->upsertTracks(library, page, again); }); });
+        figures.resync =
+            pages(kTracks, makeTracks, [&](const auto& page) { batches.write([&] { store->upsertTracks(library, page, again); }); });
         batches.finish();
 
         // What the sync leaves behind: statistics for the planner and a folded-in log.
@@ -308,8 +315,7 @@ int main(int argc, char** argv)
     std::printf("upsert_100k_unchanged_s %.3f s\n", median(&LoadFigures::resync));
     std::printf("upsert_artists_3k_s %.3f s\n", median(&LoadFigures::artists));
     std::printf("upsert_albums_10k_s %.3f s\n", median(&LoadFigures::albums));
-    std::printf("upsert_all_s %.3f s\n",
-                median(&LoadFigures::artists) + median(&LoadFigures::albums) + median(&LoadFigures::tracks));
+    std::printf("upsert_all_s %.3f s\n", median(&LoadFigures::artists) + median(&LoadFigures::albums) + median(&LoadFigures::tracks));
     std::printf("songs_first_window_ms %.2f ms\n", windows[windows.size() / 2]);
     std::printf("songs_first_window_max_ms %.2f ms\n", windows.back());
     std::printf("songs_rows %lld rows\n", static_cast<long long>(rows));

@@ -40,18 +40,36 @@ QJsonObject track(int i)
     const QString tag = hex32(i, 4);
     const QString albumTag = hex32(i / 12, 5);
     const QJsonArray streams{
-        QJsonObject{{"Codec", "flac"}, {"Type", "Audio"}, {"Index", 0}, {"BitRate", 912000}, {"BitDepth", 16},
-                    {"Channels", 2}, {"SampleRate", 44100}, {"IsExternal", false}, {"Language", "eng"},
-                    {"DisplayTitle", "FLAC - Stereo"}, {"ChannelLayout", "stereo"}},
-        QJsonObject{{"Codec", "mjpeg"}, {"Type", "EmbeddedImage"}, {"Index", 1}, {"IsExternal", false},
-                    {"Width", 600}, {"Height", 600}},
+        QJsonObject{{"Codec", "flac"},
+                    {"Type", "Audio"},
+                    {"Index", 0},
+                    {"BitRate", 912000},
+                    {"BitDepth", 16},
+                    {"Channels", 2},
+                    {"SampleRate", 44100},
+                    {"IsExternal", false},
+                    {"Language", "eng"},
+                    {"DisplayTitle", "FLAC - Stereo"},
+                    {"ChannelLayout", "stereo"}},
+        QJsonObject{
+            {"Codec", "mjpeg"}, {"Type", "EmbeddedImage"}, {"Index", 1}, {"IsExternal", false}, {"Width", 600}, {"Height", 600}},
     };
     const QJsonObject source{
-        {"Protocol", "File"}, {"Id", id}, {"Path", "/music/Artist " + QString::number(i / 40) + "/Album/" + QString::number(i) + ".flac"},
-        {"Type", "Default"}, {"Container", "flac"}, {"Size", 31457280 + i}, {"Name", "Track " + QString::number(i)},
-        {"IsRemote", false}, {"RunTimeTicks", 2'400'000'000LL + i}, {"SupportsTranscoding", true},
-        {"SupportsDirectStream", true}, {"SupportsDirectPlay", true}, {"MediaStreams", streams},
-        {"Bitrate", 912000 + i}, {"DefaultAudioStreamIndex", 0},
+        {"Protocol", "File"},
+        {"Id", id},
+        {"Path", "/music/Artist " + QString::number(i / 40) + "/Album/" + QString::number(i) + ".flac"},
+        {"Type", "Default"},
+        {"Container", "flac"},
+        {"Size", 31457280 + i},
+        {"Name", "Track " + QString::number(i)},
+        {"IsRemote", false},
+        {"RunTimeTicks", 2'400'000'000LL + i},
+        {"SupportsTranscoding", true},
+        {"SupportsDirectStream", true},
+        {"SupportsDirectPlay", true},
+        {"MediaStreams", streams},
+        {"Bitrate", 912000 + i},
+        {"DefaultAudioStreamIndex", 0},
     };
     return QJsonObject{
         {"Name", "Track number " + QString::number(i) + " of the page"},
@@ -67,8 +85,12 @@ QJsonObject track(int i)
         {"ParentIndexNumber", 1},
         {"IsFolder", false},
         {"Type", "Audio"},
-        {"UserData", QJsonObject{{"PlaybackPositionTicks", 0}, {"PlayCount", i % 9}, {"IsFavorite", i % 5 == 0},
-                                 {"Played", i % 9 != 0}, {"Key", id}, {"ItemId", id}}},
+        {"UserData", QJsonObject{{"PlaybackPositionTicks", 0},
+                                 {"PlayCount", i % 9},
+                                 {"IsFavorite", i % 5 == 0},
+                                 {"Played", i % 9 != 0},
+                                 {"Key", id},
+                                 {"ItemId", id}}},
         {"Artists", QJsonArray{"Artist " + QString::number(i / 40), "Guest " + QString::number(i % 7)}},
         {"ArtistItems", QJsonArray{QJsonObject{{"Name", "Artist " + QString::number(i / 40)}, {"Id", artistId}}}},
         {"Album", "Album " + QString::number(i / 12)},
@@ -80,8 +102,8 @@ QJsonObject track(int i)
         {"NormalizationGain", -7.25 + (i % 10) * 0.1},
         {"ImageTags", QJsonObject{{"Primary", tag}}},
         {"BackdropImageTags", QJsonArray{}},
-        {"ImageBlurHashes", QJsonObject{{"Primary", QJsonObject{{tag, "WFF6O3~q%M%MxuWBt7xuWBRjj[of"},
-                                                                {albumTag, "W9GbT[-;00Rj%Mt7~qxu9FRjRjof"}}}}},
+        {"ImageBlurHashes",
+         QJsonObject{{"Primary", QJsonObject{{tag, "WFF6O3~q%M%MxuWBt7xuWBRjj[of"}, {albumTag, "W9GbT[-;00Rj%Mt7~qxu9FRjRjof"}}}}},
         {"LocationType", "FileSystem"},
         {"MediaType", "Audio"},
     };
@@ -126,8 +148,8 @@ int main(int argc, char** argv)
     QJsonArray items;
     for (int i = 0; i < 200; ++i)
         items.append(track(i));
-    const QByteArray body = QJsonDocument{QJsonObject{{"Items", items}, {"TotalRecordCount", 100000}, {"StartIndex", 0}}}
-                                .toJson(QJsonDocument::Compact);
+    const QByteArray body =
+        QJsonDocument{QJsonObject{{"Items", items}, {"TotalRecordCount", 100000}, {"StartIndex", 0}}}.toJson(QJsonDocument::Compact);
 
     const QByteArray packed = gzip(body);
 
@@ -136,8 +158,7 @@ int main(int argc, char** argv)
         return 1;
 
     std::size_t checksum = 0;
-    const double decoded = pagesPerSecond([&] { return Items<TrackItem>::decode(JsonReader::parse(body)).items.size(); },
-                                          checksum);
+    const double decoded = pagesPerSecond([&] { return Items<TrackItem>::decode(JsonReader::parse(body)).items.size(); }, checksum);
     const double rows = pagesPerSecond(
         [&] {
             auto page = Items<TrackItem>::decode(JsonReader::parse(inflateGzip(packed)));

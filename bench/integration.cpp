@@ -82,8 +82,7 @@ struct Reindex {
 /// hook on the connection while it is installed, doing what that does.
 class WriteTimes {
 public:
-    explicit WriteTimes(SQLite::Database& db)
-        : m_db{db.getHandle()}, m_pages{db.execAndGet("PRAGMA wal_autocheckpoint").getInt()}
+    explicit WriteTimes(SQLite::Database& db) : m_db{db.getHandle()}, m_pages{db.execAndGet("PRAGMA wal_autocheckpoint").getInt()}
     {
         sqlite3_wal_hook(m_db, &WriteTimes::committed, this);
     }
@@ -131,7 +130,7 @@ Reindex reindex()
         clock.start();
         const auto result = model::search_index::rebuild(db, libraries, options);
         const double seconds = double(clock.nsecsElapsed()) / 1e9;
-        writes.between();   // the last one
+        writes.between(); // the last one
         figures.longestWriteMs = std::max(figures.longestWriteMs, writes.longestMs());
         std::fprintf(stderr, "items indexed: %lld, written: %lld, in %d transactions\n", static_cast<long long>(result.items),
                      static_cast<long long>(result.written), result.transactions);
@@ -170,15 +169,28 @@ double providerQueryMs()
     };
     // Words of the test server's names, short and long, common and rare, and one that finds nothing.
     const QStringList terms[] = {
-        {QStringLiteral("album")}, {QStringLiteral("track")}, {QStringLiteral("artist")}, {QStringLiteral("al")},
-        {QStringLiteral("tr")}, {QStringLiteral("album"), QStringLiteral("12")}, {QStringLiteral("track"), QStringLiteral("99")},
-        {QStringLiteral("artist"), QStringLiteral("7")}, {QStringLiteral("1")}, {QStringLiteral("12345")},
-        {QStringLiteral("playlist")}, {QStringLiteral("music")}, {QStringLiteral("song")}, {QStringLiteral("zzz")},
-        {QStringLiteral("album"), QStringLiteral("9999")}, {QStringLiteral("a"), QStringLiteral("1")},
-        {QStringLiteral("track"), QStringLiteral("5000")}, {QStringLiteral("untitled")}, {QStringLiteral("artist"), QStringLiteral("2999")},
+        {QStringLiteral("album")},
+        {QStringLiteral("track")},
+        {QStringLiteral("artist")},
+        {QStringLiteral("al")},
+        {QStringLiteral("tr")},
+        {QStringLiteral("album"), QStringLiteral("12")},
+        {QStringLiteral("track"), QStringLiteral("99")},
+        {QStringLiteral("artist"), QStringLiteral("7")},
+        {QStringLiteral("1")},
+        {QStringLiteral("12345")},
+        {QStringLiteral("playlist")},
+        {QStringLiteral("music")},
+        {QStringLiteral("song")},
+        {QStringLiteral("zzz")},
+        {QStringLiteral("album"), QStringLiteral("9999")},
+        {QStringLiteral("a"), QStringLiteral("1")},
+        {QStringLiteral("track"), QStringLiteral("5000")},
+        {QStringLiteral("untitled")},
+        {QStringLiteral("artist"), QStringLiteral("2999")},
         {QStringLiteral("pl"), QStringLiteral("1")},
     };
-    call(QStringLiteral("GetInitialResultSet"), {QStringList{QStringLiteral("warm")}});   // opens the store
+    call(QStringLiteral("GetInitialResultSet"), {QStringList{QStringLiteral("warm")}}); // opens the store
     std::vector<double> runs;
     for (const QStringList& query : terms) {
         QElapsedTimer clock;
@@ -254,7 +266,7 @@ int main(int argc, char** argv)
     std::printf("reindex_100k_s %.3f s\n", figures.emptySeconds);
     std::printf("search_index_rebuild_s %.3f s\n", figures.replacedSeconds);
     std::printf("search_index_longest_write_ms %.1f ms\n", figures.longestWriteMs);
-    struct rusage usage{};
+    struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     std::printf("peak_rss_with_index_mb %.1f MB\n", double(usage.ru_maxrss) / 1024.0);
     std::fflush(stdout);

@@ -85,8 +85,8 @@ public:
     BenchSink() : m_name(QStringLiteral("sorvel-bench-%1").arg(QUuid::createUuid().toString(QUuid::Id128)))
     {
         QProcess pactl;
-        pactl.start("pactl", {"load-module", "module-null-sink", "sink_name=" + m_name, "format=float32le", "rate=44100",
-                              "channels=2"});
+        pactl.start("pactl",
+                    {"load-module", "module-null-sink", "sink_name=" + m_name, "format=float32le", "rate=44100", "channels=2"});
         if (!pactl.waitForFinished(20000) || pactl.exitCode() != 0)
             return;
         m_module = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
@@ -118,8 +118,8 @@ public:
         const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, 44100, 2};
         pa_buffer_attr attr{uint32_t(-1), uint32_t(-1), uint32_t(-1), uint32_t(-1), kBlock * 8};
         int error = 0;
-        m_simple = pa_simple_new(nullptr, "bench_player", PA_STREAM_RECORD, monitor.toUtf8().constData(), "monitor",
-                                 &spec, nullptr, &attr, &error);
+        m_simple = pa_simple_new(nullptr, "bench_player", PA_STREAM_RECORD, monitor.toUtf8().constData(), "monitor", &spec, nullptr,
+                                 &attr, &error);
         if (m_simple)
             m_thread = std::thread([this] { record(); });
     }
@@ -152,7 +152,7 @@ public:
     }
 
 private:
-    static constexpr uint32_t kBlock = 220;   // frames: 5 ms
+    static constexpr uint32_t kBlock = 220; // frames: 5 ms
 
     void record()
     {
@@ -174,7 +174,7 @@ private:
                         m_starts.push_back(arrived - std::chrono::microseconds(std::int64_t((kBlock - *first) * 1e6 / 44100)));
                     sounding = true;
                     m_silentBlocks = 0;
-                } else if (++m_silentBlocks >= 4) {   // 20 ms of silence: what follows is a new start
+                } else if (++m_silentBlocks >= 4) { // 20 ms of silence: what follows is a new start
                     sounding = false;
                 }
             }
@@ -191,10 +191,7 @@ private:
     int m_silentBlocks = 0;
 };
 
-double msBetween(Clock::time_point from, Clock::time_point to)
-{
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
+double msBetween(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double, std::milli>(to - from).count(); }
 
 struct HeardFigures {
     std::vector<double> first;
@@ -234,8 +231,8 @@ HeardFigures heardThroughPulse(BenchDelegate& delegate, MonitorRecorder& recorde
 std::optional<HeardFigures> heardThroughMpv(const QString& file, const QString& socketPath, MonitorRecorder& recorder)
 {
     QProcess mpv;
-    mpv.start(QStringLiteral("mpv"), {"--no-config", "--idle=yes", "--ao=pulse", "--no-video", "--really-quiet",
-                                      "--input-ipc-server=" + socketPath});
+    mpv.start(QStringLiteral("mpv"),
+              {"--no-config", "--idle=yes", "--ao=pulse", "--no-video", "--really-quiet", "--input-ipc-server=" + socketPath});
     if (!mpv.waitForStarted(10000))
         return std::nullopt;
     QLocalSocket socket;
@@ -324,7 +321,7 @@ int main(int argc, char** argv)
     if (!heardOnly) {
         SorvelPlayer player{delegate, std::nullopt, eq, true, options};
         player.play({SorvelPlayerItem{QStringLiteral("bench"), -3.0f}}, 0);
-        std::this_thread::sleep_for(std::chrono::seconds(2));   // past the read-ahead burst
+        std::this_thread::sleep_for(std::chrono::seconds(2)); // past the read-ahead burst
         const double cpu0 = cpuSeconds();
         const auto t0 = Clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(20));

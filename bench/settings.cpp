@@ -65,8 +65,9 @@ int main(int argc, char** argv)
     // PulseAudio's null sink when scripts/with-test-services.sh started PulseAudio beside it,
     // else the player's own paced null output; SORVEL_AUDIO_OUTPUT chooses another.
     SorvelPlayer::Options options;
-    options.output = qEnvironmentVariable("SORVEL_AUDIO_OUTPUT",
-                                          qEnvironmentVariableIntValue("SORVEL_TEST_PULSE") == 1 ? QStringLiteral("pulse") : QStringLiteral("null"));
+    options.output =
+        qEnvironmentVariable("SORVEL_AUDIO_OUTPUT", qEnvironmentVariableIntValue("SORVEL_TEST_PULSE") == 1 ? QStringLiteral("pulse")
+                                                                                                           : QStringLiteral("null"));
     SorvelPlayer player{delegate, std::nullopt, makeEqualizer(), true, options};
     settings::EqualizerController pane{settings, [&] { return &player; }};
 
@@ -85,7 +86,7 @@ int main(int argc, char** argv)
             return 1;
         }
         samples.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));   // let the next edit meet a playing engine
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // let the next edit meet a playing engine
     }
     // The first edit meets an output that is still starting (PulseAudio takes its time over a new
     // stream); it is reported on its own line.

@@ -71,7 +71,7 @@ double seconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed())
 // that other work shares.
 double cpuSeconds()
 {
-    struct rusage usage{};
+    struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
@@ -82,7 +82,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app{argc, argv};
     QStandardPaths::setTestModeEnabled(true);
-    sorvel::log::logger("SyncManager")->set_level(qEnvironmentVariableIsSet("BENCH_SYNC_VERBOSE") ? spdlog::level::info : spdlog::level::warn);
+    sorvel::log::logger("SyncManager")
+        ->set_level(qEnvironmentVariableIsSet("BENCH_SYNC_VERBOSE") ? spdlog::level::info : spdlog::level::warn);
 
     LibrarySize size;
     const QStringList arguments = app.arguments().mid(1);
@@ -113,7 +114,9 @@ int main(int argc, char** argv)
     environment.persistence = &persistence;
     environment.settings = &settings;
     environment.downloads = {dir.filePath(QStringLiteral("data")), dir.filePath(QStringLiteral("data/Sorvel/Downloads"))};
-    environment.makeReachability = [] { return std::make_unique<client::FixedReachability>(client::Reachability::Status::EthernetOrWiFi); };
+    environment.makeReachability = [] {
+        return std::make_unique<client::FixedReachability>(client::Reachability::Status::EthernetOrWiFi);
+    };
     session::SessionState session{credentials, QUuid::createUuid(), environment};
 
     bool succeeded = true;
@@ -147,7 +150,7 @@ int main(int argc, char** argv)
     const double refresh = seconds(timer);
     const double refreshCpu = cpuSeconds() - cpu;
 
-    struct rusage usage{};
+    struct rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     const double peakMb = double(usage.ru_maxrss) / 1024.0;
 

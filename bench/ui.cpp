@@ -241,8 +241,8 @@ void songsFigures()
 
     {
         tracks::LibrarySearch search{persistence};
-        const char* terms[] = {"la", "an", "ro", "mi", "the", "son", "ech", "wolf", "rain", "love", "song",
-                               "night", "river", "light", "ocean", "dream", "falling", "golden", "summer", "wild"};
+        const char* terms[] = {"la",   "an",    "ro",    "mi",    "the",   "son",   "ech",     "wolf",   "rain",   "love",
+                               "song", "night", "river", "light", "ocean", "dream", "falling", "golden", "summer", "wild"};
         std::vector<double> times;
         for (const char* term : terms) {
             QElapsedTimer one;
@@ -251,8 +251,7 @@ void songsFigures()
             const auto rows = tracks::SearchSuggestionsModel::rowsFor(result);
             times.push_back(double(one.nsecsElapsed()) / 1e6);
             std::fprintf(stderr, "search %s: %zu rows (%zu read with the result) in %.2f ms\n", term,
-                         result.albumArtists.size() + result.albums.size() + result.playlists.size()
-                             + result.tracks.size(),
+                         result.albumArtists.size() + result.albums.size() + result.playlists.size() + result.tracks.size(),
                          rows.size(), times.back());
         }
         std::sort(times.begin(), times.end());
@@ -326,7 +325,7 @@ int playingFigures()
     // Paused, with the main and the lyrics windows shown.
     playback.yield(playback::PlayerCommand::pause());
     playback.waitForCommands();
-    runFor(1000);   // the pause's own work is done before the span starts
+    runFor(1000); // the pause's own work is done before the span starts
     const double cpuBefore = processCpuSeconds();
     QElapsedTimer span;
     span.start();
@@ -411,7 +410,7 @@ qint64 homeFirstFrameMs()
         QQuickItem* recent = shown("recentlyAddedStrip");
         QQuickItem* history = shown("continueListeningStrip");
         return flick && flick != before && recent && history && recent->property("count").toInt() == 32
-            && history->property("count").toInt() == 10 && shown("recentlyAddedTile") && shown("historyCard");
+               && history->property("count").toInt() == 10 && shown("recentlyAddedTile") && shown("historyCard");
     };
     if (!app::tools::waitUntil(window, SIGNAL(frameSwapped()), [&] { return filled(nullptr); }))
         return -1;

@@ -65,8 +65,7 @@ std::uint32_t walk(const json::Document& doc, std::uint32_t index, std::uint32_t
             // Every key of the kind decoders ask for (ASCII, no NUL) is found again, with and without the
             // hint of the lookups before it.
             const bool plain = std::all_of(key.begin(), key.end(), [](QChar c) { return c.unicode() > 0 && c.unicode() < 0x80; });
-            if (plain && (!doc.member(index, key.toLatin1().constData())
-                          || !doc.member(index, key.toLatin1().constData(), &hint)))
+            if (plain && (!doc.member(index, key.toLatin1().constData()) || !doc.member(index, key.toLatin1().constData(), &hint)))
                 std::abort();
             child = walk(doc, child + 1, node.next);
         }
@@ -75,8 +74,7 @@ std::uint32_t walk(const json::Document& doc, std::uint32_t index, std::uint32_t
         break;
     }
     case json::Type::Null:
-    case json::Type::Bool:
-        break;
+    case json::Type::Bool: break;
     }
     return node.next;
 }

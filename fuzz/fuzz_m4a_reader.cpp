@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         position += std::uint64_t(got->size());
     }
     if (presented.size() > bytes.size())
-        std::abort();   // a re-layout never makes a file longer
+        std::abort(); // a re-layout never makes a file longer
     // A few reads at arbitrary places.
     for (std::size_t i = 1; i + 4 <= size && i < 64; i += 4) {
         const std::uint64_t at = (std::uint64_t(data[i]) << 16 | std::uint64_t(data[i + 1]) << 8 | data[i + 2]) % (size + 16);

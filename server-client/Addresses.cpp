@@ -41,8 +41,8 @@ QString pathSegment(const QString& identifier)
 
 bool looksLikeServerId(const QString& identifier)
 {
-    static const QRegularExpression pattern{QStringLiteral(
-        "^(?:[0-9a-fA-F]{32}|[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12})$")};
+    static const QRegularExpression pattern{
+        QStringLiteral("^(?:[0-9a-fA-F]{32}|[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12})$")};
     return pattern.match(identifier).hasMatch();
 }
 

@@ -20,14 +20,14 @@ ArtistItem ArtistItem::decode(const JsonReader& reader)
 }
 
 ArtistItem::ArtistItem(QString id_, std::optional<QString> name_, std::optional<QString> sortName_)
-    : id{std::move(id_)}, name{std::move(name_)}, sortName{std::move(sortName_)}, imageTags{StringMap{}}
+    : id{std::move(id_)}
+    , name{std::move(name_)}
+    , sortName{std::move(sortName_)}
+    , imageTags{StringMap{}}
 {
 }
 
-std::optional<QString> ArtistItem::primaryImageTag() const
-{
-    return imageTags ? primaryTag(*imageTags) : std::nullopt;
-}
+std::optional<QString> ArtistItem::primaryImageTag() const { return imageTags ? primaryTag(*imageTags) : std::nullopt; }
 
 std::optional<QString> ArtistItem::primaryBlurhash() const
 {
@@ -48,10 +48,7 @@ std::optional<QString> ArtistItem::backdropBlurhash() const
 
 QStringList ArtistItem::includeItemTypes() { return {QStringLiteral("Artist")}; }
 
-QStringList ArtistItem::fields()
-{
-    return {QStringLiteral("SortName"), QStringLiteral("Genres"), QStringLiteral("DateCreated")};
-}
+QStringList ArtistItem::fields() { return {QStringLiteral("SortName"), QStringLiteral("Genres"), QStringLiteral("DateCreated")}; }
 
 AlbumItem AlbumItem::decode(const JsonReader& reader)
 {
@@ -78,16 +75,15 @@ AlbumItem AlbumItem::decode(const JsonReader& reader)
     if (const auto premiere = reader.optionalServerDate("PremiereDate")) {
         item.premiereDate = *premiere;
         if (!item.premiereDate)
-            reader.fail(DecodingError::Kind::DataCorrupted, "PremiereDate",
-                        QStringLiteral("Invalid premiere date format, \"%1\", Album.ID=%2")
-                            .arg(reader.string("PremiereDate"), item.id));
+            reader.fail(
+                DecodingError::Kind::DataCorrupted, "PremiereDate",
+                QStringLiteral("Invalid premiere date format, \"%1\", Album.ID=%2").arg(reader.string("PremiereDate"), item.id));
     }
     return item;
 }
 
-AlbumItem::AlbumItem(QString id_, std::optional<QString> name_, std::optional<QString> sortName_,
-                     std::optional<QString> albumArtist_, std::vector<ArtistItem> albumArtists_,
-                     std::optional<qint32> releaseYear_, std::optional<Blurhash> blurhash_)
+AlbumItem::AlbumItem(QString id_, std::optional<QString> name_, std::optional<QString> sortName_, std::optional<QString> albumArtist_,
+                     std::vector<ArtistItem> albumArtists_, std::optional<qint32> releaseYear_, std::optional<Blurhash> blurhash_)
     : id{std::move(id_)}
     , name{std::move(name_)}
     , sortName{std::move(sortName_)}
@@ -115,9 +111,6 @@ std::optional<QString> AlbumItem::artistId() const
 
 QStringList AlbumItem::includeItemTypes() { return {QStringLiteral("MusicAlbum")}; }
 
-QStringList AlbumItem::fields()
-{
-    return {QStringLiteral("SortName"), QStringLiteral("DateCreated"), QStringLiteral("Genres")};
-}
+QStringList AlbumItem::fields() { return {QStringLiteral("SortName"), QStringLiteral("DateCreated"), QStringLiteral("Genres")}; }
 
 } // namespace sorvel::client

@@ -16,9 +16,9 @@ struct ArtistItem {
     QString id;
     std::optional<QString> name;
     std::optional<QString> sortName;
-    std::optional<QDateTime> dateAdded;      // a "DateCreated" that is no server date is dropped
+    std::optional<QDateTime> dateAdded; // a "DateCreated" that is no server date is dropped
     QStringList genres;
-    std::optional<StringMap> imageTags;      // absent stays none, unlike an empty map
+    std::optional<StringMap> imageTags; // absent stays none, unlike an empty map
     QStringList backdropImageTags;
     std::optional<Blurhash> blurhash;
 
@@ -38,7 +38,7 @@ struct ArtistItem {
 
     friend bool operator==(const ArtistItem&, const ArtistItem&) = default;
 
-    ArtistItem() = default;   // an empty record, for containers and coroutine results
+    ArtistItem() = default; // an empty record, for containers and coroutine results
 };
 
 struct AlbumItem {
@@ -47,8 +47,8 @@ struct AlbumItem {
     std::optional<QString> sortName;
     std::optional<QString> albumArtist;
     std::vector<ArtistItem> albumArtists;
-    std::optional<qint32> releaseYear;       // "ProductionYear"
-    QDateTime dateAdded;                     // "DateCreated", required
+    std::optional<qint32> releaseYear; // "ProductionYear"
+    QDateTime dateAdded;               // "DateCreated", required
     std::optional<QDateTime> premiereDate;
     QStringList genres;
     UserData userData;
@@ -59,9 +59,8 @@ struct AlbumItem {
     static AlbumItem decode(const JsonReader& reader);
     static AlbumItem fromJson(const QJsonObject& object) { return decode(JsonReader{object}); }
     /// An album made by the application itself: no tags, artists or genres, added now.
-    AlbumItem(QString id, std::optional<QString> name, std::optional<QString> sortName,
-              std::optional<QString> albumArtist, std::vector<ArtistItem> albumArtists,
-              std::optional<qint32> releaseYear, std::optional<Blurhash> blurhash);
+    AlbumItem(QString id, std::optional<QString> name, std::optional<QString> sortName, std::optional<QString> albumArtist,
+              std::vector<ArtistItem> albumArtists, std::optional<qint32> releaseYear, std::optional<Blurhash> blurhash);
 
     std::optional<QString> primaryImageTag() const;
     std::optional<QString> primaryBlurhash() const;
@@ -74,7 +73,7 @@ struct AlbumItem {
     static QStringList includeItemTypes();
     static QStringList fields();
 
-    AlbumItem() = default;   // an empty record, for containers and coroutine results
+    AlbumItem() = default; // an empty record, for containers and coroutine results
 };
 
 } // namespace sorvel::client

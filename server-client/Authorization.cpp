@@ -22,16 +22,12 @@ QString escapeValue(const QString& value)
 
 } // namespace
 
-QString appVersion()
-{
-    return QStringLiteral(SORVEL_VERSION_STRING " (" SORVEL_BUILD_NUMBER_STRING ")");
-}
+QString appVersion() { return QStringLiteral(SORVEL_VERSION_STRING " (" SORVEL_BUILD_NUMBER_STRING ")"); }
 
 QString authorizationHeaderValue(const QUuid& deviceId, const std::optional<QString>& token)
 {
     QString value = QStringLiteral("MediaBrowser Client=\"Sorvel\", Device=\"Linux\", DeviceId=\"")
-                    + deviceId.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral("\", Version=\"")
-                    + escapeValue(appVersion());
+                    + deviceId.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral("\", Version=\"") + escapeValue(appVersion());
     if (token)
         value += QStringLiteral("\", Token=\"") + escapeValue(*token);
     value += QLatin1Char('"');

@@ -6,10 +6,18 @@ namespace sorvel::client {
 namespace {
 
 constexpr std::array<std::pair<ImageType, const char*>, 13> kImageTypes{{
-    {ImageType::Primary, "Primary"}, {ImageType::Art, "Art"}, {ImageType::Backdrop, "Backdrop"},
-    {ImageType::Banner, "Banner"}, {ImageType::Logo, "Logo"}, {ImageType::Thumb, "Thumb"},
-    {ImageType::Disc, "Disc"}, {ImageType::Box, "Box"}, {ImageType::Screenshot, "Screenshot"},
-    {ImageType::Menu, "Menu"}, {ImageType::Chapter, "Chapter"}, {ImageType::BoxRear, "BoxRear"},
+    {ImageType::Primary, "Primary"},
+    {ImageType::Art, "Art"},
+    {ImageType::Backdrop, "Backdrop"},
+    {ImageType::Banner, "Banner"},
+    {ImageType::Logo, "Logo"},
+    {ImageType::Thumb, "Thumb"},
+    {ImageType::Disc, "Disc"},
+    {ImageType::Box, "Box"},
+    {ImageType::Screenshot, "Screenshot"},
+    {ImageType::Menu, "Menu"},
+    {ImageType::Chapter, "Chapter"},
+    {ImageType::BoxRear, "BoxRear"},
     {ImageType::Profile, "Profile"},
 }};
 

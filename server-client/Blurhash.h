@@ -9,8 +9,8 @@
 namespace sorvel::client {
 
 struct Blurhash {
-    std::optional<StringMap> primary;    // "Primary": tag → BlurHash
-    std::optional<StringMap> backdrop;   // "Backdrop": tag → BlurHash
+    std::optional<StringMap> primary;  // "Primary": tag → BlurHash
+    std::optional<StringMap> backdrop; // "Backdrop": tag → BlurHash
 
     /// Reads "Primary", then "Backdrop"; other kinds are ignored.
     static Blurhash decode(const JsonReader& reader);
@@ -27,7 +27,19 @@ struct Blurhash {
 std::optional<QString> primaryTag(const StringMap& imageTags);
 
 enum class ImageType {
-    Primary, Art, Backdrop, Banner, Logo, Thumb, Disc, Box, Screenshot, Menu, Chapter, BoxRear, Profile,
+    Primary,
+    Art,
+    Backdrop,
+    Banner,
+    Logo,
+    Thumb,
+    Disc,
+    Box,
+    Screenshot,
+    Menu,
+    Chapter,
+    BoxRear,
+    Profile,
 };
 
 QString toRaw(ImageType type);

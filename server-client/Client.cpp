@@ -36,10 +36,7 @@ QueryItems imageQuery(const std::optional<QString>& tag)
 
 } // namespace
 
-QString Client::toRaw(ImageType type)
-{
-    return type == ImageType::Primary ? QStringLiteral("Primary") : QStringLiteral("Backdrop");
-}
+QString Client::toRaw(ImageType type) { return type == ImageType::Primary ? QStringLiteral("Primary") : QStringLiteral("Backdrop"); }
 
 std::optional<Client::ImageType> Client::imageTypeFromRaw(const QString& raw)
 {
@@ -51,7 +48,9 @@ std::optional<Client::ImageType> Client::imageTypeFromRaw(const QString& raw)
 }
 
 Client::Client(Credentials credentials, QUuid deviceId, QObject* parent)
-    : QObject{parent}, m_credentials{std::move(credentials)}, m_deviceId{deviceId}
+    : QObject{parent}
+    , m_credentials{std::move(credentials)}
+    , m_deviceId{deviceId}
 {
 }
 
@@ -67,20 +66,14 @@ void Client::setCredentials(Credentials credentials)
     m_credentials = std::move(credentials);
 }
 
-QString Client::authorizationHeader() const
-{
-    return authorizationHeaderValue(m_deviceId, credentials().accessToken);
-}
+QString Client::authorizationHeader() const { return authorizationHeaderValue(m_deviceId, credentials().accessToken); }
 
 std::vector<std::pair<QString, QString>> Client::authorizationHeaders() const
 {
     return {{QStringLiteral("Authorization"), authorizationHeader()}};
 }
 
-QString Client::userPath(const QString& rest) const
-{
-    return QStringLiteral("/Users/") + pathSegment(credentials().userId) + rest;
-}
+QString Client::userPath(const QString& rest) const { return QStringLiteral("/Users/") + pathSegment(credentials().userId) + rest; }
 
 Client::Prepared Client::prepare(const QString& path, RequestMethod method, const std::optional<QueryItems>& queryItems,
                                  std::optional<QByteArray> payload, const Headers& headers) const
@@ -98,8 +91,7 @@ Client::Prepared Client::prepare(const QString& path, RequestMethod method, cons
 
 QCoro::Task<Reply> Client::send(Prepared prepared)
 {
-    Reply reply = co_await transfer(prepared.request, prepared.method, std::move(prepared.body),
-                                    prepared.bodyKind);
+    Reply reply = co_await transfer(prepared.request, prepared.method, std::move(prepared.body), prepared.bodyKind);
     const int status = reply.statusCode;
     if (status >= 400 && status <= 599) {
         const std::optional<QString> text = utf8Text(reply.body);
@@ -159,8 +151,8 @@ QCoro::Task<Items<AlbumItem>> Client::albums(QString parentId)
     return albumsPage(std::move(parentId), std::nullopt, std::nullopt, std::nullopt);
 }
 
-QCoro::Task<Items<AlbumItem>> Client::albums(QString parentId, std::optional<qint64> limit,
-                                             std::optional<SortBy> sortBy, SortOrder sortOrder)
+QCoro::Task<Items<AlbumItem>> Client::albums(QString parentId, std::optional<qint64> limit, std::optional<SortBy> sortBy,
+                                             SortOrder sortOrder)
 {
     return albumsPage(std::move(parentId), limit, sortBy, sortOrder);
 }
@@ -170,8 +162,8 @@ QCoro::Task<Items<AlbumItem>> Client::albums(QString parentId, std::optional<Sor
     return albumsPage(std::move(parentId), std::nullopt, sortBy, sortOrder);
 }
 
-QCoro::Task<Items<AlbumItem>> Client::albumsPage(QString parentId, std::optional<qint64> limit,
-                                                 std::optional<SortBy> sortBy, std::optional<SortOrder> sortOrder)
+QCoro::Task<Items<AlbumItem>> Client::albumsPage(QString parentId, std::optional<qint64> limit, std::optional<SortBy> sortBy,
+                                                 std::optional<SortOrder> sortOrder)
 {
     ItemQueryItems<AlbumItem> query;
     query.includeItemTypes = AlbumItem::includeItemTypes();
@@ -269,21 +261,18 @@ QCoro::Task<> Client::markPlayed(QString itemId, std::optional<QDateTime> datePl
 
 QCoro::Task<> Client::markFavorite(QString itemId)
 {
-    return sendDropping(userPath(QStringLiteral("/FavoriteItems/") + pathSegment(itemId)), RequestMethod::Post,
-                        std::nullopt);
+    return sendDropping(userPath(QStringLiteral("/FavoriteItems/") + pathSegment(itemId)), RequestMethod::Post, std::nullopt);
 }
 
 QCoro::Task<> Client::unmarkFavorite(QString itemId)
 {
-    return sendDropping(userPath(QStringLiteral("/FavoriteItems/") + pathSegment(itemId)), RequestMethod::Delete,
-                        std::nullopt);
+    return sendDropping(userPath(QStringLiteral("/FavoriteItems/") + pathSegment(itemId)), RequestMethod::Delete, std::nullopt);
 }
 
 QCoro::Task<IdResponse> Client::createPlaylist(QString name, bool isPublic, MediaType mediaType)
 {
     const Playlist::CreatePayload payload{std::move(name), credentials().userId, std::move(mediaType), isPublic};
-    auto request = prepare(QStringLiteral("/Playlists"), RequestMethod::Post, std::nullopt,
-                           compactJson(payload.toJson()), {});
+    auto request = prepare(QStringLiteral("/Playlists"), RequestMethod::Post, std::nullopt, compactJson(payload.toJson()), {});
     const Reply reply = co_await send(std::move(request));
     co_return decodeBody<IdResponse>(reply.body);
 }
@@ -300,33 +289,30 @@ QCoro::Task<> Client::addToPlaylist(QString playlistId, QString itemId)
 
 QCoro::Task<> Client::addToPlaylist(QString playlistId, QStringList itemIds)
 {
-    return sendDropping(QStringLiteral("/Playlists/") + pathSegment(playlistId) + QStringLiteral("/Items"),
-                        RequestMethod::Post,
-                        QueryItems{{QStringLiteral("Ids"), itemIds.join(QLatin1Char(','))},
-                                   {QStringLiteral("UserId"), credentials().userId}});
+    return sendDropping(
+        QStringLiteral("/Playlists/") + pathSegment(playlistId) + QStringLiteral("/Items"), RequestMethod::Post,
+        QueryItems{{QStringLiteral("Ids"), itemIds.join(QLatin1Char(','))}, {QStringLiteral("UserId"), credentials().userId}});
 }
 
 QCoro::Task<> Client::movePlaylistItem(QString playlistId, QString entryId, qint64 newIndex)
 {
-    return sendDropping(QStringLiteral("/Playlists/") + pathSegment(playlistId) + QStringLiteral("/Items/")
-                            + pathSegment(entryId) + QStringLiteral("/Move/") + QString::number(newIndex),
+    return sendDropping(QStringLiteral("/Playlists/") + pathSegment(playlistId) + QStringLiteral("/Items/") + pathSegment(entryId)
+                            + QStringLiteral("/Move/") + QString::number(newIndex),
                         RequestMethod::Post, std::nullopt);
 }
 
 QCoro::Task<> Client::removeFromPlaylist(QString playlistId, QString entryId)
 {
-    return sendDropping(QStringLiteral("/Playlists/") + pathSegment(playlistId) + QStringLiteral("/Items"),
-                        RequestMethod::Delete,
-                        QueryItems{{QStringLiteral("EntryIds"), std::move(entryId)},
-                                   {QStringLiteral("UserId"), credentials().userId}});
+    return sendDropping(
+        QStringLiteral("/Playlists/") + pathSegment(playlistId) + QStringLiteral("/Items"), RequestMethod::Delete,
+        QueryItems{{QStringLiteral("EntryIds"), std::move(entryId)}, {QStringLiteral("UserId"), credentials().userId}});
 }
 
 QCoro::Task<> Client::addToCollection(QString collectionId, QStringList itemIds)
 {
-    return sendDropping(QStringLiteral("/Collections/") + pathSegment(collectionId) + QStringLiteral("/Items"),
-                        RequestMethod::Post,
-                        QueryItems{{QStringLiteral("Ids"), itemIds.join(QLatin1Char(','))},
-                                   {QStringLiteral("UserId"), credentials().userId}});
+    return sendDropping(
+        QStringLiteral("/Collections/") + pathSegment(collectionId) + QStringLiteral("/Items"), RequestMethod::Post,
+        QueryItems{{QStringLiteral("Ids"), itemIds.join(QLatin1Char(','))}, {QStringLiteral("UserId"), credentials().userId}});
 }
 
 QCoro::Task<> Client::addToCollection(QString collectionId, QString itemId)
@@ -336,8 +322,8 @@ QCoro::Task<> Client::addToCollection(QString collectionId, QString itemId)
 
 QCoro::Task<TrackLyricsItem> Client::lyrics(QString trackId)
 {
-    return getDecoded<TrackLyricsItem>(QStringLiteral("/Audio/") + pathSegment(trackId) + QStringLiteral("/Lyrics"),
-                                       std::nullopt, BodyKind::Lyrics);
+    return getDecoded<TrackLyricsItem>(QStringLiteral("/Audio/") + pathSegment(trackId) + QStringLiteral("/Lyrics"), std::nullopt,
+                                       BodyKind::Lyrics);
 }
 
 QCoro::Task<> Client::authorizeQuickConnect(QString code)
@@ -352,10 +338,7 @@ QCoro::Task<> Client::report(QString path, const PlayState& state)
     return sendDropping(std::move(path), RequestMethod::Post, std::nullopt, compactJson(state.toJson()));
 }
 
-QCoro::Task<> Client::reportPlaybackStart(const PlayState& state)
-{
-    return report(QStringLiteral("/Sessions/Playing"), state);
-}
+QCoro::Task<> Client::reportPlaybackStart(const PlayState& state) { return report(QStringLiteral("/Sessions/Playing"), state); }
 
 QCoro::Task<> Client::reportPlaybackProgress(const PlayState& state)
 {
@@ -386,13 +369,11 @@ StreamRequest Client::downloadRequest(const QString& itemId) const
     return streamRequest(QStringLiteral("/Items/") + pathSegment(itemId) + QStringLiteral("/File"), std::nullopt);
 }
 
-StreamRequest Client::audioUniversalUrl(const QString& itemId, const QString& format,
-                                        std::optional<quint64> bitrate) const
+StreamRequest Client::audioUniversalUrl(const QString& itemId, const QString& format, std::optional<quint64> bitrate) const
 {
     const QString path = QStringLiteral("/Audio/") + pathSegment(itemId) + QStringLiteral("/universal");
     SLOG(clientLog(), info,
-         "audioUniversalUrl bitrate=" + (bitrate ? std::to_string(*bitrate) : std::string{"nil"})
-             + " itemId=" + itemId.toStdString(),
+         "audioUniversalUrl bitrate=" + (bitrate ? std::to_string(*bitrate) : std::string{"nil"}) + " itemId=" + itemId.toStdString(),
          {});
     std::optional<QString> rate;
     if (bitrate)
@@ -424,8 +405,7 @@ std::optional<QUrl> Client::imageUrl(const std::optional<QString>& itemId, Image
 QUrl Client::userImageUrl() const
 {
     const Credentials current = credentials();
-    return makeAddress(current.serverUrl,
-                       QStringLiteral("/Users/") + pathSegment(current.userId) + QStringLiteral("/Images/Primary"),
+    return makeAddress(current.serverUrl, QStringLiteral("/Users/") + pathSegment(current.userId) + QStringLiteral("/Images/Primary"),
                        std::nullopt);
 }
 
@@ -439,14 +419,14 @@ Paginator<PlaylistItemItem> Client::playlistItemsPaginator(qint64 pageSize, QStr
     query.recursive = true;
     query.userId = credentials().userId;
     return Paginator<PlaylistItemItem>{
-        [this, playlistId](const ItemQueryItems<PlaylistItemItem>& page) { return playlistItems(playlistId, page); },
-        pageSize, std::move(query), PlaylistItemItem::includeItemTypes()};
+        [this, playlistId](const ItemQueryItems<PlaylistItemItem>& page) { return playlistItems(playlistId, page); }, pageSize,
+        std::move(query), PlaylistItemItem::includeItemTypes()};
 }
 
 Paginator<ArtistItem> Client::artistsPaginator(qint64 pageSize, ItemQueryItems<ArtistItem> query)
 {
-    return Paginator<ArtistItem>{[this](const ItemQueryItems<ArtistItem>& page) { return artists(page); },
-                                 pageSize, std::move(query), std::nullopt};
+    return Paginator<ArtistItem>{[this](const ItemQueryItems<ArtistItem>& page) { return artists(page); }, pageSize, std::move(query),
+                                 std::nullopt};
 }
 
 Paginator<JellyfinItem> Client::jellyfinItemsPaginator(qint64 pageSize, QString parentId)

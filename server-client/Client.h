@@ -59,7 +59,7 @@ public:
     /// The two artwork kinds an item image address asks for.
     enum class ImageType { Primary, Backdrop };
     static QString toRaw(ImageType type);
-    static std::optional<ImageType> imageTypeFromRaw(const QString& raw);   // exact: "Primary", "Backdrop"
+    static std::optional<ImageType> imageTypeFromRaw(const QString& raw); // exact: "Primary", "Backdrop"
 
     /// Timeouts of a transfer: the client's requests and the sign-in posts, and the sign-in reads.
     static constexpr int kRequestTimeoutMs = 60'000;
@@ -140,8 +140,7 @@ public:
     StreamRequest audioUniversalUrl(const QString& itemId, const QString& format, std::optional<quint64> bitrate) const;
     /// "/Items/{id}/Images/Primary?tag&fillHeight=828&fillWidth=829&quality=96"; none without an id.
     std::optional<QUrl> imageUrl(const std::optional<QString>& itemId, const std::optional<QString>& imageTag) const;
-    std::optional<QUrl> imageUrl(const std::optional<QString>& itemId, ImageType type,
-                                 const std::optional<QString>& imageTag) const;
+    std::optional<QUrl> imageUrl(const std::optional<QString>& itemId, ImageType type, const std::optional<QString>& imageTag) const;
     /// "/Users/{userId}/Images/Primary".
     QUrl userImageUrl() const;
 
@@ -166,8 +165,8 @@ public:
     /// when the address's "/System/Info/Public" does not answer as Jellyfin. Every sign-in operation
     /// throws UserInfoInAddressError, before sending anything, for an address with user info.
     static QCoro::Task<AuthenticateByNameResponse> authenticateWithQuickConnect(QUrl serverUrl, QString secret);
-    static QCoro::Task<AuthenticateByNameResponse> authenticateByName(QUrl serverUrl, QString username,
-                                                                       QString password, QUuid deviceId);
+    static QCoro::Task<AuthenticateByNameResponse> authenticateByName(QUrl serverUrl, QString username, QString password,
+                                                                      QUuid deviceId);
 
     /// The network manager of the calling thread, made on first use and kept for the thread's life.
     static QNetworkAccessManager& networkManager();
@@ -177,7 +176,7 @@ private:
         QNetworkRequest request;
         RequestMethod method = RequestMethod::Get;
         std::optional<QByteArray> body;
-        QString path;   // for the log
+        QString path; // for the log
         BodyKind bodyKind = BodyKind::Listing;
     };
 
@@ -194,11 +193,11 @@ private:
     QCoro::Task<> sendDropping(QString path, RequestMethod method, std::optional<QueryItems> query,
                                std::optional<QByteArray> payload = {});
     QCoro::Task<> report(QString path, const PlayState& state);
-    QCoro::Task<Items<AlbumItem>> albumsPage(QString parentId, std::optional<qint64> limit,
-                                             std::optional<SortBy> sortBy, std::optional<SortOrder> sortOrder);
+    QCoro::Task<Items<AlbumItem>> albumsPage(QString parentId, std::optional<qint64> limit, std::optional<SortBy> sortBy,
+                                             std::optional<SortOrder> sortOrder);
     StreamRequest streamRequest(const QString& encodedPath, const std::optional<QueryItems>& query) const;
 
-    mutable std::mutex m_mutex;   // guards m_credentials
+    mutable std::mutex m_mutex; // guards m_credentials
     Credentials m_credentials;
     const QUuid m_deviceId;
 };
@@ -212,8 +211,8 @@ namespace sorvel::client {
 template <Item T>
 Paginator<T> Client::itemsPaginator(qint64 pageSize, ItemQueryItems<T> query)
 {
-    return Paginator<T>{[this](ItemQueryItems<T> page) { return items<T>(std::move(page)); }, pageSize,
-                        std::move(query), T::includeItemTypes()};
+    return Paginator<T>{[this](ItemQueryItems<T> page) { return items<T>(std::move(page)); }, pageSize, std::move(query),
+                        T::includeItemTypes()};
 }
 
 } // namespace sorvel::client

@@ -57,10 +57,7 @@ InvalidIdentifierError::InvalidIdentifierError(const QString& identifier)
 
 NotJellyfinServerError::NotJellyfinServerError() : std::runtime_error{message().toStdString()} {}
 
-QString NotJellyfinServerError::message()
-{
-    return QCoreApplication::translate("Client", "This is not a Jellyfin server");
-}
+QString NotJellyfinServerError::message() { return QCoreApplication::translate("Client", "This is not a Jellyfin server"); }
 
 UserInfoInAddressError::UserInfoInAddressError() : std::invalid_argument{message().toStdString()} {}
 
@@ -92,15 +89,10 @@ UnhandledTypeError::UnhandledTypeError(QString type)
 QString ClientError::userMessage() const
 {
     switch (m_statusCode) {
-    case 401:
-        return QCoreApplication::translate("Client",
-                                           "The server no longer accepts this sign-in. Sign out and sign in again.");
-    case 403:
-        return QCoreApplication::translate("Client", "Your account on the server is not allowed to do this.");
-    case 404:
-        return QCoreApplication::translate("Client", "The server could not find what was asked for. It may have been removed.");
-    default:
-        break;
+    case 401: return QCoreApplication::translate("Client", "The server no longer accepts this sign-in. Sign out and sign in again.");
+    case 403: return QCoreApplication::translate("Client", "Your account on the server is not allowed to do this.");
+    case 404: return QCoreApplication::translate("Client", "The server could not find what was asked for. It may have been removed.");
+    default: break;
     }
     if (m_kind == Kind::ServerError)
         return QCoreApplication::translate("Client", "The server ran into a problem (HTTP status %1). Try again later.")
@@ -127,9 +119,8 @@ QString UserInfoInAddressError::userMessage() const { return message(); }
 
 QString IncompleteListingError::userMessage() const
 {
-    return QCoreApplication::translate("Client",
-                                       "The server sent only %1 of the %2 items of a list, so the library was not "
-                                       "synced. Try again later.")
+    return QCoreApplication::translate("Client", "The server sent only %1 of the %2 items of a list, so the library was not "
+                                                 "synced. Try again later.")
         .arg(m_received)
         .arg(m_total);
 }

@@ -45,7 +45,7 @@ std::optional<ClientVersion> ClientVersion::fromText(const QString& text)
         if (!isSignedDigits(piece))
             continue;
         bool ok = false;
-        const qlonglong value = piece.toLongLong(&ok, 10);   // fails on overflow
+        const qlonglong value = piece.toLongLong(&ok, 10); // fails on overflow
         if (ok)
             parts.push_back(value);
     }
@@ -71,14 +71,10 @@ ClientVersion ClientVersion::decode(const JsonReader& reader)
 
 QJsonObject ClientVersion::toJson() const
 {
-    return QJsonObject{{QStringLiteral("major"), qint64(major)},
-                       {QStringLiteral("minor"), qint64(minor)},
-                       {QStringLiteral("patch"), qint64(patch)}};
+    return QJsonObject{
+        {QStringLiteral("major"), qint64(major)}, {QStringLiteral("minor"), qint64(minor)}, {QStringLiteral("patch"), qint64(patch)}};
 }
 
-QString ClientVersion::description() const
-{
-    return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(patch);
-}
+QString ClientVersion::description() const { return QStringLiteral("%1.%2.%3").arg(major).arg(minor).arg(patch); }
 
 } // namespace sorvel::client

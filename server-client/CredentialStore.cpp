@@ -36,7 +36,8 @@ QCoro::Task<> run(QKeychain::Job* job)
 } // namespace
 
 KeychainError::KeychainError(int code, const QString& message)
-    : std::runtime_error{QStringLiteral("keychain error %1: %2").arg(code).arg(message).toStdString()}, m_code{code}
+    : std::runtime_error{QStringLiteral("keychain error %1: %2").arg(code).arg(message).toStdString()}
+    , m_code{code}
 {
 }
 

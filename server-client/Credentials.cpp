@@ -17,7 +17,9 @@ AuthenticateByNameResponse AuthenticateByNameResponse::decode(const JsonReader& 
 }
 
 Credentials::Credentials(QString accessToken_, QUrl serverUrl_, QString userId_)
-    : accessToken{std::move(accessToken_)}, serverUrl{std::move(serverUrl_)}, userId{std::move(userId_)}
+    : accessToken{std::move(accessToken_)}
+    , serverUrl{std::move(serverUrl_)}
+    , userId{std::move(userId_)}
 {
 }
 

@@ -26,9 +26,7 @@ QString pathText(const QStringList& path)
 
 std::string whatText(DecodingError::Kind kind, const QStringList& path, const QString& description)
 {
-    return QStringLiteral("%1 at \"%2\": %3")
-        .arg(DecodingError::kindName(kind), pathText(path), description)
-        .toStdString();
+    return QStringLiteral("%1 at \"%2\": %3").arg(DecodingError::kindName(kind), pathText(path), description).toStdString();
 }
 
 } // namespace

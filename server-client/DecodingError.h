@@ -15,10 +15,10 @@ class DecodingError : public std::runtime_error, public UserFacingError {
 public:
     QString userMessage() const override;
     enum class Kind {
-        KeyNotFound,     // a required key is absent
-        ValueNotFound,   // a required key holds null
-        TypeMismatch,    // a value of the wrong JSON type, also under an optional key
-        DataCorrupted,   // the value has the right type but no meaning (a bad date, not JSON at all)
+        KeyNotFound,   // a required key is absent
+        ValueNotFound, // a required key holds null
+        TypeMismatch,  // a value of the wrong JSON type, also under an optional key
+        DataCorrupted, // the value has the right type but no meaning (a bad date, not JSON at all)
     };
 
     DecodingError(Kind kind, QStringList codingPath, QString description);

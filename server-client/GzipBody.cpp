@@ -21,7 +21,7 @@ struct InflateStream {
     z_stream stream{};
     InflateStream()
     {
-        if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK)   // 16: gzip wrapper, with its trailer check
+        if (inflateInit2(&stream, 16 + MAX_WBITS) != Z_OK) // 16: gzip wrapper, with its trailer check
             corrupt("could not be read");
     }
     ~InflateStream() { inflateEnd(&stream); }
@@ -48,7 +48,7 @@ QByteArray inflateStreaming(const QByteArray& compressed, qsizetype limit)
         if (result == Z_STREAM_END) {
             if (z.stream.avail_in == 0)
                 return out;
-            if (inflateReset(&z.stream) != Z_OK)   // a further gzip member follows
+            if (inflateReset(&z.stream) != Z_OK) // a further gzip member follows
                 corrupt("could not be read");
             continue;
         }
@@ -70,12 +70,12 @@ struct Decompressor {
 // than the data could fill.
 qsizetype inflatedSizeGuess(const QByteArray& compressed, qsizetype limit)
 {
-    constexpr qsizetype kMaxRatio = 1032;   // deflate's largest expansion
+    constexpr qsizetype kMaxRatio = 1032; // deflate's largest expansion
     if (compressed.size() < 18)
         return 1024;
     const auto* end = reinterpret_cast<const unsigned char*>(compressed.constData() + compressed.size());
-    const auto size = qsizetype(std::uint32_t(end[-4]) | std::uint32_t(end[-3]) << 8 | std::uint32_t(end[-2]) << 16
-                                | std::uint32_t(end[-1]) << 24);
+    const auto size =
+        qsizetype(std::uint32_t(end[-4]) | std::uint32_t(end[-3]) << 8 | std::uint32_t(end[-2]) << 16 | std::uint32_t(end[-1]) << 24);
     return std::clamp<qsizetype>(size, 1024, std::max<qsizetype>(1024, std::min(limit, compressed.size() * kMaxRatio)));
 }
 
@@ -102,8 +102,8 @@ QByteArray inflateGzip(const QByteArray& compressed, qsizetype limit)
             return inflateStreaming(compressed, limit);
         std::size_t used = 0;
         std::size_t made = 0;
-        const libdeflate_result result = libdeflate_gzip_decompress_ex(
-            decompressor.d, in, inLeft, out.data() + written, std::size_t(out.size() - written), &used, &made);
+        const libdeflate_result result = libdeflate_gzip_decompress_ex(decompressor.d, in, inLeft, out.data() + written,
+                                                                       std::size_t(out.size() - written), &used, &made);
         if (result == LIBDEFLATE_INSUFFICIENT_SPACE && out.size() < limit) {
             out.resize(std::min<qsizetype>(limit, out.size() * 2));
             continue;

@@ -33,11 +33,20 @@ std::optional<SortOrder> sortOrderFromText(const QString& text);
 /// A record type that can be listed with an item query: decodes from one item object, has an id, and
 /// names the item types and fields that its lists ask for.
 template <class T>
-concept Item = requires(const JsonReader& reader, const T& item) {
-    { T::decode(reader) } -> std::same_as<T>;
-    { T::includeItemTypes() } -> std::convertible_to<QStringList>;
-    { T::fields() } -> std::convertible_to<QStringList>;
-    { item.itemId() } -> std::convertible_to<QString>;
+concept Item = requires(const JsonReader& reader, const T& item)
+{
+    {
+        T::decode(reader)
+        } -> std::same_as<T>;
+    {
+        T::includeItemTypes()
+        } -> std::convertible_to<QStringList>;
+    {
+        T::fields()
+        } -> std::convertible_to<QStringList>;
+    {
+        item.itemId()
+        } -> std::convertible_to<QString>;
 };
 
 /// A list query. T decides only what the reply decodes into.
@@ -99,8 +108,7 @@ struct Items {
         return page;
     }
 
-    static Items decode(const JsonReader& reader)
-        requires requires(const JsonReader& r) { T::decode(r); }
+    static Items decode(const JsonReader& reader) requires requires(const JsonReader& r) { T::decode(r); }
     {
         return decode(reader, [](const JsonReader& element) { return T::decode(element); });
     }

@@ -20,7 +20,8 @@ namespace {
 
 [[noreturn]] void invalid(const char* what, qsizetype at)
 {
-    throw DecodingError{DecodingError::Kind::DataCorrupted, {},
+    throw DecodingError{DecodingError::Kind::DataCorrupted,
+                        {},
                         QStringLiteral("The given data was not valid JSON: %1 at byte %2.").arg(QLatin1String(what)).arg(at)};
 }
 
@@ -77,7 +78,7 @@ QString unescape(const char* text, std::uint32_t length)
             out += QChar(unit);
             break;
         }
-        default: run += e; break;   // '"', '\\', '/'
+        default: run += e; break; // '"', '\\', '/'
         }
     }
     flush();
@@ -86,9 +87,12 @@ QString unescape(const char* text, std::uint32_t length)
 
 class Parser {
 public:
-    Parser(const QByteArray& bytes, std::vector<Node>& nodes, std::vector<KeyEntry>& keys,
-           std::vector<KeyEntry>& openKeys)
-        : m_data{bytes.constData()}, m_size{bytes.size()}, m_nodes{nodes}, m_keys{keys}, m_openKeys{openKeys}
+    Parser(const QByteArray& bytes, std::vector<Node>& nodes, std::vector<KeyEntry>& keys, std::vector<KeyEntry>& openKeys)
+        : m_data{bytes.constData()}
+        , m_size{bytes.size()}
+        , m_nodes{nodes}
+        , m_keys{keys}
+        , m_openKeys{openKeys}
     {
     }
 
@@ -209,7 +213,7 @@ private:
     {
         const char* const data = m_data;
         const char* const end = data + m_size;
-        const char* p = data + m_pos + 1;   // after the opening quote
+        const char* p = data + m_pos + 1; // after the opening quote
         const qsizetype start = p - data;
         bool escapes = false;
         for (;;) {
@@ -241,7 +245,7 @@ private:
         const auto index = std::uint32_t(m_nodes.size());
         const auto length = std::uint32_t((p - data) - start);
         m_nodes.push_back(Node{Type::String, escapes, std::uint32_t(start), length, index + 1});
-        m_pos = (p - data) + 1;   // after the closing quote
+        m_pos = (p - data) + 1; // after the closing quote
         if (key) {
             if (!escapes) {
                 m_openKeys.push_back(KeyEntry{keyFingerprint(data + start, length), index});
@@ -306,7 +310,7 @@ private:
     qsizetype m_pos = 0;
     std::vector<Node>& m_nodes;
     std::vector<KeyEntry>& m_keys;
-    std::vector<KeyEntry>& m_openKeys;   // keys of the objects not yet closed, innermost last
+    std::vector<KeyEntry>& m_openKeys; // keys of the objects not yet closed, innermost last
 };
 
 } // namespace
@@ -326,7 +330,7 @@ struct Spares {
 };
 thread_local Spares t_spares;
 // Only arrays of about a page's size are worth keeping; huge ones would stay allocated for good.
-constexpr std::size_t kSpareNodesLimit = 128 * 1024;   // 2.5 MB; a page of 200 tracks takes about 50,000
+constexpr std::size_t kSpareNodesLimit = 128 * 1024; // 2.5 MB; a page of 200 tracks takes about 50,000
 constexpr std::size_t kSpareKeysLimit = 64 * 1024;
 
 template <class T>
@@ -430,7 +434,7 @@ namespace {
 // Short texts repeat all through a page (codecs, containers, stream types, genres, artist and album names
 // and ids): the string last made of each is kept, per thread, and shared instead of made again.
 struct RecentString {
-    std::uint64_t document = 0;   // Document::m_serial of the text's document; 0: empty
+    std::uint64_t document = 0; // Document::m_serial of the text's document; 0: empty
     std::uint32_t start = 0;
     std::uint32_t length = 0;
     QString text;

@@ -20,12 +20,12 @@ enum class Type : std::uint8_t { Null, Bool, Number, String, Array, Object };
 
 struct Node {
     Type type = Type::Null;
-    bool flag = false;          // String: holds escapes; Number: has a fraction or exponent; Bool: the value
-    std::uint32_t start = 0;    // String and Number: first byte of the text (after the opening quote);
-                                // Object: its first entry in the document's key table
-    std::uint32_t length = 0;   // String and Number: byte length of the text; Array: elements; Object:
-                                // members (each a String key node, then its value)
-    std::uint32_t next = 0;     // index of the node after this one's subtree
+    bool flag = false;        // String: holds escapes; Number: has a fraction or exponent; Bool: the value
+    std::uint32_t start = 0;  // String and Number: first byte of the text (after the opening quote);
+                              // Object: its first entry in the document's key table
+    std::uint32_t length = 0; // String and Number: byte length of the text; Array: elements; Object:
+                              // members (each a String key node, then its value)
+    std::uint32_t next = 0;   // index of the node after this one's subtree
 
     /// The elements of an array, the members of an object.
     std::uint32_t count() const { return length; }
@@ -35,8 +35,8 @@ static_assert(sizeof(Node) == 16, "a page holds tens of thousands of nodes");
 /// One member of an object in the document's key table: every object's members lie side by side there,
 /// so a lookup reads a short run of memory instead of hopping from member to member through the nodes.
 struct KeyEntry {
-    std::uint32_t fingerprint = 0;   // keyFingerprint() of the key's text (escapes resolved)
-    std::uint32_t node = 0;          // the key's String node; its value is the node after it
+    std::uint32_t fingerprint = 0; // keyFingerprint() of the key's text (escapes resolved)
+    std::uint32_t node = 0;        // the key's String node; its value is the node after it
 };
 
 /// A cheap summary of a key's bytes (length and three of them), compared before the bytes themselves.
@@ -64,8 +64,8 @@ public:
 
     /// Where the next member lookup in one object starts: the member after the one found last.
     struct MemberHint {
-        std::uint32_t index = 0;      // node of that member's key
-        std::uint32_t position = 0;   // its position among the members
+        std::uint32_t index = 0;    // node of that member's key
+        std::uint32_t position = 0; // its position among the members
     };
 
     /// The value of member `key` of object node `object`; none when absent. `hint`, when given, must have
@@ -84,7 +84,7 @@ private:
     QByteArray m_bytes;
     std::vector<Node> m_nodes;
     std::vector<KeyEntry> m_keys;
-    std::uint64_t m_serial = 0;   // unique to this document in the process
+    std::uint64_t m_serial = 0; // unique to this document in the process
 };
 
 } // namespace sorvel::client::json

@@ -39,7 +39,9 @@ JsonReader::JsonReader(const QJsonObject& object)
 }
 
 JsonReader::JsonReader(std::shared_ptr<const json::Document> owner, std::uint32_t node)
-    : m_owner{std::move(owner)}, m_doc{m_owner.get()}, m_node{node}
+    : m_owner{std::move(owner)}
+    , m_doc{m_owner.get()}
+    , m_node{node}
 {
 }
 
@@ -83,15 +85,14 @@ void JsonReader::fail(Kind kind, const char* key, const QString& description, qs
     throw DecodingError{kind, codingPath(key, index), description};
 }
 
-void JsonReader::failType(const char* key, const char* expected, std::optional<std::uint32_t> found,
-                          qsizetype index) const
+void JsonReader::failType(const char* key, const char* expected, std::optional<std::uint32_t> found, qsizetype index) const
 {
     if (!found)
         fail(Kind::KeyNotFound, key, QStringLiteral("No value associated with key \"%1\".").arg(QLatin1String(key)));
     const json::Type type = m_doc->node(*found).type;
     if (type == json::Type::Null)
-        fail(Kind::ValueNotFound, key,
-             QStringLiteral("Expected %1 value but found null instead.").arg(QLatin1String(expected)), index);
+        fail(Kind::ValueNotFound, key, QStringLiteral("Expected %1 value but found null instead.").arg(QLatin1String(expected)),
+             index);
     fail(Kind::TypeMismatch, key, mismatch(expected, type), index);
 }
 
@@ -113,10 +114,7 @@ std::optional<std::uint32_t> JsonReader::optional(const char* key, json::Type ty
     return node;
 }
 
-QString JsonReader::string(const char* key) const
-{
-    return m_doc->string(required(key, json::Type::String, "a string"));
-}
+QString JsonReader::string(const char* key) const { return m_doc->string(required(key, json::Type::String, "a string")); }
 
 std::optional<QString> JsonReader::optionalString(const char* key) const
 {
@@ -151,15 +149,11 @@ qint64 JsonReader::wholeNumber(const char* key, std::uint32_t node) const
 {
     const auto whole = m_doc->wholeNumber(node);
     if (!whole)
-        fail(Kind::DataCorrupted, key,
-             QStringLiteral("Parsed JSON number <%1> does not fit in Int64.").arg(m_doc->text(node)));
+        fail(Kind::DataCorrupted, key, QStringLiteral("Parsed JSON number <%1> does not fit in Int64.").arg(m_doc->text(node)));
     return *whole;
 }
 
-qint64 JsonReader::int64(const char* key) const
-{
-    return wholeNumber(key, required(key, json::Type::Number, "a number"));
-}
+qint64 JsonReader::int64(const char* key) const { return wholeNumber(key, required(key, json::Type::Number, "a number")); }
 
 std::optional<qint64> JsonReader::optionalInt64(const char* key) const
 {
@@ -179,15 +173,9 @@ std::optional<qint32> JsonReader::optionalInt32(const char* key) const
     return qint32(*value);
 }
 
-double JsonReader::number(const char* key) const
-{
-    return m_doc->number(required(key, json::Type::Number, "a number"));
-}
+double JsonReader::number(const char* key) const { return m_doc->number(required(key, json::Type::Number, "a number")); }
 
-bool JsonReader::boolean(const char* key) const
-{
-    return m_doc->node(required(key, json::Type::Bool, "a boolean")).flag;
-}
+bool JsonReader::boolean(const char* key) const { return m_doc->node(required(key, json::Type::Bool, "a boolean")).flag; }
 
 std::optional<bool> JsonReader::optionalBoolean(const char* key) const
 {
@@ -220,10 +208,7 @@ QStringList JsonReader::strings(const char* key, std::uint32_t array) const
     return out;
 }
 
-QStringList JsonReader::stringArray(const char* key) const
-{
-    return strings(key, required(key, json::Type::Array, "an array"));
-}
+QStringList JsonReader::stringArray(const char* key) const { return strings(key, required(key, json::Type::Array, "an array")); }
 
 std::optional<QStringList> JsonReader::optionalStringArray(const char* key) const
 {
@@ -252,10 +237,7 @@ StringMap JsonReader::stringsByKey(const char* key, std::uint32_t object) const
     return out;
 }
 
-StringMap JsonReader::stringMap(const char* key) const
-{
-    return stringsByKey(key, required(key, json::Type::Object, "a dictionary"));
-}
+StringMap JsonReader::stringMap(const char* key) const { return stringsByKey(key, required(key, json::Type::Object, "a dictionary")); }
 
 std::optional<StringMap> JsonReader::optionalStringMap(const char* key) const
 {

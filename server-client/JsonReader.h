@@ -67,8 +67,7 @@ public:
     }
 
     template <class Decode>
-    auto optionalObject(const char* key, Decode&& decode) const
-        -> std::optional<std::invoke_result_t<Decode, const JsonReader&>>
+    auto optionalObject(const char* key, Decode&& decode) const -> std::optional<std::invoke_result_t<Decode, const JsonReader&>>
     {
         const auto node = optional(key, json::Type::Object, "a dictionary");
         if (!node)
@@ -113,14 +112,16 @@ public:
     /// The coding path down to `key` (or to this object when `key` is null).
     QStringList codingPath(const char* key = nullptr, qsizetype index = -1) const;
 
-    [[noreturn]] void fail(DecodingError::Kind kind, const char* key, const QString& description,
-                           qsizetype index = -1) const;
+    [[noreturn]] void fail(DecodingError::Kind kind, const char* key, const QString& description, qsizetype index = -1) const;
 
 private:
     JsonReader(std::shared_ptr<const json::Document> owner, std::uint32_t node);
-    JsonReader(const json::Document* doc, std::uint32_t node, const JsonReader* parent, const char* key,
-               qsizetype index = -1)
-        : m_doc{doc}, m_node{node}, m_parent{parent}, m_key{key}, m_index{index}
+    JsonReader(const json::Document* doc, std::uint32_t node, const JsonReader* parent, const char* key, qsizetype index = -1)
+        : m_doc{doc}
+        , m_node{node}
+        , m_parent{parent}
+        , m_key{key}
+        , m_index{index}
     {
     }
 
@@ -130,8 +131,7 @@ private:
     std::uint32_t required(const char* key, json::Type type, const char* typeName) const;
     // As required(), but absence and null give none.
     std::optional<std::uint32_t> optional(const char* key, json::Type type, const char* typeName) const;
-    [[noreturn]] void failType(const char* key, const char* typeName, std::optional<std::uint32_t> found,
-                               qsizetype index = -1) const;
+    [[noreturn]] void failType(const char* key, const char* typeName, std::optional<std::uint32_t> found, qsizetype index = -1) const;
     // The whole number of `node`, the value under `key`; DataCorrupted when it is none within 64 bits.
     qint64 wholeNumber(const char* key, std::uint32_t node) const;
     QStringList strings(const char* key, std::uint32_t array) const;
@@ -155,13 +155,13 @@ private:
         return out;
     }
 
-    std::shared_ptr<const json::Document> m_owner;   // set on the top-level reader only
+    std::shared_ptr<const json::Document> m_owner; // set on the top-level reader only
     const json::Document* m_doc = nullptr;
-    std::uint32_t m_node = 0;                        // the object node this reader views
-    const JsonReader* m_parent = nullptr;            // the reader of the enclosing object, for the coding path
-    const char* m_key = nullptr;                     // this object's key in the parent
-    qsizetype m_index = -1;                          // this object's index in the parent's array under m_key
-    mutable json::Document::MemberHint m_hint;       // speeds up the next lookup; no observable state
+    std::uint32_t m_node = 0;                  // the object node this reader views
+    const JsonReader* m_parent = nullptr;      // the reader of the enclosing object, for the coding path
+    const char* m_key = nullptr;               // this object's key in the parent
+    qsizetype m_index = -1;                    // this object's index in the parent's array under m_key
+    mutable json::Document::MemberHint m_hint; // speeds up the next lookup; no observable state
 };
 
 } // namespace sorvel::client

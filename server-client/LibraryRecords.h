@@ -98,7 +98,7 @@ struct Playlist {
     QString id;
     std::optional<QString> name;
     QString sortName;
-    std::optional<QDateTime> dateAdded;   // a "DateCreated" that is no server date is dropped
+    std::optional<QDateTime> dateAdded; // a "DateCreated" that is no server date is dropped
     StringMap imageTags;
     std::optional<Blurhash> blurhash;
 
@@ -117,8 +117,8 @@ struct Playlist {
 
 /// One entry of a playlist: the track and this occurrence's entry identifier.
 struct PlaylistItemItem {
-    QString trackId;          // "Id"
-    QString playlistItemId;   // "PlaylistItemId"
+    QString trackId;        // "Id"
+    QString playlistItemId; // "PlaylistItemId"
 
     static PlaylistItemItem decode(const JsonReader& reader);
 

@@ -68,7 +68,7 @@ public:
         {
             if (m_isDone)
                 co_return std::nullopt;
-            const Paginator paginator = m_paginator;   // keeps the fetch alive across the suspension
+            const Paginator paginator = m_paginator; // keeps the fetch alive across the suspension
             const qint64 start = m_nextStart;
             const qint64 size = m_pageSize;
             std::optional<QCoro::Task<Items<T>>> fetching;
@@ -127,7 +127,9 @@ public:
     private:
         friend class Paginator;
         AsyncIterator(Paginator paginator, bool lookAhead)
-            : m_paginator{std::move(paginator)}, m_lookAhead{lookAhead}, m_pageSize{m_paginator.pageSize()}
+            : m_paginator{std::move(paginator)}
+            , m_lookAhead{lookAhead}
+            , m_pageSize{m_paginator.pageSize()}
         {
         }
 
@@ -138,7 +140,7 @@ public:
         qint64 m_nextStart = 0;
         bool m_isDone = false;
         std::optional<qint64> m_totalRecordCount;
-        std::optional<std::pair<qint64, QCoro::Task<Items<T>>>> m_ahead;   // a start index and its request
+        std::optional<std::pair<qint64, QCoro::Task<Items<T>>>> m_ahead; // a start index and its request
     };
 
     /// A fresh iterator at page 0; iterators of one paginator are independent.

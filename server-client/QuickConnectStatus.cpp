@@ -17,9 +17,12 @@ QuickConnectStatus QuickConnectStatus::decode(const JsonReader& reader)
 
 QJsonObject QuickConnectStatus::toJson() const
 {
-    return QJsonObject{{QStringLiteral("Authenticated"), authenticated}, {QStringLiteral("Secret"), secret},
-                       {QStringLiteral("Code"), code},                   {QStringLiteral("DeviceId"), deviceId},
-                       {QStringLiteral("DeviceName"), deviceName},       {QStringLiteral("AppName"), appName},
+    return QJsonObject{{QStringLiteral("Authenticated"), authenticated},
+                       {QStringLiteral("Secret"), secret},
+                       {QStringLiteral("Code"), code},
+                       {QStringLiteral("DeviceId"), deviceId},
+                       {QStringLiteral("DeviceName"), deviceName},
+                       {QStringLiteral("AppName"), appName},
                        {QStringLiteral("AppVersion"), appVersion}};
 }
 

@@ -28,8 +28,8 @@ struct QuickConnectStatus {
 
 inline size_t qHash(const QuickConnectStatus& status, size_t seed = 0)
 {
-    return qHashMulti(seed, status.authenticated, status.secret, status.code, status.deviceId, status.deviceName,
-                      status.appName, status.appVersion);
+    return qHashMulti(seed, status.authenticated, status.secret, status.code, status.deviceId, status.deviceName, status.appName,
+                      status.appVersion);
 }
 
 } // namespace sorvel::client

@@ -9,11 +9,9 @@ StreamQualitySetting streamQualitySetting(Reachability::Status status)
 {
     switch (status) {
     case Reachability::Status::EthernetOrWiFi:
-    case Reachability::Status::Unknown:
-        return StreamQualitySetting::Regular;
+    case Reachability::Status::Unknown: return StreamQualitySetting::Regular;
     case Reachability::Status::Cellular:
-    case Reachability::Status::NotReachable:
-        return StreamQualitySetting::Cellular;
+    case Reachability::Status::NotReachable: return StreamQualitySetting::Cellular;
     }
     return StreamQualitySetting::Cellular;
 }

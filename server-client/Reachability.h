@@ -17,10 +17,10 @@ namespace sorvel::client {
 class Reachability {
 public:
     enum class Status {
-        EthernetOrWiFi,   // reachable over a wired or wireless local network
-        Cellular,         // reachable over a cellular or metered link
+        EthernetOrWiFi, // reachable over a wired or wireless local network
+        Cellular,       // reachable over a cellular or metered link
         NotReachable,
-        Unknown,          // the platform cannot tell (no network backend, an unknown medium)
+        Unknown, // the platform cannot tell (no network backend, an unknown medium)
     };
 
     virtual ~Reachability() = default;

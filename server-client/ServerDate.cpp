@@ -21,15 +21,18 @@ bool digits(View text, qsizetype pos, int count, int& out)
 }
 
 template <class View>
-bool at(View text, qsizetype pos, char c) { return pos < text.size() && text[pos] == QLatin1Char(c); }
+bool at(View text, qsizetype pos, char c)
+{
+    return pos < text.size() && text[pos] == QLatin1Char(c);
+}
 
 template <class View>
 std::optional<QDateTime> parse(View text)
 {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    if (!digits(text, 0, 4, year) || !at(text, 4, '-') || !digits(text, 5, 2, month) || !at(text, 7, '-')
-        || !digits(text, 8, 2, day) || !at(text, 10, 'T') || !digits(text, 11, 2, hour) || !at(text, 13, ':')
-        || !digits(text, 14, 2, minute) || !at(text, 16, ':') || !digits(text, 17, 2, second) || !at(text, 19, '.'))
+    if (!digits(text, 0, 4, year) || !at(text, 4, '-') || !digits(text, 5, 2, month) || !at(text, 7, '-') || !digits(text, 8, 2, day)
+        || !at(text, 10, 'T') || !digits(text, 11, 2, hour) || !at(text, 13, ':') || !digits(text, 14, 2, minute) || !at(text, 16, ':')
+        || !digits(text, 17, 2, second) || !at(text, 19, '.'))
         return std::nullopt;
 
     qsizetype pos = 20;

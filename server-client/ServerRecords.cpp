@@ -45,10 +45,7 @@ QJsonObject TrackLyricsItem::TextRow::toJson() const
     return object;
 }
 
-TrackLyricsItem TrackLyricsItem::decode(const JsonReader& reader)
-{
-    return TrackLyricsItem{reader.array("Lyrics", &TextRow::decode)};
-}
+TrackLyricsItem TrackLyricsItem::decode(const JsonReader& reader) { return TrackLyricsItem{reader.array("Lyrics", &TextRow::decode)}; }
 
 QJsonObject TrackLyricsItem::toJson() const
 {
@@ -79,8 +76,8 @@ std::optional<PlayState::EventName> eventNameFromText(const QString& text)
     return std::nullopt;
 }
 
-PlayState PlayState::make(QString itemId, QUuid playSessionId, bool isPaused, bool isMuted,
-                          quint64 playbackStartTimeTicks, quint64 positionTicks, float playbackRate)
+PlayState PlayState::make(QString itemId, QUuid playSessionId, bool isPaused, bool isMuted, quint64 playbackStartTimeTicks,
+                          quint64 positionTicks, float playbackRate)
 {
     PlayState state;
     state.itemId = std::move(itemId);

@@ -16,7 +16,7 @@ struct SystemInfoPublicResponse {
     QString id;
     QString localAddress;
     QString serverName;
-    QString versionText;   // "Version", exactly as received
+    QString versionText; // "Version", exactly as received
 
     static SystemInfoPublicResponse decode(const JsonReader& reader);
     /// The version parsed from versionText; none when it is not a three-part version.
@@ -28,7 +28,7 @@ struct SystemInfoPublicResponse {
 struct User {
     struct Policy {
         bool isAdministrator = false;
-        bool enableCollectionManagement = false;   // absent: false
+        bool enableCollectionManagement = false; // absent: false
         bool enableAudioPlaybackTranscoding = false;
 
         static Policy decode(const JsonReader& reader);
@@ -53,7 +53,7 @@ struct UploadImageResponse {
 struct TrackLyricsItem {
     struct TextRow {
         QString text;
-        std::optional<qint64> start;   // ticks from the beginning of the track; none when not synchronised
+        std::optional<qint64> start; // ticks from the beginning of the track; none when not synchronised
 
         static TextRow decode(const JsonReader& reader);
         QJsonObject toJson() const;
@@ -81,8 +81,8 @@ struct PlayState {
     quint64 positionTicks = 0;
 
     /// The report the application sends: the event is always timeUpdate.
-    static PlayState make(QString itemId, QUuid playSessionId, bool isPaused, bool isMuted,
-                          quint64 playbackStartTimeTicks, quint64 positionTicks, float playbackRate);
+    static PlayState make(QString itemId, QUuid playSessionId, bool isPaused, bool isMuted, quint64 playbackStartTimeTicks,
+                          quint64 positionTicks, float playbackRate);
 
     static PlayState decode(const JsonReader& reader);
     /// "EventName" only when present; "PlaySessionId" in upper case.

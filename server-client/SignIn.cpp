@@ -10,8 +10,8 @@ namespace sorvel::client {
 namespace {
 
 // A sign-in request: its own headers, no status mapping.
-QNetworkRequest signInRequest(const QUrl& serverUrl, const QString& path, int timeoutMs,
-                              const std::optional<QUuid>& authorizeAs, const std::optional<QueryItems>& query = {})
+QNetworkRequest signInRequest(const QUrl& serverUrl, const QString& path, int timeoutMs, const std::optional<QUuid>& authorizeAs,
+                              const std::optional<QueryItems>& query = {})
 {
     QNetworkRequest request{makeAddress(serverUrl, path, query)};
     applyTransferPolicy(request, timeoutMs);
@@ -58,33 +58,29 @@ QCoro::Task<AuthenticateByNameResponse> decodeSignIn(Reply reply, QUrl serverUrl
     throw ClientError::serverError(status, utf8Text(reply.body).value_or(QStringLiteral("Empty response")));
 }
 
-QueryItems secretQuery(QString secret)
-{
-    return QueryItems{QueryItem{QStringLiteral("secret"), std::move(secret)}};
-}
+QueryItems secretQuery(QString secret) { return QueryItems{QueryItem{QStringLiteral("secret"), std::move(secret)}}; }
 
 } // namespace
 
 QCoro::Task<SystemInfoPublicResponse> Client::systemInfo(QUrl serverUrl, QUuid deviceId)
 {
-    const Reply reply = co_await transfer(
-        signInRequest(serverUrl, QStringLiteral("/System/Info/Public"), kSignInReadTimeoutMs, deviceId),
-        RequestMethod::Get, std::nullopt);
+    const Reply reply =
+        co_await transfer(signInRequest(serverUrl, QStringLiteral("/System/Info/Public"), kSignInReadTimeoutMs, deviceId),
+                          RequestMethod::Get, std::nullopt);
     co_return decodeBody<SystemInfoPublicResponse>(reply.body);
 }
 
 QCoro::Task<bool> Client::isQuickConnectEnabled(QUrl serverUrl)
 {
-    const Reply reply = co_await transfer(
-        signInRequest(serverUrl, QStringLiteral("/QuickConnect/Enabled"), kSignInReadTimeoutMs, std::nullopt),
-        RequestMethod::Get, std::nullopt);
+    const Reply reply =
+        co_await transfer(signInRequest(serverUrl, QStringLiteral("/QuickConnect/Enabled"), kSignInReadTimeoutMs, std::nullopt),
+                          RequestMethod::Get, std::nullopt);
     co_return JsonReader::parseBoolean(reply.body);
 }
 
 QCoro::Task<QuickConnectStatus> Client::initiateQuickConnect(QUrl serverUrl, QUuid deviceId)
 {
-    const QNetworkRequest request =
-        signInRequest(serverUrl, QStringLiteral("/QuickConnect/Initiate"), kSignInReadTimeoutMs, deviceId);
+    const QNetworkRequest request = signInRequest(serverUrl, QStringLiteral("/QuickConnect/Initiate"), kSignInReadTimeoutMs, deviceId);
     Reply reply = co_await transfer(request, RequestMethod::Post, std::nullopt);
     if (reply.statusCode == 405)
         reply = co_await transfer(request, RequestMethod::Get, std::nullopt);
@@ -93,9 +89,8 @@ QCoro::Task<QuickConnectStatus> Client::initiateQuickConnect(QUrl serverUrl, QUu
 
 QCoro::Task<QuickConnectStatus> Client::quickConnectStatus(QUrl serverUrl, QString secret)
 {
-    const Reply reply = co_await transfer(signInRequest(serverUrl, QStringLiteral("/QuickConnect/Connect"),
-                                                        kSignInReadTimeoutMs, std::nullopt,
-                                                        secretQuery(std::move(secret))),
+    const Reply reply = co_await transfer(signInRequest(serverUrl, QStringLiteral("/QuickConnect/Connect"), kSignInReadTimeoutMs,
+                                                        std::nullopt, secretQuery(std::move(secret))),
                                           RequestMethod::Get, std::nullopt);
     try {
         co_return decodeBody<QuickConnectStatus>(reply.body);
@@ -110,20 +105,17 @@ QCoro::Task<QuickConnectStatus> Client::quickConnectStatus(QUrl serverUrl, QStri
 QCoro::Task<AuthenticateByNameResponse> Client::authenticateWithQuickConnect(QUrl serverUrl, QString secret)
 {
     const QByteArray body = compactJson(QJsonObject{{QStringLiteral("Secret"), secret}});
-    const Reply reply = co_await transfer(signInRequest(serverUrl, QStringLiteral("/Users/AuthenticateWithQuickConnect"),
-                                                        kRequestTimeoutMs, std::nullopt),
-                                          RequestMethod::Post, body);
+    const Reply reply = co_await transfer(
+        signInRequest(serverUrl, QStringLiteral("/Users/AuthenticateWithQuickConnect"), kRequestTimeoutMs, std::nullopt),
+        RequestMethod::Post, body);
     co_return co_await decodeSignIn(reply, serverUrl);
 }
 
-QCoro::Task<AuthenticateByNameResponse> Client::authenticateByName(QUrl serverUrl, QString username,
-                                                                   QString password, QUuid deviceId)
+QCoro::Task<AuthenticateByNameResponse> Client::authenticateByName(QUrl serverUrl, QString username, QString password, QUuid deviceId)
 {
-    const QByteArray body =
-        compactJson(QJsonObject{{QStringLiteral("Username"), username}, {QStringLiteral("Pw"), password}});
+    const QByteArray body = compactJson(QJsonObject{{QStringLiteral("Username"), username}, {QStringLiteral("Pw"), password}});
     const Reply reply = co_await transfer(
-        signInRequest(serverUrl, QStringLiteral("/Users/AuthenticateByName"), kRequestTimeoutMs, deviceId),
-        RequestMethod::Post, body);
+        signInRequest(serverUrl, QStringLiteral("/Users/AuthenticateByName"), kRequestTimeoutMs, deviceId), RequestMethod::Post, body);
     co_return co_await decodeSignIn(reply, serverUrl);
 }
 

@@ -95,10 +95,9 @@ TrackItem TrackItem::decode(const JsonReader& reader)
     return item;
 }
 
-TrackItem::TrackItem(QString id_, std::optional<QString> name_, std::optional<QString> sortName_,
-                     QStringList artists_, qint64 duration_, std::optional<QString> albumId_,
-                     std::optional<QString> album_, std::optional<qint64> track_, qint64 discNumber_,
-                     std::optional<Blurhash> blurhash_)
+TrackItem::TrackItem(QString id_, std::optional<QString> name_, std::optional<QString> sortName_, QStringList artists_,
+                     qint64 duration_, std::optional<QString> albumId_, std::optional<QString> album_, std::optional<qint64> track_,
+                     qint64 discNumber_, std::optional<Blurhash> blurhash_)
     : id{std::move(id_)}
     , name{std::move(name_)}
     , sortName{std::move(sortName_)}
@@ -130,27 +129,18 @@ std::optional<QString> TrackItem::primaryBlurhash() const
     return Blurhash::pick(blurhash->primary, primaryImageTag());
 }
 
-std::optional<QString> TrackItem::codec() const
-{
-    return mediaSources.empty() ? std::nullopt : mediaSources.front().audioCodec();
-}
+std::optional<QString> TrackItem::codec() const { return mediaSources.empty() ? std::nullopt : mediaSources.front().audioCodec(); }
 
-std::optional<QString> TrackItem::container() const
-{
-    return mediaSources.empty() ? std::nullopt : mediaSources.front().container;
-}
+std::optional<QString> TrackItem::container() const { return mediaSources.empty() ? std::nullopt : mediaSources.front().container; }
 
-std::optional<qint64> TrackItem::bitrate() const
-{
-    return mediaSources.empty() ? std::nullopt : mediaSources.front().bitrate;
-}
+std::optional<qint64> TrackItem::bitrate() const { return mediaSources.empty() ? std::nullopt : mediaSources.front().bitrate; }
 
 QStringList TrackItem::includeItemTypes() { return {QStringLiteral("Audio")}; }
 
 QStringList TrackItem::fields()
 {
-    return {QStringLiteral("DateCreated"), QStringLiteral("SortName"), QStringLiteral("Tags"),
-            QStringLiteral("MediaSources"), QStringLiteral("Genres")};
+    return {QStringLiteral("DateCreated"), QStringLiteral("SortName"), QStringLiteral("Tags"), QStringLiteral("MediaSources"),
+            QStringLiteral("Genres")};
 }
 
 } // namespace sorvel::client

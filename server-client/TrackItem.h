@@ -34,8 +34,8 @@ inline constexpr qint64 kTicksPerSecond = 10'000'000;
 
 struct TrackItem {
     struct MediaStream {
-        std::optional<QString> codec;   // "Codec"
-        std::optional<QString> type;    // "Type": "Audio", "EmbeddedImage", "Lyric", …
+        std::optional<QString> codec; // "Codec"
+        std::optional<QString> type;  // "Type": "Audio", "EmbeddedImage", "Lyric", …
 
         static MediaStream decode(const JsonReader& reader);
         QJsonObject toJson() const;
@@ -47,7 +47,7 @@ struct TrackItem {
         // whole page, so the container is optional.
         std::optional<QString> container;
         std::vector<MediaStream> mediaStreams;
-        std::optional<qint64> bitrate;   // bits per second
+        std::optional<qint64> bitrate; // bits per second
 
         static MediaSource decode(const JsonReader& reader);
         QJsonObject toJson() const;
@@ -62,20 +62,20 @@ struct TrackItem {
     QStringList artists;
     std::optional<QString> albumId;
     std::optional<QString> album;
-    std::optional<qint64> track;       // "IndexNumber"
-    qint64 discNumber = 1;             // "ParentIndexNumber"
+    std::optional<qint64> track; // "IndexNumber"
+    qint64 discNumber = 1;       // "ParentIndexNumber"
     StringMap imageTags;
     std::optional<Blurhash> blurhash;
     UserData userData;
-    QDateTime dateAdded;               // "DateCreated", UTC
+    QDateTime dateAdded; // "DateCreated", UTC
     QStringList tags;
     std::vector<MediaSource> mediaSources;
-    std::optional<float> normalizationGain;   // dB
+    std::optional<float> normalizationGain; // dB
     QStringList genres;
-    qint64 duration = 0;               // "RunTimeTicks"
-    QString displayName;               // name, or "Untitled track"
-    QString displayArtists;            // artists joined with ", "
-    QString displayAlbum;              // album, or "Untitled album"
+    qint64 duration = 0;    // "RunTimeTicks"
+    QString displayName;    // name, or "Untitled track"
+    QString displayArtists; // artists joined with ", "
+    QString displayAlbum;   // album, or "Untitled album"
 
     /// Everything but `id` and `userData` may be absent; a wrong JSON type fails also under an optional
     /// key; a "DateCreated" that is no server date fails as DataCorrupted.
@@ -83,9 +83,9 @@ struct TrackItem {
     static TrackItem fromJson(const QJsonObject& object) { return decode(JsonReader{object}); }
 
     /// A track made by the application itself: no user data, added now, no sources.
-    TrackItem(QString id, std::optional<QString> name, std::optional<QString> sortName, QStringList artists,
-              qint64 duration, std::optional<QString> albumId, std::optional<QString> album,
-              std::optional<qint64> track, qint64 discNumber, std::optional<Blurhash> blurhash);
+    TrackItem(QString id, std::optional<QString> name, std::optional<QString> sortName, QStringList artists, qint64 duration,
+              std::optional<QString> albumId, std::optional<QString> album, std::optional<qint64> track, qint64 discNumber,
+              std::optional<Blurhash> blurhash);
 
     std::optional<QString> primaryImageTag() const;
     std::optional<QString> primaryBlurhash() const;
@@ -101,7 +101,7 @@ struct TrackItem {
 
     friend bool operator==(const TrackItem&, const TrackItem&) = default;
 
-    TrackItem() = default;   // an empty record, for containers and coroutine results
+    TrackItem() = default; // an empty record, for containers and coroutine results
 
 private:
     void fillDisplayValues();

@@ -28,8 +28,7 @@ bool isStatusError(QNetworkReply::NetworkError error)
     if (error == E::NoError)
         return true;
     const int code = int(error);
-    return (code >= E::ContentAccessDenied && code <= E::UnknownContentError)
-           || error == E::ProtocolInvalidOperationError
+    return (code >= E::ContentAccessDenied && code <= E::UnknownContentError) || error == E::ProtocolInvalidOperationError
            || (code >= E::InternalServerError && code <= E::UnknownServerError);
 }
 
@@ -37,12 +36,9 @@ QNetworkReply* start(QNetworkAccessManager& network, const QNetworkRequest& requ
                      const std::optional<QByteArray>& body)
 {
     switch (method) {
-    case RequestMethod::Get:
-        return body ? network.sendCustomRequest(request, "GET", *body) : network.get(request);
-    case RequestMethod::Post:
-        return network.post(request, body.value_or(QByteArray{}));
-    case RequestMethod::Delete:
-        return body ? network.sendCustomRequest(request, "DELETE", *body) : network.deleteResource(request);
+    case RequestMethod::Get: return body ? network.sendCustomRequest(request, "GET", *body) : network.get(request);
+    case RequestMethod::Post: return network.post(request, body.value_or(QByteArray{}));
+    case RequestMethod::Delete: return body ? network.sendCustomRequest(request, "DELETE", *body) : network.deleteResource(request);
     }
     return nullptr;
 }
@@ -135,8 +131,7 @@ void applyTransferPolicy(QNetworkRequest& request, int timeoutMs)
     request.setTransferTimeout(timeoutMs);
 }
 
-QCoro::Task<Reply> transfer(QNetworkRequest request, RequestMethod method, std::optional<QByteArray> body,
-                            BodyKind kind)
+QCoro::Task<Reply> transfer(QNetworkRequest request, RequestMethod method, std::optional<QByteArray> body, BodyKind kind)
 {
     // We ask for gzip and inflate it ourselves: Qt's own inflater takes a body whose connection closed
     // mid-transfer for a complete one (see GzipBody.h).
@@ -177,8 +172,8 @@ QNetworkAccessManager& Client::networkManager()
     if (!manager) {
         manager = new QNetworkAccessManager;
         QThread* thread = QThread::currentThread();
-        QObject::connect(thread, &QThread::finished, manager, [network = manager] { delete network; },
-                         Qt::DirectConnection);
+        QObject::connect(
+            thread, &QThread::finished, manager, [network = manager] { delete network; }, Qt::DirectConnection);
     }
     return *manager;
 }

@@ -29,10 +29,7 @@ QJsonObject body(const Call& call)
     return doc.object();
 }
 
-Reply object(const QJsonObject& o)
-{
-    return Reply::jsonBody(QJsonDocument{o}.toJson(QJsonDocument::Compact).toStdString());
-}
+Reply object(const QJsonObject& o) { return Reply::jsonBody(QJsonDocument{o}.toJson(QJsonDocument::Compact).toStdString()); }
 
 ItemRef refOf(const Library& library, const QJsonValue& value)
 {
@@ -53,12 +50,18 @@ ItemRef refOf(const Library& library, const QJsonValue& value, Kind kind)
 std::optional<Kind> kindOf(const QString& type)
 {
     const QString t = type.toLower();
-    if (t == "audio" || t == "track") return Kind::Track;
-    if (t == "musicalbum" || t == "album") return Kind::Album;
-    if (t == "musicartist" || t == "artist") return Kind::Artist;
-    if (t == "playlist") return Kind::Playlist;
-    if (t == "boxset" || t == "collection") return Kind::Collection;
-    if (t == "collectionfolder" || t == "library" || t == "view") return Kind::View;
+    if (t == "audio" || t == "track")
+        return Kind::Track;
+    if (t == "musicalbum" || t == "album")
+        return Kind::Album;
+    if (t == "musicartist" || t == "artist")
+        return Kind::Artist;
+    if (t == "playlist")
+        return Kind::Playlist;
+    if (t == "boxset" || t == "collection")
+        return Kind::Collection;
+    if (t == "collectionfolder" || t == "library" || t == "view")
+        return Kind::View;
     return std::nullopt;
 }
 
@@ -96,34 +99,45 @@ QJsonObject Server::state() const
                                     {"views", count(Kind::View, m_library.viewCount())}};
         QJsonArray media;
         for (const auto& f : m_library.media().files())
-            media.append(QJsonObject{{"key", QString::fromStdString(f.key)}, {"container", QString::fromStdString(f.container)},
-                                     {"codec", QString::fromStdString(f.codec)}, {"seconds", f.seconds},
-                                     {"size", double(f.size)}, {"moovAtEnd", f.moovAtEnd},
+            media.append(QJsonObject{{"key", QString::fromStdString(f.key)},
+                                     {"container", QString::fromStdString(f.container)},
+                                     {"codec", QString::fromStdString(f.codec)},
+                                     {"seconds", f.seconds},
+                                     {"size", double(f.size)},
+                                     {"moovAtEnd", f.moovAtEnd},
                                      {"path", m_library.media().folder() + "/" + QString::fromStdString(f.file)}});
         out["media"] = media;
     }
     std::lock_guard lock{m_stateMutex};
     QJsonArray sessions;
     for (const auto& [token, s] : m_sessions)
-        sessions.append(QJsonObject{{"token", QString::fromStdString(token)}, {"deviceId", QString::fromStdString(s.deviceId)},
-                                    {"deviceName", QString::fromStdString(s.deviceName)}, {"client", QString::fromStdString(s.client)},
-                                    {"version", QString::fromStdString(s.version)}, {"viaQuickConnect", s.viaQuickConnect}});
+        sessions.append(QJsonObject{{"token", QString::fromStdString(token)},
+                                    {"deviceId", QString::fromStdString(s.deviceId)},
+                                    {"deviceName", QString::fromStdString(s.deviceName)},
+                                    {"client", QString::fromStdString(s.client)},
+                                    {"version", QString::fromStdString(s.version)},
+                                    {"viaQuickConnect", s.viaQuickConnect}});
     out["sessions"] = sessions;
     QJsonArray quick;
     for (const auto& q : m_quickConnect)
-        quick.append(QJsonObject{{"code", QString::fromStdString(q.code)}, {"secret", QString::fromStdString(q.secret)},
-                                 {"authenticated", q.authenticated}, {"deviceId", QString::fromStdString(q.deviceId)}});
+        quick.append(QJsonObject{{"code", QString::fromStdString(q.code)},
+                                 {"secret", QString::fromStdString(q.secret)},
+                                 {"authenticated", q.authenticated},
+                                 {"deviceId", QString::fromStdString(q.deviceId)}});
     out["quickConnect"] = quick;
     out["quickConnectEnabled"] = m_quickConnectEnabled;
     QJsonArray reports;
     for (const auto& r : m_reports)
-        reports.append(QJsonObject{{"kind", QString::fromStdString(r.kind)}, {"body", r.body}, {"received", QString::fromStdString(formatServerDate(r.received))}});
+        reports.append(QJsonObject{{"kind", QString::fromStdString(r.kind)},
+                                   {"body", r.body},
+                                   {"received", QString::fromStdString(formatServerDate(r.received))}});
     out["reports"] = reports;
     QJsonObject requests;
     for (const auto& [path, n] : m_requestCounts)
         requests[QString::fromStdString(path)] = n;
     out["requests"] = requests;
-    out["policy"] = QJsonObject{{"isAdministrator", m_policy.isAdministrator}, {"isDisabled", m_policy.isDisabled},
+    out["policy"] = QJsonObject{{"isAdministrator", m_policy.isAdministrator},
+                                {"isDisabled", m_policy.isDisabled},
                                 {"enableCollectionManagement", m_policy.enableCollectionManagement},
                                 {"enableAudioPlaybackTranscoding", m_policy.enableAudioPlaybackTranscoding},
                                 {"enableContentDeletion", m_policy.enableContentDeletion},
@@ -153,9 +167,8 @@ void Server::addControlRoutes()
             throw HttpError{400, "a gate needs a name"};
         return name;
     };
-    route("POST", "/__control/gate/wait", Access::Anonymous, [this, gateName](Call& call) {
-        return object(m_faults.waitHeld(gateName(call)));
-    });
+    route("POST", "/__control/gate/wait", Access::Anonymous,
+          [this, gateName](Call& call) { return object(m_faults.waitHeld(gateName(call))); });
     route("POST", "/__control/gate/open", Access::Anonymous, [this, gateName](Call& call) {
         m_faults.open(gateName(call));
         return object({});
@@ -227,9 +240,12 @@ void Server::addControlRoutes()
         if (!kind)
             throw HttpError{400, "unknown type"};
         std::shared_lock lock{m_library.mutex()};
-        const uint32_t total = *kind == Kind::Track ? m_library.trackCount() : *kind == Kind::Album ? m_library.albumCount()
-            : *kind == Kind::Artist ? m_library.artistCount() : *kind == Kind::Playlist ? m_library.playlistCount()
-            : *kind == Kind::Collection ? m_library.collectionCount() : m_library.viewCount();
+        const uint32_t total = *kind == Kind::Track        ? m_library.trackCount()
+                               : *kind == Kind::Album      ? m_library.albumCount()
+                               : *kind == Kind::Artist     ? m_library.artistCount()
+                               : *kind == Kind::Playlist   ? m_library.playlistCount()
+                               : *kind == Kind::Collection ? m_library.collectionCount()
+                                                           : m_library.viewCount();
         const auto start = uint32_t(std::max(0, b.value("start").toInt(0)));
         const auto count = uint32_t(std::max(0, b.value("count").toInt(int(total))));
         QJsonArray ids;
@@ -251,7 +267,9 @@ void Server::addControlRoutes()
         const int count = std::max(1, b.value("count").toInt(1));
         std::unique_lock lock{m_library.mutex()};
         QJsonArray ids;
-        const int64_t created = b.contains("dateCreated") ? parseServerDate(b.value("dateCreated").toString().toStdString()).value_or(nowTicks()) : nowTicks();
+        const int64_t created = b.contains("dateCreated")
+                                    ? parseServerDate(b.value("dateCreated").toString().toStdString()).value_or(nowTicks())
+                                    : nowTicks();
         for (int n = 0; n < count; ++n) {
             const std::string suffix = count > 1 ? " " + std::to_string(n + 1) : "";
             const std::string name = b.value("name").toString("Added").toStdString() + suffix;
@@ -271,7 +289,8 @@ void Server::addControlRoutes()
                 rec.dateCreated = date;
                 rec.genres = strings(b.value("genres"));
                 const auto libraries = m_library.musicLibraries();
-                rec.library = b.contains("libraryId") ? refOf(m_library, b.value("libraryId")).index : (libraries.empty() ? 0 : libraries.front());
+                rec.library = b.contains("libraryId") ? refOf(m_library, b.value("libraryId")).index
+                                                      : (libraries.empty() ? 0 : libraries.front());
                 rec.hasPrimary = b.value("hasImage").toBool(true);
                 ref = {Kind::Album, m_library.addAlbum(std::move(rec))};
                 break;
@@ -299,8 +318,9 @@ void Server::addControlRoutes()
                         rec.media = f;
                 if (!mediaKey.empty() && files[rec.media].key != mediaKey)
                     throw HttpError{400, "no media file " + mediaKey};
-                rec.lyrics = b.value("lyrics").toString() == "synced" ? LyricsKind::Synced
-                    : b.value("lyrics").toString() == "plain" ? LyricsKind::Plain : LyricsKind::None;
+                rec.lyrics = b.value("lyrics").toString() == "synced"  ? LyricsKind::Synced
+                             : b.value("lyrics").toString() == "plain" ? LyricsKind::Plain
+                                                                       : LyricsKind::None;
                 rec.tags = strings(b.value("tags"));
                 if (b.contains("normalizationGain"))
                     rec.gain = b.value("normalizationGain").toDouble();
@@ -360,12 +380,18 @@ void Server::addControlRoutes()
         std::unique_lock lock{m_library.mutex()};
         const ItemRef ref = refOf(m_library, b.value("id"));
         UserData data = m_library.userData(ref);
-        if (b.contains("isFavorite")) data.isFavorite = b.value("isFavorite").toBool();
-        if (b.contains("playCount")) data.playCount = int64_t(b.value("playCount").toDouble());
-        if (b.contains("played")) data.played = b.value("played").toBool();
-        if (b.contains("playbackPositionTicks")) data.positionTicks = int64_t(b.value("playbackPositionTicks").toDouble());
+        if (b.contains("isFavorite"))
+            data.isFavorite = b.value("isFavorite").toBool();
+        if (b.contains("playCount"))
+            data.playCount = int64_t(b.value("playCount").toDouble());
+        if (b.contains("played"))
+            data.played = b.value("played").toBool();
+        if (b.contains("playbackPositionTicks"))
+            data.positionTicks = int64_t(b.value("playbackPositionTicks").toDouble());
         if (b.contains("lastPlayedDate"))
-            data.lastPlayed = b.value("lastPlayedDate").isNull() ? 0 : parseServerDate(b.value("lastPlayedDate").toString().toStdString()).value_or(0);
+            data.lastPlayed = b.value("lastPlayedDate").isNull()
+                                  ? 0
+                                  : parseServerDate(b.value("lastPlayedDate").toString().toStdString()).value_or(0);
         m_library.setUserData(ref, data);
         return userDataReply(ref);
     });
@@ -406,7 +432,8 @@ void Server::addControlRoutes()
         QJsonArray entries;
         for (const auto& e : m_library.playlist(ref.index).entries)
             entries.append(QJsonObject{{"trackId", QString::fromStdString(m_library.id({Kind::Track, e.track}))},
-                                       {"playlistItemId", QString::fromStdString(shared ? m_library.id({Kind::Track, e.track}) : m_library.id({Kind::Entry, e.entry}))},
+                                       {"playlistItemId", QString::fromStdString(shared ? m_library.id({Kind::Track, e.track})
+                                                                                        : m_library.id({Kind::Entry, e.entry}))},
                                        {"visible", m_library.exists({Kind::Track, e.track})}});
         return object({{"entries", entries}});
     });
@@ -470,8 +497,10 @@ void Server::addControlRoutes()
         }
         return object({});
     };
-    route("POST", "/__control/collections/add", Access::Anonymous, [collectionEdit](Call& call) { return collectionEdit(call, true); });
-    route("POST", "/__control/collections/remove", Access::Anonymous, [collectionEdit](Call& call) { return collectionEdit(call, false); });
+    route("POST", "/__control/collections/add", Access::Anonymous,
+          [collectionEdit](Call& call) { return collectionEdit(call, true); });
+    route("POST", "/__control/collections/remove", Access::Anonymous,
+          [collectionEdit](Call& call) { return collectionEdit(call, false); });
 }
 
 } // namespace sorvel::testserver

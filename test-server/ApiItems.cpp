@@ -23,7 +23,7 @@ public:
     explicit SliceWorkers(unsigned count)
     {
         for (unsigned i = 0; i < count; ++i)
-            std::thread{[this] { run(); }}.detach();   // they live as long as the process
+            std::thread{[this] { run(); }}.detach(); // they live as long as the process
     }
 
     std::future<std::string> post(std::function<std::string()> job)
@@ -60,13 +60,14 @@ private:
 
 SliceWorkers& sliceWorkers()
 {
-    static auto* workers = new SliceWorkers{3};   // never destroyed: detached threads use it to the end
+    static auto* workers = new SliceWorkers{3}; // never destroyed: detached threads use it to the end
     return *workers;
 }
 
 } // namespace
 
-void Server::userRoute(const std::string& method, const std::string& legacyPattern, const std::string& modernPattern, const Handler& handler)
+void Server::userRoute(const std::string& method, const std::string& legacyPattern, const std::string& modernPattern,
+                       const Handler& handler)
 {
     // The legacy route names the user in its path; the modern one takes an optional userId query item.
     route(method, legacyPattern, Access::Token, [this, handler](Call& call) {

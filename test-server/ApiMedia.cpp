@@ -20,7 +20,7 @@ namespace {
 
 struct ByteRange {
     size_t first = 0;
-    size_t last = 0;   // inclusive
+    size_t last = 0; // inclusive
 };
 
 enum class RangeResult { None, Satisfiable, Unsatisfiable };
@@ -65,8 +65,8 @@ RangeResult parseRange(const std::string& header, size_t size, ByteRange& out)
 
 const std::vector<std::string>& imageTypes()
 {
-    static const std::vector<std::string> types{"Primary", "Art", "Backdrop", "Banner", "Logo", "Thumb", "Disc",
-                                                "Box", "Screenshot", "Menu", "Chapter", "BoxRear", "Profile"};
+    static const std::vector<std::string> types{"Primary", "Art",        "Backdrop", "Banner",  "Logo",    "Thumb",  "Disc",
+                                                "Box",     "Screenshot", "Menu",     "Chapter", "BoxRear", "Profile"};
     return types;
 }
 
@@ -131,8 +131,7 @@ Reply Server::fileReply(const Call& call, const std::string& file, const std::st
         return reply;
     ByteRange range;
     switch (parseRange(header, data->size(), range)) {
-    case RangeResult::None:
-        return reply;
+    case RangeResult::None: return reply;
     case RangeResult::Unsatisfiable: {
         Reply refused = Reply::empty(416);
         refused.headers.emplace_back("Content-Range", "bytes */" + std::to_string(data->size()));
@@ -142,7 +141,8 @@ Reply Server::fileReply(const Call& call, const std::string& file, const std::st
         reply.status = 206;
         reply.offset = range.first;
         reply.length = range.last - range.first + 1;
-        reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/" + std::to_string(data->size()));
+        reply.headers.emplace_back("Content-Range", "bytes " + std::to_string(range.first) + "-" + std::to_string(range.last) + "/"
+                                                        + std::to_string(data->size()));
         return reply;
     }
     return reply;
@@ -261,7 +261,7 @@ void Server::addMediaRoutes()
         // A progressive transcode has no length and no ranges: it is sent chunked from the start.
         Reply reply = fileReply(call, t->file, t->mimeType, false);
         reply.chunked = true;
-        reply.headers.emplace_back("Accept-Ranges", "none");   // else the HTTP library claims ranges on HEAD
+        reply.headers.emplace_back("Accept-Ranges", "none"); // else the HTTP library claims ranges on HEAD
         return reply;
     };
     route("GET", "/Audio/{itemId}/universal", Access::Token, [stream](Call& call) { return stream(call, true); });

@@ -124,8 +124,10 @@ void Server::addUserDataRoutes()
     };
     for (const bool on : {true, false}) {
         const std::string method = on ? "POST" : "DELETE";
-        userRoute(method, "/Users/{userId}/FavoriteItems/{itemId}", "/UserFavoriteItems/{itemId}", [favourite, on](Call& call) { return favourite(call, on); });
-        userRoute(method, "/Users/{userId}/PlayedItems/{itemId}", "/UserPlayedItems/{itemId}", [played, on](Call& call) { return played(call, on); });
+        userRoute(method, "/Users/{userId}/FavoriteItems/{itemId}", "/UserFavoriteItems/{itemId}",
+                  [favourite, on](Call& call) { return favourite(call, on); });
+        userRoute(method, "/Users/{userId}/PlayedItems/{itemId}", "/UserPlayedItems/{itemId}",
+                  [played, on](Call& call) { return played(call, on); });
     }
 
     route("DELETE", "/Items/{itemId}", Access::Token, [this](Call& call) {
@@ -281,13 +283,15 @@ void Server::addPlaylistRoutes()
                         ids.push_back(piece.trimmed().toStdString());
             }
         }
-        if (const auto user = call.q("userId").value_or(member(body, "UserId").value_or(QJsonValue{}).toString().toStdString()); !user.empty())
+        if (const auto user = call.q("userId").value_or(member(body, "UserId").value_or(QJsonValue{}).toString().toStdString());
+            !user.empty())
             requireUser(call, user);
         PlaylistRec rec;
         rec.name = *name;
         rec.dateCreated = nowTicks();
         rec.isPublic = member(body, "IsPublic").value_or(QJsonValue{true}).toBool(true);
-        std::string mediaType = call.q("mediaType").value_or(member(body, "MediaType").value_or(QJsonValue{}).toString().toStdString());
+        std::string mediaType =
+            call.q("mediaType").value_or(member(body, "MediaType").value_or(QJsonValue{}).toString().toStdString());
         rec.mediaType = mediaType.empty() || mediaType == "Unknown" ? "Audio" : mediaType;
         std::unique_lock lock{m_library.mutex()};
         addEntries(m_library, rec, tracksFor(m_library, ids), std::nullopt);
@@ -339,7 +343,8 @@ void Server::addPlaylistRoutes()
         }
         auto& entries = m_library.playlistForEdit(index).entries;
         const std::string wanted = lowerCase(call.param("entryId"));
-        auto it = std::find_if(entries.begin(), entries.end(), [&](const PlaylistEntry& e) { return entryId(m_library, e) == wanted; });
+        auto it =
+            std::find_if(entries.begin(), entries.end(), [&](const PlaylistEntry& e) { return entryId(m_library, e) == wanted; });
         if (it == entries.end())
             return Reply::empty(204);
         // The index counts visible entries; at or past the end appends.
@@ -387,7 +392,7 @@ void Server::addPlaylistRoutes()
         for (const auto& id : call.list("ids")) {
             const auto item = m_library.ids().decode(id);
             if (!item || !m_library.exists(*item))
-                throw HttpError{400, "Error processing request."};   // nothing is added
+                throw HttpError{400, "Error processing request."}; // nothing is added
             items.push_back(*item);
         }
         auto& rec = m_library.collectionForEdit(ref->index);
@@ -400,8 +405,10 @@ void Server::addPlaylistRoutes()
         }
         return Reply::empty(204);
     };
-    route("POST", "/Collections/{collectionId}/Items", Access::Token, [collectionItems](Call& call) { return collectionItems(call, true); });
-    route("DELETE", "/Collections/{collectionId}/Items", Access::Token, [collectionItems](Call& call) { return collectionItems(call, false); });
+    route("POST", "/Collections/{collectionId}/Items", Access::Token,
+          [collectionItems](Call& call) { return collectionItems(call, true); });
+    route("DELETE", "/Collections/{collectionId}/Items", Access::Token,
+          [collectionItems](Call& call) { return collectionItems(call, false); });
 }
 
 } // namespace sorvel::testserver

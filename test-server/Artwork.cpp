@@ -14,7 +14,7 @@ namespace sorvel::testserver::artwork {
 namespace {
 
 struct Rgb {
-    double r, g, b;   // 0..255
+    double r, g, b; // 0..255
 };
 
 struct Pattern {
@@ -111,7 +111,7 @@ std::string png(uint64_t seed, int width, int height)
     std::string raw;
     raw.reserve(size_t(height) * (size_t(width) * 3 + 1));
     for (int y = 0; y < height; ++y) {
-        raw += char(0);   // no filter
+        raw += char(0); // no filter
         for (int x = 0; x < width; ++x) {
             const Rgb c = pattern.at((x + 0.5) / width, (y + 0.5) / height);
             raw += char(int(c.r));
@@ -131,8 +131,8 @@ std::string png(uint64_t seed, int width, int height)
         header += char(v >> 8);
         header += char(v);
     }
-    header += char(8);   // bit depth
-    header += char(2);   // true colour
+    header += char(8); // bit depth
+    header += char(2); // true colour
     header += std::string(3, '\0');
     std::string out{"\x89PNG\r\n\x1a\n", 8};
     appendChunk(out, "IHDR", header);

@@ -16,9 +16,12 @@ namespace {
 
 int hexValue(char c)
 {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
     return -1;
 }
 
@@ -67,7 +70,13 @@ Reply Reply::problem(std::string_view key, std::string_view message)
         .member("type", "https://tools.ietf.org/html/rfc9110#section-15.5.1")
         .member("title", "One or more validation errors occurred.")
         .member("status", 400)
-        .key("errors").beginObject().key(key).beginArray().value(message).endArray().endObject()
+        .key("errors")
+        .beginObject()
+        .key(key)
+        .beginArray()
+        .value(message)
+        .endArray()
+        .endObject()
         .endObject();
     Reply r = jsonBody(std::move(body), 400);
     r.contentType = "application/problem+json; charset=utf-8";
@@ -128,10 +137,7 @@ std::string lowerCase(std::string_view text)
     return out;
 }
 
-Call::Call(const httplib::Request& req)
-    : request(req)
-    , method(req.method)
-    , path(req.path)
+Call::Call(const httplib::Request& req) : request(req), method(req.method), path(req.path)
 {
     const size_t mark = req.target.find('?');
     if (mark != std::string::npos)
@@ -264,7 +270,7 @@ std::string gzip(std::string_view data)
     // ISA-L's fastest level: several times quicker than zlib's level 1 at a similar ratio; a listing
     // page of 200 tracks is about half a megabyte of JSON and its compression must not dominate.
     thread_local std::vector<uint8_t> levelBuffer(ISAL_DEF_LVL1_DEFAULT);
-    std::string out{"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10};   // gzip header: deflate, no name, Unix
+    std::string out{"\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\x03", 10}; // gzip header: deflate, no name, Unix
     // Stored blocks bound the output; the trailer (CRC and length) follows the deflate data.
     out.resize(10 + data.size() + data.size() / 16 + 1024);
     isal_zstream stream;

@@ -23,7 +23,7 @@ struct ActiveFault;
 
 struct QueryItem {
     std::string name;
-    std::optional<std::string> value;   // none for an item without "="
+    std::optional<std::string> value; // none for an item without "="
 };
 
 struct Reply {
@@ -62,13 +62,17 @@ public:
     std::string rawQuery;
     std::vector<std::string> segments;
     std::vector<QueryItem> query;
-    std::map<std::string, std::string> params;   // route values by their pattern names
-    std::map<std::string, std::string> auth;     // fields of the authorization value
+    std::map<std::string, std::string> params; // route values by their pattern names
+    std::map<std::string, std::string> auth;   // fields of the authorization value
     const Session* session = nullptr;
     const ActiveFault* fault = nullptr;
 
     std::string header(const std::string& name) const;
-    std::string param(const std::string& name) const { auto it = params.find(name); return it == params.end() ? std::string{} : it->second; }
+    std::string param(const std::string& name) const
+    {
+        auto it = params.find(name);
+        return it == params.end() ? std::string{} : it->second;
+    }
 
     /// The first value of a query item, names compared case-insensitively; an empty value counts as
     /// absent, as the server's model binding has it.

@@ -116,8 +116,7 @@ std::optional<int64_t> parseServerDate(std::string_view text)
     int64_t ticks = ticksOfDate(year, month, day);
     size_t pos = 10;
     if (pos < text.size() && (text[pos] == 'T' || text[pos] == ' ')) {
-        if (!digits(text, pos + 1, 2, hour) || pos + 3 >= text.size() || text[pos + 3] != ':'
-            || !digits(text, pos + 4, 2, minute))
+        if (!digits(text, pos + 1, 2, hour) || pos + 3 >= text.size() || text[pos + 3] != ':' || !digits(text, pos + 4, 2, minute))
             return std::nullopt;
         pos += 6;
         if (pos < text.size() && text[pos] == ':') {

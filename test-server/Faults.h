@@ -17,23 +17,23 @@
 namespace sorvel::testserver {
 
 struct ActiveFault {
-    int status = 0;                  // answer with this status instead of the real reply
-    std::string body;                // body of that answer
+    int status = 0;   // answer with this status instead of the real reply
+    std::string body; // body of that answer
     int delayMs = 0;
-    int64_t dropAfterBytes = -1;     // close the connection after this many body bytes
-    int pageSizeCap = -1;            // at most this many elements in "Items"
+    int64_t dropAfterBytes = -1; // close the connection after this many body bytes
+    int pageSizeCap = -1;        // at most this many elements in "Items"
     bool malformed = false;
     std::string malformedKey = "Id";
     int malformedIndex = 0;
     bool noRanges = false;
-    bool noCompression = false;      // send the body uncompressed whatever the client accepts
-    int64_t padBytes = 0;            // spaces appended to the body
-    bool chunked = false;            // send the body without a length
-    int64_t declaredLength = -1;     // the Content-Length claimed, whatever the body holds
-    int64_t rateBytesPerSecond = 0;  // send the body no faster than this
-    int64_t stallAfterBytes = -1;    // pause once after this many body bytes...
-    int stallMs = 0;                 // ...for this long
-    std::string hold;                // wait at the gate of this name until a test opens it
+    bool noCompression = false;     // send the body uncompressed whatever the client accepts
+    int64_t padBytes = 0;           // spaces appended to the body
+    bool chunked = false;           // send the body without a length
+    int64_t declaredLength = -1;    // the Content-Length claimed, whatever the body holds
+    int64_t rateBytesPerSecond = 0; // send the body no faster than this
+    int64_t stallAfterBytes = -1;   // pause once after this many body bytes...
+    int stallMs = 0;                // ...for this long
+    std::string hold;               // wait at the gate of this name until a test opens it
     bool any = false;
 };
 
@@ -57,7 +57,7 @@ public:
 private:
     struct Gate {
         bool open = false;
-        std::vector<QJsonObject> held;   // the requests waiting, oldest first
+        std::vector<QJsonObject> held; // the requests waiting, oldest first
     };
     struct Rule {
         int id = 0;
@@ -65,7 +65,7 @@ private:
         QRegularExpression path;
         std::optional<QRegularExpression> query;
         std::string method;
-        int remaining = 1;   // -1: until cleared
+        int remaining = 1; // -1: until cleared
         int hits = 0;
         ActiveFault action;
     };

@@ -16,11 +16,11 @@ enum class Kind : uint8_t {
     Track,
     Playlist,
     Collection,
-    View,       // user views: music libraries, the playlists and collections folders, a films library
+    View, // user views: music libraries, the playlists and collections folders, a films library
     User,
     Server,
-    Entry,      // a playlist entry with an id of its own (older servers)
-    Root,       // the user's root folder
+    Entry, // a playlist entry with an id of its own (older servers)
+    Root,  // the user's root folder
 };
 
 struct ItemRef {

@@ -30,7 +30,8 @@ void appendPad4(std::string& out, int number)
         out += buffer;
         return;
     }
-    const char digits[4] = {char('0' + number / 1000), char('0' + number / 100 % 10), char('0' + number / 10 % 10), char('0' + number % 10)};
+    const char digits[4] = {char('0' + number / 1000), char('0' + number / 100 % 10), char('0' + number / 10 % 10),
+                            char('0' + number % 10)};
     out.append(digits, 4);
 }
 
@@ -81,9 +82,9 @@ void writeArtistPairs(JsonWriter& json, std::string_view key, const Library& lib
 }
 
 struct Images {
-    std::vector<std::pair<std::string, std::string>> tags;                    // type -> tag
+    std::vector<std::pair<std::string, std::string>> tags; // type -> tag
     std::vector<std::string> backdrops;
-    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> hashes;   // type -> tag -> hash
+    std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>> hashes; // type -> tag -> hash
 };
 
 void addImage(Images& images, const Library& library, ItemRef ref, const std::string& type)
@@ -122,7 +123,7 @@ void writeImages(JsonWriter& json, const Images& images)
 
 void writeMediaStream(JsonWriter& json, const MediaFile& media)
 {
-    std::string title = media.codec;   // codec names are ASCII
+    std::string title = media.codec; // codec names are ASCII
     for (auto& c : title)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     title += " - Stereo";
@@ -150,7 +151,8 @@ void writeMediaStream(JsonWriter& json, const MediaFile& media)
 }
 
 // The members every folder-like item ends with: its images, location and media type.
-void writeTail(JsonWriter& json, const Library& library, ItemRef ref, const ItemOptions& o, bool backdrop, const std::string& mediaType)
+void writeTail(JsonWriter& json, const Library& library, ItemRef ref, const ItemOptions& o, bool backdrop,
+               const std::string& mediaType)
 {
     if (o.images) {
         Images images;
@@ -209,7 +211,9 @@ void writeTrack(JsonWriter& json, const Library& library, ItemRef ref, const Ite
     }
     json.member("PremiereDate", albumFacts.premiereDate);
     if (f & field::MediaSources) {
-        json.key("MediaSources").beginArray().beginObject()
+        json.key("MediaSources")
+            .beginArray()
+            .beginObject()
             .member("Protocol", "File")
             .member("Id", id)
             .member("Path", filePath)
@@ -332,7 +336,10 @@ void writeAlbum(JsonWriter& json, const Library& library, ItemRef ref, const Ite
         json.member("Path", "/music/" + library.artistFacts(album.artist).name + "/" + album.name);
     if (f & field::Genres)
         writeStrings(json, "Genres", album.genres);
-    json.member("RunTimeTicks", library.runTimeTicks(ref)).member("ProductionYear", album.year).member("IsFolder", true).member("Type", "MusicAlbum");
+    json.member("RunTimeTicks", library.runTimeTicks(ref))
+        .member("ProductionYear", album.year)
+        .member("IsFolder", true)
+        .member("Type", "MusicAlbum");
     if (f & field::ParentId)
         json.member("ParentId", library.id({Kind::View, album.library}));
     if (f & field::Genres)
@@ -367,7 +374,8 @@ void writeArtist(JsonWriter& json, const Library& library, ItemRef ref, const It
     if (f & field::SortName)
         json.member("SortName", names::sortName(artist.name));
     if (f & field::Overview)
-        json.member("Overview", artist.name + " make music in " + (artist.genres.empty() ? std::string{"many styles"} : artist.genres.front()) + ".");
+        json.member("Overview", artist.name + " make music in "
+                                    + (artist.genres.empty() ? std::string{"many styles"} : artist.genres.front()) + ".");
     if (f & field::Genres)
         writeStrings(json, "Genres", artist.genres);
     json.member("IsFolder", true).member("Type", "MusicArtist");
@@ -451,10 +459,11 @@ void writeView(JsonWriter& json, const Library& library, ItemRef ref, const Item
     if (o.userData)
         writeUserData(json, library, ref, library.userData(ref));
     if (f & field::DisplayPreferencesId)
-        json.member("DisplayPreferencesId", IdCodec::hex(itemHash(library.config().seed, ref, 4)) + IdCodec::hex(itemHash(library.config().seed, ref, 6)));
+        json.member("DisplayPreferencesId",
+                    IdCodec::hex(itemHash(library.config().seed, ref, 4)) + IdCodec::hex(itemHash(library.config().seed, ref, 6)));
     if (f & field::PrimaryImageAspectRatio)
         json.member("PrimaryImageAspectRatio", 1.7777777777777777);
-    if (!v.collectionType.empty())   // mixed-content libraries have none
+    if (!v.collectionType.empty()) // mixed-content libraries have none
         json.member("CollectionType", v.collectionType);
     writeTail(json, library, ref, o, false, "Unknown");
 }
@@ -477,14 +486,25 @@ void writeRoot(JsonWriter& json, const Library& library, ItemRef ref, const Item
 
 uint32_t parseFields(const std::vector<std::string>& namesList)
 {
-    static const std::unordered_map<std::string, uint32_t> kFields{
-        {"sortname", field::SortName}, {"datecreated", field::DateCreated}, {"genres", field::Genres},
-        {"tags", field::Tags}, {"mediasources", field::MediaSources}, {"mediastreams", field::MediaStreams},
-        {"path", field::Path}, {"parentid", field::ParentId}, {"overview", field::Overview},
-        {"childcount", field::ChildCount}, {"recursiveitemcount", field::RecursiveItemCount},
-        {"providerids", field::ProviderIds}, {"etag", field::Etag}, {"primaryimageaspectratio", field::PrimaryImageAspectRatio},
-        {"candelete", field::CanDelete}, {"candownload", field::CanDownload}, {"displaypreferencesid", field::DisplayPreferencesId},
-        {"people", field::People}, {"studios", field::Studios}};
+    static const std::unordered_map<std::string, uint32_t> kFields{{"sortname", field::SortName},
+                                                                   {"datecreated", field::DateCreated},
+                                                                   {"genres", field::Genres},
+                                                                   {"tags", field::Tags},
+                                                                   {"mediasources", field::MediaSources},
+                                                                   {"mediastreams", field::MediaStreams},
+                                                                   {"path", field::Path},
+                                                                   {"parentid", field::ParentId},
+                                                                   {"overview", field::Overview},
+                                                                   {"childcount", field::ChildCount},
+                                                                   {"recursiveitemcount", field::RecursiveItemCount},
+                                                                   {"providerids", field::ProviderIds},
+                                                                   {"etag", field::Etag},
+                                                                   {"primaryimageaspectratio", field::PrimaryImageAspectRatio},
+                                                                   {"candelete", field::CanDelete},
+                                                                   {"candownload", field::CanDownload},
+                                                                   {"displaypreferencesid", field::DisplayPreferencesId},
+                                                                   {"people", field::People},
+                                                                   {"studios", field::Studios}};
     uint32_t out = 0;
     for (const auto& n : namesList)
         if (auto it = kFields.find(lower(n)); it != kFields.end())

@@ -51,7 +51,7 @@ struct ItemOptions {
     std::optional<std::string> playlistItemId;
     bool userData = true;
     bool images = true;
-    bool artistCounts = false;   // ChildCount, AlbumCount, SongCount on artist lists with item types
+    bool artistCounts = false; // ChildCount, AlbumCount, SongCount on artist lists with item types
 };
 
 void writeItem(JsonWriter& json, const Library& library, ItemRef ref, const ItemOptions& options);

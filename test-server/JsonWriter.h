@@ -14,10 +14,32 @@ class JsonWriter {
 public:
     explicit JsonWriter(std::string& out) : m_out(out) {}
 
-    JsonWriter& beginObject() { comma(); m_out += '{'; m_first = true; return *this; }
-    JsonWriter& endObject() { m_out += '}'; m_first = false; return *this; }
-    JsonWriter& beginArray() { comma(); m_out += '['; m_first = true; return *this; }
-    JsonWriter& endArray() { m_out += ']'; m_first = false; return *this; }
+    JsonWriter& beginObject()
+    {
+        comma();
+        m_out += '{';
+        m_first = true;
+        return *this;
+    }
+    JsonWriter& endObject()
+    {
+        m_out += '}';
+        m_first = false;
+        return *this;
+    }
+    JsonWriter& beginArray()
+    {
+        comma();
+        m_out += '[';
+        m_first = true;
+        return *this;
+    }
+    JsonWriter& endArray()
+    {
+        m_out += ']';
+        m_first = false;
+        return *this;
+    }
 
     /// Writes `"name":`; the next value or container follows without a comma.
     JsonWriter& key(std::string_view name);
@@ -46,17 +68,29 @@ public:
     JsonWriter& raw(std::string_view json);
 
     template <typename T>
-    JsonWriter& member(std::string_view name, const T& v) { key(name); return value(v); }
+    JsonWriter& member(std::string_view name, const T& v)
+    {
+        key(name);
+        return value(v);
+    }
     template <size_t N, typename T>
-    JsonWriter& member(const char (&name)[N], const T& v) { key(name); return value(v); }
+    JsonWriter& member(const char (&name)[N], const T& v)
+    {
+        key(name);
+        return value(v);
+    }
 
     static void appendEscaped(std::string& out, std::string_view text);
 
 private:
     void comma()
     {
-        if (m_afterKey) { m_afterKey = false; return; }
-        if (!m_first) m_out += ',';
+        if (m_afterKey) {
+            m_afterKey = false;
+            return;
+        }
+        if (!m_first)
+            m_out += ',';
         m_first = false;
     }
 

@@ -27,10 +27,7 @@ int64_t fraction(uint64_t h)
 
 } // namespace
 
-Library::Library(LibraryConfig config, const MediaSet& media)
-    : m_config(config)
-    , m_media(media)
-    , m_ids(m_config.seed)
+Library::Library(LibraryConfig config, const MediaSet& media) : m_config(config), m_media(media), m_ids(m_config.seed)
 {
     auto& s = m_config.sizes;
     const int64_t created = ticksOfDate(2021, 3, 1);
@@ -44,8 +41,12 @@ Library::Library(LibraryConfig config, const MediaSet& media)
 
     for (uint32_t p = 0; p < s.playlists; ++p) {
         const uint64_t h = hash({Kind::Playlist, p});
-        PlaylistRec rec{names::playlist(h, p, m_config.demo), ticksOfDate(2022, 1, 1) + int64_t(p) * 7 * 24 * 60 * kMinute + fraction(h),
-                        true, p % 3 != 2, "Audio", {}};
+        PlaylistRec rec{names::playlist(h, p, m_config.demo),
+                        ticksOfDate(2022, 1, 1) + int64_t(p) * 7 * 24 * 60 * kMinute + fraction(h),
+                        true,
+                        p % 3 != 2,
+                        "Audio",
+                        {}};
         if (s.tracks > 0) {
             const uint32_t length = std::min<uint32_t>(s.tracks, 3 + uint32_t((h >> 16) % 30));
             std::unordered_set<uint32_t> used;
@@ -59,8 +60,10 @@ Library::Library(LibraryConfig config, const MediaSet& media)
     }
     for (uint32_t c = 0; c < s.collections; ++c) {
         const uint64_t h = hash({Kind::Collection, c});
-        CollectionRec rec{names::collection(h, c, m_config.demo), ticksOfDate(2022, 6, 1) + int64_t(c) * 24 * 60 * kMinute + fraction(h),
-                          c % 2 == 0, {}};
+        CollectionRec rec{names::collection(h, c, m_config.demo),
+                          ticksOfDate(2022, 6, 1) + int64_t(c) * 24 * 60 * kMinute + fraction(h),
+                          c % 2 == 0,
+                          {}};
         if (s.albums > 0) {
             const uint32_t length = std::min<uint32_t>(s.albums, 2 + uint32_t((h >> 16) % 7));
             for (uint32_t k = 0; rec.items.size() < length && k < length * 4; ++k) {
@@ -162,9 +165,9 @@ TrackRec Library::generatedTrack(uint32_t index) const
     const uint32_t perDisc = count > 12 ? (count + 1) / 2 : count;
     rec.disc = int(position / std::max<uint32_t>(1, perDisc)) + 1;
     rec.number = int(position % std::max<uint32_t>(1, perDisc)) + 1;
-    rec.name = m_config.demo && index == kSpanishDemoTrack ? std::string{"La casa junto al río"}
-                                                          : names::track(h, index, m_config.demo);
- const uint32_t albumArtist = artistOfGeneratedAlbum(rec.album);
+    rec.name =
+        m_config.demo && index == kSpanishDemoTrack ? std::string{"La casa junto al río"} : names::track(h, index, m_config.demo);
+    const uint32_t albumArtist = artistOfGeneratedAlbum(rec.album);
     if (s.artists > 0) {
         rec.artists.push_back(albumArtist);
         if (s.artists > 1 && (h >> 9) % 7 == 3)
@@ -176,7 +179,7 @@ TrackRec Library::generatedTrack(uint32_t index) const
     if ((h >> 27) % 4 == 0)
         rec.tags.push_back(names::tag(h >> 29));
     if ((h >> 31) % 6 != 0)
-        rec.gain = double(300 - int64_t((h >> 33) % 1500)) / 100.0;   // in hundredths, so it prints as written
+        rec.gain = double(300 - int64_t((h >> 33) % 1500)) / 100.0; // in hundredths, so it prints as written
     rec.lyrics = m_config.demo ? LyricsKind::Synced : LyricsKind((h >> 37) % 3);
     rec.hasPrimary = hasImage({Kind::Track, index}, "Primary");
     return rec;
@@ -291,9 +294,10 @@ std::vector<uint32_t> Library::artistAlbums(uint32_t artist) const
 
 const MediaFile& Library::trackMedia(uint32_t index) const
 {
-    const uint32_t media = index < m_config.sizes.tracks ? (m_config.demo ? uint32_t((hash({Kind::Track, index}) >> 5) % m_media.files().size())
-                                                                          : index % uint32_t(m_media.files().size()))
-                                                         : m_extraTracks[index - m_config.sizes.tracks].media;
+    const uint32_t media = index < m_config.sizes.tracks
+                               ? (m_config.demo ? uint32_t((hash({Kind::Track, index}) >> 5) % m_media.files().size())
+                                                : index % uint32_t(m_media.files().size()))
+                               : m_extraTracks[index - m_config.sizes.tracks].media;
     return m_media.files()[media % m_media.files().size()];
 }
 
@@ -336,11 +340,14 @@ std::vector<LyricLine> Library::lyrics(uint32_t index) const
     const int64_t duration = trackMedia(index).durationTicks;
     if (m_config.demo && index == kSpanishDemoTrack) {
         // One song in Spanish, so the demo shows a translation.
-        static const char* const kLines[] = {
-            "Camino solo por la orilla del río", "La casa de mi madre tiene una ventana azul", "",
-            "Cada noche cantamos bajo las estrellas", "El viento lleva tu nombre hasta el mar",
-            "Nunca olvidaré el camino de vuelta a casa", "Mañana bailaremos otra vez en la plaza",
-            "Y la luna nos espera en el tejado"};
+        static const char* const kLines[] = {"Camino solo por la orilla del río",
+                                             "La casa de mi madre tiene una ventana azul",
+                                             "",
+                                             "Cada noche cantamos bajo las estrellas",
+                                             "El viento lleva tu nombre hasta el mar",
+                                             "Nunca olvidaré el camino de vuelta a casa",
+                                             "Mañana bailaremos otra vez en la plaza",
+                                             "Y la luna nos espera en el tejado"};
         const int count = int(std::size(kLines));
         std::vector<LyricLine> out;
         for (int i = 0; i < count; ++i)
@@ -356,7 +363,7 @@ std::vector<LyricLine> Library::lyrics(uint32_t index) const
         out.push_back(std::move(line));
     }
     if (rec.lyrics == LyricsKind::Synced)
-        out.insert(out.begin() + 2, LyricLine{"", out[2].start});   // an instrumental gap
+        out.insert(out.begin() + 2, LyricLine{"", out[2].start}); // an instrumental gap
     return out;
 }
 
@@ -366,7 +373,8 @@ UserData Library::userData(ItemRef ref) const
         return it->second;
     UserData data;
     const bool generated = (ref.kind == Kind::Track && ref.index < m_config.sizes.tracks)
-        || (ref.kind == Kind::Album && ref.index < m_config.sizes.albums) || (ref.kind == Kind::Artist && ref.index < m_config.sizes.artists);
+                           || (ref.kind == Kind::Album && ref.index < m_config.sizes.albums)
+                           || (ref.kind == Kind::Artist && ref.index < m_config.sizes.artists);
     if (!generated)
         return data;
     const uint64_t h = hash(ref, 77);
@@ -374,7 +382,8 @@ UserData Library::userData(ItemRef ref) const
     if (ref.kind == Kind::Track && (h >> 8) % 3 == 0) {
         data.playCount = int64_t((h >> 12) % 9) + 1;
         data.played = true;
-        data.lastPlayed = dateOfGeneratedTrack(ref.index, hash(ref)) + int64_t((h >> 20) % (30 * 24 * 60)) * kMinute + fraction(h >> 40);
+        data.lastPlayed =
+            dateOfGeneratedTrack(ref.index, hash(ref)) + int64_t((h >> 20) % (30 * 24 * 60)) * kMinute + fraction(h >> 40);
     }
     return data;
 }
@@ -559,10 +568,7 @@ CollectionRec& Library::collectionForEdit(uint32_t index)
     return m_collections[index];
 }
 
-void Library::setLyrics(uint32_t track, std::optional<std::vector<LyricLine>> lines)
-{
-    m_lyrics[track] = std::move(lines);
-}
+void Library::setLyrics(uint32_t track, std::optional<std::vector<LyricLine>> lines) { m_lyrics[track] = std::move(lines); }
 
 std::vector<uint32_t> Library::musicLibraries() const
 {

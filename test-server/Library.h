@@ -37,8 +37,10 @@ struct ServerVersion {
     std::string text() const { return std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch); }
     bool atLeast(int a, int b, int c) const
     {
-        if (major != a) return major > a;
-        if (minor != b) return minor > b;
+        if (major != a)
+            return major > a;
+        if (minor != b)
+            return minor > b;
         return patch >= c;
     }
 };
@@ -47,7 +49,7 @@ struct UserData {
     int64_t playCount = 0;
     bool isFavorite = false;
     bool played = false;
-    int64_t lastPlayed = 0;   // ticks; 0 = never
+    int64_t lastPlayed = 0; // ticks; 0 = never
     int64_t positionTicks = 0;
 };
 
@@ -72,7 +74,7 @@ struct AlbumRec {
     int year = 0;
     int64_t dateCreated = 0;
     std::vector<std::string> genres;
-    uint32_t library = 0;   // view index
+    uint32_t library = 0; // view index
     bool hasPrimary = true;
     std::optional<double> gain;
 };
@@ -82,18 +84,18 @@ struct TrackRec {
     uint32_t album = 0;
     int number = 1;
     int disc = 1;
-    std::vector<uint32_t> artists;   // the album artist first
+    std::vector<uint32_t> artists; // the album artist first
     int64_t dateCreated = 0;
-    uint32_t media = 0;              // index into MediaSet::files()
+    uint32_t media = 0; // index into MediaSet::files()
     std::vector<std::string> tags;
     std::optional<double> gain;
     LyricsKind lyrics = LyricsKind::None;
-    bool hasPrimary = false;         // embedded artwork of its own
+    bool hasPrimary = false; // embedded artwork of its own
 };
 
 struct PlaylistEntry {
     uint32_t track = 0;
-    uint32_t entry = 0;   // serial number; the entry's own id on servers older than 10.10.3
+    uint32_t entry = 0; // serial number; the entry's own id on servers older than 10.10.3
 };
 
 struct PlaylistRec {
@@ -114,8 +116,8 @@ struct CollectionRec {
 
 struct ViewRec {
     std::string name;
-    std::string collectionType;   // "music", "playlists", "boxsets", "movies"
-    std::string type;             // "CollectionFolder", "ManualPlaylistsFolder"
+    std::string collectionType; // "music", "playlists", "boxsets", "movies"
+    std::string type;           // "CollectionFolder", "ManualPlaylistsFolder"
     int64_t dateCreated = 0;
 };
 
@@ -123,10 +125,10 @@ struct ViewRec {
 struct AlbumFacts {
     AlbumRec rec;
     std::string id;
-    std::string premiereDate;                 // as written
+    std::string premiereDate; // as written
     std::optional<std::string> primaryTag;
-    std::string primaryBlurHash;              // when it has a primary image
-    std::vector<std::string> genreIds;        // in the order of rec.genres
+    std::string primaryBlurHash;       // when it has a primary image
+    std::vector<std::string> genreIds; // in the order of rec.genres
 };
 
 /// What a listing writes of an artist named by a track or album.
@@ -163,7 +165,7 @@ public:
         const T* expected = nullptr;
         if (slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel))
             return *made;
-        delete made;   // another reader made it first
+        delete made; // another reader made it first
         return *expected;
     }
 
@@ -303,7 +305,7 @@ private:
     std::unordered_map<uint64_t, UserData> m_userData;
     std::unordered_map<uint64_t, uint32_t> m_imageVersions;
     std::unordered_map<uint32_t, std::optional<std::vector<LyricLine>>> m_lyrics;
-    mutable std::unordered_map<uint64_t, std::string> m_blurHashes;   // guarded by m_blurMutex
+    mutable std::unordered_map<uint64_t, std::string> m_blurHashes; // guarded by m_blurMutex
     mutable std::shared_mutex m_blurMutex;
     std::string m_serverId;
     Memo<AlbumFacts> m_albumFacts;

@@ -18,10 +18,35 @@ const std::unordered_map<std::string, std::optional<Kind>>& kindNames()
     // Every server item kind; those this server never holds map to none.
     static const std::unordered_map<std::string, std::optional<Kind>> kinds = [] {
         std::unordered_map<std::string, std::optional<Kind>> m;
-        for (const char* name : {"aggregatefolder", "audiobook", "basepluginfolder", "book", "channel", "channelfolderitem",
-                                 "episode", "folder", "genre", "movie", "livetvchannel", "livetvprogram", "musicgenre",
-                                 "musicvideo", "person", "photo", "photoalbum", "playlistsfolder", "program", "recording",
-                                 "season", "series", "studio", "trailer", "tvchannel", "tvprogram", "userrootfolder", "video", "year"})
+        for (const char* name : {"aggregatefolder",
+                                 "audiobook",
+                                 "basepluginfolder",
+                                 "book",
+                                 "channel",
+                                 "channelfolderitem",
+                                 "episode",
+                                 "folder",
+                                 "genre",
+                                 "movie",
+                                 "livetvchannel",
+                                 "livetvprogram",
+                                 "musicgenre",
+                                 "musicvideo",
+                                 "person",
+                                 "photo",
+                                 "photoalbum",
+                                 "playlistsfolder",
+                                 "program",
+                                 "recording",
+                                 "season",
+                                 "series",
+                                 "studio",
+                                 "trailer",
+                                 "tvchannel",
+                                 "tvprogram",
+                                 "userrootfolder",
+                                 "video",
+                                 "year"})
             m.emplace(name, std::nullopt);
         m["audio"] = Kind::Track;
         m["musicalbum"] = Kind::Album;
@@ -38,16 +63,27 @@ const std::unordered_map<std::string, std::optional<Kind>>& kindNames()
 
 std::optional<SortField> sortFieldFromName(const std::string& name)
 {
-    static const std::unordered_map<std::string, SortField> fields{
-        {"sortname", SortField::SortName}, {"name", SortField::Name}, {"datecreated", SortField::DateCreated},
-        {"productionyear", SortField::ProductionYear}, {"premieredate", SortField::PremiereDate},
-        {"indexnumber", SortField::IndexNumber}, {"parentindexnumber", SortField::ParentIndexNumber},
-        {"album", SortField::Album}, {"albumartist", SortField::AlbumArtist}, {"artist", SortField::Artist},
-        {"playcount", SortField::PlayCount}, {"dateplayed", SortField::DatePlayed},
-        {"isfavoriteorliked", SortField::IsFavoriteOrLiked}, {"isplayed", SortField::IsPlayed},
-        {"isunplayed", SortField::IsUnplayed}, {"isfolder", SortField::IsFolder}, {"runtime", SortField::Runtime},
-        {"random", SortField::Random}, {"communityrating", SortField::CommunityRating}, {"criticrating", SortField::CommunityRating},
-        {"default", SortField::SortName}};
+    static const std::unordered_map<std::string, SortField> fields{{"sortname", SortField::SortName},
+                                                                   {"name", SortField::Name},
+                                                                   {"datecreated", SortField::DateCreated},
+                                                                   {"productionyear", SortField::ProductionYear},
+                                                                   {"premieredate", SortField::PremiereDate},
+                                                                   {"indexnumber", SortField::IndexNumber},
+                                                                   {"parentindexnumber", SortField::ParentIndexNumber},
+                                                                   {"album", SortField::Album},
+                                                                   {"albumartist", SortField::AlbumArtist},
+                                                                   {"artist", SortField::Artist},
+                                                                   {"playcount", SortField::PlayCount},
+                                                                   {"dateplayed", SortField::DatePlayed},
+                                                                   {"isfavoriteorliked", SortField::IsFavoriteOrLiked},
+                                                                   {"isplayed", SortField::IsPlayed},
+                                                                   {"isunplayed", SortField::IsUnplayed},
+                                                                   {"isfolder", SortField::IsFolder},
+                                                                   {"runtime", SortField::Runtime},
+                                                                   {"random", SortField::Random},
+                                                                   {"communityrating", SortField::CommunityRating},
+                                                                   {"criticrating", SortField::CommunityRating},
+                                                                   {"default", SortField::SortName}};
     auto it = fields.find(lowerCase(name));
     if (it == fields.end())
         return std::nullopt;
@@ -75,7 +111,7 @@ struct Row {
     // String keys in the order of the sort, made when a comparison first needs them: most orders are
     // decided by their first key, and the names of a large library are costly to make.
     mutable std::string text[3];
-    mutable unsigned madeText = 0;   // a bit per slot of `text`
+    mutable unsigned madeText = 0; // a bit per slot of `text`
     int64_t number[6] = {};
 };
 
@@ -143,12 +179,18 @@ private:
                 all(Kind::View, m_lib.viewCount(), out);
                 return out;
             }
-            if (wants(Kind::Album)) all(Kind::Album, m_lib.albumCount(), out);
-            if (wants(Kind::Track)) all(Kind::Track, m_lib.trackCount(), out);
-            if (wants(Kind::Playlist)) all(Kind::Playlist, m_lib.playlistCount(), out);
-            if (wants(Kind::Collection)) all(Kind::Collection, m_lib.collectionCount(), out);
-            if (m_req.kinds && wants(Kind::Artist)) all(Kind::Artist, m_lib.artistCount(), out);
-            if (m_req.kinds && wants(Kind::View)) all(Kind::View, m_lib.viewCount(), out);
+            if (wants(Kind::Album))
+                all(Kind::Album, m_lib.albumCount(), out);
+            if (wants(Kind::Track))
+                all(Kind::Track, m_lib.trackCount(), out);
+            if (wants(Kind::Playlist))
+                all(Kind::Playlist, m_lib.playlistCount(), out);
+            if (wants(Kind::Collection))
+                all(Kind::Collection, m_lib.collectionCount(), out);
+            if (m_req.kinds && wants(Kind::Artist))
+                all(Kind::Artist, m_lib.artistCount(), out);
+            if (m_req.kinds && wants(Kind::View))
+                all(Kind::View, m_lib.viewCount(), out);
             return out;
         }
         switch (parent->kind) {
@@ -170,9 +212,11 @@ private:
                         if (m_lib.albumLibrary(m_lib.trackAlbum(t)) == parent->index)
                             out.push_back({Kind::Track, t});
             } else if (view.collectionType == "playlists") {
-                if (wants(Kind::Playlist)) all(Kind::Playlist, m_lib.playlistCount(), out);
+                if (wants(Kind::Playlist))
+                    all(Kind::Playlist, m_lib.playlistCount(), out);
             } else if (view.collectionType == "boxsets") {
-                if (wants(Kind::Collection)) all(Kind::Collection, m_lib.collectionCount(), out);
+                if (wants(Kind::Collection))
+                    all(Kind::Collection, m_lib.collectionCount(), out);
             }
             return out;
         }
@@ -204,8 +248,7 @@ private:
                         out.push_back({Kind::Track, t});
             }
             return out;
-        default:
-            return out;
+        default: return out;
         }
     }
 
@@ -264,16 +307,22 @@ private:
         }
         if (!m_req.genres.empty()) {
             std::vector<std::string> genres;
-            if (r.kind == Kind::Track) genres = m_lib.album(m_lib.track(r.index).album).genres;
-            else if (r.kind == Kind::Album) genres = m_lib.album(r.index).genres;
-            else if (r.kind == Kind::Artist) genres = m_lib.artist(r.index).genres;
+            if (r.kind == Kind::Track)
+                genres = m_lib.album(m_lib.track(r.index).album).genres;
+            else if (r.kind == Kind::Album)
+                genres = m_lib.album(r.index).genres;
+            else if (r.kind == Kind::Artist)
+                genres = m_lib.artist(r.index).genres;
             if (std::none_of(genres.begin(), genres.end(), [&](const std::string& g) {
-                    return std::any_of(m_req.genres.begin(), m_req.genres.end(), [&](const std::string& want) { return equalsIgnoreCase(g, want); });
+                    return std::any_of(m_req.genres.begin(), m_req.genres.end(),
+                                       [&](const std::string& want) { return equalsIgnoreCase(g, want); });
                 }))
                 return false;
         }
         if (!m_req.years.empty()) {
-            const int year = r.kind == Kind::Track ? m_lib.album(m_lib.track(r.index).album).year : r.kind == Kind::Album ? m_lib.album(r.index).year : 0;
+            const int year = r.kind == Kind::Track   ? m_lib.album(m_lib.track(r.index).album).year
+                             : r.kind == Kind::Album ? m_lib.album(r.index).year
+                                                     : 0;
             if (std::find(m_req.years.begin(), m_req.years.end(), year) == m_req.years.end())
                 return false;
         }
@@ -339,7 +388,9 @@ private:
         }
         case SortField::ProductionYear:
         case SortField::PremiereDate:
-            number(r.kind == Kind::Track ? m_lib.album(m_lib.track(r.index).album).year : r.kind == Kind::Album ? m_lib.album(r.index).year : 0);
+            number(r.kind == Kind::Track   ? m_lib.album(m_lib.track(r.index).album).year
+                   : r.kind == Kind::Album ? m_lib.album(r.index).year
+                                           : 0);
             break;
         case SortField::IndexNumber: number(r.kind == Kind::Track ? m_lib.track(r.index).number : 0); break;
         case SortField::ParentIndexNumber: number(r.kind == Kind::Track ? m_lib.track(r.index).disc : 0); break;
@@ -357,7 +408,8 @@ private:
 
     static bool isText(SortField f)
     {
-        return f == SortField::SortName || f == SortField::Name || f == SortField::Album || f == SortField::AlbumArtist || f == SortField::Artist;
+        return f == SortField::SortName || f == SortField::Name || f == SortField::Album || f == SortField::AlbumArtist
+               || f == SortField::Artist;
     }
 
     void sort(std::vector<ItemRef>& items) const
@@ -446,8 +498,10 @@ ListRequest parseListRequest(const Call& call, const Library& library, bool arti
 
     std::vector<bool> orders;
     for (const auto& o : call.list("SortOrder")) {
-        if (equalsIgnoreCase(o, "Ascending")) orders.push_back(false);
-        else if (equalsIgnoreCase(o, "Descending")) orders.push_back(true);
+        if (equalsIgnoreCase(o, "Ascending"))
+            orders.push_back(false);
+        else if (equalsIgnoreCase(o, "Descending"))
+            orders.push_back(true);
     }
     for (const auto& name : call.list("SortBy")) {
         if (const auto f = sortFieldFromName(name)) {
@@ -456,7 +510,9 @@ ListRequest parseListRequest(const Call& call, const Library& library, bool arti
         }
     }
     r.explicitSort = !r.sort.empty();
-    const auto has = [&](SortField f) { return std::any_of(r.sort.begin(), r.sort.end(), [&](const SortKey& k) { return k.field == f; }); };
+    const auto has = [&](SortField f) {
+        return std::any_of(r.sort.begin(), r.sort.end(), [&](const SortKey& k) { return k.field == f; });
+    };
     if (r.sort.empty()) {
         // Playlist and collection children keep their own order when no key is asked for.
         if (!(r.parent && (r.parent->kind == Kind::Playlist || r.parent->kind == Kind::Collection)))
@@ -473,9 +529,12 @@ ListRequest parseListRequest(const Call& call, const Library& library, bool arti
     r.isFavorite = call.boolean("IsFavorite");
     r.isPlayed = call.boolean("IsPlayed");
     for (const auto& f : call.list("Filters")) {
-        if (equalsIgnoreCase(f, "IsFavorite") || equalsIgnoreCase(f, "IsFavoriteOrLikes")) r.isFavorite = true;
-        else if (equalsIgnoreCase(f, "IsPlayed")) r.isPlayed = true;
-        else if (equalsIgnoreCase(f, "IsUnplayed")) r.isPlayed = false;
+        if (equalsIgnoreCase(f, "IsFavorite") || equalsIgnoreCase(f, "IsFavoriteOrLikes"))
+            r.isFavorite = true;
+        else if (equalsIgnoreCase(f, "IsPlayed"))
+            r.isPlayed = true;
+        else if (equalsIgnoreCase(f, "IsUnplayed"))
+            r.isPlayed = false;
     }
     r.albumIds = refsOf(library, call.list("AlbumIds"));
     r.artistIds = refsOf(library, call.list("ArtistIds"));
@@ -502,8 +561,10 @@ std::string ListRequest::cacheKey() const
     key += recursive ? "r" : "n";
     for (const auto& s : sort)
         key += "s" + std::to_string(int(s.field)) + (s.descending ? "d" : "a");
-    if (isFavorite) key += *isFavorite ? "F" : "f";
-    if (isPlayed) key += *isPlayed ? "P" : "p";
+    if (isFavorite)
+        key += *isFavorite ? "F" : "f";
+    if (isPlayed)
+        key += *isPlayed ? "P" : "p";
     auto refs = [&](char tag, const std::vector<ItemRef>& list) {
         for (const ItemRef r : list)
             key += tag + std::to_string(r.key());
@@ -529,7 +590,7 @@ bool ListRequest::dependsOnUserData() const
         return true;
     return std::any_of(sort.begin(), sort.end(), [](const SortKey& k) {
         return k.field == SortField::PlayCount || k.field == SortField::DatePlayed || k.field == SortField::IsFavoriteOrLiked
-            || k.field == SortField::IsPlayed || k.field == SortField::IsUnplayed;
+               || k.field == SortField::IsPlayed || k.field == SortField::IsUnplayed;
     });
 }
 

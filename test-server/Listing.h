@@ -20,8 +20,25 @@ class Call;
 class Library;
 
 enum class SortField {
-    SortName, Name, DateCreated, ProductionYear, PremiereDate, IndexNumber, ParentIndexNumber, Album, AlbumArtist,
-    Artist, PlayCount, DatePlayed, IsFavoriteOrLiked, IsPlayed, IsUnplayed, IsFolder, Runtime, Random, CommunityRating,
+    SortName,
+    Name,
+    DateCreated,
+    ProductionYear,
+    PremiereDate,
+    IndexNumber,
+    ParentIndexNumber,
+    Album,
+    AlbumArtist,
+    Artist,
+    PlayCount,
+    DatePlayed,
+    IsFavoriteOrLiked,
+    IsPlayed,
+    IsUnplayed,
+    IsFolder,
+    Runtime,
+    Random,
+    CommunityRating,
 };
 
 struct SortKey {
@@ -30,11 +47,11 @@ struct SortKey {
 };
 
 struct ListRequest {
-    std::optional<std::vector<Kind>> kinds;   // none: no kind filter
-    bool kindsNamedButUnserved = false;       // kinds named that this server never has (Movie, ...)
+    std::optional<std::vector<Kind>> kinds; // none: no kind filter
+    bool kindsNamedButUnserved = false;     // kinds named that this server never has (Movie, ...)
     std::optional<ItemRef> parent;
     bool recursive = false;
-    std::vector<SortKey> sort;                // with the server's tiebreakers added
+    std::vector<SortKey> sort; // with the server's tiebreakers added
     bool explicitSort = false;
     std::optional<bool> isFavorite;
     std::optional<bool> isPlayed;
@@ -43,7 +60,7 @@ struct ListRequest {
     std::string searchTerm, nameStartsWith;
     std::vector<std::string> genres;
     std::vector<int> years;
-    bool artistsOnly = false;                 // the /Artists endpoints
+    bool artistsOnly = false; // the /Artists endpoints
 
     std::string cacheKey() const;
     bool dependsOnUserData() const;
@@ -66,7 +83,7 @@ private:
         std::shared_ptr<const std::vector<ItemRef>> items;
     };
     std::mutex m_mutex;
-    std::list<Entry> m_entries;   // most recent first
+    std::list<Entry> m_entries; // most recent first
 };
 
 /// Server item-kind names (case-insensitive) to kinds; `known` tells whether the name is a server kind at all.

@@ -47,7 +47,14 @@ const std::vector<Format>& formats()
         {"flac", "flac", "flac", "flac", "audio/flac", {"-c:a", "flac", "-sample_fmt", "s16"}, false, 16},
         {"m4a-aac-fast", "m4a", "m4a", "aac", "audio/mp4", {"-c:a", "aac", "-b:a", "160k", "-movflags", "+faststart"}, false, 0},
         {"m4a-aac-end", "m4a", "m4a", "aac", "audio/mp4", {"-c:a", "aac", "-b:a", "160k"}, true, 0},
-        {"m4a-alac-fast", "m4a", "m4a", "alac", "audio/mp4", {"-c:a", "alac", "-sample_fmt", "s16p", "-movflags", "+faststart"}, false, 16},
+        {"m4a-alac-fast",
+         "m4a",
+         "m4a",
+         "alac",
+         "audio/mp4",
+         {"-c:a", "alac", "-sample_fmt", "s16p", "-movflags", "+faststart"},
+         false,
+         16},
         {"m4a-alac-end", "m4a", "m4a", "alac", "audio/mp4", {"-c:a", "alac", "-sample_fmt", "s16p"}, true, 16},
     };
     return list;
@@ -71,21 +78,36 @@ struct Piece {
 };
 
 // A note one octave up: "F#3" gives "F#4".
-QString octaveUp(const QString& note)
-{
-    return note.left(note.size() - 1) + QString::number(note.back().digitValue() + 1);
-}
+QString octaveUp(const QString& note) { return note.left(note.size() - 1) + QString::number(note.back().digitValue() + 1); }
 
 std::vector<Chord> progression(int key)
 {
     // I-V-vi-IV in a few keys; voicings spread over two octaves like an open guitar chord.
     static const std::vector<std::vector<QStringList>> keys{
-        {{"G2", "B2", "D3", "G3", "B3", "G4"}, {"D3", "A3", "D4", "F#4", "A4"}, {"E2", "B2", "E3", "G3", "B3", "E4"}, {"C3", "E3", "G3", "C4", "E4"}},
-        {{"C3", "E3", "G3", "C4", "E4"}, {"G2", "B2", "D3", "G3", "B3", "G4"}, {"A2", "E3", "A3", "C4", "E4"}, {"F2", "C3", "F3", "A3", "C4", "F4"}},
-        {{"D3", "A3", "D4", "F#4", "A4"}, {"A2", "E3", "A3", "C#4", "E4"}, {"B2", "F#3", "B3", "D4", "F#4"}, {"G2", "B2", "D3", "G3", "B3", "G4"}},
-        {{"A2", "E3", "A3", "C#4", "E4"}, {"E2", "B2", "E3", "G#3", "B3", "E4"}, {"F#2", "C#3", "F#3", "A3", "C#4", "F#4"}, {"D3", "A3", "D4", "F#4", "A4"}},
-        {{"E2", "B2", "E3", "G3", "B3", "E4"}, {"C3", "E3", "G3", "C4", "E4"}, {"G2", "B2", "D3", "G3", "B3", "G4"}, {"D3", "A3", "D4", "F#4", "A4"}},
-        {{"F2", "C3", "F3", "A3", "C4", "F4"}, {"C3", "E3", "G3", "C4", "E4"}, {"D3", "A3", "D4", "F4", "A4"}, {"A#2", "F3", "A#3", "D4", "F4"}},
+        {{"G2", "B2", "D3", "G3", "B3", "G4"},
+         {"D3", "A3", "D4", "F#4", "A4"},
+         {"E2", "B2", "E3", "G3", "B3", "E4"},
+         {"C3", "E3", "G3", "C4", "E4"}},
+        {{"C3", "E3", "G3", "C4", "E4"},
+         {"G2", "B2", "D3", "G3", "B3", "G4"},
+         {"A2", "E3", "A3", "C4", "E4"},
+         {"F2", "C3", "F3", "A3", "C4", "F4"}},
+        {{"D3", "A3", "D4", "F#4", "A4"},
+         {"A2", "E3", "A3", "C#4", "E4"},
+         {"B2", "F#3", "B3", "D4", "F#4"},
+         {"G2", "B2", "D3", "G3", "B3", "G4"}},
+        {{"A2", "E3", "A3", "C#4", "E4"},
+         {"E2", "B2", "E3", "G#3", "B3", "E4"},
+         {"F#2", "C#3", "F#3", "A3", "C#4", "F#4"},
+         {"D3", "A3", "D4", "F#4", "A4"}},
+        {{"E2", "B2", "E3", "G3", "B3", "E4"},
+         {"C3", "E3", "G3", "C4", "E4"},
+         {"G2", "B2", "D3", "G3", "B3", "G4"},
+         {"D3", "A3", "D4", "F#4", "A4"}},
+        {{"F2", "C3", "F3", "A3", "C4", "F4"},
+         {"C3", "E3", "G3", "C4", "E4"},
+         {"D3", "A3", "D4", "F4", "A4"},
+         {"A#2", "F3", "A#3", "D4", "F4"}},
     };
     std::vector<Chord> out;
     for (const auto& notes : keys[size_t(key) % keys.size()])
@@ -103,7 +125,8 @@ std::vector<Piece> pieces(bool demo)
     }
     static const double tempos[] = {0.9, 1.2, 0.75, 1.0, 1.5, 0.8};
     for (int i = 0; i < 12; ++i)
-        out.push_back({QStringLiteral("demo%1").arg(i), progression(i % 6), tempos[(i * 5) % 6] * 2, 20 + (i * 7) % 21, 30 + (i * 13) % 40, true, i});
+        out.push_back({QStringLiteral("demo%1").arg(i), progression(i % 6), tempos[(i * 5) % 6] * 2, 20 + (i * 7) % 21,
+                       30 + (i * 13) % 40, true, i});
     return out;
 }
 
@@ -169,7 +192,12 @@ void renderPiece(const Piece& piece, const QString& dir)
         args << "delay";
         for (int n = 0; n < notes.size(); ++n)
             args << QString::number(n * 0.035);
-        args << "remix" << "-" << "fade" << "0" << QString::number(piece.chordSeconds) << "0.15" << "norm" << "-4";
+        args << "remix"
+             << "-"
+             << "fade"
+             << "0" << QString::number(piece.chordSeconds) << "0.15"
+             << "norm"
+             << "-4";
         run("sox", args, dir);
         chordFiles << file;
     }
@@ -182,7 +210,8 @@ void renderPiece(const Piece& piece, const QString& dir)
     QStringList args{"-V1"};
     if (piece.melody) {
         // A plucked melody over the chords, from each chord's notes an octave higher.
-        static const std::vector<std::vector<double>> rhythms{{0.25, 0.25, 0.5}, {0.5, 0.25, 0.25}, {0.25, 0.25, 0.25, 0.25}, {0.75, 0.25}, {0.375, 0.125, 0.5}};
+        static const std::vector<std::vector<double>> rhythms{
+            {0.25, 0.25, 0.5}, {0.5, 0.25, 0.25}, {0.25, 0.25, 0.25, 0.25}, {0.75, 0.25}, {0.375, 0.125, 0.5}};
         const auto& rhythm = rhythms[size_t(piece.rhythm) % rhythms.size()];
         QStringList melodyFiles;
         for (size_t c = 0; c < piece.progression.size(); ++c) {
@@ -194,7 +223,8 @@ void renderPiece(const Piece& piece, const QString& dir)
                     m << ":";
                 const double length = rhythm[k] * piece.chordSeconds;
                 const QString note = octaveUp(notes[qsizetype((c * 3 + k * 2 + size_t(piece.rhythm)) % size_t(notes.size()))]);
-                m << "synth" << QString::number(length) << "pl" << note << "fade" << "0" << QString::number(length) << QString::number(length * 0.4);
+                m << "synth" << QString::number(length) << "pl" << note << "fade"
+                  << "0" << QString::number(length) << QString::number(length * 0.4);
             }
             run("sox", m, dir);
             melodyFiles << file;
@@ -204,12 +234,22 @@ void renderPiece(const Piece& piece, const QString& dir)
             melody << melodyFiles[i % melodyFiles.size()];
         melody << piece.name + "-melody.wav";
         run("sox", melody, dir);
-        args << "-m" << "-v" << "1.0" << piece.name + "-chords.wav" << "-v" << "0.55" << piece.name + "-melody.wav";
+        args << "-m"
+             << "-v"
+             << "1.0" << piece.name + "-chords.wav"
+             << "-v"
+             << "0.55" << piece.name + "-melody.wav";
     } else {
         args << piece.name + "-chords.wav";
     }
-    args << piece.name + ".wav" << "reverb" << QString::number(piece.reverb) << "channels" << "2" << "trim" << "0"
-         << QString::number(piece.seconds) << "fade" << "0" << QString::number(piece.seconds) << "0.4" << "norm" << "-3";
+    args << piece.name + ".wav"
+         << "reverb" << QString::number(piece.reverb) << "channels"
+         << "2"
+         << "trim"
+         << "0" << QString::number(piece.seconds) << "fade"
+         << "0" << QString::number(piece.seconds) << "0.4"
+         << "norm"
+         << "-3";
     run("sox", args, dir);
 }
 
@@ -218,10 +258,16 @@ void encodePiece(const Piece& piece, const QString& dir)
 {
     QStringList args{"-v", "error", "-y", "-i", piece.name + ".wav", "-map_metadata", "-1"};
     for (const auto& f : formats())
-        args << f.ffmpegArgs << QStringLiteral("%1-%2.%3").arg(QString::fromLatin1(f.key), piece.name, QString::fromLatin1(f.extension));
+        args << f.ffmpegArgs
+             << QStringLiteral("%1-%2.%3").arg(QString::fromLatin1(f.key), piece.name, QString::fromLatin1(f.extension));
     for (const int kbps : kTranscodeRates) {
-        args << "-c:a" << "libmp3lame" << "-b:a" << QStringLiteral("%1k").arg(kbps) << QStringLiteral("tc-mp3-%1-%2.mp3").arg(kbps).arg(piece.name);
-        args << "-c:a" << "aac" << "-b:a" << QStringLiteral("%1k").arg(kbps) << "-f" << "adts" << QStringLiteral("tc-aac-%1-%2.aac").arg(kbps).arg(piece.name);
+        args << "-c:a"
+             << "libmp3lame"
+             << "-b:a" << QStringLiteral("%1k").arg(kbps) << QStringLiteral("tc-mp3-%1-%2.mp3").arg(kbps).arg(piece.name);
+        args << "-c:a"
+             << "aac"
+             << "-b:a" << QStringLiteral("%1k").arg(kbps) << "-f"
+             << "adts" << QStringLiteral("tc-aac-%1-%2.aac").arg(kbps).arg(piece.name);
     }
     run("ffmpeg", args, dir);
 }
@@ -249,7 +295,8 @@ void generate(const QString& dir, bool demo)
     std::mutex resultMutex;
     for (const auto& piece : list) {
         for (const auto& f : formats()) {
-            const QString file = QStringLiteral("%1-%2.%3").arg(QString::fromLatin1(f.key), piece.name, QString::fromLatin1(f.extension));
+            const QString file =
+                QStringLiteral("%1-%2.%3").arg(QString::fromLatin1(f.key), piece.name, QString::fromLatin1(f.extension));
             probes.push_back([&, file, piece, f] {
                 const QJsonObject info = probe(QDir{dir}.filePath(file));
                 const double duration = info.value("duration").toString().toDouble();
@@ -269,10 +316,16 @@ void generate(const QString& dir, bool demo)
             });
         }
         for (const int kbps : kTranscodeRates) {
-            transcodes.append(QJsonObject{{"seconds", piece.seconds}, {"codec", "mp3"}, {"kbps", kbps},
-                                          {"file", QStringLiteral("tc-mp3-%1-%2.mp3").arg(kbps).arg(piece.name)}, {"mime", "audio/mpeg"}});
-            transcodes.append(QJsonObject{{"seconds", piece.seconds}, {"codec", "aac"}, {"kbps", kbps},
-                                          {"file", QStringLiteral("tc-aac-%1-%2.aac").arg(kbps).arg(piece.name)}, {"mime", "audio/aac"}});
+            transcodes.append(QJsonObject{{"seconds", piece.seconds},
+                                          {"codec", "mp3"},
+                                          {"kbps", kbps},
+                                          {"file", QStringLiteral("tc-mp3-%1-%2.mp3").arg(kbps).arg(piece.name)},
+                                          {"mime", "audio/mpeg"}});
+            transcodes.append(QJsonObject{{"seconds", piece.seconds},
+                                          {"codec", "aac"},
+                                          {"kbps", kbps},
+                                          {"file", QStringLiteral("tc-aac-%1-%2.aac").arg(kbps).arg(piece.name)},
+                                          {"mime", "audio/aac"}});
         }
     }
     parallel(std::move(probes));
@@ -296,7 +349,7 @@ public:
     ~LockFile()
     {
         if (m_fd >= 0)
-            ::close(m_fd);   // closing releases the lock
+            ::close(m_fd); // closing releases the lock
     }
     LockFile(const LockFile&) = delete;
     LockFile& operator=(const LockFile&) = delete;
@@ -339,7 +392,7 @@ MediaSet::MediaSet(const QString& baseDir, bool demo)
             if (!temp.isValid())
                 throw std::runtime_error("cannot create a temporary folder in " + baseDir.toStdString());
             generate(temp.path(), demo);
-            QDir{m_folder}.removeRecursively();   // a set of an older version, or a partial one
+            QDir{m_folder}.removeRecursively(); // a set of an older version, or a partial one
             if (!QDir{}.rename(temp.path(), m_folder))
                 throw std::runtime_error("cannot move the media set into " + m_folder.toStdString());
             temp.setAutoRemove(false);
@@ -350,7 +403,8 @@ MediaSet::MediaSet(const QString& baseDir, bool demo)
                     QDir{QDir{baseDir}.filePath(old)}.removeRecursively();
             // The temporary folder was private; the finished set is for every user of the machine.
             QFile::setPermissions(m_folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                                               | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther);
+                                                | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
+                                                | QFileDevice::ExeOther);
         }
     }
     load();

@@ -16,24 +16,24 @@
 namespace sorvel::testserver {
 
 struct MediaFile {
-    std::string key;         // "mp3-6s", "m4a-aac-end-15s", ...
-    std::string file;        // file name inside the set's folder
-    std::string container;   // as the server names it: "mp3", "flac", "m4a"
-    std::string codec;       // "mp3", "flac", "aac", "alac"
+    std::string key;       // "mp3-6s", "m4a-aac-end-15s", ...
+    std::string file;      // file name inside the set's folder
+    std::string container; // as the server names it: "mp3", "flac", "m4a"
+    std::string codec;     // "mp3", "flac", "aac", "alac"
     std::string mimeType;
-    int seconds = 0;         // nominal length
+    int seconds = 0; // nominal length
     int64_t durationTicks = 0;
     int64_t size = 0;
-    int64_t bitrate = 0;     // bits per second
+    int64_t bitrate = 0; // bits per second
     int sampleRate = 44100;
     int channels = 2;
-    int bitDepth = 0;        // lossless only
-    bool moovAtEnd = false;  // MPEG-4 with the movie atom after the media data
+    int bitDepth = 0;       // lossless only
+    bool moovAtEnd = false; // MPEG-4 with the movie atom after the media data
 };
 
 struct Transcode {
     int seconds = 0;
-    std::string codec;       // "mp3" or "aac"
+    std::string codec; // "mp3" or "aac"
     int kbps = 0;
     std::string file;
     std::string mimeType;

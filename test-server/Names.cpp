@@ -16,38 +16,48 @@ std::string_view pick(const std::array<std::string_view, N>& list, uint64_t hash
 }
 
 constexpr std::array<std::string_view, 24> kAdjectives{
-    "Velvet", "Silver", "Quiet", "Electric", "Golden", "Hollow", "Crimson", "Distant", "Paper", "Wild",
-    "Northern", "Glass", "Midnight", "Lunar", "Copper", "Broken", "Gentle", "Neon", "Amber", "Restless",
-    "Frozen", "Blue", "Secret", "Early"};
-constexpr std::array<std::string_view, 24> kNouns{
-    "Harbour", "Lanterns", "Rivers", "Machines", "Orchard", "Mirrors", "Tides", "Satellites", "Meadow", "Echoes",
-    "Cities", "Sparrows", "Engines", "Gardens", "Horizon", "Wolves", "Signals", "Islands", "Forest", "Comets",
-    "Bridges", "Letters", "Stations", "Winter"};
-constexpr std::array<std::string_view, 16> kVerbs{
-    "Running", "Falling", "Waiting", "Dreaming", "Dancing", "Drifting", "Burning", "Leaving",
-    "Chasing", "Breathing", "Calling", "Turning", "Walking", "Shining", "Sleeping", "Singing"};
+    "Velvet",   "Silver", "Quiet",  "Electric", "Golden", "Hollow", "Crimson", "Distant",  "Paper",  "Wild", "Northern", "Glass",
+    "Midnight", "Lunar",  "Copper", "Broken",   "Gentle", "Neon",   "Amber",   "Restless", "Frozen", "Blue", "Secret",   "Early"};
+constexpr std::array<std::string_view, 24> kNouns{"Harbour", "Lanterns",   "Rivers",  "Machines", "Orchard",  "Mirrors",
+                                                  "Tides",   "Satellites", "Meadow",  "Echoes",   "Cities",   "Sparrows",
+                                                  "Engines", "Gardens",    "Horizon", "Wolves",   "Signals",  "Islands",
+                                                  "Forest",  "Comets",     "Bridges", "Letters",  "Stations", "Winter"};
+constexpr std::array<std::string_view, 16> kVerbs{"Running", "Falling", "Waiting",  "Dreaming",  "Dancing", "Drifting",
+                                                  "Burning", "Leaving", "Chasing",  "Breathing", "Calling", "Turning",
+                                                  "Walking", "Shining", "Sleeping", "Singing"};
 constexpr std::array<std::string_view, 12> kSpecialArtists{
-    "Björk Ensemble", "Sigur Rós Tribute", "Zoë & The \"Quotes\"", "Mötley Crew", "東京 Strings", "The The",
-    "A Perfect Cycle", "An Orchestra", "Ólafur's Trio", "Café Tacvba Club", "AC/DC Cover Band", "Beyoncé Choir"};
-constexpr std::array<std::string_view, 10> kDemoArtists{
-    "Aurora Fields", "Paper Harbour", "Marlow & Finch", "Nightjar", "Solène", "Copper Coast",
-    "The Lantern Society", "Kaito Mori", "Wren & Willow", "Blue Heron Quartet"};
+    "Björk Ensemble",  "Sigur Rós Tribute", "Zoë & The \"Quotes\"", "Mötley Crew",      "東京 Strings",     "The The",
+    "A Perfect Cycle", "An Orchestra",      "Ólafur's Trio",        "Café Tacvba Club", "AC/DC Cover Band", "Beyoncé Choir"};
+constexpr std::array<std::string_view, 10> kDemoArtists{"Aurora Fields", "Paper Harbour",     "Marlow & Finch",      "Nightjar",
+                                                        "Solène",        "Copper Coast",      "The Lantern Society", "Kaito Mori",
+                                                        "Wren & Willow", "Blue Heron Quartet"};
 constexpr std::array<std::string_view, 30> kDemoAlbums{
-    "First Light", "Harbour Songs", "Slow Mornings", "Northern Lines", "Paper Boats", "The Long Summer",
-    "Glasshouse", "Night Ferry", "Small Hours", "Orchard Road", "Copper Sky", "Tidal", "Lantern Walk",
-    "After the Rain", "Quiet Machines", "Driftwood", "A Year of Sundays", "Low Tide", "Wildflower",
-    "City of Echoes", "Sparrow Hill", "Midnight Garden", "Salt & Stone", "Winter Letters", "Golden Hour",
-    "The Meadow", "Satellite Hearts", "Open Water", "Evening Trains", "Homeward"};
-constexpr std::array<std::string_view, 20> kGenres{
-    "Rock", "Jazz", "Electronic", "Folk", "Classical", "Pop", "Ambient", "Hip-Hop", "Blues", "Soul",
-    "Indie", "Metal", "Reggae", "Country", "Funk", "Soundtrack", "World", "Punk", "Chamber", "Disco"};
-constexpr std::array<std::string_view, 8> kTags{"live", "remastered", "acoustic", "demo", "instrumental",
-                                                "explicit", "bonus", "single"};
-constexpr std::array<std::string_view, 16> kLyricStarts{
-    "I walked along the", "We left the lights on in the", "Somewhere past the", "You said the",
-    "All night we followed the", "Take me back to the", "Under a sky of", "Hold on to the",
-    "Down by the", "There's a song in the", "Carry me over the", "We were young in the",
-    "Whisper to the", "Follow the", "Dancing under the", "Nothing but the"};
+    "First Light",  "Harbour Songs",  "Slow Mornings",    "Northern Lines",  "Paper Boats",       "The Long Summer",
+    "Glasshouse",   "Night Ferry",    "Small Hours",      "Orchard Road",    "Copper Sky",        "Tidal",
+    "Lantern Walk", "After the Rain", "Quiet Machines",   "Driftwood",       "A Year of Sundays", "Low Tide",
+    "Wildflower",   "City of Echoes", "Sparrow Hill",     "Midnight Garden", "Salt & Stone",      "Winter Letters",
+    "Golden Hour",  "The Meadow",     "Satellite Hearts", "Open Water",      "Evening Trains",    "Homeward"};
+constexpr std::array<std::string_view, 20> kGenres{"Rock",    "Jazz",       "Electronic", "Folk",  "Classical", "Pop",    "Ambient",
+                                                   "Hip-Hop", "Blues",      "Soul",       "Indie", "Metal",     "Reggae", "Country",
+                                                   "Funk",    "Soundtrack", "World",      "Punk",  "Chamber",   "Disco"};
+constexpr std::array<std::string_view, 8> kTags{"live",         "remastered", "acoustic", "demo",
+                                                "instrumental", "explicit",   "bonus",    "single"};
+constexpr std::array<std::string_view, 16> kLyricStarts{"I walked along the",
+                                                        "We left the lights on in the",
+                                                        "Somewhere past the",
+                                                        "You said the",
+                                                        "All night we followed the",
+                                                        "Take me back to the",
+                                                        "Under a sky of",
+                                                        "Hold on to the",
+                                                        "Down by the",
+                                                        "There's a song in the",
+                                                        "Carry me over the",
+                                                        "We were young in the",
+                                                        "Whisper to the",
+                                                        "Follow the",
+                                                        "Dancing under the",
+                                                        "Nothing but the"};
 
 std::string join(std::string_view a, std::string_view sep, std::string_view b)
 {
@@ -104,8 +114,8 @@ std::string track(uint64_t hash, uint32_t index, bool demo)
 
 std::string playlist(uint64_t hash, uint32_t index, bool demo)
 {
-    static constexpr std::array<std::string_view, 8> kDemo{"Morning Coffee", "Road Trip", "Focus", "Rainy Day",
-                                                           "Late Night", "Favourites", "Dinner Party", "Workout"};
+    static constexpr std::array<std::string_view, 8> kDemo{"Morning Coffee", "Road Trip",  "Focus",        "Rainy Day",
+                                                           "Late Night",     "Favourites", "Dinner Party", "Workout"};
     if (demo)
         return std::string{kDemo[index % kDemo.size()]};
     return join(pick(kAdjectives, hash >> 7), " ", pick(kNouns, hash >> 15)) + " Mix " + std::to_string(index + 1);
@@ -113,8 +123,7 @@ std::string playlist(uint64_t hash, uint32_t index, bool demo)
 
 std::string collection(uint64_t hash, uint32_t index, bool demo)
 {
-    static constexpr std::array<std::string_view, 4> kDemo{"Essentials", "Acoustic Evenings", "Deep Cuts",
-                                                           "New Arrivals"};
+    static constexpr std::array<std::string_view, 4> kDemo{"Essentials", "Acoustic Evenings", "Deep Cuts", "New Arrivals"};
     if (demo)
         return std::string{kDemo[index % kDemo.size()]};
     return join(pick(kNouns, hash >> 7), " Collection", "") + " " + std::to_string(index + 1);

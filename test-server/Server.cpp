@@ -151,7 +151,7 @@ void Server::run() { m_http->listen_after_bind(); }
 
 void Server::stop()
 {
-    m_faults.clear();   // held requests go, or the workers would never finish
+    m_faults.clear(); // held requests go, or the workers would never finish
     m_http->stop();
 }
 
@@ -441,14 +441,15 @@ void Server::send(const Call& call, Reply reply, const ActiveFault& fault, httpl
     const bool claimsMore = fault.declaredLength >= 0 && size_t(fault.declaredLength) > length;
     const Pacing pacing{fault.dropAfterBytes >= 0 ? std::min<size_t>(size_t(fault.dropAfterBytes), length) : length,
                         fault.dropAfterBytes >= 0 || claimsMore, fault.rateBytesPerSecond,
-                        fault.stallAfterBytes >= 0 ? size_t(fault.stallAfterBytes) : 0, fault.stallAfterBytes >= 0 ? fault.stallMs : 0};
+                        fault.stallAfterBytes >= 0 ? size_t(fault.stallAfterBytes) : 0,
+                        fault.stallAfterBytes >= 0 ? fault.stallMs : 0};
     const std::string type = reply.contentType.empty() ? "application/octet-stream" : reply.contentType;
     if (reply.chunked) {
         response.set_chunked_content_provider(type, [data, offset, length, pacing](size_t sent, httplib::DataSink& sink) {
             const size_t end = pacing.drop ? pacing.cut : length;
             if (sent >= end) {
                 if (pacing.drop)
-                    return false;   // closes the connection mid-stream
+                    return false; // closes the connection mid-stream
                 sink.done();
                 return true;
             }
@@ -458,12 +459,13 @@ void Server::send(const Call& call, Reply reply, const ActiveFault& fault, httpl
         });
         return;
     }
-    response.set_content_provider(claimsMore ? size_t(fault.declaredLength) : length, type, [data, offset, pacing](size_t at, size_t size, httplib::DataSink& sink) {
-        if (pacing.drop && at >= pacing.cut)
-            return false;   // the declared length is never reached: the client sees a truncated body
-        sink.write(data->data() + offset + at, pacing.allow(at, size));
-        return true;
-    });
+    response.set_content_provider(claimsMore ? size_t(fault.declaredLength) : length, type,
+                                  [data, offset, pacing](size_t at, size_t size, httplib::DataSink& sink) {
+                                      if (pacing.drop && at >= pacing.cut)
+                                          return false; // the declared length is never reached: the client sees a truncated body
+                                      sink.write(data->data() + offset + at, pacing.allow(at, size));
+                                      return true;
+                                  });
 }
 
 std::string Server::userId() const { return m_library.id({Kind::User, 0}); }

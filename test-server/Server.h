@@ -21,7 +21,7 @@
 namespace httplib {
 class Server;
 struct Response;
-}
+} // namespace httplib
 
 namespace sorvel::testserver {
 
@@ -37,7 +37,7 @@ struct ServerOptions {
     std::string serverName = "Sorvel Test Server";
     std::vector<std::string> logPaths;
     bool quickConnectEnabled = true;
-    int pageSizeCap = -1;   // at most this many items in every listing's page, whatever Limit asks; -1: none
+    int pageSizeCap = -1; // at most this many items in every listing's page, whatever Limit asks; -1: none
 };
 
 struct Session {
@@ -90,7 +90,7 @@ private:
     enum class Access { Anonymous, Token };
     struct Route {
         std::string method;
-        std::vector<std::string> pattern;   // literal segments, or "{name}"
+        std::vector<std::string> pattern; // literal segments, or "{name}"
         Access access;
         Handler handler;
     };
@@ -101,13 +101,14 @@ private:
         std::chrono::steady_clock::time_point expires;
     };
     struct Report {
-        std::string kind;   // "start", "progress", "stopped"
+        std::string kind; // "start", "progress", "stopped"
         QJsonObject body;
         int64_t received = 0;
     };
 
     void route(const std::string& method, const std::string& pattern, Access access, Handler handler);
-    void userRoute(const std::string& method, const std::string& legacyPattern, const std::string& modernPattern, const Handler& handler);
+    void userRoute(const std::string& method, const std::string& legacyPattern, const std::string& modernPattern,
+                   const Handler& handler);
     void dispatch(const httplib::Request& request, httplib::Response& response);
     Reply answer(Call& call);
     Reply control(Call& call);
@@ -148,13 +149,13 @@ private:
     ListCache m_lists;
     int m_port = 0;
 
-    mutable std::mutex m_stateMutex;   // sessions, Quick Connect, policy, reports, counters
-    std::unordered_map<std::string, Session> m_sessions;   // by token
+    mutable std::mutex m_stateMutex;                     // sessions, Quick Connect, policy, reports, counters
+    std::unordered_map<std::string, Session> m_sessions; // by token
     std::vector<QuickConnectRequest> m_quickConnect;
     UserPolicy m_policy;
     bool m_quickConnectEnabled = true;
     std::vector<Report> m_reports;
-    std::unordered_map<std::string, int> m_requestCounts;   // by path
+    std::unordered_map<std::string, int> m_requestCounts; // by path
     int64_t m_lastLogin = 0;
 };
 

@@ -24,23 +24,22 @@ namespace {
 
 void usage()
 {
-    std::puts(
-        "usage: sorvel-test-server [options]\n"
-        "  --port N             port to listen on (0 or absent: a free port)\n"
-        "  --host ADDRESS       address to bind (default 127.0.0.1)\n"
-        "  --demo               the demo library (10 artists, 30 albums, 300 tracks of generated music)\n"
-        "  --artists N --albums N --tracks N --playlists N --collections N --libraries N\n"
-        "                       library sizes (defaults derive from --tracks)\n"
-        "  --seed N             seed of the generated library (default 1)\n"
-        "  --user NAME --password PW   the one user (default demo / demo)\n"
-        "  --log FILE           append the request log (JSON lines) to FILE; may be repeated\n"
-        "  --media-dir DIR      where the generated audio set is kept\n"
-        "  --server-version X.Y.Z   the Jellyfin version to imitate (default 10.11.11)\n"
-        "  --server-name NAME   the server's name\n"
-        "  --no-quick-connect   start with Quick Connect disabled\n"
-        "  --page-size-cap N    at most N items in a listing's page, whatever Limit asks (as a server's cap)\n"
-        "  --prepare-media      make the audio set (the demo set with --demo) if missing, then exit\n"
-        "  --outlive-parent     keep running when the process that started it ends");
+    std::puts("usage: sorvel-test-server [options]\n"
+              "  --port N             port to listen on (0 or absent: a free port)\n"
+              "  --host ADDRESS       address to bind (default 127.0.0.1)\n"
+              "  --demo               the demo library (10 artists, 30 albums, 300 tracks of generated music)\n"
+              "  --artists N --albums N --tracks N --playlists N --collections N --libraries N\n"
+              "                       library sizes (defaults derive from --tracks)\n"
+              "  --seed N             seed of the generated library (default 1)\n"
+              "  --user NAME --password PW   the one user (default demo / demo)\n"
+              "  --log FILE           append the request log (JSON lines) to FILE; may be repeated\n"
+              "  --media-dir DIR      where the generated audio set is kept\n"
+              "  --server-version X.Y.Z   the Jellyfin version to imitate (default 10.11.11)\n"
+              "  --server-name NAME   the server's name\n"
+              "  --no-quick-connect   start with Quick Connect disabled\n"
+              "  --page-size-cap N    at most N items in a listing's page, whatever Limit asks (as a server's cap)\n"
+              "  --prepare-media      make the audio set (the demo set with --demo) if missing, then exit\n"
+              "  --outlive-parent     keep running when the process that started it ends");
 }
 
 bool parseVersion(const std::string& text, ServerVersion& out)
@@ -63,7 +62,7 @@ int main(int argc, char** argv)
     // A test that crashes or is killed must not leave its server behind: stop with the parent.
     const pid_t parent = getppid();
     if (prctl(PR_SET_PDEATHSIG, SIGTERM) == 0 && getppid() != parent)
-        return 0;   // the parent is already gone
+        return 0; // the parent is already gone
 
     QCoreApplication app{argc, argv};
     ServerOptions options;
@@ -96,25 +95,44 @@ int main(int argc, char** argv)
             }
             return uint32_t(n);
         };
-        if (a == "--port") options.port = int(number());
-        else if (a == "--host") options.host = next();
-        else if (a == "--demo") demo = true;
-        else if (a == "--artists") artists = number();
-        else if (a == "--albums") albums = number();
-        else if (a == "--tracks") tracks = number();
-        else if (a == "--playlists") playlists = number();
-        else if (a == "--collections") collections = number();
-        else if (a == "--libraries") libraries = std::max<uint32_t>(1, number());
-        else if (a == "--seed") config.seed = number();
-        else if (a == "--user") options.userName = next();
-        else if (a == "--password") options.password = next();
-        else if (a == "--log") options.logPaths.push_back(next());
-        else if (a == "--media-dir") mediaDir = QString::fromStdString(next());
-        else if (a == "--server-name") options.serverName = next();
-        else if (a == "--no-quick-connect") options.quickConnectEnabled = false;
-        else if (a == "--page-size-cap") options.pageSizeCap = int(number());
-        else if (a == "--prepare-media") prepareOnly = true;
-        else if (a == "--outlive-parent") continue;   // handled before parsing
+        if (a == "--port")
+            options.port = int(number());
+        else if (a == "--host")
+            options.host = next();
+        else if (a == "--demo")
+            demo = true;
+        else if (a == "--artists")
+            artists = number();
+        else if (a == "--albums")
+            albums = number();
+        else if (a == "--tracks")
+            tracks = number();
+        else if (a == "--playlists")
+            playlists = number();
+        else if (a == "--collections")
+            collections = number();
+        else if (a == "--libraries")
+            libraries = std::max<uint32_t>(1, number());
+        else if (a == "--seed")
+            config.seed = number();
+        else if (a == "--user")
+            options.userName = next();
+        else if (a == "--password")
+            options.password = next();
+        else if (a == "--log")
+            options.logPaths.push_back(next());
+        else if (a == "--media-dir")
+            mediaDir = QString::fromStdString(next());
+        else if (a == "--server-name")
+            options.serverName = next();
+        else if (a == "--no-quick-connect")
+            options.quickConnectEnabled = false;
+        else if (a == "--page-size-cap")
+            options.pageSizeCap = int(number());
+        else if (a == "--prepare-media")
+            prepareOnly = true;
+        else if (a == "--outlive-parent")
+            continue; // handled before parsing
         else if (a == "--server-version") {
             if (!parseVersion(next(), config.version)) {
                 std::fprintf(stderr, "sorvel-test-server: --server-version takes X.Y.Z\n");
@@ -143,8 +161,10 @@ int main(int argc, char** argv)
         s.collections = collections.value_or(3);
     }
     // Tracks need albums and albums need artists.
-    if (s.tracks > 0 && s.albums == 0) s.albums = 1;
-    if (s.albums > 0 && s.artists == 0) s.artists = 1;
+    if (s.tracks > 0 && s.albums == 0)
+        s.albums = 1;
+    if (s.albums > 0 && s.artists == 0)
+        s.artists = 1;
     s.libraries = libraries;
 
     if (const char* dir = std::getenv("SORVEL_TEST_SERVER_LOG_DIR"); dir && *dir) {

@@ -15,8 +15,8 @@ protected:
     {
         const std::string_view payload{message.payload.data(), message.payload.size()};
         auto [text, metadata] = log::splitMetadata(payload);
-        LogLine line{std::string{message.logger_name.data(), message.logger_name.size()}, message.level,
-                     std::string{text}, std::move(metadata), std::string{payload}};
+        LogLine line{std::string{message.logger_name.data(), message.logger_name.size()}, message.level, std::string{text},
+                     std::move(metadata), std::string{payload}};
         std::lock_guard lock{m_linesMutex};
         m_lines.push_back(std::move(line));
     }
@@ -33,7 +33,7 @@ CapturedLog::CapturedLog(spdlog::level::level_enum level)
     , m_previousLevel{spdlog::get_level()}
 {
     log::setSinks({m_sink});
-    spdlog::set_level(level);   // every registered logger, and the level of those made later
+    spdlog::set_level(level); // every registered logger, and the level of those made later
 }
 
 CapturedLog::~CapturedLog()

@@ -16,9 +16,9 @@ namespace sorvel::testing {
 struct LogLine {
     std::string logger;
     spdlog::level::level_enum level = spdlog::level::info;
-    std::string text;              // the message without its metadata
+    std::string text; // the message without its metadata
     log::Metadata metadata;
-    std::string written;           // the message as it was written, metadata and all
+    std::string written; // the message as it was written, metadata and all
 };
 
 class CapturedLog {

@@ -33,16 +33,13 @@ public:
     QtWarnings(const QtWarnings&) = delete;
     QtWarnings& operator=(const QtWarnings&) = delete;
 
-    static bool warnings(QtMsgType type, const QMessageLogContext&, const QString&)
-    {
-        return type != QtDebugMsg && type != QtInfoMsg;
-    }
+    static bool warnings(QtMsgType type, const QMessageLogContext&, const QString&) { return type != QtDebugMsg && type != QtInfoMsg; }
     /// What the QML engine writes, and what names QML, from warnings up (infos too).
     static bool qmlOnly(QtMsgType type, const QMessageLogContext& context, const QString& message)
     {
         const bool qml = QByteArrayView{context.category ? context.category : ""}.startsWith("qt.qml")
-            || message.contains(QLatin1String(".qml")) || message.contains(QLatin1String("QQml"))
-            || message.contains(QLatin1String("QML"));
+                         || message.contains(QLatin1String(".qml")) || message.contains(QLatin1String("QQml"))
+                         || message.contains(QLatin1String("QML"));
         return qml && type >= QtWarningMsg;
     }
 

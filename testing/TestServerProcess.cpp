@@ -38,7 +38,7 @@ TestServerProcess::TestServerProcess(QStringList arguments)
     }
     static const QRegularExpression listening{QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)")};
     QByteArray seen;
-    QDeadlineTimer deadline{60000};   // the first start may generate the audio files
+    QDeadlineTimer deadline{60000}; // the first start may generate the audio files
     while (!deadline.hasExpired()) {
         if (!m_process->canReadLine() && !m_process->waitForReadyRead(int(std::min<qint64>(deadline.remainingTime(), 1000)))) {
             if (m_process->state() != QProcess::Running)

@@ -27,7 +27,7 @@ public:
     TestServerProcess& operator=(const TestServerProcess&) = delete;
 
     bool started() const { return !m_url.isEmpty(); }
-    QUrl url() const { return m_url; }                  // http://127.0.0.1:PORT
+    QUrl url() const { return m_url; } // http://127.0.0.1:PORT
     quint16 port() const { return quint16(m_url.port()); }
     QString logPath() const { return m_logPath; }
 

@@ -56,7 +56,8 @@ protected:
         writeFile(path("tagged.flac"), withId3v2Tag(readFile(path("tone.flac")), 267));
         // Two tracks interleave in many chunks, which lets the media data be split in two atoms.
         runFfmpeg({"-f", "lavfi", "-i", "aevalsrc=exprs=0.5*sin(2*PI*440*t)|0.4*sin(2*PI*660*t):s=44100:d=3", "-f", "lavfi", "-i",
-                   "aevalsrc=exprs=0.1*sin(2*PI*220*t):s=44100:d=3", "-map", "0", "-map", "1", "-c:a", "alac", path("two-tracks.m4a")});
+                   "aevalsrc=exprs=0.1*sin(2*PI*220*t):s=44100:d=3", "-map", "0", "-map", "1", "-c:a", "alac",
+                   path("two-tracks.m4a")});
         writeFile(path("two-mdat.m4a"), splitMediaData(readFile(path("two-tracks.m4a"))));
     }
     static void TearDownTestSuite()
@@ -87,10 +88,14 @@ TEST_F(AudioFiles, DecodesExactlyWhatFfmpegDecodes)
         const char* reference;
     };
     const Case cases[] = {
-        {"tone.mp3", Format::Mp3, "tone.mp3"},         {"tone.flac", Format::Flac, "tone.flac"},
-        {"tagged.flac", Format::Flac, "tone.flac"},    {"tone-fast.m4a", Format::Aac, "tone-fast.m4a"},
-        {"tone-late.m4a", Format::Aac, "tone-late.m4a"}, {"alac-fast.m4a", Format::Alac, "alac-fast.m4a"},
-        {"alac-late.m4a", Format::Alac, "alac-late.m4a"}, {"two-mdat.m4a", Format::Alac, "two-tracks.m4a"},
+        {"tone.mp3", Format::Mp3, "tone.mp3"},
+        {"tone.flac", Format::Flac, "tone.flac"},
+        {"tagged.flac", Format::Flac, "tone.flac"},
+        {"tone-fast.m4a", Format::Aac, "tone-fast.m4a"},
+        {"tone-late.m4a", Format::Aac, "tone-late.m4a"},
+        {"alac-fast.m4a", Format::Alac, "alac-fast.m4a"},
+        {"alac-late.m4a", Format::Alac, "alac-late.m4a"},
+        {"two-mdat.m4a", Format::Alac, "two-tracks.m4a"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -111,7 +116,7 @@ TEST_F(AudioFiles, DecodesExactlyWhatFfmpegDecodes)
             ASSERT_EQ(decoded.frameLengths[i], 4096) << "buffer " << i;
         EXPECT_GT(decoded.frameLengths.back(), 0);
         EXPECT_NEAR(decoded.elapsed, double(reference.size()) / 2 / 44100.0, 1e-9);
-        EXPECT_FALSE(source->nextBuffer());   // stays at the end
+        EXPECT_FALSE(source->nextBuffer()); // stays at the end
     }
 }
 
@@ -121,7 +126,7 @@ TEST_F(AudioFiles, LayoutsAreNamedInTheLog)
     struct Case {
         const char* file;
         Format format;
-        const char* line;   // none: neither line
+        const char* line; // none: neither line
     };
     const Case cases[] = {
         {"tagged.flac", Format::Flac, "detected leading ID3v2 tag of 267 bytes; shifting packet reads"},
@@ -204,9 +209,13 @@ TEST_F(AudioFiles, EmptyGarbageAndHeaderlessInputFails)
         Format format;
     };
     const Case cases[] = {
-        {"empty mp3", {}, Format::Mp3},           {"empty flac", {}, Format::Flac},     {"empty aac", {}, Format::Aac},
-        {"garbage mp3", garbage, Format::Mp3},    {"garbage flac", garbage, Format::Flac},
-        {"garbage aac", garbage, Format::Aac},    {"garbage alac", garbage, Format::Alac},
+        {"empty mp3", {}, Format::Mp3},
+        {"empty flac", {}, Format::Flac},
+        {"empty aac", {}, Format::Aac},
+        {"garbage mp3", garbage, Format::Mp3},
+        {"garbage flac", garbage, Format::Flac},
+        {"garbage aac", garbage, Format::Aac},
+        {"garbage alac", garbage, Format::Alac},
         {"text mp3", QByteArray("this is not audio\n").repeated(200), Format::Mp3},
         {"late movie atom cut off", late.left(late.size() / 2), Format::Aac},
     };
@@ -226,8 +235,8 @@ TEST_F(AudioFiles, DataInAnotherCodecIsAnUnexpectedFormatForGood)
         source->nextBuffer();
         FAIL() << "no error";
     } catch (const AudioSourceError& e) {
-        EXPECT_EQ(e.expected(), 1634492771u);   // 'alac'
-        EXPECT_EQ(e.got(), 1633772320u);        // 'aac '
+        EXPECT_EQ(e.expected(), 1634492771u); // 'alac'
+        EXPECT_EQ(e.got(), 1633772320u);      // 'aac '
     }
     EXPECT_THROW(source->nextBuffer(), AudioSourceError);
     EXPECT_THROW(source->seek(0.5), AudioSourceError);
@@ -235,10 +244,7 @@ TEST_F(AudioFiles, DataInAnotherCodecIsAnUnexpectedFormatForGood)
     EXPECT_THROW(open(file("alac-late.m4a"), Format::Aac)->nextBuffer(), AudioSourceError);
 }
 
-TEST_F(AudioFiles, MissingFileFailsConstruction)
-{
-    EXPECT_THROW(open(file("missing.mp3"), Format::Mp3), IoError);
-}
+TEST_F(AudioFiles, MissingFileFailsConstruction) { EXPECT_THROW(open(file("missing.mp3"), Format::Mp3), IoError); }
 
 TEST_F(AudioFiles, SeekLandsOnTheTarget)
 {
@@ -274,19 +280,17 @@ TEST_F(AudioFiles, AudioAfterASeekIsTheReferenceFromTheTarget)
         float tolerance;
     };
     const Case cases[] = {
-        {"tone.flac", Format::Flac, "tone.flac", 0.0f},
-        {"alac-late.m4a", Format::Alac, "alac-late.m4a", 0.0f},
-        {"two-mdat.m4a", Format::Alac, "two-tracks.m4a", 0.0f},
-        {"tone-late.m4a", Format::Aac, "tone-late.m4a", 5e-3f},
+        {"tone.flac", Format::Flac, "tone.flac", 0.0f},         {"alac-late.m4a", Format::Alac, "alac-late.m4a", 0.0f},
+        {"two-mdat.m4a", Format::Alac, "two-tracks.m4a", 0.0f}, {"tone-late.m4a", Format::Aac, "tone-late.m4a", 5e-3f},
         {"tone.mp3", Format::Mp3, "tone.mp3", 5e-3f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         std::vector<float> reference = ffmpegDecode(file(c.reference));
         if (c.format == Format::Aac)
-            reference.resize(2 * 132300);   // the file says the tone ends 3 s in; FFmpeg plays the last frame in full
+            reference.resize(2 * 132300); // the file says the tone ends 3 s in; FFmpeg plays the last frame in full
         auto source = open(file(c.file), c.format);
-        ASSERT_TRUE(source->nextBuffer());   // decode a little of the start first
+        ASSERT_TRUE(source->nextBuffer()); // decode a little of the start first
         for (double target : {2.0, 0.7, 2.9, 1.5 + 17 / 44100.0, 0.0}) {
             SCOPED_TRACE(target);
             EXPECT_EQ(source->seek(target), target);
@@ -335,7 +339,7 @@ TEST_F(AudioFiles, CancelEndsAStartedSourceButNotAFreshOne)
         auto blocked = std::async(std::launch::async, [&] { return decodeAll(source); });
         reader->waitUntilAReadWaits();
         source.cancel();
-        const Decoded partial = blocked.get();   // ends quietly, with what it had
+        const Decoded partial = blocked.get(); // ends quietly, with what it had
         EXPECT_GT(partial.interleaved.size(), 0u);
         reader->releaseAll();
         EXPECT_FALSE(source.nextBuffer());
@@ -343,7 +347,7 @@ TEST_F(AudioFiles, CancelEndsAStartedSourceButNotAFreshOne)
     }
     {
         AudioSource source{std::make_shared<MemoryDataReader>(bytes), QStringLiteral("item"), AudioFormat::forFormat(Format::Flac)};
-        source.cancel();   // nothing parsed yet: no effect
+        source.cancel(); // nothing parsed yet: no effect
         EXPECT_EQ(decodeAll(source).interleaved.size(), ffmpegDecode(file("tone.flac")).size());
     }
 }

@@ -93,8 +93,8 @@ bool runFfmpeg(const QStringList& arguments, QByteArray* output)
 
 bool makeTone(const QString& path, const ToneSpec& tone, const QStringList& codecArguments)
 {
-    const QString exprs = tone.channels == 1 ? QStringLiteral("0.5*sin(2*PI*440*t)")
-                                             : QStringLiteral("0.5*sin(2*PI*440*t)|0.4*sin(2*PI*660*t)");
+    const QString exprs =
+        tone.channels == 1 ? QStringLiteral("0.5*sin(2*PI*440*t)") : QStringLiteral("0.5*sin(2*PI*440*t)|0.4*sin(2*PI*660*t)");
     const QString source = QStringLiteral("aevalsrc=exprs=%1:s=%2:d=%3").arg(exprs).arg(tone.sampleRate).arg(tone.seconds);
     return runFfmpeg(QStringList{"-f", "lavfi", "-i", source} + codecArguments + QStringList{path});
 }
@@ -128,7 +128,7 @@ QByteArray withId3v2Tag(const QByteArray& bytes, int tagLength)
     QByteArray frame = QByteArray("\x03Tone", 5);
     QByteArray tag = QByteArray("ID3\x04\x00\x00", 6) + synchsafe(std::uint32_t(tagLength - 10));
     tag += "TIT2" + synchsafe(std::uint32_t(frame.size())) + QByteArray(2, '\0') + frame;
-    tag += QByteArray(tagLength - tag.size(), '\0');   // padding
+    tag += QByteArray(tagLength - tag.size(), '\0'); // padding
     return tag + bytes;
 }
 
@@ -156,7 +156,7 @@ QByteArray splitMediaData(const QByteArray& mp4)
     if (first < 0 || be32(movie, first + 8) < 2)
         return {};
     const std::uint32_t split = be32(movie, first + 12 + 4 * qsizetype(be32(movie, first + 8) / 2));
-    constexpr std::uint32_t kInserted = 16 + 8;   // a free atom and the second media atom's header
+    constexpr std::uint32_t kInserted = 16 + 8; // a free atom and the second media atom's header
     for (qsizetype table = first; table >= 0; table = movie.indexOf("stco", table + 4)) {
         const auto count = be32(movie, table + 8);
         for (std::uint32_t i = 0; i < count; ++i) {

@@ -27,10 +27,10 @@
 #include <mutex>
 
 using namespace sorvel::audio;
-using sorvel::audio::testing::Decoded;
+using sorvel::audio::Format;
 using sorvel::audio::StreamServices;
 using sorvel::audio::testing::decodeAll;
-using sorvel::audio::Format;
+using sorvel::audio::testing::Decoded;
 using sorvel::testing::TestServerProcess;
 
 namespace {
@@ -137,7 +137,7 @@ QHash<QString, QString> Streams::s_paths;
 TEST_F(Streams, EveryFormatStreamsToTheSamplesOfItsFile)
 {
     const std::pair<const char*, Format> cases[] = {
-        {"flac-6s", Format::Flac}, {"m4a-aac-end-6s", Format::Aac}, {"m4a-alac-end-6s", Format::Alac},
+        {"flac-6s", Format::Flac},        {"m4a-aac-end-6s", Format::Aac}, {"m4a-alac-end-6s", Format::Alac},
         {"m4a-aac-fast-6s", Format::Aac}, {"mp3-6s", Format::Mp3},
     };
     for (const auto& [key, format] : cases) {
@@ -146,7 +146,8 @@ TEST_F(Streams, EveryFormatStreamsToTheSamplesOfItsFile)
         RecordingDelegate delegate;
         QString tempPath;
         {
-            AudioSource source{id, streams, streamRequest(id), AudioFormat::forFormat(format), QString::fromLatin1(key).section('-', 0, 0)};
+            AudioSource source{id, streams, streamRequest(id), AudioFormat::forFormat(format),
+                               QString::fromLatin1(key).section('-', 0, 0)};
             source.setDelegate(&delegate);
             tempPath = source.remoteDataReader()->filePath();
             const Decoded streamed = decodeAll(source);
@@ -175,7 +176,8 @@ TEST_F(Streams, DroppedConnectionResumesWithARangeRequest)
         SCOPED_TRACE(key);
         const QString id = addTrack(key);
         fault(id, {{"dropAfterBytes", 30000}, {"count", 1}});
-        AudioSource source{id, streams, streamRequest(id), AudioFormat::forFormat(format), QString::fromLatin1(key).section('-', 0, 0)};
+        AudioSource source{id, streams, streamRequest(id), AudioFormat::forFormat(format),
+                           QString::fromLatin1(key).section('-', 0, 0)};
         const Decoded local = decodeLocal(key, format);
         ASSERT_FALSE(local.interleaved.empty());
         const Decoded streamed = decodeAll(source);
@@ -247,7 +249,7 @@ TEST_F(Streams, ErrorAnswersAreNeverTakenForAudio)
 {
     struct Case {
         const char* name;
-        int status;   // 0: ask without a token
+        int status; // 0: ask without a token
     };
     for (const Case c : {Case{"404", 404}, Case{"401 without a token", 0}, Case{"403", 403}}) {
         SCOPED_TRACE(c.name);
@@ -266,7 +268,7 @@ TEST_F(Streams, ErrorAnswersAreNeverTakenForAudio)
             EXPECT_EQ(e.status(), c.status ? c.status : 401);
         }
         EXPECT_EQ(source.remoteDataReader()->totalBytesWritten(), 0);
-        EXPECT_EQ(streamRequests(id).size(), 1u);   // not retried
+        EXPECT_EQ(streamRequests(id).size(), 1u); // not retried
     }
 }
 
@@ -310,7 +312,7 @@ TEST_F(Streams, InterruptReleasesAReadOfAStalledStreamAndDestructionRemovesTheFi
     ASSERT_TRUE(head);
     EXPECT_TRUE(*head == fileOf("flac-15s").left(1000));
     EXPECT_FALSE(reader->isComplete());
-    reader.reset();   // cancels the stalled download
+    reader.reset(); // cancels the stalled download
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
@@ -320,7 +322,12 @@ TEST_F(Streams, FullDiskNeverEndsTheStream)
 {
     const Decoded expected = decodeLocal("flac-15s", Format::Flac);
     const qint64 fileSize = fileOf("flac-15s").size();
-    struct Row { const char* name; bool reclaimFrees; qint64 onDisk; bool reported; };
+    struct Row {
+        const char* name;
+        bool reclaimFrees;
+        qint64 onDisk;
+        bool reported;
+    };
     const Row rows[] = {
         {"nothing to reclaim: the rest is held in memory", false, 200000, false},
         {"space reclaimed: the file is whole", true, fileSize, true},
@@ -339,7 +346,7 @@ TEST_F(Streams, FullDiskNeverEndsTheStream)
             ++asked;
             if (!r.reclaimFrees)
                 return 0;
-            ::setrlimit(RLIMIT_FSIZE, &saved);   // as if old files had gone
+            ::setrlimit(RLIMIT_FSIZE, &saved); // as if old files had gone
             return 1 << 20;
         });
         {

@@ -35,7 +35,7 @@ protected:
     {
         ASSERT_TRUE(m_home.isValid());
         m_previousHome = qgetenv("HOME");
-        qputenv("HOME", QFile::encodeName(m_home.path()));   // QStandardPaths' test mode lives below $HOME
+        qputenv("HOME", QFile::encodeName(m_home.path())); // QStandardPaths' test mode lives below $HOME
         server = std::make_unique<sorvel::testing::TestServerProcess>(QStringList{"--tracks", "40"});
         ASSERT_TRUE(server->started());
         const QJsonObject token = server->control(QStringLiteral("/__control/token"));

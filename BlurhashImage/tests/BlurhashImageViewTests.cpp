@@ -21,7 +21,7 @@ using namespace blurhashimage::testing;
 
 namespace {
 
-constexpr int kGuardMs = 20'000;   // only keeps a broken test from hanging
+constexpr int kGuardMs = 20'000; // only keeps a broken test from hanging
 constexpr auto kHash = "LEHV6nWB2yk8pyo0adR*.7kCMdnj";
 
 QStringList g_warnings;
@@ -68,7 +68,7 @@ protected:
     void SetUp() override
     {
         ArtworkTest::SetUp();
-        installIconTheme();   // as the app does at start
+        installIconTheme(); // as the app does at start
         g_warnings.clear();
         g_previousHandler = qInstallMessageHandler(recordWarnings);
         engine = std::make_unique<QQmlEngine>();
@@ -120,7 +120,11 @@ protected:
 
 TEST_F(ArtworkViewTest, ShowsTheRightPlaceholderThenTheArtwork)
 {
-    struct Case { const char* what; QString hash; bool blurhashShown; };
+    struct Case {
+        const char* what;
+        QString hash;
+        bool blurhashShown;
+    };
     const Case cases[] = {
         {"valid hash", QString::fromLatin1(kHash), true},
         {"no hash", QString(), false},
@@ -136,7 +140,7 @@ TEST_F(ArtworkViewTest, ShowsTheRightPlaceholderThenTheArtwork)
         EXPECT_EQ(hashImage->isVisible(), c.blurhashShown);
         EXPECT_EQ(cover->isVisible(), !c.blurhashShown);
         if (c.blurhashShown) {
-            ASSERT_TRUE(waitForProperty(hashImage, "status", 1));   // Image.Ready
+            ASSERT_TRUE(waitForProperty(hashImage, "status", 1)); // Image.Ready
             EXPECT_EQ(hashImage->width(), hashImage->height());   // square, fitted
         }
         EXPECT_FALSE(view->property("loaded").toBool());
@@ -149,7 +153,7 @@ TEST_F(ArtworkViewTest, ShowsTheRightPlaceholderThenTheArtwork)
     QQuickItem* artwork = child(view, QStringLiteral("artwork"));
     EXPECT_FALSE(child(view, QStringLiteral("blurhashPlaceholder"))->isVisible());
     const QSize loaded = artwork->property("sourceSize").toSize();
-    EXPECT_EQ(loaded.width(), qCeil(200 * window->devicePixelRatio()));   // loaded at the size shown
+    EXPECT_EQ(loaded.width(), qCeil(200 * window->devicePixelRatio())); // loaded at the size shown
     EXPECT_EQ(imageRequests(albumIds.front()), 1);
 }
 
@@ -159,7 +163,7 @@ TEST_F(ArtworkViewTest, ArtworkTheServerCannotGiveKeepsThePlaceholderWithoutAWar
     QQuickItem* view = makeView(QString(), artworkSource(albumIds.front(), std::nullopt));
     ASSERT_TRUE(view);
     QQuickItem* artwork = child(view, QStringLiteral("artwork"));
-    ASSERT_TRUE(waitForProperty(artwork, "status", 1));   // Image.Ready: answered, not failed
+    ASSERT_TRUE(waitForProperty(artwork, "status", 1)); // Image.Ready: answered, not failed
     EXPECT_FALSE(view->property("loaded").toBool());
     EXPECT_TRUE(child(view, QStringLiteral("coverPlaceholder"))->isVisible());
     EXPECT_EQ(artwork->property("opacity").toDouble(), 0.0);
@@ -171,12 +175,12 @@ TEST_F(ArtworkViewTest, AViewThatGoesCancelsItsRequest)
     QSignalSpy started(loader.get(), &ArtworkLoader::loadStarted);
     QQuickItem* view = makeView(QString::fromLatin1(kHash), artworkSource(albumIds.front(), std::nullopt));
     ASSERT_TRUE(view);
-    ASSERT_TRUE(waitForProperty(child(view, QStringLiteral("artwork")), "status", 2));   // Image.Loading
+    ASSERT_TRUE(waitForProperty(child(view, QStringLiteral("artwork")), "status", 2)); // Image.Loading
     // The load reaches the loader through a queued call.
     ASSERT_TRUE(started.count() > 0 || started.wait(kGuardMs));
     EXPECT_EQ(loader->runningTasks(), 1);
     QSignalSpy idle(loader.get(), &ArtworkLoader::tasksIdle);
-    items.clear();   // the view goes
+    items.clear(); // the view goes
     ASSERT_TRUE(idle.count() > 0 || idle.wait(kGuardMs));
     EXPECT_EQ(loader->pendingLoads(), 0);
     EXPECT_EQ(loader->runningTasks(), 0);
@@ -192,7 +196,7 @@ TEST_F(ArtworkViewTest, PlaceholdersAreSharedAndTheScreenLooksRight)
     for (QQuickItem* view : {first, second})
         ASSERT_TRUE(waitForProperty(child(view, QStringLiteral("blurhashPlaceholder")), "status", 1));
     ASSERT_TRUE(waitForProperty(loaded, "loaded", true));
-    ASSERT_TRUE(waitForProperty(child(loaded, QStringLiteral("artwork")), "opacity", 1.0));   // faded in
+    ASSERT_TRUE(waitForProperty(child(loaded, QStringLiteral("artwork")), "opacity", 1.0)); // faded in
     ASSERT_TRUE(cover);
 
     const QImage shot = window->grabWindow();
@@ -229,7 +233,7 @@ TEST_F(ArtworkViewTest, RoundedViewsShowTheWindowInTheirCorners)
         for (const QPoint corner : {QPoint(3, 3), QPoint(196, 3), QPoint(3, 196), QPoint(196, 196)})
             EXPECT_EQ(at(left + corner.x(), corner.y()), window->color()) << corner.x() << "," << corner.y();
         EXPECT_NE(at(left + 100, 100), window->color());
-        EXPECT_NE(at(left + 100, 2), window->color());   // the straight edge is not cut
+        EXPECT_NE(at(left + 100, 2), window->color()); // the straight edge is not cut
         EXPECT_NE(at(left + 2, 100), window->color());
     }
 }

@@ -15,10 +15,10 @@ using namespace blurhashimage::testing;
 
 namespace {
 
-constexpr int kGuardMs = 20'000;   // only keeps a broken test from hanging
+constexpr int kGuardMs = 20'000; // only keeps a broken test from hanging
 
 struct Result {
-    std::optional<QImage> image;   // none: done did not run
+    std::optional<QImage> image; // none: done did not run
 };
 
 // Starts a load and waits until it ended (delivered or failed).
@@ -40,7 +40,10 @@ ArtworkSource primary(const QString& id) { return {id, QStringLiteral("Primary")
 
 TEST(ArtworkSource, RoundTripsThroughTheProviderId)
 {
-    struct Case { ArtworkSource source; const char* url; };
+    struct Case {
+        ArtworkSource source;
+        const char* url;
+    };
     const Case cases[] = {
         {{"0123abcd", "Primary", std::nullopt}, "image://artwork/0123abcd/Primary"},
         {{"0123abcd", "Backdrop", QStringLiteral("f00d")}, "image://artwork/0123abcd/Backdrop/f00d"},
@@ -70,7 +73,10 @@ TEST(ArtworkSource, RoundTripsThroughTheProviderId)
 
 TEST(BlurhashPlaceholder, GivesASourceOnlyForHashesThatDecode)
 {
-    struct Case { const char* hash; const char* source; };
+    struct Case {
+        const char* hash;
+        const char* source;
+    };
     const Case cases[] = {
         {"LEHV6nWB2yk8pyo0adR*.7kCMdnj", "image://blurhash/LEHV6nWB2yk8pyo0adR%2A.7kCMdnj"},
         {"00M_A#", "image://blurhash/00M_A%23"},
@@ -104,7 +110,7 @@ TEST(ImageShape, CropsToTheViewAndRoundsTheCornersItShows)
         QSize requested;
         ImageShape shape;
         QSize expected;
-        int corner;   // the image's radius, in its own pixels
+        int corner; // the image's radius, in its own pixels
     };
     const Case cases[] = {
         {QSize(100, 100), {10, false}, QSize(200, 200), 20},   // fill: cropped square, twice the view's pixels
@@ -126,12 +132,12 @@ TEST(ImageShape, CropsToTheViewAndRoundsTheCornersItShows)
         EXPECT_TRUE(clear(out, inset, inset));
         if (2 * c.corner < std::min(out.width(), out.height()))
             EXPECT_TRUE(opaque(out, c.corner + 1, 0));
-        else   // a circle: only the middle of each side reaches the edge
+        else // a circle: only the middle of each side reaches the edge
             EXPECT_TRUE(opaque(out, out.width() / 2, 1));
         EXPECT_TRUE(opaque(out, out.width() / 2, out.height() / 2));
         EXPECT_EQ(out.pixelColor(out.width() / 2, out.height() / 2), QColor(Qt::darkCyan));
     }
-    EXPECT_EQ(shaped(wide, QSize(100, 100), {}).size(), wide.size());   // square: untouched
+    EXPECT_EQ(shaped(wide, QSize(100, 100), {}).size(), wide.size()); // square: untouched
     EXPECT_TRUE(shaped(QImage(), QSize(100, 100), {10, false}).isNull());
 
     // The suffix the views add, as the provider reads it back.
@@ -166,7 +172,7 @@ TEST(SoftShadow, FadesFromUnderTheShapeToNothingAtTheItemsEdge)
         EXPECT_GT(alphaAt(blur, 42), color.alpha() / 4);
         EXPECT_LT(alphaAt(blur, blur), alphaAt(blur, 42));
     }
-    EXPECT_TRUE(SoftShadow::render(QSizeF(20, 20), 4, 12, Qt::black, 1).isNull());   // no room for a shape
+    EXPECT_TRUE(SoftShadow::render(QSizeF(20, 20), 4, 12, Qt::black, 1).isNull()); // no room for a shape
 }
 
 TEST(BlurhashCache, DecodesEachHashOnce)
@@ -189,12 +195,15 @@ TEST(ArtworkDecode, ScalesDownToCoverTheRequestedSizeNeverUp)
     buffer.open(QIODevice::WriteOnly);
     ASSERT_TRUE(wide.save(&buffer, "PNG"));
 
-    struct Case { QSize requested; QSize expected; };
+    struct Case {
+        QSize requested;
+        QSize expected;
+    };
     const Case cases[] = {
-        {QSize(100, 100), QSize(200, 100)},   // covers the square: the short side fits
-        {QSize(100, 0), QSize(100, 50)},      // a free side follows the aspect ratio
-        {QSize(0, 0), QSize(400, 200)},       // nothing asked: as stored
-        {QSize(800, 800), QSize(400, 200)},   // never larger than stored
+        {QSize(100, 100), QSize(200, 100)}, // covers the square: the short side fits
+        {QSize(100, 0), QSize(100, 50)},    // a free side follows the aspect ratio
+        {QSize(0, 0), QSize(400, 200)},     // nothing asked: as stored
+        {QSize(800, 800), QSize(400, 200)}, // never larger than stored
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.requested.width() << "x" << c.requested.height());
@@ -237,7 +246,11 @@ TEST_F(ArtworkLoaderTest, AnImageThatCannotBeHadGivesNone)
     ArtworkLoader loader(*pipeline, addresses);
     server->control(QStringLiteral("/__control/fault"),
                     {{"path", QStringLiteral("/Items/%1/Images").arg(albumIds[1])}, {"status", 500}, {"count", -1}});
-    struct Case { const char* what; ArtworkSource source; bool signedIn; };
+    struct Case {
+        const char* what;
+        ArtworkSource source;
+        bool signedIn;
+    };
     const Case cases[] = {
         {"unknown item", primary(QStringLiteral("00000000000000000000000000000001")), true},
         {"server error", primary(albumIds[1]), true},
@@ -250,15 +263,14 @@ TEST_F(ArtworkLoaderTest, AnImageThatCannotBeHadGivesNone)
         EXPECT_TRUE(loadAndWait(loader, c.source, QSize(64, 64)).isNull());
     }
     EXPECT_EQ(loader.cachedBytes(), 0);
-    EXPECT_EQ(imageRequests(albumIds[2]), 0);   // nothing is asked without a session
+    EXPECT_EQ(imageRequests(albumIds[2]), 0); // nothing is asked without a session
 }
 
 TEST_F(ArtworkLoaderTest, ACancelledLoadAbortsItsRequestAndNeverCallsBack)
 {
     ArtworkLoader loader(*pipeline, addresses);
     // The server would hold the reply far longer than the test waits: only an abort ends the task in time.
-    server->control(QStringLiteral("/__control/fault"),
-                    {{"path", QStringLiteral("/Images/")}, {"delayMs", 120'000}, {"count", -1}});
+    server->control(QStringLiteral("/__control/fault"), {{"path", QStringLiteral("/Images/")}, {"delayMs", 120'000}, {"count", -1}});
     bool called = false;
     QSignalSpy idle(&loader, &ArtworkLoader::tasksIdle);
     const quint64 ticket = loader.load(primary(albumIds.front()), QSize(64, 64), [&](QImage) { called = true; });
@@ -266,11 +278,11 @@ TEST_F(ArtworkLoaderTest, ACancelledLoadAbortsItsRequestAndNeverCallsBack)
     EXPECT_EQ(loader.runningTasks(), 1);
     loader.cancel(ticket);
     EXPECT_EQ(loader.pendingLoads(), 0);
-    ASSERT_TRUE(idle.count() > 0 || idle.wait(kGuardMs));   // an abort may end the task at once
+    ASSERT_TRUE(idle.count() > 0 || idle.wait(kGuardMs)); // an abort may end the task at once
     EXPECT_EQ(loader.runningTasks(), 0);
     EXPECT_FALSE(called);
     EXPECT_FALSE(library.containsImageData(addresses->imageUrl(primary(albumIds.front()))->toString(QUrl::FullyEncoded)));
-    loader.cancel(ticket);   // twice, or after the end: nothing
+    loader.cancel(ticket); // twice, or after the end: nothing
 }
 
 TEST_F(ArtworkLoaderTest, TheMemoryCacheStaysWithinItsBound)
@@ -286,7 +298,10 @@ TEST_F(ArtworkLoaderTest, TheMemoryCacheStaysWithinItsBound)
     // A load from memory runs no task; one that reads the disk does (its end says so, however quick the
     // disk and the decoder were). The newest is still in memory; the oldest left it and comes back from
     // disk, not from the server.
-    struct Case { int album; bool inMemory; };
+    struct Case {
+        int album;
+        bool inMemory;
+    };
     for (const Case c : {Case{3, true}, Case{0, false}}) {
         SCOPED_TRACE(c.album);
         QSignalSpy ended(&loader, &ArtworkLoader::loadEnded);

@@ -50,12 +50,12 @@ TEST(LocalDataReader, ReadsWhatTheFileHoldsAndNothingBeyond)
         std::optional<QByteArray> expected;
     };
     const Case cases[] = {
-        {0, 1 << 20, bytes},                  // larger than the file: the whole file
-        {9000, 4096, bytes.mid(9000)},       // runs past the end: up to the end
+        {0, 1 << 20, bytes},           // larger than the file: the whole file
+        {9000, 4096, bytes.mid(9000)}, // runs past the end: up to the end
         {4096, 4096, bytes.mid(4096, 4096)},
-        {10000, 10, std::nullopt},           // at the end
-        {20000, 10, std::nullopt},           // beyond it
-        {100, 0, QByteArray{}},              // nothing asked inside the file
+        {10000, 10, std::nullopt}, // at the end
+        {20000, 10, std::nullopt}, // beyond it
+        {100, 0, QByteArray{}},    // nothing asked inside the file
         {10000, 0, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -97,7 +97,7 @@ TEST(StreamFolder, IsPrivateAndSweepsOnlyUnlockedLeftovers)
     {
         StreamFolder folder;
         run = folder.path();
-        EXPECT_EQ(folder.path(), run);   // one run folder per stream folder
+        EXPECT_EQ(folder.path(), run); // one run folder per stream folder
         struct stat st {};
         const QString base = QFileInfo(run).path();
         ASSERT_EQ(::stat(QFile::encodeName(base).constData(), &st), 0);

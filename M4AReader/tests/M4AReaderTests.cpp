@@ -33,7 +33,10 @@ QByteArray atom(const char* type, std::uint32_t size, char fill = 'x')
     return u32(size) + QByteArray(type, 4) + QByteArray(qsizetype(size) - 8, fill);
 }
 
-QByteArray box(const char* type, const QByteArray& payload) { return u32(std::uint32_t(payload.size() + 8)) + QByteArray(type, 4) + payload; }
+QByteArray box(const char* type, const QByteArray& payload)
+{
+    return u32(std::uint32_t(payload.size() + 8)) + QByteArray(type, 4) + payload;
+}
 
 QByteArray stco(const std::vector<std::uint32_t>& entries)
 {
@@ -97,7 +100,7 @@ TEST(M4AReader, MovieAtomLastIsMovedAheadOfTheMediaData)
 
     // A read across the seam: the movie atom's last 944 bytes, then the media atom's first 3,152.
     EXPECT_EQ(reader->read(4096, 4096), moved.right(944) + mdat.left(3152));
-    EXPECT_EQ(reader->read(5040, 8), mdat.left(8));                // starts exactly at an atom's end
+    EXPECT_EQ(reader->read(5040, 8), mdat.left(8)); // starts exactly at an atom's end
     EXPECT_EQ(reader->read(std::uint64_t(file.size()), 10), std::nullopt);
     EXPECT_EQ(reader->read(std::uint64_t(file.size()) - 3, 10), mdat.right(3));
 }
@@ -140,7 +143,7 @@ TEST(M4AReader, SpecialSizesAreHonoured)
     const QByteArray presented = readAll(*reader);
     ASSERT_EQ(presented.size(), file.size());
     const QByteArray moved = presented.mid(24, moov.size());
-    EXPECT_EQ(be::u32(moved.constData()), std::uint32_t(moov.size()));   // it no longer runs to the end
+    EXPECT_EQ(be::u32(moved.constData()), std::uint32_t(moov.size())); // it no longer runs to the end
     const qsizetype table = moved.indexOf("stco");
     EXPECT_EQ(be::u32(moved.constData() + table + 12), 40u + std::uint32_t(moov.size()));
     EXPECT_EQ(presented.mid(24 + moov.size()), mdat);
@@ -190,16 +193,17 @@ TEST(AtomSlice, ReadsInsideItsWindowOnly)
     auto mdat = slices[1];
     EXPECT_EQ(mdat.offset(), 16u);
     EXPECT_EQ(mdat.read(0, 100), file.mid(16, 24));
-    EXPECT_EQ(mdat.read(24, 10), QByteArray{});     // at its size: asks for 0 bytes
-    EXPECT_EQ(mdat.read(25, 10), std::nullopt);     // beyond it
+    EXPECT_EQ(mdat.read(24, 10), QByteArray{}); // at its size: asks for 0 bytes
+    EXPECT_EQ(mdat.read(25, 10), std::nullopt); // beyond it
 }
 
 TEST(AdjustedMoovAtom, ShiftsEveryTableReachedThroughTheContainers)
 {
     const QByteArray meta = box("meta", stco({7}));
     QByteArray stbl2 = stco({100, 200});
-    const QByteArray moov = box("moov", track(stco({48, 1048, 2048})) + track(co64({5000000000ull})) + box("udta", meta)
-                                              + box("trak", box("mdia", box("minf", box("stbl", u32(7) + "junk" + stco({9}))))) + track(stbl2));
+    const QByteArray moov =
+        box("moov", track(stco({48, 1048, 2048})) + track(co64({5000000000ull})) + box("udta", meta)
+                        + box("trak", box("mdia", box("minf", box("stbl", u32(7) + "junk" + stco({9}))))) + track(stbl2));
     AdjustedMoovAtom adjusted{moov, 5000};
     EXPECT_FALSE(adjusted.overflowed());
     const QByteArray& out = adjusted.data();
@@ -212,11 +216,11 @@ TEST(AdjustedMoovAtom, ShiftsEveryTableReachedThroughTheContainers)
     const qsizetype wide = out.indexOf("co64");
     EXPECT_EQ(be::u64(out.constData() + wide + 12), 5000005000ull);
     const qsizetype inMeta = out.indexOf("stco", first + 4);
-    EXPECT_EQ(be::u32(out.constData() + inMeta + 12), 7u);        // 'meta' is not entered
+    EXPECT_EQ(be::u32(out.constData() + inMeta + 12), 7u); // 'meta' is not entered
     const qsizetype afterJunk = out.indexOf("stco", inMeta + 4);
-    EXPECT_EQ(be::u32(out.constData() + afterJunk + 12), 9u);     // a size-7 child ends that stbl's walk
+    EXPECT_EQ(be::u32(out.constData() + afterJunk + 12), 9u); // a size-7 child ends that stbl's walk
     const qsizetype last = out.indexOf("stco", afterJunk + 4);
-    EXPECT_EQ(be::u32(out.constData() + last + 12), 5100u);       // the next track is still rewritten
+    EXPECT_EQ(be::u32(out.constData() + last + 12), 5100u); // the next track is still rewritten
     EXPECT_EQ(be::u32(out.constData() + last + 16), 5200u);
     EXPECT_EQ(adjusted.shiftedEntries(), 6);
 }

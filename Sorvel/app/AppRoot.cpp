@@ -67,9 +67,7 @@ session::AppStateEnvironment wired(session::AppStateEnvironment environment, int
     environment.session.updateSpotlightIndex = [&indexer] { indexer.reindex(); };
     environment.resetSpotlightIndex = [&indexer] { indexer.reset(); };
     if (reporter) {
-        environment.session.reporting.captureError = [reporter](const std::exception& error) {
-            reporter->captureError(error);
-        };
+        environment.session.reporting.captureError = [reporter](const std::exception& error) { reporter->captureError(error); };
         environment.session.reporting.addBreadcrumb = [reporter](const QString& category, const QString& message,
                                                                  const QJsonObject& data) {
             reporter->addBreadcrumb({.category = category, .message = message, .data = data});
@@ -147,8 +145,7 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
     connect(m_trayMenu.get(), &shell::TrayMenuModel::quitRequested, this, &AppRoot::quit);
     if (m_options.tray && integration::TrayIcon::available()) {
         m_tray = std::make_unique<integration::TrayIcon>(
-            QIcon::fromTheme(QStringLiteral("dev.vanto.Sorvel"), QIcon::fromTheme(QStringLiteral("audio-x-generic"))),
-            *m_trayMenu);
+            QIcon::fromTheme(QStringLiteral("dev.vanto.Sorvel"), QIcon::fromTheme(QStringLiteral("audio-x-generic"))), *m_trayMenu);
     }
 }
 
@@ -180,12 +177,11 @@ bool AppRoot::load(QQmlApplicationEngine& engine)
 {
     engine.addImportPath(QStringLiteral("qrc:/"));
     // Artwork addresses come from the signed-in session's client; QML only names item, type and tag.
-    blurhashimage::installImageProviders(
-        engine, m_appState->images(),
-        std::make_shared<blurhashimage::ClientArtworkAddresses>([appState = m_appState.get()] {
-            auto* session = appState->sessionState();
-            return session ? session->client() : nullptr;
-        }));
+    blurhashimage::installImageProviders(engine, m_appState->images(),
+                                         std::make_shared<blurhashimage::ClientArtworkAddresses>([appState = m_appState.get()] {
+                                             auto* session = appState->sessionState();
+                                             return session ? session->client() : nullptr;
+                                         }));
     engine.setInitialProperties(windowProperties());
     engine.load(QUrl{QStringLiteral("qrc:/Sorvel/App/Main.qml")});
     for (QObject* object : engine.rootObjects()) {
@@ -213,8 +209,8 @@ void AppRoot::followLyrics()
 {
     // Translated on this machine, into the language of the system's locale.
     const QString language = !m_options.lyricsLanguage.isEmpty()
-        ? m_options.lyricsLanguage
-        : QLocale::languageToCode(QLocale::system().language(), QLocale::ISO639Part1);
+                                 ? m_options.lyricsLanguage
+                                 : QLocale::languageToCode(QLocale::system().language(), QLocale::ISO639Part1);
     m_lyrics = std::make_unique<nowplaying::LyricsController>(nowplaying::LyricsEnvironment::of(
         *m_appState, [nowPlaying = m_nowPlaying.get()](double seconds) { nowPlaying->seek(seconds); },
         nowplaying::TranslationSetup{std::make_shared<nowplaying::ApertiumTranslator>(), language}));

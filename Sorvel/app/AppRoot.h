@@ -24,8 +24,14 @@
 class QQmlApplicationEngine;
 #include <QQuickWindow>
 
-namespace sorvel::model { class PersistenceManager; class Settings; }
-namespace sorvel::session { class AppState; struct AppStateEnvironment; }
+namespace sorvel::model {
+class PersistenceManager;
+class Settings;
+} // namespace sorvel::model
+namespace sorvel::session {
+class AppState;
+struct AppStateEnvironment;
+} // namespace sorvel::session
 namespace sorvel::shell {
 class AccountMenuModel;
 class ControlsMenuModel;
@@ -37,10 +43,17 @@ class LibraryIndexer;
 class RouteManager;
 class ShellContext;
 class WindowAlerts;
+} // namespace sorvel::shell
+namespace sorvel::integration {
+class SearchIndexer;
+class TrayIcon;
+} // namespace sorvel::integration
+namespace sorvel::signin {
+class SignInFlow;
 }
-namespace sorvel::integration { class SearchIndexer; class TrayIcon; }
-namespace sorvel::signin { class SignInFlow; }
-namespace sorvel::settings { class SettingsPanes; }
+namespace sorvel::settings {
+class SettingsPanes;
+}
 
 namespace sorvel::app {
 

@@ -65,8 +65,8 @@ QString installLogSinks()
         spdlog::file_event_handlers handlers;
         handlers.after_open = [](const spdlog::filename_t&, std::FILE* file) { ::fchmod(::fileno(file), kFileMode); };
         try {
-            sinks.push_back(std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path.toStdString(), kFileBytes,
-                                                                                   kKeptFiles, false, handlers));
+            sinks.push_back(
+                std::make_shared<spdlog::sinks::rotating_file_sink_mt>(path.toStdString(), kFileBytes, kKeptFiles, false, handlers));
         } catch (const spdlog::spdlog_ex& e) {
             std::fprintf(stderr, "Cannot open the log file %s: %s\n", qPrintable(path), e.what());
             path.clear();

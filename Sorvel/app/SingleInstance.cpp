@@ -66,8 +66,8 @@ bool SingleInstance::raiseRunningInstance()
     auto bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         return false;
-    const auto call = QDBusMessage::createMethodCall(busName(), objectPath(), QStringLiteral("dev.vanto.Sorvel"),
-                                                     QStringLiteral("Raise"));
+    const auto call =
+        QDBusMessage::createMethodCall(busName(), objectPath(), QStringLiteral("dev.vanto.Sorvel"), QStringLiteral("Raise"));
     const auto reply = bus.call(call, QDBus::Block, 5000);
     return reply.type() == QDBusMessage::ReplyMessage;
 }

@@ -30,14 +30,13 @@ const auto& startupLog()
 
 bool isHttpUrl(const QUrl& url)
 {
-    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-        && !url.host().isEmpty();
+    return url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https")) && !url.host().isEmpty();
 }
 
 bool sameServer(const QUrl& a, const QUrl& b)
 {
-    return a.scheme() == b.scheme() && a.host() == b.host() && a.port(a.scheme() == QLatin1String("https") ? 443 : 80)
-        == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
+    return a.scheme() == b.scheme() && a.host() == b.host()
+           && a.port(a.scheme() == QLatin1String("https") ? 443 : 80) == b.port(b.scheme() == QLatin1String("https") ? 443 : 80);
 }
 
 // "user:pw@host" without a scheme is no URL with user info to QUrl, so the text itself is looked at too.
@@ -56,9 +55,8 @@ bool authorityHasAt(const QString& text)
 // Qt's own options, which QGuiApplication takes off the command line after us.
 bool isQtOption(const QString& arg, bool* takesValue)
 {
-    static const QStringList withValue{"-platform", "-platformpluginpath", "-platformtheme", "-plugin",
-                                       "-qwindowgeometry", "-qwindowicon", "-qwindowtitle", "-session",
-                                       "-display", "-style"};
+    static const QStringList withValue{"-platform",    "-platformpluginpath", "-platformtheme", "-plugin",  "-qwindowgeometry",
+                                       "-qwindowicon", "-qwindowtitle",       "-session",       "-display", "-style"};
     *takesValue = withValue.contains(arg);
     return *takesValue || arg == QLatin1String("-reverse") || arg.startsWith(QLatin1String("-qmljsdebugger="));
 }
@@ -67,8 +65,8 @@ QCoro::Task<> signInTo(session::AppState& appState, SignInRequest request, QUuid
 {
     auto reply = co_await client::Client::authenticateByName(request.server, request.user, request.password, deviceId);
     co_await appState.signIn(client::Credentials{reply, request.server});
-    SLOG(startupLog(), info, "signed in", {{"server", request.server.toString(QUrl::RemoveUserInfo).toStdString()},
-                                            {"user", request.user.toStdString()}});
+    SLOG(startupLog(), info, "signed in",
+         {{"server", request.server.toString(QUrl::RemoveUserInfo).toStdString()}, {"user", request.user.toStdString()}});
 }
 
 // The context of this file's texts in the catalogues.
@@ -79,8 +77,8 @@ struct Startup {
 void exitSoon(int status)
 {
     // Queued: the event loop may not run yet when a sign-in fails before its first request.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [status] { QCoreApplication::exit(status); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<> startup(QPointer<session::AppState> appState, StartupOptions options)
@@ -138,7 +136,7 @@ std::optional<QString> parseStartupOptions(const QStringList& arguments, Startup
                     return client::UserInfoInAddressError::message();
                 if (!isHttpUrl(options.signIn->server))
                     return Startup::tr("--sign-in needs an http or https server address, for example "
-                                "https://jellyfin.example.org");
+                                       "https://jellyfin.example.org");
             } else {
                 options.signIn->user = value;
             }
@@ -168,22 +166,22 @@ QString usageText()
     const QLatin1String paragraph{"\n\n"};
     return Startup::tr("Usage: sorvel [--sign-in URL --user NAME]\n"
                        "       sorvel COMMAND [ARGUMENTS]")
-        + paragraph + Startup::tr("Sorvel plays the music libraries of a Jellyfin server.") + paragraph
-        + Startup::tr("Options:\n"
-                      "  --sign-in URL    sign in to the Jellyfin server at URL (http or https, without a user name or\n"
-                      "                   password in it); needs --user. The password is read from SORVEL_PASSWORD or,\n"
-                      "                   when that is not set, from standard input. It is never taken from the command\n"
-                      "                   line.\n"
-                      "  --user NAME      the user name to sign in with\n"
-                      "  -h, --help       show this text and exit\n"
-                      "  --version        show the version and exit")
-        + paragraph
-        + Startup::tr("Environment:\n"
-                      "  SORVEL_PASSWORD      the password for --sign-in\n"
-                      "  SORVEL_AUDIO_OUTPUT  where audio goes: pulse (the default), null, wav:PATH (real time) or "
-                      "wav-fast:PATH\n"
-                      "  SORVEL_DEMO_SERVER   a demo server to sign in to when no account is stored")
-        + paragraph + integration::verbUsageText();
+           + paragraph + Startup::tr("Sorvel plays the music libraries of a Jellyfin server.") + paragraph
+           + Startup::tr("Options:\n"
+                         "  --sign-in URL    sign in to the Jellyfin server at URL (http or https, without a user name or\n"
+                         "                   password in it); needs --user. The password is read from SORVEL_PASSWORD or,\n"
+                         "                   when that is not set, from standard input. It is never taken from the command\n"
+                         "                   line.\n"
+                         "  --user NAME      the user name to sign in with\n"
+                         "  -h, --help       show this text and exit\n"
+                         "  --version        show the version and exit")
+           + paragraph
+           + Startup::tr("Environment:\n"
+                         "  SORVEL_PASSWORD      the password for --sign-in\n"
+                         "  SORVEL_AUDIO_OUTPUT  where audio goes: pulse (the default), null, wav:PATH (real time) or "
+                         "wav-fast:PATH\n"
+                         "  SORVEL_DEMO_SERVER   a demo server to sign in to when no account is stored")
+           + paragraph + integration::verbUsageText();
 }
 
 std::optional<int> readCommandLine(const QStringList& arguments, StartupOptions& options)
@@ -223,9 +221,8 @@ std::optional<int> readCommandLine(const QStringList& arguments, StartupOptions&
         if (qEnvironmentVariableIsSet("SORVEL_PASSWORD")) {
             options.signIn->password = qEnvironmentVariable("SORVEL_PASSWORD");
         } else {
-            withCatalogues([&options] {
-                options.signIn->password = readPassword(Startup::tr("Password for %1: ").arg(options.signIn->user));
-            });
+            withCatalogues(
+                [&options] { options.signIn->password = readPassword(Startup::tr("Password for %1: ").arg(options.signIn->user)); });
         }
     }
     return std::nullopt;
@@ -252,9 +249,6 @@ QString readPassword(const QString& prompt)
     return password;
 }
 
-void runStartup(session::AppState& appState, StartupOptions options)
-{
-    startup(QPointer{&appState}, std::move(options));
-}
+void runStartup(session::AppState& appState, StartupOptions options) { startup(QPointer{&appState}, std::move(options)); }
 
 } // namespace sorvel::app

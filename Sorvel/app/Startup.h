@@ -11,7 +11,9 @@
 #include <cstdio>
 #include <optional>
 
-namespace sorvel::session { class AppState; }
+namespace sorvel::session {
+class AppState;
+}
 
 namespace sorvel::app {
 
@@ -22,8 +24,8 @@ struct SignInRequest {
 };
 
 struct StartupOptions {
-    std::optional<SignInRequest> signIn;   // --sign-in URL --user NAME (password from SORVEL_PASSWORD or stdin)
-    std::optional<QUrl> demoServer;        // SORVEL_DEMO_SERVER: sign in there when no other account is stored
+    std::optional<SignInRequest> signIn; // --sign-in URL --user NAME (password from SORVEL_PASSWORD or stdin)
+    std::optional<QUrl> demoServer;      // SORVEL_DEMO_SERVER: sign in there when no other account is stored
     QUuid deviceId;
     bool showHelp = false;
     bool showVersion = false;

@@ -70,8 +70,8 @@ std::optional<QString> setStoreAside(const QString& path)
     return aside;
 }
 
-std::unique_ptr<model::PersistenceManager> openStore(
-    const QString& path, const std::function<StoreChoice(const model::StoreError&, bool)>& ask)
+std::unique_ptr<model::PersistenceManager> openStore(const QString& path,
+                                                     const std::function<StoreChoice(const model::StoreError&, bool)>& ask)
 {
     try {
         return std::make_unique<model::PersistenceManager>(path);

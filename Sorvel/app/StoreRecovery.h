@@ -9,7 +9,10 @@
 #include <memory>
 #include <optional>
 
-namespace sorvel::model { class PersistenceManager; class StoreError; }
+namespace sorvel::model {
+class PersistenceManager;
+class StoreError;
+} // namespace sorvel::model
 
 namespace sorvel::app {
 
@@ -23,9 +26,8 @@ StoreChoice askAboutStore(const model::StoreError& error, bool canSetAside);
 /// Opens the store at `path`. On a failure asks through `ask` (the window by default) and, when the
 /// person chooses so, sets the file aside and opens a new one. None when the person quits or the new
 /// store cannot be opened either.
-std::unique_ptr<model::PersistenceManager> openStore(
-    const QString& path,
-    const std::function<StoreChoice(const model::StoreError&, bool)>& ask = askAboutStore);
+std::unique_ptr<model::PersistenceManager>
+openStore(const QString& path, const std::function<StoreChoice(const model::StoreError&, bool)>& ask = askAboutStore);
 
 /// Renames the store file and its "-wal" and "-shm" files beside them to "<name>.damaged-<UTC time>";
 /// returns the store file's new path, none when it could not be moved.

@@ -80,8 +80,8 @@ int main(int argc, char** argv)
     const QString logFile = sorvel::app::installLogSinks();
     sorvel::log::installQtMessageHandler();
     const auto log = sorvel::log::logger("App");
-    SLOG(log, info, "Sorvel starting", {{"version", SORVEL_VERSION_STRING}, {"build", SORVEL_BUILD_NUMBER_STRING},
-                                        {"log", logFile.toStdString()}});
+    SLOG(log, info, "Sorvel starting",
+         {{"version", SORVEL_VERSION_STRING}, {"build", SORVEL_BUILD_NUMBER_STRING}, {"log", logFile.toStdString()}});
 
     // The store is loaded before any window; without it the app cannot run.
     // A store that cannot be opened is shown in a window; a damaged one can be set aside for a new one.
@@ -90,7 +90,7 @@ int main(int argc, char** argv)
     if (!persistence)
         return 1;
     sorvel::model::Settings settings{sorvel::model::Settings::defaultPath()};
-    startupOptions.deviceId = settings.value(sorvel::model::keys::deviceId);   // drawn once, on the first launch
+    startupOptions.deviceId = settings.value(sorvel::model::keys::deviceId); // drawn once, on the first launch
 
     QQuickStyle::setStyle(QStringLiteral("Fusion"));
     QIcon::setFallbackThemeName(QStringLiteral("breeze"));
@@ -104,8 +104,8 @@ int main(int argc, char** argv)
     auto* intents = new sorvel::integration::IntentsAdaptor(&instance, root.appState(), root.ready());
     QObject::connect(&root, &sorvel::app::AppRoot::readyChanged, intents, &sorvel::integration::IntentsAdaptor::setReady);
     QQmlApplicationEngine engine;
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app,
-                     [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
     if (!root.load(engine)) {
         std::fprintf(stderr, "Error: the main window could not be loaded\n");
         return 1;

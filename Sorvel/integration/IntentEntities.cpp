@@ -26,7 +26,8 @@ QVariantMap entityMap(const QString& id, const QString& title, const QString& su
 
 QVariantMap albumMap(const model::Album& album)
 {
-    return entityMap(*album.id, album.name.value_or(QCoreApplication::translate("Placeholders", "Untitled album")), album.albumArtist.value_or(QString{}));
+    return entityMap(*album.id, album.name.value_or(QCoreApplication::translate("Placeholders", "Untitled album")),
+                     album.albumArtist.value_or(QString{}));
 }
 
 QVariantMap artistMap(const model::Artist& artist)
@@ -51,10 +52,11 @@ QVariantMap serverMap(const model::AlternateServer& server)
 /// An entity needs its id (and a preset its name); rows without are never handed out.
 bool usable(const model::EqualizerPreset& preset) { return !preset.id.isNull() && preset.name; }
 
-template <class T> QVariantList mapped(const std::vector<T>& rows, QVariantMap (*toMap)(const T&))
+template <class T>
+QVariantList mapped(const std::vector<T>& rows, QVariantMap (*toMap)(const T&))
 {
     QVariantList out;
-    QSet<QString> seen;   // artists are stored per library: one entity per id
+    QSet<QString> seen; // artists are stored per library: one entity per id
     for (const T& row : rows) {
         if (!row.id || seen.contains(*row.id))
             continue;
@@ -64,10 +66,7 @@ template <class T> QVariantList mapped(const std::vector<T>& rows, QVariantMap (
     return out;
 }
 
-IntentError notOffered(const QString& what)
-{
-    return IntentError{intent_errors::invalidArgument, what};
-}
+IntentError notOffered(const QString& what) { return IntentError{intent_errors::invalidArgument, what}; }
 
 } // namespace
 
@@ -100,17 +99,20 @@ QString entityKindText(EntityKind kind)
 
 QVariantMap TrackEntity::toMap() const
 {
-    return {{QStringLiteral("id"), id},         {QStringLiteral("title"), title},
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("title"), title},
             {QStringLiteral("subtitle"), subtitle()},
-            {QStringLiteral("artist"), artist}, {QStringLiteral("albumArtist"), albumArtist},
-            {QStringLiteral("album"), album},   {QStringLiteral("duration"), duration}};
+            {QStringLiteral("artist"), artist},
+            {QStringLiteral("albumArtist"), albumArtist},
+            {QStringLiteral("album"), album},
+            {QStringLiteral("duration"), duration}};
 }
 
 TrackEntity TrackEntity::fromMap(const QVariantMap& map)
 {
-    return {map.value(QStringLiteral("id")).toString(),          map.value(QStringLiteral("title")).toString(),
-            map.value(QStringLiteral("artist")).toString(),      map.value(QStringLiteral("albumArtist")).toString(),
-            map.value(QStringLiteral("album")).toString(),       map.value(QStringLiteral("duration")).toDouble()};
+    return {map.value(QStringLiteral("id")).toString(),     map.value(QStringLiteral("title")).toString(),
+            map.value(QStringLiteral("artist")).toString(), map.value(QStringLiteral("albumArtist")).toString(),
+            map.value(QStringLiteral("album")).toString(),  map.value(QStringLiteral("duration")).toDouble()};
 }
 
 QString TrackEntity::subtitle() const { return artist + QStringLiteral(" \u2014 ") + album; }
@@ -123,7 +125,8 @@ TrackEntity trackEntity(const model::Track& track, model::Store& store)
     entity.artist = track.artistsText();
     if (entity.artist.isEmpty())
         entity.artist = QCoreApplication::translate("Placeholders", "Unknown artist");
-    entity.album = track.album && track.album->name ? *track.album->name : QCoreApplication::translate("Placeholders", "Untitled album");
+    entity.album =
+        track.album && track.album->name ? *track.album->name : QCoreApplication::translate("Placeholders", "Untitled album");
     if (track.album && track.album->id) {
         if (const auto album = store.album(*track.album->id))
             entity.albumArtist = album->albumArtist.value_or(album->artistRowName.value_or(QString{}));
@@ -147,14 +150,16 @@ void checkText(const QString& text, const QString& what)
     if (text.trimmed().isEmpty())
         throw IntentError{intent_errors::invalidArgument, QCoreApplication::translate("Intents", "No %1 was given.").arg(what)};
     if (text.size() > kMaxArgumentLength)
-        throw IntentError{intent_errors::invalidArgument,
-                          QCoreApplication::translate("Intents", "The %1 is longer than %2 characters.").arg(what).arg(kMaxArgumentLength)};
+        throw IntentError{
+            intent_errors::invalidArgument,
+            QCoreApplication::translate("Intents", "The %1 is longer than %2 characters.").arg(what).arg(kMaxArgumentLength)};
 }
 
 void checkIds(const QStringList& ids)
 {
     if (ids.size() > kMaxIds)
-        throw IntentError{intent_errors::invalidArgument, QCoreApplication::translate("Intents", "More than %1 ids were given.").arg(kMaxIds)};
+        throw IntentError{intent_errors::invalidArgument,
+                          QCoreApplication::translate("Intents", "More than %1 ids were given.").arg(kMaxIds)};
     for (const QString& id : ids)
         checkText(id, QStringLiteral("id"));
 }
@@ -165,13 +170,11 @@ QVariantList EntityQueries::lookup(EntityKind kind, const QStringList& ids)
     if (ids.isEmpty())
         return {};
     switch (kind) {
-    case EntityKind::Album:
-        return mapped(m_store.fetch<model::Album>(model::requests::rowsWithIds(Entity::Album, ids)), &albumMap);
+    case EntityKind::Album: return mapped(m_store.fetch<model::Album>(model::requests::rowsWithIds(Entity::Album, ids)), &albumMap);
     case EntityKind::Artist:
         return mapped(m_store.fetch<model::Artist>(model::requests::rowsWithIds(Entity::Artist, ids)), &artistMap);
     case EntityKind::Playlist:
-        return mapped(m_store.fetch<model::Playlist>(model::requests::rowsWithIds(Entity::Playlist, ids)),
-                      &playlistMap);
+        return mapped(m_store.fetch<model::Playlist>(model::requests::rowsWithIds(Entity::Playlist, ids)), &playlistMap);
     case EntityKind::Track: {
         const auto scoped = model::requests::scopedTracksWithIds(model::SorvelQuery{m_store}, ids);
         QVariantList out;
@@ -206,8 +209,7 @@ QVariantList EntityQueries::suggest(EntityKind kind)
         return mapped(m_store.fetch<model::Artist>(model::requests::firstRows(Entity::Artist, kSuggestionLimit)), &artistMap);
     case EntityKind::Playlist:
         return mapped(m_store.fetch<model::Playlist>(model::requests::firstRows(Entity::Playlist, kSuggestionLimit)), &playlistMap);
-    case EntityKind::Track:
-        return {};
+    case EntityKind::Track: return {};
     case EntityKind::Preset: {
         QVariantList out;
         for (const auto& preset : m_store.fetch<model::EqualizerPreset>(FetchRequest::of(Entity::EqualizerPreset))) {
@@ -220,7 +222,8 @@ QVariantList EntityQueries::suggest(EntityKind kind)
     }
     case EntityKind::Server: {
         QVariantList out;
-        for (const auto& server : m_store.fetch<model::AlternateServer>(model::requests::firstRows(Entity::AlternateServer, kSuggestionLimit)))
+        for (const auto& server :
+             m_store.fetch<model::AlternateServer>(model::requests::firstRows(Entity::AlternateServer, kSuggestionLimit)))
             out.push_back(serverMap(server));
         return out;
     }
@@ -233,25 +236,19 @@ QVariantList EntityQueries::search(EntityKind kind, const QString& text)
     checkText(text, QStringLiteral("search text"));
     switch (kind) {
     case EntityKind::Album:
-        return mapped(m_store.fetch<model::Album>(model::requests::rowsNamed(Entity::Album, text, kSearchLimit)),
-                      &albumMap);
+        return mapped(m_store.fetch<model::Album>(model::requests::rowsNamed(Entity::Album, text, kSearchLimit)), &albumMap);
     case EntityKind::Artist:
-        return mapped(m_store.fetch<model::Artist>(
-                          model::requests::rowsNamed(Entity::Artist, text, kSearchLimit)),
-                      &artistMap);
+        return mapped(m_store.fetch<model::Artist>(model::requests::rowsNamed(Entity::Artist, text, kSearchLimit)), &artistMap);
     case EntityKind::Playlist:
-        return mapped(m_store.fetch<model::Playlist>(
-                          model::requests::rowsNamed(Entity::Playlist, text, kSearchLimit)),
-                      &playlistMap);
+        return mapped(m_store.fetch<model::Playlist>(model::requests::rowsNamed(Entity::Playlist, text, kSearchLimit)), &playlistMap);
     case EntityKind::Server: {
         QVariantList out;
-        for (const auto& server : m_store.fetch<model::AlternateServer>(
-                 model::requests::rowsNamed(Entity::AlternateServer, text, kSearchLimit)))
+        for (const auto& server :
+             m_store.fetch<model::AlternateServer>(model::requests::rowsNamed(Entity::AlternateServer, text, kSearchLimit)))
             out.push_back(serverMap(server));
         return out;
     }
-    case EntityKind::Track:
-        throw notOffered(QCoreApplication::translate("Intents", "Songs can only be looked up by their ids."));
+    case EntityKind::Track: throw notOffered(QCoreApplication::translate("Intents", "Songs can only be looked up by their ids."));
     case EntityKind::Preset:
         throw notOffered(QCoreApplication::translate("Intents", "Presets can only be looked up by their ids or suggested."));
     }

@@ -12,7 +12,12 @@
 #include <optional>
 #include <vector>
 
-namespace sorvel::model { struct AlternateServer; struct EqualizerPreset; struct Track; class Store; }
+namespace sorvel::model {
+struct AlternateServer;
+struct EqualizerPreset;
+struct Track;
+class Store;
+} // namespace sorvel::model
 
 namespace sorvel::integration {
 
@@ -52,7 +57,7 @@ struct TrackEntity {
     QString id;
     QString title;
     QString artist;
-    QString albumArtist;   // the album's album artist, else its artist's name; empty without an album
+    QString albumArtist; // the album's album artist, else its artist's name; empty without an album
     QString album;
     double duration = 0;
 

@@ -37,9 +37,9 @@ const auto& logFor(const char* intent)
     static const auto preset = log::logger("LoadEqualizerPresetIntent");
     static const auto server = log::logger("SelectAlternateServerIntent");
     const std::string_view name{intent};
-    return name == "PlayAlbumIntent"      ? album
-           : name == "PlayArtistIntent"   ? artist
-           : name == "PlayPlaylistIntent" ? playlist
+    return name == "PlayAlbumIntent"             ? album
+           : name == "PlayArtistIntent"          ? artist
+           : name == "PlayPlaylistIntent"        ? playlist
            : name == "LoadEqualizerPresetIntent" ? preset
                                                  : server;
 }
@@ -55,7 +55,8 @@ EntityKind kindOf(const QString& text)
         if (const auto kind = entityKindFromText(text))
             return *kind;
     throw IntentError{intent_errors::invalidArgument,
-                      QCoreApplication::translate("Intents", "There are no entities of the kind \u201c%1\u201d.").arg(text.left(kMaxArgumentLength))};
+                      QCoreApplication::translate("Intents", "There are no entities of the kind \u201c%1\u201d.")
+                          .arg(text.left(kMaxArgumentLength))};
 }
 
 QString kindName(model::spotlight::SearchResult::Kind kind)
@@ -94,7 +95,9 @@ QVariantList listReply(const QVariantList& entities)
 } // namespace
 
 IntentsAdaptor::IntentsAdaptor(QObject* busObject, session::AppState& appState, bool ready)
-    : QDBusAbstractAdaptor{busObject}, m_appState{&appState}, m_ready{ready}
+    : QDBusAbstractAdaptor{busObject}
+    , m_appState{&appState}
+    , m_ready{ready}
 {
     qDBusRegisterMetaType<EntityList>();
 }
@@ -186,8 +189,7 @@ void IntentsAdaptor::play(Kind kind, const QString& id, bool shuffle, const QDBu
         const auto index = std::size_t(kind);
         const QString what = QString::fromLatin1(whats[index]);
         checkText(id, what + QStringLiteral(" id"));
-        logPerform(intents[index], sources[index],
-                   "perform id=" + id.toStdString() + " shuffle=" + (shuffle ? "true" : "false"));
+        logPerform(intents[index], sources[index], "perform id=" + id.toStdString() + " shuffle=" + (shuffle ? "true" : "false"));
         auto& app = signedIn();
         auto& store = app.persistence().store();
         bool played = false;
@@ -213,9 +215,11 @@ void IntentsAdaptor::play(Kind kind, const QString& id, bool shuffle, const QDBu
             break;
         }
         if (!found)
-            throw IntentError{intent_errors::entityNotFound, QCoreApplication::translate("Intents", "There is no %1 with the id %2.").arg(what, id)};
+            throw IntentError{intent_errors::entityNotFound,
+                              QCoreApplication::translate("Intents", "There is no %1 with the id %2.").arg(what, id)};
         if (!played)
-            throw IntentError{intent_errors::nothingToPlay, QCoreApplication::translate("Intents", "The %1 has no songs to play.").arg(what)};
+            throw IntentError{intent_errors::nothingToPlay,
+                              QCoreApplication::translate("Intents", "The %1 has no songs to play.").arg(what)};
         return {};
     });
 }
@@ -225,7 +229,8 @@ void IntentsAdaptor::shuffleAll(bool (session::AppState::*operation)(), const QS
     respondIfAccepted(message, [this, operation, what]() -> QVariantList {
         auto& app = signedIn();
         if (!(app.*operation)())
-            throw IntentError{intent_errors::nothingToPlay, QCoreApplication::translate("Intents", "There are no %1 to shuffle.").arg(what)};
+            throw IntentError{intent_errors::nothingToPlay,
+                              QCoreApplication::translate("Intents", "There are no %1 to shuffle.").arg(what)};
         return {};
     });
 }
@@ -302,8 +307,9 @@ void IntentsAdaptor::Open(const QString& identifier, const QDBusMessage& message
 {
     respond(message, [this, identifier]() -> QVariantList {
         if (identifier.size() > kMaxArgumentLength)
-            throw IntentError{intent_errors::invalidArgument,
-                              QCoreApplication::translate("Intents", "The identifier is longer than %1 characters.").arg(kMaxArgumentLength)};
+            throw IntentError{
+                intent_errors::invalidArgument,
+                QCoreApplication::translate("Intents", "The identifier is longer than %1 characters.").arg(kMaxArgumentLength)};
         auto& app = signedIn();
         using Result = model::spotlight::SearchResult;
         std::optional<Result> result;
@@ -344,10 +350,13 @@ void IntentsAdaptor::LoadEqualizerPreset(const QString& preset, const QDBusMessa
         const bool byId = !QUuid::fromString(preset).isNull();
         const auto found = byId ? queries.presets({preset}) : queries.presetsNamed(preset);
         if (found.empty())
-            throw IntentError{intent_errors::entityNotFound, QCoreApplication::translate("Intents", "There is no equalizer preset \u201c%1\u201d.").arg(preset)};
+            throw IntentError{intent_errors::entityNotFound,
+                              QCoreApplication::translate("Intents", "There is no equalizer preset \u201c%1\u201d.").arg(preset)};
         if (found.size() > 1)
-            throw IntentError{intent_errors::invalidArgument,
-                              QCoreApplication::translate("Intents", "Several equalizer presets are named \u201c%1\u201d: give the id of one.").arg(preset)};
+            throw IntentError{
+                intent_errors::invalidArgument,
+                QCoreApplication::translate("Intents", "Several equalizer presets are named \u201c%1\u201d: give the id of one.")
+                    .arg(preset)};
         const auto& chosen = found.front();
         logPerform("LoadEqualizerPresetIntent", "Sorvel/LoadEqualizerPreset",
                    "perform id=" + chosen.id.toString(QUuid::WithoutBraces).toStdString());
@@ -369,8 +378,9 @@ void IntentsAdaptor::SelectAlternateServer(const QString& serverId, const QDBusM
 {
     respond(message, [this, serverId]() -> QVariantList {
         if (serverId.size() > kMaxArgumentLength)
-            throw IntentError{intent_errors::invalidArgument,
-                              QCoreApplication::translate("Intents", "The server id is longer than %1 characters.").arg(kMaxArgumentLength)};
+            throw IntentError{
+                intent_errors::invalidArgument,
+                QCoreApplication::translate("Intents", "The server id is longer than %1 characters.").arg(kMaxArgumentLength)};
         auto& app = signedIn();
         auto* session = app.sessionState();
         if (serverId.isEmpty()) {
@@ -381,10 +391,13 @@ void IntentsAdaptor::SelectAlternateServer(const QString& serverId, const QDBusM
         // Only addresses the user stored: a free address is never taken from the bus.
         if (!serverId.startsWith(QLatin1String("alternate-server:")))
             throw IntentError{intent_errors::invalidArgument,
-                              QCoreApplication::translate("Intents", "Give the id of a stored server address (see \u201csorvel suggest servers\u201d).")};
+                              QCoreApplication::translate(
+                                  "Intents", "Give the id of a stored server address (see \u201csorvel suggest servers\u201d).")};
         const auto row = EntityQueries{app.persistence().store()}.server(serverId);
         if (!row)
-            throw IntentError{intent_errors::entityNotFound, QCoreApplication::translate("Intents", "There is no stored server address with the id %1.").arg(serverId)};
+            throw IntentError{
+                intent_errors::entityNotFound,
+                QCoreApplication::translate("Intents", "There is no stored server address with the id %1.").arg(serverId)};
         const QUrl url{row->url.value_or(QString{}), QUrl::StrictMode};
         const QString scheme = url.scheme().toLower();
         if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty()

@@ -17,7 +17,9 @@
 #include <functional>
 #include <vector>
 
-namespace sorvel::session { class AppState; }
+namespace sorvel::session {
+class AppState;
+}
 
 namespace sorvel::integration {
 

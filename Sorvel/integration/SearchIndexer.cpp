@@ -7,7 +7,6 @@
 
 #include <QtConcurrent/QtConcurrentRun>
 
-
 #include <chrono>
 
 namespace sorvel::integration {
@@ -21,8 +20,7 @@ const auto& indexLog()
 
 } // namespace
 
-SearchIndexer::SearchIndexer(model::PersistenceManager& persistence, QObject* parent)
-    : QObject{parent}, m_persistence{persistence}
+SearchIndexer::SearchIndexer(model::PersistenceManager& persistence, QObject* parent) : QObject{parent}, m_persistence{persistence}
 {
     m_quiet.setSingleShot(true);
     m_quiet.setInterval(kQuietMs);
@@ -40,12 +38,15 @@ SearchIndexer::~SearchIndexer()
 void SearchIndexer::reindex()
 {
     // The sync calls from its own thread; the timer and the run belong to this object's.
-    QMetaObject::invokeMethod(this, [this] {
-        if (m_watcher.isRunning())
-            m_again = true;
-        else
-            m_quiet.start();
-    }, Qt::AutoConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_watcher.isRunning())
+                m_again = true;
+            else
+                m_quiet.start();
+        },
+        Qt::AutoConnection);
 }
 
 void SearchIndexer::reindexNow()

@@ -13,7 +13,9 @@
 #include <QThreadPool>
 #include <QTimer>
 
-namespace sorvel::model { class PersistenceManager; }
+namespace sorvel::model {
+class PersistenceManager;
+}
 
 namespace sorvel::integration {
 

@@ -5,7 +5,10 @@
 namespace sorvel::integration {
 
 TrayIcon::TrayIcon(const QIcon& icon, shell::TrayMenuModel& model, QObject* parent)
-    : QObject{parent}, m_model{model}, m_menu{std::make_unique<QMenu>()}, m_icon{icon}
+    : QObject{parent}
+    , m_model{model}
+    , m_menu{std::make_unique<QMenu>()}
+    , m_icon{icon}
 {
     m_icon.setToolTip(QStringLiteral("Sorvel"));
     m_icon.setContextMenu(m_menu.get());
@@ -18,10 +21,7 @@ TrayIcon::TrayIcon(const QIcon& icon, shell::TrayMenuModel& model, QObject* pare
     m_icon.show();
 }
 
-TrayIcon::~TrayIcon()
-{
-    m_icon.setContextMenu(nullptr);
-}
+TrayIcon::~TrayIcon() { m_icon.setContextMenu(nullptr); }
 
 void TrayIcon::rebuild()
 {

@@ -10,7 +10,9 @@
 
 #include <memory>
 
-namespace sorvel::shell { class TrayMenuModel; }
+namespace sorvel::shell {
+class TrayMenuModel;
+}
 
 namespace sorvel::integration {
 

@@ -29,8 +29,8 @@ struct VerbSpec {
     const char* verb;
     const char* method;
     Takes takes;
-    const char* done;   // printed when it worked
-    const char* kind;   // the entity kind of an id or a search
+    const char* done; // printed when it worked
+    const char* kind; // the entity kind of an id or a search
 };
 
 const VerbSpec kVerbs[] = {
@@ -42,7 +42,8 @@ const VerbSpec kVerbs[] = {
     {"shuffle-downloads", "ShuffleDownloads", Takes::Nothing, QT_TRANSLATE_NOOP("Verbs", "Shuffling the downloaded songs."), nullptr},
     {"current-track", "CurrentTrack", Takes::Nothing, nullptr, nullptr},
     {"load-eq-preset", "LoadEqualizerPreset", Takes::Text, QT_TRANSLATE_NOOP("Verbs", "The equalizer plays the preset."), "preset"},
-    {"select-server", "SelectAlternateServer", Takes::ServerOrDefault, QT_TRANSLATE_NOOP("Verbs", "Sorvel now uses that server address."), "server"},
+    {"select-server", "SelectAlternateServer", Takes::ServerOrDefault,
+     QT_TRANSLATE_NOOP("Verbs", "Sorvel now uses that server address."), "server"},
     {"find", "Search", Takes::KindAndText, nullptr, nullptr},
     {"suggest", "Suggest", Takes::Kind, nullptr, nullptr},
     {"open", "Open", Takes::Text, QT_TRANSLATE_NOOP("Verbs", "Opened."), "identifier"},
@@ -101,8 +102,8 @@ EntityList entitiesOf(const QDBusMessage& reply)
 void printEntities(const EntityList& entities, std::FILE* to)
 {
     for (const QVariantMap& entity : entities) {
-        QString line = entity.value(QStringLiteral("id")).toString() + QLatin1Char('\t')
-                       + entity.value(QStringLiteral("title")).toString();
+        QString line =
+            entity.value(QStringLiteral("id")).toString() + QLatin1Char('\t') + entity.value(QStringLiteral("title")).toString();
         const QString subtitle = entity.value(QStringLiteral("subtitle")).toString();
         if (!subtitle.isEmpty())
             line += QLatin1Char('\t') + subtitle;
@@ -122,7 +123,9 @@ std::optional<QString> kindArgument(const QString& text)
 class Caller {
 public:
     Caller(QDBusConnection bus, QString busName, QString objectPath)
-        : m_bus{std::move(bus)}, m_busName{std::move(busName)}, m_objectPath{std::move(objectPath)}
+        : m_bus{std::move(bus)}
+        , m_busName{std::move(busName)}
+        , m_objectPath{std::move(objectPath)}
     {
     }
 
@@ -169,10 +172,7 @@ private:
 
 } // namespace
 
-bool startsWithVerb(const QStringList& arguments)
-{
-    return arguments.size() > 1 && specOf(arguments[1]);
-}
+bool startsWithVerb(const QStringList& arguments) { return arguments.size() > 1 && specOf(arguments[1]); }
 
 std::optional<QString> parseVerb(const QStringList& arguments, VerbCall& call)
 {
@@ -236,7 +236,7 @@ std::optional<QString> parseVerb(const QStringList& arguments, VerbCall& call)
             return error;
         if (values.isEmpty())
             return (spec->kind == std::string_view{"preset"} ? Verbs::tr("%1 needs a preset's id or name")
-                                                              : Verbs::tr("%1 needs an identifier"))
+                                                             : Verbs::tr("%1 needs an identifier"))
                 .arg(call.verb);
         call.arguments = {values[0]};
         break;
@@ -271,30 +271,29 @@ std::optional<QString> parseVerb(const QStringList& arguments, VerbCall& call)
 
 QString verbUsageText()
 {
-    return Verbs::tr(
-        "Commands (sent to the running Sorvel, whose window stays where it is; with none running, Sorvel\n"
-        "starts and the command runs once it has restored its session):\n"
-        "  play-album ID|--search TEXT [--shuffle]\n"
-        "                                Play album: the album from its first song, or shuffled\n"
-        "  play-artist ID|--search TEXT [--shuffle]\n"
-        "                                Play artist: the artist's songs, the most played first, or shuffled\n"
-        "  play-playlist ID|--search TEXT [--shuffle]\n"
-        "                                Play playlist: the playlist from its first song, or shuffled\n"
-        "  shuffle-all                   Shuffle all, for example \"Shuffle all tracks in Sorvel\"\n"
-        "  shuffle-favorites             Shuffle favorites, for example \"Shuffle favorites in Sorvel\"\n"
-        "  shuffle-downloads             Shuffle downloads, for example \"Shuffle downloads in Sorvel\"\n"
-        "  current-track [--json]        Get current track: its title, artist, album artist, album and\n"
-        "                                length (in seconds with --json)\n"
-        "  load-eq-preset ID|NAME        Load EQ preset: a stored equalizer preset, by id or name\n"
-        "  select-server ID|--default    Select alternate server: a stored address of the account (ids from\n"
-        "                                \"sorvel suggest servers\"), or the one signed in with\n"
-        "  find KIND TEXT                Albums, artists, playlists or servers whose name holds TEXT\n"
-        "  suggest KIND                  Some albums, artists, playlists, presets or servers\n"
-        "  open IDENTIFIER               Open a search result: album:ID, artist:ID, playlist:ID,\n"
-        "                                track:ID:ALBUM-ID\n"
-        "find and suggest print one line per entity: its id, title and subtitle, separated by tabs.\n"
-        "A command ends with status 0 when it worked and 1, with the reason, when it did not (for example\n"
-        "when nobody is signed in); --search ends with 2 and lists the matches when several match.\n");
+    return Verbs::tr("Commands (sent to the running Sorvel, whose window stays where it is; with none running, Sorvel\n"
+                     "starts and the command runs once it has restored its session):\n"
+                     "  play-album ID|--search TEXT [--shuffle]\n"
+                     "                                Play album: the album from its first song, or shuffled\n"
+                     "  play-artist ID|--search TEXT [--shuffle]\n"
+                     "                                Play artist: the artist's songs, the most played first, or shuffled\n"
+                     "  play-playlist ID|--search TEXT [--shuffle]\n"
+                     "                                Play playlist: the playlist from its first song, or shuffled\n"
+                     "  shuffle-all                   Shuffle all, for example \"Shuffle all tracks in Sorvel\"\n"
+                     "  shuffle-favorites             Shuffle favorites, for example \"Shuffle favorites in Sorvel\"\n"
+                     "  shuffle-downloads             Shuffle downloads, for example \"Shuffle downloads in Sorvel\"\n"
+                     "  current-track [--json]        Get current track: its title, artist, album artist, album and\n"
+                     "                                length (in seconds with --json)\n"
+                     "  load-eq-preset ID|NAME        Load EQ preset: a stored equalizer preset, by id or name\n"
+                     "  select-server ID|--default    Select alternate server: a stored address of the account (ids from\n"
+                     "                                \"sorvel suggest servers\"), or the one signed in with\n"
+                     "  find KIND TEXT                Albums, artists, playlists or servers whose name holds TEXT\n"
+                     "  suggest KIND                  Some albums, artists, playlists, presets or servers\n"
+                     "  open IDENTIFIER               Open a search result: album:ID, artist:ID, playlist:ID,\n"
+                     "                                track:ID:ALBUM-ID\n"
+                     "find and suggest print one line per entity: its id, title and subtitle, separated by tabs.\n"
+                     "A command ends with status 0 when it worked and 1, with the reason, when it did not (for example\n"
+                     "when nobody is signed in); --search ends with 2 and lists the matches when several match.\n");
 }
 
 int runVerb(int& argc, char** argv, const QString& busName, const QString& objectPath)
@@ -327,8 +326,9 @@ int runVerb(int& argc, char** argv, const QString& busName, const QString& objec
             return failed(Verbs::tr("no %1 matches \u201c%2\u201d.").arg(call.searchKind, call.searchText));
         }
         if (entities.size() > 1) {
-            std::fprintf(stderr, "%s\n", qPrintable(Verbs::tr("Several %1s match \u201c%2\u201d; give one's id:")
-                                                      .arg(call.searchKind, call.searchText)));
+            std::fprintf(
+                stderr, "%s\n",
+                qPrintable(Verbs::tr("Several %1s match \u201c%2\u201d; give one's id:").arg(call.searchKind, call.searchText)));
             printEntities(entities, stdout);
             return 2;
         }

@@ -14,10 +14,10 @@
 namespace sorvel::integration {
 
 struct VerbCall {
-    QString verb;             // as typed: "play-album"
-    QString method;           // on the intents interface: "PlayAlbum"
+    QString verb;   // as typed: "play-album"
+    QString method; // on the intents interface: "PlayAlbum"
     QVariantList arguments;
-    bool json = false;        // current-track --json
+    bool json = false; // current-track --json
     /// play-* --search TEXT: the kind and the text to find the one entity by, before `method` runs
     /// with its id (and the shuffle flag, the last argument).
     QString searchKind;

@@ -33,10 +33,7 @@ QString rowDuration(qint64 seconds)
 
 } // namespace
 
-bool albumPageIsWide(double windowWidth)
-{
-    return windowWidth >= shell::SidebarModel::kRegularWidth;
-}
+bool albumPageIsWide(double windowWidth) { return windowWidth >= shell::SidebarModel::kRegularWidth; }
 
 int albumLeadingItemWidth(const std::vector<model::Track>& tracks, bool largeText)
 {
@@ -48,10 +45,7 @@ int albumLeadingItemWidth(const std::vector<model::Track>& tracks, bool largeTex
     return digits * (largeText ? 15 : 11);
 }
 
-QString trackCountText(int count)
-{
-    return QCoreApplication::translate("AlbumPage", "%n track(s)", nullptr, count);
-}
+QString trackCountText(int count) { return QCoreApplication::translate("AlbumPage", "%n track(s)", nullptr, count); }
 
 QString albumInfoLine(qint64 releaseYear, int trackCount, qint64 totalSeconds)
 {
@@ -76,10 +70,7 @@ void AlbumPageModel::setAppState(session::AppState* appState)
     rebuild();
 }
 
-void AlbumPageModel::setAppStateObject(QObject* appState)
-{
-    setAppState(qobject_cast<session::AppState*>(appState));
-}
+void AlbumPageModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
 
 void AlbumPageModel::setRoutes(shell::RouteManager* routes)
 {
@@ -149,30 +140,31 @@ void AlbumPageModel::rebuild()
         model::PersistenceManager& persistence = m_appState->persistence();
         m_albumList = makeAlbumListModel(persistence, albumRequest(m_albumId));
         static const QHash<int, QByteArray> trackRoles{
-            {TrackIdRole, "trackId"},       {TrackTitleRole, "title"},      {TrackArtistsRole, "artists"},
+            {TrackIdRole, "trackId"},        {TrackTitleRole, "title"},       {TrackArtistsRole, "artists"},
             {TrackDurationRole, "duration"}, {TrackIndexRole, "indexNumber"}, {TrackDiscRole, "discNumber"},
             {TrackFavoriteRole, "favorite"}, {TrackIgnoredRole, "ignored"},
         };
-        m_trackList = std::make_unique<model::RecordListModel<model::Track>>(
-            persistence, model::SorvelQuery::tracksFetchRequest(m_albumId), trackRoles,
-            [](const model::Track& track, int role) -> QVariant {
-                switch (role) {
-                case TrackIdRole: return track.idInContext();
-                case Qt::DisplayRole:
-                case TrackTitleRole: return track.displayName();
-                case TrackArtistsRole: return track.artistsText();
-                case TrackDurationRole: return rowDuration(track.durationInSeconds);
-                case TrackIndexRole: return track.indexNumber;
-                case TrackDiscRole: return track.discNumber;
-                case TrackFavoriteRole: return track.isFavoriteInContext();
-                case TrackIgnoredRole: return track.isIgnoredInContext();
-                }
-                return {};
-            });
+        m_trackList =
+            std::make_unique<model::RecordListModel<model::Track>>(persistence, model::SorvelQuery::tracksFetchRequest(m_albumId),
+                                                                   trackRoles, [](const model::Track& track, int role) -> QVariant {
+                                                                       switch (role) {
+                                                                       case TrackIdRole: return track.idInContext();
+                                                                       case Qt::DisplayRole:
+                                                                       case TrackTitleRole: return track.displayName();
+                                                                       case TrackArtistsRole: return track.artistsText();
+                                                                       case TrackDurationRole:
+                                                                           return rowDuration(track.durationInSeconds);
+                                                                       case TrackIndexRole: return track.indexNumber;
+                                                                       case TrackDiscRole: return track.discNumber;
+                                                                       case TrackFavoriteRole: return track.isFavoriteInContext();
+                                                                       case TrackIgnoredRole: return track.isIgnoredInContext();
+                                                                       }
+                                                                       return {};
+                                                                   });
         m_otherAlbums = makeAlbumListModel(persistence, otherAlbumsRequest(m_artistId, m_albumId));
-        for (model::LiveQueryModel* list : {static_cast<model::LiveQueryModel*>(m_albumList.get()),
-                                            static_cast<model::LiveQueryModel*>(m_trackList.get()),
-                                            static_cast<model::LiveQueryModel*>(m_otherAlbums.get())}) {
+        for (model::LiveQueryModel* list :
+             {static_cast<model::LiveQueryModel*>(m_albumList.get()), static_cast<model::LiveQueryModel*>(m_trackList.get()),
+              static_cast<model::LiveQueryModel*>(m_otherAlbums.get())}) {
             connect(list, &model::LiveQueryModel::refreshed, this, &AlbumPageModel::recompute);
         }
     }
@@ -229,50 +221,26 @@ void AlbumPageModel::recompute()
     emit derivedChanged();
 }
 
-QString AlbumPageModel::title() const
-{
-    return m_album ? albumCellTitle(*m_album) : QString{};
-}
+QString AlbumPageModel::title() const { return m_album ? albumCellTitle(*m_album) : QString{}; }
 
-QString AlbumPageModel::artistName() const
-{
-    return m_album ? m_album->artistName() : QString{};
-}
+QString AlbumPageModel::artistName() const { return m_album ? m_album->artistName() : QString{}; }
 
-QString AlbumPageModel::albumArtistId() const
-{
-    return m_album ? m_album->artistId.value_or(QString{}) : QString{};
-}
+QString AlbumPageModel::albumArtistId() const { return m_album ? m_album->artistId.value_or(QString{}) : QString{}; }
 
 QUrl AlbumPageModel::artworkSource() const
 {
     return m_album ? blurhashimage::artworkSource(m_album->id, m_album->primaryImageTag) : QUrl{};
 }
 
-QString AlbumPageModel::blurhash() const
-{
-    return m_album ? m_album->primaryImageBlurhash.value_or(QString{}) : QString{};
-}
+QString AlbumPageModel::blurhash() const { return m_album ? m_album->primaryImageBlurhash.value_or(QString{}) : QString{}; }
 
-QString AlbumPageModel::moreByTitle() const
-{
-    return QCoreApplication::translate("AlbumPage", "More by %1").arg(artistName());
-}
+QString AlbumPageModel::moreByTitle() const { return QCoreApplication::translate("AlbumPage", "More by %1").arg(artistName()); }
 
-QAbstractItemModel* AlbumPageModel::tracks() const
-{
-    return m_trackList.get();
-}
+QAbstractItemModel* AlbumPageModel::tracks() const { return m_trackList.get(); }
 
-QAbstractItemModel* AlbumPageModel::otherAlbums() const
-{
-    return m_otherAlbums.get();
-}
+QAbstractItemModel* AlbumPageModel::otherAlbums() const { return m_otherAlbums.get(); }
 
-int AlbumPageModel::otherAlbumCount() const
-{
-    return m_otherAlbums ? m_otherAlbums->count() : 0;
-}
+int AlbumPageModel::otherAlbumCount() const { return m_otherAlbums ? m_otherAlbums->count() : 0; }
 
 void AlbumPageModel::setGroupByMovement(bool group)
 {
@@ -290,10 +258,7 @@ void AlbumPageModel::setGroupByMovement(bool group)
     }
 }
 
-void AlbumPageModel::play()
-{
-    playFrom(0);
-}
+void AlbumPageModel::play() { playFrom(0); }
 
 void AlbumPageModel::shuffle()
 {

@@ -72,8 +72,16 @@ class AlbumPageModel : public QObject {
     /// The playing track (empty: none), for the rows' marker and their menu.
     Q_PROPERTY(QString currentTrackId READ currentTrackId NOTIFY currentTrackChanged)
 public:
-    enum TrackRole { TrackIdRole = Qt::UserRole + 1, TrackTitleRole, TrackArtistsRole, TrackDurationRole,
-                     TrackIndexRole, TrackDiscRole, TrackFavoriteRole, TrackIgnoredRole };
+    enum TrackRole {
+        TrackIdRole = Qt::UserRole + 1,
+        TrackTitleRole,
+        TrackArtistsRole,
+        TrackDurationRole,
+        TrackIndexRole,
+        TrackDiscRole,
+        TrackFavoriteRole,
+        TrackIgnoredRole
+    };
 
     explicit AlbumPageModel(QObject* parent = nullptr);
     ~AlbumPageModel() override;
@@ -148,7 +156,7 @@ private:
     std::unique_ptr<model::RecordListModel<model::Track>> m_trackList;
     std::unique_ptr<AlbumListModel> m_otherAlbums;
     QMetaObject::Connection m_settingsConnection;
-    playback::ScopedConnections m_playing;   // to the app state's playback
+    playback::ScopedConnections m_playing; // to the app state's playback
     playback::PlayingMark m_mark;
 
     std::optional<model::Album> m_album;
@@ -161,7 +169,7 @@ private:
     int m_discCount = 0;
     bool m_canGroupByMovement = true;
     bool m_groupByMovement = false;
-    bool m_groupLoaded = false;   // loaded once per page, from the first read of the album
+    bool m_groupLoaded = false; // loaded once per page, from the first read of the album
     int m_recomputations = 0;
 };
 

@@ -18,10 +18,7 @@ void GenrePageModel::setName(const QString& name)
     rebuild();
 }
 
-QString GenrePageModel::heading() const
-{
-    return capitalizeWords(m_name);
-}
+QString GenrePageModel::heading() const { return capitalizeWords(m_name); }
 
 void GenrePageModel::rebuild()
 {

@@ -10,9 +10,9 @@
 namespace sorvel::library {
 
 // The requests live in the store (model/LibraryRequests.h).
-using model::requests::kRecentAlbumsLimit;
-using model::requests::genreRequest;
 using model::requests::genreAlbumsRequest;
+using model::requests::genreRequest;
+using model::requests::kRecentAlbumsLimit;
 using model::requests::recentAlbumsRequest;
 
 } // namespace sorvel::library

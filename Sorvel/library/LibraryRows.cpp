@@ -17,18 +17,14 @@ using model::Track;
 namespace {
 // The context lupdate gives tr() calls in a namespace-level function.
 QString tr(const char* text) { return QCoreApplication::translate("sorvel::library", text); }
-}
+} // namespace
 
-QString artistDisplayName(const Artist& artist)
-{
-    return artist.name.value_or(tr("Untitled artist"));
-}
+QString artistDisplayName(const Artist& artist) { return artist.name.value_or(tr("Untitled artist")); }
 
-std::unique_ptr<ArtistListModel> makeArtistList(model::PersistenceManager& persistence, model::FetchRequest request,
-                                                QObject* parent)
+std::unique_ptr<ArtistListModel> makeArtistList(model::PersistenceManager& persistence, model::FetchRequest request, QObject* parent)
 {
-    QHash<int, QByteArray> roles{{ArtistIdRole, "artistId"}, {ArtistNameRole, "name"}, {ArtistArtworkRole, "artwork"},
-                                 {ArtistBlurhashRole, "blurhash"}};
+    QHash<int, QByteArray> roles{
+        {ArtistIdRole, "artistId"}, {ArtistNameRole, "name"}, {ArtistArtworkRole, "artwork"}, {ArtistBlurhashRole, "blurhash"}};
     auto map = [](const Artist& artist, int role) -> QVariant {
         switch (role) {
         case ArtistIdRole: return artist.id.value_or(QString{});
@@ -41,8 +37,7 @@ std::unique_ptr<ArtistListModel> makeArtistList(model::PersistenceManager& persi
     return std::make_unique<ArtistListModel>(persistence, std::move(request), roles, map, parent);
 }
 
-std::unique_ptr<GenreListModel> makeGenreList(model::PersistenceManager& persistence, model::FetchRequest request,
-                                              QObject* parent)
+std::unique_ptr<GenreListModel> makeGenreList(model::PersistenceManager& persistence, model::FetchRequest request, QObject* parent)
 {
     QHash<int, QByteArray> roles{{GenreNameRole, "name"}, {GenreTitleRole, "title"}};
     auto map = [](const Genre& genre, int role) -> QVariant {
@@ -59,7 +54,7 @@ std::unique_ptr<GenreListModel> makeGenreList(model::PersistenceManager& persist
 
 struct TopSongsModel::Rows : Window {
     std::vector<Track> rows;
-    std::vector<qint64> years;   // each row's album year, 0 when unknown
+    std::vector<qint64> years; // each row's album year, 0 when unknown
 };
 
 TopSongsModel::TopSongsModel(model::PersistenceManager& persistence, model::FetchRequest request, QObject* parent)
@@ -68,15 +63,12 @@ TopSongsModel::TopSongsModel(model::PersistenceManager& persistence, model::Fetc
     load();
 }
 
-TopSongsModel::~TopSongsModel()
-{
-    waitForJobs();
-}
+TopSongsModel::~TopSongsModel() { waitForJobs(); }
 
 QHash<int, QByteArray> TopSongsModel::roleNames() const
 {
-    return {{TrackIdRole, "trackId"},   {TitleRole, "title"},       {SubtitleRole, "subtitle"},
-            {ArtworkRole, "artwork"},   {BlurhashRole, "blurhash"}, {LastInColumnRole, "lastInColumn"}};
+    return {{TrackIdRole, "trackId"}, {TitleRole, "title"},       {SubtitleRole, "subtitle"},
+            {ArtworkRole, "artwork"}, {BlurhashRole, "blurhash"}, {LastInColumnRole, "lastInColumn"}};
 }
 
 QString TopSongsModel::subtitle(const Track& track, qint64 releaseYear)

@@ -18,9 +18,6 @@ void ScreenModel::setPersistence(model::PersistenceManager* persistence)
     rebuild();
 }
 
-model::PersistenceManager* ScreenModel::persistence() const
-{
-    return m_appState ? &m_appState->persistence() : m_persistence;
-}
+model::PersistenceManager* ScreenModel::persistence() const { return m_appState ? &m_appState->persistence() : m_persistence; }
 
 } // namespace sorvel::library

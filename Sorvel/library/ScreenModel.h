@@ -9,7 +9,9 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
-namespace sorvel::model { class PersistenceManager; }
+namespace sorvel::model {
+class PersistenceManager;
+}
 
 namespace sorvel::library {
 

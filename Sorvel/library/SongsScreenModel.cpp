@@ -18,15 +18,9 @@ std::optional<model::SortOrder> SongsScreenModel::orderForColumn(const QString& 
     return std::nullopt;
 }
 
-QObject* SongsScreenModel::appStateObject() const
-{
-    return m_appState;
-}
+QObject* SongsScreenModel::appStateObject() const { return m_appState; }
 
-void SongsScreenModel::setAppStateObject(QObject* appState)
-{
-    setAppState(qobject_cast<session::AppState*>(appState));
-}
+void SongsScreenModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
 
 void SongsScreenModel::setAppState(session::AppState* appState)
 {

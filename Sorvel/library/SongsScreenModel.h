@@ -13,7 +13,9 @@
 
 #include <optional>
 
-namespace sorvel::session { class AppState; }
+namespace sorvel::session {
+class AppState;
+}
 
 namespace sorvel::library {
 

@@ -6,10 +6,7 @@
 namespace sorvel::model {
 namespace {
 
-QByteArray encode(const QString& id)
-{
-    return QJsonDocument(QJsonObject{{QStringLiteral("id"), id}}).toJson(QJsonDocument::Compact);
-}
+QByteArray encode(const QString& id) { return QJsonDocument(QJsonObject{{QStringLiteral("id"), id}}).toJson(QJsonDocument::Compact); }
 
 std::optional<QString> decode(const QByteArray& data)
 {

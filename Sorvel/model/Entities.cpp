@@ -121,14 +121,12 @@ QString Track::albumName() const
     return *album->name;
 }
 
-std::chrono::seconds Track::duration() const
-{
-    return isStored() ? std::chrono::seconds{durationInSeconds} : std::chrono::seconds{0};
-}
+std::chrono::seconds Track::duration() const { return isStored() ? std::chrono::seconds{durationInSeconds} : std::chrono::seconds{0}; }
 
 std::optional<QString> Track::workTitle() const
 {
-    const QString text = isStored() ? name.value_or(QCoreApplication::translate("Placeholders", "Untitled")) : QCoreApplication::translate("Placeholders", "Untitled");
+    const QString text = isStored() ? name.value_or(QCoreApplication::translate("Placeholders", "Untitled"))
+                                    : QCoreApplication::translate("Placeholders", "Untitled");
     if (!text.contains(QLatin1Char(':')))
         return std::nullopt;
     const QStringList pieces = text.split(QLatin1Char(':'), Qt::SkipEmptyParts);

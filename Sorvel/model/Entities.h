@@ -24,8 +24,20 @@ using OptDate = std::optional<QDateTime>;
 
 /// Names of the stored entities, as the rest of the app refers to them.
 enum class Entity {
-    Library, Artist, Album, Track, Genre, Playlist, PlaylistItem, Collection, CollectionAlbum,
-    TrackDownload, PlaybackHistory, RemoteEvent, EqualizerPreset, AlternateServer,
+    Library,
+    Artist,
+    Album,
+    Track,
+    Genre,
+    Playlist,
+    PlaylistItem,
+    Collection,
+    CollectionAlbum,
+    TrackDownload,
+    PlaybackHistory,
+    RemoteEvent,
+    EqualizerPreset,
+    AlternateServer,
 };
 QString entityName(Entity entity);
 /// The store table that holds the rows of `entity` (subkinds share their parent's table).
@@ -36,7 +48,7 @@ struct Library {
     OptText id;
     OptText name;
     OptText sortName;
-    bool enabled = true;   // a library the sync finds is in use until the user turns it off
+    bool enabled = true; // a library the sync finds is in use until the user turns it off
     OptDate lastSynced;
 };
 
@@ -52,7 +64,7 @@ struct Artist {
     OptText backdropImageBlurhash;
     OptDate lastSynced;
     OptDate markedForDownloadAt;
-    OptText libraryId;   // server id of the linked library
+    OptText libraryId; // server id of the linked library
 };
 
 struct Album {
@@ -65,7 +77,7 @@ struct Album {
     OptText primaryImageBlurhash;
     OptDate dateAdded;
     OptDate premiereDate;
-    qint64 releaseYear_ = 0;   // 0: unknown
+    qint64 releaseYear_ = 0; // 0: unknown
     bool isFavorite = false;
     bool allowGroupingByMovement = false;
     OptDate lastSynced;
@@ -74,7 +86,7 @@ struct Album {
     // The linked artist row, when there is one.
     std::optional<qint64> artistRowId;
     OptText artistId;
-    OptText artistRowName;   // the linked artist's name (absent when unnamed or unlinked)
+    OptText artistRowName; // the linked artist's name (absent when unnamed or unlinked)
 
     /// The line shown under the album: the linked artist's name, else the album artist, else "Untitled artist".
     QString artistName() const;
@@ -125,11 +137,11 @@ struct Track {
     /// reads as the fixed defaults below.
     bool isStored() const { return rowId > 0; }
 
-    QString displayName() const;                  // name, or "Untitled"
-    QString artistsText() const;                  // the artist line
-    QString albumName() const;                    // the album's name, or "Untitled album"
+    QString displayName() const; // name, or "Untitled"
+    QString artistsText() const; // the artist line
+    QString albumName() const;   // the album's name, or "Untitled album"
     std::chrono::seconds duration() const;
-    std::optional<QString> workTitle() const;     // the work a movement belongs to: "Work: Movement"
+    std::optional<QString> workTitle() const; // the work a movement belongs to: "Work: Movement"
     bool hasWorkTitle() const { return workTitle().has_value(); }
     std::optional<float> normalizationGain() const;
     bool isFavoriteInContext() const { return isStored() && isFavorite; }
@@ -166,9 +178,9 @@ struct Playlist {
 
 struct PlaylistItem {
     qint64 rowId = 0;
-    OptText id;          // the server's entry id (unique only together with the playlist)
-    qint64 index = 0;    // position in the playlist
-    OptDate lastSynced;  // never written
+    OptText id;         // the server's entry id (unique only together with the playlist)
+    qint64 index = 0;   // position in the playlist
+    OptDate lastSynced; // never written
     std::optional<qint64> playlistRowId;
     OptText playlistId;
     std::optional<qint64> trackRowId;
@@ -202,8 +214,8 @@ struct TrackDownload {
     qint64 bytesExpected = 0;
     qint64 status_ = 0;
     std::optional<qint64> trackRowId;
-    OptText trackId;   // the track's server id, kept when the track row goes so a later sign-in relinks it
-    OptText trackImageItemId;   // the stored track's artwork, as Track::imageItemId() and imageTag() give it
+    OptText trackId;          // the track's server id, kept when the track row goes so a later sign-in relinks it
+    OptText trackImageItemId; // the stored track's artwork, as Track::imageItemId() and imageTag() give it
     OptText trackImageTag;
 
     /// The finished file's path under the user's data folder when the file exists; logs when it is missing.
@@ -224,29 +236,33 @@ struct PlaybackHistory {
     Kind kind = Kind::None;
     OptDate timestamp;
     std::optional<qint64> trackRowId;
-    std::optional<qint64> sourceRowId;   // the album, artist, genre or playlist row, per kind
+    std::optional<qint64> sourceRowId; // the album, artist, genre or playlist row, per kind
 };
 
 struct RemoteEvent {
     enum class Kind {
-        MarkAlbumFavorite = 1, UnmarkAlbumFavorite = 2, MarkTrackFavorite = 3, UnmarkTrackFavorite = 4,
-        TrackPlayed = 5, MovePlaylistItem = 6,
+        MarkAlbumFavorite = 1,
+        UnmarkAlbumFavorite = 2,
+        MarkTrackFavorite = 3,
+        UnmarkTrackFavorite = 4,
+        TrackPlayed = 5,
+        MovePlaylistItem = 6,
     };
     static QString entityName(Kind kind);
 
     qint64 rowId = 0;
     Kind kind = Kind::TrackPlayed;
     OptDate timestamp;
-    OptDate synced;   // absent while pending
+    OptDate synced; // absent while pending
     std::optional<qint64> trackRowId;
     OptText trackId;
     std::optional<qint64> albumRowId;
     OptText albumId;
     std::optional<qint64> playlistItemRowId;
-    OptText playlistItemId;   // the entry's server id
-    OptText playlistId;       // the entry's playlist's server id
-    qint64 position = 0;      // new position of a moved entry
-    bool alreadyReported = false;   // a play the server already counted from the live playback report
+    OptText playlistItemId;       // the entry's server id
+    OptText playlistId;           // the entry's playlist's server id
+    qint64 position = 0;          // new position of a moved entry
+    bool alreadyReported = false; // a play the server already counted from the live playback report
 };
 
 struct EqualizerPreset {

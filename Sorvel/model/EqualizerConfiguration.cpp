@@ -41,9 +41,9 @@ QJsonObject EqualizerConfiguration::toJson() const
 std::size_t qHash(const EqualizerConfiguration& c, std::size_t seed) noexcept
 {
     seed = ::qHash(c.bypass, seed);
-    seed = ::qHash(0, seed);   // the one case
+    seed = ::qHash(0, seed); // the one case
     for (float gain : c.setting.custom) {
-        const float g = gain == 0.0f ? 0.0f : gain;   // -0 hashes as 0
+        const float g = gain == 0.0f ? 0.0f : gain; // -0 hashes as 0
         seed = ::qHash(std::bit_cast<std::uint32_t>(g), seed);
     }
     return seed;

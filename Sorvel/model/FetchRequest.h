@@ -17,8 +17,8 @@
 namespace sorvel::model {
 
 struct Predicate {
-    QString sql;              // a condition with '?' placeholders, never with values in it
-    QVariantList arguments;   // bound in order: QString, qint64/int, bool, double, QDateTime, QStringList
+    QString sql;            // a condition with '?' placeholders, never with values in it
+    QVariantList arguments; // bound in order: QString, qint64/int, bool, double, QDateTime, QStringList
 
     bool isEmpty() const { return sql.isEmpty(); }
 };
@@ -26,7 +26,7 @@ struct Predicate {
 struct FetchRequest {
     Entity entity = Entity::Track;
     Predicate predicate;
-    QString sortBy;   // an ORDER BY list over the entity's columns; empty: store order
+    QString sortBy; // an ORDER BY list over the entity's columns; empty: store order
     std::optional<qint64> limit;
     qint64 offset = 0;
 

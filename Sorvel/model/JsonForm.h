@@ -11,10 +11,10 @@
 
 namespace sorvel::model::json {
 
-bool requiredBool(const QJsonObject& o, const char* key);                 // throws DecodingError
-double requiredNumber(const QJsonObject& o, const char* key);             // throws DecodingError
-std::int64_t requiredInteger(const QJsonObject& o, const char* key);      // throws DecodingError
-QJsonObject requiredObject(const QJsonObject& o, const char* key);        // throws DecodingError
+bool requiredBool(const QJsonObject& o, const char* key);            // throws DecodingError
+double requiredNumber(const QJsonObject& o, const char* key);        // throws DecodingError
+std::int64_t requiredInteger(const QJsonObject& o, const char* key); // throws DecodingError
+QJsonObject requiredObject(const QJsonObject& o, const char* key);   // throws DecodingError
 /// The double nearest to the shortest decimal text of `f`, so 0.1f is written as 0.1.
 double shortestNumber(float f);
 

@@ -25,8 +25,7 @@ FetchRequest genreAlbumsRequest(const SorvelQuery& query, const QString& name)
 
 FetchRequest recentAlbumsRequest(const SorvelQuery& query)
 {
-    FetchRequest request =
-        query.libraryScopedFetchRequest(Entity::Album, {}, QStringLiteral("album.date_added DESC, album.pk"));
+    FetchRequest request = query.libraryScopedFetchRequest(Entity::Album, {}, QStringLiteral("album.date_added DESC, album.pk"));
     request.limit = kRecentAlbumsLimit;
     return request;
 }
@@ -128,7 +127,8 @@ FetchRequest playlistsRequest(bool showEmpty)
     FetchRequest r = FetchRequest::of(Entity::Playlist);
     if (!showEmpty)
         r.predicate = Predicate{QStringLiteral("EXISTS (SELECT 1 FROM playlist_items AS i "
-                                               "WHERE i.playlist_id = playlist.pk)"), {}};
+                                               "WHERE i.playlist_id = playlist.pk)"),
+                                {}};
     r.sortBy = QStringLiteral("playlist.sort_name, playlist.pk");
     return r;
 }
@@ -160,7 +160,8 @@ FetchRequest collectionsRequest(bool showEmpty)
     FetchRequest r = FetchRequest::of(Entity::Collection);
     if (!showEmpty)
         r.predicate = Predicate{QStringLiteral("EXISTS (SELECT 1 FROM collection_albums AS m "
-                                               "WHERE m.collection_id = collection.pk)"), {}};
+                                               "WHERE m.collection_id = collection.pk)"),
+                                {}};
     r.sortBy = QStringLiteral("collection.sort_name, collection.pk");
     return r;
 }
@@ -206,7 +207,8 @@ FetchRequest favoriteAlbumsRequest(const SorvelQuery& query)
 FetchRequest sidebarCollections()
 {
     FetchRequest collections = FetchRequest::of(Entity::Collection);
-    collections.predicate = {QStringLiteral("EXISTS (SELECT 1 FROM collection_albums AS ca WHERE ca.collection_id = collection.pk)"), {}};
+    collections.predicate = {QStringLiteral("EXISTS (SELECT 1 FROM collection_albums AS ca WHERE ca.collection_id = collection.pk)"),
+                             {}};
     collections.sortBy = QStringLiteral("collection.sort_name COLLATE sorvel_locale, collection.pk");
     return collections;
 }
@@ -283,8 +285,7 @@ FetchRequest rowsWithIds(Entity entity, const QStringList& ids, std::optional<qi
 
 FetchRequest scopedTracksWithIds(const SorvelQuery& query, const QStringList& ids)
 {
-    return query.libraryScopedFetchRequest(Entity::Track, idIn(QStringLiteral("track"), ids),
-                                           QStringLiteral("track.play_count DESC"));
+    return query.libraryScopedFetchRequest(Entity::Track, idIn(QStringLiteral("track"), ids), QStringLiteral("track.play_count DESC"));
 }
 
 FetchRequest rowsNamed(Entity entity, const QString& text, std::optional<qint64> limit)
@@ -352,7 +353,8 @@ FetchRequest firstTrackNamed(const QString& name)
 
 FetchRequest newestAlbumWithArtist()
 {
-    return FetchRequest{Entity::Album, {QStringLiteral("album.artist_id IS NOT NULL"), {}}, QStringLiteral("album.date_added DESC"), 1, 0};
+    return FetchRequest{
+        Entity::Album, {QStringLiteral("album.artist_id IS NOT NULL"), {}}, QStringLiteral("album.date_added DESC"), 1, 0};
 }
 
 FetchRequest firstTrackOfASecondDisc()
@@ -378,8 +380,8 @@ namespace home {
 
 namespace {
 
-FetchRequest scoped(Entity entity, const QString& alias, const QStringList& libraryIds, Predicate predicate,
-                    const QString& sortBy, std::optional<qint64> limit = std::nullopt)
+FetchRequest scoped(Entity entity, const QString& alias, const QStringList& libraryIds, Predicate predicate, const QString& sortBy,
+                    std::optional<qint64> limit = std::nullopt)
 {
     FetchRequest request = FetchRequest::of(entity);
     request.predicate = allOf({SorvelQuery::scope(alias, libraryIds), std::move(predicate)});
@@ -406,8 +408,8 @@ QString sourceKey(const QString& h)
 
 FetchRequest recentlyAddedAlbums(const QStringList& libraryIds)
 {
-    return scoped(Entity::Album, QStringLiteral("album"), libraryIds, {},
-                  QStringLiteral("album.date_added DESC, album.pk"), kStripLimit);
+    return scoped(Entity::Album, QStringLiteral("album"), libraryIds, {}, QStringLiteral("album.date_added DESC, album.pk"),
+                  kStripLimit);
 }
 
 FetchRequest favoriteAlbums(const QStringList& libraryIds)
@@ -448,17 +450,16 @@ FetchRequest continueListening(int sources)
     // row. The walk ends after the row that brings the tenth key, or at the oldest row.
     const QString fresh = QStringLiteral("(w.k IS NOT NULL AND instr(w.seen, char(31) || w.k || char(31)) = 0)");
     const QString sql =
-        QStringLiteral(
-            "history.pk IN (WITH RECURSIVE walk(pk, ts, k, seen, taken) AS ("
-            "SELECT * FROM (SELECT h.pk, h.timestamp, %1, char(31), 0 FROM playback_history AS h "
-            "WHERE h.timestamp IS NOT NULL ORDER BY h.timestamp DESC, h.pk DESC LIMIT 1) "
-            "UNION ALL "
-            "SELECT n.pk, n.timestamp, %2, CASE WHEN %3 THEN w.seen || w.k || char(31) ELSE w.seen END, w.taken + %3 "
-            "FROM walk AS w JOIN playback_history AS n ON n.pk = (SELECT x.pk FROM playback_history AS x "
-            "WHERE x.timestamp IS NOT NULL AND (x.timestamp, x.pk) < (w.ts, w.pk) "
-            "ORDER BY x.timestamp DESC, x.pk DESC LIMIT 1) "
-            "WHERE w.taken + %3 < ?) "
-            "SELECT w.pk FROM walk AS w WHERE %3)")
+        QStringLiteral("history.pk IN (WITH RECURSIVE walk(pk, ts, k, seen, taken) AS ("
+                       "SELECT * FROM (SELECT h.pk, h.timestamp, %1, char(31), 0 FROM playback_history AS h "
+                       "WHERE h.timestamp IS NOT NULL ORDER BY h.timestamp DESC, h.pk DESC LIMIT 1) "
+                       "UNION ALL "
+                       "SELECT n.pk, n.timestamp, %2, CASE WHEN %3 THEN w.seen || w.k || char(31) ELSE w.seen END, w.taken + %3 "
+                       "FROM walk AS w JOIN playback_history AS n ON n.pk = (SELECT x.pk FROM playback_history AS x "
+                       "WHERE x.timestamp IS NOT NULL AND (x.timestamp, x.pk) < (w.ts, w.pk) "
+                       "ORDER BY x.timestamp DESC, x.pk DESC LIMIT 1) "
+                       "WHERE w.taken + %3 < ?) "
+                       "SELECT w.pk FROM walk AS w WHERE %3)")
             .arg(sourceKey(QStringLiteral("h")), sourceKey(QStringLiteral("n")), fresh);
     FetchRequest request = FetchRequest::of(Entity::PlaybackHistory);
     request.predicate = {sql, {qint64(sources)}};
@@ -483,15 +484,13 @@ FetchRequest markedArtists(const QStringList& libraryIds)
 
 FetchRequest markedAlbums(const QStringList& libraryIds)
 {
-    return scoped(Entity::Album, QStringLiteral("album"), libraryIds,
-                  {QStringLiteral("album.marked_for_download_at IS NOT NULL"), {}},
+    return scoped(Entity::Album, QStringLiteral("album"), libraryIds, {QStringLiteral("album.marked_for_download_at IS NOT NULL"), {}},
                   QStringLiteral("album.marked_for_download_at DESC, album.pk"));
 }
 
 FetchRequest markedTracks(const QStringList& libraryIds)
 {
-    return scoped(Entity::Track, QStringLiteral("track"), libraryIds,
-                  {QStringLiteral("track.marked_for_download_at IS NOT NULL"), {}},
+    return scoped(Entity::Track, QStringLiteral("track"), libraryIds, {QStringLiteral("track.marked_for_download_at IS NOT NULL"), {}},
                   QStringLiteral("track.date_added DESC, track.pk"));
 }
 

@@ -39,7 +39,7 @@ struct LiveQueryModel::Result {
     std::vector<qint64> keys;
     std::map<int, std::shared_ptr<const Window>> windows;
     std::optional<QString> error;
-    bool fromJob = false;   // the background re-read (not refresh())
+    bool fromJob = false; // the background re-read (not refresh())
 };
 
 // How background reads reach the model: cleared (under the mutex) before the model goes.
@@ -59,10 +59,7 @@ LiveQueryModel::LiveQueryModel(PersistenceManager& persistence, FetchRequest req
     connect(&m_persistence, &PersistenceManager::tablesChanged, this, &LiveQueryModel::onTablesChanged);
 }
 
-LiveQueryModel::~LiveQueryModel()
-{
-    waitForJobs();
-}
+LiveQueryModel::~LiveQueryModel() { waitForJobs(); }
 
 void LiveQueryModel::waitForJobs()
 {
@@ -78,21 +75,20 @@ void LiveQueryModel::waitForJobs()
 
 QFuture<void> LiveQueryModel::run(Result base, std::function<void(Store&, Result&)> work) const
 {
-    return QtConcurrent::run(&readingPool(), [link = m_link, persistence = &m_persistence, base = std::move(base),
-                                              work = std::move(work)] {
-        Result result = base;
-        try {
-            const auto store = persistence->openConnection();   // this thread's own, closed after the read
-            work(*store, result);
-        } catch (const std::exception& e) {
-            result.error = QString::fromUtf8(e.what());
-        }
-        std::lock_guard lock{link->mutex};
-        if (LiveQueryModel* model = link->model)
-            QMetaObject::invokeMethod(
-                model, [model, result = std::move(result)]() mutable { model->apply(std::move(result)); },
-                Qt::QueuedConnection);
-    });
+    return QtConcurrent::run(
+        &readingPool(), [link = m_link, persistence = &m_persistence, base = std::move(base), work = std::move(work)] {
+            Result result = base;
+            try {
+                const auto store = persistence->openConnection(); // this thread's own, closed after the read
+                work(*store, result);
+            } catch (const std::exception& e) {
+                result.error = QString::fromUtf8(e.what());
+            }
+            std::lock_guard lock{link->mutex};
+            if (LiveQueryModel* model = link->model)
+                QMetaObject::invokeMethod(
+                    model, [model, result = std::move(result)]() mutable { model->apply(std::move(result)); }, Qt::QueuedConnection);
+        });
 }
 
 FetchRequest LiveQueryModel::windowRequest(int window) const
@@ -138,10 +134,7 @@ void LiveQueryModel::load()
     startJob();
 }
 
-int LiveQueryModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_count;
-}
+int LiveQueryModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_count; }
 
 QVariant LiveQueryModel::data(const QModelIndex& index, int role) const
 {
@@ -179,7 +172,7 @@ const LiveQueryModel::Window* LiveQueryModel::windowFor(int row) const
         return found;
     }
     if (m_applying)
-        return nullptr;   // rows are moving: see locate()
+        return nullptr; // rows are moving: see locate()
     std::shared_ptr<const Window> read;
     try {
         read = readWindow(m_persistence.store(), windowRequest(window));
@@ -236,17 +229,16 @@ void LiveQueryModel::prefetchAround(int window) const
         Result base;
         base.kind = Result::Kind::Windows;
         base.version = version;
-        base.windows[next] = nullptr;   // names the window even when the read fails
-        m_prefetches.push_back(run(std::move(base), [this, next, slice](Store& store, Result& result) {
-            result.windows[next] = readWindow(store, slice);
-        }));
+        base.windows[next] = nullptr; // names the window even when the read fails
+        m_prefetches.push_back(run(
+            std::move(base), [this, next, slice](Store& store, Result& result) { result.windows[next] = readWindow(store, slice); }));
     }
 }
 
 void LiveQueryModel::startJob()
 {
     if (m_jobPending) {
-        m_dirty = true;   // read again once this read is applied
+        m_dirty = true; // read again once this read is applied
         return;
     }
     m_jobPending = true;
@@ -269,7 +261,7 @@ void LiveQueryModel::startJob()
 void LiveQueryModel::refresh()
 {
     Result result;
-    result.version = ++m_version;   // a background read started earlier is older than this one
+    result.version = ++m_version; // a background read started earlier is older than this one
     try {
         result.keys = m_persistence.store().rowIds(m_request);
     } catch (const std::exception& e) {
@@ -333,7 +325,7 @@ void LiveQueryModel::apply(Result result)
     } else {
         const int before = m_count;
         const std::deque<int> shown = m_loaded;
-        ++m_version;   // positions change: reads in flight are for the old rows
+        ++m_version; // positions change: reads in flight are for the old rows
         // Records by key for the row signals' observers: the rows read before, then the fresh ones.
         m_byKey.clear();
         const auto byKey = [this](const std::vector<qint64>& keys, int window, const std::shared_ptr<const Window>& rows) {
@@ -382,15 +374,9 @@ void LiveQueryModel::apply(Result result)
         startJob();
 }
 
-void LiveQueryModel::applyKeys(std::vector<qint64> next)
-{
-    applyRowsById(m_keys, std::move(next), *this, EmptySide::Rows);
-}
+void LiveQueryModel::applyKeys(std::vector<qint64> next) { applyRowsById(m_keys, std::move(next), *this, EmptySide::Rows); }
 
-void LiveQueryModel::diffBeginReset()
-{
-    beginResetModel();
-}
+void LiveQueryModel::diffBeginReset() { beginResetModel(); }
 
 void LiveQueryModel::diffEndReset()
 {
@@ -398,10 +384,7 @@ void LiveQueryModel::diffEndReset()
     endResetModel();
 }
 
-void LiveQueryModel::diffBeginRemove(int first, int last)
-{
-    beginRemoveRows({}, first, last);
-}
+void LiveQueryModel::diffBeginRemove(int first, int last) { beginRemoveRows({}, first, last); }
 
 void LiveQueryModel::diffEndRemove()
 {
@@ -409,10 +392,7 @@ void LiveQueryModel::diffEndRemove()
     endRemoveRows();
 }
 
-void LiveQueryModel::diffBeginInsert(int first, int last)
-{
-    beginInsertRows({}, first, last);
-}
+void LiveQueryModel::diffBeginInsert(int first, int last) { beginInsertRows({}, first, last); }
 
 void LiveQueryModel::diffEndInsert()
 {
@@ -420,10 +400,7 @@ void LiveQueryModel::diffEndInsert()
     endInsertRows();
 }
 
-void LiveQueryModel::diffBeginMove()
-{
-    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-}
+void LiveQueryModel::diffBeginMove() { emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint); }
 
 void LiveQueryModel::diffEndMove(const std::vector<int>& places)
 {

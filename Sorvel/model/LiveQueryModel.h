@@ -99,7 +99,7 @@ private:
     void diffEndRemove() override;
     void diffBeginInsert(int first, int last) override;
     void diffEndInsert() override;
-    void diffChanged(int, int) override {}   // a key is its row: values change in the windows
+    void diffChanged(int, int) override {} // a key is its row: values change in the windows
     void diffBeginMove() override;
     void diffEndMove(const std::vector<int>& places) override;
     void install(std::map<int, std::shared_ptr<const Window>> windows) const;
@@ -115,20 +115,20 @@ private:
     FetchRequest m_request;
     QSet<QString> m_tables;
     int m_count = 0;
-    std::vector<qint64> m_keys;      // the rows' primary keys, in order
-    bool m_keysKnown = false;        // false until the first background read gave them
-    quint64 m_version = 0;           // counts structural changes; results of an older version are dropped
-    QFuture<void> m_job;             // the re-read of the request, at most one at a time
-    bool m_jobPending = false;       // from its start until its result is applied
-    bool m_dirty = false;            // a change arrived while the job ran
-    bool m_applying = false;         // rows are being moved: no reads on the GUI thread meanwhile
-    mutable int m_askedFirst = -1;   // rows asked for while applying
+    std::vector<qint64> m_keys;    // the rows' primary keys, in order
+    bool m_keysKnown = false;      // false until the first background read gave them
+    quint64 m_version = 0;         // counts structural changes; results of an older version are dropped
+    QFuture<void> m_job;           // the re-read of the request, at most one at a time
+    bool m_jobPending = false;     // from its start until its result is applied
+    bool m_dirty = false;          // a change arrived while the job ran
+    bool m_applying = false;       // rows are being moved: no reads on the GUI thread meanwhile
+    mutable int m_askedFirst = -1; // rows asked for while applying
     mutable int m_askedLast = -1;
     mutable int m_foregroundReads = 0;
     mutable std::map<int, std::shared_ptr<const Window>> m_windows;
     // While applying: each known key's record, from the windows read before and the fresh ones.
     std::unordered_map<qint64, std::pair<std::shared_ptr<const Window>, int>> m_byKey;
-    mutable std::deque<int> m_loaded;   // loaded windows, most recently used last
+    mutable std::deque<int> m_loaded; // loaded windows, most recently used last
     mutable std::set<int> m_prefetching;
     mutable std::vector<QFuture<void>> m_prefetches;
     std::shared_ptr<Link> m_link;
@@ -142,7 +142,9 @@ public:
 
     RecordListModel(PersistenceManager& persistence, FetchRequest request, QHash<int, QByteArray> roles, Mapper map,
                     QObject* parent = nullptr)
-        : LiveQueryModel(persistence, std::move(request), parent), m_roles(std::move(roles)), m_map(std::move(map))
+        : LiveQueryModel(persistence, std::move(request), parent)
+        , m_roles(std::move(roles))
+        , m_map(std::move(map))
     {
         load();
     }

@@ -79,9 +79,10 @@ QStringList privateFolders()
 {
     QStringList folders;
     for (const auto& folder :
-         {applicationDirectory(), under(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), QStringLiteral("Sorvel")),
+         {applicationDirectory(),
+          under(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation), QStringLiteral("Sorvel")),
           under(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation), QStringLiteral("Sorvel")), stateDirectory()})
-        if (folder && !folder->startsWith(QLatin1String("/Sorvel")))   // an empty base names no folder of ours
+        if (folder && !folder->startsWith(QLatin1String("/Sorvel"))) // an empty base names no folder of ours
             folders << *folder;
     return folders;
 }
@@ -112,7 +113,9 @@ std::optional<std::int64_t> fileSize(const QString& path)
 } // namespace FileManager
 
 XAttrError::XAttrError(Kind kind, int error)
-    : std::runtime_error(std::string{kind == Kind::GetError ? "getError" : kind == Kind::SetError ? "setError" : "removeError"}
+    : std::runtime_error(std::string{kind == Kind::GetError   ? "getError"
+                                     : kind == Kind::SetError ? "setError"
+                                                              : "removeError"}
                          + "(" + std::to_string(error) + ")")
     , m_kind(kind)
     , m_error(error)

@@ -14,9 +14,7 @@
 
 namespace sorvel::model {
 
-PersistenceManager::PersistenceManager(const QString& path, QObject* parent)
-    : QObject(parent)
-    , m_path(path)
+PersistenceManager::PersistenceManager(const QString& path, QObject* parent) : QObject(parent), m_path(path)
 {
     qRegisterMetaType<sorvel::model::StoreChange>();
     const QString folder = QFileInfo{path}.absolutePath();
@@ -68,13 +66,16 @@ void PersistenceManager::announce(const StoreChange& change)
     }
     m_pending = change;
     // Always queued, also from the main thread, so no model re-runs inside a writer's call.
-    QMetaObject::invokeMethod(this, [this] {
-        const qint64 since = QDateTime::currentMSecsSinceEpoch() - m_lastDelivery;
-        if (since >= kAnnounceIntervalMs)
-            flushChanges();
-        else
-            QTimer::singleShot(int(kAnnounceIntervalMs - since), this, &PersistenceManager::flushChanges);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            const qint64 since = QDateTime::currentMSecsSinceEpoch() - m_lastDelivery;
+            if (since >= kAnnounceIntervalMs)
+                flushChanges();
+            else
+                QTimer::singleShot(int(kAnnounceIntervalMs - since), this, &PersistenceManager::flushChanges);
+        },
+        Qt::QueuedConnection);
 }
 
 void PersistenceManager::setLibraryEnabled(const QString& libraryId, bool enabled)

@@ -66,8 +66,8 @@ private:
     QString m_path;
     std::unique_ptr<Store> m_main;
     std::mutex m_pendingMutex;
-    std::optional<StoreChange> m_pending;   // guarded by m_pendingMutex
-    qint64 m_lastDelivery = 0;              // main thread only: ms since the epoch
+    std::optional<StoreChange> m_pending; // guarded by m_pendingMutex
+    qint64 m_lastDelivery = 0;            // main thread only: ms since the epoch
 };
 
 } // namespace sorvel::model

@@ -13,7 +13,8 @@ const QString kAlbumOrder = QStringLiteral("track.disc_number, track.index_numbe
 const QString kNewestFirst = QStringLiteral("track.date_added DESC");
 
 const Predicate kFavorite{QStringLiteral("track.is_favorite = 1"), {}};
-const Predicate kDownloaded{QStringLiteral("EXISTS (SELECT 1 FROM track_downloads AS d WHERE d.track_id = track.pk AND d.status = 1)"), {}};
+const Predicate kDownloaded{QStringLiteral("EXISTS (SELECT 1 FROM track_downloads AS d WHERE d.track_id = track.pk AND d.status = 1)"),
+                            {}};
 
 std::vector<Track> tracksWhere(Store& store, Predicate predicate, QString sortBy)
 {
@@ -41,10 +42,11 @@ std::vector<Track> PlayQueries::albumTracks(Store& store, const QString& albumId
 
 std::vector<Track> PlayQueries::artistTracks(Store& store, const QString& artistId, bool mostPlayedFirst)
 {
-    const Predicate artistTracks{QStringLiteral("(EXISTS (SELECT 1 FROM track_artists AS ta JOIN artists AS ar ON ar.pk = ta.artist_id "
-                                                "WHERE ta.track_id = track.pk AND ar.id = ?) "
-                                                "OR album.artist_id IN (SELECT pk FROM artists WHERE id = ?))"),
-                                 {artistId, artistId}};
+    const Predicate artistTracks{
+        QStringLiteral("(EXISTS (SELECT 1 FROM track_artists AS ta JOIN artists AS ar ON ar.pk = ta.artist_id "
+                       "WHERE ta.track_id = track.pk AND ar.id = ?) "
+                       "OR album.artist_id IN (SELECT pk FROM artists WHERE id = ?))"),
+        {artistId, artistId}};
     return tracksWhere(store, artistTracks,
                        (mostPlayedFirst ? QStringLiteral("track.play_count DESC, ") : QString{})
                            + QStringLiteral("album.release_year DESC, album.premiere_date DESC, ") + kAlbumOrder);

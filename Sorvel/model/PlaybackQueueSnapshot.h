@@ -11,10 +11,10 @@
 namespace sorvel::model {
 
 struct PlaybackQueueSnapshot {
-    std::chrono::nanoseconds currentDuration{0};   // position within the current track
-    QStringList history;                           // oldest first
-    std::optional<QStringList> upNext;             // queued to play next or later
-    QStringList upcoming;                          // the current track first
+    std::chrono::nanoseconds currentDuration{0}; // position within the current track
+    QStringList history;                         // oldest first
+    std::optional<QStringList> upNext;           // queued to play next or later
+    QStringList upcoming;                        // the current track first
 
     /// The JSON object; "currentDuration" is [high 64 bits, low 64 bits] of the position in attoseconds.
     QString toJsonText() const;

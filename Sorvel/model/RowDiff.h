@@ -46,17 +46,20 @@ inline QModelIndexList movedIndexes(const QAbstractItemModel& model, const QMode
 
 /// A row's id: a key itself, or its `id` member.
 inline qint64 rowDiffId(qint64 key) { return key; }
-template <class Row> const QString& rowDiffId(const Row& row) { return row.id; }
+template <class Row>
+const QString& rowDiffId(const Row& row)
+{
+    return row.id;
+}
 
 enum class EmptySide {
-    Reset,   // a read with no rows, or the first rows, reset the model (rows shown at once)
-    Rows,    // they are removed or inserted as rows like any other
+    Reset, // a read with no rows, or the first rows, reset the model (rows shown at once)
+    Rows,  // they are removed or inserted as rows like any other
 };
 
 /// `Row` has an id (see rowDiffId), unique among the rows, and `operator==`.
 template <class Row>
-void applyRowsById(std::vector<Row>& rows, std::vector<Row> next, RowDiffTarget& target,
-                   EmptySide emptySide = EmptySide::Reset)
+void applyRowsById(std::vector<Row>& rows, std::vector<Row> next, RowDiffTarget& target, EmptySide emptySide = EmptySide::Reset)
 {
     using Id = std::decay_t<decltype(rowDiffId(rows.front()))>;
     const auto reset = [&] {
@@ -86,9 +89,9 @@ void applyRowsById(std::vector<Row>& rows, std::vector<Row> next, RowDiffTarget&
     }
     // The rows shown begin the new list (the rest of a list whose first window came first): the new
     // rows go at the end in one run, with no lookup by id.
-    if (next.size() >= rows.size()
-        && std::equal(rows.begin(), rows.end(), next.begin(),
-                      [](const Row& a, const Row& b) { return rowDiffId(a) == rowDiffId(b); })) {
+    if (next.size() >= rows.size() && std::equal(rows.begin(), rows.end(), next.begin(), [](const Row& a, const Row& b) {
+            return rowDiffId(a) == rowDiffId(b);
+        })) {
         const std::size_t shown = rows.size();
         changed(shown);
         if (next.size() > shown) {

@@ -364,7 +364,6 @@ CREATE VIRTUAL TABLE search_index USING fts5(
 );
 )sql";
 
-
 // What the search index was last built from (a fingerprint of the indexed rows and the enabled
 // libraries), written with the index: an unchanged store is not indexed again.
 constexpr const char* kVersion6 = R"sql(
@@ -482,8 +481,8 @@ constexpr const char* kVersion10 = R"sql(
 DROP INDEX IF EXISTS tracks_sort_name;
 )sql";
 
-constexpr std::array kMigrations{kVersion1, kVersion2, kVersion3, kVersion4, kVersion5, kVersion6, kVersion7,
-                                  kVersion8, kVersion9, kVersion10};
+constexpr std::array kMigrations{kVersion1, kVersion2, kVersion3, kVersion4, kVersion5,
+                                 kVersion6, kVersion7, kVersion8, kVersion9, kVersion10};
 
 void foldFunction(sqlite3_context* context, int, sqlite3_value** values)
 {
@@ -508,7 +507,7 @@ QCollator* makeCollator()
 /// The UTF-8 text as UTF-16 in `buffer` (invalid bytes become replacement characters, as QString's).
 QStringView utf16(QVarLengthArray<QChar, 256>& buffer, const void* text, int bytes)
 {
-    buffer.resize(bytes);   // UTF-16 never takes more units than UTF-8 takes bytes
+    buffer.resize(bytes); // UTF-16 never takes more units than UTF-8 takes bytes
     QStringDecoder decoder{QStringDecoder::Utf8};
     const QChar* end = decoder.appendToBuffer(buffer.data(), QByteArrayView{static_cast<const char*>(text), bytes});
     return QStringView{buffer.data(), end - buffer.data()};
@@ -571,7 +570,7 @@ void sortKeyFunction(sqlite3_context* context, int, sqlite3_value** values)
     // Made for every row an index or an order reads: into buffers of this thread, not new ones.
     thread_local QVarLengthArray<QChar, 256> text;
     thread_local std::vector<uint8_t> key(1024);
-    const unsigned char* utf8 = sqlite3_value_text(values[0]);   // before its size, which it may change
+    const unsigned char* utf8 = sqlite3_value_text(values[0]); // before its size, which it may change
     const QStringView units = utf16(text, utf8, sqlite3_value_bytes(values[0]));
     const auto* source = reinterpret_cast<const UChar*>(units.data());
     const auto length = static_cast<int32_t>(units.size());
@@ -595,15 +594,9 @@ void sortKeyFunction(sqlite3_context* context, int, sqlite3_value** values)
     sqlite3_result_blob64(context, key.data(), size, SQLITE_TRANSIENT);
 }
 
-QString collationLocaleName()
-{
-    return collationLocale().name();
-}
+QString collationLocaleName() { return collationLocale().name(); }
 
-int userVersion(SQLite::Database& db)
-{
-    return db.execAndGet("PRAGMA user_version").getInt();
-}
+int userVersion(SQLite::Database& db) { return db.execAndGet("PRAGMA user_version").getInt(); }
 
 } // namespace
 
@@ -618,8 +611,8 @@ int currentSchemaVersion() { return static_cast<int>(kMigrations.size()); }
 void registerFunctions(SQLite::Database& db)
 {
     sqlite3* handle = db.getHandle();
-    sqlite3_create_function_v2(handle, "sorvel_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction,
-                               nullptr, nullptr, nullptr);
+    sqlite3_create_function_v2(handle, "sorvel_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, foldFunction, nullptr, nullptr,
+                               nullptr);
     sqlite3_create_collation_v2(handle, "sorvel_locale", SQLITE_UTF8, makeCollator(), localeCompare, deleteCollator);
     // One collator per connection, as for the collation; closed with the connection.
     sqlite3_create_function_v2(handle, "sorvel_sort_key", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
@@ -638,8 +631,7 @@ void reindexForLocale(SQLite::Database& db)
         db.exec("REINDEX sorvel_locale");
         // The title order's sort keys were made for the old locale (a load that stopped before its
         // end may have left no index to rebuild).
-        if (db.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'tracks_name_locale'")
-                .getInt() > 0)
+        if (db.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'index' AND name = 'tracks_name_locale'").getInt() > 0)
             db.exec("REINDEX tracks_name_locale");
         SQLite::Statement update{db, "UPDATE collation_locale SET name = ?"};
         update.bind(1, wanted);
@@ -704,8 +696,8 @@ void migrate(SQLite::Database& db, int target)
     registerFunctions(db);
     const int found = userVersion(db);
     if (found > currentSchemaVersion())
-        throw StoreError("the store was written by a newer version of Sorvel (schema " + std::to_string(found)
-                         + ", this build knows " + std::to_string(currentSchemaVersion()) + ")");
+        throw StoreError("the store was written by a newer version of Sorvel (schema " + std::to_string(found) + ", this build knows "
+                         + std::to_string(currentSchemaVersion()) + ")");
     target = std::min(target, currentSchemaVersion());
     for (int version = found; version < target; ++version) {
         try {
@@ -714,11 +706,10 @@ void migrate(SQLite::Database& db, int target)
             if (userVersion(db) != version)
                 return migrate(db, target);
             db.exec(kMigrations[static_cast<std::size_t>(version)]);
-            db.exec("PRAGMA user_version = " + std::to_string(version + 1));   // a constant, not input
+            db.exec("PRAGMA user_version = " + std::to_string(version + 1)); // a constant, not input
             transaction.commit();
         } catch (const SQLite::Exception& e) {
-            throw StoreError(std::string{"migrating the store to schema "} + std::to_string(version + 1)
-                             + " failed: " + e.what(), e);
+            throw StoreError(std::string{"migrating the store to schema "} + std::to_string(version + 1) + " failed: " + e.what(), e);
         }
     }
 }

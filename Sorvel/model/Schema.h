@@ -4,7 +4,9 @@
 #include <span>
 
 class QLocale;
-namespace SQLite { class Database; }
+namespace SQLite {
+class Database;
+}
 
 namespace sorvel::model {
 

@@ -64,8 +64,9 @@ void bindNumber(SQLite::Statement& s, int index, const std::optional<qint64>& va
 constexpr const char* kInScope = " IN (SELECT pk FROM libraries WHERE id IN (SELECT value FROM json_each(?1)))";
 
 // The columns of an item after its uid, in the order they are bound and read.
-#define SORVEL_ITEM_COLUMNS "kind, item_id, title, description, keywords, album, artist, added_date, ranking_hint, " \
-                            "duration, play_count, track_number, related_uid, image_item_id, image_tag"
+#define SORVEL_ITEM_COLUMNS                                                                                                           \
+    "kind, item_id, title, description, keywords, album, artist, added_date, ranking_hint, "                                          \
+    "duration, play_count, track_number, related_uid, image_item_id, image_tag"
 constexpr int kItemColumns = 15;
 
 /// Binds the columns of `item` after its uid from `first` on.
@@ -116,10 +117,7 @@ Item readItem(SQLite::Statement& s, int first)
 // The texts the full-text index holds of an item: title, artist, album, keywords.
 using Texts = std::array<std::optional<QString>, 4>;
 
-Texts textsOf(const Item& item)
-{
-    return {item.title, item.artist, item.album, item.keywords.join(QLatin1Char(' '))};
-}
+Texts textsOf(const Item& item) { return {item.title, item.artist, item.album, item.keywords.join(QLatin1Char(' '))}; }
 
 /// Writes items into the index in place. The full-text index keeps no texts of its own (its content is
 /// search_items): an entry is taken out with exactly the texts it was made from, before the row changes.
@@ -145,7 +143,7 @@ public:
 
     void put(const Item& item)
     {
-        if (!see(item.uid))   // an artist is stored once per library
+        if (!see(item.uid)) // an artist is stored once per library
             return;
         const Texts texts = textsOf(item);
         m_find.reset();
@@ -249,7 +247,7 @@ private:
     SQLite::Statement m_index;
     SQLite::Statement m_unindex;
     SQLite::Database& m_db;
-    qint64 m_count = 0;   // items put
+    qint64 m_count = 0; // items put
     qint64 m_written = 0;
     qint64 m_removed = 0;
 };
@@ -333,7 +331,7 @@ void putTrack(SQLite::Statement& s, Writer& writer, RebuildResult& result)
     const auto rawAlbumId = text(s.getColumn(2));
     const auto albumId = checkedId(rawAlbumId, result);
     if (rawAlbumId && !albumId)
-        return;   // its identifier could not be decoded again
+        return; // its identifier could not be decoded again
     Item item = itemOf(QStringLiteral("track"), *id, *id + QLatin1Char(':') + albumId.value_or(QString{}));
     item.title = text(s.getColumn(1)).value_or(QStringLiteral("Untitled"));
     item.keywords = {QStringLiteral("song"), QStringLiteral("track"), QStringLiteral("music")};
@@ -465,7 +463,7 @@ public:
     explicit SeenTable(SQLite::Database& db) : m_db{db}
     {
         m_tempStore = db.execAndGet("PRAGMA temp_store").getInt();
-        db.exec("PRAGMA temp_store = FILE");   // drops the temporary tables there were: none of ours
+        db.exec("PRAGMA temp_store = FILE"); // drops the temporary tables there were: none of ours
         db.exec("CREATE TEMP TABLE IF NOT EXISTS search_seen (uid TEXT PRIMARY KEY) WITHOUT ROWID");
         db.exec("DELETE FROM temp.search_seen");
     }
@@ -519,7 +517,7 @@ public:
                 int budget = limit;
                 while (budget > 0 && m_phase <= int(m_reads.size())) {
                     const int rows = m_phase < int(m_reads.size()) ? read(budget) : m_writer.removeUnseen(m_after, budget);
-                    if (rows < budget) {   // this phase is through
+                    if (rows < budget) { // this phase is through
                         ++m_phase;
                         m_after = 0;
                     }
@@ -587,12 +585,12 @@ private:
     const std::string m_print;
     const std::string m_mark;
     const RebuildOptions& m_options;
-    SeenTable m_seen;   // before the statements that use it
+    SeenTable m_seen; // before the statements that use it
     Writer m_writer;
     std::deque<SQLite::Statement> m_reads;
     RebuildResult m_result;
-    int m_phase = 0;       // a source, or past them all the pass over the index
-    qint64 m_after = 0;    // the key of the last row the phase read
+    int m_phase = 0;    // a source, or past them all the pass over the index
+    qint64 m_after = 0; // the key of the last row the phase read
 };
 
 } // namespace
@@ -655,8 +653,7 @@ std::vector<Item> items(SQLite::Database& db, const QStringList& uids)
     return ordered;
 }
 
-std::optional<RebuildResult> rebuildIfChanged(Store& store, const QStringList& enabledLibraryIds,
-                                              const RebuildOptions& options)
+std::optional<RebuildResult> rebuildIfChanged(Store& store, const QStringList& enabledLibraryIds, const RebuildOptions& options)
 {
     return rebuildIfChanged(store.database(), enabledLibraryIds, options);
 }
@@ -687,14 +684,8 @@ bool Reader::open()
     return true;
 }
 
-QStringList Reader::query(const QStringList& terms, int limit)
-{
-    return search_index::query(*m_db, terms, limit);
-}
+QStringList Reader::query(const QStringList& terms, int limit) { return search_index::query(*m_db, terms, limit); }
 
-std::vector<Item> Reader::items(const QStringList& uids)
-{
-    return search_index::items(*m_db, uids);
-}
+std::vector<Item> Reader::items(const QStringList& uids) { return search_index::items(*m_db, uids); }
 
 } // namespace sorvel::model::search_index

@@ -15,28 +15,32 @@
 
 #include <memory>
 
-namespace SQLite { class Database; }
+namespace SQLite {
+class Database;
+}
 
-namespace sorvel::model { class Store; }
+namespace sorvel::model {
+class Store;
+}
 
 namespace sorvel::model::search_index {
 
 /// One indexed item, as the search helper shows it.
 struct Item {
-    QString uid;          // "album:a1", "track:t1:a1", "track:t1:"
-    QString kind;         // "album", "artist", "track", "playlist"
+    QString uid;  // "album:a1", "track:t1:a1", "track:t1:"
+    QString kind; // "album", "artist", "track", "playlist"
     QString itemId;
     QString title;
-    std::optional<QString> description;   // "Album", "Artist", "Playlist"; none for tracks
+    std::optional<QString> description; // "Album", "Artist", "Playlist"; none for tracks
     std::optional<QString> artist;
     std::optional<QString> album;
     std::optional<qint64> rankingHint;
     std::optional<qint64> duration;
     std::optional<qint64> playCount;
     std::optional<qint64> trackNumber;
-    std::optional<qint64> addedDate;      // ms since the epoch
+    std::optional<qint64> addedDate; // ms since the epoch
     std::optional<QString> relatedUid;
-    std::optional<QString> imageItemId;   // the item whose primary image shows it, with its tag
+    std::optional<QString> imageItemId; // the item whose primary image shows it, with its tag
     std::optional<QString> imageTag;
     QStringList keywords;
 
@@ -45,11 +49,11 @@ struct Item {
 
 /// What a rebuild did.
 struct RebuildResult {
-    qint64 items = 0;         // what the index holds now
-    qint64 written = 0;       // of those, new or changed ones
-    qint64 removed = 0;       // items no longer in the store, taken out
+    qint64 items = 0;   // what the index holds now
+    qint64 written = 0; // of those, new or changed ones
+    qint64 removed = 0; // items no longer in the store, taken out
     int transactions = 0;
-    QStringList skippedIds;   // ids with ":" or not shaped like server ids
+    QStringList skippedIds; // ids with ":" or not shaped like server ids
 };
 
 /// Source rows read and written by one transaction of a rebuild: a few milliseconds of writing.
@@ -84,8 +88,7 @@ std::optional<RebuildResult> rebuildIfChanged(SQLite::Database& db, const QStrin
                                               const RebuildOptions& options = {});
 
 /// The same through a store connection (a worker's own).
-std::optional<RebuildResult> rebuildIfChanged(Store& store, const QStringList& enabledLibraryIds,
-                                              const RebuildOptions& options = {});
+std::optional<RebuildResult> rebuildIfChanged(Store& store, const QStringList& enabledLibraryIds, const RebuildOptions& options = {});
 /// How many items the index holds.
 qint64 itemCount(Store& store);
 

@@ -174,7 +174,8 @@ SearchResult SearchQuery::run(Store& store, const QString& term, std::size_t fir
     // The index may still hold an old name of a row that waits in its pending table: such rows are
     // tested by the name in their own table instead.
     const auto throughIndex = [](const char* index, const char* pending, const char* table) {
-        return std::string{"SELECT rowid FROM "} + index + " WHERE " + index + " MATCH ?2 AND rowid NOT IN (SELECT pk FROM "
+        return std::string{"SELECT rowid FROM "} + index + " WHERE " + index
+               + " MATCH ?2 AND rowid NOT IN (SELECT pk FROM "
                // CROSS JOIN: the (mostly empty) pending table leads, never a walk of the whole table.
                + pending + ") UNION ALL SELECT r.pk FROM " + pending + " AS p CROSS JOIN " + table
                + " AS r ON r.pk = p.pk WHERE instr(r.name_folded, ?1) > 0";
@@ -201,19 +202,18 @@ SearchResult SearchQuery::run(Store& store, const QString& term, std::size_t fir
     // A track matches by its own name, its album's or any of its artists'.
     std::vector<qint64> trackKeys;
     if (everyName) {
-        trackKeys = readKeys(
-            store,
-            std::string{"SELECT track.pk FROM tracks AS track LEFT JOIN albums AS album ON album.pk = track.album_id "
-                        "WHERE track."}
-                + kEnabled
-                + " AND (instr(track.name_folded, ?1) > 0 OR instr(album.name_folded, ?1) > 0 OR track.pk IN ("
-                  "SELECT ta.track_id FROM artists AS a JOIN track_artists AS ta ON ta.artist_id = a.pk WHERE "
-                  "instr(a.name_folded, ?1) > 0)) ORDER BY track.pk",
-            folded);
+        trackKeys = readKeys(store,
+                             std::string{"SELECT track.pk FROM tracks AS track LEFT JOIN albums AS album ON album.pk = track.album_id "
+                                         "WHERE track."}
+                                 + kEnabled
+                                 + " AND (instr(track.name_folded, ?1) > 0 OR instr(album.name_folded, ?1) > 0 OR track.pk IN ("
+                                   "SELECT ta.track_id FROM artists AS a JOIN track_artists AS ta ON ta.artist_id = a.pk WHERE "
+                                   "instr(a.name_folded, ?1) > 0)) ORDER BY track.pk",
+                             folded);
     } else {
-        const std::string candidates = matchingTracks + " UNION ALL SELECT pk FROM tracks WHERE album_id IN ("
-                                       + matchingAlbums + ") UNION ALL SELECT track_id FROM track_artists WHERE "
-                                       + "artist_id IN (" + matchingArtists + ")";
+        const std::string candidates = matchingTracks + " UNION ALL SELECT pk FROM tracks WHERE album_id IN (" + matchingAlbums
+                                       + ") UNION ALL SELECT track_id FROM track_artists WHERE " + "artist_id IN (" + matchingArtists
+                                       + ")";
         bool everyTrackInScope = false;
         try {
             // Links to libraries are kept (a removed library's rows get NULL), so this covers every
@@ -227,21 +227,20 @@ SearchResult SearchQuery::run(Store& store, const QString& term, std::size_t fir
             log()->error("search failed, error={}", e.what());
         }
         // With every track in scope the candidates need no look-up of their rows.
-        trackKeys = readKeys(store,
-                             everyTrackInScope ? candidates
-                                               : std::string{"SELECT pk FROM tracks WHERE "} + kEnabled + " AND pk IN ("
-                                                     + candidates + ")",
-                             folded);
+        trackKeys =
+            readKeys(store,
+                     everyTrackInScope ? candidates
+                                       : std::string{"SELECT pk FROM tracks WHERE "} + kEnabled + " AND pk IN (" + candidates + ")",
+                     folded);
         std::sort(trackKeys.begin(), trackKeys.end());
         trackKeys.erase(std::unique(trackKeys.begin(), trackKeys.end()), trackKeys.end());
     }
     fill(result.tracks, std::move(trackKeys), firstRows, store, &trackRows);
 
-    fill(result.playlists, readKeys(store, "SELECT pk FROM playlists WHERE instr(name_folded, ?1) > 0 ORDER BY pk", folded),
-         firstRows, store, &playlistRows);
-    fill(result.collections,
-         readKeys(store, "SELECT pk FROM collections WHERE instr(name_folded, ?1) > 0 ORDER BY pk", folded), firstRows,
-         store, &collectionRows);
+    fill(result.playlists, readKeys(store, "SELECT pk FROM playlists WHERE instr(name_folded, ?1) > 0 ORDER BY pk", folded), firstRows,
+         store, &playlistRows);
+    fill(result.collections, readKeys(store, "SELECT pk FROM collections WHERE instr(name_folded, ?1) > 0 ORDER BY pk", folded),
+         firstRows, store, &collectionRows);
     return result;
 }
 

@@ -30,8 +30,8 @@ struct SearchArtist {
 struct SearchAlbum {
     OptText id;
     OptText name;
-    QString artistName;          // the linked artist's name, else the album artist text, else "Untitled artist"
-    OptText artistId;     // the linked artist's id
+    QString artistName; // the linked artist's name, else the album artist text, else "Untitled artist"
+    OptText artistId;   // the linked artist's id
     OptText imageTag;
     OptText blurhash;
     qint64 releaseYear = 0;
@@ -45,8 +45,8 @@ struct SearchTrack {
     OptText albumId;
     OptText albumName;
     OptText albumArtistId;
-    QString artistsText;         // the artist line: the stored artist names, else the linked artists' names, else "Unknown artist"
-    OptText imageItemId;  // the album's id when there is one, else the track's
+    QString artistsText; // the artist line: the stored artist names, else the linked artists' names, else "Unknown artist"
+    OptText imageItemId; // the album's id when there is one, else the track's
     OptText imageTag;
     OptText blurhash;
     bool operator==(const SearchTrack&) const = default;
@@ -70,20 +70,21 @@ struct SearchCollection {
 /// One list of a result: the store keys of every match, in the list's order, and the value rows of
 /// the first of them. The rest are read a window at a time (the SearchQuery::*Rows
 /// functions), so a term that matches half the library costs no more than its keys.
-template <class Row> struct SearchList {
+template <class Row>
+struct SearchList {
     std::vector<qint64> keys;
-    std::vector<Row> rows;      // the rows of keys[0], keys[1], ... (a prefix)
+    std::vector<Row> rows; // the rows of keys[0], keys[1], ... (a prefix)
     std::size_t size() const { return keys.size(); }
     bool empty() const { return keys.empty(); }
     bool operator==(const SearchList&) const = default;
 };
 
 struct SearchResult {
-    SearchList<SearchArtist> artists;        // store order
-    SearchList<SearchArtist> albumArtists;   // with albums only, most albums first, ties in store order
-    SearchList<SearchAlbum> albums;          // newest release year first, then latest premiere date
-    SearchList<SearchTrack> tracks;          // store order
-    SearchList<SearchPlaylist> playlists;    // store order
+    SearchList<SearchArtist> artists;      // store order
+    SearchList<SearchArtist> albumArtists; // with albums only, most albums first, ties in store order
+    SearchList<SearchAlbum> albums;        // newest release year first, then latest premiere date
+    SearchList<SearchTrack> tracks;        // store order
+    SearchList<SearchPlaylist> playlists;  // store order
     SearchList<SearchCollection> collections;
     bool operator==(const SearchResult&) const = default;
 };

@@ -32,7 +32,8 @@ std::optional<QJsonValue> jsonFragment(const QVariant& v)
     return json::decodeFragment(*text);
 }
 
-template <class T, class F> std::optional<T> decodeObject(const QVariant& v, F&& fromObject)
+template <class T, class F>
+std::optional<T> decodeObject(const QVariant& v, F&& fromObject)
 {
     const auto value = jsonFragment(v);
     if (!value || !value->isObject())
@@ -199,7 +200,7 @@ std::optional<QVariant> encodeEqualizer(const EqualizerConfiguration& v)
     try {
         return QVariant{json::encodeFragment(v.toJson())};
     } catch (const DecodingError&) {
-        return std::nullopt;   // a gain that is not a finite number is not stored
+        return std::nullopt; // a gain that is not a finite number is not stored
     }
 }
 std::optional<EqualizerConfiguration> decodeEqualizer(const QVariant& v)

@@ -33,10 +33,10 @@ template <class T>
 struct SettingKey {
     const char* name;
     T (*defaultValue)();
-    std::optional<QVariant> (*encode)(const T&);   // none: nothing is stored (the entry is removed)
-    std::optional<T> (*decode)(const QVariant&);   // none: the stored value cannot be read
-    void (Settings::*changed)(const T&);            // emitted by each write and removal of the key
-    bool storesDefault = false;                     // a drawn default is written at its first read
+    std::optional<QVariant> (*encode)(const T&); // none: nothing is stored (the entry is removed)
+    std::optional<T> (*decode)(const QVariant&); // none: the stored value cannot be read
+    void (Settings::*changed)(const T&);         // emitted by each write and removal of the key
+    bool storesDefault = false;                  // a drawn default is written at its first read
 };
 
 namespace codec {
@@ -45,7 +45,7 @@ std::optional<QVariant> encodeBool(const bool& v);
 std::optional<bool> decodeBool(const QVariant& v);
 std::optional<QVariant> encodeFloat(const float& v);
 std::optional<float> decodeFloat(const QVariant& v);
-std::optional<QVariant> encodeByteCount(const qint64& v);   // a whole number of bytes, never negative
+std::optional<QVariant> encodeByteCount(const qint64& v); // a whole number of bytes, never negative
 std::optional<qint64> decodeByteCount(const QVariant& v);
 std::optional<QVariant> encodeString(const QString& v);
 std::optional<QString> decodeString(const QVariant& v);
@@ -54,8 +54,13 @@ std::optional<std::optional<QDateTime>> decodeDate(const QVariant& v);
 // raw value
 std::optional<QVariant> encodeQuality(const PlaybackQuality& v);
 std::optional<PlaybackQuality> decodeQuality(const QVariant& v);
-template <class E> std::optional<QVariant> encodeName(const E& v) { return QVariant{toRaw(v)}; }
-template <class E> std::optional<E> decodeName(const QVariant& v)
+template <class E>
+std::optional<QVariant> encodeName(const E& v)
+{
+    return QVariant{toRaw(v)};
+}
+template <class E>
+std::optional<E> decodeName(const QVariant& v)
 {
     if (v.typeId() != QMetaType::QString)
         return std::nullopt;
@@ -82,7 +87,6 @@ QUuid drawDeviceId();
 EqualizerConfiguration defaultEqualizer();
 } // namespace codec
 
-
 class Settings : public QObject {
     Q_OBJECT
 public:
@@ -93,7 +97,8 @@ public:
     /// <config>/Sorvel/Sorvel.conf
     static QString defaultPath();
 
-    template <class T> T value(const SettingKey<T>& key) const
+    template <class T>
+    T value(const SettingKey<T>& key) const
     {
         std::lock_guard lock{m_mutex};
         const QVariant stored = m_settings->value(QLatin1String(key.name));
@@ -110,7 +115,8 @@ public:
         return fallback;
     }
 
-    template <class T> void setValue(const SettingKey<T>& key, const T& value)
+    template <class T>
+    void setValue(const SettingKey<T>& key, const T& value)
     {
         {
             std::lock_guard lock{m_mutex};
@@ -122,7 +128,8 @@ public:
         announce(key);
     }
 
-    template <class T> void remove(const SettingKey<T>& key)
+    template <class T>
+    void remove(const SettingKey<T>& key)
     {
         {
             std::lock_guard lock{m_mutex};
@@ -175,10 +182,11 @@ signals:
     void initialSyncCompletedAtChanged(const std::optional<QDateTime>& value);
 
 private:
-    template <class T> void announce(const SettingKey<T>& key)
+    template <class T>
+    void announce(const SettingKey<T>& key)
     {
         if (isSignalConnected(QMetaMethod::fromSignal(key.changed)))
-            emit (this->*key.changed)(value(key));
+            emit(this->*key.changed)(value(key));
     }
 
     mutable std::mutex m_mutex;
@@ -188,44 +196,79 @@ private:
 /// The 30 keys, in declaration order.
 namespace keys {
 using namespace codec;
-inline const SettingKey<PlaybackQuality> regularBitrate{"regularBitrate", [] { return PlaybackQuality::Maximum; }, encodeQuality, decodeQuality, &Settings::regularBitrateChanged};
-inline const SettingKey<PlaybackQuality> cellularBitrate{"cellularBitrate", [] { return PlaybackQuality::Kbs256; }, encodeQuality, decodeQuality, &Settings::cellularBitrateChanged};
-inline const SettingKey<PlaybackQuality> downloadBitrate{"downloadBitrate", [] { return PlaybackQuality::Kbs256; }, encodeQuality, decodeQuality, &Settings::downloadBitrateChanged};
-inline const SettingKey<AlbumsListOrder> albumsSortOrder{"albumsSortOrder", [] { return AlbumsListOrder::DateAdded; }, encodeName<AlbumsListOrder>, decodeName<AlbumsListOrder>, &Settings::albumsSortOrderChanged};
-inline const SettingKey<PlaylistsSortOrder> playlistsSortOrder{"playlistsSortOrder", [] { return PlaylistsSortOrder::Playlist; }, encodeName<PlaylistsSortOrder>, decodeName<PlaylistsSortOrder>, &Settings::playlistsSortOrderChanged};
-inline const SettingKey<bool> showEmptyPlaylists{"showEmptyPlaylists", [] { return true; }, encodeBool, decodeBool, &Settings::showEmptyPlaylistsChanged};
-inline const SettingKey<bool> showEmptyCollections{"showEmptyCollections", [] { return false; }, encodeBool, decodeBool, &Settings::showEmptyCollectionsChanged};
-inline const SettingKey<SortOrder> songsSortOrder{"songsSortOrder", [] { return SortOrder::AlbumName; }, encodeName<SortOrder>, decodeName<SortOrder>, &Settings::songsSortOrderChanged};
-inline const SettingKey<SortOrder> favoritesSortOrder{"favoritesSortOrder", [] { return SortOrder::DateAdded; }, encodeName<SortOrder>, decodeName<SortOrder>, &Settings::favoritesSortOrderChanged};
+inline const SettingKey<PlaybackQuality> regularBitrate{"regularBitrate", [] { return PlaybackQuality::Maximum; }, encodeQuality,
+                                                        decodeQuality, &Settings::regularBitrateChanged};
+inline const SettingKey<PlaybackQuality> cellularBitrate{"cellularBitrate", [] { return PlaybackQuality::Kbs256; }, encodeQuality,
+                                                         decodeQuality, &Settings::cellularBitrateChanged};
+inline const SettingKey<PlaybackQuality> downloadBitrate{"downloadBitrate", [] { return PlaybackQuality::Kbs256; }, encodeQuality,
+                                                         decodeQuality, &Settings::downloadBitrateChanged};
+inline const SettingKey<AlbumsListOrder> albumsSortOrder{"albumsSortOrder", [] { return AlbumsListOrder::DateAdded; },
+                                                         encodeName<AlbumsListOrder>, decodeName<AlbumsListOrder>,
+                                                         &Settings::albumsSortOrderChanged};
+inline const SettingKey<PlaylistsSortOrder> playlistsSortOrder{"playlistsSortOrder", [] { return PlaylistsSortOrder::Playlist; },
+                                                               encodeName<PlaylistsSortOrder>, decodeName<PlaylistsSortOrder>,
+                                                               &Settings::playlistsSortOrderChanged};
+inline const SettingKey<bool> showEmptyPlaylists{"showEmptyPlaylists", [] { return true; }, encodeBool, decodeBool,
+                                                 &Settings::showEmptyPlaylistsChanged};
+inline const SettingKey<bool> showEmptyCollections{"showEmptyCollections", [] { return false; }, encodeBool, decodeBool,
+                                                   &Settings::showEmptyCollectionsChanged};
+inline const SettingKey<SortOrder> songsSortOrder{"songsSortOrder", [] { return SortOrder::AlbumName; }, encodeName<SortOrder>,
+                                                  decodeName<SortOrder>, &Settings::songsSortOrderChanged};
+inline const SettingKey<SortOrder> favoritesSortOrder{"favoritesSortOrder", [] { return SortOrder::DateAdded; }, encodeName<SortOrder>,
+                                                      decodeName<SortOrder>, &Settings::favoritesSortOrderChanged};
 // Drawn once and stored, so the device keeps one identity across launches.
 inline const SettingKey<QUuid> deviceId{"deviceId", drawDeviceId, encodeUuid, decodeUuid, &Settings::deviceIdChanged, true};
-inline const SettingKey<QString> username{"username", [] { return QString{}; }, encodeString, decodeString, &Settings::usernameChanged};
-inline const SettingKey<bool> transcodingEnabled{"transcodingEnabled", [] { return true; }, encodeBool, decodeBool, &Settings::transcodingEnabledChanged};
-inline const SettingKey<bool> enabledCollectionManagement{"enabledCollectionManagement", [] { return false; }, encodeBool, decodeBool, &Settings::enabledCollectionManagementChanged};
-inline const SettingKey<std::optional<client::ClientVersion>> serverVersion{"serverVersion", [] { return std::optional<client::ClientVersion>{}; }, encodeServerVersion, decodeServerVersion, &Settings::serverVersionChanged};
-inline const SettingKey<std::optional<QUrl>> alternateServerUrl{"alternateServerUrl", [] { return std::optional<QUrl>{}; }, encodeUrl, decodeUrl, &Settings::alternateServerUrlChanged};
-inline const SettingKey<bool> syncWhenAppStarts{"syncWhenAppStarts", [] { return false; }, encodeBool, decodeBool, &Settings::syncWhenAppStartsChanged};
-inline const SettingKey<bool> keepFavoritesDownloaded{"keepFavoritesDownloaded", [] { return false; }, encodeBool, decodeBool, &Settings::keepFavoritesDownloadedChanged};
-inline const SettingKey<std::optional<QDateTime>> lastSyncCompletedAt{"lastSyncCompletedAt", [] { return std::optional<QDateTime>{}; }, encodeDate, decodeDate, &Settings::lastSyncCompletedAtChanged};
-inline const SettingKey<std::optional<QDateTime>> lastRefreshCompletedAt{"lastRefreshCompletedAt", [] { return std::optional<QDateTime>{}; }, encodeDate, decodeDate, &Settings::lastRefreshCompletedAtChanged};
-inline const SettingKey<std::optional<SyncType>> syncType{"syncType", [] { return std::optional<SyncType>{}; }, encodeSyncType, decodeSyncType, &Settings::syncTypeChanged};
+inline const SettingKey<QString> username{"username", [] { return QString{}; }, encodeString, decodeString,
+                                          &Settings::usernameChanged};
+inline const SettingKey<bool> transcodingEnabled{"transcodingEnabled", [] { return true; }, encodeBool, decodeBool,
+                                                 &Settings::transcodingEnabledChanged};
+inline const SettingKey<bool> enabledCollectionManagement{"enabledCollectionManagement", [] { return false; }, encodeBool, decodeBool,
+                                                          &Settings::enabledCollectionManagementChanged};
+inline const SettingKey<std::optional<client::ClientVersion>> serverVersion{
+    "serverVersion", [] { return std::optional<client::ClientVersion>{}; }, encodeServerVersion, decodeServerVersion,
+    &Settings::serverVersionChanged};
+inline const SettingKey<std::optional<QUrl>> alternateServerUrl{"alternateServerUrl", [] { return std::optional<QUrl>{}; }, encodeUrl,
+                                                                decodeUrl, &Settings::alternateServerUrlChanged};
+inline const SettingKey<bool> syncWhenAppStarts{"syncWhenAppStarts", [] { return false; }, encodeBool, decodeBool,
+                                                &Settings::syncWhenAppStartsChanged};
+inline const SettingKey<bool> keepFavoritesDownloaded{"keepFavoritesDownloaded", [] { return false; }, encodeBool, decodeBool,
+                                                      &Settings::keepFavoritesDownloadedChanged};
+inline const SettingKey<std::optional<QDateTime>> lastSyncCompletedAt{"lastSyncCompletedAt", [] { return std::optional<QDateTime>{}; },
+                                                                      encodeDate, decodeDate, &Settings::lastSyncCompletedAtChanged};
+inline const SettingKey<std::optional<QDateTime>> lastRefreshCompletedAt{"lastRefreshCompletedAt",
+                                                                         [] { return std::optional<QDateTime>{}; }, encodeDate,
+                                                                         decodeDate, &Settings::lastRefreshCompletedAtChanged};
+inline const SettingKey<std::optional<SyncType>> syncType{"syncType", [] { return std::optional<SyncType>{}; }, encodeSyncType,
+                                                          decodeSyncType, &Settings::syncTypeChanged};
 inline const SettingKey<float> volume{"volume", [] { return 1.0f; }, encodeFloat, decodeFloat, &Settings::volumeChanged};
-inline const SettingKey<EqualizerConfiguration> equalizerConfiguration{"equalizerConfiguration", defaultEqualizer, encodeEqualizer, decodeEqualizer, &Settings::equalizerConfigurationChanged};
-inline const SettingKey<bool> gainNormalizationEnabled{"gainNormalizationEnabled", [] { return true; }, encodeBool, decodeBool, &Settings::gainNormalizationEnabledChanged};
-inline const SettingKey<Version> lastUsedSorvelVersion{"lastUsedSorvelVersion", Version::current, encodeVersion, decodeVersion, &Settings::lastUsedSorvelVersionChanged};
-inline const SettingKey<bool> migratedTrackDownloadToMarkedForDownloadAt{"migratedTrackDownloadToMarkedForDownloadAt", [] { return false; }, encodeBool, decodeBool, &Settings::migratedTrackDownloadToMarkedForDownloadAtChanged};
-inline const SettingKey<std::optional<PlaybackQueueSnapshot>> playbackQueueSnapshot{"playbackQueueSnapshot", [] { return std::optional<PlaybackQueueSnapshot>{}; }, encodeSnapshot, decodeSnapshot, &Settings::playbackQueueSnapshotChanged};
+inline const SettingKey<EqualizerConfiguration> equalizerConfiguration{"equalizerConfiguration", defaultEqualizer, encodeEqualizer,
+                                                                       decodeEqualizer, &Settings::equalizerConfigurationChanged};
+inline const SettingKey<bool> gainNormalizationEnabled{"gainNormalizationEnabled", [] { return true; }, encodeBool, decodeBool,
+                                                       &Settings::gainNormalizationEnabledChanged};
+inline const SettingKey<Version> lastUsedSorvelVersion{"lastUsedSorvelVersion", Version::current, encodeVersion, decodeVersion,
+                                                       &Settings::lastUsedSorvelVersionChanged};
+inline const SettingKey<bool> migratedTrackDownloadToMarkedForDownloadAt{"migratedTrackDownloadToMarkedForDownloadAt",
+                                                                         [] { return false; }, encodeBool, decodeBool,
+                                                                         &Settings::migratedTrackDownloadToMarkedForDownloadAtChanged};
+inline const SettingKey<std::optional<PlaybackQueueSnapshot>> playbackQueueSnapshot{
+    "playbackQueueSnapshot", [] { return std::optional<PlaybackQueueSnapshot>{}; }, encodeSnapshot, decodeSnapshot,
+    &Settings::playbackQueueSnapshotChanged};
 
 /// The start of the last completed full sync: the cut-off of the incremental refresh.
-inline const SettingKey<std::optional<QDateTime>> lastFullSyncStartedAt{"lastFullSyncStartedAt", [] { return std::optional<QDateTime>{}; }, encodeDate, decodeDate, &Settings::lastFullSyncStartedAtChanged};
+inline const SettingKey<std::optional<QDateTime>> lastFullSyncStartedAt{"lastFullSyncStartedAt",
+                                                                        [] { return std::optional<QDateTime>{}; }, encodeDate,
+                                                                        decodeDate, &Settings::lastFullSyncStartedAtChanged};
 
 /// The most the stream cache keeps on disk, in bytes; the copies used least recently go first.
-inline const SettingKey<qint64> streamCacheSizeLimit{"streamCacheSizeLimit", [] { return qint64(1) << 30; }, encodeByteCount, decodeByteCount, &Settings::streamCacheSizeLimitChanged};
+inline const SettingKey<qint64> streamCacheSizeLimit{"streamCacheSizeLimit", [] { return qint64(1) << 30; }, encodeByteCount,
+                                                     decodeByteCount, &Settings::streamCacheSizeLimitChanged};
 
 /// The main window's last geometry ("x,y,width,height"), its sidebar's width and whether its up-next
 /// pane showed.
-inline const SettingKey<QString> windowGeometry{"windowGeometry", [] { return QString{}; }, encodeString, decodeString, &Settings::windowGeometryChanged};
-inline const SettingKey<QString> sidebarWidth{"sidebarWidth", [] { return QString{}; }, encodeString, decodeString, &Settings::sidebarWidthChanged};
+inline const SettingKey<QString> windowGeometry{"windowGeometry", [] { return QString{}; }, encodeString, decodeString,
+                                                &Settings::windowGeometryChanged};
+inline const SettingKey<QString> sidebarWidth{"sidebarWidth", [] { return QString{}; }, encodeString, decodeString,
+                                              &Settings::sidebarWidthChanged};
 inline const SettingKey<bool> upNextShown{"upNextShown", [] { return false; }, encodeBool, decodeBool, &Settings::upNextShownChanged};
 
 /// Names kept by other parts of the app in the same file; no key may reuse them.

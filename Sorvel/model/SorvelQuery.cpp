@@ -20,8 +20,9 @@ Predicate SorvelQuery::scope(const QString& alias, const QStringList& libraryIds
     // The ids travel as one bound JSON array, however many there are. The unary "+" keeps the planner
     // from answering the scope through the library index and then sorting every row: nearly all rows
     // are in scope, so walking the list's own sort index and filtering is what keeps a window cheap.
-    return Predicate{QLatin1Char('+') + alias + QStringLiteral(".library_id IN (SELECT pk FROM libraries WHERE id IN "
-                                            "(SELECT value FROM json_each(?)))"),
+    return Predicate{QLatin1Char('+') + alias
+                         + QStringLiteral(".library_id IN (SELECT pk FROM libraries WHERE id IN "
+                                          "(SELECT value FROM json_each(?)))"),
                      {QVariant{libraryIds}}};
 }
 
@@ -38,11 +39,11 @@ FetchRequest SorvelQuery::genresFetchRequest() const
 {
     FetchRequest request = FetchRequest::of(Entity::Genre);
     const Predicate inScope = scope(QStringLiteral("a"), libraryIds());
-    request.predicate = Predicate{
-        QStringLiteral("EXISTS (SELECT 1 FROM album_genres AS ag JOIN albums AS a ON a.pk = ag.album_id "
-                       "WHERE ag.genre_id = genre.pk AND ") + inScope.sql + QLatin1Char(')'),
-        inScope.arguments};
-    request.sortBy = QStringLiteral("genre.name");   // BINARY: lexical, not locale-aware
+    request.predicate = Predicate{QStringLiteral("EXISTS (SELECT 1 FROM album_genres AS ag JOIN albums AS a ON a.pk = ag.album_id "
+                                                 "WHERE ag.genre_id = genre.pk AND ")
+                                      + inScope.sql + QLatin1Char(')'),
+                                  inScope.arguments};
+    request.sortBy = QStringLiteral("genre.name"); // BINARY: lexical, not locale-aware
     return request;
 }
 

@@ -16,7 +16,7 @@ QString toText(SearchType type)
 }
 
 DecodingError::DecodingError(Kind kind, QString type)
-    : std::runtime_error(kind == Kind::UnknownType ? "unknownType(" + type.toStdString() + ")"
+    : std::runtime_error(kind == Kind::UnknownType         ? "unknownType(" + type.toStdString() + ")"
                          : kind == Kind::MissingComponents ? "missingComponents"
                                                            : "tooManyComponents")
     , m_kind(kind)
@@ -29,11 +29,16 @@ SearchResult SearchResult::fromUniqueIdentifier(const QString& uniqueIdentifier)
     const QStringList pieces = uniqueIdentifier.split(QLatin1Char(':'), Qt::KeepEmptyParts);
     const QString& word = pieces.first();
     Kind kind;
-    if (word == QLatin1String("album")) kind = Kind::Album;
-    else if (word == QLatin1String("track")) kind = Kind::Track;
-    else if (word == QLatin1String("artist")) kind = Kind::Artist;
-    else if (word == QLatin1String("playlist")) kind = Kind::Playlist;
-    else throw DecodingError(DecodingError::Kind::UnknownType, word);
+    if (word == QLatin1String("album"))
+        kind = Kind::Album;
+    else if (word == QLatin1String("track"))
+        kind = Kind::Track;
+    else if (word == QLatin1String("artist"))
+        kind = Kind::Artist;
+    else if (word == QLatin1String("playlist"))
+        kind = Kind::Playlist;
+    else
+        throw DecodingError(DecodingError::Kind::UnknownType, word);
 
     const qsizetype most = kind == Kind::Track ? 3 : 2;
     if (pieces.size() < 2)

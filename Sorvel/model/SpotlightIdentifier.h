@@ -10,7 +10,7 @@
 namespace sorvel::model::spotlight {
 
 enum class SearchType { Album, Artist, Track, Playlist };
-QString toText(SearchType type);   // "album", "artist", "track", "playlist"
+QString toText(SearchType type); // "album", "artist", "track", "playlist"
 
 /// Why an identifier did not parse.
 class DecodingError : public std::runtime_error {
@@ -18,7 +18,7 @@ public:
     enum class Kind { UnknownType, MissingComponents, TooManyComponents };
     DecodingError(Kind kind, QString type = {});
     Kind kind() const noexcept { return m_kind; }
-    const QString& type() const noexcept { return m_type; }   // UnknownType: the first piece as found
+    const QString& type() const noexcept { return m_type; } // UnknownType: the first piece as found
     friend bool operator==(const DecodingError& a, const DecodingError& b)
     {
         return a.m_kind == b.m_kind && (a.m_kind != Kind::UnknownType || a.m_type == b.m_type);
@@ -33,7 +33,7 @@ struct SearchResult {
     enum class Kind { Album, Track, Artist, Playlist };
     Kind kind = Kind::Album;
     QString id;
-    std::optional<QString> albumId;   // tracks only
+    std::optional<QString> albumId; // tracks only
 
     /// Parses an identifier; throws DecodingError. Pieces are taken as they are (no trimming, exact case).
     static SearchResult fromUniqueIdentifier(const QString& uniqueIdentifier);

@@ -84,10 +84,7 @@ std::optional<QStringList> list(const SQLite::Column& c)
     return out;
 }
 
-void fail(const char* what, const std::exception& e)
-{
-    throw StoreError(std::string{"store "} + what + " failed: " + e.what(), e);
-}
+void fail(const char* what, const std::exception& e) { throw StoreError(std::string{"store "} + what + " failed: " + e.what(), e); }
 
 } // namespace sql
 
@@ -118,8 +115,8 @@ QString foldedForMatch(const QString& text)
 
 namespace {
 
-constexpr int kCacheKiB = 8192;         // of pages, per connection
-constexpr int kIndexCacheKiB = 32768;   // while the indexes of a load are made
+constexpr int kCacheKiB = 8192;       // of pages, per connection
+constexpr int kIndexCacheKiB = 32768; // while the indexes of a load are made
 
 void foldFunction(sqlite3_context* context, int, sqlite3_value** values)
 {
@@ -151,14 +148,13 @@ void nfcFunction(sqlite3_context* context, int, sqlite3_value** values)
 void registerFoldFunction(sqlite3* db)
 {
     // sorvel_fold(text): the text as foldedForMatch gives it, for searches that ignore case and accents.
-    sqlite3_create_function(db, "sorvel_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                            foldFunction, nullptr, nullptr);
-    sqlite3_create_function(db, "sorvel_nfc", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-                            nfcFunction, nullptr, nullptr);
+    sqlite3_create_function(db, "sorvel_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, foldFunction,
+                            nullptr, nullptr);
+    sqlite3_create_function(db, "sorvel_nfc", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr, nfcFunction, nullptr,
+                            nullptr);
 }
 
-Store::Store(const QString& path, std::function<void(const StoreChange&)> announce)
-    : m_announce(std::move(announce))
+Store::Store(const QString& path, std::function<void(const StoreChange&)> announce) : m_announce(std::move(announce))
 {
     try {
         m_db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -190,10 +186,7 @@ Store::~Store()
         rollbackBatch();
 }
 
-void Store::setBusyTimeout(int ms)
-{
-    m_busy->install(m_db->getHandle(), ms);
-}
+void Store::setBusyTimeout(int ms) { m_busy->install(m_db->getHandle(), ms); }
 
 void Store::beginBatch(bool checkLinks)
 {
@@ -268,7 +261,7 @@ bool Store::deferTrackIndexesIfEmpty()
         // over by the new row that gets the old row's id: the load's rows start with none.
         m_db->exec("DELETE FROM track_genres; DELETE FROM track_artists");
         for (const SecondaryIndex& index : trackLoadIndexes())
-            m_db->exec(std::string{"DROP INDEX IF EXISTS "} + index.name);   // names of our own schema
+            m_db->exec(std::string{"DROP INDEX IF EXISTS "} + index.name); // names of our own schema
         transaction.commit();
         m_namesWaitForLoad = true;
         return true;

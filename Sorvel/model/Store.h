@@ -31,7 +31,10 @@
 #include <utility>
 #include <vector>
 
-namespace SQLite { class Database; class Statement; }
+namespace SQLite {
+class Database;
+class Statement;
+} // namespace SQLite
 struct sqlite3;
 
 namespace sorvel::model {
@@ -71,7 +74,7 @@ struct ArtistUpsert {
 struct AlbumUpsert {
     QString id;
     OptText name;
-    OptText albumArtist;   // also picks the linked artist row (see upsertAlbums)
+    OptText albumArtist; // also picks the linked artist row (see upsertAlbums)
     OptText sortName;
     OptDate dateAdded;
     OptDate premiereDate;
@@ -94,7 +97,7 @@ struct TrackUpsert {
     bool isFavorite = false;
     OptDate dateAdded;
     QStringList tags;
-    QStringList artistNames;   // also picks the linked artist rows, in this order
+    QStringList artistNames; // also picks the linked artist rows, in this order
     QString trackArtist;
     qint64 playCount = 0;
     std::optional<float> normalizationGain;
@@ -115,24 +118,37 @@ struct TrackUpsert {
 /// the page, so that the writer only binds them.
 struct EncodedTrackPage {
     /// The columns written as text, in this order.
-    enum Text { Id, Name, SortName, Tags, ArtistNames, TrackArtist, Blurhash, ImageTag, SectionLetter, Container,
-                Codec, NameFolded, TextCount };
+    enum Text {
+        Id,
+        Name,
+        SortName,
+        Tags,
+        ArtistNames,
+        TrackArtist,
+        Blurhash,
+        ImageTag,
+        SectionLetter,
+        Container,
+        Codec,
+        NameFolded,
+        TextCount
+    };
     struct Row {
         TrackUpsert track;
-        std::array<std::optional<std::string>, TextCount> texts;   // none: NULL
-        qint64 valuesHash = 0;   // of the values that do not depend on other rows of the store
+        std::array<std::optional<std::string>, TextCount> texts; // none: NULL
+        qint64 valuesHash = 0;                                   // of the values that do not depend on other rows of the store
     };
     std::vector<Row> rows;
     QStringList ids;
     std::string idsJson;
-    QStringList genres;   // every row's, in order
-    bool repeatsIds = false;   // an item is named more than once: its last values are the ones stored
+    QStringList genres;      // every row's, in order
+    bool repeatsIds = false; // an item is named more than once: its last values are the ones stored
 };
 EncodedTrackPage encodeTrackPage(std::vector<TrackUpsert> page);
 
 struct TrackUpsertResult {
     /// Tracks whose album id names no stored album (they were stored without an album).
-    std::vector<std::pair<QString, QString>> missingAlbums;   // (track id, album id)
+    std::vector<std::pair<QString, QString>> missingAlbums; // (track id, album id)
 };
 
 struct PlaylistUpsert {
@@ -182,7 +198,8 @@ public:
 
     // ---- Reads
 
-    template <class T> std::vector<T> fetch(const FetchRequest& request);
+    template <class T>
+    std::vector<T> fetch(const FetchRequest& request);
     qint64 count(const FetchRequest& request);
     /// How many rows fetch() would give: the count with the request's offset and limit applied. A
     /// limited request stops counting at its limit, so "is there any" and "the first 32" stay cheap
@@ -195,24 +212,24 @@ public:
     /// many times faster).
     std::vector<TrackQueueEntry> queueEntries(const FetchRequest& request);
 
-    std::vector<Library> libraries();   // by sort name
+    std::vector<Library> libraries(); // by sort name
     std::optional<Library> library(const QString& id);
     /// Server ids of the enabled libraries, in store order; libraries without an id are left out.
     QStringList enabledLibraryIds();
     std::optional<Artist> artist(const QString& id, const std::optional<QString>& libraryId = std::nullopt);
     std::optional<Album> album(const QString& id);
     std::optional<Track> track(const QString& id);
-    std::vector<Track> tracks(const QStringList& ids);   // in no defined order
-    std::vector<Album> albums(const QStringList& ids);   // in no defined order
+    std::vector<Track> tracks(const QStringList& ids); // in no defined order
+    std::vector<Album> albums(const QStringList& ids); // in no defined order
     /// The album's tracks by disc, then track number; ties keep store order.
     std::vector<Track> sortedTracks(const QString& albumId);
     std::optional<Genre> genre(const QString& name);
-    QStringList genreNames(Entity entity, const QString& id);   // of an artist, album or track
+    QStringList genreNames(Entity entity, const QString& id); // of an artist, album or track
     std::optional<Playlist> playlist(const QString& id);
-    std::vector<PlaylistItem> playlistItems(const QString& playlistId);   // in playlist order
+    std::vector<PlaylistItem> playlistItems(const QString& playlistId); // in playlist order
     std::optional<Collection> collection(const QString& id);
     std::vector<Album> collectionAlbums(const QString& collectionId);
-    std::vector<PlaybackHistory> history(std::optional<qint64> limit = std::nullopt);   // newest first
+    std::vector<PlaybackHistory> history(std::optional<qint64> limit = std::nullopt); // newest first
 
     // ---- Sync writes: one transaction per call, or one savepoint per call inside a batch. A row the
     // server sent unchanged since the last write of it (same values and same links) is only stamped.
@@ -233,29 +250,25 @@ public:
     /// touches isIgnored, markedForDownloadAt or the download; relinks a kept download of the same track.
     /// While remote events of a track are queued, it keeps its local favourite flag (after a favourite
     /// change) and its play count adds the queued plays the server has not counted yet.
-    TrackUpsertResult upsertTracks(const QString& libraryId, const std::vector<TrackUpsert>& page,
-                                   const QDateTime& synced);
+    TrackUpsertResult upsertTracks(const QString& libraryId, const std::vector<TrackUpsert>& page, const QDateTime& synced);
     TrackUpsertResult upsertTracks(const QString& libraryId, const EncodedTrackPage& page, const QDateTime& synced);
     /// Writes the playlist and replaces its entries by those whose track is stored, numbered from 0.
     /// Returns the number of entries kept. A playlist stored exactly as given is only stamped: its rows
     /// stay and nothing is announced.
-    qint64 replacePlaylist(const PlaylistUpsert& playlist, const std::vector<PlaylistEntryUpsert>& entries,
-                           const QDateTime& synced);
+    qint64 replacePlaylist(const PlaylistUpsert& playlist, const std::vector<PlaylistEntryUpsert>& entries, const QDateTime& synced);
     struct StoredPlaylist {
         qint64 pk = 0;
         qint64 entries = 0;
     };
     /// The playlist's row and its number of entries when it and its entries are stored exactly as
     /// replacePlaylist would write them (and no move of them is queued); none otherwise. Reads only.
-    std::optional<StoredPlaylist> unchangedPlaylist(const PlaylistUpsert& playlist,
-                                                    const std::vector<PlaylistEntryUpsert>& entries);
+    std::optional<StoredPlaylist> unchangedPlaylist(const PlaylistUpsert& playlist, const std::vector<PlaylistEntryUpsert>& entries);
     /// Stamps the playlist rows `pks` as synced at `synced`, in one write that announces nothing.
     void stampPlaylists(const std::vector<qint64>& pks, const QDateTime& synced);
     /// Writes the collection and replaces its albums by the stored ones among `albumIds`.
     void replaceCollection(const CollectionUpsert& collection, const QStringList& albumIds, const QDateTime& synced);
     /// Several collections with their album ids, in one transaction.
-    void replaceCollections(const std::vector<std::pair<CollectionUpsert, QStringList>>& collections,
-                            const QDateTime& synced);
+    void replaceCollections(const std::vector<std::pair<CollectionUpsert, QStringList>>& collections, const QDateTime& synced);
 
     /// How many artists, albums or tracks of the library were synced at or after `since`.
     qint64 countSyncedSince(Entity entity, const QString& libraryId, const QDateTime& since);
@@ -293,13 +306,12 @@ public:
     /// One play past half the track: raises its play count, writes a history row with the play's source
     /// (the source's server id, or the genre's name) and queues a played event, together.
     /// `alreadyReported`: the server already counted the play from the live playback report.
-    bool recordPlay(const QString& trackId, PlaybackHistory::Kind source, const OptText& sourceId,
-                    const QDateTime& timestamp, bool alreadyReported = false);
+    bool recordPlay(const QString& trackId, PlaybackHistory::Kind source, const OptText& sourceId, const QDateTime& timestamp,
+                    bool alreadyReported = false);
     /// Drops a queued event that can never be sent. Returns false when there is no such row.
     bool deleteRemoteEvent(qint64 eventRowId);
     /// Queues moving a playlist entry to `position`.
-    bool addMovePlaylistItemEvent(const QString& playlistId, const QString& entryId, qint64 position,
-                                  const QDateTime& timestamp);
+    bool addMovePlaylistItemEvent(const QString& playlistId, const QString& entryId, qint64 position, const QDateTime& timestamp);
 
     /// Pending remote events, oldest first.
     std::vector<RemoteEvent> pendingRemoteEvents();
@@ -318,8 +330,8 @@ public:
     void removeDownload(qint64 downloadRowId);
     /// For a file found in the downloads folder: a finished record for a track that has none, and the
     /// track marked for download at `at`. Returns false when the track is missing or has a record.
-    bool addFoundDownload(const QString& trackId, const QString& format, const QString& relativePath,
-                          qint64 bytesWritten, const QDateTime& at);
+    bool addFoundDownload(const QString& trackId, const QString& format, const QString& relativePath, qint64 bytesWritten,
+                          const QDateTime& at);
     /// The same for many files in one transaction; returns how many records were made.
     qint64 addFoundDownloads(const std::vector<FoundDownload>& files, const QDateTime& at);
     /// The track's finished file and its format, when the record is done and the file exists.
@@ -327,8 +339,8 @@ public:
 
     // ---- Presets and alternate servers
 
-    std::vector<EqualizerPreset> equalizerPresets();   // by name
-    void saveEqualizerPreset(const EqualizerPreset& preset);   // by id: insert or replace
+    std::vector<EqualizerPreset> equalizerPresets();         // by name
+    void saveEqualizerPreset(const EqualizerPreset& preset); // by id: insert or replace
     void deleteEqualizerPreset(const QUuid& id);
     std::vector<AlternateServer> alternateServers();
     /// Throws client::UserInfoInAddressError for an address with a user name or password.
@@ -378,14 +390,15 @@ private:
     SQLite::Statement& statement(const char* sql);
     void resetStatements() noexcept;
     void restoreLinkChecks() noexcept;
-    template <class F> auto write(QSet<QString> tables, F&& body);
+    template <class F>
+    auto write(QSet<QString> tables, F&& body);
     qint64 libraryPk(const QString& id);
     QHash<QString, qint64> upsertGenreRows(const QStringList& names, const QDateTime& synced);
     void writeCollection(const CollectionUpsert& collection, const QStringList& albumIds, const QDateTime& synced);
     bool insertFoundDownload(const FoundDownload& file, const QDateTime& at);
     struct StoredRow {
         qint64 pk = 0;
-        std::optional<qint64> hash;   // of the values last written by the sync; none after a local change
+        std::optional<qint64> hash; // of the values last written by the sync; none after a local change
     };
     /// The rows of `ids` already stored, by server id (the query binds the ids, then `library`, and
     /// selects id, pk, sync_hash).
@@ -404,13 +417,13 @@ private:
     void replaceLinks(LinkTable table, const std::vector<qint64>& owners, const std::vector<std::array<qint64, 3>>& links,
                       bool ownersHaveLinks = true);
 
-    std::unique_ptr<BusyHandler> m_busy;   // before m_db: the connection uses it until it closes
+    std::unique_ptr<BusyHandler> m_busy; // before m_db: the connection uses it until it closes
     std::unique_ptr<SQLite::Database> m_db;
-    std::unique_ptr<WalCheckpointer> m_checkpointer;   // after m_db: it stops before the connection closes
+    std::unique_ptr<WalCheckpointer> m_checkpointer; // after m_db: it stops before the connection closes
     std::function<void(const StoreChange&)> m_announce;
     struct Batch {
         QSet<QString> tables;
-        QHash<QString, qint64> genres;   // genre rows already stamped in this batch, by key
+        QHash<QString, qint64> genres; // genre rows already stamped in this batch, by key
         bool linksUnchecked = false;
     };
     std::optional<Batch> m_batch;
@@ -420,7 +433,7 @@ private:
     // on this connection or another (PRAGMA data_version), clears it; it is bounded in size.
     struct AlbumKeys {
         qint64 pk = 0;
-        OptText sortName;   // for the row hash
+        OptText sortName; // for the row hash
         // As bound: every track of the album binds them.
         std::optional<std::string> sortNameUtf8;
         std::optional<std::string> artistSortNameUtf8;
@@ -431,11 +444,11 @@ private:
     struct TrackKeys {
         qint64 dataVersion = -1;
         QHash<QString, std::optional<AlbumKeys>> albums;              // by album id; none: no such album
-        QHash<qint64, QHash<QString, std::optional<qint64>>> artists;  // by library, then exact name
+        QHash<qint64, QHash<QString, std::optional<qint64>>> artists; // by library, then exact name
     };
     TrackKeys m_trackKeys;
-    bool m_keepTrackKeys = false;   // set by the track upsert around its own write
-    bool m_namesWaitForLoad = false;   // a load into an empty store indexes its track names at its end
+    bool m_keepTrackKeys = false;    // set by the track upsert around its own write
+    bool m_namesWaitForLoad = false; // a load into an empty store indexes its track names at its end
     void checkTrackKeys();
 };
 
@@ -460,7 +473,11 @@ public:
     {
         store.beginBatch(checkLinks);
     }
-    ~StoreBatch() { if (m_store.inBatch()) m_store.rollbackBatch(); }
+    ~StoreBatch()
+    {
+        if (m_store.inBatch())
+            m_store.rollbackBatch();
+    }
     StoreBatch(const StoreBatch&) = delete;
     StoreBatch& operator=(const StoreBatch&) = delete;
     void commit() { m_store.commitBatch(); }

@@ -8,8 +8,8 @@
 namespace sorvel::model {
 
 struct StoreChange {
-    QSet<QString> tables;   // names of the tables the write changed
-    bool reset = false;     // everything may have changed (sign-out): models start over
+    QSet<QString> tables; // names of the tables the write changed
+    bool reset = false;   // everything may have changed (sign-out): models start over
 
     bool touches(const QSet<QString>& read) const { return reset || tables.intersects(read); }
 };

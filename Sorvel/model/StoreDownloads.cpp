@@ -91,8 +91,8 @@ void Store::removeDownload(qint64 downloadRowId)
     });
 }
 
-bool Store::addFoundDownload(const QString& trackId, const QString& format, const QString& relativePath,
-                             qint64 bytesWritten, const QDateTime& at)
+bool Store::addFoundDownload(const QString& trackId, const QString& format, const QString& relativePath, qint64 bytesWritten,
+                             const QDateTime& at)
 {
     return addFoundDownloads({FoundDownload{trackId, format, relativePath, bytesWritten}}, at) == 1;
 }

@@ -25,10 +25,7 @@ StoreError::Reason reasonOf(const std::exception& cause)
 
 } // namespace
 
-StoreError::StoreError(const std::string& what, const std::exception& cause)
-    : std::runtime_error{what}, m_reason{reasonOf(cause)}
-{
-}
+StoreError::StoreError(const std::string& what, const std::exception& cause) : std::runtime_error{what}, m_reason{reasonOf(cause)} {}
 
 QString StoreError::userMessage() const
 {
@@ -36,13 +33,10 @@ QString StoreError::userMessage() const
     case Reason::DiskFull:
         return QCoreApplication::translate(
             "Errors", "The disk that holds Sorvel's library database is full. Free some space on it and try again.");
-    case Reason::Damaged:
-        return QCoreApplication::translate("Errors", "Sorvel's library database is damaged and cannot be read.");
-    case Reason::Other:
-        break;
+    case Reason::Damaged: return QCoreApplication::translate("Errors", "Sorvel's library database is damaged and cannot be read.");
+    case Reason::Other: break;
     }
-    return QCoreApplication::translate(
-        "Errors", "Sorvel's library database could not be read or written. The log has the details.");
+    return QCoreApplication::translate("Errors", "Sorvel's library database could not be read or written. The log has the details.");
 }
 
 QString DecodingError::userMessage() const

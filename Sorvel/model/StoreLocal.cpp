@@ -37,10 +37,9 @@ bool Store::setFavorite(Entity entity, const QString& id, bool favorite, const Q
         bindValue(update, 1, favorite);
         bindValue(update, 2, *pk);
         update.exec();
-        const RemoteEvent::Kind kind = isTrack ? (favorite ? RemoteEvent::Kind::MarkTrackFavorite
-                                                           : RemoteEvent::Kind::UnmarkTrackFavorite)
-                                               : (favorite ? RemoteEvent::Kind::MarkAlbumFavorite
-                                                           : RemoteEvent::Kind::UnmarkAlbumFavorite);
+        const RemoteEvent::Kind kind =
+            isTrack ? (favorite ? RemoteEvent::Kind::MarkTrackFavorite : RemoteEvent::Kind::UnmarkTrackFavorite)
+                    : (favorite ? RemoteEvent::Kind::MarkAlbumFavorite : RemoteEvent::Kind::UnmarkAlbumFavorite);
         auto& event = statement(isTrack ? "INSERT INTO remote_events (kind, timestamp, track_id) VALUES (?, ?, ?)"
                                         : "INSERT INTO remote_events (kind, timestamp, album_id) VALUES (?, ?, ?)");
         bindValue(event, 1, static_cast<qint64>(kind));
@@ -110,8 +109,8 @@ bool Store::setMarksForDownload(const std::vector<DownloadMark>& marks)
     });
 }
 
-bool Store::recordPlay(const QString& trackId, PlaybackHistory::Kind source, const OptText& sourceId,
-                       const QDateTime& timestamp, bool alreadyReported)
+bool Store::recordPlay(const QString& trackId, PlaybackHistory::Kind source, const OptText& sourceId, const QDateTime& timestamp,
+                       bool alreadyReported)
 {
     return write({kTracks, kHistory, kRemoteEvents}, [&] {
         const auto track = lookup(statement("SELECT pk FROM tracks WHERE id = ?"), trackId);
@@ -168,8 +167,7 @@ bool Store::recordPlay(const QString& trackId, PlaybackHistory::Kind source, con
     });
 }
 
-bool Store::addMovePlaylistItemEvent(const QString& playlistId, const QString& entryId, qint64 position,
-                                     const QDateTime& timestamp)
+bool Store::addMovePlaylistItemEvent(const QString& playlistId, const QString& entryId, qint64 position, const QDateTime& timestamp)
 {
     return write({kRemoteEvents}, [&] {
         auto& find = statement("SELECT item.pk FROM playlist_items AS item JOIN playlists AS p ON p.pk = item.playlist_id "

@@ -18,12 +18,14 @@ using namespace sql;
 
 // Each entity's selected columns, each with how its value is read into the record: the SELECT list
 // and the reader come from the one table, so they cannot drift apart. The row id is always first.
-template <class T> struct Column {
+template <class T>
+struct Column {
     const char* sql;
     void (*read)(T&, const SQLite::Column&);
 };
 
-template <class T, std::size_t N> std::string selectList(const std::array<Column<T>, N>& columns)
+template <class T, std::size_t N>
+std::string selectList(const std::array<Column<T>, N>& columns)
 {
     std::string list;
     for (const Column<T>& column : columns) {
@@ -34,7 +36,8 @@ template <class T, std::size_t N> std::string selectList(const std::array<Column
     return list;
 }
 
-template <class T, std::size_t N> T readColumns(const std::array<Column<T>, N>& columns, SQLite::Statement& s)
+template <class T, std::size_t N>
+T readColumns(const std::array<Column<T>, N>& columns, SQLite::Statement& s)
 {
     T row;
     for (std::size_t i = 0; i < N; ++i)
@@ -124,11 +127,31 @@ constexpr std::array<Column<Track>, 31> kTrackColumns{{
          if (!c.isNull())
              r.album = AlbumRef{c.getInt64(), {}, {}, {}, {}, {}};
      }},
-    {"album.id", [](Track& r, const C& c) { if (r.album) r.album->id = text(c); }},
-    {"album.name", [](Track& r, const C& c) { if (r.album) r.album->name = text(c); }},
-    {"album.sort_name", [](Track& r, const C& c) { if (r.album) r.album->sortName = text(c); }},
-    {"album.primary_image_tag", [](Track& r, const C& c) { if (r.album) r.album->primaryImageTag = text(c); }},
-    {"album.primary_image_blurhash", [](Track& r, const C& c) { if (r.album) r.album->primaryImageBlurhash = text(c); }},
+    {"album.id",
+     [](Track& r, const C& c) {
+         if (r.album)
+             r.album->id = text(c);
+     }},
+    {"album.name",
+     [](Track& r, const C& c) {
+         if (r.album)
+             r.album->name = text(c);
+     }},
+    {"album.sort_name",
+     [](Track& r, const C& c) {
+         if (r.album)
+             r.album->sortName = text(c);
+     }},
+    {"album.primary_image_tag",
+     [](Track& r, const C& c) {
+         if (r.album)
+             r.album->primaryImageTag = text(c);
+     }},
+    {"album.primary_image_blurhash",
+     [](Track& r, const C& c) {
+         if (r.album)
+             r.album->primaryImageBlurhash = text(c);
+     }},
     {"(SELECT json_group_array(named.name) FROM (SELECT ar.name AS name FROM track_artists AS ta "
      "JOIN artists AS ar ON ar.pk = ta.artist_id WHERE ta.track_id = track.pk AND ar.name IS NOT NULL "
      "ORDER BY ta.position) AS named)",
@@ -238,28 +261,58 @@ constexpr std::array<Column<AlternateServer>, 2> kServerColumns{{
     {"server.url", [](AlternateServer& r, const C& c) { r.url = text(c); }},
 }};
 
-template <class T> struct Reader;
+template <class T>
+struct Reader;
 
-template <class T, Entity E, const auto& Columns> struct ReaderOf {
+template <class T, Entity E, const auto& Columns>
+struct ReaderOf {
     static constexpr Entity entity = E;
     static T read(SQLite::Statement& s) { return readColumns(Columns, s); }
     static std::string select() { return selectList(Columns); }
 };
 
-template <> struct Reader<Library> : ReaderOf<Library, Entity::Library, kLibraryColumns> {};
-template <> struct Reader<Artist> : ReaderOf<Artist, Entity::Artist, kArtistColumns> {};
-template <> struct Reader<Album> : ReaderOf<Album, Entity::Album, kAlbumColumns> {};
-template <> struct Reader<Track> : ReaderOf<Track, Entity::Track, kTrackColumns> {};
-template <> struct Reader<Genre> : ReaderOf<Genre, Entity::Genre, kGenreColumns> {};
-template <> struct Reader<Playlist> : ReaderOf<Playlist, Entity::Playlist, kPlaylistColumns> {};
-template <> struct Reader<PlaylistItem> : ReaderOf<PlaylistItem, Entity::PlaylistItem, kPlaylistItemColumns> {};
-template <> struct Reader<Collection> : ReaderOf<Collection, Entity::Collection, kCollectionColumns> {};
-template <> struct Reader<CollectionAlbum> : ReaderOf<CollectionAlbum, Entity::CollectionAlbum, kCollectionAlbumColumns> {};
-template <> struct Reader<TrackDownload> : ReaderOf<TrackDownload, Entity::TrackDownload, kDownloadColumns> {};
-template <> struct Reader<PlaybackHistory> : ReaderOf<PlaybackHistory, Entity::PlaybackHistory, kHistoryColumns> {};
-template <> struct Reader<RemoteEvent> : ReaderOf<RemoteEvent, Entity::RemoteEvent, kEventColumns> {};
-template <> struct Reader<EqualizerPreset> : ReaderOf<EqualizerPreset, Entity::EqualizerPreset, kPresetColumns> {};
-template <> struct Reader<AlternateServer> : ReaderOf<AlternateServer, Entity::AlternateServer, kServerColumns> {};
+template <>
+struct Reader<Library> : ReaderOf<Library, Entity::Library, kLibraryColumns> {
+};
+template <>
+struct Reader<Artist> : ReaderOf<Artist, Entity::Artist, kArtistColumns> {
+};
+template <>
+struct Reader<Album> : ReaderOf<Album, Entity::Album, kAlbumColumns> {
+};
+template <>
+struct Reader<Track> : ReaderOf<Track, Entity::Track, kTrackColumns> {
+};
+template <>
+struct Reader<Genre> : ReaderOf<Genre, Entity::Genre, kGenreColumns> {
+};
+template <>
+struct Reader<Playlist> : ReaderOf<Playlist, Entity::Playlist, kPlaylistColumns> {
+};
+template <>
+struct Reader<PlaylistItem> : ReaderOf<PlaylistItem, Entity::PlaylistItem, kPlaylistItemColumns> {
+};
+template <>
+struct Reader<Collection> : ReaderOf<Collection, Entity::Collection, kCollectionColumns> {
+};
+template <>
+struct Reader<CollectionAlbum> : ReaderOf<CollectionAlbum, Entity::CollectionAlbum, kCollectionAlbumColumns> {
+};
+template <>
+struct Reader<TrackDownload> : ReaderOf<TrackDownload, Entity::TrackDownload, kDownloadColumns> {
+};
+template <>
+struct Reader<PlaybackHistory> : ReaderOf<PlaybackHistory, Entity::PlaybackHistory, kHistoryColumns> {
+};
+template <>
+struct Reader<RemoteEvent> : ReaderOf<RemoteEvent, Entity::RemoteEvent, kEventColumns> {
+};
+template <>
+struct Reader<EqualizerPreset> : ReaderOf<EqualizerPreset, Entity::EqualizerPreset, kPresetColumns> {
+};
+template <>
+struct Reader<AlternateServer> : ReaderOf<AlternateServer, Entity::AlternateServer, kServerColumns> {
+};
 
 // One query per entity: its selected columns (from its reader's table), its joined tables and the
 // tables whose changes can change its rows.
@@ -271,49 +324,50 @@ struct EntitySql {
 
 const EntitySql& entitySql(Entity entity)
 {
-    static const EntitySql library{Reader<Library>::select(),
-        "libraries AS library", {QStringLiteral("libraries")}};
+    static const EntitySql library{Reader<Library>::select(), "libraries AS library", {QStringLiteral("libraries")}};
     static const EntitySql artist{Reader<Artist>::select(),
-        "artists AS artist LEFT JOIN libraries AS library ON library.pk = artist.library_id",
-        {QStringLiteral("artists"), QStringLiteral("libraries")}};
+                                  "artists AS artist LEFT JOIN libraries AS library ON library.pk = artist.library_id",
+                                  {QStringLiteral("artists"), QStringLiteral("libraries")}};
     static const EntitySql album{Reader<Album>::select(),
-        "albums AS album LEFT JOIN libraries AS library ON library.pk = album.library_id "
-        "LEFT JOIN artists AS artist ON artist.pk = album.artist_id",
-        {QStringLiteral("albums"), QStringLiteral("libraries"), QStringLiteral("artists")}};
+                                 "albums AS album LEFT JOIN libraries AS library ON library.pk = album.library_id "
+                                 "LEFT JOIN artists AS artist ON artist.pk = album.artist_id",
+                                 {QStringLiteral("albums"), QStringLiteral("libraries"), QStringLiteral("artists")}};
     static const EntitySql track{Reader<Track>::select(),
-        "tracks AS track LEFT JOIN albums AS album ON album.pk = track.album_id "
-        "LEFT JOIN libraries AS library ON library.pk = track.library_id",
-        {QStringLiteral("tracks"), QStringLiteral("albums"), QStringLiteral("libraries"),
-         QStringLiteral("track_artists"), QStringLiteral("artists")}};
-    static const EntitySql genre{Reader<Genre>::select(), "genres AS genre",
+                                 "tracks AS track LEFT JOIN albums AS album ON album.pk = track.album_id "
+                                 "LEFT JOIN libraries AS library ON library.pk = track.library_id",
+                                 {QStringLiteral("tracks"), QStringLiteral("albums"), QStringLiteral("libraries"),
+                                  QStringLiteral("track_artists"), QStringLiteral("artists")}};
+    static const EntitySql genre{Reader<Genre>::select(),
+                                 "genres AS genre",
                                  {QStringLiteral("genres"), QStringLiteral("album_genres"), QStringLiteral("albums")}};
-    static const EntitySql playlist{Reader<Playlist>::select(),
-        "playlists AS playlist", {QStringLiteral("playlists"), QStringLiteral("playlist_items")}};
+    static const EntitySql playlist{
+        Reader<Playlist>::select(), "playlists AS playlist", {QStringLiteral("playlists"), QStringLiteral("playlist_items")}};
     static const EntitySql item{Reader<PlaylistItem>::select(),
-        "playlist_items AS item LEFT JOIN playlists AS playlist ON playlist.pk = item.playlist_id "
-        "LEFT JOIN tracks AS track ON track.pk = item.track_id",
-        {QStringLiteral("playlist_items"), QStringLiteral("playlists"), QStringLiteral("tracks")}};
+                                "playlist_items AS item LEFT JOIN playlists AS playlist ON playlist.pk = item.playlist_id "
+                                "LEFT JOIN tracks AS track ON track.pk = item.track_id",
+                                {QStringLiteral("playlist_items"), QStringLiteral("playlists"), QStringLiteral("tracks")}};
     static const EntitySql collection{Reader<Collection>::select(),
-        "collections AS collection", {QStringLiteral("collections"), QStringLiteral("collection_albums")}};
-    static const EntitySql collectionAlbum{Reader<CollectionAlbum>::select(), "collection_albums AS member",
-        {QStringLiteral("collection_albums")}};
+                                      "collections AS collection",
+                                      {QStringLiteral("collections"), QStringLiteral("collection_albums")}};
+    static const EntitySql collectionAlbum{
+        Reader<CollectionAlbum>::select(), "collection_albums AS member", {QStringLiteral("collection_albums")}};
     static const EntitySql download{Reader<TrackDownload>::select(),
-        "track_downloads AS download LEFT JOIN tracks AS track ON track.pk = download.track_id "
-        "LEFT JOIN albums AS album ON album.pk = track.album_id",
-        {QStringLiteral("track_downloads"), QStringLiteral("tracks"), QStringLiteral("albums")}};
-    static const EntitySql history{Reader<PlaybackHistory>::select(),
-        "playback_history AS history", {QStringLiteral("playback_history")}};
+                                    "track_downloads AS download LEFT JOIN tracks AS track ON track.pk = download.track_id "
+                                    "LEFT JOIN albums AS album ON album.pk = track.album_id",
+                                    {QStringLiteral("track_downloads"), QStringLiteral("tracks"), QStringLiteral("albums")}};
+    static const EntitySql history{
+        Reader<PlaybackHistory>::select(), "playback_history AS history", {QStringLiteral("playback_history")}};
     static const EntitySql event{Reader<RemoteEvent>::select(),
-        "remote_events AS event LEFT JOIN tracks AS track ON track.pk = event.track_id "
-        "LEFT JOIN albums AS album ON album.pk = event.album_id "
-        "LEFT JOIN playlist_items AS item ON item.pk = event.playlist_item_id "
-        "LEFT JOIN playlists AS playlist ON playlist.pk = item.playlist_id",
-        {QStringLiteral("remote_events"), QStringLiteral("tracks"), QStringLiteral("albums"),
-         QStringLiteral("playlist_items"), QStringLiteral("playlists")}};
-    static const EntitySql preset{Reader<EqualizerPreset>::select(),
-        "equalizer_presets AS preset", {QStringLiteral("equalizer_presets")}};
-    static const EntitySql server{Reader<AlternateServer>::select(), "alternate_servers AS server",
-                                  {QStringLiteral("alternate_servers")}};
+                                 "remote_events AS event LEFT JOIN tracks AS track ON track.pk = event.track_id "
+                                 "LEFT JOIN albums AS album ON album.pk = event.album_id "
+                                 "LEFT JOIN playlist_items AS item ON item.pk = event.playlist_item_id "
+                                 "LEFT JOIN playlists AS playlist ON playlist.pk = item.playlist_id",
+                                 {QStringLiteral("remote_events"), QStringLiteral("tracks"), QStringLiteral("albums"),
+                                  QStringLiteral("playlist_items"), QStringLiteral("playlists")}};
+    static const EntitySql preset{
+        Reader<EqualizerPreset>::select(), "equalizer_presets AS preset", {QStringLiteral("equalizer_presets")}};
+    static const EntitySql server{
+        Reader<AlternateServer>::select(), "alternate_servers AS server", {QStringLiteral("alternate_servers")}};
     switch (entity) {
     case Entity::Library: return library;
     case Entity::Artist: return artist;
@@ -396,10 +450,10 @@ QSet<QString> FetchRequest::tables() const
     QSet<QString> read = entitySql(entity).tables;
     // Conditions may look into the link tables (scoping, genres, collections).
     const QString text = predicate.sql + QLatin1Char(' ') + sortBy;
-    static const char* const kLinkTables[] = {"album_genres", "artist_genres", "track_genres", "track_artists",
-                                              "collection_albums", "playlist_items", "libraries", "albums",
-                                              "artists", "tracks", "genres", "track_downloads", "remote_events",
-                                              "playback_history", "playlists", "collections"};
+    static const char* const kLinkTables[] = {"album_genres",      "artist_genres",    "track_genres", "track_artists",
+                                              "collection_albums", "playlist_items",   "libraries",    "albums",
+                                              "artists",           "tracks",           "genres",       "track_downloads",
+                                              "remote_events",     "playback_history", "playlists",    "collections"};
     for (const char* table : kLinkTables)
         if (text.contains(QLatin1String(table)))
             read.insert(QString::fromLatin1(table));
@@ -420,7 +474,8 @@ Predicate allOf(const std::vector<Predicate>& parts)
     return joined;
 }
 
-template <class T> std::vector<T> Store::fetch(const FetchRequest& request)
+template <class T>
+std::vector<T> Store::fetch(const FetchRequest& request)
 {
     Q_ASSERT(request.entity == Reader<T>::entity);
     try {
@@ -540,8 +595,8 @@ std::optional<Library> Store::library(const QString& id)
 QStringList Store::enabledLibraryIds()
 {
     QStringList ids;
-    for (const Library& l : fetch<Library>(where(Entity::Library, "library.enabled = 1 AND library.id IS NOT NULL", {},
-                                                 "library.pk"))) {
+    for (const Library& l :
+         fetch<Library>(where(Entity::Library, "library.enabled = 1 AND library.id IS NOT NULL", {}, "library.pk"))) {
         ids << *l.id;
     }
     return ids;
@@ -554,15 +609,9 @@ std::optional<Artist> Store::artist(const QString& id, const std::optional<QStri
     return first(fetch<Artist>(where(Entity::Artist, "artist.id = ?", {id}, "artist.pk")));
 }
 
-std::optional<Album> Store::album(const QString& id)
-{
-    return first(fetch<Album>(where(Entity::Album, "album.id = ?", {id})));
-}
+std::optional<Album> Store::album(const QString& id) { return first(fetch<Album>(where(Entity::Album, "album.id = ?", {id}))); }
 
-std::optional<Track> Store::track(const QString& id)
-{
-    return first(fetch<Track>(where(Entity::Track, "track.id = ?", {id})));
-}
+std::optional<Track> Store::track(const QString& id) { return first(fetch<Track>(where(Entity::Track, "track.id = ?", {id}))); }
 
 std::vector<Track> Store::tracks(const QStringList& ids)
 {

@@ -26,47 +26,63 @@ namespace sorvel::model::sql {
 inline void bindValue(SQLite::Statement& s, int i, const QString& v) { s.bind(i, v.toStdString()); }
 inline void bindValue(SQLite::Statement& s, int i, const OptText& v)
 {
-    if (v) s.bind(i, v->toStdString()); else s.bind(i);
+    if (v)
+        s.bind(i, v->toStdString());
+    else
+        s.bind(i);
 }
 inline void bindValue(SQLite::Statement& s, int i, qint64 v) { s.bind(i, static_cast<int64_t>(v)); }
 inline void bindValue(SQLite::Statement& s, int i, bool v) { s.bind(i, v ? 1 : 0); }
 inline void bindValue(SQLite::Statement& s, int i, const QDateTime& v)
 {
-    if (v.isValid()) s.bind(i, static_cast<int64_t>(v.toMSecsSinceEpoch())); else s.bind(i);
+    if (v.isValid())
+        s.bind(i, static_cast<int64_t>(v.toMSecsSinceEpoch()));
+    else
+        s.bind(i);
 }
 inline void bindValue(SQLite::Statement& s, int i, const OptDate& v)
 {
-    if (v && v->isValid()) s.bind(i, static_cast<int64_t>(v->toMSecsSinceEpoch())); else s.bind(i);
+    if (v && v->isValid())
+        s.bind(i, static_cast<int64_t>(v->toMSecsSinceEpoch()));
+    else
+        s.bind(i);
 }
 /// A JSON array of strings (the stored form of lists of text).
 std::string jsonList(const QStringList& list);
 inline void bindValue(SQLite::Statement& s, int i, const QStringList& v) { s.bind(i, jsonList(v)); }
 inline void bindValue(SQLite::Statement& s, int i, const std::optional<float>& v)
 {
-    if (v) s.bind(i, static_cast<double>(*v)); else s.bind(i);
+    if (v)
+        s.bind(i, static_cast<double>(*v));
+    else
+        s.bind(i);
 }
 void bindVariant(SQLite::Statement& s, int i, const QVariant& v);
 
 inline OptText text(const SQLite::Column& c)
 {
-    if (c.isNull()) return std::nullopt;
+    if (c.isNull())
+        return std::nullopt;
     return QString::fromStdString(c.getString());
 }
 inline OptDate date(const SQLite::Column& c)
 {
-    if (c.isNull()) return std::nullopt;
+    if (c.isNull())
+        return std::nullopt;
     return QDateTime::fromMSecsSinceEpoch(c.getInt64(), Qt::UTC);
 }
 inline qint64 integer(const SQLite::Column& c) { return c.isNull() ? 0 : c.getInt64(); }
 inline std::optional<qint64> optInteger(const SQLite::Column& c)
 {
-    if (c.isNull()) return std::nullopt;
+    if (c.isNull())
+        return std::nullopt;
     return c.getInt64();
 }
 std::optional<QStringList> list(const SQLite::Column& c);
 
 /// The first row, if any.
-template <class T> std::optional<T> first(std::vector<T> rows)
+template <class T>
+std::optional<T> first(std::vector<T> rows)
 {
     if (rows.empty())
         return std::nullopt;
@@ -99,7 +115,6 @@ void indexPendingNames(SQLite::Database& db, const char* table, qint64 atLeast);
 
 } // namespace sorvel::model::sql
 
-
 #include "Sorvel/model/Store.h"
 
 #include <SQLiteCpp/Transaction.h>
@@ -110,7 +125,8 @@ namespace sorvel::model {
 
 // Runs `body` in one immediate transaction; after the commit, announces `tables`. Inside a batch, `body`
 // runs in a savepoint of the batch's transaction instead, and `tables` are announced at its commit.
-template <class F> auto Store::write(QSet<QString> tables, F&& body)
+template <class F>
+auto Store::write(QSet<QString> tables, F&& body)
 {
     using Result = decltype(body());
     if (!m_keepTrackKeys)
@@ -128,7 +144,7 @@ template <class F> auto Store::write(QSet<QString> tables, F&& body)
                 m_db->exec("RELEASE write");
             } catch (...) {
             }
-            m_batch->genres.clear();   // may name rows the savepoint made
+            m_batch->genres.clear(); // may name rows the savepoint made
         };
         try {
             if constexpr (std::is_void_v<Result>) {
@@ -153,11 +169,11 @@ template <class F> auto Store::write(QSet<QString> tables, F&& body)
         }
     }
     try {
-        const WriteTurns::Writer turn;   // the search index's rebuild lets it go first
+        const WriteTurns::Writer turn; // the search index's rebuild lets it go first
         SQLite::Transaction transaction{*m_db, SQLite::TransactionBehavior::IMMEDIATE};
         if constexpr (std::is_void_v<Result>) {
             body();
-            resetStatements();   // a statement left mid-step would block the commit
+            resetStatements(); // a statement left mid-step would block the commit
             transaction.commit();
             m_announce(StoreChange{std::move(tables), false});
         } else {

@@ -40,13 +40,8 @@ const char* addedSql(bool tracks)
                   : "INSERT OR IGNORE INTO album_names_pending (pk, indexed) SELECT value, 0 FROM json_each(?)";
 }
 
-
-
 /// The name as searches compare it (see foldedForMatch); none stays none.
-OptText folded(const OptText& name)
-{
-    return name ? OptText{foldedForMatch(*name)} : std::nullopt;
-}
+OptText folded(const OptText& name) { return name ? OptText{foldedForMatch(*name)} : std::nullopt; }
 
 QStringList pageIds(const auto& page)
 {
@@ -80,9 +75,9 @@ void sql::indexPendingNames(SQLite::Database& db, const char* table, qint64 atLe
     const std::string index = kind + "_name_index";
     if (db.execAndGet("SELECT count(*) FROM " + pending).getInt64() < std::max<qint64>(atLeast, 1))
         return;
-    db.exec("INSERT INTO " + index + " (" + index + ", rowid, name_folded) SELECT 'delete', pk, indexed_name FROM "
-            + pending + " WHERE indexed; INSERT INTO " + index + " (rowid, name_folded) SELECT t.pk, t.name_folded FROM "
-            + pending + " AS p CROSS JOIN " + table + " AS t ON t.pk = p.pk; DELETE FROM " + pending + ";");
+    db.exec("INSERT INTO " + index + " (" + index + ", rowid, name_folded) SELECT 'delete', pk, indexed_name FROM " + pending
+            + " WHERE indexed; INSERT INTO " + index + " (rowid, name_folded) SELECT t.pk, t.name_folded FROM " + pending
+            + " AS p CROSS JOIN " + table + " AS t ON t.pk = p.pk; DELETE FROM " + pending + ";");
 }
 
 qint64 Store::libraryPk(const QString& id)
@@ -168,8 +163,7 @@ void addOwner(std::vector<qint64>& owners, qint64 pk, bool mayRepeat, Links&... 
     owners.push_back(pk);
 }
 
-void addLinks(std::vector<std::array<qint64, 3>>& links, qint64 owner, const std::vector<qint64>& targets,
-              bool positioned)
+void addLinks(std::vector<std::array<qint64, 3>>& links, qint64 owner, const std::vector<qint64>& targets, bool positioned)
 {
     qint64 position = 0;
     for (const qint64 target : targets)
@@ -231,14 +225,13 @@ private:
 
 } // namespace
 
-QHash<QString, Store::StoredRow> Store::existingRows(const char* sqlText, const QStringList& ids,
-                                                    std::optional<qint64> library)
+QHash<QString, Store::StoredRow> Store::existingRows(const char* sqlText, const QStringList& ids, std::optional<qint64> library)
 {
     return existingRows(sqlText, jsonList(ids), ids.size(), library);
 }
 
 QHash<QString, Store::StoredRow> Store::existingRows(const char* sqlText, const std::string& idsJson, qsizetype count,
-                                                    std::optional<qint64> library)
+                                                     std::optional<qint64> library)
 {
     auto& s = statement(sqlText);
     s.bindNoCopy(1, idsJson);
@@ -247,8 +240,7 @@ QHash<QString, Store::StoredRow> Store::existingRows(const char* sqlText, const 
     QHash<QString, StoredRow> rows;
     rows.reserve(count);
     while (s.executeStep())
-        rows.insert(QString::fromUtf8(s.getColumn(0).getText()),
-                    StoredRow{s.getColumn(1).getInt64(), optInteger(s.getColumn(2))});
+        rows.insert(QString::fromUtf8(s.getColumn(0).getText()), StoredRow{s.getColumn(1).getInt64(), optInteger(s.getColumn(2))});
     return rows;
 }
 
@@ -288,7 +280,7 @@ namespace {
 /// as bound integers, up to 64 rows a statement: far cheaper a row than rows read out of bound JSON,
 /// or than a statement a row.
 constexpr int kLinkRowsLog2 = 6;
-const char* insertLinksSql(std::size_t table, int rowsLog2)   // table: a Store::LinkTable
+const char* insertLinksSql(std::size_t table, int rowsLog2) // table: a Store::LinkTable
 {
     static const auto sql = [] {
         std::array<std::array<std::string, kLinkRowsLog2 + 1>, 4> made;
@@ -314,24 +306,18 @@ const char* insertLinksSql(std::size_t table, int rowsLog2)   // table: a Store:
 
 } // namespace
 
-void Store::replaceLinks(LinkTable table, const std::vector<qint64>& owners,
-                         const std::vector<std::array<qint64, 3>>& links, bool ownersHaveLinks)
+void Store::replaceLinks(LinkTable table, const std::vector<qint64>& owners, const std::vector<std::array<qint64, 3>>& links,
+                         bool ownersHaveLinks)
 {
-    static_assert(int(LinkTable::ArtistGenres) == 0 && int(LinkTable::AlbumGenres) == 1
-                  && int(LinkTable::TrackGenres) == 2 && int(LinkTable::TrackArtists) == 3,
+    static_assert(int(LinkTable::ArtistGenres) == 0 && int(LinkTable::AlbumGenres) == 1 && int(LinkTable::TrackGenres) == 2
+                      && int(LinkTable::TrackArtists) == 3,
                   "insertLinksSql lists the tables in this order");
     const char* clearSql = nullptr;
     int width = 2;
     switch (table) {
-    case LinkTable::ArtistGenres:
-        clearSql = "DELETE FROM artist_genres WHERE artist_id IN (SELECT value FROM json_each(?))";
-        break;
-    case LinkTable::AlbumGenres:
-        clearSql = "DELETE FROM album_genres WHERE album_id IN (SELECT value FROM json_each(?))";
-        break;
-    case LinkTable::TrackGenres:
-        clearSql = "DELETE FROM track_genres WHERE track_id IN (SELECT value FROM json_each(?))";
-        break;
+    case LinkTable::ArtistGenres: clearSql = "DELETE FROM artist_genres WHERE artist_id IN (SELECT value FROM json_each(?))"; break;
+    case LinkTable::AlbumGenres: clearSql = "DELETE FROM album_genres WHERE album_id IN (SELECT value FROM json_each(?))"; break;
+    case LinkTable::TrackGenres: clearSql = "DELETE FROM track_genres WHERE track_id IN (SELECT value FROM json_each(?))"; break;
     case LinkTable::TrackArtists:
         clearSql = "DELETE FROM track_artists WHERE track_id IN (SELECT value FROM json_each(?))";
         width = 3;
@@ -385,15 +371,24 @@ void Store::upsertArtists(const QString& libraryId, const std::vector<ArtistUpse
         const qint64 library = libraryPk(libraryId);
         const auto genres = upsertGenreRows(pageGenres(page), synced);
         auto existing = existingRows("SELECT id, pk, sync_hash FROM artists WHERE id IN (SELECT value FROM json_each(?)) "
-                                     "AND library_id = ?", pageIds(page), library);
+                                     "AND library_id = ?",
+                                     pageIds(page), library);
         std::vector<qint64> owners;
         std::vector<qint64> unchanged;
         std::vector<std::array<qint64, 3>> links;
         for (const ArtistUpsert& a : page) {
             const auto linked = genreRows(a.genres, genres);
-            const qint64 hash = RowHash{}.add(library).add(a.name).add(a.sortName).add(a.sectionSortLetter)
-                                    .add(a.primaryImageTag).add(a.primaryImageBlurhash).add(a.backdropImageTag)
-                                    .add(a.backdropImageBlurhash).add(linked).value();
+            const qint64 hash = RowHash{}
+                                    .add(library)
+                                    .add(a.name)
+                                    .add(a.sortName)
+                                    .add(a.sectionSortLetter)
+                                    .add(a.primaryImageTag)
+                                    .add(a.primaryImageBlurhash)
+                                    .add(a.backdropImageTag)
+                                    .add(a.backdropImageBlurhash)
+                                    .add(linked)
+                                    .value();
             if (isUnchanged(existing, a.id, hash)) {
                 unchanged.push_back(existing.value(a.id).pk);
                 continue;
@@ -403,13 +398,14 @@ void Store::upsertArtists(const QString& libraryId, const std::vector<ArtistUpse
                 "INSERT INTO artists (id, library_id, name, sort_name, primary_image_tag, primary_image_blurhash, "
                 "backdrop_image_tag, backdrop_image_blurhash, last_synced, section_sort_letter, sync_hash, name_folded) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"};
-            static const std::string upsert = insert +
-                " ON CONFLICT (library_id, id) DO UPDATE SET name = excluded.name, sort_name = excluded.sort_name, "
-                "primary_image_tag = excluded.primary_image_tag, primary_image_blurhash = excluded.primary_image_blurhash, "
-                "backdrop_image_tag = excluded.backdrop_image_tag, "
-                "backdrop_image_blurhash = excluded.backdrop_image_blurhash, last_synced = excluded.last_synced, "
-                "section_sort_letter = excluded.section_sort_letter, sync_hash = excluded.sync_hash, "
-                "name_folded = excluded.name_folded";
+            static const std::string upsert =
+                insert
+                + " ON CONFLICT (library_id, id) DO UPDATE SET name = excluded.name, sort_name = excluded.sort_name, "
+                  "primary_image_tag = excluded.primary_image_tag, primary_image_blurhash = excluded.primary_image_blurhash, "
+                  "backdrop_image_tag = excluded.backdrop_image_tag, "
+                  "backdrop_image_blurhash = excluded.backdrop_image_blurhash, last_synced = excluded.last_synced, "
+                  "section_sort_letter = excluded.section_sort_letter, sync_hash = excluded.sync_hash, "
+                  "name_folded = excluded.name_folded";
             auto& s = statement(existing.contains(a.id) ? upsert.c_str() : insert.c_str());
             bindValue(s, 1, a.id);
             bindValue(s, 2, library);
@@ -457,10 +453,10 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
                 candidates.emplace_back(s.getColumn(0).getInt64(), foldedForMatch(QString::fromUtf8(s.getColumn(1).getText())));
         }
 
-        auto existing = existingRows("SELECT id, pk, sync_hash FROM albums WHERE id IN (SELECT value FROM json_each(?))",
-                                     pageIds(page));
+        auto existing =
+            existingRows("SELECT id, pk, sync_hash FROM albums WHERE id IN (SELECT value FROM json_each(?))", pageIds(page));
         std::vector<qint64> owners;
-        std::vector<qint64> added;   // new rows, for the name index
+        std::vector<qint64> added; // new rows, for the name index
         std::vector<qint64> unchanged;
         std::vector<std::array<qint64, 3>> links;
         for (const AlbumUpsert& a : page) {
@@ -475,9 +471,20 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
                 }
             }
             const auto linked = genreRows(a.genres, genres);
-            const qint64 hash = RowHash{}.add(library).add(a.name).add(a.albumArtist).add(a.sortName).add(a.dateAdded)
-                                    .add(a.premiereDate).add(a.primaryImageTag).add(a.primaryImageBlurhash)
-                                    .add(a.isFavorite).add(a.releaseYear).add(artist).add(linked).value();
+            const qint64 hash = RowHash{}
+                                    .add(library)
+                                    .add(a.name)
+                                    .add(a.albumArtist)
+                                    .add(a.sortName)
+                                    .add(a.dateAdded)
+                                    .add(a.premiereDate)
+                                    .add(a.primaryImageTag)
+                                    .add(a.primaryImageBlurhash)
+                                    .add(a.isFavorite)
+                                    .add(a.releaseYear)
+                                    .add(artist)
+                                    .add(linked)
+                                    .value();
             if (isUnchanged(existing, a.id, hash)) {
                 unchanged.push_back(existing.value(a.id).pk);
                 continue;
@@ -488,19 +495,20 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
                 "INSERT INTO albums (id, name, album_artist, sort_name, date_added, premiere_date, primary_image_blurhash, "
                 "primary_image_tag, is_favorite, library_id, release_year, last_synced, artist_id, sync_hash, name_folded) "
                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"};
-            static const std::string upsert = insert +
-                " ON CONFLICT (id) DO UPDATE SET name = excluded.name, album_artist = excluded.album_artist, "
-                "sort_name = excluded.sort_name, date_added = excluded.date_added, "
-                "premiere_date = excluded.premiere_date, primary_image_blurhash = excluded.primary_image_blurhash, "
-                "primary_image_tag = excluded.primary_image_tag, "
-                // A favourite change still queued for the server is newer than what the server sent.
-                "is_favorite = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.album_id = albums.pk "
-                "AND e.synced IS NULL AND e.kind IN (1, 2)) THEN albums.is_favorite ELSE excluded.is_favorite END, "
-                "library_id = excluded.library_id, release_year = excluded.release_year, "
-                "last_synced = excluded.last_synced, artist_id = excluded.artist_id, name_folded = excluded.name_folded, "
-                // A row that kept a local value does not hold what the server sent: the next sync writes it.
-                "sync_hash = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.album_id = albums.pk "
-                "AND e.synced IS NULL AND e.kind IN (1, 2)) THEN NULL ELSE excluded.sync_hash END";
+            static const std::string upsert =
+                insert
+                + " ON CONFLICT (id) DO UPDATE SET name = excluded.name, album_artist = excluded.album_artist, "
+                  "sort_name = excluded.sort_name, date_added = excluded.date_added, "
+                  "premiere_date = excluded.premiere_date, primary_image_blurhash = excluded.primary_image_blurhash, "
+                  "primary_image_tag = excluded.primary_image_tag, "
+                  // A favourite change still queued for the server is newer than what the server sent.
+                  "is_favorite = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.album_id = albums.pk "
+                  "AND e.synced IS NULL AND e.kind IN (1, 2)) THEN albums.is_favorite ELSE excluded.is_favorite END, "
+                  "library_id = excluded.library_id, release_year = excluded.release_year, "
+                  "last_synced = excluded.last_synced, artist_id = excluded.artist_id, name_folded = excluded.name_folded, "
+                  // A row that kept a local value does not hold what the server sent: the next sync writes it.
+                  "sync_hash = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.album_id = albums.pk "
+                  "AND e.synced IS NULL AND e.kind IN (1, 2)) THEN NULL ELSE excluded.sync_hash END";
             const auto stored = existing.constFind(a.id);
             const bool isNew = stored == existing.cend();
             auto& s = statement(isNew ? insert.c_str() : upsert.c_str());
@@ -516,7 +524,10 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
             bindValue(s, 10, library);
             bindValue(s, 11, a.releaseYear);
             bindValue(s, 12, synced);
-            if (artist) bindValue(s, 13, *artist); else s.bind(13);
+            if (artist)
+                bindValue(s, 13, *artist);
+            else
+                s.bind(13);
             bindValue(s, 14, hash);
             bindValue(s, 15, folded(a.name));
             if (!isNew) {
@@ -560,10 +571,7 @@ void Store::checkTrackKeys()
 
 namespace {
 
-std::optional<std::string> utf8(const OptText& text)
-{
-    return text ? std::optional<std::string>{text->toStdString()} : std::nullopt;
-}
+std::optional<std::string> utf8(const OptText& text) { return text ? std::optional<std::string>{text->toStdString()} : std::nullopt; }
 
 /// Binds text that outlives the statement's step (the page's), without a copy; none binds NULL.
 void bindUtf8(SQLite::Statement& s, int i, const std::optional<std::string>& text)
@@ -583,12 +591,11 @@ const char* upsertTracksSql(std::size_t rows)
 {
     static const auto made = [] {
         const auto make = [](std::size_t rows) {
-            std::string sql =
-                "INSERT INTO tracks (id, name, sort_name, index_number, disc_number, duration_in_seconds, album_id, "
-                "album_sort_name, is_favorite, date_added, last_synced, library_id, tags, artist_names, track_artist, "
-                "play_count, normalization_gain, primary_image_blurhash, primary_image_tag, bitrate, "
-                "section_sort_letter, container, codec, sync_hash, name_folded, album_artist_sort_name, "
-                "album_release_year, album_premiere_date, album_date_added) VALUES ";
+            std::string sql = "INSERT INTO tracks (id, name, sort_name, index_number, disc_number, duration_in_seconds, album_id, "
+                              "album_sort_name, is_favorite, date_added, last_synced, library_id, tags, artist_names, track_artist, "
+                              "play_count, normalization_gain, primary_image_blurhash, primary_image_tag, bitrate, "
+                              "section_sort_letter, container, codec, sync_hash, name_folded, album_artist_sort_name, "
+                              "album_release_year, album_premiere_date, album_date_added) VALUES ";
             for (std::size_t r = 0; r < rows; ++r) {
                 sql += r == 0 ? "(" : ", (";
                 for (int c = 1; c <= kTrackColumns; ++c)
@@ -650,11 +657,28 @@ EncodedTrackPage encodeTrackPage(std::vector<TrackUpsert> page)
         x[T::Codec] = t.writeCodec ? utf8(t.codec) : std::nullopt;
         x[T::NameFolded] = utf8(folded(t.name));
         // -2 sets this form of the hash apart from the one that began with the library's row.
-        row.valuesHash = RowHash{}.add(qint64(-2)).add(t.name).add(t.sortName).add(t.sectionSortLetter)
-                             .add(t.indexNumber).add(t.discNumber).add(t.durationInSeconds).add(t.isFavorite)
-                             .add(t.dateAdded).add(t.tags).add(t.artistNames).add(t.trackArtist).add(t.playCount)
-                             .add(t.normalizationGain).add(t.primaryImageBlurhash).add(t.primaryImageTag)
-                             .add(t.bitrate).add(t.writeContainer).add(t.container).add(t.writeCodec).add(t.codec)
+        row.valuesHash = RowHash{}
+                             .add(qint64(-2))
+                             .add(t.name)
+                             .add(t.sortName)
+                             .add(t.sectionSortLetter)
+                             .add(t.indexNumber)
+                             .add(t.discNumber)
+                             .add(t.durationInSeconds)
+                             .add(t.isFavorite)
+                             .add(t.dateAdded)
+                             .add(t.tags)
+                             .add(t.artistNames)
+                             .add(t.trackArtist)
+                             .add(t.playCount)
+                             .add(t.normalizationGain)
+                             .add(t.primaryImageBlurhash)
+                             .add(t.primaryImageTag)
+                             .add(t.bitrate)
+                             .add(t.writeContainer)
+                             .add(t.container)
+                             .add(t.writeCodec)
+                             .add(t.codec)
                              .value();
         encoded.ids << t.id;
         row.track = std::move(t);
@@ -665,14 +689,12 @@ EncodedTrackPage encodeTrackPage(std::vector<TrackUpsert> page)
     return encoded;
 }
 
-TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vector<TrackUpsert>& page,
-                                      const QDateTime& synced)
+TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vector<TrackUpsert>& page, const QDateTime& synced)
 {
     return upsertTracks(libraryId, encodeTrackPage(page), synced);
 }
 
-TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTrackPage& encoded,
-                                      const QDateTime& synced)
+TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTrackPage& encoded, const QDateTime& synced)
 {
     using T = EncodedTrackPage;
     m_keepTrackKeys = true;
@@ -691,7 +713,7 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
             for (const QString& name : row.track.artistNames)
                 if (!artists.contains(name))
                     names << name;
-        names.removeDuplicates();   // a page holds few artists, named by many tracks
+        names.removeDuplicates(); // a page holds few artists, named by many tracks
         if (!names.isEmpty()) {
             auto& s = statement("SELECT pk, name FROM artists WHERE name IN (SELECT value FROM json_each(?)) "
                                 "ORDER BY library_id IS NOT ? , pk");
@@ -714,7 +736,7 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
             if (row.track.albumId && (albumIds.isEmpty() || albumIds.constLast() != *row.track.albumId)
                 && !m_trackKeys.albums.contains(*row.track.albumId))
                 albumIds << *row.track.albumId;
-        albumIds.removeDuplicates();   // an album's tracks come together
+        albumIds.removeDuplicates(); // an album's tracks come together
         if (!albumIds.isEmpty()) {
             auto& s = statement("SELECT album.id, album.pk, album.sort_name, artist.sort_name, album.release_year, "
                                 "album.premiere_date, album.date_added FROM albums AS album "
@@ -726,9 +748,8 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
             };
             while (s.executeStep())
                 m_trackKeys.albums.insert(QString::fromUtf8(s.getColumn(0).getText()),
-                                          AlbumKeys{s.getColumn(1).getInt64(), text(s.getColumn(2)),
-                                                    utf8Text(s.getColumn(2)), utf8Text(s.getColumn(3)),
-                                                    optInteger(s.getColumn(4)), optInteger(s.getColumn(5)),
+                                          AlbumKeys{s.getColumn(1).getInt64(), text(s.getColumn(2)), utf8Text(s.getColumn(2)),
+                                                    utf8Text(s.getColumn(3)), optInteger(s.getColumn(4)), optInteger(s.getColumn(5)),
                                                     optInteger(s.getColumn(6))});
             for (const QString& id : std::as_const(albumIds))
                 if (!m_trackKeys.albums.contains(id))
@@ -742,7 +763,7 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
                                                encoded.idsJson, encoded.ids.size());
         const qint64 syncedMs = synced.toMSecsSinceEpoch();
         std::vector<qint64> owners;
-        std::vector<qint64> added;   // new rows, for the name index
+        std::vector<qint64> added; // new rows, for the name index
         std::vector<qint64> unchanged;
         std::vector<std::array<qint64, 3>> genreLinks;
         std::vector<std::array<qint64, 3>> artistLinks;
@@ -752,7 +773,7 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
         // The rows to write, with what they link to.
         struct Write {
             const T::Row* row;
-            const AlbumKeys* album;   // kNoAlbum: none, or none stored
+            const AlbumKeys* album; // kNoAlbum: none, or none stored
             qint64 hash;
             std::vector<qint64> genres;
             std::vector<qint64> artists;
@@ -781,8 +802,14 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
                 if (it != artists.cend() && *it && std::find(w.artists.begin(), w.artists.end(), **it) == w.artists.end())
                     w.artists.push_back(**it);
             }
-            w.hash = RowHash{}.add(row.valuesHash).add(library).add(w.albumPk()).add(w.album->sortName)
-                         .add(w.genres).add(w.artists).value();
+            w.hash = RowHash{}
+                         .add(row.valuesHash)
+                         .add(library)
+                         .add(w.albumPk())
+                         .add(w.album->sortName)
+                         .add(w.genres)
+                         .add(w.artists)
+                         .value();
             if (!loading && isUnchanged(existing, t.id, w.hash)) {
                 unchanged.push_back(existing.value(t.id).pk);
                 continue;
@@ -867,11 +894,11 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
         bool ownersHaveLinks = !loading;
         for (std::size_t i = 0; i < writes.size();) {
             if (loading) {
-                const std::size_t rows = !encoded.repeatsIds && writes.size() - i >= kTracksPerInsert
-                                                 && std::all_of(writes.begin() + qsizetype(i),
-                                                                writes.begin() + qsizetype(i + kTracksPerInsert), writes8)
-                                             ? kTracksPerInsert
-                                             : 1;
+                const std::size_t rows =
+                    !encoded.repeatsIds && writes.size() - i >= kTracksPerInsert
+                            && std::all_of(writes.begin() + qsizetype(i), writes.begin() + qsizetype(i + kTracksPerInsert), writes8)
+                        ? kTracksPerInsert
+                        : 1;
                 auto& s = bindWrites(i, rows);
                 const qint64 before = m_db->getLastInsertRowid();
                 s.exec();
@@ -958,8 +985,7 @@ qint64 Store::countSyncedSince(Entity entity, const QString& libraryId, const QD
     }
 }
 
-std::optional<Store::StoredPlaylist> Store::unchangedPlaylist(const PlaylistUpsert& p,
-                                                            const std::vector<PlaylistEntryUpsert>& entries)
+std::optional<Store::StoredPlaylist> Store::unchangedPlaylist(const PlaylistUpsert& p, const std::vector<PlaylistEntryUpsert>& entries)
 {
     try {
         // One read of the playlist and its entries (no write lock, nothing written); a batch is one already.
@@ -1029,8 +1055,7 @@ void Store::stampPlaylists(const std::vector<qint64>& pks, const QDateTime& sync
     write({}, [&] { stampSynced("UPDATE playlists SET last_synced = ? WHERE pk IN (SELECT value FROM json_each(?))", pks, synced); });
 }
 
-qint64 Store::replacePlaylist(const PlaylistUpsert& p, const std::vector<PlaylistEntryUpsert>& entries,
-                              const QDateTime& synced)
+qint64 Store::replacePlaylist(const PlaylistUpsert& p, const std::vector<PlaylistEntryUpsert>& entries, const QDateTime& synced)
 {
     if (const auto kept = unchangedPlaylist(p, entries)) {
         stampPlaylists({kept->pk}, synced);
@@ -1068,7 +1093,7 @@ qint64 Store::replacePlaylist(const PlaylistUpsert& p, const std::vector<Playlis
             bindValue(insert, 3, position);
             bindValue(insert, 4, e.trackId);
             if (insert.exec() > 0)
-                ++position;   // entries whose track is not stored take no position
+                ++position; // entries whose track is not stored take no position
         }
         return position;
     });
@@ -1079,8 +1104,7 @@ void Store::replaceCollection(const CollectionUpsert& c, const QStringList& albu
     write({kCollections, kCollectionAlbums}, [&] { writeCollection(c, albumIds, synced); });
 }
 
-void Store::replaceCollections(const std::vector<std::pair<CollectionUpsert, QStringList>>& collections,
-                               const QDateTime& synced)
+void Store::replaceCollections(const std::vector<std::pair<CollectionUpsert, QStringList>>& collections, const QDateTime& synced)
 {
     write({kCollections, kCollectionAlbums}, [&] {
         for (const auto& [c, albumIds] : collections)
@@ -1091,9 +1115,10 @@ void Store::replaceCollections(const std::vector<std::pair<CollectionUpsert, QSt
 void Store::writeCollection(const CollectionUpsert& c, const QStringList& albumIds, const QDateTime& synced)
 {
     {
-        auto& s = statement("INSERT INTO collections (id, name, sort_name, last_synced, name_folded) VALUES (?, ?, ?, ?, ?) "
-                            "ON CONFLICT (id) DO UPDATE SET name = excluded.name, name_folded = excluded.name_folded, sort_name = excluded.sort_name, "
-                            "last_synced = excluded.last_synced RETURNING pk");
+        auto& s = statement(
+            "INSERT INTO collections (id, name, sort_name, last_synced, name_folded) VALUES (?, ?, ?, ?, ?) "
+            "ON CONFLICT (id) DO UPDATE SET name = excluded.name, name_folded = excluded.name_folded, sort_name = excluded.sort_name, "
+            "last_synced = excluded.last_synced RETURNING pk");
         bindValue(s, 1, c.id);
         bindValue(s, 2, c.name);
         bindValue(s, 3, c.sortName);
@@ -1132,9 +1157,22 @@ const char* pruneSql(Entity entity)
 // Every table a prune can change, through cascades and nulled links too.
 QSet<QString> allLibraryTables()
 {
-    return {kLibraries, kArtists, kAlbums, kTracks, kGenres, kArtistGenres, kAlbumGenres, kTrackGenres, kTrackArtists,
-            kPlaylists, kPlaylistItems, kCollections, kCollectionAlbums, kRemoteEvents,
-            QStringLiteral("track_downloads"), QStringLiteral("playback_history")};
+    return {kLibraries,
+            kArtists,
+            kAlbums,
+            kTracks,
+            kGenres,
+            kArtistGenres,
+            kAlbumGenres,
+            kTrackGenres,
+            kTrackArtists,
+            kPlaylists,
+            kPlaylistItems,
+            kCollections,
+            kCollectionAlbums,
+            kRemoteEvents,
+            QStringLiteral("track_downloads"),
+            QStringLiteral("playback_history")};
 }
 
 } // namespace
@@ -1153,15 +1191,14 @@ qint64 Store::pruneRecords(Entity entity, const QDateTime& cutoff)
 
 qint64 Store::pruneRemoteEvents()
 {
-    return write({kRemoteEvents}, [&] {
-        return static_cast<qint64>(statement("DELETE FROM remote_events WHERE synced IS NOT NULL").exec());
-    });
+    return write({kRemoteEvents},
+                 [&] { return static_cast<qint64>(statement("DELETE FROM remote_events WHERE synced IS NOT NULL").exec()); });
 }
 
 void Store::pruneExpiredRecords(const QDateTime& cutoff)
 {
-    pruneExpiredRecords(cutoff, {Entity::Artist, Entity::Genre, Entity::Album, Entity::Track, Entity::Playlist,
-                                 Entity::Collection, Entity::Library});
+    pruneExpiredRecords(
+        cutoff, {Entity::Artist, Entity::Genre, Entity::Album, Entity::Track, Entity::Playlist, Entity::Collection, Entity::Library});
 }
 
 void Store::indexNames()
@@ -1176,8 +1213,8 @@ void Store::pruneExpiredRecords(const QDateTime& cutoff, const std::set<Entity>&
 {
     write(allLibraryTables(), [&] {
         statement("DELETE FROM remote_events WHERE synced IS NOT NULL").exec();
-        for (Entity entity : {Entity::Artist, Entity::Genre, Entity::Album, Entity::Track, Entity::Playlist,
-                              Entity::Collection, Entity::Library}) {
+        for (Entity entity :
+             {Entity::Artist, Entity::Genre, Entity::Album, Entity::Track, Entity::Playlist, Entity::Collection, Entity::Library}) {
             if (!entities.contains(entity))
                 continue;
             auto& s = statement(pruneSql(entity));

@@ -11,7 +11,7 @@ namespace sorvel::model {
 namespace {
 
 constexpr std::array<const char*, 9> kCaseNames{"libraries", "profile", "serverInfo", "remoteEvents", "artists",
-                                                 "albums", "tracks", "playlists", "collections"};
+                                                "albums",    "tracks",  "playlists",  "collections"};
 
 // The one member whose name is a case name; other members are ignored.
 template <std::size_t N>

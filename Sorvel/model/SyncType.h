@@ -30,7 +30,7 @@ struct SyncType {
     enum class Kind { Libraries, Profile, ServerInfo, RemoteEvents, Artists, Albums, Tracks, Playlists, Collections };
 
     Kind kind = Kind::Libraries;
-    ProgressState progress;   // used by artists, albums, tracks, playlists and collections only
+    ProgressState progress; // used by artists, albums, tracks, playlists and collections only
 
     static bool hasProgress(Kind kind) { return kind >= Kind::Artists; }
 

@@ -38,8 +38,7 @@ std::optional<QUrl> albumImageUrl(const Track& track, const client::Client& clie
 TrackStream buildStreamUrl(const Track& track, const client::Client& client, const client::Reachability* reachability,
                            const Settings& settings, const ErrorReporting& reporting)
 {
-    const bool regular = reachability
-        && client::streamQualitySetting(reachability->status()) == client::StreamQualitySetting::Regular;
+    const bool regular = reachability && client::streamQualitySetting(reachability->status()) == client::StreamQualitySetting::Regular;
     const PlaybackQuality quality = settings.value(regular ? keys::regularBitrate : keys::cellularBitrate);
     const auto target = bitrate(quality);
 
@@ -68,8 +67,8 @@ TrackStream buildOriginalStreamUrl(const Track& track, const client::Client& cli
 TrackStream buildTranscodingStreamUrl(const Track& track, const client::Client& client, const QString& format,
                                       std::optional<std::uint32_t> bitrate)
 {
-    trackLog()->info("buildTranscodingStreamUrl bitrate={} track.id={}",
-                     bitrate ? std::to_string(*bitrate) : std::string{"nil"}, track.idInContext().toStdString());
+    trackLog()->info("buildTranscodingStreamUrl bitrate={} track.id={}", bitrate ? std::to_string(*bitrate) : std::string{"nil"},
+                     track.idInContext().toStdString());
     std::optional<quint64> rate;
     if (bitrate)
         rate = *bitrate;

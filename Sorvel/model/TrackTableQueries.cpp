@@ -45,8 +45,7 @@ QString SongsQuery::orderByFor(SortOrder order, bool favorites)
 {
     // An album's tracks go by track number alone, so the discs of an album interleave.
     switch (order) {
-    case SortOrder::AlbumName:
-        return QStringLiteral("track.album_sort_name, track.index_number, track.pk");
+    case SortOrder::AlbumName: return QStringLiteral("track.album_sort_name, track.index_number, track.pk");
     case SortOrder::AlbumArtist:
         return QStringLiteral("track.album_artist_sort_name, track.album_release_year, track.album_premiere_date, "
                               "track.index_number, track.pk");
@@ -60,8 +59,7 @@ QString SongsQuery::orderByFor(SortOrder order, bool favorites)
     case SortOrder::SortName:
         // Songs compares titles as the locale does (by their sort keys, which its index holds);
         // Favorites the stored sort names, plainly.
-        return favorites ? QStringLiteral("track.sort_name, track.pk")
-                         : QString::fromLatin1(kTitleOrder);
+        return favorites ? QStringLiteral("track.sort_name, track.pk") : QString::fromLatin1(kTitleOrder);
     }
     return QStringLiteral("track.pk");
 }
@@ -71,8 +69,8 @@ QString SongsQuery::rowsQuery(const QString& scope, const QString& orderBy, bool
     return QStringLiteral("SELECT track.id, track.name, track.track_artist, album.name, track.duration_in_seconds, "
                           "track.date_added, track.is_favorite FROM tracks AS track "
                           "LEFT JOIN albums AS album ON album.pk = track.album_id WHERE ")
-           + scope + (favoritesOnly ? QStringLiteral(" AND track.is_favorite = 1") : QString{})
-           + QStringLiteral(" ORDER BY ") + orderBy + (limit > 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString{});
+           + scope + (favoritesOnly ? QStringLiteral(" AND track.is_favorite = 1") : QString{}) + QStringLiteral(" ORDER BY ")
+           + orderBy + (limit > 0 ? QStringLiteral(" LIMIT %1").arg(limit) : QString{});
 }
 
 QString SongsQuery::orderBy(const Order& order)
@@ -86,8 +84,7 @@ std::vector<SongRow> SongsQuery::rows(Store& store, const Order& order, int limi
 {
     const Predicate scope = SorvelQuery::scope(QStringLiteral("track"), SorvelQuery{store}.libraryIds());
     std::vector<SongRow> rows;
-    SQLite::Statement s{store.database(),
-                        rowsQuery(scope.sql, orderBy(order), order.favoritesOnly, limit).toStdString()};
+    SQLite::Statement s{store.database(), rowsQuery(scope.sql, orderBy(order), order.favoritesOnly, limit).toStdString()};
     int index = 1;
     for (const QVariant& argument : scope.arguments)
         sql::bindVariant(s, index++, argument);
@@ -113,8 +110,7 @@ std::vector<SongRow> SongsQuery::rows(Store& store, const Order& order, int limi
 FetchRequest SongsQuery::tracksRequest(Store& store, const Order& order)
 {
     const Predicate favorites{QStringLiteral("track.is_favorite = 1"), {}};
-    return SorvelQuery{store}.libraryScopedFetchRequest(Entity::Track, order.favoritesOnly ? favorites : Predicate{},
-                                                        orderBy(order));
+    return SorvelQuery{store}.libraryScopedFetchRequest(Entity::Track, order.favoritesOnly ? favorites : Predicate{}, orderBy(order));
 }
 
 std::vector<PlaylistItemRow> PlaylistItemsQuery::rows(Store& store, const QString& playlistId)

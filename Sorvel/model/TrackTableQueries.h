@@ -23,12 +23,12 @@ QString formatTableDuration(qint64 seconds);
 /// The three texts share one string; the duration and the day added are formatted when shown.
 struct SongRow {
     QString id;
-    QString texts;            // title, artists and album, one after the other
-    qint32 artistsAt = 0;     // where the artists begin in texts
-    qint32 albumAt = 0;       // where the album begins
+    QString texts;        // title, artists and album, one after the other
+    qint32 artistsAt = 0; // where the artists begin in texts
+    qint32 albumAt = 0;   // where the album begins
     qint32 seconds = 0;
     bool favorite = false;
-    std::optional<qint64> dayAdded;   // the local day's Julian day number
+    std::optional<qint64> dayAdded; // the local day's Julian day number
 
     QString title() const { return texts.left(artistsAt); }
     QString artists() const { return texts.mid(artistsAt, albumAt - artistsAt); }
@@ -40,8 +40,8 @@ struct SongRow {
 class SongsQuery {
 public:
     struct Order {
-        std::optional<SortOrder> stored;   // a stored song order; it takes over from the column
-        QString column;                    // "title", "artists", "album" or "dateAdded"
+        std::optional<SortOrder> stored; // a stored song order; it takes over from the column
+        QString column;                  // "title", "artists", "album" or "dateAdded"
         bool favoritesOnly = false;
         bool operator==(const Order&) const = default;
     };
@@ -64,8 +64,8 @@ private:
 
 /// One entry of a playlist as its table shows it.
 struct PlaylistItemRow {
-    QString id;        // the entry's row, as text: unique within the table
-    QString trackId;   // empty for an entry without a track
+    QString id;      // the entry's row, as text: unique within the table
+    QString trackId; // empty for an entry without a track
     QString title;
     QString artists;
     QString album;

@@ -43,8 +43,8 @@ enum class SortOrder { AlbumName, AlbumArtist, ReleaseYear, DateAdded, PlayCount
 namespace detail {
 inline constexpr std::array<const char*, 4> kAlbumsListOrder{"dateAdded", "albumArtist", "name", "releaseYear"};
 inline constexpr std::array<const char*, 5> kPlaylistsSortOrder{"playlist", "albumArtist", "album", "track", "dateAdded"};
-inline constexpr std::array<const char*, 6> kSortOrder{"albumName", "albumArtist", "releaseYear", "dateAdded",
-                                                        "playCount", "sortName"};
+inline constexpr std::array<const char*, 6> kSortOrder{"albumName", "albumArtist", "releaseYear",
+                                                       "dateAdded", "playCount",   "sortName"};
 template <class E, std::size_t N>
 std::optional<E> fromNames(const std::array<const char*, N>& names, const QString& raw)
 {
@@ -59,16 +59,20 @@ inline QString toRaw(AlbumsListOrder o) { return QString::fromLatin1(detail::kAl
 inline QString toRaw(PlaylistsSortOrder o) { return QString::fromLatin1(detail::kPlaylistsSortOrder[static_cast<std::size_t>(o)]); }
 inline QString toRaw(SortOrder o) { return QString::fromLatin1(detail::kSortOrder[static_cast<std::size_t>(o)]); }
 
-template <class E> std::optional<E> fromRaw(const QString& raw);
-template <> inline std::optional<AlbumsListOrder> fromRaw<AlbumsListOrder>(const QString& raw)
+template <class E>
+std::optional<E> fromRaw(const QString& raw);
+template <>
+inline std::optional<AlbumsListOrder> fromRaw<AlbumsListOrder>(const QString& raw)
 {
     return detail::fromNames<AlbumsListOrder>(detail::kAlbumsListOrder, raw);
 }
-template <> inline std::optional<PlaylistsSortOrder> fromRaw<PlaylistsSortOrder>(const QString& raw)
+template <>
+inline std::optional<PlaylistsSortOrder> fromRaw<PlaylistsSortOrder>(const QString& raw)
 {
     return detail::fromNames<PlaylistsSortOrder>(detail::kPlaylistsSortOrder, raw);
 }
-template <> inline std::optional<SortOrder> fromRaw<SortOrder>(const QString& raw)
+template <>
+inline std::optional<SortOrder> fromRaw<SortOrder>(const QString& raw)
 {
     return detail::fromNames<SortOrder>(detail::kSortOrder, raw);
 }

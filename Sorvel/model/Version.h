@@ -21,9 +21,9 @@ struct Version {
     /// The running build's version.
     static Version current();
 
-    static std::optional<Version> fromJson(const QJsonObject& object);   // all three integers required
+    static std::optional<Version> fromJson(const QJsonObject& object); // all three integers required
     QJsonObject toJson() const;
-    QString description() const;   // "1.4.2"
+    QString description() const; // "1.4.2"
 
     friend auto operator<=>(const Version&, const Version&) = default;
 };

@@ -9,11 +9,7 @@
 
 namespace sorvel::model {
 
-WalCheckpointer::WalCheckpointer(std::string path, std::int64_t limitBytes)
-    : m_path{std::move(path)}
-    , m_limitBytes{limitBytes}
-{
-}
+WalCheckpointer::WalCheckpointer(std::string path, std::int64_t limitBytes) : m_path{std::move(path)}, m_limitBytes{limitBytes} {}
 
 WalCheckpointer::~WalCheckpointer()
 {
@@ -52,11 +48,11 @@ int WalCheckpointer::onCommit(sqlite3* writer, const char* database, int frames)
     {
         const std::lock_guard lock{m_mutex};
         if (m_asked || m_running)
-            return SQLITE_OK;   // the thread is at it
+            return SQLITE_OK; // the thread is at it
         if (!std::exchange(m_copied, false)) {
             m_asked = true;
             if (!m_thread.joinable())
-                m_thread = std::thread{[this] { run(); }};   // only a connection that writes much needs one
+                m_thread = std::thread{[this] { run(); }}; // only a connection that writes much needs one
             m_changed.notify_all();
             return SQLITE_OK;
         }

@@ -47,12 +47,12 @@ private:
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    bool m_asked = false;     // a checkpoint waits for the thread
-    bool m_running = false;   // the thread copies
-    bool m_copied = false;    // it copied since the writer last asked: the writer catches up
+    bool m_asked = false;   // a checkpoint waits for the thread
+    bool m_running = false; // the thread copies
+    bool m_copied = false;  // it copied since the writer last asked: the writer catches up
     bool m_stopping = false;
     std::uint64_t m_made = 0;
-    std::thread m_thread;   // started by the first checkpoint asked for
+    std::thread m_thread; // started by the first checkpoint asked for
 };
 
 } // namespace sorvel::model

@@ -83,7 +83,7 @@ int BusyHandler::handle(void* self, int attempt)
     if (attempt == 0)
         handler->m_since = now;
     if (WriteTurns::instance().waitWhileRebuildHolds()) {
-        handler->m_since = std::chrono::steady_clock::now();   // the timeout starts over after the rebuild's turn
+        handler->m_since = std::chrono::steady_clock::now(); // the timeout starts over after the rebuild's turn
         return 1;
     }
     // SQLite's own schedule of sleeps, within the timeout.
@@ -91,8 +91,7 @@ int BusyHandler::handle(void* self, int attempt)
     const int spent = int(std::chrono::duration_cast<std::chrono::milliseconds>(now - handler->m_since).count());
     if (spent >= handler->m_timeoutMs)
         return 0;
-    const int delay = std::min(kDelaysMs[std::size_t(std::min(attempt, int(kDelaysMs.size()) - 1))],
-                               handler->m_timeoutMs - spent);
+    const int delay = std::min(kDelaysMs[std::size_t(std::min(attempt, int(kDelaysMs.size()) - 1))], handler->m_timeoutMs - spent);
     sqlite3_sleep(delay);
     return 1;
 }

@@ -51,8 +51,8 @@ private:
 
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
-    int m_beginning = 0;        // writers about to begin
-    int m_waiting = 0;          // writers waiting for the rebuild's transaction
+    int m_beginning = 0; // writers about to begin
+    int m_waiting = 0;   // writers waiting for the rebuild's transaction
     bool m_rebuildHolds = false;
 };
 

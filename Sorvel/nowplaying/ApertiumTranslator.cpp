@@ -18,7 +18,7 @@ namespace {
 
 struct RunResult {
     std::vector<QString> lines;
-    QString error;   // empty: success
+    QString error; // empty: success
 };
 
 RunResult runApertium(const QString& executable, const QString& mode, const std::vector<QString>& lines, int limitMs)
@@ -70,22 +70,18 @@ RunResult runApertium(const QString& executable, const QString& mode, const std:
 
 } // namespace
 
-ApertiumTranslator::ApertiumTranslator(Options options)
-    : m_options(std::move(options))
-{
-}
+ApertiumTranslator::ApertiumTranslator(Options options) : m_options(std::move(options)) {}
 
 std::optional<QString> ApertiumTranslator::apertiumCode(const QString& iso639_1)
 {
     static const QHash<QString, QString> codes{
-        {"af", "afr"}, {"an", "arg"}, {"ar", "ara"}, {"be", "bel"}, {"bg", "bul"}, {"br", "bre"}, {"ca", "cat"},
-        {"cs", "ces"}, {"cy", "cym"}, {"da", "dan"}, {"de", "deu"}, {"el", "ell"}, {"en", "eng"}, {"eo", "epo"},
-        {"es", "spa"}, {"et", "est"}, {"eu", "eus"}, {"fi", "fin"}, {"fr", "fra"}, {"ga", "gle"}, {"gl", "glg"},
-        {"he", "heb"}, {"hi", "hin"}, {"hr", "hbs"}, {"bs", "hbs"}, {"sr", "hbs"}, {"id", "ind"}, {"is", "isl"},
-        {"it", "ita"}, {"kk", "kaz"}, {"lt", "lit"}, {"lv", "lav"}, {"mk", "mkd"}, {"ms", "msa"}, {"mt", "mlt"},
-        {"nb", "nob"}, {"no", "nob"}, {"nn", "nno"}, {"nl", "nld"}, {"oc", "oci"}, {"pl", "pol"}, {"pt", "por"},
-        {"ro", "ron"}, {"ru", "rus"}, {"sc", "srd"}, {"sk", "slk"}, {"sl", "slv"}, {"sv", "swe"}, {"tr", "tur"},
-        {"tt", "tat"}, {"uk", "ukr"}, {"ur", "urd"}, {"uz", "uzb"}};
+        {"af", "afr"}, {"an", "arg"}, {"ar", "ara"}, {"be", "bel"}, {"bg", "bul"}, {"br", "bre"}, {"ca", "cat"}, {"cs", "ces"},
+        {"cy", "cym"}, {"da", "dan"}, {"de", "deu"}, {"el", "ell"}, {"en", "eng"}, {"eo", "epo"}, {"es", "spa"}, {"et", "est"},
+        {"eu", "eus"}, {"fi", "fin"}, {"fr", "fra"}, {"ga", "gle"}, {"gl", "glg"}, {"he", "heb"}, {"hi", "hin"}, {"hr", "hbs"},
+        {"bs", "hbs"}, {"sr", "hbs"}, {"id", "ind"}, {"is", "isl"}, {"it", "ita"}, {"kk", "kaz"}, {"lt", "lit"}, {"lv", "lav"},
+        {"mk", "mkd"}, {"ms", "msa"}, {"mt", "mlt"}, {"nb", "nob"}, {"no", "nob"}, {"nn", "nno"}, {"nl", "nld"}, {"oc", "oci"},
+        {"pl", "pol"}, {"pt", "por"}, {"ro", "ron"}, {"ru", "rus"}, {"sc", "srd"}, {"sk", "slk"}, {"sl", "slv"}, {"sv", "swe"},
+        {"tr", "tur"}, {"tt", "tat"}, {"uk", "ukr"}, {"ur", "urd"}, {"uz", "uzb"}};
     const auto found = codes.constFind(iso639_1.toLower());
     if (found == codes.constEnd())
         return std::nullopt;

@@ -18,8 +18,7 @@ const auto& controllerLog()
 
 } // namespace
 
-LyricsEnvironment LyricsEnvironment::of(session::AppState& appState, std::function<void(double)> seek,
-                                        TranslationSetup translation)
+LyricsEnvironment LyricsEnvironment::of(session::AppState& appState, std::function<void(double)> seek, TranslationSetup translation)
 {
     LyricsEnvironment environment;
     environment.serverVersion = [app = &appState] { return app->settings().value(model::keys::serverVersion); };
@@ -66,10 +65,7 @@ void LyricsController::setTrackId(const QString& trackId)
         start();
 }
 
-void LyricsController::start()
-{
-    fetch(m_trackId, ++m_generation);
-}
+void LyricsController::start() { fetch(m_trackId, ++m_generation); }
 
 QCoro::Task<> LyricsController::fetch(QString trackId, quint64 generation)
 {

@@ -18,9 +18,15 @@
 #include <memory>
 #include <optional>
 
-namespace sorvel::client { class Client; }
-namespace sorvel::playback { class SorvelLyricsLibrary; }
-namespace sorvel::session { class AppState; }
+namespace sorvel::client {
+class Client;
+}
+namespace sorvel::playback {
+class SorvelLyricsLibrary;
+}
+namespace sorvel::session {
+class AppState;
+}
 
 namespace sorvel::nowplaying {
 

@@ -78,8 +78,7 @@ void LyricsModel::tick(double positionSeconds, bool fromStart)
 {
     if (!m_timed)
         return;
-    setCurrent(LyricsTimeline::update(m_item.lyrics, LyricsTimeline::ticksOf(positionSeconds),
-                                      fromStart ? std::nullopt : m_current));
+    setCurrent(LyricsTimeline::update(m_item.lyrics, LyricsTimeline::ticksOf(positionSeconds), fromStart ? std::nullopt : m_current));
 }
 
 void LyricsModel::setCurrent(std::optional<int> current)

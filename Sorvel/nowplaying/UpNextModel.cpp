@@ -46,13 +46,11 @@ void UpNextModel::follow(playback::Playback& playback)
     disconnect(m_queueConnection);
     m_queueConnection = connect(m_playback, &playback::Playback::queueChanged, this, update);
     connect(m_playback, &playback::Playback::trackChanged, this, update);
-    connect(this, &UpNextModel::activated, this,
-            [this](const QString& itemId, int offset) { m_playback->skipTo(itemId, offset); });
+    connect(this, &UpNextModel::activated, this, [this](const QString& itemId, int offset) { m_playback->skipTo(itemId, offset); });
     update();
 }
 
-void UpNextModel::setLists(const std::vector<player::SorvelPlayerItem>& upNext,
-                           const std::vector<player::SorvelPlayerItem>& upcoming)
+void UpNextModel::setLists(const std::vector<player::SorvelPlayerItem>& upNext, const std::vector<player::SorvelPlayerItem>& upcoming)
 {
     if (upNext == m_upNext && upcoming == m_upcoming)
         return;
@@ -131,10 +129,7 @@ void UpNextModel::fetchShown(bool again)
 
 int UpNextModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : count(); }
 
-QString UpNextModel::itemId(int row) const
-{
-    return row >= 0 && row < count() ? m_ids[std::size_t(row)] : QString();
-}
+QString UpNextModel::itemId(int row) const { return row >= 0 && row < count() ? m_ids[std::size_t(row)] : QString(); }
 
 std::optional<UpNextModel::RowData> UpNextModel::rowData(int row) const
 {
@@ -167,9 +162,8 @@ QVariant UpNextModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> UpNextModel::roleNames() const
 {
-    return {{TrackIdRole, "trackId"},       {HasTrackRole, "hasTrack"},
-            {TitleRole, "title"},           {ArtistsRole, "artists"},
-            {DurationTextRole, "durationText"}, {ArtworkSourceRole, "artworkSource"},
+    return {{TrackIdRole, "trackId"},  {HasTrackRole, "hasTrack"},         {TitleRole, "title"},
+            {ArtistsRole, "artists"},  {DurationTextRole, "durationText"}, {ArtworkSourceRole, "artworkSource"},
             {BlurhashRole, "blurhash"}};
 }
 

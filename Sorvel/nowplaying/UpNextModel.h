@@ -22,8 +22,13 @@
 
 #include <vector>
 
-namespace sorvel::model { class PersistenceManager; struct StoreChange; }
-namespace sorvel::playback { class Playback; }
+namespace sorvel::model {
+class PersistenceManager;
+struct StoreChange;
+} // namespace sorvel::model
+namespace sorvel::playback {
+class Playback;
+}
 
 namespace sorvel::nowplaying {
 
@@ -61,8 +66,7 @@ public:
     void follow(playback::Playback& playback);
 
     /// The coordinator's two lists, as they are now.
-    void setLists(const std::vector<player::SorvelPlayerItem>& upNext,
-                  const std::vector<player::SorvelPlayerItem>& upcoming);
+    void setLists(const std::vector<player::SorvelPlayerItem>& upNext, const std::vector<player::SorvelPlayerItem>& upcoming);
 
     int count() const { return int(m_ids.size()); }
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -113,14 +117,14 @@ private:
     model::PersistenceManager& m_persistence;
     playback::Playback* m_playback = nullptr;
     QPointer<QObject> m_menuActions;
-    std::vector<QString> m_ids;          // the rows' items, up-next first
+    std::vector<QString> m_ids; // the rows' items, up-next first
     std::vector<player::SorvelPlayerItem> m_upNext, m_upcoming;
     // By track id: read and found, or read and not in the store (an empty row); not here: not read.
     QHash<QString, std::optional<RowData>> m_rows;
-    QSet<QString> m_reading;             // asked for and not answered yet
+    QSet<QString> m_reading; // asked for and not answered yet
     int m_firstShown = 0, m_lastShown = 40;
     QMetaObject::Connection m_queueConnection;
-    QThreadPool m_reader;                // one thread; goes first, so no read outlives the model
+    QThreadPool m_reader; // one thread; goes first, so no read outlives the model
 };
 
 } // namespace sorvel::nowplaying

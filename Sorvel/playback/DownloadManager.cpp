@@ -63,10 +63,7 @@ std::optional<ContentRange> parseContentRange(const QByteArray& header)
     return range;
 }
 
-std::optional<QString> downloadsFolder()
-{
-    return model::FileManager::downloadsDirectory();
-}
+std::optional<QString> downloadsFolder() { return model::FileManager::downloadsDirectory(); }
 
 /// The hidden temporary name of a transfer: one per track and address, so a resume never appends the
 /// bytes of another quality to a partial file.
@@ -85,8 +82,7 @@ void removePartials(const QString& trackId)
     if (!folder)
         return;
     QDir dir(*folder);
-    const QStringList names = dir.entryList({QLatin1Char('.') + trackId + QStringLiteral("-*.part")},
-                                            QDir::Files | QDir::Hidden);
+    const QStringList names = dir.entryList({QLatin1Char('.') + trackId + QStringLiteral("-*.part")}, QDir::Files | QDir::Hidden);
     for (const QString& name : names)
         dir.remove(name);
 }
@@ -99,19 +95,18 @@ struct DownloadManager::Transfer {
     QString partPath;
     std::unique_ptr<QNetworkReply> reply;
     QFile file;
-    qint64 resumeFrom = 0;              // bytes already in the temporary file when the request went out
-    std::optional<qint64> expected;     // the full length, when the server sent one
-    bool writing = false;               // the reply was accepted and its body goes to the file
-    std::string failure;                // why the transfer was cut short by us
+    qint64 resumeFrom = 0;          // bytes already in the temporary file when the request went out
+    std::optional<qint64> expected; // the full length, when the server sent one
+    bool writing = false;           // the reply was accepted and its body goes to the file
+    std::string failure;            // why the transfer was cut short by us
 };
 
-DownloadSource chooseDownloadSource(const client::Client& client, const model::Track& track,
-                                    model::PlaybackQuality quality)
+DownloadSource chooseDownloadSource(const client::Client& client, const model::Track& track, model::PlaybackQuality quality)
 {
     const QString id = track.idInContext();
     SLOG(log(), info,
-         "track.info codec=" + track.codec.value_or(QStringLiteral("N/A")).toStdString()
-             + " bitrate=" + std::to_string(track.bitrate) + " downloadBitrate=" + qualityName(quality),
+         "track.info codec=" + track.codec.value_or(QStringLiteral("N/A")).toStdString() + " bitrate=" + std::to_string(track.bitrate)
+             + " downloadBitrate=" + qualityName(quality),
          {});
     const auto original = [&](player::Format format) {
         SLOG(log(), info, "Downloading original", {});
@@ -137,9 +132,9 @@ DownloadSource chooseDownloadSource(const client::Client& client, const model::T
     return transcode(*target);
 }
 
-DownloadManager::DownloadManager(client::Client& client, model::Store& store, model::Settings& settings,
-                                 ImagePipeline* images, SorvelLyricsLibrary* lyrics,
-                                 std::function<std::unique_ptr<model::Store>()> openReader, QObject* parent)
+DownloadManager::DownloadManager(client::Client& client, model::Store& store, model::Settings& settings, ImagePipeline* images,
+                                 SorvelLyricsLibrary* lyrics, std::function<std::unique_ptr<model::Store>()> openReader,
+                                 QObject* parent)
     : QObject(parent)
     , m_client(client)
     , m_store(store)
@@ -205,8 +200,7 @@ void DownloadManager::restart(const std::vector<model::TrackDownload>& rows, con
 {
     std::vector<QString> pending;
     for (const auto& row : rows)
-        if (row.trackId && row.trackRowId && row.status() == model::TrackDownload::Status::Pending
-            && !ended.contains(*row.trackId))
+        if (row.trackId && row.trackRowId && row.status() == model::TrackDownload::Status::Pending && !ended.contains(*row.trackId))
             pending.push_back(*row.trackId);
     SLOG(log(), info, "load found " + std::to_string(pending.size()) + " pending downloads, starting them now...", {});
 
@@ -215,7 +209,7 @@ void DownloadManager::restart(const std::vector<model::TrackDownload>& rows, con
 
     for (const QString& trackId : pending) {
         try {
-            download(trackId);   // a row that finished meanwhile is left alone there
+            download(trackId); // a row that finished meanwhile is left alone there
         } catch (const std::exception& e) {
             SLOG(log(), error, std::string("restart failed, error=") + e.what(), {{"trackId", trackId.toStdString()}});
         }
@@ -328,8 +322,8 @@ void DownloadManager::enqueueTransfer(const QString& trackId, const DownloadSour
 {
     if (auto it = m_active.find(trackId); it != m_active.end()) {
         if (it->second->source.url == source.url)
-            return;   // already on its way
-        cancel(trackId, true);   // the quality changed: the running transfer fetches the wrong file
+            return;            // already on its way
+        cancel(trackId, true); // the quality changed: the running transfer fetches the wrong file
     }
     for (auto& waiting : m_queue) {
         if (waiting->trackId == trackId) {
@@ -387,7 +381,7 @@ void DownloadManager::onReadyRead(Transfer& t)
     QNetworkReply& reply = *t.reply;
     const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status < 200 || status > 299) {
-        reply.readAll();   // an error page is not the track
+        reply.readAll(); // an error page is not the track
         return;
     }
     if (!t.writing) {
@@ -436,7 +430,7 @@ void DownloadManager::onFinished(Transfer& t)
     }
     QNetworkReply& reply = *t.reply;
     if (reply.error() == QNetworkReply::NoError)
-        onReadyRead(t);   // whatever arrived with the end
+        onReadyRead(t); // whatever arrived with the end
     if (t.file.isOpen()) {
         // On the disk before the file takes its name: a crash never leaves a finished name on a cut file.
         if (t.failure.empty() && (!t.file.flush() || ::fsync(t.file.handle()) != 0))
@@ -455,8 +449,7 @@ void DownloadManager::onFinished(Transfer& t)
         const qint64 size = t.writing ? QFileInfo(t.partPath).size() : 0;
         if (t.expected && size != *t.expected) {
             SLOG(log(), error, "Download failed, HTTP " + std::to_string(status),
-                 {{"trackId", t.trackId.toStdString()}, {"written", std::to_string(size)},
-                  {"expected", std::to_string(*t.expected)}});
+                 {{"trackId", t.trackId.toStdString()}, {"written", std::to_string(size)}, {"expected", std::to_string(*t.expected)}});
             fail(t, {});
         } else if (size <= 0) {
             fail(t, "Downloaded a track with a size of 0, marking as failed...");
@@ -493,8 +486,7 @@ void DownloadManager::complete(Transfer& t)
         row = m_store.downloadByUrlHash(model::TrackDownload::urlHashFor(t.source.url));
     } catch (const std::exception&) {
     }
-    if (!row || !row->trackId || !row->format || !player::formatFromRaw(*row->format)
-        || !client::looksLikeServerId(*row->trackId)) {
+    if (!row || !row->trackId || !row->format || !player::formatFromRaw(*row->format) || !client::looksLikeServerId(*row->trackId)) {
         SLOG(log(), error, "didFinishDownloadingTo no matching TrackDownload, returning...", {});
         QFile::remove(t.partPath);
         emit downloadFinished(t.trackId, false);
@@ -514,7 +506,7 @@ void DownloadManager::complete(Transfer& t)
         return;
     }
     if (const int folderFd = ::open(QFile::encodeName(*folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); folderFd >= 0) {
-        ::fsync(folderFd);   // the new name, too
+        ::fsync(folderFd); // the new name, too
         ::close(folderFd);
     }
     const qint64 size = QFileInfo(*destination).size();

@@ -29,8 +29,13 @@
 #include <stdexcept>
 #include <vector>
 
-namespace sorvel::client { class Client; }
-namespace sorvel::model { class Settings; class Store; }
+namespace sorvel::client {
+class Client;
+}
+namespace sorvel::model {
+class Settings;
+class Store;
+} // namespace sorvel::model
 
 namespace sorvel::playback {
 
@@ -139,14 +144,13 @@ private:
     SorvelLyricsLibrary* m_lyrics;
     QNetworkAccessManager m_network;
     std::deque<std::unique_ptr<Transfer>> m_queue;
-    std::map<QString, std::unique_ptr<Transfer>> m_active;   // by track id
+    std::map<QString, std::unique_ptr<Transfer>> m_active; // by track id
     std::function<std::unique_ptr<model::Store>()> m_openReader;
-    std::optional<QSet<QString>> m_endedDuringLoad;   // while a load reads: the tracks whose transfer ended
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);   // main thread: false once the manager goes
+    std::optional<QSet<QString>> m_endedDuringLoad;               // while a load reads: the tracks whose transfer ended
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // main thread: false once the manager goes
 };
 
 /// The download address choice on its own, for a known quality.
-DownloadSource chooseDownloadSource(const client::Client& client, const model::Track& track,
-                                    model::PlaybackQuality quality);
+DownloadSource chooseDownloadSource(const client::Client& client, const model::Track& track, model::PlaybackQuality quality);
 
 } // namespace sorvel::playback

@@ -24,12 +24,7 @@ const auto& imageLog()
 
 } // namespace
 
-ImagePipeline::ImagePipeline(SorvelImageLibrary& library, QObject* parent)
-    : QObject(parent)
-    , m_library(library)
-    , m_network(this)
-{
-}
+ImagePipeline::ImagePipeline(SorvelImageLibrary& library, QObject* parent) : QObject(parent), m_library(library), m_network(this) {}
 
 ImagePipeline::~ImagePipeline()
 {
@@ -42,10 +37,7 @@ ImagePipeline::~ImagePipeline()
         reply->abort();
 }
 
-std::optional<QByteArray> ImagePipeline::cachedImage(const QUrl& url) const
-{
-    return m_library.imageData(key(url));
-}
+std::optional<QByteArray> ImagePipeline::cachedImage(const QUrl& url) const { return m_library.imageData(key(url)); }
 
 QCoro::Task<std::optional<QByteArray>> ImagePipeline::image(QUrl url, const QObject* cancelOnDestroyed)
 {
@@ -84,7 +76,8 @@ QCoro::Task<std::optional<QByteArray>> ImagePipeline::image(QUrl url, const QObj
 
 void ImagePipeline::startPrefetching(const QList<QUrl>& urls)
 {
-    QMetaObject::invokeMethod(this, [this, urls] { enqueue(urls); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, urls] { enqueue(urls); }, Qt::QueuedConnection);
 }
 
 void ImagePipeline::enqueue(const QList<QUrl>& urls)
@@ -112,7 +105,7 @@ void ImagePipeline::pump()
 QCoro::Task<> ImagePipeline::prefetch(QUrl url)
 {
     QPointer self{this};
-    co_await image(url);   // never throws
+    co_await image(url); // never throws
     if (!self)
         co_return;
     m_loading.remove(key(url));

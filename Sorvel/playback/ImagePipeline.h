@@ -63,7 +63,7 @@ private:
     SorvelImageLibrary& m_library;
     QNetworkAccessManager m_network;
     std::deque<QUrl> m_queue;
-    QSet<QString> m_loading;   // keys being fetched by the prefetcher
+    QSet<QString> m_loading; // keys being fetched by the prefetcher
 };
 
 } // namespace sorvel::playback

@@ -25,7 +25,9 @@
 #include <mutex>
 #include <optional>
 
-namespace sorvel::client { class Client; }
+namespace sorvel::client {
+class Client;
+}
 
 namespace sorvel::playback {
 
@@ -83,16 +85,16 @@ private:
 
     client::Client& m_client;
     const QUuid m_playSessionId;
-    mutable std::mutex m_mutex;            // guards the three below
+    mutable std::mutex m_mutex; // guards the three below
     bool m_started = false;
     std::optional<QString> m_startedItem;
     std::optional<QString> m_acceptedItem;
-    std::deque<Pending> m_fifo;            // object's thread
+    std::deque<Pending> m_fifo; // object's thread
     bool m_sending = false;
-    QHash<QString, int> m_startsOutstanding;                              // object's thread: by item
-    QMultiHash<QString, std::function<void(bool)>> m_startWaiters;        // object's thread: by item
-    QHash<QString, bool> m_lastStartAccepted;                             // object's thread: by item
-    static constexpr qsizetype kRememberedStarts = 256;                   // plays far back are not asked for
+    QHash<QString, int> m_startsOutstanding;                       // object's thread: by item
+    QMultiHash<QString, std::function<void(bool)>> m_startWaiters; // object's thread: by item
+    QHash<QString, bool> m_lastStartAccepted;                      // object's thread: by item
+    static constexpr qsizetype kRememberedStarts = 256;            // plays far back are not asked for
 };
 
 } // namespace sorvel::playback

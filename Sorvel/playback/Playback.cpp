@@ -58,19 +58,22 @@ void Playback::setManager(PlaybackManager* manager)
     m_manager = manager;
     if (manager) {
         m_connections = {
-            connect(manager, &PlaybackManager::currentTrackChanged, this, [this] {
-                refreshTrack();
-                refreshHasNext();
-            }),
+            connect(manager, &PlaybackManager::currentTrackChanged, this,
+                    [this] {
+                        refreshTrack();
+                        refreshHasNext();
+                    }),
             connect(manager, &PlaybackManager::playbackStatusChanged, this, &Playback::statusChanged),
-            connect(manager, &PlaybackManager::modesChanged, this, [this] {
-                emit modesChanged();
-                refreshHasNext();   // under repeat one the current item counts as the next
-            }),
-            connect(manager, &PlaybackManager::queueItemsChanged, this, [this] {
-                emit queueChanged();
-                refreshHasNext();
-            }),
+            connect(manager, &PlaybackManager::modesChanged, this,
+                    [this] {
+                        emit modesChanged();
+                        refreshHasNext(); // under repeat one the current item counts as the next
+                    }),
+            connect(manager, &PlaybackManager::queueItemsChanged, this,
+                    [this] {
+                        emit queueChanged();
+                        refreshHasNext();
+                    }),
             connect(manager, &PlaybackManager::elapsedSecondsChanged, this, &Playback::elapsedSecondsChanged),
             // A coordinator that goes without being replaced first (its player is gone by now).
             connect(manager, &QObject::destroyed, this, [this] { setManager(nullptr); }),
@@ -83,60 +86,27 @@ void Playback::setManager(PlaybackManager* manager)
     refreshHasNext();
 }
 
-QString Playback::trackId() const
-{
-    return m_track && m_track->id ? *m_track->id : QString{};
-}
+QString Playback::trackId() const { return m_track && m_track->id ? *m_track->id : QString{}; }
 
-player::PlaybackStatus Playback::status() const
-{
-    return m_manager ? m_manager->playbackStatus() : player::PlaybackStatus::Paused;
-}
+player::PlaybackStatus Playback::status() const { return m_manager ? m_manager->playbackStatus() : player::PlaybackStatus::Paused; }
 
-bool Playback::isPlaying() const
-{
-    return m_track && status() == player::PlaybackStatus::Playing;
-}
+bool Playback::isPlaying() const { return m_track && status() == player::PlaybackStatus::Playing; }
 
-player::RepeatMode Playback::repeatMode() const
-{
-    return m_manager ? m_manager->repeatMode() : player::RepeatMode::None;
-}
+player::RepeatMode Playback::repeatMode() const { return m_manager ? m_manager->repeatMode() : player::RepeatMode::None; }
 
-player::ShuffleMode Playback::shuffleMode() const
-{
-    return m_manager ? m_manager->shuffleMode() : player::ShuffleMode::Off;
-}
+player::ShuffleMode Playback::shuffleMode() const { return m_manager ? m_manager->shuffleMode() : player::ShuffleMode::Off; }
 
-int Playback::elapsedSeconds() const
-{
-    return m_manager && m_track ? m_manager->elapsedSeconds() : 0;
-}
+int Playback::elapsedSeconds() const { return m_manager && m_track ? m_manager->elapsedSeconds() : 0; }
 
-double Playback::elapsedTime() const
-{
-    return m_manager ? m_manager->player().elapsedTime() : 0.0;
-}
+double Playback::elapsedTime() const { return m_manager ? m_manager->player().elapsedTime() : 0.0; }
 
-bool Playback::hasNextItem() const
-{
-    return m_manager && m_manager->player().hasNextItem();
-}
+bool Playback::hasNextItem() const { return m_manager && m_manager->player().hasNextItem(); }
 
-bool Playback::hasQueue() const
-{
-    return m_manager && m_manager->player().hasPlaybackQueue();
-}
+bool Playback::hasQueue() const { return m_manager && m_manager->player().hasPlaybackQueue(); }
 
-float Playback::volume() const
-{
-    return m_settings.value(model::keys::volume);
-}
+float Playback::volume() const { return m_settings.value(model::keys::volume); }
 
-float Playback::outputVolume() const
-{
-    return m_manager ? m_manager->player().volume() : 1.0f;
-}
+float Playback::outputVolume() const { return m_manager ? m_manager->player().volume() : 1.0f; }
 
 std::vector<player::SorvelPlayerItem> Playback::upNextItems() const
 {
@@ -161,16 +131,13 @@ std::optional<player::SorvelPlayerItem> Playback::currentItem() const
 ScopedConnections Playback::followPlaying(QObject* context, std::function<void(const QString&, bool)> changed)
 {
     const auto update = [this, changed = std::move(changed)] { changed(trackId(), isPlaying()); };
-    ScopedConnections connections{{connect(this, &Playback::trackChanged, context, update),
-                                   connect(this, &Playback::statusChanged, context, update)}};
+    ScopedConnections connections{
+        {connect(this, &Playback::trackChanged, context, update), connect(this, &Playback::statusChanged, context, update)}};
     update();
     return connections;
 }
 
-std::uint64_t Playback::framesRendered() const
-{
-    return m_manager ? m_manager->player().framesRendered() : 0;
-}
+std::uint64_t Playback::framesRendered() const { return m_manager ? m_manager->player().framesRendered() : 0; }
 
 void Playback::play()
 {
@@ -235,7 +202,7 @@ void Playback::setRepeatMode(player::RepeatMode mode)
 void Playback::setVolume(float volume)
 {
     if (m_manager) {
-        m_manager->setVolume(volume);   // the player first, then the setting
+        m_manager->setVolume(volume); // the player first, then the setting
         return;
     }
     m_settings.setValue(model::keys::volume, std::clamp(volume, 0.0f, 1.0f));
@@ -270,10 +237,7 @@ void Playback::setGainNormalizerBypass(bool bypass)
         m_manager->player().setGainNormalizerBypass(bypass);
 }
 
-bool Playback::gainNormalizerBypassed() const
-{
-    return m_manager && m_manager->player().gainNormalizer().bypass();
-}
+bool Playback::gainNormalizerBypassed() const { return m_manager && m_manager->player().gainNormalizer().bypass(); }
 
 void Playback::prepareDecoders()
 {
@@ -303,8 +267,8 @@ void Playback::refreshHasNext()
     // Under repeat all the last item goes on to the first; under repeat one the current item plays again. The
     // mode decides also while nothing is current (a queue that ended, one not started yet).
     // (The player is asked only while a track is current: a manager going away has no player left.)
-    const bool hasNext = m_manager
-        && (m_manager->repeatMode() != player::RepeatMode::None || (m_track && m_manager->player().hasNextItem()));
+    const bool hasNext =
+        m_manager && (m_manager->repeatMode() != player::RepeatMode::None || (m_track && m_manager->player().hasNextItem()));
     if (hasNext == m_hasNext)
         return;
     m_hasNext = hasNext;

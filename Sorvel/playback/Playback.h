@@ -21,7 +21,11 @@
 #include <utility>
 #include <vector>
 
-namespace sorvel::model { class PersistenceManager; class Settings; struct StoreChange; }
+namespace sorvel::model {
+class PersistenceManager;
+class Settings;
+struct StoreChange;
+} // namespace sorvel::model
 
 namespace sorvel::playback {
 
@@ -54,8 +58,7 @@ class Playback : public QObject {
 public:
     /// `persistence` (may be null) tells of store changes, so the track (its favourite flag, its names)
     /// follows edits. Both must outlive this object.
-    explicit Playback(model::Settings& settings, model::PersistenceManager* persistence = nullptr,
-                      QObject* parent = nullptr);
+    explicit Playback(model::Settings& settings, model::PersistenceManager* persistence = nullptr, QObject* parent = nullptr);
     ~Playback() override;
 
     /// The coordinator followed from now on (none: signed out). `manager` must outlive its use here or

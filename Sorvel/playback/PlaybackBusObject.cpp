@@ -7,11 +7,10 @@
 
 namespace sorvel::playback {
 
-PlaybackBusObject::PlaybackBusObject(PlaybackManager& manager)
-    : m_manager(manager)
+PlaybackBusObject::PlaybackBusObject(PlaybackManager& manager) : m_manager(manager)
 {
-    m_registered = QDBusConnection::sessionBus().registerObject(QString::fromLatin1(kObjectPath), this,
-                                                                 QDBusConnection::ExportScriptableSlots);
+    m_registered =
+        QDBusConnection::sessionBus().registerObject(QString::fromLatin1(kObjectPath), this, QDBusConnection::ExportScriptableSlots);
     if (!m_registered)
         SLOG(sorvel::log::logger("PlaybackManager"), warn, "the like command is not on the session bus", {});
 }
@@ -22,9 +21,6 @@ PlaybackBusObject::~PlaybackBusObject()
         QDBusConnection::sessionBus().unregisterObject(QString::fromLatin1(kObjectPath));
 }
 
-bool PlaybackBusObject::Like()
-{
-    return m_manager.likeCurrentTrack();
-}
+bool PlaybackBusObject::Like() { return m_manager.likeCurrentTrack(); }
 
 } // namespace sorvel::playback

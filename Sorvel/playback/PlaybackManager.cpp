@@ -73,8 +73,8 @@ PlayerCommand PlayerCommand::seek(double seconds)
     return c;
 }
 
-PlayerCommand PlayerCommand::restoreQueue(std::vector<player::SorvelPlayerItem> items,
-                                          std::vector<player::SorvelPlayerItem> upNext, int index, double position)
+PlayerCommand PlayerCommand::restoreQueue(std::vector<player::SorvelPlayerItem> items, std::vector<player::SorvelPlayerItem> upNext,
+                                          int index, double position)
 {
     PlayerCommand c{Kind::RestoreQueue};
     c.items = std::move(items);
@@ -130,8 +130,8 @@ PlayerCommand PlayerCommand::skipBackward() { return PlayerCommand{Kind::SkipBac
 
 // --- Construction ----------------------------------------------------------------------------------------
 
-PlaybackManager::PlaybackManager(client::Client& client, model::PersistenceManager& persistence,
-                                 model::Settings& settings, PlaybackManagerOptions options, QObject* parent)
+PlaybackManager::PlaybackManager(client::Client& client, model::PersistenceManager& persistence, model::Settings& settings,
+                                 PlaybackManagerOptions options, QObject* parent)
     : QObject(parent)
     , m_client(client)
     , m_persistence(persistence)
@@ -164,9 +164,8 @@ PlaybackManager::PlaybackManager(client::Client& client, model::PersistenceManag
         }
     };
     playerOptions.cacheSizeLimit = m_settings.value(model::keys::streamCacheSizeLimit);
-    m_player = std::make_unique<player::SorvelPlayer>(*this, cacheDirectory, equalizer,
-                                                      m_settings.value(model::keys::gainNormalizationEnabled),
-                                                      std::move(playerOptions));
+    m_player = std::make_unique<player::SorvelPlayer>(
+        *this, cacheDirectory, equalizer, m_settings.value(model::keys::gainNormalizationEnabled), std::move(playerOptions));
     m_player->setVolume(m_settings.value(model::keys::volume));
     m_commands = std::make_unique<player::SerialQueue>("dev.vanto.Sorvel.playerCommands");
     if (m_options.publishMpris)
@@ -254,8 +253,7 @@ void PlaybackManager::applyPlayFromList(const PlayerCommand& command)
         if (entries[std::size_t(i)].item.id == command.itemId)
             start = i;
     if (start < 0) {
-        SLOG(log(), warn, "playFromList: the track is no longer in the list, it plays alone",
-             {{"id", command.itemId.toStdString()}});
+        SLOG(log(), warn, "playFromList: the track is no longer in the list, it plays alone", {{"id", command.itemId.toStdString()}});
         return;
     }
     // As play(): ignored tracks are left out, except the one started from.
@@ -268,7 +266,7 @@ void PlaybackManager::applyPlayFromList(const PlayerCommand& command)
             continue;
         if (i == start) {
             index = int(items.size());
-            entry.item = *first;   // the item that plays, whatever the list read of it
+            entry.item = *first; // the item that plays, whatever the list read of it
         }
         items.push_back(std::move(entry.item));
     }
@@ -328,8 +326,8 @@ void PlaybackManager::shuffle(const std::vector<model::Track>& tracks, std::opti
     m_eventSource = from;
 }
 
-void PlaybackManager::restoreQueue(const std::vector<model::Track>& items, const std::vector<model::Track>& upNext,
-                                   int index, double position)
+void PlaybackManager::restoreQueue(const std::vector<model::Track>& items, const std::vector<model::Track>& upNext, int index,
+                                   double position)
 {
     SLOG(log(), debug,
          "restoreQueue: duration=" + std::to_string(position) + " index=" + std::to_string(index)
@@ -361,10 +359,7 @@ void PlaybackManager::togglePlayPause()
     }
 }
 
-void PlaybackManager::enqueue(const std::vector<model::Track>& tracks)
-{
-    m_player->append(itemsOf(tracks));
-}
+void PlaybackManager::enqueue(const std::vector<model::Track>& tracks) { m_player->append(itemsOf(tracks)); }
 
 void PlaybackManager::toggleShuffle()
 {
@@ -374,7 +369,8 @@ void PlaybackManager::toggleShuffle()
 void PlaybackManager::setRepeatMode(player::RepeatMode mode)
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, mode] { setRepeatMode(mode); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, mode] { setRepeatMode(mode); }, Qt::QueuedConnection);
         return;
     }
     if (mode == m_repeatMode)
@@ -387,12 +383,13 @@ void PlaybackManager::setRepeatMode(player::RepeatMode mode)
 void PlaybackManager::setShuffleMode(player::ShuffleMode mode)
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(this, [this, mode] { setShuffleMode(mode); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, mode] { setShuffleMode(mode); }, Qt::QueuedConnection);
         return;
     }
     const bool changed = mode != m_shuffleMode;
     m_shuffleMode = mode;
-    m_player->setShuffleMode(mode);   // the player ignores a mode it already has
+    m_player->setShuffleMode(mode); // the player ignores a mode it already has
     if (changed)
         emit modesChanged();
 }
@@ -433,10 +430,7 @@ bool PlaybackManager::likeCurrentTrack()
     return true;
 }
 
-void PlaybackManager::setLikeHandler(std::function<void(const QString& trackId)> handler)
-{
-    m_likeHandler = std::move(handler);
-}
+void PlaybackManager::setLikeHandler(std::function<void(const QString& trackId)> handler) { m_likeHandler = std::move(handler); }
 
 void PlaybackManager::favoriteDidChange(const QString& trackId, bool favorite)
 {
@@ -502,12 +496,14 @@ void PlaybackManager::setVolume(double volume) { setVolume(float(volume)); }
 
 void PlaybackManager::raise()
 {
-    QMetaObject::invokeMethod(this, [this] { emit raiseRequested(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit raiseRequested(); }, Qt::QueuedConnection);
 }
 
 void PlaybackManager::quit()
 {
-    QMetaObject::invokeMethod(this, [this] { emit quitRequested(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit quitRequested(); }, Qt::QueuedConnection);
 }
 
 } // namespace sorvel::playback

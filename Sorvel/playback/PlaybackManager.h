@@ -34,10 +34,21 @@
 #include <optional>
 #include <vector>
 
-namespace sorvel::audio { struct StreamServices; }
-namespace sorvel::client { class Client; }
-namespace sorvel::model { class PersistenceManager; class Settings; class Store; }
-namespace sorvel::player { class SerialQueue; class SorvelPlayer; }
+namespace sorvel::audio {
+struct StreamServices;
+}
+namespace sorvel::client {
+class Client;
+}
+namespace sorvel::model {
+class PersistenceManager;
+class Settings;
+class Store;
+} // namespace sorvel::model
+namespace sorvel::player {
+class SerialQueue;
+class SorvelPlayer;
+} // namespace sorvel::player
 
 namespace sorvel::playback {
 
@@ -47,8 +58,7 @@ class RemoteEventPusher;
 
 /// One request of the command stream.
 struct PlayerCommand {
-    enum class Kind { PlayItems, PlayShuffle, Seek, RestoreQueue, SkipForward, SkipToItem, Play, Pause, SkipBackward,
-                      PlayFromList };
+    enum class Kind { PlayItems, PlayShuffle, Seek, RestoreQueue, SkipForward, SkipToItem, Play, Pause, SkipBackward, PlayFromList };
     Kind kind = Kind::Play;
     std::vector<player::SorvelPlayerItem> items;
     std::vector<player::SorvelPlayerItem> upNext;
@@ -61,8 +71,8 @@ struct PlayerCommand {
     static PlayerCommand playItems(std::vector<player::SorvelPlayerItem> items, int index);
     static PlayerCommand playShuffle(std::vector<player::SorvelPlayerItem> items);
     static PlayerCommand seek(double seconds);
-    static PlayerCommand restoreQueue(std::vector<player::SorvelPlayerItem> items,
-                                      std::vector<player::SorvelPlayerItem> upNext, int index, double position);
+    static PlayerCommand restoreQueue(std::vector<player::SorvelPlayerItem> items, std::vector<player::SorvelPlayerItem> upNext,
+                                      int index, double position);
     static PlayerCommand skipForward(int count);
     /// Goes to the item `itemId` seen `offset` steps ahead (1: the next one): there when it is still at
     /// that offset, else at its nearest occurrence ahead; nothing when it is no longer queued.
@@ -77,15 +87,15 @@ struct PlayerCommand {
 };
 
 struct PlaybackManagerOptions {
-    QUuid playSessionId = QUuid::createUuid();   // one per run of the app
-    const client::Reachability* reachability = nullptr;   // none: the server counts as reachable on a local network
-    ImagePipeline* images = nullptr;              // the artwork answer reads its cache; none: the shared disk cache
-    RemoteEventPusher* pusher = nullptr;          // the session's push of played events
-    QString output;                               // the audio sink ("pulse", "null", "wav:PATH", "wav-fast:PATH"; empty: default)
+    QUuid playSessionId = QUuid::createUuid();          // one per run of the app
+    const client::Reachability* reachability = nullptr; // none: the server counts as reachable on a local network
+    ImagePipeline* images = nullptr;                    // the artwork answer reads its cache; none: the shared disk cache
+    RemoteEventPusher* pusher = nullptr;                // the session's push of played events
+    QString output; // the audio sink ("pulse", "null", "wav:PATH", "wav-fast:PATH"; empty: default)
     bool publishMpris = false;
     QString mprisName = QStringLiteral("Sorvel");   // org.mpris.MediaPlayer2.<name>
-    model::ErrorReporting reporting;              // the player's errors and the stream choices
-    std::shared_ptr<audio::StreamServices> streams;   // what the player's streams share; none: its own
+    model::ErrorReporting reporting;                // the player's errors and the stream choices
+    std::shared_ptr<audio::StreamServices> streams; // what the player's streams share; none: its own
 };
 
 class PlaybackManager : public QObject, public player::SorvelPlayerDelegate, public player::RemoteCommandHandler {
@@ -106,13 +116,11 @@ public:
     /// `expectedIndex` (else its first place in the list): the track starts before the list is read,
     /// which happens on the command stream, off the calling thread. Nothing happens for a track that is
     /// not stored; a list without it leaves the track playing alone.
-    void play(const QString& trackId, const model::FetchRequest& list, int expectedIndex,
-              std::optional<PlayingBackFrom> from);
+    void play(const QString& trackId, const model::FetchRequest& list, int expectedIndex, std::optional<PlayingBackFrom> from);
     /// Plays the tracks that are not ignored in a random order.
     void shuffle(const std::vector<model::Track>& tracks, std::optional<PlayingBackFrom> from);
     /// Rebuilds a saved queue paused at `position` seconds; ignored tracks are kept.
-    void restoreQueue(const std::vector<model::Track>& items, const std::vector<model::Track>& upNext, int index,
-                      double position);
+    void restoreQueue(const std::vector<model::Track>& items, const std::vector<model::Track>& upNext, int index, double position);
     /// Restores the setting "playbackQueueSnapshot" unless the player already has a queue. Gives whether
     /// it restored something. Throws StoreError.
     bool restoreSavedQueue(model::Store& store);
@@ -173,8 +181,8 @@ public:
 
     /// How many steps forward reach `itemId` seen at `offset` (see PlayerCommand::skipTo); 0 when it is
     /// not queued.
-    static int skipCount(const std::vector<player::SorvelPlayerItem>& upNext,
-                         const std::vector<player::SorvelPlayerItem>& upcoming, const QString& itemId, int offset);
+    static int skipCount(const std::vector<player::SorvelPlayerItem>& upNext, const std::vector<player::SorvelPlayerItem>& upcoming,
+                         const QString& itemId, int offset);
 
     /// The player item of a track: its id and its normalisation gain.
     static player::SorvelPlayerItem item(const model::Track& track);
@@ -232,7 +240,7 @@ private:
     void setPosition(const QString& itemId, double seconds) override;
     void setVolume(double volume) override;
     void raise() override;
-    bool canQuit() const override { return true; }   // quit() asks the application to end
+    bool canQuit() const override { return true; } // quit() asks the application to end
     void quit() override;
 
     /// The stored track with this id, or none (also when the store cannot be read). fetch() logs the
@@ -253,20 +261,20 @@ private:
     PlayStateReports m_reports;
     std::atomic<bool> m_canRaise{false};
 
-    client::FixedReachability m_localNetwork{client::Reachability::Status::EthernetOrWiFi};   // no monitor given
-    std::mutex m_storeMutex;                   // the answers' and the recorder's own connection
+    client::FixedReachability m_localNetwork{client::Reachability::Status::EthernetOrWiFi}; // no monitor given
+    std::mutex m_storeMutex; // the answers' and the recorder's own connection
     std::unique_ptr<model::Store> m_store;
-    void failDownloadLocked(const QString& itemId);   // with m_storeMutex held
-    std::unique_ptr<model::Store> m_listStore;   // the command stream's own connection, opened at its first list
+    void failDownloadLocked(const QString& itemId); // with m_storeMutex held
+    std::unique_ptr<model::Store> m_listStore;      // the command stream's own connection, opened at its first list
 
-    std::atomic<int> m_postedElapsedSecond{-1};   // the event side's last posted whole second
+    std::atomic<int> m_postedElapsedSecond{-1}; // the event side's last posted whole second
     int m_elapsedSeconds = 0;
-    mutable std::mutex m_eventMutex;           // state kept for the event side
+    mutable std::mutex m_eventMutex; // state kept for the event side
     std::optional<QString> m_eventCurrentId;
     player::PlaybackStatus m_eventStatus = player::PlaybackStatus::Paused;
     std::optional<PlayingBackFrom> m_eventSource;
-    std::optional<QString> m_eventMarkedId;    // the current play, once recorded
-    std::optional<QString> m_eventEndedId;     // the current item, once it played to its end
+    std::optional<QString> m_eventMarkedId; // the current play, once recorded
+    std::optional<QString> m_eventEndedId;  // the current item, once it played to its end
 
     // Published, main thread.
     std::optional<model::Track> m_currentTrack;
@@ -282,7 +290,7 @@ private:
     std::function<void(const QString&)> m_likeHandler;
     std::unique_ptr<PlaybackBusObject> m_busObject;
     std::unique_ptr<player::SorvelPlayer> m_player;
-    std::unique_ptr<player::SerialQueue> m_commands;   // the one consumer of the command stream
+    std::unique_ptr<player::SerialQueue> m_commands; // the one consumer of the command stream
 };
 
 } // namespace sorvel::playback

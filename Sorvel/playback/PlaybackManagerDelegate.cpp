@@ -34,10 +34,7 @@ const auto& log()
     return logger;
 }
 
-std::string describe(const std::optional<QString>& id)
-{
-    return id ? "Optional(\"" + id->toStdString() + "\")" : std::string("nil");
-}
+std::string describe(const std::optional<QString>& id) { return id ? "Optional(\"" + id->toStdString() + "\")" : std::string("nil"); }
 
 /// A restore takes back at most this many ids of each list, so the record keeps no more.
 constexpr std::size_t kSnapshotLimit = 100;
@@ -89,10 +86,11 @@ std::optional<player::SorvelItemMetadata> PlaybackManager::sorvelPlayerItemMetad
         return std::nullopt;
     // A present but empty list of names is shown as it is; only a track that names no artist at all
     // falls back.
-    const QString artists = !track->artistNames && track->artistRowNames.isEmpty() ? QCoreApplication::translate("Placeholders", "Unknown artist")
-                                                                                  : track->artistsText();
-    return player::SorvelItemMetadata{track->displayName(), artists, track->albumName(),
-                                      double(track->durationInSeconds), track->normalizationGain()};
+    const QString artists = !track->artistNames && track->artistRowNames.isEmpty()
+                                ? QCoreApplication::translate("Placeholders", "Unknown artist")
+                                : track->artistsText();
+    return player::SorvelItemMetadata{track->displayName(), artists, track->albumName(), double(track->durationInSeconds),
+                                      track->normalizationGain()};
 }
 
 bool PlaybackManager::sorvelPlayerItemIsFavorite(const QString& itemId)
@@ -115,7 +113,8 @@ std::optional<player::LocalItemFile> PlaybackManager::sorvelPlayerItemLocalUrl(c
             if (record && size == record->bytesWritten)
                 return player::LocalItemFile{QUrl::fromLocalFile(file->first), file->second};
             SLOG(log(), error, "the downloaded file does not have the size it was stored with, marking as failed...",
-                 {{"id", itemId.toStdString()}, {"size", std::to_string(size)},
+                 {{"id", itemId.toStdString()},
+                  {"size", std::to_string(size)},
                   {"recorded", record ? std::to_string(record->bytesWritten) : std::string("none")}});
             failDownloadLocked(itemId);
         }
@@ -172,7 +171,7 @@ std::optional<QByteArray> PlaybackManager::sorvelPlayerItemArtwork(const QString
     if (!url)
         return std::nullopt;
     auto bytes = m_options.images ? m_options.images->cachedImage(*url)
-                                  : SorvelImageLibrary{}.imageData(url->toString(QUrl::FullyEncoded));   // it keeps no state
+                                  : SorvelImageLibrary{}.imageData(url->toString(QUrl::FullyEncoded)); // it keeps no state
     // The desktop is shown only artwork that decodes.
     if (bytes && QImage::fromData(*bytes).isNull())
         return std::nullopt;
@@ -210,9 +209,7 @@ void PlaybackManager::didMarkAsPlayed(const QString& itemId)
     const PlayingBackFrom from = source.value_or(PlayingBackFrom::nothing());
     // Whether the server already counted this play from its start report decides how the played event
     // is sent; a start still on its way is waited for, or the play would be counted twice.
-    m_reports.whenStartSettled(itemId, [this, itemId, from](bool alreadyReported) {
-        recordPlay(itemId, from, alreadyReported);
-    });
+    m_reports.whenStartSettled(itemId, [this, itemId, from](bool alreadyReported) { recordPlay(itemId, from, alreadyReported); });
 }
 
 void PlaybackManager::recordPlay(const QString& itemId, const PlayingBackFrom& from, bool alreadyReported)
@@ -222,8 +219,7 @@ void PlaybackManager::recordPlay(const QString& itemId, const PlayingBackFrom& f
         std::lock_guard lock{m_storeMutex};
         try {
             const auto sourceId = from.id.isEmpty() ? std::nullopt : std::optional<QString>(from.id);
-            recorded = m_store->recordPlay(itemId, from.historyKind(), sourceId, QDateTime::currentDateTimeUtc(),
-                                           alreadyReported);
+            recorded = m_store->recordPlay(itemId, from.historyKind(), sourceId, QDateTime::currentDateTimeUtc(), alreadyReported);
         } catch (const std::exception& e) {
             SLOG(log(), error, std::string("could not record the play, error=") + e.what(), {{"id", itemId.toStdString()}});
         }
@@ -234,14 +230,11 @@ void PlaybackManager::recordPlay(const QString& itemId, const PlayingBackFrom& f
         emit trackRecorded(itemId);
 }
 
-void PlaybackManager::queueDidChange()
-{
-    saveQueueSnapshot();
-}
+void PlaybackManager::queueDidChange() { saveQueueSnapshot(); }
 
 void PlaybackManager::didError(const std::exception_ptr& error)
 {
-    const QString text = sorvel::userMessage(error);   // shown to the user; the player logs describeError()
+    const QString text = sorvel::userMessage(error); // shown to the user; the player logs describeError()
     QMetaObject::invokeMethod(
         this,
         [this, text] {
@@ -338,12 +331,12 @@ void PlaybackManager::playbackStatusDidChange(player::PlaybackStatus status)
         m_eventStatus = status;
         ended = current && current == m_eventEndedId;
         if (status == player::PlaybackStatus::Playing)
-            m_eventEndedId.reset();   // the item plays again (repeat one): a new play
+            m_eventEndedId.reset(); // the item plays again (repeat one): a new play
     }
     const PlayerReportState state{status, m_player->elapsedTime(), m_player->volume()};
     if (status == player::PlaybackStatus::Playing)
         m_reports.reportPlaybackStart(current, state);
-    else if (previous == player::PlaybackStatus::Playing && !ended)   // an ended play has nothing to report
+    else if (previous == player::PlaybackStatus::Playing && !ended) // an ended play has nothing to report
         m_reports.reportPlaybackProgress(current, state);
 
     // The published status always follows the player.
@@ -404,14 +397,14 @@ void PlaybackManager::saveQueueSnapshot()
 {
     const auto current = m_player->currentItem();
     if (!current)
-        return;   // the earlier record stays
+        return; // the earlier record stays
     model::PlaybackQueueSnapshot snapshot;
     // A library-sized queue would make every save write megabytes: keep what a restore can use.
     snapshot.upcoming = QStringList{current->id} + idsOf(m_player->firstUpcomingItems(kSnapshotLimit - 1));
     snapshot.history = idsOf(m_player->lastHistoryItems(kSnapshotLimit));
     snapshot.upNext = idsOf(m_player->upNextItems());
-    snapshot.currentDuration = std::chrono::duration_cast<std::chrono::nanoseconds>(
-        std::chrono::duration<double>(std::max(0.0, m_player->elapsedTime())));
+    snapshot.currentDuration =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(std::max(0.0, m_player->elapsedTime())));
     if (log()->should_log(spdlog::level::debug)) {
         const auto list = [](const QStringList& ids) {
             return "[" + (ids.isEmpty() ? std::string{} : "\"" + ids.join(QStringLiteral("\", \"")).toStdString() + "\"") + "]";

@@ -10,7 +10,7 @@ namespace sorvel::playback {
 struct PlayingBackFrom {
     enum class Kind { Album, Playlist, Artist, Genre, Favorites, Downloads, Nothing };
     Kind kind = Kind::Nothing;
-    QString id;   // the album's, playlist's or artist's server id, or the genre's name
+    QString id; // the album's, playlist's or artist's server id, or the genre's name
 
     static PlayingBackFrom album(QString id) { return {Kind::Album, std::move(id)}; }
     static PlayingBackFrom playlist(QString id) { return {Kind::Playlist, std::move(id)}; }

@@ -8,15 +8,17 @@
 #include <optional>
 #include <vector>
 
-namespace sorvel::model { class Store; }
+namespace sorvel::model {
+class Store;
+}
 
 namespace sorvel::playback {
 
 struct QueueRestorePlan {
-    std::vector<model::Track> items;    // the played tracks, then the current one and the rest
+    std::vector<model::Track> items; // the played tracks, then the current one and the rest
     std::vector<model::Track> upNext;
-    int index = 0;                      // of the current track in `items`
-    double positionSeconds = 0;         // within the current track
+    int index = 0;              // of the current track in `items`
+    double positionSeconds = 0; // within the current track
 };
 
 /// Takes the last 100 history ids and the first 100 upcoming and up-next ids. The start index is the

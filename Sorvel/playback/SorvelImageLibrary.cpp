@@ -30,9 +30,9 @@ const auto& log()
 const QStringList& SorvelImageLibrary::imageTypes()
 {
     static const QStringList types{
-        QStringLiteral("Primary"), QStringLiteral("Art"),     QStringLiteral("Backdrop"),   QStringLiteral("Banner"),
-        QStringLiteral("Logo"),    QStringLiteral("Thumb"),   QStringLiteral("Disc"),       QStringLiteral("Box"),
-        QStringLiteral("Screenshot"), QStringLiteral("Menu"), QStringLiteral("Chapter"),    QStringLiteral("BoxRear"),
+        QStringLiteral("Primary"),    QStringLiteral("Art"),   QStringLiteral("Backdrop"), QStringLiteral("Banner"),
+        QStringLiteral("Logo"),       QStringLiteral("Thumb"), QStringLiteral("Disc"),     QStringLiteral("Box"),
+        QStringLiteral("Screenshot"), QStringLiteral("Menu"),  QStringLiteral("Chapter"),  QStringLiteral("BoxRear"),
         QStringLiteral("Profile"),
     };
     return types;
@@ -100,10 +100,7 @@ void SorvelImageLibrary::removeImageData(const QString& key) const
     }
 }
 
-void SorvelImageLibrary::removeAll() const
-{
-    SLOG(log(), debug, "removeAll", {});
-}
+void SorvelImageLibrary::removeAll() const { SLOG(log(), debug, "removeAll", {}); }
 
 std::optional<QString> SorvelImageLibrary::fileUrl(const Key& key) const
 {

@@ -27,9 +27,9 @@ class SorvelImageLibrary {
 public:
     /// The parsed form of a key text.
     struct Key {
-        QString hostname;   // as written in the address (percent-encoded), without port
+        QString hostname; // as written in the address (percent-encoded), without port
         QString itemId;
-        QString imageType;  // one of imageTypes(), exact
+        QString imageType; // one of imageTypes(), exact
         std::optional<QString> tag;
 
         /// None for a text that is no address, has no host, names no item image, or names an unknown type.
@@ -39,7 +39,6 @@ public:
 
     /// The server's thirteen image kinds, by raw value.
     static const QStringList& imageTypes();
-
 
     // Operations on a key text; none reports a failure.
     std::optional<QByteArray> imageData(const QString& key) const;

@@ -24,9 +24,7 @@ const auto& log()
 
 } // namespace
 
-SorvelLyricsLibrary::SorvelLyricsLibrary(client::Client& client, QObject* parent)
-    : QObject(parent)
-    , m_client(client)
+SorvelLyricsLibrary::SorvelLyricsLibrary(client::Client& client, QObject* parent) : QObject(parent), m_client(client)
 {
     if (const auto folder = lyricsDirectory())
         QDir().mkpath(*folder);
@@ -108,7 +106,12 @@ void SorvelLyricsLibrary::rememberNoLyrics(const QString& itemId, const QString&
 
 void SorvelLyricsLibrary::enqueue(const QString& itemId, const QString& version)
 {
-    QMetaObject::invokeMethod(this, [this, itemId, version] { push({itemId, version}); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this, itemId, version] {
+            push({itemId, version});
+        },
+        Qt::QueuedConnection);
 }
 
 void SorvelLyricsLibrary::push(Queued item)
@@ -132,7 +135,7 @@ QCoro::Task<> SorvelLyricsLibrary::drain()
         try {
             fetched = co_await m_client.lyrics(item.itemId);
         } catch (const client::ClientError& e) {
-            none = e.statusCode() == 404;   // the server has none for it
+            none = e.statusCode() == 404; // the server has none for it
         } catch (const std::exception&) {
             // No connection, a reply that does not decode: nothing to cache, asked again next time.
         }

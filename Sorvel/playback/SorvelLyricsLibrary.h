@@ -18,7 +18,9 @@
 #include <deque>
 #include <optional>
 
-namespace sorvel::client { class Client; }
+namespace sorvel::client {
+class Client;
+}
 
 namespace sorvel::playback {
 

@@ -136,10 +136,7 @@ void AppState::setAddToPlaylistSheetTrackId(const QString& id)
         setShowAddToPlaylistSheetForTrack(std::nullopt);
 }
 
-QString AppState::trackInfoSheetTrackId() const
-{
-    return m_trackInfoTrack ? m_trackInfoTrack->id.value_or(QString{}) : QString{};
-}
+QString AppState::trackInfoSheetTrackId() const { return m_trackInfoTrack ? m_trackInfoTrack->id.value_or(QString{}) : QString{}; }
 
 void AppState::setTrackInfoSheetTrackId(const QString& id)
 {
@@ -147,10 +144,7 @@ void AppState::setTrackInfoSheetTrackId(const QString& id)
         setShowTrackInfoSheet(std::nullopt);
 }
 
-void AppState::clearSyncType()
-{
-    m_environment.session.settings->remove(model::keys::syncType);
-}
+void AppState::clearSyncType() { m_environment.session.settings->remove(model::keys::syncType); }
 
 void AppState::closeNavigationSheets()
 {
@@ -163,25 +157,24 @@ std::unique_ptr<SessionState> AppState::makeSession(client::Credentials credenti
     const QUuid deviceId = m_environment.session.settings->value(model::keys::deviceId);
     auto session = std::make_unique<SessionState>(std::move(credentials), deviceId, m_environment.session);
     SessionState* created = session.get();
-    connect(session->syncManager(), &SyncManager::fullSyncFinished, this,
-            [this, created](SyncOutcome outcome, const QString& errorText) {
-                m_lastFullSyncSucceeded = outcome == SyncOutcome::Succeeded;
-                // Every run of this session is followed by the marked downloads, also one that could
-                // not reach the server: the transfers try on their own. A session that ended has none.
-                if (m_session.get() == created)
-                    created->resumeMarkedDownloads();
-                if (outcome == SyncOutcome::FailedQuietly)
-                    return;   // an unreachable server is no error to show
-                const QString text = outcome == SyncOutcome::Succeeded ? QString{} : errorText;
-                if (text != m_syncError) {
-                    m_syncError = text;
-                    emit syncErrorChanged();
-                }
-                // The first-sync screen shows its own failure; later the window's alert says why.
-                if (!text.isEmpty() && m_session.get() == created
-                    && m_environment.session.settings->value(keys::initialSyncCompletedAt))
-                    setAlertText(tr("The library could not be synced. %1").arg(text));
-            });
+    connect(
+        session->syncManager(), &SyncManager::fullSyncFinished, this, [this, created](SyncOutcome outcome, const QString& errorText) {
+            m_lastFullSyncSucceeded = outcome == SyncOutcome::Succeeded;
+            // Every run of this session is followed by the marked downloads, also one that could
+            // not reach the server: the transfers try on their own. A session that ended has none.
+            if (m_session.get() == created)
+                created->resumeMarkedDownloads();
+            if (outcome == SyncOutcome::FailedQuietly)
+                return; // an unreachable server is no error to show
+            const QString text = outcome == SyncOutcome::Succeeded ? QString{} : errorText;
+            if (text != m_syncError) {
+                m_syncError = text;
+                emit syncErrorChanged();
+            }
+            // The first-sync screen shows its own failure; later the window's alert says why.
+            if (!text.isEmpty() && m_session.get() == created && m_environment.session.settings->value(keys::initialSyncCompletedAt))
+                setAlertText(tr("The library could not be synced. %1").arg(text));
+        });
     return session;
 }
 
@@ -343,7 +336,7 @@ QCoro::Task<> AppState::endSession()
 
 QCoro::Task<> AppState::signIn(client::Credentials credentials)
 {
-    client::refuseUserInfo(credentials.serverUrl);   // never stored, logged or used
+    client::refuseUserInfo(credentials.serverUrl); // never stored, logged or used
     QPointer self{this};
     // A sign-out under way still wipes what belongs to the last account: the new session starts after it.
     // The wait is written out here rather than awaited from waitForAccountTurn(): with one more coroutine
@@ -462,7 +455,7 @@ QCoro::Task<> AppState::changeFavorite(model::Entity entity, QString id, bool fa
 {
     QPointer self{this};
     if (!m_environment.session.persistence->store().setFavorite(entity, id, favorite, now()))
-        co_return;   // the row is gone: nothing to change or send
+        co_return; // the row is gone: nothing to change or send
     if (entity == model::Entity::Track && m_session)
         m_session->playbackManager().favoriteDidChange(id, favorite);
     co_await pushRemoteEvents();

@@ -26,8 +26,21 @@
 #include <optional>
 #include <vector>
 
-namespace sorvel::model { struct Album; struct Artist; struct Collection; struct Genre; struct Playlist; struct Track; struct TrackDownload; class Store; }
-namespace sorvel::playback { class ImagePipeline; class Playback; class SorvelImageLibrary; }
+namespace sorvel::model {
+struct Album;
+struct Artist;
+struct Collection;
+struct Genre;
+struct Playlist;
+struct Track;
+struct TrackDownload;
+class Store;
+} // namespace sorvel::model
+namespace sorvel::playback {
+class ImagePipeline;
+class Playback;
+class SorvelImageLibrary;
+} // namespace sorvel::playback
 
 namespace sorvel::session {
 
@@ -47,12 +60,12 @@ struct NotSignedInError : std::runtime_error {
 };
 
 struct AppStateEnvironment {
-    SessionEnvironment session;                 // persistence and settings are required
+    SessionEnvironment session; // persistence and settings are required
     QString keychainService = QString::fromLatin1(client::CredentialStore::kDefaultService);
-    QString cacheDirectory;                     // the "SorvelCache" folder; empty: none
-    QString supportEmail;                       // empty: no support mail
-    std::function<void()> resetSpotlightIndex;  // main thread; may be empty
-    std::function<void()> pausePlayback;        // main thread; may be empty
+    QString cacheDirectory;                    // the "SorvelCache" folder; empty: none
+    QString supportEmail;                      // empty: no support mail
+    std::function<void()> resetSpotlightIndex; // main thread; may be empty
+    std::function<void()> pausePlayback;       // main thread; may be empty
 
     /// The app's own locations, settings file and store, with the system's reachability monitor, the
     /// audio output named by SORVEL_AUDIO_OUTPUT (the default one when unset) and MPRIS.
@@ -65,19 +78,17 @@ class AppState : public QObject {
     Q_PROPERTY(bool signingIn READ signingIn NOTIFY signingInChanged)
     Q_PROPERTY(QString syncError READ syncError NOTIFY syncErrorChanged)
     Q_PROPERTY(QString alertText READ alertText WRITE setAlertText NOTIFY alertTextChanged)
-    Q_PROPERTY(bool showForbiddenCollectionManagementAlert READ showForbiddenCollectionManagementAlert
-                   WRITE setShowForbiddenCollectionManagementAlert NOTIFY showForbiddenCollectionManagementAlertChanged)
+    Q_PROPERTY(bool showForbiddenCollectionManagementAlert READ showForbiddenCollectionManagementAlert WRITE
+                   setShowForbiddenCollectionManagementAlert NOTIFY showForbiddenCollectionManagementAlertChanged)
     // What the window presents. The sheets of one track are open while their track is set; QML sees the
     // track's id (empty: closed) and closes a sheet by writing an empty id.
     Q_PROPERTY(bool showSettingsSheet READ showSettingsSheet WRITE setShowSettingsSheet NOTIFY showSettingsSheetChanged)
-    Q_PROPERTY(bool showUpNextInspector READ showUpNextInspector WRITE setShowUpNextInspector
-                   NOTIFY showUpNextInspectorChanged)
-    Q_PROPERTY(bool showNowPlayingSheet READ showNowPlayingSheet WRITE setShowNowPlayingSheet
-                   NOTIFY showNowPlayingSheetChanged)
-    Q_PROPERTY(QString addToPlaylistSheetTrackId READ addToPlaylistSheetTrackId WRITE setAddToPlaylistSheetTrackId
-                   NOTIFY showAddToPlaylistSheetForTrackChanged)
-    Q_PROPERTY(QString trackInfoSheetTrackId READ trackInfoSheetTrackId WRITE setTrackInfoSheetTrackId
-                   NOTIFY showTrackInfoSheetChanged)
+    Q_PROPERTY(bool showUpNextInspector READ showUpNextInspector WRITE setShowUpNextInspector NOTIFY showUpNextInspectorChanged)
+    Q_PROPERTY(bool showNowPlayingSheet READ showNowPlayingSheet WRITE setShowNowPlayingSheet NOTIFY showNowPlayingSheetChanged)
+    Q_PROPERTY(QString addToPlaylistSheetTrackId READ addToPlaylistSheetTrackId WRITE setAddToPlaylistSheetTrackId NOTIFY
+                   showAddToPlaylistSheetForTrackChanged)
+    Q_PROPERTY(
+        QString trackInfoSheetTrackId READ trackInfoSheetTrackId WRITE setTrackInfoSheetTrackId NOTIFY showTrackInfoSheetChanged)
 public:
     using SessionState = session::SessionState;
 
@@ -312,10 +323,10 @@ private:
     // App-wide; outlive every session. The library is the artwork on disk that the pipeline reads.
     std::unique_ptr<playback::SorvelImageLibrary> m_imageLibrary;
     std::unique_ptr<playback::ImagePipeline> m_images;
-    std::unique_ptr<playback::Playback> m_playback;       // app-wide; follows the session's coordinator
+    std::unique_ptr<playback::Playback> m_playback; // app-wide; follows the session's coordinator
     std::unique_ptr<SessionState> m_session;
     bool m_signingIn = false;
-    bool m_changingAccount = false;   // a sign-in or sign-out is under way
+    bool m_changingAccount = false; // a sign-in or sign-out is under way
     bool m_lastFullSyncSucceeded = false;
     QString m_syncError;
     QString m_alertText;

@@ -72,7 +72,7 @@ void AppState::downloadFavorites()
     m_environment.session.settings->setValue(model::keys::keepFavoritesDownloaded, true);
     QTimer::singleShot(0, this, [this] {
         if (!m_session)
-            return;   // the next session's resume of marked downloads fetches them
+            return; // the next session's resume of marked downloads fetches them
         try {
             m_session->downloadFavoriteTracks();
         } catch (const std::exception& e) {
@@ -118,8 +118,8 @@ void AppState::removeDownloads(const std::optional<QString>& artistId, const std
         if (album.id)
             marks.push_back({model::Entity::Album, *album.id, std::nullopt});
     store().setMarksForDownload(marks);
-    const QString owner = artistId ? QStringLiteral("artist.id=") + *artistId
-                                   : QStringLiteral("album.id=") + albums.front().id.value_or(QString{});
+    const QString owner =
+        artistId ? QStringLiteral("artist.id=") + *artistId : QStringLiteral("album.id=") + albums.front().id.value_or(QString{});
     try {
         for (const auto& album : albums)
             if (album.id)

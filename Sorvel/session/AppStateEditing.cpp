@@ -93,12 +93,8 @@ QCoro::Task<bool> AppState::sendThenSync(Edit edit, QString targetId, QStringLis
             else
                 co_await client->addToPlaylist(targetId, itemIds);
             break;
-        case Edit::CollectionAlbums:
-            co_await client->addToCollection(targetId, itemIds);
-            break;
-        case Edit::CollectionAlbum:
-            co_await client->addToCollection(targetId, itemIds.front());
-            break;
+        case Edit::CollectionAlbums: co_await client->addToCollection(targetId, itemIds); break;
+        case Edit::CollectionAlbum: co_await client->addToCollection(targetId, itemIds.front()); break;
         }
         sent = true;
     } catch (const std::exception& e) {

@@ -9,7 +9,6 @@
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/playback/Playback.h"
 
-
 #include <algorithm>
 #include <random>
 
@@ -25,7 +24,8 @@ namespace {
 constexpr qint64 kInstantMixPool = 1000;
 constexpr std::size_t kInstantMixSize = 200;
 
-template <class T> void shuffled(std::vector<T>& items)
+template <class T>
+void shuffled(std::vector<T>& items)
 {
     std::random_device seed;
     std::mt19937 generator{seed()};
@@ -202,10 +202,7 @@ void AppState::play(const QString& trackId, const model::FetchRequest& tracks, i
         m_session->playbackManager().play(trackId, tracks, startIndex, PlayingBackFrom::nothing());
 }
 
-void AppState::preparePlayback()
-{
-    m_playback->prepareDecoders();
-}
+void AppState::preparePlayback() { m_playback->prepareDecoders(); }
 
 void AppState::playFavorites()
 {
@@ -219,10 +216,7 @@ void AppState::playDownloads()
     handOver(PlayQueries::libraryTracks(store(), PlayQueries::Tracks::Downloaded, true), 0, PlayingBackFrom::downloads());
 }
 
-void AppState::playFavoriteAlbums()
-{
-    play(PlayQueries::favoriteAlbums(store()));
-}
+void AppState::playFavoriteAlbums() { play(PlayQueries::favoriteAlbums(store())); }
 
 void AppState::shuffleFavoriteAlbums()
 {
@@ -240,25 +234,21 @@ bool AppState::shuffleLibrary()
 
 bool AppState::shuffleFavorites()
 {
-    return handOver(PlayQueries::libraryTracks(store(), PlayQueries::Tracks::Favorites, false), std::nullopt, PlayingBackFrom::favorites());
+    return handOver(PlayQueries::libraryTracks(store(), PlayQueries::Tracks::Favorites, false), std::nullopt,
+                    PlayingBackFrom::favorites());
 }
 
 bool AppState::shuffleDownloads()
 {
     if (!m_session)
         return false;
-    return handOver(PlayQueries::libraryTracks(store(), PlayQueries::Tracks::Downloaded, false), std::nullopt, PlayingBackFrom::downloads());
+    return handOver(PlayQueries::libraryTracks(store(), PlayQueries::Tracks::Downloaded, false), std::nullopt,
+                    PlayingBackFrom::downloads());
 }
 
-void AppState::playNext(const model::Track& track)
-{
-    m_playback->playNext(track);
-}
+void AppState::playNext(const model::Track& track) { m_playback->playNext(track); }
 
-void AppState::playLater(const model::Track& track)
-{
-    m_playback->playLater(track);
-}
+void AppState::playLater(const model::Track& track) { m_playback->playLater(track); }
 
 void AppState::playNext(const model::Album& album)
 {

@@ -27,20 +27,14 @@ bool AppState::handleSpotlightSearch(const QString& uniqueIdentifier)
     }
     SpotlightDestination destination;
     switch (result.kind) {
-    case SearchResult::Kind::Album:
-        destination = {SpotlightDestination::Kind::Album, result.id, std::nullopt};
-        break;
+    case SearchResult::Kind::Album: destination = {SpotlightDestination::Kind::Album, result.id, std::nullopt}; break;
     case SearchResult::Kind::Track:
         if (!result.albumId)
             return false;
         destination = {SpotlightDestination::Kind::Album, *result.albumId, result.id};
         break;
-    case SearchResult::Kind::Artist:
-        destination = {SpotlightDestination::Kind::Artist, result.id, std::nullopt};
-        break;
-    case SearchResult::Kind::Playlist:
-        destination = {SpotlightDestination::Kind::Playlist, result.id, std::nullopt};
-        break;
+    case SearchResult::Kind::Artist: destination = {SpotlightDestination::Kind::Artist, result.id, std::nullopt}; break;
+    case SearchResult::Kind::Playlist: destination = {SpotlightDestination::Kind::Playlist, result.id, std::nullopt}; break;
     }
     closeNavigationSheets();
     if (m_spotlightNavigate)

@@ -24,7 +24,8 @@ std::vector<model::Album> markArtistForDownload(model::Store& store, const QStri
 /// The albums linked to the artist with this server id, in store order.
 std::vector<model::Album> albumsOfArtist(model::Store& store, const QString& artistId);
 /// The rows of `entity` (Artist, Album or Playlist) that carry a mark, in store order.
-template <class T> std::vector<T> markedForDownload(model::Store& store, model::Entity entity)
+template <class T>
+std::vector<T> markedForDownload(model::Store& store, model::Entity entity)
 {
     return store.fetch<T>(model::requests::markedForDownload(entity));
 }

@@ -26,7 +26,7 @@ std::unique_ptr<Job> makeJob(const QString& service, const QString& key)
 
 QCoro::Task<> run(QKeychain::Job* job)
 {
-    auto finished = qCoro(job, &QKeychain::Job::finished);   // armed before start: a quick finish is not missed
+    auto finished = qCoro(job, &QKeychain::Job::finished); // armed before start: a quick finish is not missed
     job->start();
     co_await std::move(finished);
 }

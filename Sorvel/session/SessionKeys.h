@@ -12,13 +12,13 @@ namespace sorvel::session::keys {
 
 /// When the first full sync of the signed-in account succeeded; cleared at sign-out.
 inline const model::SettingKey<std::optional<QDateTime>> initialSyncCompletedAt{
-    "initialSyncCompletedAt", [] { return std::optional<QDateTime>{}; }, model::codec::encodeDate,
-    model::codec::decodeDate, &model::Settings::initialSyncCompletedAtChanged};
+    "initialSyncCompletedAt", [] { return std::optional<QDateTime>{}; }, model::codec::encodeDate, model::codec::decodeDate,
+    &model::Settings::initialSyncCompletedAtChanged};
 
 /// When the last full sync that completed had started: the refresh asks for what was created after it,
 /// so that items the server created while that sync ran are not missed.
 inline const model::SettingKey<std::optional<QDateTime>> lastFullSyncStartedAt{
-    "lastFullSyncStartedAt", [] { return std::optional<QDateTime>{}; }, model::codec::encodeDate,
-    model::codec::decodeDate, &model::Settings::lastFullSyncStartedAtChanged};
+    "lastFullSyncStartedAt", [] { return std::optional<QDateTime>{}; }, model::codec::encodeDate, model::codec::decodeDate,
+    &model::Settings::lastFullSyncStartedAtChanged};
 
 } // namespace sorvel::session::keys

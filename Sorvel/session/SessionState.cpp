@@ -29,8 +29,7 @@ QString statusText(client::Reachability::Status status)
 
 } // namespace
 
-SessionState::SessionState(client::Credentials credentials, QUuid deviceId, SessionEnvironment environment,
-                           QObject* parent)
+SessionState::SessionState(client::Credentials credentials, QUuid deviceId, SessionEnvironment environment, QObject* parent)
     : QObject{parent}
     , m_persistence{environment.persistence}
     , m_settings{environment.settings}
@@ -59,9 +58,9 @@ SessionState::SessionState(client::Credentials credentials, QUuid deviceId, Sess
     m_syncManager = std::make_unique<SyncManager>(m_client, std::move(sync));
 
     m_lyricsLibrary = std::make_unique<playback::SorvelLyricsLibrary>(*m_client);
-    m_downloadManager = std::make_unique<playback::DownloadManager>(
-        *m_client, persistence->store(), *m_settings, environment.images, m_lyricsLibrary.get(),
-        [persistence] { return persistence->openConnection(); });
+    m_downloadManager =
+        std::make_unique<playback::DownloadManager>(*m_client, persistence->store(), *m_settings, environment.images,
+                                                    m_lyricsLibrary.get(), [persistence] { return persistence->openConnection(); });
     m_pusher = std::make_unique<SyncPusher>(*m_syncManager);
     playback::PlaybackManagerOptions options;
     options.playSessionId = environment.playSessionId;
@@ -146,7 +145,7 @@ void SessionState::resumeMarkedDownloads()
 void SessionState::reachabilityReported()
 {
     const auto status = m_reachability->status();
-    m_log->info("network reachability changed, {}", log::str(statusText(status)));   // every report
+    m_log->info("network reachability changed, {}", log::str(statusText(status))); // every report
     if (status == m_connectivityStatus)
         return;
     m_connectivityStatus = status;
@@ -155,12 +154,11 @@ void SessionState::reachabilityReported()
 
 void SessionState::setActiveHostname(const QUrl& url)
 {
-    if (client::hasUserInfo(url)) {   // never logged, used or remembered
+    if (client::hasUserInfo(url)) { // never logged, used or remembered
         m_log->warn("setActiveHostname: {}", log::str(client::UserInfoInAddressError::message()));
         return;
     }
-    m_log->info("Changing active hostname from {} to {}", log::str(m_initialServerUrl.toString()),
-                log::str(url.toString()));
+    m_log->info("Changing active hostname from {} to {}", log::str(m_initialServerUrl.toString()), log::str(url.toString()));
     auto credentials = m_client->credentials();
     m_client->setCredentials(client::Credentials{credentials.accessToken, url, credentials.userId});
     if (url == m_initialServerUrl)

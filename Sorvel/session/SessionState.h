@@ -16,18 +16,28 @@
 
 #include <memory>
 
-namespace sorvel::audio { struct StreamServices; }
-namespace sorvel::model { class PersistenceManager; class Settings; }
-namespace sorvel::playback { class DownloadManager; class ImagePipeline; class PlaybackManager; class SorvelLyricsLibrary; }
+namespace sorvel::audio {
+struct StreamServices;
+}
+namespace sorvel::model {
+class PersistenceManager;
+class Settings;
+} // namespace sorvel::model
+namespace sorvel::playback {
+class DownloadManager;
+class ImagePipeline;
+class PlaybackManager;
+class SorvelLyricsLibrary;
+} // namespace sorvel::playback
 
 namespace sorvel::session {
 
 /// What every session is made with besides its account.
 struct SessionEnvironment {
-    model::PersistenceManager* persistence = nullptr;   // outlives every session
-    model::Settings* settings = nullptr;                // outlives every session
+    model::PersistenceManager* persistence = nullptr; // outlives every session
+    model::Settings* settings = nullptr;              // outlives every session
     DownloadFolders downloads;
-    std::function<void()> updateSpotlightIndex;         // sync thread; may be empty
+    std::function<void()> updateSpotlightIndex; // sync thread; may be empty
     /// Makes the reachability monitor of the server; empty: the system's monitor.
     std::function<std::unique_ptr<client::Reachability>()> makeReachability;
     /// The app's image loading, which outlives every session; none: the disk cache alone.
@@ -57,8 +67,7 @@ public:
     /// lyrics cache, the download manager (which restarts the downloads left pending) and the playback
     /// coordinator with its player. A step left stored by a sync that did not finish (the app ended
     /// mid-run) is cleared.
-    SessionState(client::Credentials credentials, QUuid deviceId, SessionEnvironment environment,
-                 QObject* parent = nullptr);
+    SessionState(client::Credentials credentials, QUuid deviceId, SessionEnvironment environment, QObject* parent = nullptr);
     /// Tears the services down in the reverse order: the player is paused and destroyed, the transfers
     /// are aborted (their records stay pending for the next session), then the engine and the client go.
     ~SessionState() override;
@@ -74,7 +83,7 @@ public:
 
     /// Switches every later request to `url` (the signed-in address or an alternate one of the same
     /// server) and remembers the choice in "alternateServerUrl" (cleared for the signed-in address).
-    void setActiveHostname(const QUrl& url);   // an address with user info is ignored, with a warning
+    void setActiveHostname(const QUrl& url); // an address with user info is ignored, with a warning
 
     /// Puts the queue saved by the previous run back into the player, paused where it was, unless the
     /// player already has a queue. A store that cannot be read restores nothing.

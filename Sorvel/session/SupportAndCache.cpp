@@ -14,9 +14,9 @@ SupportMailFacts currentSupportMailFacts(std::optional<QString> serverVersion)
 {
     SupportMailFacts facts;
     facts.version = QStringLiteral(SORVEL_VERSION_STRING " (" SORVEL_BUILD_NUMBER_STRING ")");
-    struct utsname name{};
+    struct utsname name {};
     if (::uname(&name) == 0)
-        facts.machine = QString::fromLocal8Bit(name.machine);   // stops at the first zero byte
+        facts.machine = QString::fromLocal8Bit(name.machine); // stops at the first zero byte
     facts.locale = QLocale().name();
     facts.serverVersion = std::move(serverVersion);
     return facts;
@@ -24,10 +24,9 @@ SupportMailFacts currentSupportMailFacts(std::optional<QString> serverVersion)
 
 QString supportMailBody(const SupportMailFacts& facts)
 {
-    return QStringLiteral("\n\n------\nApp: dev.vanto.Sorvel ") + facts.version
-        + QStringLiteral("\nModel: ") + facts.machine
-        + QStringLiteral("\nLocale: ") + facts.locale
-        + QStringLiteral("\nJellyfin: ") + facts.serverVersion.value_or(QStringLiteral("N/A"));
+    return QStringLiteral("\n\n------\nApp: dev.vanto.Sorvel ") + facts.version + QStringLiteral("\nModel: ") + facts.machine
+           + QStringLiteral("\nLocale: ") + facts.locale + QStringLiteral("\nJellyfin: ")
+           + facts.serverVersion.value_or(QStringLiteral("N/A"));
 }
 
 std::optional<QUrl> supportMailUrl(const QString& address, const SupportMailFacts& facts)
@@ -36,9 +35,9 @@ std::optional<QUrl> supportMailUrl(const QString& address, const SupportMailFact
     const QString trimmed = address.trimmed();
     if (trimmed.isEmpty() || !trimmed.contains(QLatin1Char('@')) || trimmed.endsWith(QLatin1String(".invalid"), Qt::CaseInsensitive))
         return std::nullopt;
-    const QByteArray text = QByteArrayLiteral("mailto:") + QUrl::toPercentEncoding(address, "@")
-        + QByteArrayLiteral("?subject=") + QUrl::toPercentEncoding(QStringLiteral("Sorvel support"))
-        + QByteArrayLiteral("&body=") + QUrl::toPercentEncoding(supportMailBody(facts));
+    const QByteArray text = QByteArrayLiteral("mailto:") + QUrl::toPercentEncoding(address, "@") + QByteArrayLiteral("?subject=")
+                            + QUrl::toPercentEncoding(QStringLiteral("Sorvel support")) + QByteArrayLiteral("&body=")
+                            + QUrl::toPercentEncoding(supportMailBody(facts));
     const QUrl url = QUrl::fromEncoded(text, QUrl::StrictMode);
     if (!url.isValid())
         return std::nullopt;
@@ -54,14 +53,13 @@ std::optional<QString> clearCacheFolder(const QString& cacheDir)
         return QStringLiteral("the cache path is not a folder: %1").arg(cacheDir);
     QDir dir{cacheDir};
     if (!info.exists())
-        return QDir{}.mkpath(cacheDir) ? std::nullopt
-                                       : std::optional{QStringLiteral("could not create %1").arg(cacheDir)};
+        return QDir{}.mkpath(cacheDir) ? std::nullopt : std::optional{QStringLiteral("could not create %1").arg(cacheDir)};
     std::optional<QString> firstError;
     const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         // A link is removed as a link; its target, wherever it points, is never touched.
-        const bool removed = entry.isDir() && !entry.isSymLink() ? QDir{entry.filePath()}.removeRecursively()
-                                                                 : QFile::remove(entry.filePath());
+        const bool removed =
+            entry.isDir() && !entry.isSymLink() ? QDir{entry.filePath()}.removeRecursively() : QFile::remove(entry.filePath());
         if (!removed && !firstError)
             firstError = QStringLiteral("could not remove %1").arg(entry.filePath());
     }

@@ -94,8 +94,7 @@ std::vector<Row> syncableRows(Page&& page, qint64& unsyncable, spdlog::logger& l
     for (auto& item : page) {
         if (!isSyncableId(item.id)) {
             ++unsyncable;
-            SLOG(&log, warn, std::string{"skipping "} + what + " with an id that is no server id",
-                 {{"id", str(item.id.left(64))}});
+            SLOG(&log, warn, std::string{"skipping "} + what + " with an id that is no server id", {{"id", str(item.id.left(64))}});
             continue;
         }
         if constexpr (std::is_rvalue_reference_v<Page&&>)
@@ -108,8 +107,7 @@ std::vector<Row> syncableRows(Page&& page, qint64& unsyncable, spdlog::logger& l
 
 /// The same; every id received counts as seen.
 template <class Item, class Row = decltype(toUpsert(std::declval<const Item&>()))>
-std::vector<Row> syncableRows(const std::vector<Item>& page, QSet<QString>& seen, spdlog::logger& log,
-                              const char* what)
+std::vector<Row> syncableRows(const std::vector<Item>& page, QSet<QString>& seen, spdlog::logger& log, const char* what)
 {
     for (const Item& item : page)
         seen.insert(item.id);
@@ -220,7 +218,9 @@ void SyncEngine::noteListing(model::Entity entity, const QString& scope, qint64 
         return;
     m_incomplete.insert(entity);
     SLOG(m_log, warn, "listing shorter than the server's count; nothing of it is pruned in this run",
-         {{"entity", str(model::entityName(entity))}, {"scope", str(scope)}, {"seen", std::to_string(seen)},
+         {{"entity", str(model::entityName(entity))},
+          {"scope", str(scope)},
+          {"seen", std::to_string(seen)},
           {"total", total ? std::to_string(*total) : std::string{"unknown"}}});
 }
 
@@ -245,7 +245,7 @@ QCoro::Task<> SyncEngine::sync()
     else if (isQuiet(failure))
         m_hooks.fullSyncFinished(SyncOutcome::FailedQuietly, describe(failure));
     else
-        m_hooks.fullSyncFinished(SyncOutcome::Failed, sorvel::userMessage(failure));   // the log has describe()
+        m_hooks.fullSyncFinished(SyncOutcome::Failed, sorvel::userMessage(failure)); // the log has describe()
 }
 
 QCoro::Task<> SyncEngine::runFullSync()
@@ -342,10 +342,7 @@ QCoro::Task<> SyncEngine::syncArtists(QString libraryId)
     co_await writePages<ArtistItem>(std::move(pages), libraryId, total);
 }
 
-QCoro::Task<> SyncEngine::syncLibrariesOfRun()
-{
-    m_runLibraryIds = co_await syncLibraries();
-}
+QCoro::Task<> SyncEngine::syncLibrariesOfRun() { m_runLibraryIds = co_await syncLibraries(); }
 
 QCoro::Task<> SyncEngine::syncArtistsOfRun()
 {
@@ -374,8 +371,8 @@ QCoro::Task<std::optional<qint64>> SyncEngine::countLibraryItems(SyncType::Kind 
     std::optional<qint64> total;
     try {
         if (kind == SyncType::Kind::Albums) {
-            auto count = co_await m_client->albums(libraryId, std::optional<qint64>(1), client::SortBy::DateCreated,
-                                                   client::SortOrder::Asc);
+            auto count =
+                co_await m_client->albums(libraryId, std::optional<qint64>(1), client::SortBy::DateCreated, client::SortOrder::Asc);
             total = count.totalRecordCount;
         } else {
             auto count = co_await m_client->tracks(libraryId, 1, 0);
@@ -396,8 +393,8 @@ QCoro::Task<> SyncEngine::syncAlbums(QString libraryId)
     if (!isLibraryStored(libraryId, "syncAlbums()"))
         co_return;
     std::optional<qint64> total = co_await countLibraryItems(SyncType::Kind::Albums, libraryId);
-    auto pages = m_client->itemsPaginator<client::AlbumItem>(kSyncPageSize, libraryQuery<client::AlbumItem>(libraryId))
-                     .makeLookAheadIterator();
+    auto pages =
+        m_client->itemsPaginator<client::AlbumItem>(kSyncPageSize, libraryQuery<client::AlbumItem>(libraryId)).makeLookAheadIterator();
     co_await writePages<client::AlbumItem>(std::move(pages), libraryId, total);
 }
 
@@ -466,8 +463,8 @@ QCoro::Task<> SyncEngine::syncTracks(QStringList libraryIds)
 QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
 {
     std::optional<qint64> total = co_await countLibraryItems(SyncType::Kind::Tracks, libraryId);
-    auto pages = m_client->itemsPaginator<client::TrackItem>(kSyncPageSize, libraryQuery<client::TrackItem>(libraryId))
-                     .makeLookAheadIterator();
+    auto pages =
+        m_client->itemsPaginator<client::TrackItem>(kSyncPageSize, libraryQuery<client::TrackItem>(libraryId)).makeLookAheadIterator();
     qint64 unsyncable = 0;
     qint64 written = 0;
     qint64 pageNumber = 0;
@@ -532,8 +529,8 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
     }
     if (failure)
         std::rethrow_exception(failure);
-    noteListing(model::Entity::Track, libraryId,
-                m_store.countSyncedSince(model::Entity::Track, libraryId, m_runStart) + unsyncable, total);
+    noteListing(model::Entity::Track, libraryId, m_store.countSyncedSince(model::Entity::Track, libraryId, m_runStart) + unsyncable,
+                total);
 }
 
 QFuture<SyncEngine::PageWrite> SyncEngine::writeOnWriter(std::function<model::TrackUpsertResult()> write)
@@ -571,13 +568,13 @@ std::exception_ptr SyncEngine::reportPageWrite(const PageWrite& done)
 QCoro::Task<> SyncEngine::pruneExpiredRecordsOfRun()
 {
     const QDateTime runStart = m_runStart;
-    std::set<model::Entity> entities{model::Entity::Artist, model::Entity::Album, model::Entity::Track,
+    std::set<model::Entity> entities{model::Entity::Artist,   model::Entity::Album,      model::Entity::Track,
                                      model::Entity::Playlist, model::Entity::Collection, model::Entity::Library};
     for (const auto entity : m_incomplete)
         entities.erase(entity);
     // A genre row is seen through the artists, albums and tracks that name it.
     const bool genresComplete = !m_incomplete.count(model::Entity::Artist) && !m_incomplete.count(model::Entity::Album)
-        && !m_incomplete.count(model::Entity::Track);
+                                && !m_incomplete.count(model::Entity::Track);
     if (genresComplete)
         entities.insert(model::Entity::Genre);
     m_store.pruneExpiredRecords(runStart, entities);

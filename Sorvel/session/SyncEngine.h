@@ -43,9 +43,9 @@ public:
 
 /// What a full sync reports when it ends.
 enum class SyncOutcome {
-    Succeeded,      // every step ran: the last failure shown to the user is cleared
-    Failed,         // a step failed with an error the user is shown
-    FailedQuietly,  // the server could not be reached, or the run was cancelled: logged only
+    Succeeded,     // every step ran: the last failure shown to the user is cleared
+    Failed,        // a step failed with an error the user is shown
+    FailedQuietly, // the server could not be reached, or the run was cancelled: logged only
 };
 
 struct SyncEngineHooks {
@@ -70,8 +70,8 @@ public:
 
     /// `client` is shared with the session (it is safe to use from any thread); `store` is this
     /// thread's own connection. Sync thread.
-    SyncEngine(std::shared_ptr<client::Client> client, model::Store& store, model::Settings& settings,
-               DownloadFolders downloads, SyncEngineHooks hooks);
+    SyncEngine(std::shared_ptr<client::Client> client, model::Store& store, model::Settings& settings, DownloadFolders downloads,
+               SyncEngineHooks hooks);
 
     // Jobs. Each runs on the sync thread, one at a time (SyncManager queues them).
 
@@ -124,8 +124,7 @@ private:
     QCoro::Task<> syncArtists(QString libraryId);
     QCoro::Task<> syncAlbumsOfRun();
     template <class T>
-    QCoro::Task<> writePages(typename client::Paginator<T>::AsyncIterator pages, QString libraryId,
-                             std::optional<qint64> total);
+    QCoro::Task<> writePages(typename client::Paginator<T>::AsyncIterator pages, QString libraryId, std::optional<qint64> total);
     /// The library's count of albums or tracks, published as the step's total; none when the count
     /// request failed.
     QCoro::Task<std::optional<qint64>> countLibraryItems(SyncType::Kind kind, QString libraryId);
@@ -175,12 +174,12 @@ private:
     SyncEngineHooks m_hooks;
     std::shared_ptr<spdlog::logger> m_log;
     std::atomic<bool> m_cancelled{false};
-    std::set<model::Entity> m_incomplete;   // of the running full sync
-    QDateTime m_runStart;                   // of the running full sync
-    QStringList m_runLibraryIds;            // of the running full sync
-    QDateTime m_refreshSince;               // of the running refresh
+    std::set<model::Entity> m_incomplete; // of the running full sync
+    QDateTime m_runStart;                 // of the running full sync
+    QStringList m_runLibraryIds;          // of the running full sync
+    QDateTime m_refreshSince;             // of the running refresh
     bool m_inFullSync = false;
-    std::unique_ptr<QThreadPool> m_writer;   // one thread, made with the first page it writes
+    std::unique_ptr<QThreadPool> m_writer; // one thread, made with the first page it writes
 };
 
 } // namespace sorvel::session

@@ -232,14 +232,11 @@ QCoro::Task<> SyncEngine::syncRemoteEvents()
             switch (event.kind) {
             case Kind::TrackPlayed:
             case Kind::MarkTrackFavorite:
-            case Kind::UnmarkTrackFavorite:
-                return validTarget(event.trackId);
+            case Kind::UnmarkTrackFavorite: return validTarget(event.trackId);
             case Kind::MarkAlbumFavorite:
-            case Kind::UnmarkAlbumFavorite:
-                return validTarget(event.albumId);
+            case Kind::UnmarkAlbumFavorite: return validTarget(event.albumId);
             case Kind::MovePlaylistItem:
-                return event.playlistItemId.has_value() && !event.playlistItemId->isEmpty()
-                    && validTarget(event.playlistId);
+                return event.playlistItemId.has_value() && !event.playlistItemId->isEmpty() && validTarget(event.playlistId);
             }
             return false;
         }();
@@ -258,20 +255,11 @@ QCoro::Task<> SyncEngine::syncRemoteEvents()
                 if (!event.alreadyReported)
                     datePlayed = event.timestamp;
                 co_await m_client->markPlayed(*event.trackId, datePlayed);
-            }
-                break;
-            case Kind::MarkTrackFavorite:
-                co_await m_client->markFavorite(*event.trackId);
-                break;
-            case Kind::UnmarkTrackFavorite:
-                co_await m_client->unmarkFavorite(*event.trackId);
-                break;
-            case Kind::MarkAlbumFavorite:
-                co_await m_client->markFavorite(*event.albumId);
-                break;
-            case Kind::UnmarkAlbumFavorite:
-                co_await m_client->unmarkFavorite(*event.albumId);
-                break;
+            } break;
+            case Kind::MarkTrackFavorite: co_await m_client->markFavorite(*event.trackId); break;
+            case Kind::UnmarkTrackFavorite: co_await m_client->unmarkFavorite(*event.trackId); break;
+            case Kind::MarkAlbumFavorite: co_await m_client->markFavorite(*event.albumId); break;
+            case Kind::UnmarkAlbumFavorite: co_await m_client->unmarkFavorite(*event.albumId); break;
             case Kind::MovePlaylistItem:
                 co_await m_client->movePlaylistItem(*event.playlistId, *event.playlistItemId, event.position);
                 break;

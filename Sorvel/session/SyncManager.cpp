@@ -15,7 +15,9 @@ namespace sorvel::session {
 class SyncWorker : public QObject {
 public:
     SyncWorker(std::shared_ptr<client::Client> client, SyncManagerEnvironment environment, SyncManager* manager)
-        : m_client{std::move(client)}, m_environment{std::move(environment)}, m_manager{manager}
+        : m_client{std::move(client)}
+        , m_environment{std::move(environment)}
+        , m_manager{manager}
     {
     }
 
@@ -26,8 +28,8 @@ public:
             m_store = m_environment.openStore();
             SyncEngineHooks hooks;
             hooks.syncTypeChanged = [this](const std::optional<SyncType>& value) {
-                QMetaObject::invokeMethod(m_manager, [manager = m_manager, value] { manager->setSyncType(value); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    m_manager, [manager = m_manager, value] { manager->setSyncType(value); }, Qt::QueuedConnection);
             };
             hooks.updateSpotlightIndex = m_environment.updateSpotlightIndex;
             hooks.fullSyncFinished = [this](SyncOutcome outcome, const QString& text) {
@@ -35,8 +37,8 @@ public:
                     m_manager, [manager = m_manager, outcome, text] { emit manager->fullSyncFinished(outcome, text); },
                     Qt::QueuedConnection);
             };
-            m_engine = std::make_unique<SyncEngine>(m_client, *m_store, *m_environment.settings,
-                                                    m_environment.downloads, std::move(hooks));
+            m_engine =
+                std::make_unique<SyncEngine>(m_client, *m_store, *m_environment.settings, m_environment.downloads, std::move(hooks));
         } catch (...) {
             m_openFailure = std::current_exception();
             log::logger("SyncManager")->error("opening the sync thread's store failed");
@@ -77,8 +79,8 @@ private:
             if (failure && m_engine->isCancelled())
                 failure = std::make_exception_ptr(SyncCancelledError{});
         }
-        QMetaObject::invokeMethod(m_manager, [manager = m_manager, failure] { manager->jobFinished(failure); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_manager, [manager = m_manager, failure] { manager->jobFinished(failure); }, Qt::QueuedConnection);
     }
 
     std::shared_ptr<client::Client> m_client;
@@ -89,15 +91,15 @@ private:
     std::exception_ptr m_openFailure;
 };
 
-SyncManager::SyncManager(std::shared_ptr<client::Client> client, SyncManagerEnvironment environment, QObject* parent)
-    : QObject{parent}
+SyncManager::SyncManager(std::shared_ptr<client::Client> client, SyncManagerEnvironment environment, QObject* parent) : QObject{parent}
 {
     m_thread.setObjectName(QStringLiteral("SyncManager"));
     m_worker = new SyncWorker{std::move(client), std::move(environment), this};
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->open(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker] { worker->open(); }, Qt::QueuedConnection);
 }
 
 SyncManager::~SyncManager()
@@ -130,9 +132,9 @@ void SyncManager::pump()
     const auto job = m_queue.startNext();
     if (!job)
         return;
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, kind = job->kind(), argument = job->argument()] {
-        worker->start(kind, argument);
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, kind = job->kind(), argument = job->argument()] { worker->start(kind, argument); },
+        Qt::QueuedConnection);
 }
 
 void SyncManager::jobFinished(std::exception_ptr error)
@@ -157,7 +159,8 @@ void SyncManager::setSyncType(std::optional<SyncType> value)
 void SyncManager::cancelRunning()
 {
     if (m_queue.running())
-        QMetaObject::invokeMethod(m_worker, [worker = m_worker] { worker->cancel(); }, Qt::BlockingQueuedConnection);
+        QMetaObject::invokeMethod(
+            m_worker, [worker = m_worker] { worker->cancel(); }, Qt::BlockingQueuedConnection);
 }
 
 QCoro::Task<> SyncManager::sync()
@@ -181,17 +184,17 @@ QCoro::Task<> SyncManager::syncRemoteEvents() { return run(SyncJobKind::RemoteEv
 
 void SyncManager::requestRemoteEventPush()
 {
-    QMetaObject::invokeMethod(this, [this] {
-        m_queue.request(SyncJobKind::RemoteEvents);   // joins a push that waits; its outcome is logged
-        pump();
-    }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_queue.request(SyncJobKind::RemoteEvents); // joins a push that waits; its outcome is logged
+            pump();
+        },
+        Qt::QueuedConnection);
 }
 QCoro::Task<> SyncManager::syncPlaylist(QString playlistId) { return run(SyncJobKind::Playlist, std::move(playlistId)); }
 QCoro::Task<> SyncManager::syncCollections() { return run(SyncJobKind::Collections); }
-QCoro::Task<> SyncManager::syncCollection(QString collectionId)
-{
-    return run(SyncJobKind::Collection, std::move(collectionId));
-}
+QCoro::Task<> SyncManager::syncCollection(QString collectionId) { return run(SyncJobKind::Collection, std::move(collectionId)); }
 
 QCoro::Task<bool> SyncManager::migrateTrackDownloadToMarkedForDownloadAt()
 {

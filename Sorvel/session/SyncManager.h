@@ -32,7 +32,7 @@ struct SyncManagerEnvironment {
     /// most a few times a second while a job writes page after page). Called on the sync thread; throws
     /// StoreError.
     std::function<std::unique_ptr<model::Store>()> openStore;
-    model::Settings* settings = nullptr;   // outlives the manager
+    model::Settings* settings = nullptr; // outlives the manager
     DownloadFolders downloads;
     /// Rebuilds the library's search index; sync thread. May be empty.
     std::function<void()> updateSpotlightIndex;
@@ -95,7 +95,7 @@ private:
     SyncJobQueue m_queue;
     std::optional<SyncType> m_syncType;
     QThread m_thread;
-    SyncWorker* m_worker = nullptr;   // lives on m_thread, deleted when it finishes
+    SyncWorker* m_worker = nullptr; // lives on m_thread, deleted when it finishes
 };
 
 } // namespace sorvel::session

@@ -10,12 +10,11 @@ namespace {
 QString asciiLetter(char16_t upper)
 {
     static const QString letters[26] = {
-        QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E"),
-        QStringLiteral("F"), QStringLiteral("G"), QStringLiteral("H"), QStringLiteral("I"), QStringLiteral("J"),
-        QStringLiteral("K"), QStringLiteral("L"), QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("O"),
-        QStringLiteral("P"), QStringLiteral("Q"), QStringLiteral("R"), QStringLiteral("S"), QStringLiteral("T"),
-        QStringLiteral("U"), QStringLiteral("V"), QStringLiteral("W"), QStringLiteral("X"), QStringLiteral("Y"),
-        QStringLiteral("Z"),
+        QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D"), QStringLiteral("E"), QStringLiteral("F"),
+        QStringLiteral("G"), QStringLiteral("H"), QStringLiteral("I"), QStringLiteral("J"), QStringLiteral("K"), QStringLiteral("L"),
+        QStringLiteral("M"), QStringLiteral("N"), QStringLiteral("O"), QStringLiteral("P"), QStringLiteral("Q"), QStringLiteral("R"),
+        QStringLiteral("S"), QStringLiteral("T"), QStringLiteral("U"), QStringLiteral("V"), QStringLiteral("W"), QStringLiteral("X"),
+        QStringLiteral("Y"), QStringLiteral("Z"),
     };
     return letters[upper - u'A'];
 }
@@ -42,10 +41,7 @@ QString sectionSortLetter(const std::optional<QString>& name)
 
 bool isSyncableId(const QString& id) { return client::looksLikeServerId(id); }
 
-model::LibraryUpsert toUpsert(const client::CollectionFolder& view)
-{
-    return model::LibraryUpsert{view.id, view.name, view.sortName};
-}
+model::LibraryUpsert toUpsert(const client::CollectionFolder& view) { return model::LibraryUpsert{view.id, view.name, view.sortName}; }
 
 model::ArtistUpsert toUpsert(const client::ArtistItem& artist)
 {

@@ -65,8 +65,7 @@ void SyncStatusLabelModel::setSyncTypeJson(const QString& json)
 
 void SyncStatusLabelModel::setSyncType(const std::optional<SyncType>& syncType)
 {
-    setSyncTypeJson(syncType ? QString::fromUtf8(QJsonDocument{syncType->toJson()}.toJson(QJsonDocument::Compact))
-                             : QString{});
+    setSyncTypeJson(syncType ? QString::fromUtf8(QJsonDocument{syncType->toJson()}.toJson(QJsonDocument::Compact)) : QString{});
 }
 
 } // namespace sorvel::session

@@ -15,9 +15,9 @@ namespace sorvel::session {
 using SyncType = model::SyncType;
 
 struct SyncStatusLabelContent {
-    QString text;              // "Syncing artists", translated when a translation is installed
-    bool determinate = false;  // true: a ring filled to `progress`; false: a spinner
-    double progress = 0.0;     // current / total; above 1 when current exceeds total; 0 for a zero total
+    QString text;             // "Syncing artists", translated when a translation is installed
+    bool determinate = false; // true: a ring filled to `progress`; false: a spinner
+    double progress = 0.0;    // current / total; above 1 when current exceeds total; 0 for a zero total
 };
 
 /// Pure: the label's content for `syncType`.

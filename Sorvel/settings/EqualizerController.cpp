@@ -43,11 +43,14 @@ EqualizerController::EqualizerController(model::Settings& settings, const Player
 }
 
 EqualizerController::EqualizerController(model::Settings& settings, LiveUnit live, QObject* parent)
-    : QObject{parent}, m_settings{settings}, m_live{std::move(live)}, m_log{log::logger("EqualizerSettingsWindow")}
+    : QObject{parent}
+    , m_settings{settings}
+    , m_live{std::move(live)}
+    , m_log{log::logger("EqualizerSettingsWindow")}
 {
     const model::EqualizerConfiguration stored = m_settings.value(model::keys::equalizerConfiguration);
     if (auto unit = m_live.equalizer()) {
-        m_eq = *unit;   // once, when the pane is made: the unit the player plays through
+        m_eq = *unit; // once, when the pane is made: the unit the player plays through
     } else {
         m_eq = player::makeEqualizer();
         playback::applyEqualizerConfiguration(stored, m_eq);
@@ -56,16 +59,12 @@ EqualizerController::EqualizerController(model::Settings& settings, LiveUnit liv
     // The stored configuration is the one truth: a preset loaded from the command line or another
     // pane's edit shows here at once, and the next band edit starts from it.
     connect(&m_settings, &model::Settings::equalizerConfigurationChanged, this, &EqualizerController::follow);
-    connect(&m_settings, &model::Settings::gainNormalizationEnabledChanged, this,
-            [this] { emit normalizationEnabledChanged(); });
+    connect(&m_settings, &model::Settings::gainNormalizationEnabledChanged, this, [this] { emit normalizationEnabledChanged(); });
 }
 
 EqualizerController::~EqualizerController() = default;
 
-bool EqualizerController::normalizationEnabled() const
-{
-    return m_settings.value(model::keys::gainNormalizationEnabled);
-}
+bool EqualizerController::normalizationEnabled() const { return m_settings.value(model::keys::gainNormalizationEnabled); }
 
 void EqualizerController::setNormalizationEnabled(bool enabled)
 {
@@ -110,15 +109,9 @@ void EqualizerController::setBandGain(int band, double gain)
     pushAndStore(changed);
 }
 
-void EqualizerController::reset()
-{
-    pushAndStore(model::EqualizerConfiguration{false, {}});
-}
+void EqualizerController::reset() { pushAndStore(model::EqualizerConfiguration{false, {}}); }
 
-QString EqualizerController::gainLabel(double gain) const
-{
-    return formatGain(float(gain));
-}
+QString EqualizerController::gainLabel(double gain) const { return formatGain(float(gain)); }
 
 QString EqualizerController::bandSpoken(int band, double gain) const
 {
@@ -134,10 +127,7 @@ QString EqualizerController::bandSpoken(int band, double gain) const
     return tr("%1, %2 decibels").arg(frequency, amount);
 }
 
-void EqualizerController::push()
-{
-    m_live.setEqualizer(m_eq);
-}
+void EqualizerController::push() { m_live.setEqualizer(m_eq); }
 
 void EqualizerController::pushAndStore(const model::EqualizerConfiguration& changed)
 {

@@ -19,10 +19,18 @@
 #include <memory>
 #include <optional>
 
-namespace spdlog { class logger; }
-namespace sorvel::model { class Settings; }
-namespace sorvel::player { class SorvelPlayer; }
-namespace sorvel::playback { class Playback; }
+namespace spdlog {
+class logger;
+}
+namespace sorvel::model {
+class Settings;
+}
+namespace sorvel::player {
+class SorvelPlayer;
+}
+namespace sorvel::playback {
+class Playback;
+}
 
 namespace sorvel::settings {
 
@@ -72,7 +80,7 @@ signals:
 private:
     /// Where edits go while a player plays; a function giving none or doing nothing: no player.
     struct LiveUnit {
-        std::function<std::optional<player::Equalizer>()> equalizer;   // the unit the player plays through
+        std::function<std::optional<player::Equalizer>()> equalizer; // the unit the player plays through
         std::function<void(const player::Equalizer&)> setEqualizer;
         std::function<void(bool bypass)> setGainNormalizerBypass;
     };

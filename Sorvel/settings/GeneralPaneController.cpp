@@ -27,9 +27,11 @@ GeneralPaneController::GeneralPaneController(model::Settings& settings, session:
 {
 }
 
-GeneralPaneController::GeneralPaneController(model::Settings& settings, QObject* session, Actions actions,
-                                             QObject* parent)
-    : QObject{parent}, m_settings{settings}, m_session{session}, m_actions{std::move(actions)}
+GeneralPaneController::GeneralPaneController(model::Settings& settings, QObject* session, Actions actions, QObject* parent)
+    : QObject{parent}
+    , m_settings{settings}
+    , m_session{session}
+    , m_actions{std::move(actions)}
 {
     connect(&m_settings, &model::Settings::syncWhenAppStartsChanged, this, [this] { emit syncWhenAppStartsChanged(); });
     connect(&m_settings, &model::Settings::syncTypeChanged, this, [this] { emit syncingChanged(); });
@@ -37,10 +39,7 @@ GeneralPaneController::GeneralPaneController(model::Settings& settings, QObject*
 
 GeneralPaneController::~GeneralPaneController() = default;
 
-bool GeneralPaneController::syncWhenAppStarts() const
-{
-    return m_settings.value(model::keys::syncWhenAppStarts);
-}
+bool GeneralPaneController::syncWhenAppStarts() const { return m_settings.value(model::keys::syncWhenAppStarts); }
 
 void GeneralPaneController::setSyncWhenAppStarts(bool on)
 {
@@ -48,20 +47,14 @@ void GeneralPaneController::setSyncWhenAppStarts(bool on)
         m_settings.setValue(model::keys::syncWhenAppStarts, on);
 }
 
-bool GeneralPaneController::syncing() const
-{
-    return m_settings.value(model::keys::syncType).has_value();
-}
+bool GeneralPaneController::syncing() const { return m_settings.value(model::keys::syncType).has_value(); }
 
-void GeneralPaneController::syncNow()
-{
-    runSyncNow();
-}
+void GeneralPaneController::syncNow() { runSyncNow(); }
 
 QCoro::Task<> GeneralPaneController::runSyncNow()
 {
     if (!m_session || syncing())
-        co_return;   // the session ended (or a sync runs): nothing is started for it
+        co_return; // the session ended (or a sync runs): nothing is started for it
     QPointer<GeneralPaneController> self{this};
     const Actions actions = m_actions;
     co_await actions.sync();

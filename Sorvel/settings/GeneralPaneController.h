@@ -11,8 +11,12 @@
 
 #include <functional>
 
-namespace sorvel::model { class Settings; }
-namespace sorvel::session { class SessionState; }
+namespace sorvel::model {
+class Settings;
+}
+namespace sorvel::session {
+class SessionState;
+}
 
 namespace sorvel::settings {
 

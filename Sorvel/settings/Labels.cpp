@@ -13,9 +13,6 @@ QString formatFrequency(float frequency, bool showUnit)
     return QString::asprintf(kilo ? "%.0fK" : "%.0f", shown);
 }
 
-QString formatGain(float gain)
-{
-    return QString::asprintf("%.1f", double(gain));
-}
+QString formatGain(float gain) { return QString::asprintf("%.1f", double(gain)); }
 
 } // namespace sorvel::settings

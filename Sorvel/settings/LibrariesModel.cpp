@@ -11,7 +11,9 @@
 namespace sorvel::settings {
 
 LibrariesModel::LibrariesModel(model::PersistenceManager& persistence, QObject* parent)
-    : QAbstractListModel{parent}, m_persistence{persistence}, m_log{log::logger("GeneralSettingsWindow")}
+    : QAbstractListModel{parent}
+    , m_persistence{persistence}
+    , m_log{log::logger("GeneralSettingsWindow")}
 {
     connect(&m_persistence, &model::PersistenceManager::tablesChanged, this, &LibrariesModel::storeChanged);
     reload();
@@ -19,10 +21,7 @@ LibrariesModel::LibrariesModel(model::PersistenceManager& persistence, QObject* 
 
 LibrariesModel::~LibrariesModel() = default;
 
-int LibrariesModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : int(m_rows.size());
-}
+int LibrariesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
 
 QVariant LibrariesModel::data(const QModelIndex& index, int role) const
 {
@@ -74,8 +73,7 @@ void LibrariesModel::reload()
     QCollator collator{locale};
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return collator.compare(keys[a], keys[b]) < 0; });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return collator.compare(keys[a], keys[b]) < 0; });
     std::vector<Row> sorted;
     sorted.reserve(rows.size());
     for (std::size_t i : order)

@@ -10,8 +10,13 @@
 #include <memory>
 #include <vector>
 
-namespace spdlog { class logger; }
-namespace sorvel::model { class PersistenceManager; struct StoreChange; }
+namespace spdlog {
+class logger;
+}
+namespace sorvel::model {
+class PersistenceManager;
+struct StoreChange;
+} // namespace sorvel::model
 
 namespace sorvel::settings {
 
@@ -45,7 +50,7 @@ signals:
 private:
     struct Row {
         QString id;
-        QString name;   // "N/A" without one
+        QString name; // "N/A" without one
         bool enabled = true;
     };
     void storeChanged(const model::StoreChange& change);

@@ -12,7 +12,9 @@
 
 #include <memory>
 
-namespace sorvel::session { class AppState; }
+namespace sorvel::session {
+class AppState;
+}
 
 namespace sorvel::settings {
 

@@ -6,8 +6,7 @@
 
 namespace sorvel::shell {
 
-AccountMenuModel::AccountMenuModel(session::AppState& appState, QObject* parent)
-    : QObject{parent}, m_appState{appState}
+AccountMenuModel::AccountMenuModel(session::AppState& appState, QObject* parent) : QObject{parent}, m_appState{appState}
 {
     connect(&appState, &session::AppState::sessionStateChanged, this, &AccountMenuModel::update);
     const model::Settings& settings = appState.settings();

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-namespace sorvel::session { class AppState; }
+namespace sorvel::session {
+class AppState;
+}
 
 namespace sorvel::shell {
 

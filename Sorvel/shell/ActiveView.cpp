@@ -32,19 +32,13 @@ ActiveView ActiveView::make(Kind kind, const QString& id, const QVariant& artist
     case Destination::Artist:
     case Destination::Playlist:
     case Destination::Genre:
-    case Destination::Collection:
-        return ActiveView{kind, id, {}, {}};
-    case Destination::Album:
-        return album(optionalText(artistId), id, optionalText(highlightedTrackId));
-    default:
-        return of(kind);
+    case Destination::Collection: return ActiveView{kind, id, {}, {}};
+    case Destination::Album: return album(optionalText(artistId), id, optionalText(highlightedTrackId));
+    default: return of(kind);
     }
 }
 
-QString ActiveView::kindName() const
-{
-    return lowerFirst(QMetaEnum::fromType<Destination::Kind>().valueToKey(m_kind));
-}
+QString ActiveView::kindName() const { return lowerFirst(QMetaEnum::fromType<Destination::Kind>().valueToKey(m_kind)); }
 
 QString ActiveView::toString() const
 {
@@ -52,12 +46,11 @@ QString ActiveView::toString() const
     case Destination::Artist:
     case Destination::Playlist:
     case Destination::Genre:
-    case Destination::Collection:
-        return kindName() + u'(' + m_id + u')';
+    case Destination::Collection: return kindName() + u'(' + m_id + u')';
     case Destination::Album:
-        return kindName() + u'(' + orNil(m_artistId) + QStringLiteral(", ") + m_id + QStringLiteral(", ") + orNil(m_highlightedTrackId) + u')';
-    default:
-        return kindName();
+        return kindName() + u'(' + orNil(m_artistId) + QStringLiteral(", ") + m_id + QStringLiteral(", ") + orNil(m_highlightedTrackId)
+               + u')';
+    default: return kindName();
     }
 }
 
@@ -94,11 +87,8 @@ size_t qHash(const ActiveView& view, size_t seed) noexcept
     case Destination::Artist:
     case Destination::Playlist:
     case Destination::Genre:
-    case Destination::Collection:
-        seed = combine(seed, view.id());
-        break;
-    default:
-        break;
+    case Destination::Collection: seed = combine(seed, view.id()); break;
+    default: break;
     }
     return seed;
 }

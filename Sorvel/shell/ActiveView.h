@@ -19,8 +19,22 @@ namespace Destination {
 Q_NAMESPACE
 QML_ELEMENT
 enum Kind {
-    Home, Library, Artists, Albums, Songs, Playlists, Collections, Genres, Downloads,
-    Artist, Playlist, Genre, Album, FavoriteAlbums, FavoriteTracks, Collection,
+    Home,
+    Library,
+    Artists,
+    Albums,
+    Songs,
+    Playlists,
+    Collections,
+    Genres,
+    Downloads,
+    Artist,
+    Playlist,
+    Genre,
+    Album,
+    FavoriteAlbums,
+    FavoriteTracks,
+    Collection,
 };
 Q_ENUM_NS(Kind)
 } // namespace Destination
@@ -47,7 +61,7 @@ class ActiveView {
 public:
     using Kind = Destination::Kind;
 
-    ActiveView() = default;   // home
+    ActiveView() = default; // home
 
     static ActiveView of(Kind kind) { return ActiveView{kind, {}, {}, {}}; }
     static ActiveView artist(QString id) { return ActiveView{Destination::Artist, std::move(id), {}, {}}; }
@@ -80,7 +94,10 @@ public:
 
 private:
     ActiveView(Kind kind, QString id, std::optional<QString> artistId, std::optional<QString> highlighted)
-        : m_kind(kind), m_id(std::move(id)), m_artistId(std::move(artistId)), m_highlightedTrackId(std::move(highlighted))
+        : m_kind(kind)
+        , m_id(std::move(id))
+        , m_artistId(std::move(artistId))
+        , m_highlightedTrackId(std::move(highlighted))
     {
     }
 
@@ -101,7 +118,7 @@ class SectionValue {
 public:
     using Kind = Section::Kind;
 
-    SectionValue() = default;   // home
+    SectionValue() = default; // home
     static SectionValue of(Kind kind) { return SectionValue{kind, {}}; }
     static SectionValue collection(QString id) { return SectionValue{Section::Collection, std::move(id)}; }
     static SectionValue playlist(QString id) { return SectionValue{Section::Playlist, std::move(id)}; }
@@ -125,9 +142,11 @@ size_t qHash(const SectionValue& section, size_t seed = 0) noexcept;
 
 } // namespace sorvel::shell
 
-template <> struct std::hash<sorvel::shell::ActiveView> {
+template <>
+struct std::hash<sorvel::shell::ActiveView> {
     size_t operator()(const sorvel::shell::ActiveView& v) const noexcept { return sorvel::shell::qHash(v, 0); }
 };
-template <> struct std::hash<sorvel::shell::SectionValue> {
+template <>
+struct std::hash<sorvel::shell::SectionValue> {
     size_t operator()(const sorvel::shell::SectionValue& v) const noexcept { return sorvel::shell::qHash(v, 0); }
 };

@@ -55,10 +55,7 @@ std::optional<uint> schemeValue(const QVariant& value)
     return scheme;
 }
 
-double channel(double c)
-{
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-}
+double channel(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
 
 double luminance(const QColor& colour)
 {
@@ -67,20 +64,17 @@ double luminance(const QColor& colour)
 }
 
 struct Colours {
-    QColor window, base, alternateBase, text, button, light, midlight, mid, dark, placeholder, toolTipBase,
-        highlightedText, negative;
+    QColor window, base, alternateBase, text, button, light, midlight, mid, dark, placeholder, toolTipBase, highlightedText, negative;
 };
 
-const Colours kLight{
-    QColor{0xf3, 0xf3, 0xf5}, QColor{0xff, 0xff, 0xff}, QColor{0xf5, 0xf5, 0xf7}, QColor{0x1d, 0x1d, 0x1f},
-    QColor{0xe9, 0xe9, 0xec}, QColor{0xff, 0xff, 0xff}, QColor{0xdc, 0xdc, 0xe0}, QColor{0xc4, 0xc4, 0xc9},
-    QColor{0x8d, 0x8d, 0x93}, QColor{0x62, 0x62, 0x67}, QColor{0xff, 0xff, 0xff}, QColor{0xff, 0xff, 0xff},
-    QColor{0xb3, 0x26, 0x1e}};
-const Colours kDark{
-    QColor{0x23, 0x23, 0x26}, QColor{0x1a, 0x1a, 0x1c}, QColor{0x22, 0x22, 0x24}, QColor{0xed, 0xed, 0xf0},
-    QColor{0x33, 0x33, 0x36}, QColor{0x48, 0x48, 0x4c}, QColor{0x3c, 0x3c, 0x40}, QColor{0x4f, 0x4f, 0x54},
-    QColor{0x8e, 0x8e, 0x94}, QColor{0xa2, 0xa2, 0xa8}, QColor{0x2c, 0x2c, 0x2f}, QColor{0x11, 0x11, 0x13},
-    QColor{0xff, 0x7b, 0x72}};
+const Colours kLight{QColor{0xf3, 0xf3, 0xf5}, QColor{0xff, 0xff, 0xff}, QColor{0xf5, 0xf5, 0xf7}, QColor{0x1d, 0x1d, 0x1f},
+                     QColor{0xe9, 0xe9, 0xec}, QColor{0xff, 0xff, 0xff}, QColor{0xdc, 0xdc, 0xe0}, QColor{0xc4, 0xc4, 0xc9},
+                     QColor{0x8d, 0x8d, 0x93}, QColor{0x62, 0x62, 0x67}, QColor{0xff, 0xff, 0xff}, QColor{0xff, 0xff, 0xff},
+                     QColor{0xb3, 0x26, 0x1e}};
+const Colours kDark{QColor{0x23, 0x23, 0x26}, QColor{0x1a, 0x1a, 0x1c}, QColor{0x22, 0x22, 0x24}, QColor{0xed, 0xed, 0xf0},
+                    QColor{0x33, 0x33, 0x36}, QColor{0x48, 0x48, 0x4c}, QColor{0x3c, 0x3c, 0x40}, QColor{0x4f, 0x4f, 0x54},
+                    QColor{0x8e, 0x8e, 0x94}, QColor{0xa2, 0xa2, 0xa8}, QColor{0x2c, 0x2c, 0x2f}, QColor{0x11, 0x11, 0x13},
+                    QColor{0xff, 0x7b, 0x72}};
 
 /// The desktop's highlight, made darker (light scheme) or lighter (dark scheme) until it reads as text on
 /// every background the palette has, also under the accent's own hover and button tint; its hue stays.
@@ -128,8 +122,7 @@ constexpr std::pair<const char*, QPalette::ColorRole> kRoles[] = {
 
 } // namespace
 
-ColorScheme::ColorScheme(Portal portal, bool registerInstance, QObject* parent)
-    : QObject{parent}, m_portal{std::move(portal)}
+ColorScheme::ColorScheme(Portal portal, bool registerInstance, QObject* parent) : QObject{parent}, m_portal{std::move(portal)}
 {
     if (registerInstance && !s_instance)
         s_instance = this;
@@ -167,15 +160,9 @@ ColorScheme* ColorScheme::create(QQmlEngine*, QJSEngine*)
     return new ColorScheme{Portal{}, false, nullptr};
 }
 
-QPalette ColorScheme::desktopPalette()
-{
-    return QGuiApplication::palette();
-}
+QPalette ColorScheme::desktopPalette() { return QGuiApplication::palette(); }
 
-QColor ColorScheme::negativeFor(bool dark)
-{
-    return (dark ? kDark : kLight).negative;
-}
+QColor ColorScheme::negativeFor(bool dark) { return (dark ? kDark : kLight).negative; }
 
 void ColorScheme::readPortal()
 {
@@ -190,24 +177,22 @@ void ColorScheme::readPortalWith(const QString& method)
     auto call = QDBusMessage::createMethodCall(m_portal.service, kPortalPath, kSettingsInterface, method);
     call << kAppearance << kColorSchemeKey;
     auto* watcher = new QDBusPendingCallWatcher{m_portal.bus.asyncCall(call), this};
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, watcher, method, generation = m_readGeneration] {
-                watcher->deleteLater();
-                if (generation != m_readGeneration)
-                    return;
-                const QDBusMessage reply = watcher->reply();
-                if (reply.type() == QDBusMessage::ErrorMessage) {
-                    if (method == QLatin1String("ReadOne") && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
-                        readPortalWith(QStringLiteral("Read"));
-                        return;
-                    }
-                    schemeLog()->info("no colour scheme from the desktop portal ({}); the palette decides",
-                                      reply.errorName().toStdString());
-                    portalAnswered(std::nullopt);
-                    return;
-                }
-                portalAnswered(reply.arguments().isEmpty() ? std::nullopt : schemeValue(reply.arguments().front()));
-            });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, method, generation = m_readGeneration] {
+        watcher->deleteLater();
+        if (generation != m_readGeneration)
+            return;
+        const QDBusMessage reply = watcher->reply();
+        if (reply.type() == QDBusMessage::ErrorMessage) {
+            if (method == QLatin1String("ReadOne") && reply.errorName() == QLatin1String("org.freedesktop.DBus.Error.UnknownMethod")) {
+                readPortalWith(QStringLiteral("Read"));
+                return;
+            }
+            schemeLog()->info("no colour scheme from the desktop portal ({}); the palette decides", reply.errorName().toStdString());
+            portalAnswered(std::nullopt);
+            return;
+        }
+        portalAnswered(reply.arguments().isEmpty() ? std::nullopt : schemeValue(reply.arguments().front()));
+    });
 }
 
 void ColorScheme::settingChanged(const QDBusMessage& message)
@@ -306,10 +291,7 @@ QPalette ColorScheme::paletteFor(bool dark, const QColor& desktopHighlight)
     return p;
 }
 
-bool ColorScheme::isDark(const QPalette& palette)
-{
-    return palette.color(QPalette::Active, QPalette::Window).lightnessF() < 0.5;
-}
+bool ColorScheme::isDark(const QPalette& palette) { return palette.color(QPalette::Active, QPalette::Window).lightnessF() < 0.5; }
 
 double ColorScheme::contrast(const QColor& a, const QColor& b)
 {

@@ -25,20 +25,11 @@ QString ControlsMenuModel::playPauseTitle() const
     return tr("Play");
 }
 
-bool ControlsMenuModel::hasTrack() const
-{
-    return m_playback.track().has_value();
-}
+bool ControlsMenuModel::hasTrack() const { return m_playback.track().has_value(); }
 
-bool ControlsMenuModel::nextEnabled() const
-{
-    return m_playback.hasNextItem();
-}
+bool ControlsMenuModel::nextEnabled() const { return m_playback.hasNextItem(); }
 
-int ControlsMenuModel::shuffleMode() const
-{
-    return m_playback.shuffleMode() == player::ShuffleMode::Items ? 1 : 0;
-}
+int ControlsMenuModel::shuffleMode() const { return m_playback.shuffleMode() == player::ShuffleMode::Items ? 1 : 0; }
 
 int ControlsMenuModel::repeatMode() const
 {
@@ -76,10 +67,7 @@ float ControlsMenuModel::steppedVolume(float stored, float step)
     return std::clamp(sum, 0.0f, 1.0f);
 }
 
-void ControlsMenuModel::stepVolume(float step)
-{
-    m_playback.setVolume(steppedVolume(m_settings.value(model::keys::volume), step));
-}
+void ControlsMenuModel::stepVolume(float step) { m_playback.setVolume(steppedVolume(m_settings.value(model::keys::volume), step)); }
 
 void ControlsMenuModel::increaseVolume() { stepVolume(kVolumeStep); }
 void ControlsMenuModel::decreaseVolume() { stepVolume(-kVolumeStep); }

@@ -7,8 +7,12 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-namespace sorvel::model { class Settings; }
-namespace sorvel::playback { class Playback; }
+namespace sorvel::model {
+class Settings;
+}
+namespace sorvel::playback {
+class Playback;
+}
 
 namespace sorvel::shell {
 
@@ -20,8 +24,8 @@ class ControlsMenuModel : public QObject {
     Q_PROPERTY(bool playPauseEnabled READ hasTrack NOTIFY changed)
     Q_PROPERTY(bool nextEnabled READ nextEnabled NOTIFY changed)
     Q_PROPERTY(bool previousEnabled READ hasTrack NOTIFY changed)
-    Q_PROPERTY(int shuffleMode READ shuffleMode NOTIFY changed)   // 0 "Off", 1 "On"
-    Q_PROPERTY(int repeatMode READ repeatMode NOTIFY changed)     // 0 "Off", 1 "All", 2 "One"
+    Q_PROPERTY(int shuffleMode READ shuffleMode NOTIFY changed) // 0 "Off", 1 "On"
+    Q_PROPERTY(int repeatMode READ repeatMode NOTIFY changed)   // 0 "Off", 1 "All", 2 "One"
 public:
     /// The step of "Increase volume" and "Decrease volume".
     static constexpr float kVolumeStep = 0.1f;

@@ -45,7 +45,7 @@ constexpr std::size_t kTagBlockSize = 8192;
 char g_crashPath[kPathSize] = {};
 char g_tagBlocks[2][kTagBlockSize] = {};
 std::atomic<std::size_t> g_tagLengths[2] = {0, 0};
-std::atomic<int> g_tagBlock{0};   // the block the handler writes; the other one is being rebuilt
+std::atomic<int> g_tagBlock{0}; // the block the handler writes; the other one is being rebuilt
 std::atomic_flag g_handling = ATOMIC_FLAG_INIT;
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 alignas(16) char g_alternateStack[64 * 1024];
@@ -111,7 +111,7 @@ ErrorReporter* g_instance = nullptr;
 
 const QStringList& secretQueryKeys()
 {
-    static const QStringList keys{QStringLiteral("api_key"), QStringLiteral("apikey"), QStringLiteral("token"),
+    static const QStringList keys{QStringLiteral("api_key"),      QStringLiteral("apikey"),   QStringLiteral("token"),
                                   QStringLiteral("access_token"), QStringLiteral("password"), QStringLiteral("pw"),
                                   QStringLiteral("secret")};
     return keys;
@@ -119,8 +119,8 @@ const QStringList& secretQueryKeys()
 
 QJsonObject breadcrumbJson(const Breadcrumb& b)
 {
-    QJsonObject object{{"timestamp", b.timestamp.toString(Qt::ISODateWithMs)}, {"category", b.category},
-                       {"message", b.message}, {"level", b.level}};
+    QJsonObject object{
+        {"timestamp", b.timestamp.toString(Qt::ISODateWithMs)}, {"category", b.category}, {"message", b.message}, {"level", b.level}};
     if (b.data)
         object.insert("data", *b.data);
     return object;
@@ -146,14 +146,13 @@ ErrorReporterOptions ErrorReporterOptions::standard()
     return options;
 }
 
-ErrorReporter::ErrorReporter(ErrorReporterOptions options)
-    : m_options(std::move(options))
+ErrorReporter::ErrorReporter(ErrorReporterOptions options) : m_options(std::move(options))
 {
     QDir().mkpath(m_options.reportsFolder);
-    m_crashPath = QDir(m_options.reportsFolder)
-                      .filePath(QStringLiteral("crash-%1-%2.txt")
-                                    .arg(QCoreApplication::applicationPid())
-                                    .arg(QDateTime::currentMSecsSinceEpoch()));
+    m_crashPath =
+        QDir(m_options.reportsFolder)
+            .filePath(
+                QStringLiteral("crash-%1-%2.txt").arg(QCoreApplication::applicationPid()).arg(QDateTime::currentMSecsSinceEpoch()));
     beforeSend = [](QJsonObject event) {
         if (const QString message = event.value("message").toString(); !message.isEmpty())
             delegateLog()->error("{}", message.toStdString());
@@ -177,7 +176,7 @@ void ErrorReporter::start()
     observeResponses();
     QTimer::singleShot(0, [] {
         if (g_instance)
-            g_instance->sendPending();   // top level: it catches everything itself
+            g_instance->sendPending(); // top level: it catches everything itself
     });
 }
 
@@ -187,12 +186,12 @@ void ErrorReporter::installCrashHandler()
     std::strncpy(g_crashPath, path.constData(), kPathSize - 1);
     rebuildTagBlock();
     void* warm[1];
-    ::backtrace(warm, 1);   // loads the unwinder now, not inside the handler
+    ::backtrace(warm, 1); // loads the unwinder now, not inside the handler
 
     stack_t stack{};
     stack.ss_sp = g_alternateStack;
     stack.ss_size = sizeof g_alternateStack;
-    ::sigaltstack(&stack, nullptr);   // a stack overflow still gets its report
+    ::sigaltstack(&stack, nullptr); // a stack overflow still gets its report
     struct sigaction action {};
     action.sa_sigaction = onCrash;
     action.sa_flags = SA_SIGINFO | SA_RESETHAND | SA_ONSTACK;
@@ -203,9 +202,8 @@ void ErrorReporter::installCrashHandler()
 
 void ErrorReporter::observeResponses()
 {
-    client::setResponseObserver([this](const client::ResponseRecord& record) {
-        recordResponse(record.url, record.method, record.status);
-    });
+    client::setResponseObserver(
+        [this](const client::ResponseRecord& record) { recordResponse(record.url, record.method, record.status); });
 }
 
 void ErrorReporter::addBreadcrumb(Breadcrumb breadcrumb)
@@ -244,7 +242,7 @@ QMap<QString, QString> ErrorReporter::tags() const
 void ErrorReporter::rebuildTagBlock()
 {
     if (g_instance != this && std::strcmp(g_crashPath, QFile::encodeName(m_crashPath).constData()) != 0)
-        return;   // not the reporter the handler writes for
+        return; // not the reporter the handler writes for
     QByteArray block;
     for (const auto& [key, value] : tags().asKeyValueRange()) {
         QString line = key + QLatin1Char('=') + scrubText(value);
@@ -271,8 +269,12 @@ QJsonObject ErrorReporter::baseEvent(const QString& kind, const QString& level) 
         for (const Breadcrumb& b : m_breadcrumbs)
             crumbs.append(breadcrumbJson(b));
     }
-    return {{"kind", kind}, {"level", level}, {"timestamp", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
-            {"release", m_options.release}, {"tags", tags}, {"breadcrumbs", crumbs}};
+    return {{"kind", kind},
+            {"level", level},
+            {"timestamp", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+            {"release", m_options.release},
+            {"tags", tags},
+            {"breadcrumbs", crumbs}};
 }
 
 void ErrorReporter::captureMessage(const QString& message)
@@ -297,8 +299,8 @@ void ErrorReporter::recordResponse(const QUrl& url, const QByteArray& method, in
         return;
     QJsonObject event = baseEvent(QStringLiteral("failedRequest"), QStringLiteral("error"));
     event.insert("message", QStringLiteral("HTTP Client Error with status code: %1").arg(status));
-    event.insert("request", QJsonObject{{"url", scrubUrl(url).toString()}, {"method", QString::fromLatin1(method)},
-                                        {"status", status}});
+    event.insert("request",
+                 QJsonObject{{"url", scrubUrl(url).toString()}, {"method", QString::fromLatin1(method)}, {"status", status}});
     keep(std::move(event));
 }
 
@@ -321,8 +323,7 @@ void ErrorReporter::keep(QJsonObject event)
     if (isRepeat(event))
         return;
     QSaveFile file(newReportPath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(event).toJson(QJsonDocument::Compact)) < 0
-        || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(event).toJson(QJsonDocument::Compact)) < 0 || !file.commit())
         delegateLog()->warn("a report could not be kept in {}", m_options.reportsFolder.toStdString());
     dropOldestReports();
 }
@@ -384,10 +385,13 @@ std::optional<QJsonObject> ErrorReporter::crashReportFromFile(const QString& pat
         }
     }
     const int signal = lines.front().mid(7).toInt();
-    return QJsonObject{{"kind", "crash"}, {"level", "fatal"}, {"signal", signal},
+    return QJsonObject{{"kind", "crash"},
+                       {"level", "fatal"},
+                       {"signal", signal},
                        {"message", QStringLiteral("Crash: signal %1").arg(signal)},
                        {"timestamp", QFileInfo(path).lastModified().toUTC().toString(Qt::ISODateWithMs)},
-                       {"tags", tags}, {"backtrace", backtrace}};
+                       {"tags", tags},
+                       {"backtrace", backtrace}};
 }
 
 QCoro::Task<int> ErrorReporter::sendPending()
@@ -417,7 +421,7 @@ QCoro::Task<int> ErrorReporter::sendPending()
         const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
         file.close();
         if (!document.isObject()) {
-            QFile::remove(path);   // not ours, or cut short: it could never be sent
+            QFile::remove(path); // not ours, or cut short: it could never be sent
             continue;
         }
         QNetworkRequest request(endpoint);
@@ -460,8 +464,7 @@ bool ErrorReporter::endpointAllowed(const QUrl& endpoint)
     if (endpoint.scheme() == QStringLiteral("https"))
         return true;
     const QHostAddress address(endpoint.host());
-    return endpoint.scheme() == QStringLiteral("http")
-        && (address.isLoopback() || endpoint.host() == QStringLiteral("localhost"));
+    return endpoint.scheme() == QStringLiteral("http") && (address.isLoopback() || endpoint.host() == QStringLiteral("localhost"));
 }
 
 QUrl ErrorReporter::scrubUrl(QUrl url)

@@ -38,10 +38,10 @@ struct Breadcrumb {
 };
 
 struct ErrorReporterOptions {
-    QString reportsFolder;   // where reports wait to be sent
-    QString endpoint;        // empty: nothing is sent
+    QString reportsFolder; // where reports wait to be sent
+    QString endpoint;      // empty: nothing is sent
     std::size_t maxBreadcrumbs = 100;
-    QString release;         // the app's version, sent with each report
+    QString release; // the app's version, sent with each report
     // Report files kept waiting, the newest ones: with an endpoint they wait to be sent; without one they
     // would never leave, so only the last few are kept for a person to look at.
     std::size_t maxReports = 50;
@@ -126,7 +126,7 @@ private:
     mutable QMutex m_mutex;
     std::deque<Breadcrumb> m_breadcrumbs;
     QMap<QString, QString> m_tags;
-    QHash<QString, qint64> m_lastKept;   // kind and message of kept events, and when
+    QHash<QString, qint64> m_lastKept; // kind and message of kept events, and when
 };
 
 } // namespace sorvel::shell

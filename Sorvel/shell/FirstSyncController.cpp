@@ -31,8 +31,8 @@ void FirstSyncController::setAppState(session::AppState* appState)
     if (m_appState) {
         m_completedConnection = connect(&m_appState->settings(), &model::Settings::initialSyncCompletedAtChanged, this,
                                         &FirstSyncController::readSettings);
-        m_syncTypeConnection = connect(&m_appState->settings(), &model::Settings::syncTypeChanged, this,
-                                       &FirstSyncController::readSettings);
+        m_syncTypeConnection =
+            connect(&m_appState->settings(), &model::Settings::syncTypeChanged, this, &FirstSyncController::readSettings);
     }
     readSettings();
     emit appStateChanged();
@@ -56,10 +56,7 @@ void FirstSyncController::readSettings()
     }
 }
 
-QString FirstSyncController::errorTitle() const
-{
-    return m_error.isEmpty() ? tr("Unknown error") : m_error;
-}
+QString FirstSyncController::errorTitle() const { return m_error.isEmpty() ? tr("Unknown error") : m_error; }
 
 void FirstSyncController::setFailure(bool failed, const QString& error)
 {
@@ -117,8 +114,8 @@ QCoro::Task<> FirstSyncController::runSync()
     disconnect(connection);
     m_running = false;
     const auto completedAfter = settings.value(model::keys::lastSyncCompletedAt);
-    const bool succeeded = *outcome ? (*outcome)->first == session::SyncOutcome::Succeeded
-                                    : (completedAfter && completedAfter != completedBefore);
+    const bool succeeded =
+        *outcome ? (*outcome)->first == session::SyncOutcome::Succeeded : (completedAfter && completedAfter != completedBefore);
     if (succeeded && completedAfter && completedAfter != completedBefore) {
         settings.setValue(session::keys::initialSyncCompletedAt, std::optional{QDateTime::currentDateTimeUtc()});
     } else {

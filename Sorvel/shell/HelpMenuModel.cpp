@@ -13,8 +13,7 @@ QUrl webAddress(const char* text, const char* what)
     const QUrl url{QString::fromUtf8(text), QUrl::StrictMode};
     if (QByteArrayView{text}.isEmpty())
         return {};
-    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http"))
-        || url.host().isEmpty()) {
+    if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) || url.host().isEmpty()) {
         log::logger("HelpMenu")->warn("ignoring the {} address: not a web address", what);
         return {};
     }
@@ -56,7 +55,8 @@ QList<HelpEntry> helpEntries(const HelpLinks& links, const std::optional<QUrl>& 
 }
 
 HelpMenuModel::HelpMenuModel(const HelpLinks& links, const std::optional<QUrl>& supportMail, QObject* parent)
-    : QObject{parent}, m_entries{helpEntries(links, supportMail)}
+    : QObject{parent}
+    , m_entries{helpEntries(links, supportMail)}
 {
 }
 

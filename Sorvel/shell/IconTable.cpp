@@ -77,10 +77,7 @@ const IconEntry* find(const QString& symbol)
 
 } // namespace
 
-std::span<const IconEntry> IconTable::entries()
-{
-    return kEntries;
-}
+std::span<const IconEntry> IconTable::entries() { return kEntries; }
 
 QString IconTable::iconName(const QString& symbol)
 {
@@ -97,9 +94,6 @@ bool IconTable::accent(const QString& symbol) const
     return entry && entry->accent;
 }
 
-void IconTable::installIconTheme()
-{
-    blurhashimage::installIconTheme();
-}
+void IconTable::installIconTheme() { blurhashimage::installIconTheme(); }
 
 } // namespace sorvel::shell

@@ -14,7 +14,7 @@ namespace sorvel::shell {
 struct IconEntry {
     const char* symbol;
     const char* iconName;
-    bool accent;   // drawn in the accent colour (a filled heart)
+    bool accent; // drawn in the accent colour (a filled heart)
 };
 
 class IconTable : public QObject {

@@ -33,8 +33,8 @@ std::function<void(const model::Track&)> NowPlayingActions::appStateFavoriteTogg
     return [app = &appState](const model::Track& track) { toggleFavoriteOf(app, track); };
 }
 
-NowPlayingController::NowPlayingController(playback::Playback& playback, RouteManager& routes,
-                                           NowPlayingActions actions, QObject* parent)
+NowPlayingController::NowPlayingController(playback::Playback& playback, RouteManager& routes, NowPlayingActions actions,
+                                           QObject* parent)
     : QObject(parent)
     , m_playback(playback)
     , m_routes(routes)
@@ -78,20 +78,11 @@ QUrl NowPlayingController::artworkSource() const
     return track() ? blurhashimage::artworkSource(track()->imageItemId(), track()->imageTag()) : QUrl();
 }
 
-QString NowPlayingController::blurhash() const
-{
-    return track() ? track()->imageBlurhash().value_or(QString()) : QString();
-}
+QString NowPlayingController::blurhash() const { return track() ? track()->imageBlurhash().value_or(QString()) : QString(); }
 
-double NowPlayingController::duration() const
-{
-    return track() ? double(track()->durationInSeconds) : 0.0;
-}
+double NowPlayingController::duration() const { return track() ? double(track()->durationInSeconds) : 0.0; }
 
-int NowPlayingController::elapsedSeconds() const
-{
-    return m_playback.elapsedSeconds();
-}
+int NowPlayingController::elapsedSeconds() const { return m_playback.elapsedSeconds(); }
 
 NowPlayingController::Status NowPlayingController::status() const
 {
@@ -113,20 +104,11 @@ NowPlayingController::RepeatMode NowPlayingController::repeatMode() const
     return RepeatMode::None;
 }
 
-bool NowPlayingController::shuffling() const
-{
-    return m_playback.shuffleMode() == player::ShuffleMode::Items;
-}
+bool NowPlayingController::shuffling() const { return m_playback.shuffleMode() == player::ShuffleMode::Items; }
 
-float NowPlayingController::volume() const
-{
-    return m_playback.volume();
-}
+float NowPlayingController::volume() const { return m_playback.volume(); }
 
-double NowPlayingController::currentDuration() const
-{
-    return m_playback.elapsedTime();
-}
+double NowPlayingController::currentDuration() const { return m_playback.elapsedTime(); }
 
 void NowPlayingController::play() { m_playback.play(); }
 void NowPlayingController::pause() { m_playback.pause(); }
@@ -160,10 +142,7 @@ void NowPlayingController::toggleFavorite()
     m_actions.toggleFavorite(*track());
 }
 
-void NowPlayingController::adjustVolume(float volume)
-{
-    m_playback.setVolume(volume);
-}
+void NowPlayingController::adjustVolume(float volume) { m_playback.setVolume(volume); }
 
 void NowPlayingController::navigateToAlbum(const QString& albumId)
 {

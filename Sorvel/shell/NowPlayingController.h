@@ -13,8 +13,12 @@
 #include <functional>
 #include <optional>
 
-namespace sorvel::playback { class Playback; }
-namespace sorvel::session { class AppState; }
+namespace sorvel::playback {
+class Playback;
+}
+namespace sorvel::session {
+class AppState;
+}
 
 namespace sorvel::shell {
 
@@ -58,8 +62,7 @@ public:
     enum class RepeatMode { None, All, One };
     Q_ENUM(RepeatMode)
 
-    NowPlayingController(playback::Playback& playback, RouteManager& routes, NowPlayingActions actions,
-                         QObject* parent = nullptr);
+    NowPlayingController(playback::Playback& playback, RouteManager& routes, NowPlayingActions actions, QObject* parent = nullptr);
 
     bool hasTrack() const;
     QString trackId() const;

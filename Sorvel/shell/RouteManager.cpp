@@ -51,10 +51,7 @@ void NavigationStack::popTo(int target)
     setValues(m_values.first(target));
 }
 
-int NavigationStack::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : depth();
-}
+int NavigationStack::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : depth(); }
 
 QVariant NavigationStack::data(const QModelIndex& index, int role) const
 {
@@ -76,8 +73,9 @@ QVariant NavigationStack::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> NavigationStack::roleNames() const
 {
-    return {{ViewRole, "view"}, {KindRole, "kind"}, {KindNameRole, "kindName"}, {IdRole, "viewId"},
-            {ArtistIdRole, "artistId"}, {HighlightedTrackIdRole, "highlightedTrackId"}, {TitleRole, "title"}};
+    return {{ViewRole, "view"},  {KindRole, "kind"},         {KindNameRole, "kindName"},
+            {IdRole, "viewId"},  {ArtistIdRole, "artistId"}, {HighlightedTrackIdRole, "highlightedTrackId"},
+            {TitleRole, "title"}};
 }
 
 RouteManager::RouteManager(QObject* parent) : QObject(parent), m_log(log::logger("RouteManager"))
@@ -97,8 +95,8 @@ void RouteManager::reset()
 
 void RouteManager::resetLastSections()
 {
-    for (Section::Kind kind : {Section::Home, Section::Library, Section::Artists, Section::Albums, Section::Songs,
-                               Section::Genres, Section::Downloads, Section::Collections, Section::Playlists})
+    for (Section::Kind kind : {Section::Home, Section::Library, Section::Artists, Section::Albums, Section::Songs, Section::Genres,
+                               Section::Downloads, Section::Collections, Section::Playlists})
         m_lastSections[stackIndexFor(SectionValue::of(kind))] = SectionValue::of(kind);
 }
 
@@ -118,10 +116,7 @@ void RouteManager::setSelected(const SectionValue& selected)
     emit selectedChanged();
 }
 
-void RouteManager::select(Section::Kind kind, const QString& id)
-{
-    setSelected(SectionValue::make(kind, id));
-}
+void RouteManager::select(Section::Kind kind, const QString& id) { setSelected(SectionValue::make(kind, id)); }
 
 NavigationStack* RouteManager::stack(int index) const
 {

@@ -70,8 +70,18 @@ class RouteManager : public QObject {
     Q_PROPERTY(int selectedStackIndex READ selectedStackIndex NOTIFY selectedChanged)
 public:
     /// The nine stacks, in this order.
-    enum StackIndex { HomeStack, LibraryStack, ArtistsStack, AlbumsStack, SongsStack, GenresStack, DownloadsStack,
-                      CollectionsStack, PlaylistsStack, StackCount };
+    enum StackIndex {
+        HomeStack,
+        LibraryStack,
+        ArtistsStack,
+        AlbumsStack,
+        SongsStack,
+        GenresStack,
+        DownloadsStack,
+        CollectionsStack,
+        PlaylistsStack,
+        StackCount
+    };
     Q_ENUM(StackIndex)
 
     explicit RouteManager(QObject* parent = nullptr);
@@ -110,7 +120,7 @@ public:
     Q_INVOKABLE void navigate(const sorvel::shell::ActiveView& destination);
     /// A destination from QML: see ActiveView::make.
     Q_INVOKABLE sorvel::shell::ActiveView destination(sorvel::shell::Destination::Kind kind, const QString& id = {},
-                                                     const QVariant& artistId = {}, const QVariant& highlightedTrackId = {}) const;
+                                                      const QVariant& artistId = {}, const QVariant& highlightedTrackId = {}) const;
 
 signals:
     void selectedChanged();

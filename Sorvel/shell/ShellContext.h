@@ -32,7 +32,11 @@ public:
 
     ShellContext(session::AppState& appState, LibraryIndexer& indexer, TagSink tags = {},
                  model::Version version = model::Version::current(), QObject* parent = nullptr)
-        : QObject{parent}, m_appState{appState}, m_indexer{indexer}, m_tags{std::move(tags)}, m_version{version}
+        : QObject{parent}
+        , m_appState{appState}
+        , m_indexer{indexer}
+        , m_tags{std::move(tags)}
+        , m_version{version}
     {
     }
 

@@ -95,20 +95,25 @@ QString SidebarCustomization::toJson() const
 
 SidebarModel::SidebarModel(model::PersistenceManager& persistence, model::Settings& settings, RouteManager& routes,
                            session::AppState* appState, QObject* parent)
-    : QAbstractListModel(parent), m_persistence(persistence), m_settings(settings), m_routes(routes),
-      m_appState(appState), m_log(log::logger("ContentView"))
+    : QAbstractListModel(parent)
+    , m_persistence(persistence)
+    , m_settings(settings)
+    , m_routes(routes)
+    , m_appState(appState)
+    , m_log(log::logger("ContentView"))
 {
     const model::FetchRequest collections = model::requests::sidebarCollections();
     const model::FetchRequest playlists = model::requests::sidebarPlaylists();
     const model::FetchRequest pending = model::requests::unfinishedDownloads();
 
     const auto none = [](const auto&, int) { return QVariant{}; };
-    m_collections = std::make_unique<model::RecordListModel<model::Collection>>(persistence, collections, QHash<int, QByteArray>{}, none);
+    m_collections =
+        std::make_unique<model::RecordListModel<model::Collection>>(persistence, collections, QHash<int, QByteArray>{}, none);
     m_playlists = std::make_unique<model::RecordListModel<model::Playlist>>(persistence, playlists, QHash<int, QByteArray>{}, none);
     m_pending = std::make_unique<model::RecordListModel<model::TrackDownload>>(persistence, pending, QHash<int, QByteArray>{}, none);
 
-    for (QAbstractItemModel* list : {static_cast<QAbstractItemModel*>(m_collections.get()),
-                                     static_cast<QAbstractItemModel*>(m_playlists.get())}) {
+    for (QAbstractItemModel* list :
+         {static_cast<QAbstractItemModel*>(m_collections.get()), static_cast<QAbstractItemModel*>(m_playlists.get())}) {
         connect(list, &QAbstractItemModel::modelReset, this, &SidebarModel::rebuild);
         connect(list, &QAbstractItemModel::dataChanged, this, &SidebarModel::rebuild);
         connect(list, &QAbstractItemModel::rowsInserted, this, &SidebarModel::rebuild);
@@ -133,13 +138,14 @@ SidebarModel::~SidebarModel() = default;
 std::vector<SidebarModel::Node> SidebarModel::tree() const
 {
     std::vector<Node> top;
-    for (const Row& row : {entry(Section::Home, QT_TRANSLATE_NOOP("SidebarModel", "Home"), "house", ""),
-                           entry(Section::Library, QT_TRANSLATE_NOOP("SidebarModel", "Library"), "music.note", "Tab.library"),
-                           entry(Section::Artists, QT_TRANSLATE_NOOP("SidebarModel", "Artists"), "music.mic", "Tab.artists"),
-                           entry(Section::Albums, QT_TRANSLATE_NOOP("SidebarModel", "Albums"), "square.stack", "Tab.albums"),
-                           entry(Section::Songs, QT_TRANSLATE_NOOP("SidebarModel", "Songs"), "music.note", "Tab.songs"),
-                           entry(Section::Genres, QT_TRANSLATE_NOOP("SidebarModel", "Genres"), "guitars", "Tab.genres"),
-                           entry(Section::Downloads, QT_TRANSLATE_NOOP("SidebarModel", "Downloads"), "arrow.down.circle", "Tab.downloads", true)})
+    for (const Row& row :
+         {entry(Section::Home, QT_TRANSLATE_NOOP("SidebarModel", "Home"), "house", ""),
+          entry(Section::Library, QT_TRANSLATE_NOOP("SidebarModel", "Library"), "music.note", "Tab.library"),
+          entry(Section::Artists, QT_TRANSLATE_NOOP("SidebarModel", "Artists"), "music.mic", "Tab.artists"),
+          entry(Section::Albums, QT_TRANSLATE_NOOP("SidebarModel", "Albums"), "square.stack", "Tab.albums"),
+          entry(Section::Songs, QT_TRANSLATE_NOOP("SidebarModel", "Songs"), "music.note", "Tab.songs"),
+          entry(Section::Genres, QT_TRANSLATE_NOOP("SidebarModel", "Genres"), "guitars", "Tab.genres"),
+          entry(Section::Downloads, QT_TRANSLATE_NOOP("SidebarModel", "Downloads"), "arrow.down.circle", "Tab.downloads", true)})
         top.push_back(Node{row, {}});
 
     Node collections;
@@ -148,7 +154,8 @@ std::vector<SidebarModel::Node> SidebarModel::tree() const
     collections.row.label = tr("Collections");
     collections.row.customizationId = QStringLiteral("Tab.collections");
     collections.row.headerAction = tr("New collection…");
-    Row favoriteAlbums = entry(Section::Collections, QT_TRANSLATE_NOOP("SidebarModel", "Favorite albums"), nullptr, "Tab.favoriteAlbums", true);
+    Row favoriteAlbums =
+        entry(Section::Collections, QT_TRANSLATE_NOOP("SidebarModel", "Favorite albums"), nullptr, "Tab.favoriteAlbums", true);
     favoriteAlbums.group = Group::Collections;
     collections.children.push_back(Node{favoriteAlbums, {}});
     for (int i = 0; i < m_collections->count(); ++i) {
@@ -172,7 +179,8 @@ std::vector<SidebarModel::Node> SidebarModel::tree() const
     playlists.row.label = tr("Playlists");
     playlists.row.customizationId = QStringLiteral("Tab.playlists");
     playlists.row.headerAction = tr("New playlist…");
-    Row favoriteSongs = entry(Section::Playlists, QT_TRANSLATE_NOOP("SidebarModel", "Favorite songs"), nullptr, "Tab.favoriteTracks", true);
+    Row favoriteSongs =
+        entry(Section::Playlists, QT_TRANSLATE_NOOP("SidebarModel", "Favorite songs"), nullptr, "Tab.favoriteTracks", true);
     favoriteSongs.group = Group::Playlists;
     playlists.children.push_back(Node{favoriteSongs, {}});
     for (int i = 0; i < m_playlists->count(); ++i) {
@@ -240,8 +248,7 @@ void SidebarModel::rebuild()
     }
     if (newMiddle > 0) {
         beginInsertRows({}, static_cast<int>(prefix), static_cast<int>(prefix + newMiddle - 1));
-        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(prefix),
-                      fresh.begin() + static_cast<std::ptrdiff_t>(prefix),
+        m_rows.insert(m_rows.begin() + static_cast<std::ptrdiff_t>(prefix), fresh.begin() + static_cast<std::ptrdiff_t>(prefix),
                       fresh.begin() + static_cast<std::ptrdiff_t>(prefix + newMiddle));
         endInsertRows();
     }
@@ -430,7 +437,7 @@ bool SidebarModel::canDrop(int row, const QStringList& formats) const
 {
     const Row* r = rowAt(row);
     if (r && r->group == Group::Collections && !m_settings.value(model::keys::enabledCollectionManagement))
-        return false;   // as the album menu: without the right no album goes into a collection
+        return false; // as the album menu: without the right no album goes into a collection
     return r && !r->dropType.isEmpty() && formats.contains(r->dropType);
 }
 
@@ -444,7 +451,8 @@ bool SidebarModel::drop(int row, const QString& format, const QByteArray& data)
     const bool albums = r->group == Group::Collections;
     const QString targetId = r->section.id();
     const auto refuse = [&](const std::string& why) {
-        SLOG(m_log, warn, "Refused a drop onto " + std::string{albums ? "collection.id=" : "playlist.id="} + log::str(targetId) + ": " + why, {});
+        SLOG(m_log, warn,
+             "Refused a drop onto " + std::string{albums ? "collection.id=" : "playlist.id="} + log::str(targetId) + ": " + why, {});
         return false;
     };
 
@@ -493,8 +501,10 @@ bool SidebarModel::drop(int row, const QString& format, const QByteArray& data)
     }
 
     if (m_log->should_log(spdlog::level::info))
-        SLOG(m_log, info, "Dropped " + std::to_string(ids.size()) + (albums ? " album(s) onto collection.id=" : " track(s) onto playlist.id=")
-                              + log::str(targetId), {});
+        SLOG(m_log, info,
+             "Dropped " + std::to_string(ids.size()) + (albums ? " album(s) onto collection.id=" : " track(s) onto playlist.id=")
+                 + log::str(targetId),
+             {});
     startAddition(r->group, targetId, ids);
     return true;
 }
@@ -556,14 +566,15 @@ QVariantList SidebarModel::customizationEntries() const
 {
     QVariantList out;
     const auto add = [&](const Row& row, int level, std::size_t at, std::size_t siblings) {
-        out << QVariantMap{{QStringLiteral("customizationId"), row.customizationId},
-                           {QStringLiteral("label"), row.label},
-                           {QStringLiteral("iconName"), row.iconName},
-                           {QStringLiteral("level"), level},
-                           {QStringLiteral("canHide"), !row.customizationId.isEmpty()},
-                           {QStringLiteral("hidden"), m_customization.hidden.contains(row.customizationId) && !row.customizationId.isEmpty()},
-                           {QStringLiteral("canMoveUp"), !row.customizationId.isEmpty() && at > 0},
-                           {QStringLiteral("canMoveDown"), !row.customizationId.isEmpty() && at + 1 < siblings}};
+        out << QVariantMap{
+            {QStringLiteral("customizationId"), row.customizationId},
+            {QStringLiteral("label"), row.label},
+            {QStringLiteral("iconName"), row.iconName},
+            {QStringLiteral("level"), level},
+            {QStringLiteral("canHide"), !row.customizationId.isEmpty()},
+            {QStringLiteral("hidden"), m_customization.hidden.contains(row.customizationId) && !row.customizationId.isEmpty()},
+            {QStringLiteral("canMoveUp"), !row.customizationId.isEmpty() && at > 0},
+            {QStringLiteral("canMoveDown"), !row.customizationId.isEmpty() && at + 1 < siblings}};
     };
     const std::vector<Node> top = arranged();
     for (std::size_t i = 0; i < top.size(); ++i) {
@@ -606,7 +617,7 @@ void SidebarModel::moveEntry(const QString& customizationId, int delta)
         if (at < 0)
             return false;
         const qsizetype to = at + delta;
-        if (to < 0 || to >= ids.size() || ids[to].isEmpty())   // Home (no id) stays first
+        if (to < 0 || to >= ids.size() || ids[to].isEmpty()) // Home (no id) stays first
             return true;
         ids.swapItemsAt(at, to);
         ids.removeAll(QString{});
@@ -624,10 +635,7 @@ void SidebarModel::moveEntry(const QString& customizationId, int delta)
             return;
 }
 
-int SidebarModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
+int SidebarModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(m_rows.size()); }
 
 QVariant SidebarModel::data(const QModelIndex& index, int role) const
 {
@@ -649,18 +657,25 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
     case HasMenuRole: return r->hasMenu;
     case DropTypeRole: return r->dropType;
     case HeaderActionRole: return r->headerAction;
-    case AccessibleNameRole:
-        return badge > 0 ? tr("%1, %2 pending").arg(r->label).arg(badge) : r->label;
+    case AccessibleNameRole: return badge > 0 ? tr("%1, %2 pending").arg(r->label).arg(badge) : r->label;
     default: return {};
     }
 }
 
 QHash<int, QByteArray> SidebarModel::roleNames() const
 {
-    return {{IsHeaderRole, "isHeader"}, {LabelRole, "label"}, {IconNameRole, "iconName"},
-            {CustomizationIdRole, "customizationId"}, {BadgeRole, "badge"}, {SectionRole, "section"},
-            {SectionKindRole, "sectionKind"}, {EntityIdRole, "entityId"}, {CanHideRole, "canHide"},
-            {HasMenuRole, "hasMenu"}, {DropTypeRole, "dropType"}, {HeaderActionRole, "headerAction"},
+    return {{IsHeaderRole, "isHeader"},
+            {LabelRole, "label"},
+            {IconNameRole, "iconName"},
+            {CustomizationIdRole, "customizationId"},
+            {BadgeRole, "badge"},
+            {SectionRole, "section"},
+            {SectionKindRole, "sectionKind"},
+            {EntityIdRole, "entityId"},
+            {CanHideRole, "canHide"},
+            {HasMenuRole, "hasMenu"},
+            {DropTypeRole, "dropType"},
+            {HeaderActionRole, "headerAction"},
             {AccessibleNameRole, "accessibleName"}};
 }
 

@@ -21,7 +21,9 @@
 #include <memory>
 #include <vector>
 
-namespace sorvel::session { class AppState; }
+namespace sorvel::session {
+class AppState;
+}
 
 namespace sorvel::shell {
 
@@ -29,9 +31,9 @@ class RouteManager;
 
 namespace keys {
 /// The user's sidebar arrangement: {"hidden":[ids],"order":[ids]}.
-inline const model::SettingKey<QString> tabViewCustomization{
-    "TabViewCustomization", [] { return QString{}; }, model::codec::encodeString, model::codec::decodeString,
-    &model::Settings::tabViewCustomizationChanged};
+inline const model::SettingKey<QString> tabViewCustomization{"TabViewCustomization", [] { return QString{}; },
+                                                             model::codec::encodeString, model::codec::decodeString,
+                                                             &model::Settings::tabViewCustomizationChanged};
 } // namespace keys
 
 /// Hidden rows and the user's order, by customisation id. The Home row has no id, so it can be neither.
@@ -54,7 +56,8 @@ class SidebarModel : public QAbstractListModel {
     Q_PROPERTY(int selectedRow READ selectedRow NOTIFY selectedRowChanged)
     Q_PROPERTY(QString selectedTitle READ selectedTitle NOTIFY selectedRowChanged)
     Q_PROPERTY(int pendingDownloads READ pendingDownloads NOTIFY pendingDownloadsChanged)
-    Q_PROPERTY(bool showNewCollectionForm READ showNewCollectionForm WRITE setShowNewCollectionForm NOTIFY showNewCollectionFormChanged)
+    Q_PROPERTY(
+        bool showNewCollectionForm READ showNewCollectionForm WRITE setShowNewCollectionForm NOTIFY showNewCollectionFormChanged)
     Q_PROPERTY(bool showNewPlaylistForm READ showNewPlaylistForm WRITE setShowNewPlaylistForm NOTIFY showNewPlaylistFormChanged)
     Q_PROPERTY(QVariantList customizationEntries READ customizationEntries NOTIFY customizationChanged)
     /// Counts the rebuilds of the rows: bindings over titles and labels read it to follow them.
@@ -64,8 +67,19 @@ public:
     static constexpr qreal kRegularWidth = 700;
 
     enum Role {
-        IsHeaderRole = Qt::UserRole + 1, LabelRole, IconNameRole, CustomizationIdRole, BadgeRole, SectionRole,
-        SectionKindRole, EntityIdRole, CanHideRole, HasMenuRole, DropTypeRole, HeaderActionRole, AccessibleNameRole,
+        IsHeaderRole = Qt::UserRole + 1,
+        LabelRole,
+        IconNameRole,
+        CustomizationIdRole,
+        BadgeRole,
+        SectionRole,
+        SectionKindRole,
+        EntityIdRole,
+        CanHideRole,
+        HasMenuRole,
+        DropTypeRole,
+        HeaderActionRole,
+        AccessibleNameRole,
     };
     enum class Group { Top, Collections, Playlists };
 
@@ -73,18 +87,18 @@ public:
     struct Row {
         bool isHeader = false;
         Group group = Group::Top;
-        SectionValue section;          // entries only
+        SectionValue section; // entries only
         QString label;
-        QString iconName;              // fixed entries only
-        QString customizationId;       // empty for Home
-        QString dropType;              // the drag type an entry accepts; empty: none
-        QString headerAction;          // the header's "+" button label
-        bool hasMenu = false;          // Play and Shuffle
+        QString iconName;        // fixed entries only
+        QString customizationId; // empty for Home
+        QString dropType;        // the drag type an entry accepts; empty: none
+        QString headerAction;    // the header's "+" button label
+        bool hasMenu = false;    // Play and Shuffle
         friend bool operator==(const Row&, const Row&) = default;
     };
 
-    SidebarModel(model::PersistenceManager& persistence, model::Settings& settings, RouteManager& routes,
-                 session::AppState* appState, QObject* parent = nullptr);
+    SidebarModel(model::PersistenceManager& persistence, model::Settings& settings, RouteManager& routes, session::AppState* appState,
+                 QObject* parent = nullptr);
     ~SidebarModel() override;
 
     const std::vector<Row>& rows() const { return m_rows; }
@@ -161,7 +175,7 @@ signals:
 private:
     struct Node {
         Row row;
-        std::vector<Node> children;   // a group header's rows
+        std::vector<Node> children; // a group header's rows
     };
     std::vector<Node> tree() const;
     std::vector<Node> arranged() const;
@@ -186,7 +200,7 @@ private:
     bool m_showNewCollectionForm = false;
     bool m_showNewPlaylistForm = false;
     int m_revision = 0;
-    bool m_arrangementChanged = true;   // the dialog's entries need reading again
+    bool m_arrangementChanged = true; // the dialog's entries need reading again
 };
 
 } // namespace sorvel::shell

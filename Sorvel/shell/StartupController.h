@@ -16,8 +16,6 @@
 
 namespace sorvel::shell {
 
-
-
 class StartupController : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT

@@ -34,7 +34,7 @@ std::vector<TrayMenuItem> TrayMenuModel::items() const
         if (m_playback.status() == player::PlaybackStatus::Playing)
             menu.push_back({tr("Pause"), Action::Pause, true, false});
         else
-            menu.push_back({tr("Play"), Action::Play, true, false});   // also while loading
+            menu.push_back({tr("Play"), Action::Play, true, false}); // also while loading
         menu.push_back({tr("Next"), Action::Next, true, false});
         menu.push_back({tr("Previous"), Action::Previous, true, false});
     } else {
@@ -68,10 +68,22 @@ void TrayMenuModel::trigger(int action)
 void TrayMenuModel::trigger(Action action)
 {
     switch (action) {
-    case Action::Play: m_log->info("Play"); m_playback.play(); break;
-    case Action::Pause: m_log->info("Pause"); m_playback.pause(); break;
-    case Action::Next: m_log->info("Next"); m_playback.skipForward(1); break;
-    case Action::Previous: m_log->info("Previous"); m_playback.skipBackward(); break;
+    case Action::Play:
+        m_log->info("Play");
+        m_playback.play();
+        break;
+    case Action::Pause:
+        m_log->info("Pause");
+        m_playback.pause();
+        break;
+    case Action::Next:
+        m_log->info("Next");
+        m_playback.skipForward(1);
+        break;
+    case Action::Previous:
+        m_log->info("Previous");
+        m_playback.skipBackward();
+        break;
     case Action::Show: emit showRequested(); break;
     case Action::Quit: emit quitRequested(); break;
     case Action::None: break;

@@ -12,14 +12,18 @@
 #include <memory>
 #include <vector>
 
-namespace spdlog { class logger; }
-namespace sorvel::playback { class Playback; }
+namespace spdlog {
+class logger;
+}
+namespace sorvel::playback {
+class Playback;
+}
 
 namespace sorvel::shell {
 
 struct TrayMenuItem {
     enum class Action { None, Play, Pause, Next, Previous, Show, Quit };
-    QString text;            // empty for a separator
+    QString text; // empty for a separator
     Action action = Action::None;
     bool enabled = false;
     bool separator = false;

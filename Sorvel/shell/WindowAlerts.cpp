@@ -17,15 +17,12 @@ void WindowAlerts::follow()
     disconnect(m_errorConnection);
     m_session = m_appState.sessionState();
     if (m_session)
-        m_errorConnection = connect(&m_session->playbackManager(), &playback::PlaybackManager::errorChanged, this,
-                                    &WindowAlerts::changed);
+        m_errorConnection =
+            connect(&m_session->playbackManager(), &playback::PlaybackManager::errorChanged, this, &WindowAlerts::changed);
     emit changed();
 }
 
-bool WindowAlerts::playbackErrorShown() const
-{
-    return m_session && m_session->playbackManager().error().has_value();
-}
+bool WindowAlerts::playbackErrorShown() const { return m_session && m_session->playbackManager().error().has_value(); }
 
 QString WindowAlerts::playbackErrorText() const
 {

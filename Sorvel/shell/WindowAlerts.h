@@ -8,7 +8,10 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
-namespace sorvel::session { class AppState; class SessionState; }
+namespace sorvel::session {
+class AppState;
+class SessionState;
+} // namespace sorvel::session
 
 namespace sorvel::shell {
 

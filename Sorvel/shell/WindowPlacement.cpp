@@ -35,9 +35,9 @@ void WindowPlacement::setGeometry(const QRect& geometry)
 {
     if (geometry.width() <= 0 || geometry.height() <= 0 || geometry == this->geometry())
         return;
-    m_settings.setValue(model::keys::windowGeometry, QStringLiteral("%1,%2,%3,%4")
-                                                         .arg(geometry.x()).arg(geometry.y())
-                                                         .arg(geometry.width()).arg(geometry.height()));
+    m_settings.setValue(
+        model::keys::windowGeometry,
+        QStringLiteral("%1,%2,%3,%4").arg(geometry.x()).arg(geometry.y()).arg(geometry.width()).arg(geometry.height()));
     emit changed();
 }
 

@@ -7,7 +7,9 @@
 #include <QRect>
 #include <QtQml/qqmlregistration.h>
 
-namespace sorvel::model { class Settings; }
+namespace sorvel::model {
+class Settings;
+}
 
 namespace sorvel::shell {
 

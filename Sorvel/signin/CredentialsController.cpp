@@ -12,12 +12,11 @@ namespace sorvel::signin {
 
 QString credentialsTitle(const QUrl& serverUrl)
 {
-    return QCoreApplication::translate("CredentialsView", "Sign in to %1")
-        .arg(serverUrl.host(QUrl::FullyEncoded).toLower());
+    return QCoreApplication::translate("CredentialsView", "Sign in to %1").arg(serverUrl.host(QUrl::FullyEncoded).toLower());
 }
 
-CredentialsController::CredentialsController(model::Settings& settings, QUuid deviceId, QUrl serverUrl,
-                                             bool quickConnectEnabled, QObject* parent)
+CredentialsController::CredentialsController(model::Settings& settings, QUuid deviceId, QUrl serverUrl, bool quickConnectEnabled,
+                                             QObject* parent)
     : QObject{parent}
     , m_settings{settings}
     , m_deviceId{deviceId}
@@ -69,8 +68,7 @@ QCoro::Task<> CredentialsController::signInWithPassword()
     QPointer<CredentialsController> self{this};
     const QString username = m_username;
     try {
-        const auto response =
-            co_await client::Client::authenticateByName(m_serverUrl, username, m_password, m_deviceId);
+        const auto response = co_await client::Client::authenticateByName(m_serverUrl, username, m_password, m_deviceId);
         if (!self)
             co_return;
         m_checking = false;

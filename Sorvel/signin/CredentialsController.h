@@ -14,7 +14,9 @@
 
 #include <memory>
 
-namespace sorvel::model { class Settings; }
+namespace sorvel::model {
+class Settings;
+}
 
 namespace sorvel::signin {
 

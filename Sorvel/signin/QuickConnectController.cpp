@@ -10,10 +10,7 @@
 
 namespace sorvel::signin {
 
-std::pair<QString, QString> splitQuickConnectCode(const QString& code)
-{
-    return {code.left(3), code.mid(3)};
-}
+std::pair<QString, QString> splitQuickConnectCode(const QString& code) { return {code.left(3), code.mid(3)}; }
 
 QuickConnectController::QuickConnectController(QUrl serverUrl, QUuid deviceId, bool enabled, QObject* parent)
     : QObject{parent}
@@ -73,7 +70,7 @@ QCoro::Task<> QuickConnectController::initiate(quint64 generation)
     m_initiating = false;
     emit requestEnded();
     if (!current(generation))
-        co_return;   // the page went (or asked again) meanwhile
+        co_return; // the page went (or asked again) meanwhile
     m_status = std::move(status);
     emit changed();
     co_await poll(generation);

@@ -20,7 +20,9 @@
 #include <memory>
 #include <optional>
 
-namespace spdlog { class logger; }
+namespace spdlog {
+class logger;
+}
 
 namespace sorvel::signin {
 

@@ -4,10 +4,7 @@
 
 namespace sorvel::signin {
 
-QString toRaw(UrlProtocol protocol)
-{
-    return protocol == UrlProtocol::Http ? QStringLiteral("http") : QStringLiteral("https");
-}
+QString toRaw(UrlProtocol protocol) { return protocol == UrlProtocol::Http ? QStringLiteral("http") : QStringLiteral("https"); }
 
 std::optional<UrlProtocol> urlProtocolFromRaw(const QString& raw)
 {
@@ -34,7 +31,7 @@ ServerAddress buildServerUrl(UrlProtocol protocol, const QString& text)
         }
     }
     if (host.contains(QStringLiteral("://")))
-        return result;   // a scheme the app cannot speak
+        return result; // a scheme the app cannot speak
     const QUrl url{toRaw(protocol) + QStringLiteral("://") + host, QUrl::StrictMode};
     if (!url.isValid() || url.host().isEmpty())
         return result;
@@ -46,9 +43,6 @@ ServerAddress buildServerUrl(UrlProtocol protocol, const QString& text)
     return result;
 }
 
-QString displayAddress(const QUrl& url)
-{
-    return url.toString(QUrl::RemoveUserInfo);
-}
+QString displayAddress(const QUrl& url) { return url.toString(QUrl::RemoveUserInfo); }
 
 } // namespace sorvel::signin

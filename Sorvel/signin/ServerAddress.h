@@ -10,8 +10,8 @@ namespace sorvel::signin {
 
 enum class UrlProtocol { Http, Https };
 
-QString toRaw(UrlProtocol protocol);                                // "http", "https"
-std::optional<UrlProtocol> urlProtocolFromRaw(const QString& raw);   // exactly "http" or "https"
+QString toRaw(UrlProtocol protocol);                               // "http", "https"
+std::optional<UrlProtocol> urlProtocolFromRaw(const QString& raw); // exactly "http" or "https"
 
 struct ServerAddress {
     /// The address to check; none while the text forms no usable address.

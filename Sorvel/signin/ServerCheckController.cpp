@@ -9,7 +9,9 @@
 namespace sorvel::signin {
 
 ServerCheckController::ServerCheckController(QUuid deviceId, QObject* parent)
-    : QObject{parent}, m_deviceId{deviceId}, m_log{log::logger("ServerView")}
+    : QObject{parent}
+    , m_deviceId{deviceId}
+    , m_log{log::logger("ServerView")}
 {
 }
 
@@ -58,9 +60,7 @@ void ServerCheckController::check()
 {
     if (!m_url || m_checking)
         return;
-    [](QPointer<ServerCheckController> self, QUrl url) -> QCoro::Task<> {
-        co_await self->checkServer(std::move(url));
-    }(this, *m_url);
+    [](QPointer<ServerCheckController> self, QUrl url) -> QCoro::Task<> { co_await self->checkServer(std::move(url)); }(this, *m_url);
 }
 
 void ServerCheckController::clearError()

@@ -18,7 +18,10 @@ client::Credentials credentialsFrom(const client::AuthenticateByNameResponse& re
 }
 
 SignInFlow::SignInFlow(model::Settings& settings, SignedIn onSignedIn, std::optional<QUrl> demoServer, QObject* parent)
-    : QObject{parent}, m_settings{settings}, m_onSignedIn{std::move(onSignedIn)}, m_demoServer{std::move(demoServer)}
+    : QObject{parent}
+    , m_settings{settings}
+    , m_onSignedIn{std::move(onSignedIn)}
+    , m_demoServer{std::move(demoServer)}
 {
 }
 
@@ -48,10 +51,7 @@ std::optional<QUrl> SignInFlow::demoServerFromEnvironment()
     return address.url;
 }
 
-QUrl SignInFlow::jellyfinSite() const
-{
-    return QUrl{QStringLiteral(SORVEL_JELLYFIN_SITE)};
-}
+QUrl SignInFlow::jellyfinSite() const { return QUrl{QStringLiteral(SORVEL_JELLYFIN_SITE)}; }
 
 void SignInFlow::reset()
 {
@@ -69,8 +69,7 @@ ServerCheckController* SignInFlow::makeServerCheck()
 
 CredentialsController* SignInFlow::makeCredentials(const QUrl& serverUrl, bool quickConnectEnabled)
 {
-    auto* page = new CredentialsController{m_settings, m_settings.value(model::keys::deviceId), serverUrl,
-                                           quickConnectEnabled};
+    auto* page = new CredentialsController{m_settings, m_settings.value(model::keys::deviceId), serverUrl, quickConnectEnabled};
     QQmlEngine::setObjectOwnership(page, QQmlEngine::JavaScriptOwnership);
     connect(page, &CredentialsController::signedIn, this,
             [this, serverUrl](const client::AuthenticateByNameResponse& response) { complete(response, serverUrl); });
@@ -81,7 +80,7 @@ CredentialsController* SignInFlow::makeCredentials(const QUrl& serverUrl, bool q
 void SignInFlow::complete(const client::AuthenticateByNameResponse& response, const QUrl& serverUrl)
 {
     if (m_finished)
-        return;   // one sign-in, one session
+        return; // one sign-in, one session
     m_finished = true;
     for (const auto& page : std::as_const(m_pages))
         if (page)

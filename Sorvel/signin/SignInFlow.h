@@ -19,8 +19,12 @@
 #include <memory>
 #include <optional>
 
-namespace sorvel::model { class Settings; }
-namespace sorvel::session { class AppState; }
+namespace sorvel::model {
+class Settings;
+}
+namespace sorvel::session {
+class AppState;
+}
 
 namespace sorvel::signin {
 

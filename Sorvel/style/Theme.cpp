@@ -6,16 +6,12 @@
 namespace sorvel::style {
 
 Theme::Theme()
-    : m_palette{QGuiApplication::palette()}
-    // Until the colour scheme decides: a red that reads on Qt's light palette.
+    : m_palette{QGuiApplication::palette()} // Until the colour scheme decides: a red that reads on Qt's light palette.
     , m_negative{0xb3, 0x26, 0x1e}
 {
 }
 
-Theme* Theme::create(QQmlEngine*, QJSEngine*)
-{
-    return new Theme;
-}
+Theme* Theme::create(QQmlEngine*, QJSEngine*) { return new Theme; }
 
 Theme* Theme::of(QQmlEngine* engine)
 {

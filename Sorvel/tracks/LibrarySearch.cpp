@@ -22,10 +22,7 @@ LibrarySearch::LibrarySearch(model::PersistenceManager& persistence) : m_persist
     m_pool.setExpiryTimeout(-1);
 }
 
-LibrarySearch::~LibrarySearch()
-{
-    m_pool.waitForDone();
-}
+LibrarySearch::~LibrarySearch() { m_pool.waitForDone(); }
 
 model::Store* LibrarySearch::connection()
 {

@@ -21,7 +21,10 @@
 #include <type_traits>
 #include <vector>
 
-namespace sorvel::model { class PersistenceManager; class Store; }
+namespace sorvel::model {
+class PersistenceManager;
+class Store;
+} // namespace sorvel::model
 
 namespace sorvel::tracks {
 
@@ -50,7 +53,8 @@ public:
 
     /// Runs `read` with the reader thread's connection, on that thread (one read at a time, after the
     /// searches and reads started before it). `read` must not throw.
-    template <class Read> auto read(Read read) -> QCoro::Task<std::invoke_result_t<Read&, model::Store&>>
+    template <class Read>
+    auto read(Read read) -> QCoro::Task<std::invoke_result_t<Read&, model::Store&>>
     {
         using Value = std::invoke_result_t<Read&, model::Store&>;
         // Not a coroutine itself: the function object stays out of any coroutine frame.
@@ -95,12 +99,16 @@ public:
     }
 
 private:
-    template <class Value> static QCoro::Task<Value> awaited(QFuture<Value> future) { co_return co_await future; }
+    template <class Value>
+    static QCoro::Task<Value> awaited(QFuture<Value> future)
+    {
+        co_return co_await future;
+    }
     /// The reader thread's connection, opened at its first use; null when it cannot be opened.
     model::Store* connection();
 
     model::PersistenceManager& m_persistence;
-    QThreadPool m_pool;                     // one thread: the connection below is used by it alone
+    QThreadPool m_pool; // one thread: the connection below is used by it alone
     std::unique_ptr<model::Store> m_store;
 };
 

@@ -4,10 +4,7 @@
 
 namespace sorvel::tracks {
 
-int MenuEntries::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(m_entries.size());
-}
+int MenuEntries::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(m_entries.size()); }
 
 QVariant MenuEntries::data(const QModelIndex& index, int role) const
 {
@@ -30,8 +27,8 @@ QVariant MenuEntries::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> MenuEntries::roleNames() const
 {
-    return {{NameRole, "name"},       {KindRole, "kind"},       {TitleRole, "title"},     {SubtitleRole, "subtitle"},
-            {SymbolRole, "symbol"},   {IconRole, "iconName"},   {VisibleRole, "shown"},   {EnabledRole, "active"}};
+    return {{NameRole, "name"},     {KindRole, "kind"},     {TitleRole, "title"},   {SubtitleRole, "subtitle"},
+            {SymbolRole, "symbol"}, {IconRole, "iconName"}, {VisibleRole, "shown"}, {EnabledRole, "active"}};
 }
 
 const MenuEntry* MenuEntries::entry(const QString& name) const

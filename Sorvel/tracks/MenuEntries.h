@@ -12,11 +12,11 @@
 namespace sorvel::tracks {
 
 struct MenuEntry {
-    QString name;       // the entry's id, stable for tests and object names: "download", "playNext"
-    QString kind;       // "action", "separator" or "link" (navigates)
+    QString name; // the entry's id, stable for tests and object names: "download", "playNext"
+    QString kind; // "action", "separator" or "link" (navigates)
     QString title;
     QString subtitle;
-    QString symbol;     // the icon table's symbol; empty for none
+    QString symbol; // the icon table's symbol; empty for none
     bool visible = true;
     bool enabled = true;
 

@@ -33,14 +33,9 @@ QString PlaylistItemsTableModel::columnId(int column)
     }
 }
 
-PlaylistItemsTableModel::PlaylistItemsTableModel(QObject* parent) : TrackTableModel(QStringLiteral("PlaylistItemsTable"), parent)
-{
-}
+PlaylistItemsTableModel::PlaylistItemsTableModel(QObject* parent) : TrackTableModel(QStringLiteral("PlaylistItemsTable"), parent) {}
 
-QSet<QString> PlaylistItemsTableModel::readTables() const
-{
-    return kReadTables;
-}
+QSet<QString> PlaylistItemsTableModel::readTables() const { return kReadTables; }
 
 void PlaylistItemsTableModel::setPlaylistId(const QString& id)
 {
@@ -68,10 +63,7 @@ void PlaylistItemsTableModel::requery()
         });
 }
 
-bool PlaylistItemsTableModel::isFavorite(int row) const
-{
-    return m_rows[static_cast<std::size_t>(row)].favorite;
-}
+bool PlaylistItemsTableModel::isFavorite(int row) const { return m_rows[static_cast<std::size_t>(row)].favorite; }
 
 QString PlaylistItemsTableModel::cellText(int rowNumber, int column) const
 {
@@ -102,7 +94,7 @@ void PlaylistItemsTableModel::activate(int row)
 {
     log()->info("didActivate row={}", row);
     if (row < 0 || row >= rowCount() || !m_rows[static_cast<std::size_t>(row)].hasTrack())
-        return;   // an entry whose track is gone does not play
+        return; // an entry whose track is gone does not play
     QStringList ids;
     int at = -1;
     for (std::size_t i = 0; i < m_rows.size(); ++i) {

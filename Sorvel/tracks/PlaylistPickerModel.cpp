@@ -19,10 +19,7 @@ const auto& log()
     return logger;
 }
 
-QString tracksText(qint64 n)
-{
-    return PlaylistPickerModel::tr("%n track(s)", nullptr, int(n));
-}
+QString tracksText(qint64 n) { return PlaylistPickerModel::tr("%n track(s)", nullptr, int(n)); }
 
 } // namespace
 
@@ -35,11 +32,10 @@ void PlaylistListModel::setPersistence(model::PersistenceManager* persistence)
     disconnect(m_changes);
     m_persistence = persistence;
     if (m_persistence)
-        m_changes = connect(m_persistence, &model::PersistenceManager::tablesChanged, this,
-                            [this](const model::StoreChange& change) {
-                                if (change.touches({model::tables::kPlaylists, model::tables::kPlaylistItems}))
-                                    reload();
-                            });
+        m_changes = connect(m_persistence, &model::PersistenceManager::tablesChanged, this, [this](const model::StoreChange& change) {
+            if (change.touches({model::tables::kPlaylists, model::tables::kPlaylistItems}))
+                reload();
+        });
     reload();
 }
 
@@ -74,10 +70,7 @@ void PlaylistListModel::reload()
     model::applyRowsById(m_rows, std::move(next), *this);
 }
 
-int PlaylistListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
+int PlaylistListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(m_rows.size()); }
 
 QVariant PlaylistListModel::data(const QModelIndex& index, int role) const
 {
@@ -98,8 +91,12 @@ QVariant PlaylistListModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> PlaylistListModel::roleNames() const
 {
-    return {{IdRole, "playlistId"}, {NameRole, "name"}, {SortNameRole, "sortName"}, {SubtitleRole, "subtitle"},
-            {ArtworkSourceRole, "artworkSource"}, {BlurhashRole, "blurhash"}};
+    return {{IdRole, "playlistId"},
+            {NameRole, "name"},
+            {SortNameRole, "sortName"},
+            {SubtitleRole, "subtitle"},
+            {ArtworkSourceRole, "artworkSource"},
+            {BlurhashRole, "blurhash"}};
 }
 
 // ---- PlaylistPickerModel
@@ -113,15 +110,9 @@ PlaylistPickerModel::PlaylistPickerModel(QObject* parent) : QSortFilterProxyMode
     sort(0);
 }
 
-QObject* PlaylistPickerModel::appStateObject() const
-{
-    return m_appState;
-}
+QObject* PlaylistPickerModel::appStateObject() const { return m_appState; }
 
-void PlaylistPickerModel::setAppStateObject(QObject* appState)
-{
-    setAppState(qobject_cast<session::AppState*>(appState));
-}
+void PlaylistPickerModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
 
 void PlaylistPickerModel::setAppState(session::AppState* appState)
 {
@@ -184,7 +175,7 @@ void PlaylistPickerModel::add()
         const auto playlist = store.playlist(m_selectedId);
         const auto track = store.track(m_trackId);
         if (playlist && track)
-            m_appState->addTo(*playlist, *track);   // reports its own failure
+            m_appState->addTo(*playlist, *track); // reports its own failure
     } catch (const std::exception& e) {
         log()->error("Failed to load data, error={}", e.what());
     }

@@ -16,8 +16,14 @@
 #include <optional>
 #include <vector>
 
-namespace sorvel::model { class PersistenceManager; class Store; struct StoreChange; }
-namespace sorvel::session { class AppState; }
+namespace sorvel::model {
+class PersistenceManager;
+class Store;
+struct StoreChange;
+} // namespace sorvel::model
+namespace sorvel::session {
+class AppState;
+}
 
 namespace sorvel::tracks {
 

@@ -32,29 +32,21 @@ private:
     std::function<void()> m_fire;
 };
 
-QString counted(qint64 n, const char* text)
-{
-    return QCoreApplication::translate("SearchSuggestions", text, nullptr, int(n));
-}
+QString counted(qint64 n, const char* text) { return QCoreApplication::translate("SearchSuggestions", text, nullptr, int(n)); }
 
 } // namespace
 
 SearchSuggestionsModel::SearchSuggestionsModel(QObject* parent)
-    : QAbstractListModel(parent), m_timer(std::make_unique<QtDebounceTimer>())
+    : QAbstractListModel(parent)
+    , m_timer(std::make_unique<QtDebounceTimer>())
 {
 }
 
 SearchSuggestionsModel::~SearchSuggestionsModel() = default;
 
-void SearchSuggestionsModel::setSearch(std::shared_ptr<LibrarySearch> search)
-{
-    m_search = std::move(search);
-}
+void SearchSuggestionsModel::setSearch(std::shared_ptr<LibrarySearch> search) { m_search = std::move(search); }
 
-void SearchSuggestionsModel::setTimer(std::unique_ptr<DebounceTimer> timer)
-{
-    m_timer = std::move(timer);
-}
+void SearchSuggestionsModel::setTimer(std::unique_ptr<DebounceTimer> timer) { m_timer = std::move(timer); }
 
 void SearchSuggestionsModel::setAppState(session::AppState* appState)
 {
@@ -67,15 +59,9 @@ void SearchSuggestionsModel::setAppState(session::AppState* appState)
         setTerm(m_term);
 }
 
-QObject* SearchSuggestionsModel::appStateObject() const
-{
-    return m_appState;
-}
+QObject* SearchSuggestionsModel::appStateObject() const { return m_appState; }
 
-void SearchSuggestionsModel::setAppStateObject(QObject* appState)
-{
-    setAppState(qobject_cast<session::AppState*>(appState));
-}
+void SearchSuggestionsModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
 
 void SearchSuggestionsModel::setRoutes(shell::RouteManager* routes)
 {
@@ -105,14 +91,17 @@ void SearchSuggestionsModel::startSearch()
     QCoro::connect(m_search->search(term), this, [self, term](const SearchResult& result) {
         // Always from the event loop, also when the read was done before the search was awaited, so
         // the term it is checked against is the one typed meanwhile.
-        QMetaObject::invokeMethod(self.data(), [self, term, result] {
-            if (!self)
-                return;
-            const bool current = term == self->m_term;
-            if (current)
-                self->apply(result);
-            emit self->searchFinished(term, current);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, term, result] {
+                if (!self)
+                    return;
+                const bool current = term == self->m_term;
+                if (current)
+                    self->apply(result);
+                emit self->searchFinished(term, current);
+            },
+            Qt::QueuedConnection);
     });
 }
 
@@ -122,9 +111,14 @@ using Row = SearchSuggestionsModel::Row;
 
 Row rowFor(const SearchArtist& a)
 {
-    Row row{QStringLiteral("artist"), SearchSuggestionsModel::tr("Artists"),
-            a.name.value_or(SearchSuggestionsModel::tr("Untitled artist")), counted(a.albumCount, QT_TRANSLATE_N_NOOP("SearchSuggestions", "%n album(s)")),
-            blurhashimage::artworkSource(a.id, a.imageTag), a.blurhash.value_or(QString{}), std::nullopt, false};
+    Row row{QStringLiteral("artist"),
+            SearchSuggestionsModel::tr("Artists"),
+            a.name.value_or(SearchSuggestionsModel::tr("Untitled artist")),
+            counted(a.albumCount, QT_TRANSLATE_N_NOOP("SearchSuggestions", "%n album(s)")),
+            blurhashimage::artworkSource(a.id, a.imageTag),
+            a.blurhash.value_or(QString{}),
+            std::nullopt,
+            false};
     if (a.id && !a.id->isEmpty())
         row.destination = shell::ActiveView::artist(*a.id);
     return row;
@@ -132,9 +126,14 @@ Row rowFor(const SearchArtist& a)
 
 Row rowFor(const SearchAlbum& a)
 {
-    Row row{QStringLiteral("album"), SearchSuggestionsModel::tr("Albums"),
-            a.name.value_or(SearchSuggestionsModel::tr("Untitled album")), a.artistName,
-            blurhashimage::artworkSource(a.id, a.imageTag), a.blurhash.value_or(QString{}), std::nullopt, true};
+    Row row{QStringLiteral("album"),
+            SearchSuggestionsModel::tr("Albums"),
+            a.name.value_or(SearchSuggestionsModel::tr("Untitled album")),
+            a.artistName,
+            blurhashimage::artworkSource(a.id, a.imageTag),
+            a.blurhash.value_or(QString{}),
+            std::nullopt,
+            true};
     if (a.id && !a.id->isEmpty())
         row.destination = shell::ActiveView::album(a.artistId, *a.id, std::nullopt);
     return row;
@@ -142,9 +141,14 @@ Row rowFor(const SearchAlbum& a)
 
 Row rowFor(const SearchPlaylist& p)
 {
-    Row row{QStringLiteral("playlist"), SearchSuggestionsModel::tr("Playlists"),
-            p.name.value_or(SearchSuggestionsModel::tr("Untitled playlist")), counted(p.itemCount, QT_TRANSLATE_N_NOOP("SearchSuggestions", "%n track(s)")),
-            blurhashimage::artworkSource(p.id, p.imageTag), p.blurhash.value_or(QString{}), std::nullopt, true};
+    Row row{QStringLiteral("playlist"),
+            SearchSuggestionsModel::tr("Playlists"),
+            p.name.value_or(SearchSuggestionsModel::tr("Untitled playlist")),
+            counted(p.itemCount, QT_TRANSLATE_N_NOOP("SearchSuggestions", "%n track(s)")),
+            blurhashimage::artworkSource(p.id, p.imageTag),
+            p.blurhash.value_or(QString{}),
+            std::nullopt,
+            true};
     if (p.id && !p.id->isEmpty())
         row.destination = shell::ActiveView::playlist(*p.id);
     return row;
@@ -152,19 +156,25 @@ Row rowFor(const SearchPlaylist& p)
 
 Row rowFor(const SearchTrack& t)
 {
-    const QString subtitle = t.hasAlbum ? t.albumName.value_or(SearchSuggestionsModel::tr("Untitled album"))
-                                              + QStringLiteral(" · ") + t.artistsText
-                                        : t.artistsText;
-    Row row{QStringLiteral("track"), SearchSuggestionsModel::tr("Tracks"), t.name.value_or(SearchSuggestionsModel::tr("Untitled")),
-            subtitle, blurhashimage::artworkSource(t.imageItemId, t.imageTag), t.blurhash.value_or(QString{}),
-            std::nullopt, true};
+    const QString subtitle =
+        t.hasAlbum ? t.albumName.value_or(SearchSuggestionsModel::tr("Untitled album")) + QStringLiteral(" · ") + t.artistsText
+                   : t.artistsText;
+    Row row{QStringLiteral("track"),
+            SearchSuggestionsModel::tr("Tracks"),
+            t.name.value_or(SearchSuggestionsModel::tr("Untitled")),
+            subtitle,
+            blurhashimage::artworkSource(t.imageItemId, t.imageTag),
+            t.blurhash.value_or(QString{}),
+            std::nullopt,
+            true};
     // The track opens on its album's page; without an album it has nowhere to go.
     if (t.hasAlbum && t.albumId && !t.albumId->isEmpty())
         row.destination = shell::ActiveView::album(t.albumArtistId, *t.albumId, t.id);
     return row;
 }
 
-template <class Value> std::vector<Row> rowsOf(const std::vector<Value>& values)
+template <class Value>
+std::vector<Row> rowsOf(const std::vector<Value>& values)
 {
     std::vector<Row> rows;
     rows.reserve(values.size());
@@ -208,8 +218,8 @@ void SearchSuggestionsModel::apply(const SearchResult& result)
         section.windows.assign((section.count + kWindow - 1) / kWindow, std::nullopt);
         // The rows the result brought fill the first window when they are all of it.
         if (!section.windows.empty() && first[i].second.size() >= std::min(kWindow, section.count))
-            section.windows[0] = std::vector<Row>(first[i].second.begin(),
-                                                  first[i].second.begin() + std::ptrdiff_t(std::min(kWindow, section.count)));
+            section.windows[0] =
+                std::vector<Row>(first[i].second.begin(), first[i].second.begin() + std::ptrdiff_t(std::min(kWindow, section.count)));
         start += section.count;
     }
     m_rowCount = static_cast<int>(start);
@@ -222,8 +232,8 @@ void SearchSuggestionsModel::apply(const SearchResult& result)
 std::vector<SearchSuggestionsModel::Row> SearchSuggestionsModel::rowsFor(const SearchResult& result)
 {
     std::vector<Row> rows;
-    for (auto part : {rowsOf(result.albumArtists.rows), rowsOf(result.albums.rows), rowsOf(result.playlists.rows),
-                      rowsOf(result.tracks.rows)})
+    for (auto part :
+         {rowsOf(result.albumArtists.rows), rowsOf(result.albums.rows), rowsOf(result.playlists.rows), rowsOf(result.tracks.rows)})
         std::move(part.begin(), part.end(), std::back_inserter(rows));
     return rows;
 }
@@ -248,13 +258,13 @@ const SearchSuggestionsModel::Row* SearchSuggestionsModel::rowAt(int row) const
         return &(*rows)[offset % kWindow];
     // Asked for from data(): the read starts from the event loop, not inside the view's own call.
     if (m_pending.insert({section, window}).second) {
-        QMetaObject::invokeMethod(const_cast<SearchSuggestionsModel*>(this),
-                                  [self = QPointer{const_cast<SearchSuggestionsModel*>(this)}, section, window,
-                                   generation = m_generation] {
-                                      if (self && self->m_generation == generation)
-                                          self->readWindow(section, window);
-                                  },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            const_cast<SearchSuggestionsModel*>(this),
+            [self = QPointer{const_cast<SearchSuggestionsModel*>(this)}, section, window, generation = m_generation] {
+                if (self && self->m_generation == generation)
+                    self->readWindow(section, window);
+            },
+            Qt::QueuedConnection);
     }
     return nullptr;
 }
@@ -287,24 +297,24 @@ void SearchSuggestionsModel::readWindow(std::size_t section, std::size_t window)
         }
     });
     QPointer<SearchSuggestionsModel> self{this};
-    QCoro::connect(std::move(read), this, [self, section, window, count = keys.size(),
-                                           generation = m_generation](std::vector<Row> rows) {
-        if (!self || self->m_generation != generation)
-            return;
-        self->m_pending.erase({section, window});
-        // A read that failed as a whole still fills its window, with rows that open nothing.
-        for (std::size_t i = rows.size(); i < count; ++i) {
-            Row blank;
-            blank.kind = QString::fromLatin1(kKinds[section]);
-            blank.section = sectionTitle(section);
-            rows.push_back(std::move(blank));
-        }
-        Section& s = self->m_sections[section];
-        s.windows[window] = std::move(rows);
-        const int first = static_cast<int>(s.start + window * kWindow);
-        emit self->dataChanged(self->index(first), self->index(first + static_cast<int>(count) - 1));
-        emit self->windowRead();
-    });
+    QCoro::connect(std::move(read), this,
+                   [self, section, window, count = keys.size(), generation = m_generation](std::vector<Row> rows) {
+                       if (!self || self->m_generation != generation)
+                           return;
+                       self->m_pending.erase({section, window});
+                       // A read that failed as a whole still fills its window, with rows that open nothing.
+                       for (std::size_t i = rows.size(); i < count; ++i) {
+                           Row blank;
+                           blank.kind = QString::fromLatin1(kKinds[section]);
+                           blank.section = sectionTitle(section);
+                           rows.push_back(std::move(blank));
+                       }
+                       Section& s = self->m_sections[section];
+                       s.windows[window] = std::move(rows);
+                       const int first = static_cast<int>(s.start + window * kWindow);
+                       emit self->dataChanged(self->index(first), self->index(first + static_cast<int>(count) - 1));
+                       emit self->windowRead();
+                   });
 }
 
 void SearchSuggestionsModel::setCurrentIndex(int index)
@@ -330,7 +340,7 @@ void SearchSuggestionsModel::moveCurrent(int step)
         }
     }
     if (step < 0)
-        setCurrentIndex(-1);   // up from the first row: back in the field
+        setCurrentIndex(-1); // up from the first row: back in the field
 }
 
 bool SearchSuggestionsModel::open(int row)
@@ -346,10 +356,7 @@ bool SearchSuggestionsModel::open(int row)
     return true;
 }
 
-int SearchSuggestionsModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : m_rowCount;
-}
+int SearchSuggestionsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : m_rowCount; }
 
 QVariant SearchSuggestionsModel::data(const QModelIndex& index, int role) const
 {
@@ -388,9 +395,14 @@ QVariant SearchSuggestionsModel::data(const QModelIndex& index, int role) const
 
 QHash<int, QByteArray> SearchSuggestionsModel::roleNames() const
 {
-    return {{KindRole, "kind"},          {SectionRole, "section"}, {TitleRole, "title"},
-            {SubtitleRole, "subtitle"},  {ArtworkSourceRole, "artworkSource"},
-            {BlurhashRole, "blurhash"},  {EnabledRole, "rowEnabled"}, {DestinationRole, "destination"}};
+    return {{KindRole, "kind"},
+            {SectionRole, "section"},
+            {TitleRole, "title"},
+            {SubtitleRole, "subtitle"},
+            {ArtworkSourceRole, "artworkSource"},
+            {BlurhashRole, "blurhash"},
+            {EnabledRole, "rowEnabled"},
+            {DestinationRole, "destination"}};
 }
 
 } // namespace sorvel::tracks

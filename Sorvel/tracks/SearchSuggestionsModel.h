@@ -26,8 +26,12 @@
 #include <optional>
 #include <vector>
 
-namespace sorvel::session { class AppState; }
-namespace sorvel::shell { class RouteManager; }
+namespace sorvel::session {
+class AppState;
+}
+namespace sorvel::shell {
+class RouteManager;
+}
 
 namespace sorvel::tracks {
 
@@ -55,14 +59,14 @@ class SearchSuggestionsModel : public QAbstractListModel {
     Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
 public:
     enum Role {
-        KindRole = Qt::UserRole + 1,   // "artist", "album", "playlist", "track"
-        SectionRole,                   // the section's title
+        KindRole = Qt::UserRole + 1, // "artist", "album", "playlist", "track"
+        SectionRole,                 // the section's title
         TitleRole,
         SubtitleRole,
         ArtworkSourceRole,
         BlurhashRole,
         EnabledRole,
-        DestinationRole,               // what the row opens, as text (tests, accessibility)
+        DestinationRole, // what the row opens, as text (tests, accessibility)
     };
     Q_ENUM(Role)
 
@@ -73,8 +77,8 @@ public:
         QString subtitle;
         QUrl artworkSource;
         QString blurhash;
-        std::optional<shell::ActiveView> destination;   // none: disabled
-        bool clearsSheets = false;                        // album, playlist and track rows close the sheets first
+        std::optional<shell::ActiveView> destination; // none: disabled
+        bool clearsSheets = false;                    // album, playlist and track rows close the sheets first
     };
 
     static constexpr std::chrono::milliseconds kWait{300};
@@ -130,7 +134,7 @@ signals:
 private:
     /// One of the four sections: its rows are read in windows of kWindow, the first with the result.
     struct Section {
-        std::size_t start = 0;   // its first row in the list
+        std::size_t start = 0; // its first row in the list
         std::size_t count = 0;
         std::vector<std::optional<std::vector<Row>>> windows;
     };
@@ -153,9 +157,9 @@ private:
     int m_searchesStarted = 0;
     int m_currentIndex = -1;
     SearchResult m_result;
-    std::array<Section, 4> m_sections;        // artists, albums, playlists, tracks
+    std::array<Section, 4> m_sections; // artists, albums, playlists, tracks
     int m_rowCount = 0;
-    int m_generation = 0;                     // a window read for an earlier result is dropped
+    int m_generation = 0; // a window read for an earlier result is dropped
     mutable std::set<std::pair<std::size_t, std::size_t>> m_pending;
 };
 

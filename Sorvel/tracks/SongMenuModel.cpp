@@ -29,15 +29,9 @@ SongMenuModel::SongMenuModel(QObject* parent) : MenuEntries(parent)
                 action("ignore", tr("Ignore"))});
 }
 
-QObject* SongMenuModel::appStateObject() const
-{
-    return m_appState;
-}
+QObject* SongMenuModel::appStateObject() const { return m_appState; }
 
-void SongMenuModel::setAppStateObject(QObject* appState)
-{
-    setAppState(qobject_cast<session::AppState*>(appState));
-}
+void SongMenuModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
 
 void SongMenuModel::setAppState(session::AppState* appState)
 {
@@ -72,14 +66,14 @@ void SongMenuModel::run(const QString& name)
         try {
             m_appState->download(*track);
         } catch (const std::exception& e) {
-            log()->error("download failed, error={}", e.what());   // the person is told nothing, as for every menu
+            log()->error("download failed, error={}", e.what()); // the person is told nothing, as for every menu
         }
     } else if (name == QLatin1String("playNext")) {
         m_appState->playNext(*track);
     } else if (name == QLatin1String("playLater")) {
         m_appState->playLater(*track);
     } else if (name == QLatin1String("favorite")) {
-        m_appState->toggleFavorite(*track);   // logs its own failure
+        m_appState->toggleFavorite(*track); // logs its own failure
     } else if (name == QLatin1String("ignore")) {
         m_appState->toggleIgnore(*track);
     }

@@ -7,8 +7,12 @@
 
 #include <QPointer>
 
-namespace sorvel::session { class AppState; }
-namespace sorvel::model { struct Track; }
+namespace sorvel::session {
+class AppState;
+}
+namespace sorvel::model {
+struct Track;
+}
 
 namespace sorvel::tracks {
 

@@ -72,10 +72,7 @@ QString SongsTableModel::formatDuration(qint64 seconds)
 
 SongsTableModel::SongsTableModel(QObject* parent) : TrackTableModel(QStringLiteral("SongsTable"), parent) {}
 
-QSet<QString> SongsTableModel::readTables() const
-{
-    return kReadTables;
-}
+QSet<QString> SongsTableModel::readTables() const { return kReadTables; }
 
 void SongsTableModel::setSortColumn(const QString& column)
 {
@@ -117,10 +114,7 @@ void SongsTableModel::requery()
         });
 }
 
-bool SongsTableModel::isFavorite(int row) const
-{
-    return m_rows[static_cast<std::size_t>(row)].favorite;
-}
+bool SongsTableModel::isFavorite(int row) const { return m_rows[static_cast<std::size_t>(row)].favorite; }
 
 QString SongsTableModel::cellText(int rowNumber, int column) const
 {

@@ -83,9 +83,9 @@ private:
     QString m_sortColumn = QStringLiteral("title");
     QString m_sortOrder;
     bool m_favoritesOnly = false;
-    bool m_windowFirst = true;   // the next read starts with the first window
+    bool m_windowFirst = true; // the next read starts with the first window
     std::vector<SongRow> m_rows;
-    mutable QHash<qint64, QString> m_days;   // the texts of the days shown, by Julian day
+    mutable QHash<qint64, QString> m_days; // the texts of the days shown, by Julian day
 };
 
 } // namespace sorvel::tracks

@@ -20,7 +20,7 @@ StoreReader::~StoreReader()
     m_thread.quit();
     m_thread.wait();
     delete m_context;
-    m_store.reset();   // the connection is closed here, after its thread ended
+    m_store.reset(); // the connection is closed here, after its thread ended
 }
 
 void StoreReader::logFailure(const std::exception& e)

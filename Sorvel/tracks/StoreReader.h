@@ -12,7 +12,10 @@
 #include <functional>
 #include <memory>
 
-namespace sorvel::model { class PersistenceManager; class Store; }
+namespace sorvel::model {
+class PersistenceManager;
+class Store;
+} // namespace sorvel::model
 
 namespace sorvel::tracks {
 
@@ -33,20 +36,25 @@ public:
         using Result = decltype(work(std::declval<model::Store&>()));
         const quint64 generation = ++*m_generation;
         ++m_started;
-        QMetaObject::invokeMethod(m_context, [this, owner, generation, counter = m_generation, work = std::move(work),
-                                              done = std::move(done)]() mutable {
-            std::shared_ptr<Result> result;
-            try {
-                result = std::make_shared<Result>(work(store()));
-            } catch (const std::exception& e) {
-                logFailure(e);   // the connection could not be opened: an empty result
-                result = std::make_shared<Result>();
-            }
-            QMetaObject::invokeMethod(owner, [generation, counter, result, done = std::move(done)]() mutable {
-                if (*counter == generation)
-                    done(std::move(*result));
-            }, Qt::QueuedConnection);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            m_context,
+            [this, owner, generation, counter = m_generation, work = std::move(work), done = std::move(done)]() mutable {
+                std::shared_ptr<Result> result;
+                try {
+                    result = std::make_shared<Result>(work(store()));
+                } catch (const std::exception& e) {
+                    logFailure(e); // the connection could not be opened: an empty result
+                    result = std::make_shared<Result>();
+                }
+                QMetaObject::invokeMethod(
+                    owner,
+                    [generation, counter, result, done = std::move(done)]() mutable {
+                        if (*counter == generation)
+                            done(std::move(*result));
+                    },
+                    Qt::QueuedConnection);
+            },
+            Qt::QueuedConnection);
     }
     /// Drops the reads under way: their results are not delivered.
     void cancel() { ++*m_generation; }
@@ -54,7 +62,7 @@ public:
     int started() const { return m_started; }
 
 private:
-    model::Store& store();   // reader thread only
+    model::Store& store(); // reader thread only
     static void logFailure(const std::exception& e);
 
     model::PersistenceManager& m_persistence;

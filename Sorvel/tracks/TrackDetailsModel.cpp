@@ -49,10 +49,7 @@ std::vector<TrackDetailsModel::Row> TrackDetailsModel::rowsFor(model::Store& sto
     return rows;
 }
 
-QObject* TrackDetailsModel::appStateObject() const
-{
-    return m_appState;
-}
+QObject* TrackDetailsModel::appStateObject() const { return m_appState; }
 
 void TrackDetailsModel::setAppStateObject(QObject* appState)
 {
@@ -83,10 +80,7 @@ void TrackDetailsModel::reload()
     endResetModel();
 }
 
-int TrackDetailsModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
+int TrackDetailsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(m_rows.size()); }
 
 QVariant TrackDetailsModel::data(const QModelIndex& index, int role) const
 {

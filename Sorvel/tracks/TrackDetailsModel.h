@@ -11,8 +11,12 @@
 
 #include <vector>
 
-namespace sorvel::model { class Store; }
-namespace sorvel::session { class AppState; }
+namespace sorvel::model {
+class Store;
+}
+namespace sorvel::session {
+class AppState;
+}
 
 namespace sorvel::tracks {
 
@@ -26,8 +30,8 @@ public:
     Q_ENUM(Role)
 
     struct Row {
-        int group = 0;     // the sheet's section, from 0
-        QString section;   // its header: "" or "Download info"
+        int group = 0;   // the sheet's section, from 0
+        QString section; // its header: "" or "Download info"
         QString label;
         DetailValue value;
     };

@@ -26,18 +26,15 @@ const auto& log()
     return logger;
 }
 
-const QSet<QString> kReadTables{QStringLiteral("tracks"),         QStringLiteral("albums"),
-                                QStringLiteral("libraries"),      QStringLiteral("playlist_items"),
-                                QStringLiteral("track_downloads"), QStringLiteral("track_artists"),
+const QSet<QString> kReadTables{QStringLiteral("tracks"),         QStringLiteral("albums"),          QStringLiteral("libraries"),
+                                QStringLiteral("playlist_items"), QStringLiteral("track_downloads"), QStringLiteral("track_artists"),
                                 QStringLiteral("artists")};
 
 /// The source's tracks in its own order: the order that playing from a position uses.
-std::vector<model::Track> readSource(model::Store& store, TrackListModel::Source source, const QString& id,
-                                     const QStringList& ids)
+std::vector<model::Track> readSource(model::Store& store, TrackListModel::Source source, const QString& id, const QStringList& ids)
 {
     switch (source) {
-    case TrackListModel::Album:
-        return store.fetch<model::Track>(model::SorvelQuery::tracksFetchRequest(id));
+    case TrackListModel::Album: return store.fetch<model::Track>(model::SorvelQuery::tracksFetchRequest(id));
     case TrackListModel::Playlist: {
         // Only entries with a track count, as when the playlist is played.
         const auto items = store.playlistItems(id);
@@ -77,7 +74,8 @@ std::vector<std::pair<std::optional<QString>, std::vector<const TrackListEntry*>
 workGroups(const std::vector<const TrackListEntry*>& rows, bool allowGrouping)
 {
     std::vector<std::pair<std::optional<QString>, std::vector<const TrackListEntry*>>> groups;
-    const bool grouped = allowGrouping && std::all_of(rows.begin(), rows.end(), [](const auto* e) { return e->workTitle.has_value(); });
+    const bool grouped =
+        allowGrouping && std::all_of(rows.begin(), rows.end(), [](const auto* e) { return e->workTitle.has_value(); });
     if (!grouped) {
         if (!allowGrouping || !rows.empty())
             groups.push_back({std::nullopt, rows});
@@ -236,15 +234,9 @@ void TrackListModel::setAppState(session::AppState* appState)
     emit appStateChanged();
 }
 
-QObject* TrackListModel::appStateObject() const
-{
-    return m_appState;
-}
+QObject* TrackListModel::appStateObject() const { return m_appState; }
 
-void TrackListModel::setAppStateObject(QObject* appState)
-{
-    setAppState(qobject_cast<session::AppState*>(appState));
-}
+void TrackListModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
 
 void TrackListModel::setSource(Source source)
 {
@@ -296,7 +288,7 @@ void TrackListModel::setQuery(const QString& query)
     if (query == m_query)
         return;
     m_query = query;
-    m_filter = std::make_shared<const InListFilter>(query);   // logs the query (and an invalid pattern) once
+    m_filter = std::make_shared<const InListFilter>(query); // logs the query (and an invalid pattern) once
     emit queryChanged();
     scheduleRead(false);
 }
@@ -312,10 +304,7 @@ void TrackListModel::setHighlightedTrackId(const QString& id)
     emitTrackChanged(id, HighlightedRole);
 }
 
-int TrackListModel::leadingItemWidth() const
-{
-    return m_layout.albumStyle ? numberColumnWidth(m_content.largestIndexNumber) : 0;
-}
+int TrackListModel::leadingItemWidth() const { return m_layout.albumStyle ? numberColumnWidth(m_content.largestIndexNumber) : 0; }
 
 void TrackListModel::onTablesChanged(const model::StoreChange& change)
 {
@@ -332,8 +321,8 @@ void TrackListModel::scheduleRead(bool reread)
     if (!m_reader) {
         if (m_needsRead) {
             m_needsRead = false;
-            onRead(Read{true, std::make_shared<const std::vector<model::Track>>(),
-                        std::make_shared<const std::vector<TrackListEntry>>(), {}});
+            onRead(Read{
+                true, std::make_shared<const std::vector<model::Track>>(), std::make_shared<const std::vector<TrackListEntry>>(), {}});
         }
         return;
     }
@@ -359,8 +348,8 @@ void TrackListModel::scheduleRead(bool reread)
                     auto built = std::make_shared<std::vector<TrackListEntry>>();
                     built->reserve(fetched.size());
                     for (std::size_t i = 0; i < fetched.size(); ++i)
-                        built->push_back(TrackListEntry::from(fetched[i], static_cast<int>(i),
-                                                              statuses.value(fetched[i].rowId, kNoDownload)));
+                        built->push_back(
+                            TrackListEntry::from(fetched[i], static_cast<int>(i), statuses.value(fetched[i].rowId, kNoDownload)));
                     read.tracks = std::make_shared<const std::vector<model::Track>>(std::move(fetched));
                     read.entries = std::move(built);
                 } catch (const std::exception& e) {
@@ -385,7 +374,7 @@ void TrackListModel::onRead(Read read)
     m_entries = std::move(read.entries);
     model::applyRowsById(m_rows, std::move(read.content.rows), *this);
     m_content = std::move(read.content);
-    if (!m_loaded && m_reader) {   // without a store nothing was read
+    if (!m_loaded && m_reader) { // without a store nothing was read
         m_loaded = true;
         emit loadedChanged();
     }
@@ -415,10 +404,7 @@ void TrackListModel::emitTrackChanged(const QString& trackId, int role)
             emit dataChanged(index(static_cast<int>(i)), index(static_cast<int>(i)), {role});
 }
 
-int TrackListModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
-}
+int TrackListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(m_rows.size()); }
 
 QVariant TrackListModel::data(const QModelIndex& index, int role) const
 {
@@ -429,7 +415,7 @@ QVariant TrackListModel::data(const QModelIndex& index, int role) const
     const bool track = row.kind == TrackListRow::Track;
     switch (role) {
     case KindRole:
-        return row.kind == TrackListRow::Disc ? QStringLiteral("disc")
+        return row.kind == TrackListRow::Disc   ? QStringLiteral("disc")
                : row.kind == TrackListRow::Work ? QStringLiteral("work")
                                                 : QStringLiteral("track");
     case KeyRole: return row.id;

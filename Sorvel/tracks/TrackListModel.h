@@ -23,8 +23,13 @@
 #include <optional>
 #include <vector>
 
-namespace sorvel::model { class PersistenceManager; struct StoreChange; }
-namespace sorvel::session { class AppState; }
+namespace sorvel::model {
+class PersistenceManager;
+struct StoreChange;
+} // namespace sorvel::model
+namespace sorvel::session {
+class AppState;
+}
 
 namespace sorvel::tracks {
 
@@ -32,9 +37,9 @@ namespace sorvel::tracks {
 struct TrackListEntry {
     int position = 0;
     QString trackId;
-    QString name;         // "Untitled" when absent
-    QString artists;      // the artist line, "Unknown artist" when absent
-    QString albumName;    // "Untitled album" when absent
+    QString name;      // "Untitled" when absent
+    QString artists;   // the artist line, "Unknown artist" when absent
+    QString albumName; // "Untitled album" when absent
     QString albumId;
     qint64 discNumber = 0;
     qint64 indexNumber = 0;
@@ -42,12 +47,12 @@ struct TrackListEntry {
     bool favorite = false;
     bool ignored = false;
     bool markedForDownload = false;
-    int downloadStatus = -1;   // kNoDownload, or the record's stored status
+    int downloadStatus = -1; // kNoDownload, or the record's stored status
     QString imageItemId;
     QString imageTag;
     QString blurhash;
     std::optional<QString> workTitle;
-    QString searchText;   // joined once, for the in-list filter
+    QString searchText; // joined once, for the in-list filter
 
     bool operator==(const TrackListEntry&) const = default;
     static TrackListEntry from(const model::Track& track, int position, int downloadStatus);
@@ -56,12 +61,12 @@ struct TrackListEntry {
 /// One row of the list.
 struct TrackListRow {
     enum Kind { Disc, Work, Track };
-    QString id;           // unique among the rows: the track id (with its occurrence), or the heading's
+    QString id; // unique among the rows: the track id (with its occurrence), or the heading's
     Kind kind = Track;
-    QString heading;      // "Disc 2", or the work's title
-    bool firstInSection = false;   // a work heading with no space above
-    QString movement;     // a track row under a work heading: that work
-    TrackListEntry entry; // track rows
+    QString heading;             // "Disc 2", or the work's title
+    bool firstInSection = false; // a work heading with no space above
+    QString movement;            // a track row under a work heading: that work
+    TrackListEntry entry;        // track rows
 
     bool operator==(const TrackListRow&) const = default;
 };
@@ -76,7 +81,7 @@ struct TrackListContent {
     std::vector<TrackListRow> rows;
     int trackCount = 0;
     qint64 totalSeconds = 0;
-    qint64 largestIndexNumber = 0;   // among tracks numbered other than 0
+    qint64 largestIndexNumber = 0; // among tracks numbered other than 0
 };
 
 /// Lays the entries that pass the filter out in rows.
@@ -107,9 +112,26 @@ public:
     enum Source { NoSource, Album, Playlist, Favorites, Tracks };
     Q_ENUM(Source)
     enum Role {
-        KindRole = Qt::UserRole + 1, KeyRole, HeadingRole, FirstInSectionRole, PositionRole, TrackIdRole, NameRole,
-        MovementRole, ArtistsRole, AlbumNameRole, DurationRole, TrackIndexRole, FavoriteRole, IgnoredRole,
-        DownloadStatusRole, MarkedForDownloadRole, ImageItemIdRole, ImageTagRole, BlurhashRole, CurrentRole,
+        KindRole = Qt::UserRole + 1,
+        KeyRole,
+        HeadingRole,
+        FirstInSectionRole,
+        PositionRole,
+        TrackIdRole,
+        NameRole,
+        MovementRole,
+        ArtistsRole,
+        AlbumNameRole,
+        DurationRole,
+        TrackIndexRole,
+        FavoriteRole,
+        IgnoredRole,
+        DownloadStatusRole,
+        MarkedForDownloadRole,
+        ImageItemIdRole,
+        ImageTagRole,
+        BlurhashRole,
+        CurrentRole,
         HighlightedRole
     };
     Q_ENUM(Role)
@@ -205,7 +227,7 @@ private:
     QPointer<session::AppState> m_appState;
     std::unique_ptr<StoreReader> m_reader;
     QMetaObject::Connection m_changes;
-    playback::ScopedConnections m_playing;   // to the app state's playback
+    playback::ScopedConnections m_playing; // to the app state's playback
     playback::PlayingMark m_mark;
     QTimer m_coalesce;
     Source m_source = NoSource;
@@ -218,9 +240,9 @@ private:
     bool m_playsOnActivate = true;
     bool m_needsRead = true;
     bool m_loaded = false;
-    std::shared_ptr<const std::vector<model::Track>> m_tracks;   // the source, for playing
+    std::shared_ptr<const std::vector<model::Track>> m_tracks; // the source, for playing
     std::shared_ptr<const std::vector<TrackListEntry>> m_entries;
-    TrackListContent m_content;   // rows moved out to m_rows
+    TrackListContent m_content; // rows moved out to m_rows
     std::vector<TrackListRow> m_rows;
 };
 

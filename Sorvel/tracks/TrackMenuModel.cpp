@@ -26,7 +26,7 @@ MenuEntry entry(const char* name, const QString& title, const char* symbol, bool
 
 QString tr(const char* text)
 {
-    return QCoreApplication::translate("sorvel::tracks", text);   // the context lupdate gives these calls
+    return QCoreApplication::translate("sorvel::tracks", text); // the context lupdate gives these calls
 }
 
 } // namespace
@@ -34,7 +34,8 @@ QString tr(const char* text)
 std::vector<MenuEntry> trackMenuEntries(const TrackMenuState& s)
 {
     const bool downloadShown = s.markedForDownload || s.downloadStatus.has_value();
-    const bool failed = s.downloadStatus && model::TrackDownload::statusFromRaw(*s.downloadStatus) == model::TrackDownload::Status::Error;
+    const bool failed =
+        s.downloadStatus && model::TrackDownload::statusFromRaw(*s.downloadStatus) == model::TrackDownload::Status::Error;
     MenuEntry addToLast = entry("addToLastPlaylist", s.lastPlaylist ? tr("Add to %1").arg(s.lastPlaylist->second) : QString{}, "",
                                 s.lastPlaylist.has_value());
     addToLast.subtitle = tr("Last used playlist");
@@ -73,15 +74,9 @@ TrackMenuModel::TrackMenuModel(QObject* parent) : MenuEntries(parent)
     connect(this, &TrackMenuModel::isIgnoredChanged, this, &TrackMenuModel::refresh);
 }
 
-QObject* TrackMenuModel::appStateObject() const
-{
-    return m_appState;
-}
+QObject* TrackMenuModel::appStateObject() const { return m_appState; }
 
-void TrackMenuModel::setAppStateObject(QObject* appState)
-{
-    setAppState(qobject_cast<session::AppState*>(appState));
-}
+void TrackMenuModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
 
 void TrackMenuModel::setAppState(session::AppState* appState)
 {
@@ -92,10 +87,7 @@ void TrackMenuModel::setAppState(session::AppState* appState)
     refresh();
 }
 
-QObject* TrackMenuModel::routesObject() const
-{
-    return m_routes;
-}
+QObject* TrackMenuModel::routesObject() const { return m_routes; }
 
 void TrackMenuModel::setRoutesObject(QObject* routes)
 {
@@ -164,8 +156,8 @@ void TrackMenuModel::run(const QString& name)
 {
     log()->debug("{}", name.toStdString());
     if (name == QLatin1String("goToAlbum") && m_routes) {
-        m_routes->navigate(shell::ActiveView::album(m_state.artistId.isEmpty() ? std::nullopt : std::optional<QString>{m_state.artistId},
-                                                    m_state.albumId, std::nullopt));
+        m_routes->navigate(shell::ActiveView::album(
+            m_state.artistId.isEmpty() ? std::nullopt : std::optional<QString>{m_state.artistId}, m_state.albumId, std::nullopt));
         return;
     }
     if (name == QLatin1String("goToArtist") && m_routes) {
@@ -208,7 +200,7 @@ void TrackMenuModel::run(const QString& name)
             }
         } else if (name == QLatin1String("addToLastPlaylist")) {
             if (const auto last = m_appState->lastPlaylistAddedTo())
-                m_appState->addTo(last->first, m_trackId);   // reports its own failure
+                m_appState->addTo(last->first, m_trackId); // reports its own failure
         } else if (name == QLatin1String("addToPlaylist")) {
             m_appState->setShowAddToPlaylistSheetForTrack(*track);
         } else if (name == QLatin1String("favorite")) {

@@ -11,8 +11,12 @@
 
 #include <optional>
 
-namespace sorvel::session { class AppState; }
-namespace sorvel::shell { class RouteManager; }
+namespace sorvel::session {
+class AppState;
+}
+namespace sorvel::shell {
+class RouteManager;
+}
 
 namespace sorvel::tracks {
 
@@ -21,17 +25,17 @@ struct TrackMenuState {
     QString trackId;
     bool trackFound = false;
     bool markedForDownload = false;
-    std::optional<int> downloadStatus;   // the record's stored status, when there is a record
+    std::optional<int> downloadStatus; // the record's stored status, when there is a record
     bool isFavorite = false;
-    bool isIgnored = false;              // as the row shows it
-    bool somethingPlays = false;         // a current track exists
-    std::optional<std::pair<QString, QString>> lastPlaylist;   // (id, name)
+    bool isIgnored = false;                                  // as the row shows it
+    bool somethingPlays = false;                             // a current track exists
+    std::optional<std::pair<QString, QString>> lastPlaylist; // (id, name)
     bool hasPlaylists = false;
     bool hasAlbum = false;
     QString albumId;
-    QString albumName;                   // empty when the album has none
+    QString albumName; // empty when the album has none
     bool albumHasArtist = false;
-    QString artistId;                    // empty when the artist has none
+    QString artistId; // empty when the artist has none
     QString artistName;
     bool playlistStyle = false;
 };

@@ -45,14 +45,11 @@ QString stripMovement(const QString& name, const QString& movement)
     return text.mid(start, end - start);
 }
 
-bool isCurrent(const QString& trackId, const QString& currentTrackId)
-{
-    return !trackId.isEmpty() && trackId == currentTrackId;
-}
+bool isCurrent(const QString& trackId, const QString& currentTrackId) { return !trackId.isEmpty() && trackId == currentTrackId; }
 
 QString shortDuration(qint64 seconds)
 {
-    return model::formatTableDuration(seconds);   // one form ("0:20") in every list and table
+    return model::formatTableDuration(seconds); // one form ("0:20") in every list and table
 }
 
 int rowWithPrefix(const QAbstractItemModel& model, int column, int role, const QString& prefix, int from)
@@ -77,10 +74,7 @@ int TrackRowRules::rowWithPrefix(QAbstractItemModel* model, const QString& roleN
     return role < 0 ? -1 : tracks::rowWithPrefix(*model, 0, role, prefix, from);
 }
 
-bool TrackRowRules::shaderEffects()
-{
-    return QQuickWindow::graphicsApi() != QSGRendererInterface::Software;
-}
+bool TrackRowRules::shaderEffects() { return QQuickWindow::graphicsApi() != QSGRendererInterface::Software; }
 
 QUrl TrackRowRules::artworkSource(const QString& itemId, const QString& tag)
 {

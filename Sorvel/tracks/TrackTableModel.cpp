@@ -46,15 +46,9 @@ void TrackTableModel::setAppState(session::AppState* appState)
     emit appStateChanged();
 }
 
-QObject* TrackTableModel::appStateObject() const
-{
-    return m_appState;
-}
+QObject* TrackTableModel::appStateObject() const { return m_appState; }
 
-void TrackTableModel::setAppStateObject(QObject* appState)
-{
-    setAppState(qobject_cast<session::AppState*>(appState));
-}
+void TrackTableModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
 
 void TrackTableModel::setHoldUpdates(bool hold)
 {
@@ -80,15 +74,9 @@ QHash<int, QByteArray> TrackTableModel::roleNames() const
     return roles;
 }
 
-int TrackTableModel::rowCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : shownRows();
-}
+int TrackTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows(); }
 
-int TrackTableModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : columns();
-}
+int TrackTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns(); }
 
 QVariant TrackTableModel::data(const QModelIndex& index, int role) const
 {
@@ -139,7 +127,7 @@ void TrackTableModel::onNowPlayingChanged(const QString& oldTrackId)
 {
     if (oldTrackId != m_mark.trackId) {
         updateCurrentRow();
-    } else if (m_currentRow) {   // only the status: one cell
+    } else if (m_currentRow) { // only the status: one cell
         emit dataChanged(index(*m_currentRow, 0), index(*m_currentRow, 0), {MarkerRole});
     }
 }
@@ -171,7 +159,7 @@ void TrackTableModel::updateSelectedRow()
             if (rowKey(r) == m_selectedKey)
                 found = r;
         if (found < 0)
-            m_selectedKey.clear();   // the track left the table
+            m_selectedKey.clear(); // the track left the table
     }
     if (found == m_selectedRow)
         return;
@@ -202,9 +190,6 @@ void TrackTableModel::updateCurrentRow()
                    found ? std::to_string(*found) : std::string{"none"});
 }
 
-void TrackTableModel::logFetched(std::size_t count) const
-{
-    log::logger(m_name.toStdString())->info("Fetched {} track(s)", count);
-}
+void TrackTableModel::logFetched(std::size_t count) const { log::logger(m_name.toStdString())->info("Fetched {} track(s)", count); }
 
 } // namespace sorvel::tracks

@@ -24,7 +24,10 @@
 #include <optional>
 #include <vector>
 
-namespace sorvel::model { class PersistenceManager; struct StoreChange; }
+namespace sorvel::model {
+class PersistenceManager;
+struct StoreChange;
+} // namespace sorvel::model
 
 namespace sorvel::tracks {
 
@@ -166,17 +169,17 @@ private:
     void updateSelectedRow();
     void logFetched(std::size_t count) const;
 
-    QString m_name;   // the logger's and the reader thread's
+    QString m_name; // the logger's and the reader thread's
     model::PersistenceManager* m_persistence = nullptr;
     QPointer<session::AppState> m_appState;
     std::unique_ptr<StoreReader> m_reader;
     QMetaObject::Connection m_changes;
-    playback::ScopedConnections m_playing;   // to the app state's playback
+    playback::ScopedConnections m_playing; // to the app state's playback
     playback::PlayingMark m_mark;
     QTimer m_coalesce;
     bool m_holdUpdates = false;
     bool m_loaded = false;
-    std::function<void()> m_waiting;   // the rows of a read made while updates were held
+    std::function<void()> m_waiting; // the rows of a read made while updates were held
     std::optional<int> m_currentRow;
     QString m_selectedKey;
     int m_selectedRow = -1;

@@ -38,9 +38,12 @@ TEST(LogLine, BracketedUtcTimeTagAndText)
 
 TEST(LogLine, LevelsMapToTheirTags)
 {
-    struct Case { spdlog::level::level_enum level; const char* tag; };
-    const Case cases[] = {{spdlog::level::trace, "VER"}, {spdlog::level::debug, "DEB"}, {spdlog::level::info, "INF"},
-                          {spdlog::level::warn, "WAR"},  {spdlog::level::err, "ERR"},   {spdlog::level::critical, "ERR"},
+    struct Case {
+        spdlog::level::level_enum level;
+        const char* tag;
+    };
+    const Case cases[] = {{spdlog::level::trace, "VER"}, {spdlog::level::debug, "DEB"},         {spdlog::level::info, "INF"},
+                          {spdlog::level::warn, "WAR"},  {spdlog::level::err, "ERR"},           {spdlog::level::critical, "ERR"},
                           {spdlog::level::off, "OFF"},   {spdlog::level::level_enum(42), "UNK"}};
     for (const auto& c : cases)
         EXPECT_EQ(SorvelLogFormatter::tag(c.level), c.tag);

@@ -6,7 +6,10 @@ using sorvel::log::Metadata;
 
 TEST(LogMetadata, RoundTripsTextAndPairsInOrder)
 {
-    struct Case { std::string text; Metadata pairs; };
+    struct Case {
+        std::string text;
+        Metadata pairs;
+    };
     const Case cases[] = {
         {"sync done", {}},
         {"", {{"k", "v"}}},

@@ -84,7 +84,7 @@ private:
 
 struct Delegate : SorvelAudioPlayerDelegate {
     std::atomic<int> asked{0};
-    std::shared_ptr<CountingSource> counted;   // the last "count:" item's source
+    std::shared_ptr<CountingSource> counted; // the last "count:" item's source
     std::shared_ptr<PlayerSource> audioPlayerItemAudioSource(const SorvelPlayerItem& item) override
     {
         ++asked;
@@ -134,9 +134,15 @@ struct Harness {
             player->setEventConsumer([this](const AudioPlayerEvent& e) { record(e); });
         });
     }
-    ~Harness() { thread->sync([&] { player.reset(); }); }
+    ~Harness()
+    {
+        thread->sync([&] { player.reset(); });
+    }
 
-    void on(const std::function<void(SorvelAudioPlayer&)>& f) { thread->sync([&] { f(*player); }); }
+    void on(const std::function<void(SorvelAudioPlayer&)>& f)
+    {
+        thread->sync([&] { f(*player); });
+    }
 
     void record(const AudioPlayerEvent& e)
     {
@@ -151,7 +157,10 @@ struct Harness {
         case K::DidPlayToTheEnd: text = "end"; break;
         case K::DidFinishBufferItem: text = "finish"; break;
         }
-        { std::lock_guard l{mutex}; events.push_back(text); }
+        {
+            std::lock_guard l{mutex};
+            events.push_back(text);
+        }
         wake.notify_all();
     }
     std::vector<QString> take()
@@ -187,13 +196,13 @@ TEST(AudioPlayer, PreloadedSourcesAreTakenOnceAndTheLeastRecentlyUsedIsDropped)
     h.on([](SorvelAudioPlayer& p) {
         for (int i = 0; i < 6; ++i)
             p.preload(item(QStringLiteral("0.1:%1").arg(100 + i)));
-        p.preload(item("0.1:105"));   // already there: nobody is asked
+        p.preload(item("0.1:105")); // already there: nobody is asked
     });
     EXPECT_EQ(h.delegate.asked.load(), 6);
     h.on([](SorvelAudioPlayer& p) {
-        p.load(item("0.1:105"));   // from the cache
-        p.load(item("0.1:100"));   // the sixth preload dropped it: asked again
-        p.load(item("0.1:105"));   // taken out by the first load: asked again
+        p.load(item("0.1:105")); // from the cache
+        p.load(item("0.1:100")); // the sixth preload dropped it: asked again
+        p.load(item("0.1:105")); // taken out by the first load: asked again
     });
     EXPECT_EQ(h.delegate.asked.load(), 8);
 }
@@ -209,7 +218,7 @@ TEST(AudioPlayer, LoadSetsTheItemsGainAndClearReportsNoItem)
     });
     h.take();
     h.on([](SorvelAudioPlayer& p) { p.clear(); });
-    EXPECT_EQ(h.take(), (std::vector<QString>{"elapsed", "will nil", "did nil", "elapsed"}));   // the pause repositions first
+    EXPECT_EQ(h.take(), (std::vector<QString>{"elapsed", "will nil", "did nil", "elapsed"})); // the pause repositions first
     EXPECT_EQ(h.player->elapsedTime(), 0.0);
 }
 
@@ -220,12 +229,12 @@ TEST(AudioPlayer, PlayReportsPlayingTwiceAndPauseOnce)
     ASSERT_TRUE(h.waitFor("status playing", 2));
     h.on([](SorvelAudioPlayer& p) { p.pause(); });
     const auto events = h.take();
-    EXPECT_EQ(std::count(events.begin(), events.end(), "status playing"), 2);   // play(), then audio flows
+    EXPECT_EQ(std::count(events.begin(), events.end(), "status playing"), 2); // play(), then audio flows
     EXPECT_EQ(std::count(events.begin(), events.end(), "status paused"), 1);
-    h.on([](SorvelAudioPlayer& p) { p.pause(); });   // not playing: the status is left alone
+    h.on([](SorvelAudioPlayer& p) { p.pause(); }); // not playing: the status is left alone
     const auto again = h.take();
     EXPECT_EQ(std::count(again.begin(), again.end(), "status paused"), 0);
-    EXPECT_FALSE(h.engine->isRunning());   // a user pause stops the engine
+    EXPECT_FALSE(h.engine->isRunning()); // a user pause stops the engine
 }
 
 TEST(AudioPlayer, ReadAheadIsBoundedBySeventeenBuffers)
@@ -241,7 +250,7 @@ TEST(AudioPlayer, ReadAheadIsBoundedBySeventeenBuffers)
     h.on([](SorvelAudioPlayer&) {});
     EXPECT_EQ(h.player->buffersScheduled(), SorvelAudioPlayer::kMaxScheduledBuffers);
     EXPECT_EQ(h.delegate.counted->count(), SorvelAudioPlayer::kMaxScheduledBuffers + 1);
-    stuck->release();   // a pause waits for the output's write in progress
+    stuck->release(); // a pause waits for the output's write in progress
     h.on([](SorvelAudioPlayer& p) { p.pause(); });
 }
 
@@ -250,7 +259,7 @@ TEST(AudioPlayer, SeekEndsAtThePositionTheSourceReached)
     Harness h;
     h.on([](SorvelAudioPlayer& p) {
         p.load(item("0.1:44100"));
-        p.seek(30);   // beyond the end: the source stops at its length
+        p.seek(30); // beyond the end: the source stops at its length
         EXPECT_DOUBLE_EQ(p.elapsedTime(), 1.0);
         p.setVolume(0.25f);
         EXPECT_EQ(p.volume(), 0.25f);
@@ -288,13 +297,13 @@ TEST(AudioPlayer, AConfigurationChangeQueuedAtTeardownFindsNoHandler)
     } delegate;
     auto thread = std::make_shared<SerialQueue>("test.audioEvents");
     std::promise<void> release;
-    thread->post([gate = release.get_future().share()] { gate.wait(); });   // holds the queue
+    thread->post([gate = release.get_future().share()] { gate.wait(); }); // holds the queue
     {
         AudioEventHandler handler{thread};
         handler.setDelegate(&delegate);
-        handler.configurationChanged();   // queued behind the gate
+        handler.configurationChanged(); // queued behind the gate
         handler.setDelegate(nullptr);
-    }   // the handler goes while its job waits
+    } // the handler goes while its job waits
     release.set_value();
     thread->drain();
     EXPECT_EQ(delegate.calls, 0);

@@ -44,7 +44,7 @@ double levelChangeDb(const Equalizer& eq, double frequency)
         const int n = std::min(512, frames - at);
         processor.process({left.data() + at, right.data() + at}, n);
     }
-    const int settle = frames / 2;   // skip the filters' start-up
+    const int settle = frames / 2; // skip the filters' start-up
     return 20 * std::log10(rms(left.data() + settle, frames - settle) / rms(original.data() + settle, frames - settle));
 }
 
@@ -66,7 +66,7 @@ TEST(EqualizerDsp, EachBandBoostsItsCentreFrequencyByItsGain)
         Equalizer eq = makeEqualizer();
         eq.bands()[band].gain = 6.0f;
         EXPECT_NEAR(levelChangeDb(eq, kBandLayout[band].frequency), 6.0, 0.2);
-        eq.bands()[band].bypass = true;   // a bypassed band does nothing
+        eq.bands()[band].bypass = true; // a bypassed band does nothing
         EXPECT_NEAR(levelChangeDb(eq, kBandLayout[band].frequency), 0.0, 1e-4);
     }
 }
@@ -95,7 +95,7 @@ TEST(EqualizerDsp, FlatOrBypassedEqualizerLeavesSamplesUnchanged)
 TEST(EqualizerDsp, BoostAwayFromTheCentreIsSmaller)
 {
     Equalizer eq = makeEqualizer();
-    eq.bands()[3].gain = 6.0f;   // 1 kHz, one octave
+    eq.bands()[3].gain = 6.0f; // 1 kHz, one octave
     const double atCentre = levelChangeDb(eq, 1000);
     const double twoOctavesUp = levelChangeDb(eq, 4000);
     EXPECT_GT(atCentre, twoOctavesUp + 3);
@@ -128,7 +128,7 @@ TEST(RenderEngine, PlaysBuffersInOrderWithEachBuffersGainAndCallsEachCompletionO
     const auto wav = readWav(path);
     ASSERT_EQ(wav.frames(), 1000u + 1001 + 1002);
     EXPECT_FLOAT_EQ(wav.left[0], 0.25f);
-    EXPECT_NEAR(wav.left[1000], 0.25 * std::pow(10, -6.0 / 20), 1e-6);   // the gain switches at the buffer's first sample
+    EXPECT_NEAR(wav.left[1000], 0.25 * std::pow(10, -6.0 / 20), 1e-6); // the gain switches at the buffer's first sample
     EXPECT_NEAR(wav.left[999], 0.25, 1e-6);
     EXPECT_NEAR(wav.right[2001], 0.25 * std::pow(10, 6.0 / 20), 1e-6);
 }
@@ -164,7 +164,7 @@ TEST(RenderEngine, ResetDropsTheScheduleWithoutCallingBack)
         std::atomic<int> calls{0};
         for (int i = 0; i < 5; ++i)
             engine.node().scheduleBuffer(constantBuffer(4096, 0.1f), {}, [&] { ++calls; });
-        engine.node().reset();   // paused: nothing was taken
+        engine.node().reset(); // paused: nothing was taken
         std::promise<void> done;
         engine.node().scheduleBuffer(constantBuffer(64, 0.1f), {}, [&] { done.set_value(); });
         engine.start();
@@ -224,7 +224,7 @@ TEST(AudioSinks, PacedOutputsPlayOnTheirClock)
 {
     // A write returns only once the clock has heard all but the device's lead: what the sink reports as still
     // to be heard never exceeds it, for the null sink and the paced WAV file alike.
-    constexpr std::int64_t kLeadFrames = kRate / 20;   // the paced sinks' 50 ms
+    constexpr std::int64_t kLeadFrames = kRate / 20; // the paced sinks' 50 ms
     QTemporaryDir dir;
     for (const QString& spec : {QStringLiteral("null"), QStringLiteral("wav:") + dir.filePath("paced.wav")}) {
         SCOPED_TRACE(spec.toStdString());
@@ -235,7 +235,7 @@ TEST(AudioSinks, PacedOutputsPlayOnTheirClock)
             ASSERT_TRUE(sink->write(block.data(), kRate / 10));
             const std::int64_t queued = sink->queuedFrames();
             EXPECT_GE(queued, 0);
-            EXPECT_LE(queued, kLeadFrames + 1);   // the clock counts whole frames
+            EXPECT_LE(queued, kLeadFrames + 1); // the clock counts whole frames
         }
         // Paced, a write waits on the clock, so an interrupt makes it give up.
         sink->interrupt();
@@ -260,7 +260,7 @@ TEST(AudioSinks, PacedWavHoldsWhatWasHeardAcrossAFlush)
     ASSERT_LE(unheard, first);
     sink->flush();
     EXPECT_EQ(sink->queuedFrames(), 0);
-    sink->close();   // a pause stops the engine
+    sink->close(); // a pause stops the engine
     const std::int64_t heard = first - unheard;
     sink->open();
     const auto after = rampFrames(100, 1'000'000);
@@ -307,7 +307,8 @@ TEST(AudioSinks, PulseSinkPlaysToTheTestServer)
     engine.start();
     std::promise<void> done;
     for (int i = 0; i < 3; ++i)
-        engine.node().scheduleBuffer(constantBuffer(4096, 0.1f), {}, i == 2 ? std::function<void()>([&] { done.set_value(); }) : [] {});
+        engine.node().scheduleBuffer(
+            constantBuffer(4096, 0.1f), {}, i == 2 ? std::function<void()>([&] { done.set_value(); }) : [] {});
     engine.node().play();
     done.get_future().wait();
     EXPECT_GE(engine.framesRendered(), 2u * 4096);

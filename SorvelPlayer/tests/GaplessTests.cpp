@@ -41,8 +41,8 @@ struct Codec {
     const char* extension;
     QStringList encoder;
     bool lossless;
-    bool exactLength = false;   // the container states each part's length to the sample
-    double joinError = 4;       // the codec's error at a part's edges, in multiples of its error over the whole
+    bool exactLength = false; // the container states each part's length to the sample
+    double joinError = 4;     // the codec's error at a part's edges, in multiples of its error over the whole
 };
 
 const Codec kCodecs[] = {
@@ -52,7 +52,7 @@ const Codec kCodecs[] = {
     {"mp3", Format::Mp3, "mp3", {"-c:a", "libmp3lame", "-b:a", "256k"}, false},
 };
 
-constexpr std::size_t kCuts[] = {0, 51237, 97013, 4 * 44100};   // on no 4096, 1152 or 1024 boundary
+constexpr std::size_t kCuts[] = {0, 51237, 97013, 4 * 44100}; // on no 4096, 1152 or 1024 boundary
 
 // The reference signal, the parts of one codec played as a queue, and the same parts decoded one by one.
 struct SplitRun {
@@ -66,8 +66,7 @@ void playSplit(const QTemporaryDir& dir, const Codec& codec, SplitRun& run)
 {
     run.reference = dir.filePath("reference.wav");
     if (!QFile::exists(run.reference)) {
-        ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i",
-                            "aevalsrc=0.4*sin(2*PI*440*t)+0.1*sin(2*PI*3001*t)|0.3*sin(2*PI*661*t):s=44100:d=4",
+        ASSERT_TRUE(ffmpeg({"-f", "lavfi", "-i", "aevalsrc=0.4*sin(2*PI*440*t)+0.1*sin(2*PI*3001*t)|0.3*sin(2*PI*661*t):s=44100:d=4",
                             "-c:a", "pcm_s16le", run.reference}));
     }
     run.original = decodeWithFfmpeg(run.reference);
@@ -78,11 +77,11 @@ void playSplit(const QTemporaryDir& dir, const Codec& codec, SplitRun& run)
         const QString id = QStringLiteral("%1-%2").arg(codec.name).arg(part);
         const QString path = dir.filePath(id + "." + codec.extension);
         // Each part's timestamps start at 0, as a real track's do; atrim alone would keep the signal's own.
-        ASSERT_TRUE(ffmpeg(QStringList{"-i", run.reference, "-af",
-                                       QStringLiteral("atrim=start_sample=%1:end_sample=%2,asetpts=PTS-STARTPTS")
-                                           .arg(kCuts[part])
-                                           .arg(kCuts[part + 1])}
-                           + codec.encoder + QStringList{path}));
+        ASSERT_TRUE(ffmpeg(
+            QStringList{
+                "-i", run.reference, "-af",
+                QStringLiteral("atrim=start_sample=%1:end_sample=%2,asetpts=PTS-STARTPTS").arg(kCuts[part]).arg(kCuts[part + 1])}
+            + codec.encoder + QStringList{path}));
         delegate.files[id] = {QUrl::fromLocalFile(path), codec.format};
         run.parts << path;
         items.push_back(item(id));
@@ -97,7 +96,7 @@ void playSplit(const QTemporaryDir& dir, const Codec& codec, SplitRun& run)
         player.waitForPendingCommands();
         const auto events = delegate.events();
         run.errors = std::any_of(events.begin(), events.end(), [](const QString& e) { return e.startsWith("error"); });
-        const auto factory = defaultSourceFactory(nullptr);   // files only
+        const auto factory = defaultSourceFactory(nullptr); // files only
         for (const auto& it : items) {
             auto source = factory(it.id, delegate.files[it.id].url, std::nullopt, codec.format, player);
             while (auto b = source->nextBuffer()) {
@@ -146,7 +145,7 @@ TEST(Gapless, LossyPartsPlayBackAsTheUnsplitSignal)
         ASSERT_TRUE(ffmpeg(QStringList{"-i", run.reference} + codec.encoder + QStringList{whole}));
         const double ownError = rmsDifference(decodeWithFfmpeg(whole), run.original, 0, run.original.frames());
         if (codec.exactLength) {
-            EXPECT_EQ(run.played.frames(), run.original.frames());   // no gap, no overlap at any join
+            EXPECT_EQ(run.played.frames(), run.original.frames()); // no gap, no overlap at any join
             // Each part is FFmpeg's own decode of it, ended where the part's signal ends (FFmpeg itself goes
             // on to the end of the last frame).
             WavData cut;
@@ -161,9 +160,10 @@ TEST(Gapless, LossyPartsPlayBackAsTheUnsplitSignal)
         } else
             EXPECT_NEAR(double(run.played.frames()), double(run.original.frames()), 4.0);
         EXPECT_LT(rmsDifference(run.played, run.original, 0, run.original.frames()), 2 * ownError + 1e-3);
-        for (int join = 1; join < 3; ++join) {   // no click: the joins are as good as the rest
+        for (int join = 1; join < 3; ++join) { // no click: the joins are as good as the rest
             SCOPED_TRACE(join);
-            EXPECT_LT(rmsDifference(run.played, run.original, kCuts[join] - 2048, kCuts[join] + 2048), codec.joinError * ownError + 2e-3);
+            EXPECT_LT(rmsDifference(run.played, run.original, kCuts[join] - 2048, kCuts[join] + 2048),
+                      codec.joinError * ownError + 2e-3);
         }
     }
 }

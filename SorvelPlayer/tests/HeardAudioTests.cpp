@@ -58,7 +58,7 @@ TEST(HeardAudio, PausesAndTheEndOfTheQueueLoseNothing)
 
     struct Case {
         const char* name;
-        std::vector<double> pauses;   // seconds heard at each pause
+        std::vector<double> pauses; // seconds heard at each pause
     };
     const Case cases[] = {
         {"played through", {}},
@@ -127,8 +127,8 @@ TEST(HeardAudio, AnItemThatCannotPlayAfterAPlayedOneLeavesItsEndHeard)
     EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const QString& e) { return e.startsWith(QStringLiteral("error ")); }));
     const auto samples = heard->samples();
     const auto difference = firstDifference(samples, file);
-    EXPECT_FALSE(difference) << "heard " << samples.size() / 2 << " frames of " << file.frames()
-                             << ", the first difference at frame " << difference.value_or(0);
+    EXPECT_FALSE(difference) << "heard " << samples.size() / 2 << " frames of " << file.frames() << ", the first difference at frame "
+                             << difference.value_or(0);
 }
 
 namespace {
@@ -165,8 +165,9 @@ public:
         , m_previous(qgetenv("PULSE_SINK"))
     {
         QProcess pactl;
-        pactl.start("pactl", QStringList{"load-module", "module-null-sink", "sink_name=" + m_name, "format=float32le",
-                                         "rate=44100", "channels=2"} + arguments);
+        pactl.start("pactl", QStringList{"load-module", "module-null-sink", "sink_name=" + m_name, "format=float32le", "rate=44100",
+                                         "channels=2"}
+                                 + arguments);
         if (!pactl.waitForFinished(20000) || pactl.exitCode() != 0)
             return;
         m_module = QString::fromLatin1(pactl.readAllStandardOutput()).trimmed();
@@ -209,19 +210,19 @@ std::vector<float> soundingFrames(const std::vector<float>& interleaved)
 // Plays the file through a null sink of its own (other tests of the run play into the server's default
 // sink, whose monitor would mix their audio in), pausing when each mark has been heard, and gives the
 // sounding frames its monitor recorded; `positions` gets where each pause left the player.
-std::vector<float> playThroughTheSoundServer(const QString& path, const QStringList& sinkArguments,
-                                             const std::vector<double>& pauses, std::vector<double>* positions = nullptr)
+std::vector<float> playThroughTheSoundServer(const QString& path, const QStringList& sinkArguments, const std::vector<double>& pauses,
+                                             std::vector<double>* positions = nullptr)
 {
     PrivateSink sink{sinkArguments};
     EXPECT_TRUE(sink.loaded());
     if (!sink.loaded())
         return {};
     QProcess recorder;
-    recorder.start("parec", {"-d", sink.name() + ".monitor", "--raw", "--format=float32le", "--rate=44100",
-                             "--channels=2", "--latency-msec=20"});
+    recorder.start(
+        "parec", {"-d", sink.name() + ".monitor", "--raw", "--format=float32le", "--rate=44100", "--channels=2", "--latency-msec=20"});
     EXPECT_TRUE(recorder.waitForStarted(20000));
     QByteArray recorded;
-    EXPECT_TRUE(recorder.waitForReadyRead(20000));   // recording: the monitor gives silence meanwhile
+    EXPECT_TRUE(recorder.waitForReadyRead(20000)); // recording: the monitor gives silence meanwhile
     recorded += recorder.readAllStandardOutput();
 
     TimedDelegate delegate;
@@ -286,7 +287,7 @@ TEST(HeardAudio, ThroughTheSoundServerPausesAndTheEndLoseNothing)
     // (each closes the stream; each resume opens a new one) to the end of the queue.
     struct Case {
         const char* name;
-        std::vector<double> pauses;   // seconds heard at each pause
+        std::vector<double> pauses; // seconds heard at each pause
     };
     const Case cases[] = {
         {"paused three times", {0.5, 1.2, 1.9}},

@@ -25,10 +25,17 @@ struct RecordingCommands : RemoteCommandHandler {
         std::lock_guard l{mutex};
         return {calls.begin() + std::ptrdiff_t(std::min(from, calls.size())), calls.end()};
     }
-    std::size_t callCount() { std::lock_guard l{mutex}; return calls.size(); }
+    std::size_t callCount()
+    {
+        std::lock_guard l{mutex};
+        return calls.size();
+    }
     void add(const QString& c)
     {
-        { std::lock_guard l{mutex}; calls.push_back(c); }
+        {
+            std::lock_guard l{mutex};
+            calls.push_back(c);
+        }
         wake.notify_all();
     }
     bool waitFor(const QString& c, std::size_t from = 0)
@@ -65,9 +72,8 @@ QString playerctl(const QStringList& args)
 bool setPlayerProperty(const QString& name, const QString& value)
 {
     QProcess p;
-    p.start("gdbus", {"call", "--session", "--dest", "org.mpris.MediaPlayer2.Sorvel", "--object-path",
-                      "/org/mpris/MediaPlayer2", "--method", "org.freedesktop.DBus.Properties.Set",
-                      "org.mpris.MediaPlayer2.Player", name, value});
+    p.start("gdbus", {"call", "--session", "--dest", "org.mpris.MediaPlayer2.Sorvel", "--object-path", "/org/mpris/MediaPlayer2",
+                      "--method", "org.freedesktop.DBus.Properties.Set", "org.mpris.MediaPlayer2.Player", name, value});
     return p.waitForFinished(20000) && p.exitCode() == 0;
 }
 
@@ -75,8 +81,8 @@ bool setPlayerProperty(const QString& name, const QString& value)
 QString busProperty(const QString& interface, const QString& name)
 {
     QProcess p;
-    p.start("gdbus", {"call", "--session", "--dest", "org.mpris.MediaPlayer2.Sorvel", "--object-path",
-                      "/org/mpris/MediaPlayer2", "--method", "org.freedesktop.DBus.Properties.Get", interface, name});
+    p.start("gdbus", {"call", "--session", "--dest", "org.mpris.MediaPlayer2.Sorvel", "--object-path", "/org/mpris/MediaPlayer2",
+                      "--method", "org.freedesktop.DBus.Properties.Get", interface, name});
     p.waitForFinished(20000);
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
@@ -177,6 +183,6 @@ TEST(Mpris, PlayerctlSeesTheTrackAndDrivesTheCommands)
     follower.kill();
     follower.waitForFinished();
 
-    player.reset();   // the object and the name go with the player
+    player.reset(); // the object and the name go with the player
     EXPECT_EQ(playerctl({"status"}), "");
 }

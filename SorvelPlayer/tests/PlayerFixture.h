@@ -66,17 +66,28 @@ public:
     void repeatModeDidChange(RepeatMode m) override { add(QString("repeat ") + toString(m)); }
     void downloadedFileIsDamaged(const QString& id) override { add("damaged " + id); }
 
-    std::vector<QString> events() const { std::lock_guard l{m_mutex}; return m_events; }
-    bool has(const QString& e) const { std::lock_guard l{m_mutex}; return std::find(m_events.begin(), m_events.end(), e) != m_events.end(); }
-    int count(const QString& e) const { std::lock_guard l{m_mutex}; return int(std::count(m_events.begin(), m_events.end(), e)); }
+    std::vector<QString> events() const
+    {
+        std::lock_guard l{m_mutex};
+        return m_events;
+    }
+    bool has(const QString& e) const
+    {
+        std::lock_guard l{m_mutex};
+        return std::find(m_events.begin(), m_events.end(), e) != m_events.end();
+    }
+    int count(const QString& e) const
+    {
+        std::lock_guard l{m_mutex};
+        return int(std::count(m_events.begin(), m_events.end(), e));
+    }
 
     /// Waits for a notification; a generous guard keeps a broken player from hanging the run (no timing is asserted).
     bool waitFor(const QString& e, int occurrences = 1)
     {
         std::unique_lock l{m_mutex};
-        return m_wake.wait_for(l, std::chrono::seconds(60), [&] {
-            return int(std::count(m_events.begin(), m_events.end(), e)) >= occurrences;
-        });
+        return m_wake.wait_for(l, std::chrono::seconds(60),
+                               [&] { return int(std::count(m_events.begin(), m_events.end(), e)) >= occurrences; });
     }
 
 private:
@@ -117,8 +128,16 @@ public:
         m_position = std::clamp(int(seconds * kSampleRate), 0, m_frames);
         return m_position / kSampleRate;
     }
-    double elapsedTime() const override { std::lock_guard l{m_mutex}; return m_position / kSampleRate; }
-    void cancel() override { std::lock_guard l{m_mutex}; m_cancelled = m_position > 0; }
+    double elapsedTime() const override
+    {
+        std::lock_guard l{m_mutex};
+        return m_position / kSampleRate;
+    }
+    void cancel() override
+    {
+        std::lock_guard l{m_mutex};
+        m_cancelled = m_position > 0;
+    }
     void interrupt() override {}
     QString description() const override { return "ConstantSource(" + m_id + ")"; }
 

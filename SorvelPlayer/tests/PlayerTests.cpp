@@ -35,7 +35,7 @@ struct PlayerRun {
     }
     WavData finish()
     {
-        player.reset();   // closes the sink
+        player.reset(); // closes the sink
         return readWav(wav);
     }
 };
@@ -56,12 +56,12 @@ TEST(Player, QueuePlaysGaplessWithEachItemsOwnGainAndAdvances)
     PlayerRun run;
     // Lengths off any buffer boundary; the middle item is loud and corrected by -6 dB.
     run.player->play({item("0.1:5000"), item("0.4:9001", -6.0f), item("0.3:4097")}, 0);
-    ASSERT_TRUE(run.delegate.waitFor("queueDidChange"));   // the end of the list stops and rewinds
+    ASSERT_TRUE(run.delegate.waitFor("queueDidChange")); // the end of the list stops and rewinds
     run.player->waitForPendingCommands();
     EXPECT_EQ(run.delegate.count("didPlayToEnd 0.1:5000"), 1);
     EXPECT_EQ(run.delegate.count("didPlayToEnd 0.4:9001"), 1);
     EXPECT_EQ(run.delegate.count("didPlayToEnd 0.3:4097"), 1);
-    EXPECT_EQ(run.player->currentItem(), item("0.1:5000"));   // rewound to the first item, paused
+    EXPECT_EQ(run.player->currentItem(), item("0.1:5000")); // rewound to the first item, paused
     EXPECT_EQ(run.player->playbackStatus(), PlaybackStatus::Paused);
     const auto wav = run.finish();
     ASSERT_EQ(wav.frames(), 5000u + 9001 + 4097);
@@ -69,7 +69,7 @@ TEST(Player, QueuePlaysGaplessWithEachItemsOwnGainAndAdvances)
     EXPECT_EQ(runLength(wav, 5000), 9001u);
     EXPECT_EQ(runLength(wav, 14001), 4097u);
     EXPECT_FLOAT_EQ(wav.left[0], 0.1f);
-    EXPECT_NEAR(wav.left[5000], 0.4 * std::pow(10, -6.0 / 20), 1e-6);   // its own gain from its first sample
+    EXPECT_NEAR(wav.left[5000], 0.4 * std::pow(10, -6.0 / 20), 1e-6); // its own gain from its first sample
     EXPECT_FLOAT_EQ(wav.right[14001], -0.3f);
 }
 
@@ -107,14 +107,14 @@ TEST(Player, RepeatAllWrapPlaysTheFirstItemAgain)
     run.player->makeQueue({item("0.1:3000"), item("0.2:3000")}, {}, 0);
     run.player->setRepeatMode(RepeatMode::All);
     run.player->play();
-    ASSERT_TRUE(run.delegate.waitFor("didPlayToEnd 0.1:3000", 2));   // heard again after the wrap
+    ASSERT_TRUE(run.delegate.waitFor("didPlayToEnd 0.1:3000", 2)); // heard again after the wrap
     run.player->pause();
     run.player->waitForPendingCommands();
     EXPECT_EQ(run.player->repeatMode(), RepeatMode::All);
     EXPECT_EQ(run.player->shuffleMode(), ShuffleMode::Off);
     const auto wav = run.finish();
     ASSERT_GE(wav.frames(), 9000u);
-    EXPECT_FLOAT_EQ(wav.left[6000], 0.1f);   // the wrap starts at the first item's first sample
+    EXPECT_FLOAT_EQ(wav.left[6000], 0.1f); // the wrap starts at the first item's first sample
     EXPECT_EQ(runLength(wav, 6000), 3000u);
 }
 
@@ -162,7 +162,8 @@ TEST(Player, ItemThatCannotBeOpenedAfterAPlayedOneEndsPausedWithTheOutputStopped
         EXPECT_EQ(run.player->playbackStatus(), PlaybackStatus::Paused);
         EXPECT_FALSE(run.player->outputIsRunning());
         const auto events = run.delegate.events();
-        EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const QString& e) { return e.startsWith("error cannot open fail:"); }));
+        EXPECT_TRUE(
+            std::any_of(events.begin(), events.end(), [](const QString& e) { return e.startsWith("error cannot open fail:"); }));
     }
 }
 
@@ -203,7 +204,7 @@ TEST(Player, ItemErrorsReachTheReporterExceptTransferFailures)
         } catch (...) {
             thrown = std::current_exception();
         }
-        ASSERT_TRUE(delegate.waitFor("error " + describeError(thrown)));   // reported (or not) before the delegate hears
+        ASSERT_TRUE(delegate.waitFor("error " + describeError(thrown))); // reported (or not) before the delegate hears
         player.waitForPendingCommands();
         std::lock_guard lock{mutex};
         EXPECT_EQ(reported.size(), c.reported ? 1u : 0u);
@@ -243,7 +244,7 @@ TEST(Player, ItemIsMarkedPlayedOncePastHalfAndTheNextPreloaded)
     ASSERT_TRUE(run.delegate.waitFor("queueDidChange"));
     run.player->waitForPendingCommands();
     EXPECT_EQ(run.delegate.count("played 0.1:44100"), 1);
-    EXPECT_EQ(run.delegate.count("played 0.2:100"), 0);   // no metadata: never reported
+    EXPECT_EQ(run.delegate.count("played 0.2:100"), 0); // no metadata: never reported
 }
 
 TEST(Player, ShortItemsPlayedBackToBackAreEachMarkedOnce)
@@ -252,7 +253,7 @@ TEST(Player, ShortItemsPlayedBackToBackAreEachMarkedOnce)
     std::vector<SorvelPlayerItem> items;
     for (int i = 0; i < 8; ++i) {
         const QString id = QStringLiteral("0.%1:%2").arg(i + 1).arg(8192 + i);
-        run.delegate.metadata[id] = {"T", "A", "L", 0.05, std::nullopt};   // past half at the first buffer
+        run.delegate.metadata[id] = {"T", "A", "L", 0.05, std::nullopt}; // past half at the first buffer
         items.push_back(item(id));
     }
     run.player->play(items, 0);
@@ -277,7 +278,10 @@ TEST(Player, MetadataCacheAsksAgainOnlyForUnknownItems)
 
 TEST(Player, InstallingAQueueAnnouncesItsModes)
 {
-    struct Row { bool shuffled; const char* shuffle; };
+    struct Row {
+        bool shuffled;
+        const char* shuffle;
+    };
     for (const Row row : {Row{false, "shuffle off"}, Row{true, "shuffle items"}}) {
         SCOPED_TRACE(row.shuffle);
         PlayerRun run;
@@ -362,7 +366,7 @@ TEST(Player, SlowStreamEndingWithNothingScheduledStillAdvances)
         PcmBufferPtr nextBuffer() override
         {
             if (++handedOut == 3)
-                gate.wait();   // the "network" holds the end back
+                gate.wait(); // the "network" holds the end back
             return ConstantSource::nextBuffer();
         }
     };
@@ -381,7 +385,7 @@ TEST(Player, SlowStreamEndingWithNothingScheduledStillAdvances)
     run.player->play({item("slow"), item("0.2:1000")}, 0);
     ASSERT_TRUE(run.delegate.waitFor("status playing", 1));
     run.player->waitForPendingCommands();
-    open.set_value();   // both buffers may well be played by now; the end comes with nothing scheduled
+    open.set_value(); // both buffers may well be played by now; the end comes with nothing scheduled
     ASSERT_TRUE(run.delegate.waitFor("queueDidChange"));
     run.player->waitForPendingCommands();
     EXPECT_EQ(run.delegate.count("didPlayToEnd slow"), 1);
@@ -399,7 +403,7 @@ TEST(Player, PauseDuringAPendingHandOverMovesTheQueueToTheHandedOverItem)
     run.player->pause();
     ASSERT_TRUE(run.delegate.waitFor("didChange 0.2:60000"));
     run.player->waitForPendingCommands();
-    EXPECT_EQ(run.player->currentItem(), item("0.2:60000"));   // the queue names what plays on resume
+    EXPECT_EQ(run.player->currentItem(), item("0.2:60000")); // the queue names what plays on resume
     EXPECT_EQ(run.player->upcomingItems(), (std::vector<SorvelPlayerItem>{item("0.3:60000")}));
 }
 
@@ -407,7 +411,11 @@ TEST(StreamCache, DestinationsAreSafeAndPerHost)
 {
     PlayerRun run;
     const QString root = run.dir.filePath("cache");
-    struct Row { const char* id; const char* url; std::optional<QString> expected; };
+    struct Row {
+        const char* id;
+        const char* url;
+        std::optional<QString> expected;
+    };
     const Row rows[] = {
         {"abc123", "http://192.168.1.20:8096/Audio/abc123/stream", root + "/192_168_1_20/abc123.flac"},
         {"abc123", "http://media.example.org/x", root + "/media_example_org/abc123.flac"},
@@ -429,7 +437,7 @@ TEST(StreamCache, VerificationToleranceAndUnknownExtensions)
     QFile other(run.dir.filePath("x.ogg"));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.close();
-    EXPECT_NO_THROW(run.player->verifyCacheFile(other.fileName(), "x", 100));   // not ours to check
+    EXPECT_NO_THROW(run.player->verifyCacheFile(other.fileName(), "x", 100)); // not ours to check
 }
 
 TEST(NowPlaying, FollowsTheItemAndShowsNothingStale)
@@ -442,22 +450,22 @@ TEST(NowPlaying, FollowsTheItemAndShowsNothingStale)
     auto info = run.player->nowPlaying().info();
     ASSERT_TRUE(info);
     EXPECT_EQ(info->title, "First");
-    EXPECT_EQ(info->duration, 215);   // whole seconds
+    EXPECT_EQ(info->duration, 215); // whole seconds
     EXPECT_EQ(info->playbackRate, 1.0);
     EXPECT_EQ(run.player->nowPlaying().playbackState(), NowPlayingState::Playing);
     EXPECT_TRUE(run.player->nowPlaying().commands().previousTrackEnabled);
     EXPECT_TRUE(run.player->nowPlaying().commands().nextTrackEnabled);
 
-    run.player->next(1);   // the second item has no metadata: no title of the first stays behind
+    run.player->next(1); // the second item has no metadata: no title of the first stays behind
     ASSERT_TRUE(run.delegate.waitFor("didChange 0.2:4410000"));
     run.player->waitForPendingCommands();
     info = run.player->nowPlaying().info();
     EXPECT_EQ(info->itemId, "0.2:4410000");
     EXPECT_EQ(info->title, std::nullopt);
     EXPECT_EQ(info->duration, std::nullopt);
-    EXPECT_FALSE(run.player->nowPlaying().commands().nextTrackEnabled);   // last item, repeat none
+    EXPECT_FALSE(run.player->nowPlaying().commands().nextTrackEnabled); // last item, repeat none
     run.player->setRepeatMode(RepeatMode::One);
-    run.player->waitForPendingCommands();   // the mode's event updates the commands
+    run.player->waitForPendingCommands(); // the mode's event updates the commands
     EXPECT_TRUE(run.player->nowPlaying().commands().nextTrackEnabled);
     EXPECT_EQ(run.player->nowPlaying().commands().repeatType, RepeatMode::One);
 
@@ -515,14 +523,46 @@ class LaggingDelegate : public RecordingDelegate {
 public:
     void release() { m_release.set_value(); }
 
-    void didPlayToEnd(const QString& id) override { lag(); RecordingDelegate::didPlayToEnd(id); }
-    void didMarkAsPlayed(const QString& id) override { lag(); RecordingDelegate::didMarkAsPlayed(id); }
-    void queueDidChange() override { lag(); RecordingDelegate::queueDidChange(); }
-    void currentItemWillChange(const std::optional<QString>& id) override { lag(); RecordingDelegate::currentItemWillChange(id); }
-    void currentItemDidChange(const std::optional<QString>& id) override { lag(); RecordingDelegate::currentItemDidChange(id); }
-    void playbackStatusDidChange(PlaybackStatus s) override { lag(); RecordingDelegate::playbackStatusDidChange(s); }
-    void shuffleModeDidChange(ShuffleMode m) override { lag(); RecordingDelegate::shuffleModeDidChange(m); }
-    void repeatModeDidChange(RepeatMode m) override { lag(); RecordingDelegate::repeatModeDidChange(m); }
+    void didPlayToEnd(const QString& id) override
+    {
+        lag();
+        RecordingDelegate::didPlayToEnd(id);
+    }
+    void didMarkAsPlayed(const QString& id) override
+    {
+        lag();
+        RecordingDelegate::didMarkAsPlayed(id);
+    }
+    void queueDidChange() override
+    {
+        lag();
+        RecordingDelegate::queueDidChange();
+    }
+    void currentItemWillChange(const std::optional<QString>& id) override
+    {
+        lag();
+        RecordingDelegate::currentItemWillChange(id);
+    }
+    void currentItemDidChange(const std::optional<QString>& id) override
+    {
+        lag();
+        RecordingDelegate::currentItemDidChange(id);
+    }
+    void playbackStatusDidChange(PlaybackStatus s) override
+    {
+        lag();
+        RecordingDelegate::playbackStatusDidChange(s);
+    }
+    void shuffleModeDidChange(ShuffleMode m) override
+    {
+        lag();
+        RecordingDelegate::shuffleModeDidChange(m);
+    }
+    void repeatModeDidChange(RepeatMode m) override
+    {
+        lag();
+        RecordingDelegate::repeatModeDidChange(m);
+    }
 
 private:
     void lag() { m_released.wait(); }

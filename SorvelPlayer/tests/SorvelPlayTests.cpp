@@ -17,11 +17,11 @@ TEST(SorvelPlay, PlaysFilesAsOneQueueAndPrintsItsEvents)
     QTemporaryDir dir;
     const QString a = dir.filePath("a.flac"), b = dir.filePath("b.mp3"), out = dir.filePath("out.wav");
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=1",
-                            "-ac", "2", "-c:a", "flac", a});
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=1", "-ac", "2",
+                            "-c:a", "flac", a});
     ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=1",
-                            "-ac", "2", "-c:a", "libmp3lame", b});
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=1000:sample_rate=44100:duration=1", "-ac", "2",
+                            "-c:a", "libmp3lame", b});
     ASSERT_TRUE(ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0);
 
     QProcess play;
@@ -55,8 +55,9 @@ TEST(SorvelPlay, ExitsWhenTheQueueEndsAndTellsFormatsByContent)
     QTemporaryDir dir;
     const auto make = [&](const QString& name, const QStringList& codec) {
         QProcess ffmpeg;
-        ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i", "sine=frequency=500:sample_rate=44100:duration=0.5",
-                                           "-ac", "2"} + codec + QStringList{dir.filePath(name)});
+        ffmpeg.start("ffmpeg", QStringList{"-v", "error", "-y", "-f", "lavfi", "-i",
+                                           "sine=frequency=500:sample_rate=44100:duration=0.5", "-ac", "2"}
+                                   + codec + QStringList{dir.filePath(name)});
         return ffmpeg.waitForFinished(60000) && ffmpeg.exitCode() == 0;
     };
     ASSERT_TRUE(make("good.flac", {"-c:a", "flac"}));
@@ -68,7 +69,7 @@ TEST(SorvelPlay, ExitsWhenTheQueueEndsAndTellsFormatsByContent)
         ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
         QByteArray bytes(65536, '\0');
         for (int i = 0; i < bytes.size(); ++i)
-            bytes[i] = char((i * 7919 + 13) % 251 + 1);   // no frame sync anywhere
+            bytes[i] = char((i * 7919 + 13) % 251 + 1); // no frame sync anywhere
         garbage.write(bytes);
         QFile empty{dir.filePath("empty.mp3")};
         ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
@@ -77,7 +78,7 @@ TEST(SorvelPlay, ExitsWhenTheQueueEndsAndTellsFormatsByContent)
         const char* name;
         QStringList files;
         int status;
-        QStringList printed;   // lines the run prints
+        QStringList printed; // lines the run prints
     };
     const Case cases[] = {
         {"garbage alone", {"garbage.mp3"}, 1, {"error"}},

@@ -44,7 +44,7 @@ struct Server {
     httplib::Server http;
     int port = 0;
     std::thread thread;
-    std::atomic<int> requests{0};   // answered so far
+    std::atomic<int> requests{0}; // answered so far
     explicit Server(const QString& folder)
     {
         http.set_mount_point("/", folder.toStdString());
@@ -71,8 +71,8 @@ bool makeFlac(const QString& path, double seconds)
 {
     QProcess p;
     p.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                       QStringLiteral("aevalsrc=0.3*sin(2*PI*440*t)|0.2*sin(2*PI*550*t):s=44100:d=%1").arg(seconds),
-                       "-c:a", "pcm_s16le", "-f", "wav", path + ".wav"});
+                       QStringLiteral("aevalsrc=0.3*sin(2*PI*440*t)|0.2*sin(2*PI*550*t):s=44100:d=%1").arg(seconds), "-c:a",
+                       "pcm_s16le", "-f", "wav", path + ".wav"});
     p.waitForFinished(60000);
     p.start("ffmpeg", {"-v", "error", "-y", "-i", path + ".wav", "-c:a", "flac", path});
     return p.waitForFinished(60000) && p.exitCode() == 0;
@@ -194,7 +194,12 @@ TEST(Streaming, FinishedStreamsAreCheckedBeforeTheyAreCached)
         truncated.write(full.read(full.size() / 3));
         truncated.close();
     }
-    struct Row { const char* name; QString file; std::optional<double> duration; bool cached; };
+    struct Row {
+        const char* name;
+        QString file;
+        std::optional<double> duration;
+        bool cached;
+    };
     const Row rows[] = {
         {"length as expected", file, 3.0, true},
         {"within one second", file, 3.9, true},
@@ -215,7 +220,7 @@ TEST(Streaming, FinishedStreamsAreCheckedBeforeTheyAreCached)
         player.waitForCacheTasks();
         // Nothing half-written or staged is ever left in the cache.
         EXPECT_EQ(cachedFiles(cacheDir.path()), r.cached ? QStringList{"server_example/abc.flac"} : QStringList{});
-        EXPECT_TRUE(QFile::exists(r.file));   // the stream's own file is its source's to remove
+        EXPECT_TRUE(QFile::exists(r.file)); // the stream's own file is its source's to remove
     }
 }
 
@@ -249,7 +254,7 @@ TEST(Streaming, TheCacheStaysUnderItsLimitDroppingTheLeastRecentlyUsedCopy)
     QTemporaryDir served, dir;
     for (const QString name : {"a", "b", "c"})
         ASSERT_TRUE(makeFlac(served.filePath(name + ".flac"), 1.0));
-    const qint64 size = QFileInfo(served.filePath("a.flac")).size();   // one signal: three files of one size
+    const qint64 size = QFileInfo(served.filePath("a.flac")).size(); // one signal: three files of one size
     Server server{served.path()};
     StreamDelegate delegate;
     streamFrom(delegate, server, {{"a", 1.0}, {"b", 1.0}, {"c", 1.0}});
@@ -269,7 +274,7 @@ TEST(Streaming, TheCacheStaysUnderItsLimitDroppingTheLeastRecentlyUsedCopy)
     playToEnd("a", 1);
     playToEnd("b", 1);
     EXPECT_EQ(cachedFiles(cache), (QStringList{"127_0_0_1/a.flac", "127_0_0_1/b.flac"}));
-    playToEnd("a", 2);   // from the cache
+    playToEnd("a", 2); // from the cache
     EXPECT_EQ(server.requests.load(), 2);
     playToEnd("c", 1);
     EXPECT_EQ(cachedFiles(cache), (QStringList{"127_0_0_1/a.flac", "127_0_0_1/c.flac"}));
@@ -301,7 +306,10 @@ TEST(Streaming, ADamagedCachedCopyIsDroppedAndTheItemStreams)
     QTemporaryDir served;
     ASSERT_TRUE(makeFlac(served.filePath("track1.flac"), 2.0));
     const QByteArray good = contents(served.filePath("track1.flac"));
-    struct Row { const char* name; QByteArray copy; };
+    struct Row {
+        const char* name;
+        QByteArray copy;
+    };
     const Row rows[] = {
         {"zeroed", QByteArray(good.size(), '\0')},
         {"cut to a third", good.left(good.size() / 3)},

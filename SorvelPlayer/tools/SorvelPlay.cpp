@@ -28,10 +28,7 @@ using namespace sorvel::player;
 
 namespace {
 
-bool isUrl(const QString& where)
-{
-    return where.startsWith(QLatin1String("http://")) || where.startsWith(QLatin1String("https://"));
-}
+bool isUrl(const QString& where) { return where.startsWith(QLatin1String("http://")) || where.startsWith(QLatin1String("https://")); }
 
 // A local file says what it is by its bytes (a FLAC file named .mp3 is FLAC); the name decides only when
 // the bytes do not tell, and for URLs.
@@ -57,7 +54,7 @@ std::optional<Format> formatOf(const QString& path, const QString& forced)
 
 class PrintingDelegate : public SorvelPlayerDelegate {
 public:
-    std::map<QString, std::pair<QString, Format>> sources;   // id -> path or URL
+    std::map<QString, std::pair<QString, Format>> sources; // id -> path or URL
     std::function<void()> finished;
     std::function<void(const QString& error)> failed;
 
@@ -142,7 +139,7 @@ public:
 int main(int argc, char** argv)
 {
     QCoreApplication app{argc, argv};
-    sorvel::log::setFormatter(std::make_unique<sorvel::log::SorvelLogFormatter>());   // the app's log lines
+    sorvel::log::setFormatter(std::make_unique<sorvel::log::SorvelLogFormatter>()); // the app's log lines
     QCommandLineParser parser;
     parser.setApplicationDescription("Plays files or URLs as one queue through the Sorvel player.");
     parser.addHelpOption();
@@ -187,22 +184,28 @@ int main(int argc, char** argv)
     options.commands = &commands;
     SorvelPlayer player{delegate, std::nullopt, eq, parser.isSet("gain-normalization"), options};
     commands.player = &player;
-    delegate.finished = [&app] { QMetaObject::invokeMethod(&app, [&app] { app.exit(0); }, Qt::QueuedConnection); };
+    delegate.finished = [&app] {
+        QMetaObject::invokeMethod(
+            &app, [&app] { app.exit(0); }, Qt::QueuedConnection);
+    };
     delegate.failed = [&app, &player](const QString& error) {
-        QMetaObject::invokeMethod(&app, [&app, &player, error] {
-            // A failing item pauses the player in the step that reports it; an error that leaves playback
-            // running (the next item could not be queued behind this one) is reported again when reached.
-            player.waitForPendingCommands();
-            if (player.playbackStatus() != PlaybackStatus::Paused)
-                return;
-            if (player.hasNextItem()) {
-                player.next(1);
-                player.play();
-                return;
-            }
-            std::fprintf(stderr, "sorvel-play: %s\n", qPrintable(error));
-            app.exit(1);
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &app,
+            [&app, &player, error] {
+                // A failing item pauses the player in the step that reports it; an error that leaves playback
+                // running (the next item could not be queued behind this one) is reported again when reached.
+                player.waitForPendingCommands();
+                if (player.playbackStatus() != PlaybackStatus::Paused)
+                    return;
+                if (player.hasNextItem()) {
+                    player.next(1);
+                    player.play();
+                    return;
+                }
+                std::fprintf(stderr, "sorvel-play: %s\n", qPrintable(error));
+                app.exit(1);
+            },
+            Qt::QueuedConnection);
     };
     player.play(items, 0);
     if (parser.isSet("repeat")) {

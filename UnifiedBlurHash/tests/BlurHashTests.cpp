@@ -59,10 +59,12 @@ std::vector<int> quants(const QString& hash)
 
 TEST(Base83, ValuesAndDigits)
 {
-    struct Case { const char* text; std::uint64_t value; };
+    struct Case {
+        const char* text;
+        std::uint64_t value;
+    };
     const Case cases[] = {
-        {"0", 0}, {"~", 82}, {"10", 83}, {"~~", 83 * 83 - 1},
-        {"1 0", 83},       // a character outside the alphabet is skipped
+        {"0", 0}, {"~", 82}, {"10", 83}, {"~~", 83 * 83 - 1}, {"1 0", 83}, // a character outside the alphabet is skipped
         {"", 0},
     };
     for (const auto& c : cases) {
@@ -76,19 +78,22 @@ TEST(Base83, ValuesAndDigits)
 
 TEST(BlurHashDecode, LengthAndSizeFlagRules)
 {
-    struct Case { QString hash; std::optional<QSize> pixels; };
+    struct Case {
+        QString hash;
+        std::optional<QSize> pixels;
+    };
     const Case cases[] = {
         {QString(), std::nullopt},
-        {QStringLiteral("00000"), std::nullopt},                       // five characters
-        {QStringLiteral("000000"), QSize(8, 8)},                       // flag 0: one component
-        {QStringLiteral("0000000"), std::nullopt},                     // one too many
-        {QStringLiteral("L00000") + repeated('0', 21), std::nullopt},  // 4 x 3 needs 28, one short
-        {QStringLiteral("L00000") + repeated('0', 23), std::nullopt},  // one long
+        {QStringLiteral("00000"), std::nullopt},                      // five characters
+        {QStringLiteral("000000"), QSize(8, 8)},                      // flag 0: one component
+        {QStringLiteral("0000000"), std::nullopt},                    // one too many
+        {QStringLiteral("L00000") + repeated('0', 21), std::nullopt}, // 4 x 3 needs 28, one short
+        {QStringLiteral("L00000") + repeated('0', 23), std::nullopt}, // one long
         {QString::fromLatin1(kReference), QSize(8, 8)},
         // Flags 81 and 82 give ten rows of components (one and two columns).
-        {QStringLiteral("}00000") + repeated('0', 18), QSize(8, 8)},   // 4 + 2 * 10
+        {QStringLiteral("}00000") + repeated('0', 18), QSize(8, 8)}, // 4 + 2 * 10
         {QStringLiteral("}00000") + repeated('0', 17), std::nullopt},
-        {QStringLiteral("~00000") + repeated('0', 38), QSize(8, 8)},   // 4 + 2 * 20
+        {QStringLiteral("~00000") + repeated('0', 38), QSize(8, 8)}, // 4 + 2 * 20
         {QStringLiteral("~00000") + repeated('0', 39), std::nullopt},
         // Characters outside the alphabet still count toward the length.
         {QStringLiteral("0 0000"), QSize(8, 8)},
@@ -115,8 +120,8 @@ TEST(BlurHashDecode, SizeIsTruncatedAndRowsArePadded)
     const auto five = decode(QString::fromLatin1(kReference), QSizeF(5, 5));
     ASSERT_TRUE(five);
     EXPECT_GT(five->bytesPerLine(), 15);
-    const std::array<std::array<int, 3>, 5> lastColumn{{
-        {153, 170, 176}, {148, 163, 170}, {139, 148, 156}, {139, 141, 144}, {149, 144, 140}}};
+    const std::array<std::array<int, 3>, 5> lastColumn{
+        {{153, 170, 176}, {148, 163, 170}, {139, 148, 156}, {139, 141, 144}, {149, 144, 140}}};
     for (int y = 0; y < 5; ++y) {
         SCOPED_TRACE(y);
         expectNear(pixel(*five, 4, y), lastColumn[std::size_t(y)], 1);
@@ -131,11 +136,14 @@ TEST(BlurHashDecode, MatchesAnIndependentReferenceWithinOne)
 {
     // Pixels of the reference hash at 8 x 8, computed by a double-precision implementation of the published
     // algorithm; punch 2 doubles the detail.
-    struct Case { float punch; int x, y; std::array<int, 3> rgb; };
+    struct Case {
+        float punch;
+        int x, y;
+        std::array<int, 3> rgb;
+    };
     const Case cases[] = {
-        {1, 0, 0, {135, 164, 177}}, {1, 7, 0, {144, 167, 179}}, {1, 3, 4, {154, 126, 118}},
-        {1, 0, 7, {134, 144, 148}}, {1, 7, 7, {140, 144, 145}},
-        {2, 0, 0, {116, 176, 201}}, {2, 3, 4, {156, 93, 70}},   {2, 7, 7, {129, 137, 141}},
+        {1, 0, 0, {135, 164, 177}}, {1, 7, 0, {144, 167, 179}}, {1, 3, 4, {154, 126, 118}}, {1, 0, 7, {134, 144, 148}},
+        {1, 7, 7, {140, 144, 145}}, {2, 0, 0, {116, 176, 201}}, {2, 3, 4, {156, 93, 70}},   {2, 7, 7, {129, 137, 141}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "punch " << c.punch << " at " << c.x << "," << c.y);

@@ -35,7 +35,7 @@ TEST(VSliderMath, TheSteppedUpperBoundStopsWhereFloatAdditionStops)
     EXPECT_GT(upper, 11.9f);
     EXPECT_LT(upper, 12.0f);
     EXPECT_EQ(snappedUpperBound(0.0f, 1.0f, std::nullopt), 1.0f);
-    EXPECT_EQ(snappedUpperBound(0.0f, 0.05f, 0.1f), 0.0f);   // not even one step fits
+    EXPECT_EQ(snappedUpperBound(0.0f, 0.05f, 0.1f), 0.0f); // not even one step fits
     EXPECT_EQ(snappedUpperBound(0.0f, 1.0f, 0.25f), 1.0f);
 }
 
@@ -49,7 +49,10 @@ TEST(VSliderMath, KnobAndValueMapTheTrackBetweenTheInsets)
     const float upper = snappedUpperBound(-12.0f, 12.0f, 0.1f);
     EXPECT_LT(knobCenterY(12.0f, -12.0f, upper, h), r);
 
-    struct Case { double y; float expected; };
+    struct Case {
+        double y;
+        float expected;
+    };
     for (const Case c : {Case{r, 1.0f}, Case{h - r, 0.0f}, Case{-50, 1.0f}, Case{h + 50, 0.0f}, Case{h / 2, 0.5f}}) {
         SCOPED_TRACE(c.y);
         EXPECT_FLOAT_EQ(valueAt(c.y, 0.0f, 1.0f, std::nullopt, h, 0.3f), c.expected);
@@ -75,7 +78,10 @@ TEST(VSliderMath, StepsRoundHalvesAwayFromZero)
 TEST(VSliderMath, ADragTakesHoldOnlyNearTheKnob)
 {
     const QSizeF size{50, 200};
-    struct Case { double distance; bool holds; };
+    struct Case {
+        double distance;
+        bool holds;
+    };
     for (const Case c : {Case{0, true}, Case{24.9, true}, Case{25.0, false}, Case{30, false}}) {
         SCOPED_TRACE(c.distance);
         VSliderMath math;
@@ -83,7 +89,7 @@ TEST(VSliderMath, ADragTakesHoldOnlyNearTheKnob)
         Gesture g{math};
         const double knob = math.knobY(size.height());
         math.press({25 + c.distance, knob}, size);
-        math.move({25 + c.distance, r}, size);   // towards the top
+        math.move({25 + c.distance, r}, size); // towards the top
         EXPECT_EQ(math.pressed(), c.holds);
         math.release();
         EXPECT_EQ(math.value(), c.holds ? 1.0 : 0.5);
@@ -102,7 +108,7 @@ TEST(VSliderMath, APressWithoutMovementMovesTheValueToIt)
     EXPECT_NEAR(math.value(), 0.5 + 10.0 / (200 - 2 * r), 1e-6);
     EXPECT_EQ(g.edits(), QList<bool>{true});
     math.release();
-    math.release();   // a second release belongs to no gesture
+    math.release(); // a second release belongs to no gesture
     EXPECT_EQ(g.edits(), (QList<bool>{true, false}));
 }
 

@@ -28,10 +28,10 @@ struct Exception {
 };
 
 struct Table {
-    std::map<std::string, std::vector<std::string>> uses;   // unit -> the units it may use directly
-    std::set<std::string> anywhereInTests;                  // testing units any folder's tests may use
-    std::set<std::string> generated;                        // file names the build makes
-    std::set<std::string> skipped;                          // folders not read at all
+    std::map<std::string, std::vector<std::string>> uses; // unit -> the units it may use directly
+    std::set<std::string> anywhereInTests;                // testing units any folder's tests may use
+    std::set<std::string> generated;                      // file names the build makes
+    std::set<std::string> skipped;                        // folders not read at all
     std::vector<Exception> exceptions;
 };
 
@@ -146,7 +146,7 @@ bool skippedFolder(const Table& table, const fs::path& dir, const fs::path& root
     const std::string name = dir.filename().string();
     if (name.empty() || name[0] == '.')
         return true;
-    if (fs::exists(dir / "CMakeCache.txt"))   // a build folder inside the tree
+    if (fs::exists(dir / "CMakeCache.txt")) // a build folder inside the tree
         return true;
     return table.skipped.count(fs::relative(dir, root).generic_string()) > 0;
 }
@@ -189,9 +189,7 @@ int main(int argc, char** argv)
                 std::cerr << "include-layers: " << unit << " and " << other << " use each other\n";
                 return 2;
             }
-    const auto within = [&](const std::string& unit, const std::string& other) {
-        return reaches.at(unit).count(other) > 0;
-    };
+    const auto within = [&](const std::string& unit, const std::string& other) { return reaches.at(unit).count(other) > 0; };
 
     static const std::regex kInclude{R"(^\s*#\s*include\s*"([^"]+)\")"};
     int faults = 0;

@@ -7,7 +7,10 @@ using sorvel::client::ClientVersion;
 
 TEST(ClientVersion, ParsesVersionTexts)
 {
-    struct Case { const char* text; std::optional<ClientVersion> expected; };
+    struct Case {
+        const char* text;
+        std::optional<ClientVersion> expected;
+    };
     const Case cases[] = {
         {"10.9.11", ClientVersion{10, 9, 11}},
         {"10.10.3", ClientVersion{10, 10, 3}},
@@ -20,7 +23,7 @@ TEST(ClientVersion, ParsesVersionTexts)
         {".10.9.11.", ClientVersion{10, 9, 11}},
         {"+10.9.11", ClientVersion{10, 9, 11}},
         {"", std::nullopt},
-        {"99999999999999999999.1.2.3", ClientVersion{1, 2, 3}},   // the overflowing piece is dropped
+        {"99999999999999999999.1.2.3", ClientVersion{1, 2, 3}}, // the overflowing piece is dropped
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -10,7 +10,6 @@
 using namespace sorvel::client;
 using sorvel::testing::awaitTask;
 
-
 TEST(CredentialStore, SavesLoadsAndRemoves)
 {
     if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
@@ -29,11 +28,11 @@ TEST(CredentialStore, SavesLoadsAndRemoves)
     EXPECT_EQ(loaded->userId, credentials.userId);
 
     awaitTask(store.save(Credentials{QStringLiteral("other"), credentials.serverUrl, QStringLiteral("u2")}));
-    EXPECT_EQ(awaitTask(store.load())->userId, QStringLiteral("u2"));   // replaced, not added
+    EXPECT_EQ(awaitTask(store.load())->userId, QStringLiteral("u2")); // replaced, not added
 
     awaitTask(store.remove());
     EXPECT_EQ(awaitTask(store.load()), std::nullopt);
-    awaitTask(store.remove());   // removing nothing is fine
+    awaitTask(store.remove()); // removing nothing is fine
 }
 
 TEST(CredentialStore, StoresNoAddressWithUserInfo)
@@ -44,9 +43,9 @@ TEST(CredentialStore, StoresNoAddressWithUserInfo)
     awaitTask(store.remove());
     for (const char* address : {"https://demo:Pw-Secret@music.example", "https://demo@music.example/jf"}) {
         SCOPED_TRACE(address);
-        EXPECT_THROW(awaitTask(store.save(Credentials{QStringLiteral("tok"), QUrl{QString::fromLatin1(address)},
-                                                      QStringLiteral("u1")})),
-                     UserInfoInAddressError);
+        EXPECT_THROW(
+            awaitTask(store.save(Credentials{QStringLiteral("tok"), QUrl{QString::fromLatin1(address)}, QStringLiteral("u1")})),
+            UserInfoInAddressError);
         EXPECT_EQ(awaitTask(store.load()), std::nullopt);
     }
 }

@@ -15,7 +15,6 @@
 using namespace sorvel::client;
 using namespace sorvel::client::testing;
 
-
 namespace {
 
 class Endpoints : public ::testing::Test {
@@ -53,8 +52,7 @@ private:
         const QByteArray body = R"({"Id":"r","LocalAddress":"x","ServerName":"redirector","Version":"10.9.11"})";
         // One request per connection, so the client never reads a reply from a connection it reused.
         if (path == "/hop")
-            socket->write("HTTP/1.1 302 Found\r\nLocation: " + m_location
-                          + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+            socket->write("HTTP/1.1 302 Found\r\nLocation: " + m_location + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
         else
             socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: "
                           + QByteArray::number(body.size()) + "\r\n\r\n" + body);
@@ -108,7 +106,11 @@ TEST_F(Endpoints, EveryRequestCarriesTheStandardHeaders)
 
 TEST_F(Endpoints, ErrorStatusesBecomeClientAndServerErrors)
 {
-    struct Case { int status; const char* body; std::optional<ClientError::Kind> kind; };
+    struct Case {
+        int status;
+        const char* body;
+        std::optional<ClientError::Kind> kind;
+    };
     const Case cases[] = {
         {399, "", std::nullopt},
         {400, "bad", ClientError::Kind::ClientError},
@@ -182,7 +184,7 @@ TEST_F(Endpoints, TransferAndDecodingFailuresAreTheirOwnErrors)
 TEST_F(Endpoints, RepliesOverTheLimitOfTheirKindAreRefused)
 {
     constexpr double kMiB = 1024 * 1024;
-    QString track;   // one with lyrics
+    QString track; // one with lyrics
     for (const QString& id : s.ids("Audio").mid(0, 20)) {
         try {
             awaitTask(s.client().lyrics(id));
@@ -194,14 +196,17 @@ TEST_F(Endpoints, RepliesOverTheLimitOfTheirKindAreRefused)
     ASSERT_FALSE(track.isEmpty());
     struct Case {
         const char* what;
-        bool lyrics;   // else the user's views, a listing
+        bool lyrics; // else the user's views, a listing
         QJsonObject fault;
         bool refused;
     };
     const Case cases[] = {
         {"lyrics padded within their limit", true, {{"padBytes", 1 * kMiB}}, false},
         {"lyrics inflating past their limit", true, {{"padBytes", 5 * kMiB}}, true},
-        {"lyrics without a length passing their limit", true, {{"padBytes", 5 * kMiB}, {"noCompression", true}, {"chunked", true}}, true},
+        {"lyrics without a length passing their limit",
+         true,
+         {{"padBytes", 5 * kMiB}, {"noCompression", true}, {"chunked", true}},
+         true},
         {"lyrics claiming more than their limit", true, {{"declaredLength", 5 * kMiB}, {"noCompression", true}}, true},
         {"a listing larger than the lyrics limit", false, {{"padBytes", 5 * kMiB}, {"noCompression", true}}, false},
         {"a listing claiming more than its limit", false, {{"declaredLength", 300 * kMiB}, {"noCompression", true}}, true},
@@ -230,7 +235,7 @@ TEST_F(Endpoints, IdentifiersNeverChangeTheEndpoint)
     const std::size_t before = s.server().requests().size();
     EXPECT_THROW(awaitTask(s.client().album("..")), InvalidIdentifierError);
     EXPECT_THROW(awaitTask(s.client().deleteItem("")), InvalidIdentifierError);
-    EXPECT_EQ(s.server().requests().size(), before);   // nothing was sent
+    EXPECT_EQ(s.server().requests().size(), before); // nothing was sent
 
     // Query and fragment characters stay inside the one path segment.
     EXPECT_THROW(awaitTask(s.client().album("x?Recursive=false#y")), ClientError);
@@ -300,9 +305,9 @@ TEST_F(Endpoints, Lists)
 
     const auto newest = awaitTask(s.client().albums(library, 1, SortBy::DateCreated, SortOrder::Asc));
     EXPECT_EQ(newest.items.size(), 1u);
-    EXPECT_EQ(queryOf(s.last(items)), (QStringList{"IncludeItemTypes=MusicAlbum", "Fields=SortName,DateCreated,Genres",
-                                                   "Recursive=true", "Limit=1", "ParentId=" + library,
-                                                   "SortBy=DateCreated", "SortOrder=Ascending"}));
+    EXPECT_EQ(queryOf(s.last(items)),
+              (QStringList{"IncludeItemTypes=MusicAlbum", "Fields=SortName,DateCreated,Genres", "Recursive=true", "Limit=1",
+                           "ParentId=" + library, "SortBy=DateCreated", "SortOrder=Ascending"}));
     awaitTask(s.client().albums(library, std::nullopt, std::nullopt, SortOrder::Desc));
     EXPECT_EQ(queryOf(s.last(items)).last(), "SortOrder=Descending");
     EXPECT_FALSE(queryOf(s.last(items)).join('&').contains("Limit"));
@@ -336,7 +341,8 @@ TEST_F(Endpoints, Lists)
     artistQuery.userId = s.userId();
     const auto artists = awaitTask(s.client().artists(artistQuery));
     EXPECT_FALSE(artists.items.empty());
-    EXPECT_EQ(queryOf(s.last("/Artists")), (QStringList{"Fields=SortName,Genres,DateCreated", "Recursive=false", "UserId=" + s.userId()}));
+    EXPECT_EQ(queryOf(s.last("/Artists")),
+              (QStringList{"Fields=SortName,Genres,DateCreated", "Recursive=false", "UserId=" + s.userId()}));
 
     const QString playlistId = playlists.items.front().id;
     ItemQueryItems<PlaylistItemItem> entryQuery;
@@ -444,7 +450,7 @@ TEST_F(Endpoints, Lyrics)
             found = true;
             break;
         } catch (const ClientError& e) {
-            EXPECT_EQ(e.statusCode(), 404);   // no lyrics for this one
+            EXPECT_EQ(e.statusCode(), 404); // no lyrics for this one
         }
     }
     EXPECT_TRUE(found);
@@ -518,7 +524,7 @@ TEST_F(Endpoints, WorksFromAWorkerThread)
     EXPECT_EQ(failure, "");
     EXPECT_EQ(name, QStringLiteral("demo"));
     EXPECT_NE(workerNetwork, &Client::networkManager());
-    EXPECT_EQ(awaitTask(s.client().currentUser()).name, QStringLiteral("demo"));   // and again on this thread
+    EXPECT_EQ(awaitTask(s.client().currentUser()).name, QStringLiteral("demo")); // and again on this thread
 }
 
 // The monitor follows the server's host: the test server answers, a port nobody listens on does not.
@@ -530,7 +536,7 @@ TEST(Reachability, ProbesTheServersHost)
     ASSERT_TRUE(s.started());
     QUrl closed{QStringLiteral("http://127.0.0.1")};
     {
-        QTcpServer listener;   // a port that was free a moment ago and that nobody listens on now
+        QTcpServer listener; // a port that was free a moment ago and that nobody listens on now
         ASSERT_TRUE(listener.listen(QHostAddress::LocalHost));
         closed.setPort(listener.serverPort());
     }

@@ -22,7 +22,11 @@ std::optional<Kind> failureOf(const QByteArray& body)
 
 TEST(JsonDocument, RefusesWhatIsNotOneJsonObject)
 {
-    struct Case { const char* name; QByteArray body; std::optional<Kind> failure; };
+    struct Case {
+        const char* name;
+        QByteArray body;
+        std::optional<Kind> failure;
+    };
     const Case cases[] = {
         {"object", R"( {"a" : [1, -2.5e3, true, false, null, {"b":"c"}]} )", std::nullopt},
         {"empty", "", Kind::DataCorrupted},

@@ -5,7 +5,6 @@
 using namespace sorvel::client;
 using namespace sorvel::client::testing;
 
-
 namespace {
 
 ItemQueryItems<TrackItem> allTracks(const QString& library)
@@ -53,14 +52,14 @@ TEST(Paging, EndsAfterTheFirstShortPage)
             std::vector<std::size_t> sizes;
             while (auto page = awaitTask(it.next()))
                 sizes.push_back(page->size());
-            const std::vector<std::size_t> expected = total == 450 ? std::vector<std::size_t>{200, 200, 50}
-                                                                   : std::vector<std::size_t>{200, 200, 0};
+            const std::vector<std::size_t> expected =
+                total == 450 ? std::vector<std::size_t>{200, 200, 50} : std::vector<std::size_t>{200, 200, 0};
             EXPECT_EQ(sizes, expected);
             EXPECT_EQ(it.totalRecordCount(), total);
             const QString path = "/Users/" + s.userId() + "/Items";
             QStringList starts = startIndexes(s, path);
             if (lookAhead)
-                starts.sort();   // the two under way at once may arrive in either order
+                starts.sort(); // the two under way at once may arrive in either order
             EXPECT_EQ(starts, (QStringList{"0", "200", "400"}));
             // The ended iterator sends nothing more.
             const std::size_t sent = s.count(path);
@@ -68,9 +67,8 @@ TEST(Paging, EndsAfterTheFirstShortPage)
             EXPECT_EQ(s.count(path), sent);
             // Item types and fields come from the element type.
             EXPECT_EQ(queryOf(s.server().requests(path).front()),
-                      (QStringList{"IncludeItemTypes=Audio", "Fields=DateCreated,SortName,Tags,MediaSources,Genres",
-                                   "Recursive=true", "Limit=200", "StartIndex=0", "ParentId=" + s.musicLibrary(),
-                                   "SortBy=SortName"}));
+                      (QStringList{"IncludeItemTypes=Audio", "Fields=DateCreated,SortName,Tags,MediaSources,Genres", "Recursive=true",
+                                   "Limit=200", "StartIndex=0", "ParentId=" + s.musicLibrary(), "SortBy=SortName"}));
         }
 }
 
@@ -91,7 +89,7 @@ TEST(Paging, FailedPageIsAskedForAgain)
         EXPECT_EQ(awaitTask(it.next())->size(), 50u);
         EXPECT_EQ(awaitTask(it.next()), std::nullopt);
         QStringList starts = startIndexes(s, "/Users/" + s.userId() + "/Items");
-        starts.sort();   // with look-ahead, two are under way at once
+        starts.sort(); // with look-ahead, two are under way at once
         EXPECT_EQ(starts, (QStringList{"0", "200", "200", "400"}));
     }
 }
@@ -104,17 +102,18 @@ TEST(Paging, AServerCappingItsPagesIsFollowed)
     struct Case {
         const char* name;
         QStringList serverArguments;
-        QJsonObject fault;   // empty: none
+        QJsonObject fault; // empty: none
         bool lookAhead;
         QStringList starts;
     };
     const std::vector<Case> cases{
-        {"a cap of 150 on every page", {"--tracks", "450", "--page-size-cap", "150"}, {}, false,
-         {"0", "150", "300", "450"}},
-        {"the same with look-ahead", {"--tracks", "450", "--page-size-cap", "150"}, {}, true,
-         {"0", "150", "300", "450"}},
-        {"a cap of 100 on the first page only", {"--tracks", "450"},
-         {{"path", "/Items$"}, {"pageSizeCap", 100}, {"count", 1}}, false, {"0", "100", "200", "300", "400"}},
+        {"a cap of 150 on every page", {"--tracks", "450", "--page-size-cap", "150"}, {}, false, {"0", "150", "300", "450"}},
+        {"the same with look-ahead", {"--tracks", "450", "--page-size-cap", "150"}, {}, true, {"0", "150", "300", "450"}},
+        {"a cap of 100 on the first page only",
+         {"--tracks", "450"},
+         {{"path", "/Items$"}, {"pageSizeCap", 100}, {"count", 1}},
+         false,
+         {"0", "100", "200", "300", "400"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -134,7 +133,7 @@ TEST(Paging, AServerCappingItsPagesIsFollowed)
         EXPECT_EQ(delivered, 450);
         EXPECT_EQ(ids.size(), 450) << "each item once";
         QStringList starts = startIndexes(s, "/Users/" + s.userId() + "/Items");
-        starts.removeDuplicates();   // a page asked for ahead with the size before the cap was known
+        starts.removeDuplicates(); // a page asked for ahead with the size before the cap was known
         starts.sort(Qt::CaseInsensitive);
         QStringList expected = c.starts;
         expected.sort(Qt::CaseInsensitive);
@@ -159,7 +158,7 @@ TEST(Paging, AnEmptyPageBelowTheTotalIsAnError)
         EXPECT_EQ(e.totalRecordCount(), 450);
     }
     EXPECT_FALSE(it.isDone());
-    EXPECT_EQ(awaitTask(it.next())->size(), 200u);   // the same page, whole this time
+    EXPECT_EQ(awaitTask(it.next())->size(), 200u); // the same page, whole this time
 }
 
 TEST(Paging, ArtistsMixedItemsAndPlaylistEntries)
@@ -178,8 +177,8 @@ TEST(Paging, ArtistsMixedItemsAndPlaylistEntries)
     ASSERT_FALSE(sizes.empty());
     EXPECT_LT(sizes.back(), 5u);
     EXPECT_EQ(queryOf(s.server().requests("/Artists").front()),
-              (QStringList{"Fields=SortName,Genres,DateCreated", "Recursive=false", "Limit=5", "StartIndex=0",
-                           "ParentId=" + library, "UserId=" + s.userId()}));
+              (QStringList{"Fields=SortName,Genres,DateCreated", "Recursive=false", "Limit=5", "StartIndex=0", "ParentId=" + library,
+                           "UserId=" + s.userId()}));
 
     auto mixed = s.client().jellyfinItemsPaginator(200, library);
     auto it = mixed.makeAsyncIterator();
@@ -194,10 +193,10 @@ TEST(Paging, ArtistsMixedItemsAndPlaylistEntries)
     EXPECT_TRUE(sawAlbum && sawTrack);
     for (std::size_t i = 1; i < page->size(); ++i)
         EXPECT_GE((*page)[i - 1].dateAdded(), (*page)[i].dateAdded());
-    EXPECT_EQ(queryOf(s.last("/Users/" + s.userId() + "/Items")),
-              (QStringList{"IncludeItemTypes=Audio,MusicAlbum", "Fields=DateCreated,SortName,Tags,MediaSources,Genres",
-                           "Recursive=true", "Limit=200", "StartIndex=0", "ParentId=" + library, "SortBy=DateCreated",
-                           "SortOrder=Descending"}));
+    EXPECT_EQ(
+        queryOf(s.last("/Users/" + s.userId() + "/Items")),
+        (QStringList{"IncludeItemTypes=Audio,MusicAlbum", "Fields=DateCreated,SortName,Tags,MediaSources,Genres", "Recursive=true",
+                     "Limit=200", "StartIndex=0", "ParentId=" + library, "SortBy=DateCreated", "SortOrder=Descending"}));
 
     const QString playlist = s.ids("Playlist").front();
     auto entries = s.client().playlistItemsPaginator(2, playlist);

@@ -58,7 +58,7 @@ TEST(JsonReader, NamesTheFailureAndItsPath)
     expectFailure([&] { reader.string("missing"); }, Kind::KeyNotFound, {"missing"});
     expectFailure([&] { reader.string("a"); }, Kind::ValueNotFound, {"a"});
     expectFailure([&] { reader.int64("b"); }, Kind::TypeMismatch, {"b"});
-    expectFailure([&] { reader.optionalInt64("b"); }, Kind::TypeMismatch, {"b"});   // optional, still typed
+    expectFailure([&] { reader.optionalInt64("b"); }, Kind::TypeMismatch, {"b"}); // optional, still typed
     expectFailure([&] { reader.int64("f"); }, Kind::DataCorrupted, {"f"});
     expectFailure(
         [&] {
@@ -106,20 +106,22 @@ TEST(TrackItem, FullTrack)
         "DateCreated":"2024-05-01T12:30:05.1234567Z","Extra":{"ignored":true}})"));
     EXPECT_EQ(track.displayName, QStringLiteral("Untitled track"));
     EXPECT_EQ(track.displayArtists, QStringLiteral("A, B"));
-    EXPECT_EQ(track.displayAlbum, QStringLiteral("Untitled album"));   // AlbumId without Album
+    EXPECT_EQ(track.displayAlbum, QStringLiteral("Untitled album")); // AlbumId without Album
     EXPECT_EQ(track.discNumber, 0);
     EXPECT_EQ(track.track, 4);
     EXPECT_EQ(track.durationInSeconds(), 3);
     EXPECT_EQ(track.duration, 35000000);
     EXPECT_EQ(track.primaryImageTag(), QStringLiteral("own"));
-    EXPECT_EQ(track.primaryBlurhash(), QStringLiteral("HO"));   // its own image's hash, not the album's
+    EXPECT_EQ(track.primaryBlurhash(), QStringLiteral("HO")); // its own image's hash, not the album's
     EXPECT_EQ(track.normalizationGain, -6.5f);
-    EXPECT_EQ(track.codec(), QStringLiteral("flac"));          // the audio stream, not the cover art
+    EXPECT_EQ(track.codec(), QStringLiteral("flac")); // the audio stream, not the cover art
     EXPECT_EQ(track.container(), QStringLiteral("flac"));
     EXPECT_EQ(track.bitrate(), 900000);
     EXPECT_EQ(track.userData, (UserData{7, true}));
     EXPECT_EQ(TrackItem::fromJson(obj(R"({"Id":"t","RunTimeTicks":9999999,"UserData":{"PlayCount":0,"IsFavorite":false},
-        "DateCreated":"2024-05-01T12:30:05.1Z"})")).durationInSeconds(), 0);
+        "DateCreated":"2024-05-01T12:30:05.1Z"})"))
+                  .durationInSeconds(),
+              0);
 }
 
 TEST(TrackItem, SourceWithoutContainerStillDecodes)
@@ -138,12 +140,21 @@ TEST(TrackItem, SourceWithoutContainerStillDecodes)
 
 TEST(TrackItem, FailuresNameTheKey)
 {
-    struct Case { const char* name; const char* key; const char* value; Kind kind; QStringList path; };
+    struct Case {
+        const char* name;
+        const char* key;
+        const char* value;
+        Kind kind;
+        QStringList path;
+    };
     const Case cases[] = {
         {"no user data", "UserData", nullptr, Kind::KeyNotFound, {"UserData"}},
         {"no play count", "UserData", R"({"IsFavorite":true})", Kind::KeyNotFound, {"UserData", "PlayCount"}},
         {"string run time", "RunTimeTicks", R"("5")", Kind::TypeMismatch, {"RunTimeTicks"}},
-        {"source without streams", "MediaSources", R"([{"Container":"mp3"}])", Kind::KeyNotFound,
+        {"source without streams",
+         "MediaSources",
+         R"([{"Container":"mp3"}])",
+         Kind::KeyNotFound,
          {"MediaSources", "0", "MediaStreams"}},
         {"blurhash as text", "ImageBlurHashes", R"({"Primary":"x"})", Kind::TypeMismatch, {"ImageBlurHashes", "Primary"}},
         {"id in lower case", "Id", nullptr, Kind::KeyNotFound, {"Id"}},
@@ -270,13 +281,11 @@ TEST(Items, PagesDecodeWholeOrNotAtAll)
 {
     const auto empty = Items<TrackItem>::decode(JsonReader{obj(R"({"Items":[],"TotalRecordCount":0,"StartIndex":0})")});
     EXPECT_TRUE(empty.items.empty());
-    expectFailure([&] { Items<TrackItem>::decode(JsonReader{obj(R"({"Items":[],"TotalRecordCount":0})")}); },
-                  Kind::KeyNotFound, {"StartIndex"});
+    expectFailure([&] { Items<TrackItem>::decode(JsonReader{obj(R"({"Items":[],"TotalRecordCount":0})")}); }, Kind::KeyNotFound,
+                  {"StartIndex"});
     QJsonObject third = minimalTrack();
     third.remove("UserData");
-    const QJsonObject page{{"Items", QJsonArray{minimalTrack(), minimalTrack(), third}},
-                           {"TotalRecordCount", 3},
-                           {"StartIndex", 0}};
+    const QJsonObject page{{"Items", QJsonArray{minimalTrack(), minimalTrack(), third}}, {"TotalRecordCount", 3}, {"StartIndex", 0}};
     expectFailure([&] { Items<TrackItem>::decode(JsonReader{page}); }, Kind::KeyNotFound, {"Items", "2", "UserData"});
 }
 
@@ -327,10 +336,10 @@ TEST(LibraryRecords, ViewsKeepOnlyMusicFolders)
     ASSERT_EQ(views.items.size(), 1u);
     EXPECT_EQ(views.items[0].id, QStringLiteral("1"));
     EXPECT_EQ(views.totalRecordCount, 7);
-    expectFailure([] { CollectionItems::decode(JsonReader{obj(R"({"TotalRecordCount":0,"StartIndex":0})")}); },
-                  Kind::KeyNotFound, {"Items"});
-    expectFailure([] { CollectionItems::decode(JsonReader{obj(R"({"Items":[],"TotalRecordCount":0})")}); },
-                  Kind::KeyNotFound, {"StartIndex"});
+    expectFailure([] { CollectionItems::decode(JsonReader{obj(R"({"TotalRecordCount":0,"StartIndex":0})")}); }, Kind::KeyNotFound,
+                  {"Items"});
+    expectFailure([] { CollectionItems::decode(JsonReader{obj(R"({"Items":[],"TotalRecordCount":0})")}); }, Kind::KeyNotFound,
+                  {"StartIndex"});
 }
 
 TEST(LibraryRecords, BoxsetsPlaylistsAndIds)
@@ -347,8 +356,8 @@ TEST(LibraryRecords, BoxsetsPlaylistsAndIds)
     EXPECT_EQ(playlist.displayName(), QStringLiteral("Untitled playlist"));
     EXPECT_EQ(playlist.dateAdded, std::nullopt);
     EXPECT_EQ(playlist.primaryBlurhash(), std::nullopt);
-    const Playlist withArt = Playlist::decode(JsonReader{obj(
-        R"({"Id":"p","SortName":"p","ImageTags":{"Primary":"t"},"ImageBlurHashes":{"Primary":{"other":"H"}}})")});
+    const Playlist withArt = Playlist::decode(
+        JsonReader{obj(R"({"Id":"p","SortName":"p","ImageTags":{"Primary":"t"},"ImageBlurHashes":{"Primary":{"other":"H"}}})")});
     EXPECT_EQ(withArt.primaryImageTag(), QStringLiteral("t"));
     EXPECT_EQ(withArt.primaryBlurhash(), QStringLiteral("H"));
     expectFailure([] { Playlist::decode(JsonReader{obj(R"({"Id":"p","ImageTags":{}})")}); }, Kind::KeyNotFound, {"SortName"});
@@ -358,7 +367,8 @@ TEST(LibraryRecords, BoxsetsPlaylistsAndIds)
     EXPECT_EQ(entry.itemId(), QStringLiteral("e"));
     expectFailure([] { PlaylistItemItem::decode(JsonReader{obj(R"({"Id":"t"})")}); }, Kind::KeyNotFound, {"PlaylistItemId"});
 
-    const QJsonObject payload = Playlist::CreatePayload{QStringLiteral("Road trip"), QStringLiteral("u1"), MediaType::audio(), false}.toJson();
+    const QJsonObject payload =
+        Playlist::CreatePayload{QStringLiteral("Road trip"), QStringLiteral("u1"), MediaType::audio(), false}.toJson();
     EXPECT_EQ(payload, obj(R"({"Name":"Road trip","UserId":"u1","MediaType":"Audio","IsPublic":false})"));
     EXPECT_EQ(IdResponse::decode(JsonReader{obj(R"({"Id":"abc"})")}).id, QStringLiteral("abc"));
     expectFailure([] { IdResponse::decode(JsonReader{obj("{}")}); }, Kind::KeyNotFound, {"Id"});
@@ -366,13 +376,13 @@ TEST(LibraryRecords, BoxsetsPlaylistsAndIds)
 
 TEST(ServerRecords, InfoUserAndPolicy)
 {
-    const auto info = SystemInfoPublicResponse::decode(JsonReader{obj(
-        R"({"Id":"s","LocalAddress":"http://10.0.0.2:8096","ServerName":"Home","Version":"10.9.11"})")});
+    const auto info = SystemInfoPublicResponse::decode(
+        JsonReader{obj(R"({"Id":"s","LocalAddress":"http://10.0.0.2:8096","ServerName":"Home","Version":"10.9.11"})")});
     EXPECT_EQ(info.version(), (ClientVersion{10, 9, 11}));
     expectFailure([] { SystemInfoPublicResponse::decode(JsonReader{obj(R"({"Id":"s","ServerName":"H","Version":"1"})")}); },
                   Kind::KeyNotFound, {"LocalAddress"});
-    const User user = User::decode(JsonReader{obj(
-        R"({"Id":"u","Name":"n","Policy":{"IsAdministrator":false,"EnableAudioPlaybackTranscoding":true}})")});
+    const User user = User::decode(
+        JsonReader{obj(R"({"Id":"u","Name":"n","Policy":{"IsAdministrator":false,"EnableAudioPlaybackTranscoding":true}})")});
     EXPECT_FALSE(user.policy.enableCollectionManagement);
     EXPECT_TRUE(user.policy.enableAudioPlaybackTranscoding);
     expectFailure([] { User::decode(JsonReader{obj(R"({"Id":"u","Name":"n","Policy":{"IsAdministrator":true}})")}); },
@@ -438,15 +448,15 @@ TEST(Credentials, StoredFormRoundTrips)
 
     const auto withExtra = Credentials::fromJson(obj(R"({"accessToken":"t","serverUrl":"http:\/\/h:1","userId":"u","x":1})"));
     EXPECT_FALSE(withExtra.toJson().contains("x"));
-    expectFailure([] { Credentials::fromJson(obj(R"({"AccessToken":"t","ServerUrl":"http://h","UserId":"u"})")); },
-                  Kind::KeyNotFound, {"accessToken"});
-    expectFailure([] { Credentials::fromJson(obj(R"({"accessToken":"t","serverUrl":"","userId":"u"})")); },
-                  Kind::DataCorrupted, {"serverUrl"});
-    expectFailure([] { Credentials::fromJson(obj(R"({"accessToken":"t","serverUrl":{},"userId":"u"})")); },
-                  Kind::TypeMismatch, {"serverUrl"});
+    expectFailure([] { Credentials::fromJson(obj(R"({"AccessToken":"t","ServerUrl":"http://h","UserId":"u"})")); }, Kind::KeyNotFound,
+                  {"accessToken"});
+    expectFailure([] { Credentials::fromJson(obj(R"({"accessToken":"t","serverUrl":"","userId":"u"})")); }, Kind::DataCorrupted,
+                  {"serverUrl"});
+    expectFailure([] { Credentials::fromJson(obj(R"({"accessToken":"t","serverUrl":{},"userId":"u"})")); }, Kind::TypeMismatch,
+                  {"serverUrl"});
 
-    const auto reply = AuthenticateByNameResponse::decode(JsonReader{obj(
-        R"({"ServerId":"s","AccessToken":"tok","User":{"Id":"u9","Name":"n"}})")});
+    const auto reply =
+        AuthenticateByNameResponse::decode(JsonReader{obj(R"({"ServerId":"s","AccessToken":"tok","User":{"Id":"u9","Name":"n"}})")});
     const Credentials signedIn{reply, QUrl{"http://h:8096"}};
     EXPECT_EQ(signedIn.accessToken, QStringLiteral("tok"));
     EXPECT_EQ(signedIn.userId, QStringLiteral("u9"));

@@ -9,7 +9,6 @@
 using namespace sorvel::client;
 using namespace sorvel::client::testing;
 
-
 namespace {
 
 class SignIn : public ::testing::Test {
@@ -46,12 +45,14 @@ TEST_F(SignIn, RepliesThatDoNotDecode)
     EXPECT_THROW(awaitTask(Client::authenticateByName(url(), odd, odd, kDeviceId)), InvalidCredentialsError);
     EXPECT_EQ(s.last("/Users/AuthenticateByName").value("body").toObject(), (QJsonObject{{"Username", odd}, {"Pw", odd}}));
 
-    struct Case { int status; const char* body; bool invalidCredentials; };
+    struct Case {
+        int status;
+        const char* body;
+        bool invalidCredentials;
+    };
     const Case cases[] = {
-        {401, "", true},
-        {403, "", true},
-        {200, "{}", true},
-        {502, "<html>Bad Gateway</html>", false},   // a proxy's page is no wrong password
+        {401, "", true},   {403, "", true},
+        {200, "{}", true}, {502, "<html>Bad Gateway</html>", false}, // a proxy's page is no wrong password
         {404, "", false},
     };
     for (const auto& c : cases) {
@@ -71,7 +72,8 @@ TEST_F(SignIn, RepliesThatDoNotDecode)
         }
     }
     // A record that decodes is a success whatever the status.
-    s.fault({{"path", "/Users/AuthenticateByName"}, {"status", 500},
+    s.fault({{"path", "/Users/AuthenticateByName"},
+             {"status", 500},
              {"body", R"({"ServerId":"s","AccessToken":"t","User":{"Id":"u","Name":"n"}})"}});
     EXPECT_EQ(awaitTask(Client::authenticateByName(url(), "demo", "demo", kDeviceId)).accessToken, "t");
 }
@@ -83,7 +85,7 @@ TEST_F(SignIn, AWebPageWhereTheServerShouldBeIsNoWrongPassword)
         const char* name;
         int signInStatus;
         const char* signInBody;
-        std::optional<int> infoStatus;   // none: the server's real public information
+        std::optional<int> infoStatus; // none: the server's real public information
         const char* infoBody;
         bool notJellyfin;
     };

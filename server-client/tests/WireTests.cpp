@@ -25,23 +25,23 @@ struct DateCase {
     std::optional<qint64> msecsSinceEpoch;
 };
 
-constexpr qint64 k20240501T123005 = 1714566605000;   // 2024-05-01T12:30:05Z
+constexpr qint64 k20240501T123005 = 1714566605000; // 2024-05-01T12:30:05Z
 
 const DateCase kDateCases[] = {
     {"2024-05-01T12:30:05.25Z", k20240501T123005 + 250},
-    {"2024-05-01T12:30:05.2500000Z", k20240501T123005 + 250},   // the server's 7 digits
+    {"2024-05-01T12:30:05.2500000Z", k20240501T123005 + 250}, // the server's 7 digits
     {"2024-05-01T12:30:05.0000000Z", k20240501T123005},
     {"2024-05-01T12:30:05.1Z", k20240501T123005 + 100},
-    {"2024-05-01T12:30:05.123456789Z", k20240501T123005 + 123},  // nine digits, cut to milliseconds
+    {"2024-05-01T12:30:05.123456789Z", k20240501T123005 + 123}, // nine digits, cut to milliseconds
     {"2024-05-01T14:30:05.250+02:00", k20240501T123005 + 250},
     {"2024-05-01T10:00:05.250-02:30", k20240501T123005 + 250},
     {"0001-01-01T00:00:00.0000000Z", QDateTime{QDate{1, 1, 1}, QTime{0, 0}, Qt::UTC}.toMSecsSinceEpoch()},
-    {"2024-05-01T12:30:05Z", std::nullopt},             // no fraction
-    {"2024-05-01T12:30:05.Z", std::nullopt},            // an empty fraction
-    {"2024-05-01T12:30:05.1234567890Z", std::nullopt},  // ten digits
-    {"2024-05-01T12:30:05.250", std::nullopt},          // no zone: not local time
+    {"2024-05-01T12:30:05Z", std::nullopt},            // no fraction
+    {"2024-05-01T12:30:05.Z", std::nullopt},           // an empty fraction
+    {"2024-05-01T12:30:05.1234567890Z", std::nullopt}, // ten digits
+    {"2024-05-01T12:30:05.250", std::nullopt},         // no zone: not local time
     {"2024-05-01", std::nullopt},
-    {"2024-05-01T12:30:05.250+0200", std::nullopt},     // offset without colon
+    {"2024-05-01T12:30:05.250+0200", std::nullopt}, // offset without colon
     {"2024-02-30T12:30:05.250Z", std::nullopt},
     {"2024-05-01T24:00:00.000Z", std::nullopt},
     {"2024-05-01t12:30:05.250z", std::nullopt},
@@ -65,8 +65,7 @@ TEST(ServerDate, FormatsUtcWithThreeFractionDigits)
     const QDateTime date = QDateTime::fromMSecsSinceEpoch(k20240501T123005 + 250, Qt::UTC);
     EXPECT_EQ(formatServerDate(date), QStringLiteral("2024-05-01T12:30:05.250Z"));
     EXPECT_EQ(formatServerDate(date.toOffsetFromUtc(3600)), QStringLiteral("2024-05-01T12:30:05.250Z"));
-    EXPECT_EQ(formatServerDate(QDateTime::fromMSecsSinceEpoch(k20240501T123005, Qt::UTC)),
-              QStringLiteral("2024-05-01T12:30:05.000Z"));
+    EXPECT_EQ(formatServerDate(QDateTime::fromMSecsSinceEpoch(k20240501T123005, Qt::UTC)), QStringLiteral("2024-05-01T12:30:05.000Z"));
     EXPECT_EQ(toMsecs(parseServerDate(formatServerDate(date))), date.toMSecsSinceEpoch());
 }
 
@@ -112,7 +111,10 @@ TEST(ItemQuery, SortTextsMatchExactly)
 
 TEST(Addresses, BaseAddressDropsTheLastExtensionOnly)
 {
-    struct Case { const char* server; const char* expected; };
+    struct Case {
+        const char* server;
+        const char* expected;
+    };
     const Case cases[] = {
         {"http://h:8096", "http://h:8096/System/Info/Public"},
         {"http://h:8096/jellyfin", "http://h:8096/jellyfin/System/Info/Public"},
@@ -137,9 +139,8 @@ TEST(Addresses, QueryValuesSurviveDelimitersAndKeepCommasAndColonsReadable)
                            {"date", QStringLiteral("2024-05-01T12:30:05.250Z")},
                            {"Ids", QString{""}}};
     const QUrl url = makeAddress(QUrl{"http://h"}, QStringLiteral("/Collections"), items);
-    EXPECT_EQ(url.query(QUrl::FullyEncoded),
-              QStringLiteral("name=Rock%2BRoll%20%26%20Blues%3D%231%20100%25%20%C3%84rger&DatePlayed"
-                             "&Fields=SortName,DateCreated&date=2024-05-01T12:30:05.250Z&Ids="));
+    EXPECT_EQ(url.query(QUrl::FullyEncoded), QStringLiteral("name=Rock%2BRoll%20%26%20Blues%3D%231%20100%25%20%C3%84rger&DatePlayed"
+                                                            "&Fields=SortName,DateCreated&date=2024-05-01T12:30:05.250Z&Ids="));
     EXPECT_FALSE(makeAddress(QUrl{"http://h"}, QStringLiteral("/Users/u"), std::nullopt).hasQuery());
 }
 
@@ -159,14 +160,14 @@ TEST(Addresses, IdentifiersStayOnePathSegment)
 
 TEST(Addresses, UserInfoIsRefusedEverywhereAnAddressIsFormed)
 {
-    struct Case { const char* address; bool userInfo; };
+    struct Case {
+        const char* address;
+        bool userInfo;
+    };
     const Case cases[] = {
-        {"http://demo:pw@h:8096", true},
-        {"http://demo@h:8096", true},
-        {"http://:pw@h", true},
-        {"https://us%40er:p%3Aw@h/jellyfin", true},
-        {"http://h:8096", false},
-        {"https://h/jellyfin/@music", false},   // an "@" in the path is no user info
+        {"http://demo:pw@h:8096", true}, {"http://demo@h:8096", true},
+        {"http://:pw@h", true},          {"https://us%40er:p%3Aw@h/jellyfin", true},
+        {"http://h:8096", false},        {"https://h/jellyfin/@music", false}, // an "@" in the path is no user info
         {"http://h/?q=a@b", false},
     };
     for (const auto& c : cases) {
@@ -177,8 +178,7 @@ TEST(Addresses, UserInfoIsRefusedEverywhereAnAddressIsFormed)
         if (c.userInfo) {
             EXPECT_THROW(makeAddress(address, QStringLiteral("/System/Info/Public"), std::nullopt), UserInfoInAddressError);
             EXPECT_THROW(client.downloadRequest(QStringLiteral("t1")), UserInfoInAddressError);
-            EXPECT_THROW(client.audioUniversalUrl(QStringLiteral("t1"), QStringLiteral("mp3"), std::nullopt),
-                         UserInfoInAddressError);
+            EXPECT_THROW(client.audioUniversalUrl(QStringLiteral("t1"), QStringLiteral("mp3"), std::nullopt), UserInfoInAddressError);
             EXPECT_THROW(client.imageUrl(QStringLiteral("i1"), QStringLiteral("tag")), UserInfoInAddressError);
         } else {
             EXPECT_NO_THROW(makeAddress(address, QStringLiteral("/System/Info/Public"), std::nullopt));

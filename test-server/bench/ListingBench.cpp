@@ -73,7 +73,8 @@ int main(int argc, char** argv)
     httplib::Client http{"127.0.0.1", port};
     http.set_keep_alive(true);
     http.set_read_timeout(60, 0);
-    const httplib::Headers device{{"Authorization", "MediaBrowser Client=\"Bench\", Device=\"Linux\", DeviceId=\"BENCH\", Version=\"1\""}};
+    const httplib::Headers device{
+        {"Authorization", "MediaBrowser Client=\"Bench\", Device=\"Linux\", DeviceId=\"BENCH\", Version=\"1\""}};
     auto signIn = http.Post("/Users/AuthenticateByName", device, R"({"Username":"demo","Pw":"demo"})", "application/json");
     if (!signIn || signIn->status != 200) {
         std::fprintf(stderr, "sign-in failed\n");
@@ -82,14 +83,18 @@ int main(int argc, char** argv)
     const QJsonObject session = QJsonDocument::fromJson(QByteArray::fromStdString(signIn->body)).object();
     const std::string token = session.value("AccessToken").toString().toStdString();
     const std::string user = session.value("User").toObject().value("Id").toString().toStdString();
-    const httplib::Headers headers{{"Authorization", "MediaBrowser Client=\"Bench\", Device=\"Linux\", DeviceId=\"BENCH\", Version=\"1\", Token=\"" + token + "\""},
-                                   {"Accept-Encoding", "gzip"}};
+    const httplib::Headers headers{
+        {"Authorization",
+         "MediaBrowser Client=\"Bench\", Device=\"Linux\", DeviceId=\"BENCH\", Version=\"1\", Token=\"" + token + "\""},
+        {"Accept-Encoding", "gzip"}};
 
     // Pass 1 measures the server: every page as sent (gzip), not inflated. Pass 2 inflates each page as a
     // client does and counts the items, which also checks that the listing was complete.
     const auto pagePath = [&](int start) {
-        return "/Users/" + user + "/Items?IncludeItemTypes=Audio&Fields=DateCreated,SortName,Tags,MediaSources,Genres"
-               "&Recursive=true&Limit=200&StartIndex=" + std::to_string(start);
+        return "/Users/" + user
+               + "/Items?IncludeItemTypes=Audio&Fields=DateCreated,SortName,Tags,MediaSources,Genres"
+                 "&Recursive=true&Limit=200&StartIndex="
+               + std::to_string(start);
     };
     auto pass = [&](bool inflate, long& items, long& bytes, long& pages) {
         http.set_decompress(inflate);
@@ -111,7 +116,8 @@ int main(int argc, char** argv)
             }
             // Items are counted by a member each track has once rather than parsed.
             long count = 0;
-            for (size_t at = page->body.find("\"MediaType\":\"Audio\""); at != std::string::npos; at = page->body.find("\"MediaType\":\"Audio\"", at + 1))
+            for (size_t at = page->body.find("\"MediaType\":\"Audio\""); at != std::string::npos;
+                 at = page->body.find("\"MediaType\":\"Audio\"", at + 1))
                 ++count;
             items += count;
             if (count < 200)

@@ -38,7 +38,7 @@ struct Api {
     explicit Api(const TestServerProcess& server) : http("127.0.0.1", server.port())
     {
         http.set_read_timeout(30, 0);
-        http.set_url_encode(false);   // paths are sent exactly as the tests write them
+        http.set_url_encode(false); // paths are sent exactly as the tests write them
     }
 
     httplib::Headers headers(const std::string& extra = {}) const
@@ -112,9 +112,12 @@ TEST(TestServerPieces, DatesHaveTheServersFractionForms)
     EXPECT_EQ(formatServerDate(base), "2024-05-01T12:30:05.0000000Z");
     EXPECT_EQ(formatServerDate(base + 2'500'000), "2024-05-01T12:30:05.25Z");
     EXPECT_EQ(formatServerDate(base + 1'234'567), "2024-05-01T12:30:05.1234567Z");
-    EXPECT_EQ(formatServerDate(base + 4'567), "2024-05-01T12:30:05.0004567Z");   // milliseconds zero: 7 digits
+    EXPECT_EQ(formatServerDate(base + 4'567), "2024-05-01T12:30:05.0004567Z"); // milliseconds zero: 7 digits
     EXPECT_EQ(formatServerDate(ticksOfDate(1, 1, 1)), "0001-01-01T00:00:00.0000000Z");
-    struct Case { const char* text; std::optional<int64_t> ticks; };
+    struct Case {
+        const char* text;
+        std::optional<int64_t> ticks;
+    };
     const Case cases[] = {
         {"2024-05-01T12:30:05.25Z", base + 2'500'000},
         {"2024-05-01T12:30:05.250Z", base + 2'500'000},
@@ -133,7 +136,8 @@ TEST(TestServerPieces, DatesHaveTheServersFractionForms)
 TEST(TestServerPieces, IdsRoundTripAndRejectForeignIds)
 {
     const IdCodec codec{7};
-    for (const ItemRef ref : {ItemRef{Kind::Track, 0}, ItemRef{Kind::Track, 99999}, ItemRef{Kind::Album, 5}, ItemRef{Kind::Playlist, 3}}) {
+    for (const ItemRef ref :
+         {ItemRef{Kind::Track, 0}, ItemRef{Kind::Track, 99999}, ItemRef{Kind::Album, 5}, ItemRef{Kind::Playlist, 3}}) {
         const std::string id = codec.encode(ref);
         EXPECT_EQ(id.size(), 32u);
         EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
@@ -141,9 +145,9 @@ TEST(TestServerPieces, IdsRoundTripAndRejectForeignIds)
         std::string upper = id;
         for (auto& c : upper)
             c = char(std::toupper(c));
-        EXPECT_EQ(codec.decode(upper.substr(0, 8) + "-" + upper.substr(8)), ref);   // D form, any case
+        EXPECT_EQ(codec.decode(upper.substr(0, 8) + "-" + upper.substr(8)), ref); // D form, any case
     }
-    EXPECT_FALSE(IdCodec{8}.decode(codec.encode({Kind::Track, 1})));   // another seed's id
+    EXPECT_FALSE(IdCodec{8}.decode(codec.encode({Kind::Track, 1}))); // another seed's id
     EXPECT_FALSE(codec.decode("0123456789abcdef0123456789abcdef"));
     EXPECT_FALSE(codec.decode("not-a-guid"));
 }
@@ -153,10 +157,10 @@ TEST(TestServerPieces, AuthorizationParsesLikeTheServer)
     const auto fields = parseAuthorization(
         R"x(MediaBrowser Client="Sorvel", Device="Linux%20box, upstairs", DeviceId="A+B", Version="1.6 (42)", Token=abc)x", false);
     EXPECT_EQ(fields.at("Client"), "Sorvel");
-    EXPECT_EQ(fields.at("Device"), "Linux box, upstairs");   // URL-decoded; the comma sits inside quotes
-    EXPECT_EQ(fields.at("DeviceId"), "A B");                   // "+" is a blank
+    EXPECT_EQ(fields.at("Device"), "Linux box, upstairs"); // URL-decoded; the comma sits inside quotes
+    EXPECT_EQ(fields.at("DeviceId"), "A B");               // "+" is a blank
     EXPECT_EQ(fields.at("Version"), "1.6 (42)");
-    EXPECT_EQ(fields.at("Token"), "abc");                      // unquoted values are accepted
+    EXPECT_EQ(fields.at("Token"), "abc"); // unquoted values are accepted
     EXPECT_TRUE(parseAuthorization(R"(Emby Client="x")", false).empty());
     EXPECT_EQ(parseAuthorization(R"(Emby Client="x")", true).at("Client"), "x");
     EXPECT_TRUE(parseAuthorization(R"(Bearer abc)", true).empty());
@@ -179,12 +183,12 @@ TEST(TestServerAuth, SignInTokensAndRefusals)
     EXPECT_EQ(api.http.Get("/Users/Me")->status, 401);
     EXPECT_FALSE(api.signIn("demo", "wrong"));
     EXPECT_EQ(api.http.Post("/Users/AuthenticateByName", R"({"Username":"demo","Pw":"demo"})", "application/json")->status, 400);
-    ASSERT_TRUE(api.signIn("DEMO", "demo"));   // user names ignore case
+    ASSERT_TRUE(api.signIn("DEMO", "demo")); // user names ignore case
     EXPECT_EQ(api.json("/Users/Me").value("Policy").toObject().value("IsAdministrator").toBool(), true);
     EXPECT_EQ(api.get("/Users/" + api.userId + "/Views")->status, 200);
     EXPECT_EQ(api.http.Get("/Users/Me?ApiKey=" + api.token)->status, 200);
-    EXPECT_EQ(api.get("/Users/00000000000000000000000000000001/Views")->status, 404);   // another user
-    EXPECT_EQ(api.get("/Items/abc%2Fdef")->status, 400);   // an escaped "/" stays inside its route value
+    EXPECT_EQ(api.get("/Users/00000000000000000000000000000001/Views")->status, 404); // another user
+    EXPECT_EQ(api.get("/Items/abc%2Fdef")->status, 400);                              // an escaped "/" stays inside its route value
 
     // The legacy header still counts on 10.11 when Authorization is absent.
     httplib::Headers legacy{{"X-Emby-Authorization", kDevice + ", Token=\"" + api.token + "\""}};
@@ -210,7 +214,8 @@ TEST(TestServerAuth, NewerServersIgnoreTheLegacyHeaderAndGetInitiate)
     httplib::Headers legacy{{"X-Emby-Authorization", kDevice + ", Token=\"" + api.token + "\""}};
     EXPECT_EQ(api.http.Get("/Users/Me", legacy)->status, 401);
     EXPECT_EQ(api.http.Get("/QuickConnect/Initiate", httplib::Headers{{"Authorization", kDevice}})->status, 405);
-    EXPECT_EQ(api.http.Post("/QuickConnect/Initiate", httplib::Headers{{"Authorization", kDevice}}, "", "application/json")->status, 200);
+    EXPECT_EQ(api.http.Post("/QuickConnect/Initiate", httplib::Headers{{"Authorization", kDevice}}, "", "application/json")->status,
+              200);
 }
 
 TEST(TestServerQuickConnect, CodeApprovedThroughControlAndApi)
@@ -233,7 +238,8 @@ TEST(TestServerQuickConnect, CodeApprovedThroughControlAndApi)
     const std::string secret = str(request.value("Secret").toString());
 
     EXPECT_EQ(object(api.http.Get("/QuickConnect/Connect?secret=" + secret)->body).value("Authenticated").toBool(), false);
-    EXPECT_EQ(api.http.Post("/Users/AuthenticateWithQuickConnect", "{\"Secret\":\"" + secret + "\"}", "application/json")->status, 404);
+    EXPECT_EQ(api.http.Post("/Users/AuthenticateWithQuickConnect", "{\"Secret\":\"" + secret + "\"}", "application/json")->status,
+              404);
     EXPECT_EQ(api.http.Get("/QuickConnect/Connect?secret=FFFF")->status, 404);
     server.control("/__control/quickconnect/authorize", {{"code", request.value("Code")}});
     EXPECT_EQ(object(api.http.Get("/QuickConnect/Connect?secret=" + secret)->body).value("Authenticated").toBool(), true);
@@ -241,7 +247,7 @@ TEST(TestServerQuickConnect, CodeApprovedThroughControlAndApi)
     ASSERT_EQ(signedIn->status, 200);
     api.token = str(object(signedIn->body).value("AccessToken").toString());
     EXPECT_EQ(api.get("/Users/Me")->status, 200);
-    EXPECT_EQ(api.http.Get("/QuickConnect/Connect?secret=" + secret)->status, 404);   // used up
+    EXPECT_EQ(api.http.Get("/QuickConnect/Connect?secret=" + secret)->status, 404); // used up
 
     // A signed-in client approves another device's code; a second approval is a server error.
     auto other = api.http.Post("/QuickConnect/Initiate", httplib::Headers{{"Authorization", kDevice}}, "", "application/json");
@@ -260,7 +266,8 @@ TEST(TestServerQuickConnect, CodeApprovedThroughControlAndApi)
 
     server.control("/__control/quickconnect/enabled", {{"enabled", false}});
     EXPECT_EQ(api.http.Get("/QuickConnect/Enabled")->body, "false");
-    EXPECT_EQ(api.http.Post("/QuickConnect/Initiate", httplib::Headers{{"Authorization", kDevice}}, "", "application/json")->status, 401);
+    EXPECT_EQ(api.http.Post("/QuickConnect/Initiate", httplib::Headers{{"Authorization", kDevice}}, "", "application/json")->status,
+              401);
 }
 
 TEST(TestServerItems, PagesCoverTheListWithATrueTotal)
@@ -272,7 +279,8 @@ TEST(TestServerItems, PagesCoverTheListWithATrueTotal)
     std::vector<QString> all;
     QStringList sortNames;
     for (int start = 0;; start += 200) {
-        const QJsonObject page = api.json(api.items("IncludeItemTypes=Audio&Fields=SortName&Recursive=true&Limit=200&StartIndex=" + std::to_string(start)));
+        const QJsonObject page =
+            api.json(api.items("IncludeItemTypes=Audio&Fields=SortName&Recursive=true&Limit=200&StartIndex=" + std::to_string(start)));
         EXPECT_EQ(page.value("TotalRecordCount").toInt(), 450);
         EXPECT_EQ(page.value("StartIndex").toInt(), start);
         const auto pageIds = ids(page);
@@ -304,8 +312,9 @@ TEST(TestServerItems, ALargeLibraryIsDatedInThePast)
     Api api{server};
     ASSERT_TRUE(api.signIn());
     for (const char* kind : {"MusicAlbum", "Audio"}) {
-        const QJsonObject newest = api.json(api.items(std::string{"IncludeItemTypes="} + kind
-                                                      + "&Recursive=true&SortBy=DateCreated&SortOrder=Descending&Limit=1&Fields=DateCreated"));
+        const QJsonObject newest =
+            api.json(api.items(std::string{"IncludeItemTypes="} + kind
+                               + "&Recursive=true&SortBy=DateCreated&SortOrder=Descending&Limit=1&Fields=DateCreated"));
         const QString date = newest.value("Items").toArray().at(0).toObject().value("DateCreated").toString();
         EXPECT_TRUE(date.startsWith(QStringLiteral("20"))) << kind << ": " << date.toStdString();
         EXPECT_LT(date, QStringLiteral("2026-01-01")) << kind;
@@ -320,13 +329,18 @@ TEST(TestServerItems, FieldsKindsAndSorting)
     ASSERT_TRUE(api.signIn());
 
     // Optional fields only when asked; always-written members always.
-    const QJsonObject bare = api.json(api.items("IncludeItemTypes=Audio&Recursive=true&Limit=1")).value("Items").toArray().first().toObject();
+    const QJsonObject bare =
+        api.json(api.items("IncludeItemTypes=Audio&Recursive=true&Limit=1")).value("Items").toArray().first().toObject();
     for (const char* key : {"SortName", "DateCreated", "MediaSources", "Genres", "Tags"})
         EXPECT_FALSE(bare.contains(key)) << key;
     for (const char* key : {"Id", "UserData", "ImageTags", "BackdropImageTags", "ImageBlurHashes", "ArtistItems", "RunTimeTicks"})
         EXPECT_TRUE(bare.contains(key)) << key;
-    const QJsonObject full = api.json(api.items("IncludeItemTypes=Audio&Fields=DateCreated,SortName,Tags,MediaSources,Genres&Recursive=true&Limit=1"))
-                                 .value("Items").toArray().first().toObject();
+    const QJsonObject full =
+        api.json(api.items("IncludeItemTypes=Audio&Fields=DateCreated,SortName,Tags,MediaSources,Genres&Recursive=true&Limit=1"))
+            .value("Items")
+            .toArray()
+            .first()
+            .toObject();
     for (const char* key : {"SortName", "DateCreated", "MediaSources", "Genres", "Tags"})
         EXPECT_TRUE(full.contains(key)) << key;
     const QJsonObject source = full.value("MediaSources").toArray().first().toObject();
@@ -345,7 +359,8 @@ TEST(TestServerItems, FieldsKindsAndSorting)
     EXPECT_EQ(api.json(api.items("IncludeItemTypes=Movie&Recursive=true")).value("TotalRecordCount").toInt(), 0);
 
     // Dates in every form the server writes, newest first when asked.
-    const QJsonObject byDate = api.json(api.items("IncludeItemTypes=MusicAlbum&Fields=DateCreated&Recursive=true&SortBy=DateCreated&SortOrder=Descending"));
+    const QJsonObject byDate =
+        api.json(api.items("IncludeItemTypes=MusicAlbum&Fields=DateCreated&Recursive=true&SortBy=DateCreated&SortOrder=Descending"));
     static const QRegularExpression kDate{R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{1,7}Z$)"};
     QStringList dates;
     bool sevenZeros = false, shorter = false;
@@ -387,7 +402,11 @@ TEST(TestServerMedia, StoredFileRanges)
     const size_t size = whole->body.size();
     ASSERT_GT(size, 1000u);
 
-    struct Case { std::string range; int status; size_t first, last; };
+    struct Case {
+        std::string range;
+        int status;
+        size_t first, last;
+    };
     const Case cases[] = {
         {"bytes=0-99", 206, 0, 99},
         {"bytes=100-", 206, 100, size - 1},
@@ -424,18 +443,19 @@ TEST(TestServerMedia, UniversalStreamTranscodesAtTheAskedRate)
     ASSERT_TRUE(server.started());
     Api api{server};
     ASSERT_TRUE(api.signIn());
-    const QString track = firstId(server, "Audio", 0);   // the 2-second flac
+    const QString track = firstId(server, "Audio", 0); // the 2-second flac
     auto at = [&](const std::string& rate) {
-        return api.get("/Audio/" + str(track) + "/universal?audioBitRate=" + rate + "&TranscodingContainer=mp3&AudioCodec=mp3&enableRedirection=false");
+        return api.get("/Audio/" + str(track) + "/universal?audioBitRate=" + rate
+                       + "&TranscodingContainer=mp3&AudioCodec=mp3&enableRedirection=false");
     };
     auto low = at("128000");
     auto high = at("320000");
     ASSERT_EQ(low->status, 200);
     EXPECT_EQ(low->get_header_value("Content-Type"), "audio/mpeg");
-    EXPECT_FALSE(low->has_header("Content-Length"));   // progressive: no length, no ranges
+    EXPECT_FALSE(low->has_header("Content-Length")); // progressive: no length, no ranges
     EXPECT_NE(low->get_header_value("Accept-Ranges"), "bytes");
     EXPECT_GT(high->body.size(), low->body.size() * 2);
-    EXPECT_EQ(at("3000000000")->status, 400);   // beyond int32
+    EXPECT_EQ(at("3000000000")->status, 400); // beyond int32
     auto unset = api.get("/Audio/" + str(track) + "/universal?audioBitRate&TranscodingContainer=aac&AudioCodec=aac");
     EXPECT_EQ(unset->status, 200);
     EXPECT_EQ(unset->get_header_value("Content-Type"), "audio/aac");
@@ -455,15 +475,17 @@ TEST(TestServerMedia, ImagesHonourTheirTags)
     const QJsonObject item = api.json("/Items/" + album);
     const std::string tag = str(item.value("ImageTags").toObject().value("Primary").toString());
     ASSERT_FALSE(tag.empty());
-    const QString hash = item.value("ImageBlurHashes").toObject().value("Primary").toObject().value(QString::fromStdString(tag)).toString();
-    EXPECT_EQ(hash.size(), 28);   // 4 x 3 components
+    const QString hash =
+        item.value("ImageBlurHashes").toObject().value("Primary").toObject().value(QString::fromStdString(tag)).toString();
+    EXPECT_EQ(hash.size(), 28); // 4 x 3 components
 
     httplib::Client anonymous{"127.0.0.1", server.port()};
     auto image = anonymous.Get("/Items/" + album + "/Images/Primary?tag=" + tag + "&fillHeight=828&fillWidth=829&quality=96");
     ASSERT_EQ(image->status, 200);
     EXPECT_EQ(image->body.substr(1, 3), "PNG");
     EXPECT_EQ(image->get_header_value("Cache-Control"), "public, max-age=31536000, immutable");
-    auto cached = anonymous.Get("/Items/" + album + "/Images/Primary?tag=" + tag, httplib::Headers{{"If-None-Match", "\"" + tag + "\""}});
+    auto cached =
+        anonymous.Get("/Items/" + album + "/Images/Primary?tag=" + tag, httplib::Headers{{"If-None-Match", "\"" + tag + "\""}});
     EXPECT_EQ(cached->status, 304);
     EXPECT_EQ(anonymous.Get("/Items/" + album + "/Images/Backdrop")->status, 404);
 
@@ -505,7 +527,7 @@ TEST(TestServerFaults, StatusCapMalformedDropAndNoRanges)
 
     server.control("/__control/fault", {{"path", "/Items$"}, {"dropAfterBytes", 1000}});
     auto dropped = api.get(list);
-    EXPECT_TRUE(!dropped || dropped->body.size() < 2000);   // the connection closed mid-body
+    EXPECT_TRUE(!dropped || dropped->body.size() < 2000); // the connection closed mid-body
 
     const std::string file = "/Items/" + str(firstId(server, "Audio", 1)) + "/File";
     server.control("/__control/fault", {{"path", "/File$"}, {"noRanges", true}});
@@ -579,7 +601,7 @@ TEST(TestServerLog, RecordsQueryPairsInOrderAndBodies)
     server.control("/__control/state");
 
     const auto all = server.requests();
-    ASSERT_EQ(all.size(), 2u);   // control requests are not logged
+    ASSERT_EQ(all.size(), 2u); // control requests are not logged
     EXPECT_EQ(all[0].value("method").toString(), "POST");
     EXPECT_EQ(all[0].value("body").toObject().value("Username").toString(), "demo");
     const QJsonArray query = all[1].value("query").toArray();
@@ -602,23 +624,25 @@ TEST(TestServerWrites, PlaylistsEntriesAndDuplicates)
     Api api{server};
     ASSERT_TRUE(api.signIn());
     const std::string a = str(firstId(server, "Audio", 0)), b = str(firstId(server, "Audio", 1)), c = str(firstId(server, "Audio", 2));
-    auto created = api.post("/Playlists", R"({"Name":"Road trip","UserId":")" + api.userId + R"(","MediaType":"Audio","IsPublic":false})");
+    auto created =
+        api.post("/Playlists", R"({"Name":"Road trip","UserId":")" + api.userId + R"(","MediaType":"Audio","IsPublic":false})");
     ASSERT_EQ(created->status, 200);
     const std::string playlist = str(object(created->body).value("Id").toString());
-    EXPECT_EQ(api.post("/Playlists")->status, 400);   // no name
+    EXPECT_EQ(api.post("/Playlists")->status, 400); // no name
 
     EXPECT_EQ(api.post("/Playlists/" + playlist + "/Items?Ids=" + a + "," + b + "," + c + "&UserId=" + api.userId)->status, 204);
-    EXPECT_EQ(api.post("/Playlists/" + playlist + "/Items?Ids=" + a)->status, 204);   // already there: skipped on 10.11
+    EXPECT_EQ(api.post("/Playlists/" + playlist + "/Items?Ids=" + a)->status, 204); // already there: skipped on 10.11
     auto entries = [&] {
         std::vector<std::pair<std::string, std::string>> out;
-        const QJsonObject page = api.json("/Playlists/" + playlist + "/Items?Recursive=true&Limit=200&StartIndex=0&UserId=" + api.userId);
+        const QJsonObject page =
+            api.json("/Playlists/" + playlist + "/Items?Recursive=true&Limit=200&StartIndex=0&UserId=" + api.userId);
         for (const auto v : page.value("Items").toArray())
             out.emplace_back(str(v.toObject().value("Id").toString()), str(v.toObject().value("PlaylistItemId").toString()));
         return out;
     };
     auto e = entries();
     ASSERT_EQ(e.size(), 3u);
-    EXPECT_EQ(e[0].second, a);   // current servers use the track's own id as the entry id
+    EXPECT_EQ(e[0].second, a); // current servers use the track's own id as the entry id
     EXPECT_EQ(api.post("/Playlists/" + playlist + "/Items/" + c + "/Move/0")->status, 204);
     EXPECT_EQ(api.post("/Playlists/" + playlist + "/Items/" + std::string(32, 'f') + "/Move/0")->status, 204);
     EXPECT_EQ(api.post("/Playlists/not-a-guid/Items/" + c + "/Move/0")->status, 500);
@@ -656,16 +680,19 @@ TEST(TestServerWrites, PlayStateFavouritesAndReports)
     const std::string track = str(firstId(server, "Audio", 7));
     server.control("/__control/items/userdata", {{"id", QString::fromStdString(track)}, {"playCount", 0}, {"played", false}});
     const std::string played = "/Users/" + api.userId + "/PlayedItems/" + track;
-    auto r = api.post(played + "?DatePlayed");   // no date: at least one play
+    auto r = api.post(played + "?DatePlayed"); // no date: at least one play
     ASSERT_EQ(r->status, 200);
     EXPECT_EQ(object(r->body).value("PlayCount").toInt(), 1);
     EXPECT_EQ(object(api.post(played + "?DatePlayed")->body).value("PlayCount").toInt(), 1);
     EXPECT_EQ(object(api.post(played + "?DatePlayed=2024-05-01T12:30:05.250Z")->body).value("PlayCount").toInt(), 2);
-    EXPECT_EQ(object(api.post(played + "?DatePlayed=2024-05-01T12:30:05.250Z")->body).value("LastPlayedDate").toString(), "2024-05-01T12:30:05.25Z");
+    EXPECT_EQ(object(api.post(played + "?DatePlayed=2024-05-01T12:30:05.250Z")->body).value("LastPlayedDate").toString(),
+              "2024-05-01T12:30:05.25Z");
     EXPECT_EQ(api.post(played + "?DatePlayed=yesterday")->status, 400);
 
     // Starting playback counts a play on the server.
-    const std::string report = R"({"ItemId":")" + track + R"(","EventName":"timeupdate","PlaySessionId":"A1B2","IsPaused":false,"IsMuted":false,"PlaybackRate":1,"PlaybackStartTimeTicks":0,"PositionTicks":0})";
+    const std::string report =
+        R"({"ItemId":")" + track
+        + R"(","EventName":"timeupdate","PlaySessionId":"A1B2","IsPaused":false,"IsMuted":false,"PlaybackRate":1,"PlaybackStartTimeTicks":0,"PositionTicks":0})";
     EXPECT_EQ(api.post("/Sessions/Playing", report)->status, 204);
     EXPECT_EQ(api.post("/Sessions/Playing/Progress", report)->status, 204);
     EXPECT_EQ(api.post("/Sessions/Playing/Stopped", report)->status, 204);
@@ -694,10 +721,12 @@ TEST(TestServerControl, LibraryEditsBetweenSyncs)
         music += v.toObject().value("CollectionType").toString() == "music" ? 1 : 0;
     EXPECT_EQ(music, 2);
 
-    const std::string all = api.items("IncludeItemTypes=Audio&Recursive=true&Fields=DateCreated&SortBy=DateCreated&SortOrder=Descending");
+    const std::string all =
+        api.items("IncludeItemTypes=Audio&Recursive=true&Fields=DateCreated&SortBy=DateCreated&SortOrder=Descending");
     EXPECT_EQ(api.json(all).value("TotalRecordCount").toInt(), 40);
     const QString album = firstId(server, "MusicAlbum", 1);
-    const QJsonObject added = server.control("/__control/items/add", {{"type", "Audio"}, {"name", "Fresh"}, {"albumId", album}, {"count", 3}, {"media", "mp3-6s"}});
+    const QJsonObject added = server.control(
+        "/__control/items/add", {{"type", "Audio"}, {"name", "Fresh"}, {"albumId", album}, {"count", 3}, {"media", "mp3-6s"}});
     ASSERT_EQ(added.value("Ids").toArray().size(), 3);
     QJsonObject page = api.json(all);
     EXPECT_EQ(page.value("TotalRecordCount").toInt(), 43);
@@ -719,7 +748,8 @@ TEST(TestServerControl, LibraryEditsBetweenSyncs)
 
     // Deleting an album takes its tracks along; the API's own delete answers 204.
     const int before = api.json(all).value("TotalRecordCount").toInt();
-    const int inAlbum = api.json(api.items("IncludeItemTypes=Audio&Recursive=true&ParentId=" + str(album))).value("TotalRecordCount").toInt();
+    const int inAlbum =
+        api.json(api.items("IncludeItemTypes=Audio&Recursive=true&ParentId=" + str(album))).value("TotalRecordCount").toInt();
     EXPECT_EQ(api.del("/Items/" + str(album))->status, 204);
     EXPECT_EQ(api.json(all).value("TotalRecordCount").toInt(), before - inAlbum);
     server.control("/__control/user", {{"isAdministrator", false}, {"enableContentDeletion", false}});
@@ -792,7 +822,8 @@ TEST(TestServerDemo, SmallLibraryWithArtLyricsAndLongerMusic)
     EXPECT_EQ(counts.value("tracks").toInt(), 300);
     for (const auto v : api.json(api.items("IncludeItemTypes=MusicAlbum&Recursive=true")).value("Items").toArray())
         EXPECT_TRUE(v.toObject().value("ImageTags").toObject().contains("Primary"));
-    const QJsonObject track = api.json(api.items("IncludeItemTypes=Audio&Recursive=true&Limit=1")).value("Items").toArray().first().toObject();
+    const QJsonObject track =
+        api.json(api.items("IncludeItemTypes=Audio&Recursive=true&Limit=1")).value("Items").toArray().first().toObject();
     EXPECT_GE(track.value("RunTimeTicks").toDouble(), 20 * 1e7);
     const QJsonObject lyrics = api.json("/Audio/" + str(track.value("Id").toString()) + "/Lyrics");
     ASSERT_FALSE(lyrics.value("Lyrics").toArray().isEmpty());

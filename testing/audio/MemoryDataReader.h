@@ -56,7 +56,8 @@ public:
     std::optional<QByteArray> read(std::uint64_t from, std::int64_t size) override
     {
         std::unique_lock lock{m_mutex};
-        const auto end = qsizetype(std::min<std::uint64_t>(from + std::uint64_t(std::max<std::int64_t>(size, 0)), std::uint64_t(m_bytes.size())));
+        const auto end =
+            qsizetype(std::min<std::uint64_t>(from + std::uint64_t(std::max<std::int64_t>(size, 0)), std::uint64_t(m_bytes.size())));
         if (m_released < end) {
             ++m_waiting;
             m_changed.notify_all();

@@ -16,10 +16,7 @@ void PlaybackTest::SetUp()
     qputenv("HOME", QFile::encodeName(m_home.path()));
 }
 
-void PlaybackTest::TearDown()
-{
-    qputenv("HOME", m_previousHome);
-}
+void PlaybackTest::TearDown() { qputenv("HOME", m_previousHome); }
 
 bool waitUntil(const std::function<bool()>& done, int maxMs)
 {

@@ -15,15 +15,14 @@ ServerLibrary::ServerLibrary(const QString& folder, QStringList arguments)
     if (!m_server->started())
         return;
     const QUuid deviceId = QUuid::createUuid();
-    const auto signIn = QCoro::waitFor(client::Client::authenticateByName(
-        m_server->url(), QStringLiteral("demo"), QStringLiteral("demo"), deviceId));
+    const auto signIn =
+        QCoro::waitFor(client::Client::authenticateByName(m_server->url(), QStringLiteral("demo"), QStringLiteral("demo"), deviceId));
     m_client = std::make_unique<client::Client>(client::Credentials(signIn, m_server->url()), deviceId);
     m_persistence = std::make_unique<model::PersistenceManager>(folder + QStringLiteral("/Sorvel.sqlite"));
     m_settings = std::make_unique<model::Settings>(folder + QStringLiteral("/Sorvel.conf"));
 
-    const QJsonArray ids = m_server->control(QStringLiteral("/__control/items/ids"), {{"type", "Audio"}})
-                               .value(QStringLiteral("Ids"))
-                               .toArray();
+    const QJsonArray ids =
+        m_server->control(QStringLiteral("/__control/items/ids"), {{"type", "Audio"}}).value(QStringLiteral("Ids")).toArray();
     std::vector<model::TrackUpsert> page;
     for (const auto& value : ids) {
         const QString id = value.toString();
@@ -48,14 +47,8 @@ ServerLibrary::ServerLibrary(const QString& folder, QStringList arguments)
     m_ready = !m_trackIds.isEmpty();
 }
 
-QJsonObject ServerLibrary::item(const QString& id)
-{
-    return m_server->control(QStringLiteral("/__control/items/get"), {{"id", id}});
-}
+QJsonObject ServerLibrary::item(const QString& id) { return m_server->control(QStringLiteral("/__control/items/get"), {{"id", id}}); }
 
-int ServerLibrary::requestCount(const QString& path) const
-{
-    return int(m_server->requests(path).size());
-}
+int ServerLibrary::requestCount(const QString& path) const { return int(m_server->requests(path).size()); }
 
 } // namespace sorvel::playback::testing

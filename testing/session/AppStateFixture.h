@@ -20,7 +20,7 @@ protected:
     /// Makes `app`, signed out, over this fixture's server and store; `cacheDirectory` empty: no cache.
     void makeAppState(const QString& cacheDirectory = {})
     {
-        session.reset();   // the app state makes its own
+        session.reset(); // the app state makes its own
         service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         AppStateEnvironment env;
         env.session = environment();

@@ -49,9 +49,9 @@ protected:
     /// Server arguments: a small library by default.
     virtual QStringList serverArguments() const
     {
-        return {QStringLiteral("--tracks"), QStringLiteral("450"), QStringLiteral("--albums"), QStringLiteral("45"),
-                QStringLiteral("--artists"), QStringLiteral("14"), QStringLiteral("--playlists"), QStringLiteral("3"),
-                QStringLiteral("--collections"), QStringLiteral("2"), QStringLiteral("--libraries"), QStringLiteral("2")};
+        return {QStringLiteral("--tracks"),      QStringLiteral("450"), QStringLiteral("--albums"),    QStringLiteral("45"),
+                QStringLiteral("--artists"),     QStringLiteral("14"),  QStringLiteral("--playlists"), QStringLiteral("3"),
+                QStringLiteral("--collections"), QStringLiteral("2"),   QStringLiteral("--libraries"), QStringLiteral("2")};
     }
 
     void SetUp() override
@@ -66,8 +66,8 @@ protected:
         settings = std::make_unique<model::Settings>(dir.filePath(QStringLiteral("settings.conf")));
         const QJsonObject token = server->control(QStringLiteral("/__control/token"));
         userId = token.value(QStringLiteral("UserId")).toString();
-        credentials = std::make_unique<client::Credentials>(token.value(QStringLiteral("AccessToken")).toString(),
-                                                            server->url(), userId);
+        credentials =
+            std::make_unique<client::Credentials>(token.value(QStringLiteral("AccessToken")).toString(), server->url(), userId);
         QDir{}.mkpath(downloadsDirectory());
         session = makeSession();
     }
@@ -108,8 +108,10 @@ protected:
     {
         SyncOutcome outcome = SyncOutcome::FailedQuietly;
         QString text;
-        auto connection = QObject::connect(&sync(), &SyncManager::fullSyncFinished,
-                                           [&](SyncOutcome o, const QString& t) { outcome = o; text = t; });
+        auto connection = QObject::connect(&sync(), &SyncManager::fullSyncFinished, [&](SyncOutcome o, const QString& t) {
+            outcome = o;
+            text = t;
+        });
         QCoro::waitFor(sync().sync());
         QObject::disconnect(connection);
         if (errorText)
@@ -132,7 +134,10 @@ protected:
     }
 
     QJsonObject state() { return server->control(QStringLiteral("/__control/state")); }
-    qint64 serverCount(const char* what) { return state().value(QStringLiteral("counts")).toObject().value(QLatin1String(what)).toInteger(); }
+    qint64 serverCount(const char* what)
+    {
+        return state().value(QStringLiteral("counts")).toObject().value(QLatin1String(what)).toInteger();
+    }
 
     QStringList serverIds(const QString& type)
     {

@@ -39,7 +39,7 @@ protected:
     {
         qmlWarnings.emplace(seenQmlWarnings, &sorvel::testing::QtWarnings::qmlOnly);
         SyncFixture::SetUp();
-        session.reset();   // the application state makes its own
+        session.reset(); // the application state makes its own
         service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         // Once per process: a second call, after the first test loaded the controls, only warns.
         static std::once_flag styled;
@@ -120,7 +120,7 @@ protected:
         root->appState().play(tracks, 0);
         ASSERT_TRUE(waitUntil(&playback, SIGNAL(playbackStatusChanged()), [&] {
             return playback.playbackStatus() == player::PlaybackStatus::Playing
-                || playback.playbackStatus() == player::PlaybackStatus::Loading;
+                   || playback.playbackStatus() == player::PlaybackStatus::Loading;
         }));
     }
 
@@ -139,9 +139,14 @@ protected:
 
     /// The object named `name` in the window: through the object tree, else through the item tree
     /// (a Repeater's delegates are items of their row, not children of it).
-    template <class T = QQuickItem> T* find(const char* name) const { return findIn<T>(window, name); }
+    template <class T = QQuickItem>
+    T* find(const char* name) const
+    {
+        return findIn<T>(window, name);
+    }
 
-    template <class T = QQuickItem> static T* findIn(QQuickWindow* in, const char* name)
+    template <class T = QQuickItem>
+    static T* findIn(QQuickWindow* in, const char* name)
     {
         if (!in)
             return nullptr;
@@ -160,7 +165,8 @@ protected:
     }
 
     /// Waits, on `sender`'s `signal`, until `done` holds.
-    template <class Done> static bool waitUntil(QObject* sender, const char* signal, Done done)
+    template <class Done>
+    static bool waitUntil(QObject* sender, const char* signal, Done done)
     {
         return tools::waitUntil(sender, signal, std::move(done));
     }

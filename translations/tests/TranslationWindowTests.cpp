@@ -13,10 +13,7 @@ using namespace sorvel::app::testing;
 
 namespace {
 
-QString translated(const char* context, const char* text, int n)
-{
-    return QCoreApplication::translate(context, text, nullptr, n);
-}
+QString translated(const char* context, const char* text, int n) { return QCoreApplication::translate(context, text, nullptr, n); }
 
 // Each counted text of the catalogue, read for one and for two.
 TEST(EnglishCatalogue, CountedTextsTakeTheSingularForOneAndThePluralForMore)
@@ -99,8 +96,7 @@ TEST(CommandLineCatalogue, AGermanLocaleGivesTheHelpAndTheOptionErrorsInGerman)
     EXPECT_EQ(app::parseStartupOptions({QStringLiteral("sorvel"), QStringLiteral("--bogus")}, options),
               QStringLiteral("unbekannte Option --bogus"));
     integration::VerbCall call;
-    EXPECT_EQ(integration::parseVerb({QStringLiteral("sorvel"), QStringLiteral("shuffle-all"), QStringLiteral("--bogus")},
-                                     call),
+    EXPECT_EQ(integration::parseVerb({QStringLiteral("sorvel"), QStringLiteral("shuffle-all"), QStringLiteral("--bogus")}, call),
               QStringLiteral("shuffle-all kennt keine Option --bogus"));
 }
 

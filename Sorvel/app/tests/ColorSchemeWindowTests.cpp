@@ -46,7 +46,7 @@ public:
 private:
     struct Fill {
         QRectF area;
-        QColor colour;   // alpha: the fill's own, times its items' opacity; invalid: an image
+        QColor colour; // alpha: the fill's own, times its items' opacity; invalid: an image
     };
 
     static bool isA(const QObject* item, const char* className) { return item->inherits(className); }
@@ -110,7 +110,7 @@ private:
             if (!fill.area.contains(centre))
                 continue;
             if (!fill.colour.isValid())
-                return;   // over an image
+                return; // over an image
             background = ColorScheme::blend(fill.colour, 1.0, background);
         }
         const QColor shown = ColorScheme::blend(item->property("color").value<QColor>(), opacity, background);
@@ -167,11 +167,11 @@ protected:
         for (const auto& [group, name] : {std::pair{QPalette::Active, "active"}, std::pair{QPalette::Disabled, "disabled"}}) {
             auto* colours = palette->property(name).value<QObject*>();
             ASSERT_TRUE(colours);
-            for (const auto& [property, role] : {std::pair{"window", QPalette::Window}, std::pair{"windowText", QPalette::WindowText},
-                                                 std::pair{"base", QPalette::Base}, std::pair{"text", QPalette::Text},
-                                                 std::pair{"button", QPalette::Button}, std::pair{"buttonText", QPalette::ButtonText},
-                                                 std::pair{"highlight", QPalette::Highlight}, std::pair{"mid", QPalette::Mid},
-                                                 std::pair{"placeholderText", QPalette::PlaceholderText}})
+            for (const auto& [property, role] :
+                 {std::pair{"window", QPalette::Window}, std::pair{"windowText", QPalette::WindowText},
+                  std::pair{"base", QPalette::Base}, std::pair{"text", QPalette::Text}, std::pair{"button", QPalette::Button},
+                  std::pair{"buttonText", QPalette::ButtonText}, std::pair{"highlight", QPalette::Highlight},
+                  std::pair{"mid", QPalette::Mid}, std::pair{"placeholderText", QPalette::PlaceholderText}})
                 EXPECT_EQ(colours->property(property).value<QColor>(), expected.color(group, role))
                     << in->objectName().toStdString() << " " << name << " " << property;
         }
@@ -243,9 +243,8 @@ protected:
             return findItem(stack->property("currentItem").value<QQuickItem*>(), QLatin1String(name));
         };
         const auto waitForDepth = [&](int depth) {
-            return waitUntil(stack, SIGNAL(busyChanged()), [&] {
-                return stack->property("depth").toInt() == depth && !stack->property("busy").toBool();
-            });
+            return waitUntil(stack, SIGNAL(busyChanged()),
+                             [&] { return stack->property("depth").toInt() == depth && !stack->property("busy").toBool(); });
         };
         expectSchemePalette(window);
         expectReadable(window, "welcome");

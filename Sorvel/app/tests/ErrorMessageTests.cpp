@@ -109,8 +109,8 @@ TEST(ErrorMessages, EveryErrorTypeSaysWhatWentWrongInASentence)
         {"a stream file", error(audio::IoError{QStringLiteral("write /tmp/x: No space left on device")}),
          QStringLiteral("A file Sorvel needs to play this track could not be read or written. Check the free space on the disk.")},
         // Decoding.
-        {"unreadable bytes", error(Parser{Parser::Kind::FailedToParseBytes, -1094995529,
-                                          QStringLiteral("Invalid data found when processing input")}),
+        {"unreadable bytes",
+         error(Parser{Parser::Kind::FailedToParseBytes, -1094995529, QStringLiteral("Invalid data found when processing input")}),
          kUnreadableFile},
         {"no demuxer", error(Parser{Parser::Kind::CouldNotOpenStream, -1, {}}),
          QStringLiteral("This track could not be opened for playing.")},
@@ -158,7 +158,7 @@ TEST(ErrorMessages, EveryErrorTypeSaysWhatWentWrongInASentence)
     EXPECT_EQ(userMessage(std::exception_ptr{}), QString{});
     // The detailed forms a person used to see.
     EXPECT_STREQ(ClientError::serverError(404, {}).what(), "serverError(statusCode: 404, payload: \"\")");
-    EXPECT_EQ(std::string{Parser(Parser::Kind::FailedToParseBytes, -1094995529, QStringLiteral("x")).what()}
-                  .rfind("failedToParseBytes(-1094995529)", 0),
+    EXPECT_EQ(std::string{Parser(Parser::Kind::FailedToParseBytes, -1094995529, QStringLiteral("x")).what()}.rfind(
+                  "failedToParseBytes(-1094995529)", 0),
               0u);
 }

@@ -35,7 +35,8 @@ protected:
         return false;
     }
     /// Presses `key` until `done` holds, at most `limit` times (each press moves the focus one place).
-    template <class Done> bool stepUntil(Qt::Key key, Done done, int limit = 40, Qt::KeyboardModifiers modifiers = {})
+    template <class Done>
+    bool stepUntil(Qt::Key key, Done done, int limit = 40, Qt::KeyboardModifiers modifiers = {})
     {
         for (int i = 0; i < limit && !done(); ++i)
             press(key, modifiers);
@@ -71,11 +72,14 @@ TEST_F(KeysOnlyWindowTest, SignInPlayQueueVolumeEqualizerAndSignOutByKeysAlone)
 
     // Albums: F6 to the sidebar, Down to its row.
     auto& routes = root->routeManager();
-    ASSERT_TRUE(stepUntil(Qt::Key_F6, [&] { return inside(focused(), QStringLiteral("sidebar")); }, 6));
-    ASSERT_TRUE(stepUntil(Qt::Key_Down, [&] { return routes.selected() == shell::SectionValue::of(shell::Section::Albums); }, 12));
+    ASSERT_TRUE(stepUntil(
+        Qt::Key_F6, [&] { return inside(focused(), QStringLiteral("sidebar")); }, 6));
+    ASSERT_TRUE(stepUntil(
+        Qt::Key_Down, [&] { return routes.selected() == shell::SectionValue::of(shell::Section::Albums); }, 12));
 
     // Into the page: to the grid, the first cell, Return opens its album.
-    ASSERT_TRUE(stepUntil(Qt::Key_F6, [&] { return inside(focused(), QStringLiteral("pageContent")); }, 6));
+    ASSERT_TRUE(stepUntil(
+        Qt::Key_F6, [&] { return inside(focused(), QStringLiteral("pageContent")); }, 6));
     ASSERT_TRUE(stepUntil(Qt::Key_Tab, [&] { return focused() && focused()->objectName() == QLatin1String("albumsGrid"); }));
     QQuickItem* grid = focused();
     ASSERT_TRUE(waitUntil(grid, SIGNAL(countChanged()), [&] { return grid->property("count").toInt() > 0; }));
@@ -94,25 +98,27 @@ TEST_F(KeysOnlyWindowTest, SignInPlayQueueVolumeEqualizerAndSignOutByKeysAlone)
         press(Qt::Key_Tab);
     ASSERT_TRUE(onTrackList());
     list = focused();
-    ASSERT_TRUE(stepUntil(Qt::Key_Down, [&] { return list->property("currentIndex").toInt() == 1; }, 3));
+    ASSERT_TRUE(stepUntil(
+        Qt::Key_Down, [&] { return list->property("currentIndex").toInt() == 1; }, 3));
     press(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(currentTrackChanged()),
-                          [&] { return manager().currentTrackId() == tracks[1].id; }));
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(currentTrackChanged()), [&] { return manager().currentTrackId() == tracks[1].id; }));
 
     // Up next: Ctrl+I shows it, F6 reaches it, Return plays its first row (the album's third track).
     press(Qt::Key_I, Qt::ControlModifier);
     ASSERT_TRUE(root->appState().showUpNextInspector());
     auto* upNext = find("upNextList");
     ASSERT_TRUE(waitUntil(upNext, SIGNAL(countChanged()), [&] { return upNext->property("count").toInt() > 0; }));
-    ASSERT_TRUE(stepUntil(Qt::Key_F6, [&] { return inside(focused(), QStringLiteral("upNextPane")); }, 6));
+    ASSERT_TRUE(stepUntil(
+        Qt::Key_F6, [&] { return inside(focused(), QStringLiteral("upNextPane")); }, 6));
     EXPECT_EQ(upNext->property("currentIndex").toInt(), 0);
     press(Qt::Key_Return);
-    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(currentTrackChanged()),
-                          [&] { return manager().currentTrackId() == tracks[2].id; }));
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(currentTrackChanged()), [&] { return manager().currentTrackId() == tracks[2].id; }));
 
     // The volume: F6 to the bar, Tab to its slider, Page Down.
-    ASSERT_TRUE(stepUntil(Qt::Key_F6, [&] { return inside(focused(), QStringLiteral("nowPlayingBar")); }, 6));
-    ASSERT_TRUE(stepUntil(Qt::Key_Tab, [&] { return focused() && focused()->objectName() == QLatin1String("volumeSlider"); }, 20));
+    ASSERT_TRUE(stepUntil(
+        Qt::Key_F6, [&] { return inside(focused(), QStringLiteral("nowPlayingBar")); }, 6));
+    ASSERT_TRUE(stepUntil(
+        Qt::Key_Tab, [&] { return focused() && focused()->objectName() == QLatin1String("volumeSlider"); }, 20));
     const float volume = manager().player().volume();
     press(Qt::Key_PageDown);
     EXPECT_NEAR(manager().player().volume(), volume - 0.2f, 1e-4);
@@ -123,7 +129,8 @@ TEST_F(KeysOnlyWindowTest, SignInPlayQueueVolumeEqualizerAndSignOutByKeysAlone)
     auto* settingsWindow = find<QQuickWindow>("settingsWindow");
     ASSERT_TRUE(settingsWindow);
     ASSERT_TRUE(keyboardIn(settingsWindow));
-    ASSERT_TRUE(stepUntil(Qt::Key_Tab, [&] { return focused() && focused()->objectName() == QLatin1String("pane-equalizer"); }, 10));
+    ASSERT_TRUE(stepUntil(
+        Qt::Key_Tab, [&] { return focused() && focused()->objectName() == QLatin1String("pane-equalizer"); }, 10));
     press(Qt::Key_Space);
     ASSERT_EQ(findIn(settingsWindow, "settingsPanes")->property("currentIndex").toInt(), 1);
     const auto onBand = [&](int band) {
@@ -132,7 +139,8 @@ TEST_F(KeysOnlyWindowTest, SignInPlayQueueVolumeEqualizerAndSignOutByKeysAlone)
             return false;
         return f->parentItem() && f->parentItem()->property("band").toInt() == band;
     };
-    ASSERT_TRUE(stepUntil(Qt::Key_Tab, [&] { return onBand(3); }, 20));
+    ASSERT_TRUE(stepUntil(
+        Qt::Key_Tab, [&] { return onBand(3); }, 20));
     for (int i = 0; i < 3; ++i)
         press(Qt::Key_Up);
     EXPECT_FLOAT_EQ(settings->value(model::keys::equalizerConfiguration).setting.custom[3], 3.0f);
@@ -152,9 +160,11 @@ TEST_F(KeysOnlyWindowTest, SignInPlayQueueVolumeEqualizerAndSignOutByKeysAlone)
     settingsWindow = find<QQuickWindow>("settingsWindow");
     ASSERT_TRUE(settingsWindow);
     ASSERT_TRUE(keyboardIn(settingsWindow));
-    ASSERT_TRUE(stepUntil(Qt::Key_Tab, [&] { return focused() && focused()->objectName() == QLatin1String("pane-account"); }, 10));
+    ASSERT_TRUE(stepUntil(
+        Qt::Key_Tab, [&] { return focused() && focused()->objectName() == QLatin1String("pane-account"); }, 10));
     press(Qt::Key_Space);
-    ASSERT_TRUE(stepUntil(Qt::Key_Tab, [&] { return focused() && focused()->objectName() == QLatin1String("signOut"); }, 10));
+    ASSERT_TRUE(stepUntil(
+        Qt::Key_Tab, [&] { return focused() && focused()->objectName() == QLatin1String("signOut"); }, 10));
     press(Qt::Key_Space);
     auto* alert = settingsWindow->findChild<QObject*>(QStringLiteral("signOutAlert"));
     ASSERT_TRUE(alert);

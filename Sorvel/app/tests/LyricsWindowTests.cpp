@@ -1,6 +1,6 @@
 // The lyrics window in the real app over the demo library: its Spanish track plays in real time (into the
-// null sink, which keeps the clock; the WAV sink writes as fast as it can) while the window shows the synchronised lines from the test server, follows the position, seeks to a
-// clicked line, and translates the lines into English on this machine.
+// null sink, which keeps the clock; the WAV sink writes as fast as it can) while the window shows the synchronised lines from the test
+// server, follows the position, seeks to a clicked line, and translates the lines into English on this machine.
 
 #include "testing/window/WindowFixture.h"
 
@@ -82,9 +82,10 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
     const auto track = store().track(spanishId);
     ASSERT_TRUE(track);
     manager().play({*track}, 0, std::nullopt);
-    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(playbackStatusChanged()),
-                          [&] { return manager().playbackStatus() == PlaybackStatus::Playing; }));
-    ASSERT_TRUE(waitUntil(controller, SIGNAL(stateChanged()), [&] { return controller->state() == LyricsController::State::Success; }));
+    ASSERT_TRUE(
+        waitUntil(&manager(), SIGNAL(playbackStatusChanged()), [&] { return manager().playbackStatus() == PlaybackStatus::Playing; }));
+    ASSERT_TRUE(
+        waitUntil(controller, SIGNAL(stateChanged()), [&] { return controller->state() == LyricsController::State::Success; }));
     LyricsModel* lyrics = controller->lyrics();
     ASSERT_TRUE(lyrics);
     const auto& lines = lyrics->item().lyrics;
@@ -147,10 +148,10 @@ TEST_F(LyricsWindowTest, PausedAtALateLineATapOnAnEarlyLineMarksThatLine)
     const QString trackId = serverIds(QStringLiteral("Audio")).front();
     QJsonArray lines;
     for (int i = 0; i < 50; ++i) {
-        const qint64 start = i < 10 ? (i + 1) * 1'000'000
-            : i == 10             ? 20'000'000
-            : i <= 40             ? 30'000'000 + qint64(i - 11) * 2'000'000
-                                  : 100'000'000 + qint64(i - 41) * 1'000'000;
+        const qint64 start = i < 10    ? (i + 1) * 1'000'000
+                             : i == 10 ? 20'000'000
+                             : i <= 40 ? 30'000'000 + qint64(i - 11) * 2'000'000
+                                       : 100'000'000 + qint64(i - 41) * 1'000'000;
         lines.append(QJsonObject{{QStringLiteral("text"), QStringLiteral("line %1").arg(i)}, {QStringLiteral("start"), start}});
     }
     server->control(QStringLiteral("/__control/items/lyrics"), {{QStringLiteral("id"), trackId}, {QStringLiteral("lines"), lines}});
@@ -162,10 +163,11 @@ TEST_F(LyricsWindowTest, PausedAtALateLineATapOnAnEarlyLineMarksThatLine)
     const auto track = store().track(trackId);
     ASSERT_TRUE(track);
     manager().play({*track}, 0, std::nullopt);
-    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(playbackStatusChanged()),
-                          [&] { return manager().playbackStatus() == PlaybackStatus::Playing; }));
+    ASSERT_TRUE(
+        waitUntil(&manager(), SIGNAL(playbackStatusChanged()), [&] { return manager().playbackStatus() == PlaybackStatus::Playing; }));
     LyricsController* controller = root->lyrics();
-    ASSERT_TRUE(waitUntil(controller, SIGNAL(stateChanged()), [&] { return controller->state() == LyricsController::State::Success; }));
+    ASSERT_TRUE(
+        waitUntil(controller, SIGNAL(stateChanged()), [&] { return controller->state() == LyricsController::State::Success; }));
     LyricsModel* lyrics = controller->lyrics();
     ASSERT_TRUE(lyrics);
     ASSERT_EQ(lyrics->rowCount(), 50);

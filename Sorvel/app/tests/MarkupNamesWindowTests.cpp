@@ -36,8 +36,8 @@ class MarkupNamesWindowTest : public app::testing::WindowFixture {
 protected:
     QStringList serverArguments() const override
     {
-        return {QStringLiteral("--tracks"), QStringLiteral("12"), QStringLiteral("--albums"), QStringLiteral("2"),
-                QStringLiteral("--artists"), QStringLiteral("1"), QStringLiteral("--playlists"), QStringLiteral("0"),
+        return {QStringLiteral("--tracks"),      QStringLiteral("12"), QStringLiteral("--albums"),    QStringLiteral("2"),
+                QStringLiteral("--artists"),     QStringLiteral("1"),  QStringLiteral("--playlists"), QStringLiteral("0"),
                 QStringLiteral("--collections"), QStringLiteral("0")};
     }
 
@@ -45,14 +45,20 @@ protected:
     {
         return server->control(QStringLiteral("/__control/items/add"), item).value(QStringLiteral("Id")).toString();
     }
-    static QString named(const char* what) { return QStringLiteral("Aa <b>%1</b> <img src=\"http://127.0.0.1:9/x.png\">").arg(QLatin1String(what)); }
+    static QString named(const char* what)
+    {
+        return QStringLiteral("Aa <b>%1</b> <img src=\"http://127.0.0.1:9/x.png\">").arg(QLatin1String(what));
+    }
 
     /// The library of tagged names, made before the sign-in syncs it.
     void addTaggedLibrary()
     {
         library = add({{"type", "CollectionFolder"}, {"name", named("library")}, {"collectionType", "music"}});
         artist = add({{"type", "MusicArtist"}, {"name", named("artist")}});
-        album = add({{"type", "MusicAlbum"}, {"name", named("album")}, {"artistId", artist}, {"libraryId", library},
+        album = add({{"type", "MusicAlbum"},
+                     {"name", named("album")},
+                     {"artistId", artist},
+                     {"libraryId", library},
                      {"genres", QJsonArray{named("genre")}}});
         const QJsonObject added = server->control(QStringLiteral("/__control/items/add"),
                                                   {{"type", "Audio"}, {"name", named("track")}, {"count", 3}, {"albumId", album}});
@@ -93,8 +99,8 @@ protected:
     }
 
     struct Shown {
-        int visible = 0;      // tagged names on screen
-        QStringList markup;   // tagged names drawn as markup, by their item
+        int visible = 0;    // tagged names on screen
+        QStringList markup; // tagged names drawn as markup, by their item
     };
     Shown shown(QQuickWindow* in) const
     {
@@ -111,8 +117,8 @@ protected:
                 QString where = text->objectName();
                 for (QObject* up = text->parent(); where.isEmpty() && up; up = up->parent())
                     where = up->objectName();
-                out.markup << QStringLiteral("%1 in %2: %3").arg(QLatin1String(text->metaObject()->className()), where,
-                                                                 text->property("text").toString());
+                out.markup << QStringLiteral("%1 in %2: %3")
+                                  .arg(QLatin1String(text->metaObject()->className()), where, text->property("text").toString());
             }
         }
         return out;
@@ -145,7 +151,7 @@ TEST_F(MarkupNamesWindowTest, EveryScreenDrawsTaggedNamesAsPlainText)
     const struct {
         const char* screen;
         ActiveView view;
-        int names;   // tagged names the screen shows at least
+        int names; // tagged names the screen shows at least
     } screens[] = {
         {"home", ActiveView::of(Kind::Home), 1},
         {"artists", ActiveView::of(Kind::Artists), 1},

@@ -54,8 +54,8 @@ protected:
         for (int i = 0; i < 50; ++i)
             if (playerctl(args) == expected)
                 return true;
-        ADD_FAILURE() << "playerctl " << args.join(u' ').toStdString() << " gives " << playerctl(args).toStdString()
-                      << ", not " << expected.toStdString();
+        ADD_FAILURE() << "playerctl " << args.join(u' ').toStdString() << " gives " << playerctl(args).toStdString() << ", not "
+                      << expected.toStdString();
         return false;
     }
 
@@ -76,8 +76,7 @@ protected:
 
     bool waitForStatus(PlaybackStatus status)
     {
-        return waitUntil(&manager(), SIGNAL(playbackStatusChanged()),
-                         [&] { return manager().playbackStatus() == status; });
+        return waitUntil(&manager(), SIGNAL(playbackStatusChanged()), [&] { return manager().playbackStatus() == status; });
     }
 
     /// A point along a horizontal slider's groove, 0 to 1 of its width.
@@ -117,8 +116,7 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     ASSERT_GE(tracks.size(), 3u);
     root->appState().play(albums.front(), 0);
     ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
-    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(currentTrackChanged()),
-                          [&] { return manager().currentTrackId() == tracks[0].id; }));
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(currentTrackChanged()), [&] { return manager().currentTrackId() == tracks[0].id; }));
     EXPECT_EQ(text("barTitle"), tracks[0].displayName());
     EXPECT_TRUE(find("barArtists")->isVisible());
     EXPECT_TRUE(playPause->isEnabled());
@@ -126,8 +124,9 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     EXPECT_EQ(playPause->property("text").toString(), QStringLiteral("Pause"));
     EXPECT_TRUE(playerctlSees({QStringLiteral("status")}, QStringLiteral("Playing")));
     EXPECT_TRUE(playerctlSees({QStringLiteral("metadata"), QStringLiteral("title")}, tracks[0].displayName()));
-    EXPECT_EQ(text("totalLabel"), QStringLiteral("%1:%2").arg(tracks[0].durationInSeconds / 60)
-                                      .arg(tracks[0].durationInSeconds % 60, 2, 10, QLatin1Char('0')));
+    EXPECT_EQ(
+        text("totalLabel"),
+        QStringLiteral("%1:%2").arg(tracks[0].durationInSeconds / 60).arg(tracks[0].durationInSeconds % 60, 2, 10, QLatin1Char('0')));
 
     // Pause and play again.
     click(playPause);
@@ -140,10 +139,8 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
 
     // Next: the second track.
     click(next);
-    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(currentTrackChanged()),
-                          [&] { return manager().currentTrackId() == tracks[1].id; }));
-    ASSERT_TRUE(waitUntil(find("barTitle"), SIGNAL(textChanged()),
-                          [&] { return text("barTitle") == tracks[1].displayName(); }));
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(currentTrackChanged()), [&] { return manager().currentTrackId() == tracks[1].id; }));
+    ASSERT_TRUE(waitUntil(find("barTitle"), SIGNAL(textChanged()), [&] { return text("barTitle") == tracks[1].displayName(); }));
     EXPECT_TRUE(playerctlSees({QStringLiteral("metadata"), QStringLiteral("title")}, tracks[1].displayName()));
 
     // A drag over the position slider seeks once, to where it was let go; the label shows it.
@@ -157,8 +154,7 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     ASSERT_EQ(seeks.count(), 1);
     const double target = seeks.first().first().toDouble();
     EXPECT_NEAR(target, 0.7 * length, 0.05 * length);
-    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(elapsedSecondsChanged()),
-                          [&] { return manager().elapsedSeconds() >= int(target); }));
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(elapsedSecondsChanged()), [&] { return manager().elapsedSeconds() >= int(target); }));
     EXPECT_GE(root->appState().playback().elapsedTime(), std::floor(target));
     ASSERT_TRUE(waitUntil(find("elapsedLabel"), SIGNAL(textChanged()), [&] {
         const QStringList parts = text("elapsedLabel").split(u':');
@@ -170,8 +166,7 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     ASSERT_EQ(seeks.count(), 2);
     const double back = seeks.last().first().toDouble();
     EXPECT_LT(back, 0.2 * length);
-    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(elapsedSecondsChanged()),
-                          [&] { return manager().elapsedSeconds() < int(target); }));
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(elapsedSecondsChanged()), [&] { return manager().elapsedSeconds() < int(target); }));
 
     // The volume buttons: full volume, then Mute; a second Mute changes nothing.
     click(find("fullVolumeButton"));
@@ -208,8 +203,7 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
     const QPointF centre = row->mapToScene(QPointF{row->width() / 2, row->height() / 2});
     QTest::mouseDClick(window, Qt::LeftButton, {}, centre.toPoint());
-    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(currentTrackChanged()),
-                          [&] { return manager().currentTrackId() == tracks[3].id; }));
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(currentTrackChanged()), [&] { return manager().currentTrackId() == tracks[3].id; }));
     ASSERT_TRUE(waitUntil(list, SIGNAL(countChanged()), [&] { return list->property("count").toInt() == queued - 2; }));
 
     // Return on the selected row plays it too.
@@ -218,8 +212,7 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     click(first);
     const QString firstId = root->upNext()->itemId(0);
     QTest::keyClick(window, Qt::Key_Return);
-    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(currentTrackChanged()),
-                          [&] { return manager().currentTrackId() == firstId; }));
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(currentTrackChanged()), [&] { return manager().currentTrackId() == firstId; }));
 
     // Space, the Controls menu's play/pause, pauses and plays again; the bar's button follows.
     QTest::keyClick(window, Qt::Key_Space);
@@ -265,9 +258,9 @@ TEST_F(NowPlayingWindowTest, EveryControlOfTheBarShowsWholeAtTheWindowsMinimumWi
     root->appState().play(albums.front(), 0);
     ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
 
-    const char* controls[] = {"favoriteToggle", "shuffleToggle", "previousButton", "playPauseButton", "nextButton",
-                              "repeatToggle", "positionSlider", "muteButton", "volumeSlider", "fullVolumeButton",
-                              "barQueueButton", "barLyricsButton"};
+    const char* controls[] = {"favoriteToggle", "shuffleToggle",    "previousButton", "playPauseButton",
+                              "nextButton",     "repeatToggle",     "positionSlider", "muteButton",
+                              "volumeSlider",   "fullVolumeButton", "barQueueButton", "barLyricsButton"};
     for (const bool queueShown : {false, true}) {
         SCOPED_TRACE(queueShown ? "with the queue pane" : "without the queue pane");
         if (root->appState().showUpNextInspector() != queueShown)
@@ -307,9 +300,12 @@ TEST_F(NowPlayingWindowTest, TheBarsSlidersStepOnceWithEachKey)
     ASSERT_TRUE(volume);
     volume->forceActiveFocus(Qt::TabFocusReason);
     QSignalSpy volumes(find("nowPlayingBar"), SIGNAL(adjustVolume(double)));
-    struct Case { Qt::Key key; double volume; };
-    for (const Case& c : {Case{Qt::Key_Right, 0.55}, Case{Qt::Key_Left, 0.5}, Case{Qt::Key_PageUp, 0.7},
-                          Case{Qt::Key_PageDown, 0.5}}) {
+    struct Case {
+        Qt::Key key;
+        double volume;
+    };
+    for (const Case& c :
+         {Case{Qt::Key_Right, 0.55}, Case{Qt::Key_Left, 0.5}, Case{Qt::Key_PageUp, 0.7}, Case{Qt::Key_PageDown, 0.5}}) {
         SCOPED_TRACE(c.key);
         const int before = volumes.count();
         QTest::keyClick(window, c.key);
@@ -334,8 +330,7 @@ TEST_F(NowPlayingWindowTest, TheBarsSlidersStepOnceWithEachKey)
     QTest::keyClick(window, Qt::Key_Right);
     ASSERT_EQ(seeks.count(), 1);
     EXPECT_DOUBLE_EQ(seeks.last().first().toDouble(), from + 5);
-    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(elapsedSecondsChanged()),
-                          [&] { return manager().elapsedSeconds() >= int(from + 5); }));
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(elapsedSecondsChanged()), [&] { return manager().elapsedSeconds() >= int(from + 5); }));
     QTest::keyClick(window, Qt::Key_Home);
     ASSERT_EQ(seeks.count(), 2);
     EXPECT_DOUBLE_EQ(seeks.last().first().toDouble(), 0);

@@ -25,9 +25,8 @@ protected:
     QQuickItem* onPage(const char* name) const { return findItem(page(), QLatin1String(name)); }
     bool waitForDepth(int depth)
     {
-        return waitUntil(stack, SIGNAL(busyChanged()), [&] {
-            return stack->property("depth").toInt() == depth && !stack->property("busy").toBool();
-        });
+        return waitUntil(stack, SIGNAL(busyChanged()),
+                         [&] { return stack->property("depth").toInt() == depth && !stack->property("busy").toBool(); });
     }
     void type(const QString& text)
     {
@@ -51,10 +50,7 @@ protected:
 
     /// The signed-in content with its first-sync gate, which shows the first-sync screen until the
     /// first full sync completes.
-    bool reachesTheFirstSync()
-    {
-        return waitForContent("contentView") && find("gateLoader") && root->appState().sessionState();
-    }
+    bool reachesTheFirstSync() { return waitForContent("contentView") && find("gateLoader") && root->appState().sessionState(); }
 
     QQuickItem* stack = nullptr;
 };

@@ -36,7 +36,8 @@ protected:
         return nullptr;
     }
     /// Waits for the event loop until `done` holds (each turn handles what arrived).
-    template <class Done> bool waitFor(Done done)
+    template <class Done>
+    bool waitFor(Done done)
     {
         for (int turns = 0; turns < 100000 && !done(); ++turns)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -116,9 +117,8 @@ TEST_F(TracksWindowTest, ADoubleClickOnASongsRowPlaysIt)
     auto& playback = root->appState().sessionState()->playbackManager();
     QTest::mouseDClick(window.data(), Qt::LeftButton, Qt::NoModifier, point);
     playback.waitForCommands();
-    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] {
-        return playback.currentTrack() && playback.currentTrack()->id == wanted;
-    }));
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()),
+                          [&] { return playback.currentTrack() && playback.currentTrack()->id == wanted; }));
 }
 
 TEST_F(TracksWindowTest, TheAddToPlaylistSheetSendsOneRequestAndTheDetailSheetShowsTheTrack)
@@ -147,13 +147,13 @@ TEST_F(TracksWindowTest, TheAddToPlaylistSheetSendsOneRequestAndTheDetailSheetSh
     ASSERT_TRUE(add->isEnabled());
     click(add);
     EXPECT_TRUE(root->appState().addToPlaylistSheetTrackId().isEmpty()) << "the sheet closes at once";
-    ASSERT_TRUE(waitUntil(persistence.get(), SIGNAL(tablesChanged(sorvel::model::StoreChange)), [&] {
-        return persistence->store().playlistItems(*playlist.id).size() == entries + 1;
-    }));
+    ASSERT_TRUE(waitUntil(persistence.get(), SIGNAL(tablesChanged(sorvel::model::StoreChange)),
+                          [&] { return persistence->store().playlistItems(*playlist.id).size() == entries + 1; }));
     const QString path = "/Playlists/" + *playlist.id + "/Items";
     int posts = 0;
     for (const auto& request : server->requests())
-        posts += request.value(QStringLiteral("path")).toString() == path && request.value(QStringLiteral("method")).toString() == QLatin1String("POST");
+        posts += request.value(QStringLiteral("path")).toString() == path
+                 && request.value(QStringLiteral("method")).toString() == QLatin1String("POST");
     EXPECT_EQ(posts, 1) << "one request";
 
     // Details: the track's id in the first row; Close clears the flag.

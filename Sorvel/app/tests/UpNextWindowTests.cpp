@@ -87,14 +87,13 @@ TEST_F(UpNextWindowTest, AHundredThousandItemQueueReadsTheRowsItShowsAndItsRowsH
     const QPointF centre = rowItem->mapToScene(QPointF{rowItem->width() / 2, rowItem->height() / 2});
     QTest::mouseClick(window, Qt::RightButton, {}, centre.toPoint());
     ASSERT_TRUE(waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }));
-    EXPECT_EQ(menuTexts(menu), (QStringList{QStringLiteral("Download"), QString(), QStringLiteral("Play next"),
-                                            QStringLiteral("Play later"), QString(), QStringLiteral("Favorite"),
-                                            QStringLiteral("Ignore")}));
+    EXPECT_EQ(menuTexts(menu),
+              (QStringList{QStringLiteral("Download"), QString(), QStringLiteral("Play next"), QStringLiteral("Play later"), QString(),
+                           QStringLiteral("Favorite"), QStringLiteral("Ignore")}));
     const QString trackId = upNext->itemId(row);
     click(menuItem(menu, QStringLiteral("Play next")));
-    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(queueItemsChanged()), [&] {
-        return !manager().upNextItems().empty() && manager().upNextItems().front().id == trackId;
-    }));
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(queueItemsChanged()),
+                          [&] { return !manager().upNextItems().empty() && manager().upNextItems().front().id == trackId; }));
     ASSERT_TRUE(waitUntil(upNext, SIGNAL(countChanged()), [&] { return upNext->count() == 100'000; }));
     EXPECT_EQ(upNext->itemId(0), trackId);
 }

@@ -36,13 +36,12 @@ protected:
     QString mpris(const QStringList& call)
     {
         QProcess client;
-        client.start(QStringLiteral("dbus-send"),
-                     QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                                 QStringLiteral("--dest=org.mpris.MediaPlayer2.") + mprisName,
-                                 QStringLiteral("/org/mpris/MediaPlayer2")}
-                         + call);
-        EXPECT_TRUE(waitUntil(&client, SIGNAL(finished(int, QProcess::ExitStatus)),
-                              [&] { return client.state() == QProcess::NotRunning; }));
+        client.start(QStringLiteral("dbus-send"), QStringList{QStringLiteral("--session"), QStringLiteral("--print-reply"),
+                                                              QStringLiteral("--dest=org.mpris.MediaPlayer2.") + mprisName,
+                                                              QStringLiteral("/org/mpris/MediaPlayer2")}
+                                                      + call);
+        EXPECT_TRUE(
+            waitUntil(&client, SIGNAL(finished(int, QProcess::ExitStatus)), [&] { return client.state() == QProcess::NotRunning; }));
         EXPECT_EQ(client.exitCode(), 0) << client.readAllStandardError().toStdString();
         return QString::fromUtf8(client.readAllStandardOutput());
     }
@@ -137,11 +136,12 @@ TEST_F(WindowLifecycleTest, WithoutATrayClosingEndsTheAppUnlessItPlaysAndMprisRa
 {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "offscreen has no tray";
     int ended = 0;
-    rootOptions.tray = true;   // asked for, as the app does; the desktop has none
+    rootOptions.tray = true; // asked for, as the app does; the desktop has none
     rootOptions.endProcess = [&] { ++ended; };
     mprisName = QStringLiteral("SorvelWindowTest%1").arg(QCoreApplication::applicationPid());
     // This test's instance: its own bus name and lock, as a start takes them.
-    qputenv("SORVEL_BUS_NAME", (QStringLiteral("dev.vanto.Sorvel.lifecycle") + QString::number(QCoreApplication::applicationPid())).toUtf8());
+    qputenv("SORVEL_BUS_NAME",
+            (QStringLiteral("dev.vanto.Sorvel.lifecycle") + QString::number(QCoreApplication::applicationPid())).toUtf8());
     SingleInstance instance;
     ASSERT_TRUE(instance.acquire(dir.filePath(QStringLiteral("xdg-data/Sorvel/sorvel.lock"))));
     openSignedInAndSynced();
@@ -176,8 +176,8 @@ TEST_F(WindowLifecycleTest, WithoutATrayClosingEndsTheAppUnlessItPlaysAndMprisRa
     second.setProcessEnvironment(secondStartEnvironment());
     second.start(qEnvironmentVariable("SORVEL_BUILD_DIR") + QStringLiteral("/Sorvel/app/sorvel"), {});
     ASSERT_TRUE(waitUntil(root.get(), SIGNAL(raised()), [&] { return raised.size() == 3; }));
-    ASSERT_TRUE(waitUntil(&second, SIGNAL(finished(int, QProcess::ExitStatus)),
-                          [&] { return second.state() == QProcess::NotRunning; }));
+    ASSERT_TRUE(
+        waitUntil(&second, SIGNAL(finished(int, QProcess::ExitStatus)), [&] { return second.state() == QProcess::NotRunning; }));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(window->isVisible());
@@ -325,8 +325,8 @@ TEST_F(WindowLifecycleTest, TheSessionsStreamChoicesAndFailuresReachTheReporter)
     ASSERT_TRUE(waitUntil(&playback, SIGNAL(elapsedSecondsChanged()), [&] { return playback.elapsedSeconds() >= 1; }));
     const auto breadcrumbs = reporter.breadcrumbs();
     EXPECT_TRUE(std::any_of(breadcrumbs.begin(), breadcrumbs.end(), [](const shell::Breadcrumb& b) {
-        return b.category == QLatin1String("SorvelPlayerItem") && b.message == QLatin1String("buildStreamUrl")
-            && b.data && b.data->contains(QLatin1String("codec"));
+        return b.category == QLatin1String("SorvelPlayerItem") && b.message == QLatin1String("buildStreamUrl") && b.data
+               && b.data->contains(QLatin1String("codec"));
     }));
 
     // A file where the cache folder belongs cannot be cleared: one report says so.

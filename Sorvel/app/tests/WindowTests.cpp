@@ -220,9 +220,8 @@ TEST_F(WindowTest, EachSidebarRowShowsItsSectionAndBackReturns)
             if (!host || !host->property("current").toBool())
                 continue;
             QQuickItem* pages = findItem(host, QLatin1String("pages"));
-            QQuickItem* page = pages && pages->property("depth").toInt() > 0
-                                   ? pages->property("currentItem").value<QQuickItem*>()
-                                   : findItem(host, QLatin1String("rootPage"));
+            QQuickItem* page = pages && pages->property("depth").toInt() > 0 ? pages->property("currentItem").value<QQuickItem*>()
+                                                                             : findItem(host, QLatin1String("rootPage"));
             if (QQuickItem* text = findItem(page, QLatin1String("pageHeading")))
                 return text->property("text").toString();
             // A page without a heading of its own (the songs table) announces its heading.
@@ -323,8 +322,7 @@ TEST_F(OtherWindowsTest, TheSettingsAndLyricsWindowsKeepTheAppsShortcutsAndTheir
     ASSERT_TRUE(waitUntil(&playback, SIGNAL(playbackStatusChanged()), paused));
     QTest::keyClick(settingsWindow, Qt::Key_Right, Qt::ControlModifier);
     playback.waitForCommands();
-    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()),
-                          [&] { return playback.currentTrackId() == tracks[1].id; }));
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrackId() == tracks[1].id; }));
     QTest::keyClick(settingsWindow, Qt::Key_Q, Qt::ControlModifier);
     EXPECT_EQ(ends, 1);
 }
@@ -335,14 +333,14 @@ TEST_F(WindowTest, MenusShowTheirShortcutsRightAlignedAndEscapeLeavesNoTitleMark
     ASSERT_TRUE(gate);
     ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
 
-    struct Entry { const char* menu; const char* text; const char* shortcut; };
+    struct Entry {
+        const char* menu;
+        const char* text;
+        const char* shortcut;
+    };
     const Entry entries[] = {
-        {"File", "Settings…", "Ctrl+,"},
-        {"View", "Toggle sidebar", "F9"},
-        {"View", "Toggle queue", "Ctrl+I"},
-        {"View", "Customize sidebar…", ""},
-        {"Controls", "Next Track", "Ctrl+Right"},
-        {"Controls", "Increase volume", "Ctrl+Up"},
+        {"File", "Settings…", "Ctrl+,"},     {"View", "Toggle sidebar", "F9"},         {"View", "Toggle queue", "Ctrl+I"},
+        {"View", "Customize sidebar…", ""},  {"Controls", "Next Track", "Ctrl+Right"}, {"Controls", "Increase volume", "Ctrl+Up"},
         {"Account", "Sync", "Ctrl+Shift+R"},
     };
     QObject* bar = menuBar();

@@ -39,7 +39,8 @@ private:
 };
 
 /// Waits on `sender`'s `signal` until `done` holds; false when the signal stops coming for a minute.
-template <class Done> bool waitUntil(QObject* sender, const char* signal, Done done)
+template <class Done>
+bool waitUntil(QObject* sender, const char* signal, Done done)
 {
     while (!done()) {
         QSignalSpy spy{sender, signal};

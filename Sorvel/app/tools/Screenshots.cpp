@@ -77,8 +77,7 @@ public:
         // Light or dark as the portal tells, the way a desktop sets it.
         auto* scheme = root.colorScheme();
         if (!app::tools::waitUntil(scheme, SIGNAL(changed()), [&] {
-                return scheme->source() == shell::ColorScheme::Source::Portal
-                    && scheme->dark() == (theme == QLatin1String("dark"));
+                return scheme->source() == shell::ColorScheme::Source::Portal && scheme->dark() == (theme == QLatin1String("dark"));
             })) {
             std::fprintf(stderr, "the desktop portal's colour scheme did not arrive\n");
             return false;
@@ -95,17 +94,16 @@ public:
             return false;
 
         // Sign in as a person would end up: the first-sync screen while the library is copied.
-        const auto reply = QCoro::waitFor(client::Client::authenticateByName(
-            m_server, QStringLiteral("demo"), QStringLiteral("demo"), settings.value(model::keys::deviceId)));
+        const auto reply = QCoro::waitFor(client::Client::authenticateByName(m_server, QStringLiteral("demo"), QStringLiteral("demo"),
+                                                                             settings.value(model::keys::deviceId)));
         QCoro::waitFor(root.appState().signIn(client::Credentials{reply, m_server}));
         auto* gate = window->findChild<shell::FirstSyncController*>();
         if (!gate)
             return false;
         // The screen while a step runs.
         auto* status = window->findChild<session::SyncStatusLabelModel*>();
-        app::tools::waitUntil(gate, SIGNAL(syncTypeChanged()), [&] {
-            return gate->completed() || (status && status->active() && !status->determinate());
-        });
+        app::tools::waitUntil(gate, SIGNAL(syncTypeChanged()),
+                              [&] { return gate->completed() || (status && status->active() && !status->determinate()); });
         save(window, QStringLiteral("first-sync-%1.png").arg(theme));
         if (!app::tools::waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }))
             return false;
@@ -247,7 +245,8 @@ private:
     }
 
     /// Waits until an item named `name` that satisfies `ready` is in the window's item tree.
-    template <class Ready> static QQuickItem* waitForItem(QQuickWindow* window, const char* name, Ready ready)
+    template <class Ready>
+    static QQuickItem* waitForItem(QQuickWindow* window, const char* name, Ready ready)
     {
         for (int turns = 0; turns < 4000; ++turns) {
             QQuickItem* item = findItem(window->contentItem(), QLatin1String(name));
@@ -306,8 +305,7 @@ private:
         QQuickItem* wide = waitForItem(window, "albumWideLayout", [](QQuickItem* l) { return l->property("count").toInt() > 0; });
         QQuickItem* host = findItem(window->contentItem(), QLatin1String("navigationHost3"));
         QQuickItem* pages = host ? findItem(host, QLatin1String("pages")) : nullptr;
-        if (!wide || !pages
-            || !app::tools::waitUntil(pages, SIGNAL(busyChanged()), [&] { return !pages->property("busy").toBool(); }))
+        if (!wide || !pages || !app::tools::waitUntil(pages, SIGNAL(busyChanged()), [&] { return !pages->property("busy").toBool(); }))
             return false;
         waitForArtwork(wide);
         save(window, QStringLiteral("album-wide-%1.png").arg(theme));
@@ -476,8 +474,8 @@ private:
             return false;
         using Kind = model::PlaybackHistory::Kind;
         const std::pair<Kind, std::optional<QString>> plays[] = {
-            {Kind::Album, albums[3].id}, {Kind::Favorite, std::nullopt}, {Kind::Playlist, playlists.front().id},
-            {Kind::Artist, artists.front().id}, {Kind::Album, albums[1].id}, {Kind::Download, std::nullopt},
+            {Kind::Album, albums[3].id},        {Kind::Favorite, std::nullopt}, {Kind::Playlist, playlists.front().id},
+            {Kind::Artist, artists.front().id}, {Kind::Album, albums[1].id},    {Kind::Download, std::nullopt},
             {Kind::Album, albums[0].id}};
         QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-3600);
         for (const auto& [kind, source] : plays)
@@ -529,7 +527,7 @@ private:
             std::vector<QQuickItem*> images;
             collect(content.front(), QLatin1String("artwork"), images);
             const bool loaded = std::all_of(images.begin(), images.end(), [](QQuickItem* image) {
-                const int status = image->property("status").toInt();   // Image.Loading 2, Error 3
+                const int status = image->property("status").toInt(); // Image.Loading 2, Error 3
                 return status == 3 || (status != 2 && (image->opacity() == 1.0 || image->implicitWidth() <= 1));
             });
             return loaded ? content.front() : nullptr;
@@ -929,8 +927,7 @@ int main(int argc, char** argv)
     if (server.url().isEmpty())
         return 1;
     // The playlists come slowly, so that the first-sync screen stays up with its step while it is taken.
-    server.control(QStringLiteral("/__control/fault"),
-                   R"json({"path":"Playlists","delayMs":1500,"count":-1})json");
+    server.control(QStringLiteral("/__control/fault"), R"json({"path":"Playlists","delayMs":1500,"count":-1})json");
     Shooter shooter{folder, server.url()};
     if (!shooter.shoot(theme)) {
         std::fprintf(stderr, "the %s screens could not be made\n", qPrintable(theme));

@@ -61,8 +61,10 @@ const QDBusArgument& operator>>(const QDBusArgument& argument, RemoteAction& act
     return argument;
 }
 
-SearchProvider::SearchProvider(Options options, QObject* parent) : QObject{parent}, m_options{std::move(options)},
-      m_index{std::make_unique<model::search_index::Reader>(m_options.storePath)}
+SearchProvider::SearchProvider(Options options, QObject* parent)
+    : QObject{parent}
+    , m_options{std::move(options)}
+    , m_index{std::make_unique<model::search_index::Reader>(m_options.storePath)}
 {
     qDBusRegisterMetaType<QList<QVariantMap>>();
     qDBusRegisterMetaType<RemoteMatch>();
@@ -142,7 +144,7 @@ RemoteMatches SearchProvider::matchesFor(const QString& query)
             match.id = item.uid;
             match.text = item.title;
             match.iconName = iconFor(item.imageItemId, item.imageTag);
-            match.type = item.title.compare(query, Qt::CaseInsensitive) == 0 ? 100 : 30;   // exact, else possible
+            match.type = item.title.compare(query, Qt::CaseInsensitive) == 0 ? 100 : 30; // exact, else possible
             match.relevance = 1.0 - double(i) / double(found.size() + 1);
             match.properties = {{QStringLiteral("subtext"), descriptionOf(item)}};
             if (match.iconName.startsWith(QLatin1Char('/')))
@@ -175,13 +177,12 @@ void SearchProvider::open(const QString& uid)
             return;
         }
         if (reply.type() == QDBusMessage::ErrorMessage) {
-            std::fprintf(stderr, "sorvel-search-provider: opening %s failed: %s\n", qPrintable(uid),
-                         qPrintable(reply.errorMessage()));
+            std::fprintf(stderr, "sorvel-search-provider: opening %s failed: %s\n", qPrintable(uid), qPrintable(reply.errorMessage()));
             return;
         }
         // The person picked the result: the window comes forward with the page.
-        auto raise = QDBusMessage::createMethodCall(m_options.appBusName, m_options.appObjectPath,
-                                                    QStringLiteral("dev.vanto.Sorvel"), QStringLiteral("Raise"));
+        auto raise = QDBusMessage::createMethodCall(m_options.appBusName, m_options.appObjectPath, QStringLiteral("dev.vanto.Sorvel"),
+                                                    QStringLiteral("Raise"));
         raise.setAutoStartService(false);
         QDBusConnection::sessionBus().call(raise, QDBus::NoBlock);
     });
@@ -222,10 +223,7 @@ QStringList GnomeSearchAdaptor::GetSubsearchResultSet(const QStringList&, const 
     return m_provider->resultsFor(terms);
 }
 
-QList<QVariantMap> GnomeSearchAdaptor::GetResultMetas(const QStringList& identifiers)
-{
-    return m_provider->metasFor(identifiers);
-}
+QList<QVariantMap> GnomeSearchAdaptor::GetResultMetas(const QStringList& identifiers) { return m_provider->metasFor(identifiers); }
 
 void GnomeSearchAdaptor::ActivateResult(const QString& identifier, const QStringList&, uint) { m_provider->open(identifier); }
 

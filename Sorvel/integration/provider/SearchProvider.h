@@ -49,11 +49,11 @@ public:
     static QString objectPath() { return QStringLiteral("/dev/vanto/Sorvel/SearchProvider"); }
 
     struct Options {
-        QString storePath;          // opened read-only
-        QString imagesDirectory;    // the image cache's folder; empty: every icon is the app's
-        QString appBusName;         // the running Sorvel's
+        QString storePath;       // opened read-only
+        QString imagesDirectory; // the image cache's folder; empty: every icon is the app's
+        QString appBusName;      // the running Sorvel's
         QString appObjectPath;
-        QString appExecutable;      // started with "open <identifier>" when Sorvel does not run
+        QString appExecutable; // started with "open <identifier>" when Sorvel does not run
         int idleMs = 5 * 60 * 1000;
     };
 

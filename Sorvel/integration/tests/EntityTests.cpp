@@ -31,9 +31,8 @@ protected:
     {
         persistence = std::make_unique<model::PersistenceManager>(dir.filePath(QStringLiteral("store.sqlite")));
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        store().upsertLibraries({{QStringLiteral("L1"), QStringLiteral("Music"), {}},
-                                 {QStringLiteral("L2"), QStringLiteral("Other"), {}}},
-                                now);
+        store().upsertLibraries(
+            {{QStringLiteral("L1"), QStringLiteral("Music"), {}}, {QStringLiteral("L2"), QStringLiteral("Other"), {}}}, now);
         store().upsertArtists(QStringLiteral("L1"),
                               {artist(QStringLiteral("R1"), QStringLiteral("The B\u00e9atniks")),
                                artist(QStringLiteral("R2"), QStringLiteral("Nobody"))},
@@ -120,8 +119,10 @@ TEST_F(EntityTest, LookupsGiveStoredRowsAndTracksByPlayCountWithinEnabledLibrari
 {
     EXPECT_EQ(field(queries().lookup(EntityKind::Album, {QStringLiteral("A3"), QStringLiteral("A1"), QStringLiteral("nope")}), "id"),
               (QStringList{QStringLiteral("A1"), QStringLiteral("A3")}));
-    EXPECT_EQ(field(queries().lookup(EntityKind::Artist, {QStringLiteral("R1")}), "title"), QStringList{QStringLiteral("The B\u00e9atniks")});
-    EXPECT_EQ(field(queries().lookup(EntityKind::Playlist, {QStringLiteral("P1")}), "title"), QStringList{QStringLiteral("Beats to study")});
+    EXPECT_EQ(field(queries().lookup(EntityKind::Artist, {QStringLiteral("R1")}), "title"),
+              QStringList{QStringLiteral("The B\u00e9atniks")});
+    EXPECT_EQ(field(queries().lookup(EntityKind::Playlist, {QStringLiteral("P1")}), "title"),
+              QStringList{QStringLiteral("Beats to study")});
     // T3 plays most but its library is off.
     const auto tracks = queries().lookup(EntityKind::Track, {QStringLiteral("T1"), QStringLiteral("T3"), QStringLiteral("T2")});
     EXPECT_EQ(field(tracks, "id"), (QStringList{QStringLiteral("T2"), QStringLiteral("T1")}));
@@ -146,8 +147,8 @@ TEST_F(EntityTest, SuggestionsStopAtTwentyAndSearchesAtTwoHundred)
     const auto albums = queries().suggest(EntityKind::Album);
     ASSERT_EQ(albums.size(), 20);
     // Store order, every library (L2 is off).
-    EXPECT_EQ(field(albums, "id").mid(0, 5),
-              (QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3"), QStringLiteral("A4"), QStringLiteral("M0")}));
+    EXPECT_EQ(field(albums, "id").mid(0, 5), (QStringList{QStringLiteral("A1"), QStringLiteral("A2"), QStringLiteral("A3"),
+                                                          QStringLiteral("A4"), QStringLiteral("M0")}));
     EXPECT_EQ(queries().search(EntityKind::Album, QStringLiteral("mix")).size(), 200);
 
     const auto presets = queries().suggest(EntityKind::Preset);

@@ -69,8 +69,8 @@ protected:
     /// Calls `method` from the other connection; the event loop runs until the reply is in.
     QDBusMessage call(const QString& method, const QVariantList& arguments = {})
     {
-        auto message = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(), path,
-                                                      IntentsAdaptor::interfaceName(), method);
+        auto message =
+            QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(), path, IntentsAdaptor::interfaceName(), method);
         message.setArguments(arguments);
         QDBusPendingCallWatcher watcher{caller->asyncCall(message)};
         QSignalSpy finished{&watcher, &QDBusPendingCallWatcher::finished};
@@ -90,12 +90,15 @@ protected:
             QStringList all;
             auto request = model::FetchRequest::of(entity);
             if (entity == Entity::Album)
-                for (const auto& row : store().fetch<model::Album>(request)) all << *row.id;
+                for (const auto& row : store().fetch<model::Album>(request))
+                    all << *row.id;
             if (entity == Entity::Artist)
-                for (const auto& row : store().fetch<model::Artist>(request)) all << *row.id;
+                for (const auto& row : store().fetch<model::Artist>(request))
+                    all << *row.id;
             if (entity == Entity::Playlist)
                 for (const auto& row : store().fetch<model::Playlist>(request))
-                    if (store().playlistItems(*row.id).size() >= 2) all << *row.id;
+                    if (store().playlistItems(*row.id).size() >= 2)
+                        all << *row.id;
             return all;
         }();
         EXPECT_FALSE(ids.isEmpty());
@@ -130,7 +133,7 @@ TEST_F(IntentsTest, EachMethodPlaysWhatTheViewsOperationPlays)
         const char* name;
         const char* method;
         QVariantList arguments;
-        std::function<void()> reference;   // the views' operation
+        std::function<void()> reference; // the views' operation
         bool shuffled;
     };
     const Case cases[] = {
@@ -189,14 +192,14 @@ TEST_F(IntentsTest, FailuresAreTheirOwnErrorsAndPlayNothing)
         QString error;
     };
     const Case cases[] = {
-        {"CurrentTrack", {}, errors::entityNotFound},   // nothing has played yet
+        {"CurrentTrack", {}, errors::entityNotFound}, // nothing has played yet
         {"PlayAlbum", {QStringLiteral("no-such-album"), false}, errors::entityNotFound},
         {"PlayArtist", {QStringLiteral("no-such-artist"), true}, errors::entityNotFound},
-        {"PlayPlaylist", {albumId, false}, errors::entityNotFound},   // an album's id is no playlist's
+        {"PlayPlaylist", {albumId, false}, errors::entityNotFound}, // an album's id is no playlist's
         {"PlayAlbum", {QString{}, false}, errors::invalidArgument},
         {"PlayPlaylist", {QStringLiteral("   "), true}, errors::invalidArgument},
         {"PlayArtist", {QString(IntentsAdaptor::kMaxArgumentLength + 1, QLatin1Char('a')), false}, errors::invalidArgument},
-        {"ShuffleDownloads", {}, errors::nothingToPlay},   // nothing is downloaded
+        {"ShuffleDownloads", {}, errors::nothingToPlay}, // nothing is downloaded
         {"ShowSearch", {QStringLiteral(" ")}, errors::invalidArgument},
         {"ShowSearch", {QString(IntentsAdaptor::kMaxArgumentLength + 1, QLatin1Char('a'))}, errors::invalidArgument},
     };
@@ -215,9 +218,14 @@ TEST_F(IntentsTest, SignedOutEveryMethodFailsWithNotSignedIn)
     QCoro::waitFor(app->start());
     ASSERT_EQ(app->sessionState(), nullptr);
     const std::pair<const char*, QVariantList> calls[] = {
-        {"PlayAlbum", {QStringLiteral("a"), false}}, {"PlayArtist", {QStringLiteral("a"), true}},
-        {"PlayPlaylist", {QStringLiteral("a"), false}}, {"ShuffleAll", {}}, {"ShuffleFavorites", {}},
-        {"ShuffleDownloads", {}}, {"CurrentTrack", {}}, {"ShowSearch", {QStringLiteral("harbour")}},
+        {"PlayAlbum", {QStringLiteral("a"), false}},
+        {"PlayArtist", {QStringLiteral("a"), true}},
+        {"PlayPlaylist", {QStringLiteral("a"), false}},
+        {"ShuffleAll", {}},
+        {"ShuffleFavorites", {}},
+        {"ShuffleDownloads", {}},
+        {"CurrentTrack", {}},
+        {"ShowSearch", {QStringLiteral("harbour")}},
     };
     for (const auto& [method, arguments] : calls) {
         SCOPED_TRACE(method);
@@ -281,7 +289,9 @@ TEST(TrackEntity, IsASnapshotOfTheTrack)
         QString subtitle;
     };
     const Case cases[] = {
-        {"a track of 215 s", withAlbum, {"t1", "Song", withAlbum.artistsText(), "", "Record", 215.0},
+        {"a track of 215 s",
+         withAlbum,
+         {"t1", "Song", withAlbum.artistsText(), "", "Record", 215.0},
          withAlbum.artistsText() + QStringLiteral(" \u2014 Record")},
         {"a track without a name or an album", bare, {"t2", "Untitled", "", "", "Untitled album", 0.0}, {}},
     };
@@ -399,7 +409,10 @@ TEST_F(IntentsTest, APresetIsStoredAndAppliedWithTheEqualizerOn)
         sorvel::testing::CapturedLog captured{spdlog::level::info};
         const auto reply = call(QStringLiteral("LoadEqualizerPreset"), {id.toString(QUuid::WithoutBraces)});
         ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
-        EXPECT_EQ(captured.linesStartingWith("LoadEqualizerPresetIntent", "perform id=" + id.toString(QUuid::WithoutBraces).toStdString()).size(), 1u);
+        EXPECT_EQ(
+            captured.linesStartingWith("LoadEqualizerPresetIntent", "perform id=" + id.toString(QUuid::WithoutBraces).toStdString())
+                .size(),
+            1u);
         const auto stored = settings->value(model::keys::equalizerConfiguration);
         EXPECT_FALSE(stored.bypass);
         EXPECT_EQ(stored.setting.custom, gains);
@@ -476,7 +489,7 @@ TEST_F(IntentsTest, SearchResultsOpenTheirPages)
     struct Case {
         const char* identifier;
         std::optional<session::SpotlightDestination> destination;
-        QString error;   // over the bus
+        QString error; // over the bus
     };
     const Case cases[] = {
         {"album:A1", session::SpotlightDestination{Kind::Album, QStringLiteral("A1"), std::nullopt}, {}},
@@ -506,7 +519,7 @@ TEST_F(IntentsTest, SearchResultsOpenTheirPages)
         EXPECT_EQ(reply.errorName(), c.error.isEmpty() ? errors::entityNotFound : c.error);
         EXPECT_TRUE(opened.empty());
     }
-    EXPECT_EQ(reported, 2 * 3);   // each undecodable identifier, directly and over the bus
+    EXPECT_EQ(reported, 2 * 3); // each undecodable identifier, directly and over the bus
 
     // Ids of the library open their pages over the bus; a song's album must be there too.
     const QString album = firstIdOf(Entity::Album);

@@ -39,9 +39,8 @@ protected:
     {
         persistence = std::make_unique<model::PersistenceManager>(dir.filePath(QStringLiteral("store.sqlite")));
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        store().upsertLibraries({{QStringLiteral("L1"), QStringLiteral("Music"), {}},
-                                 {QStringLiteral("L2"), QStringLiteral("Other"), {}}},
-                                now);
+        store().upsertLibraries(
+            {{QStringLiteral("L1"), QStringLiteral("Music"), {}}, {QStringLiteral("L2"), QStringLiteral("Other"), {}}}, now);
         store().upsertArtists(QStringLiteral("L1"),
                               {artist(QStringLiteral("R1"), QStringLiteral("Miles Ahead"), QStringLiteral("tagR1")),
                                artist(QStringLiteral("R2"), QStringLiteral("Lonely Artist"), {}),
@@ -116,9 +115,22 @@ protected:
         for (const search::Item& i : search::items(db(), uids)) {
             const auto t = [](const std::optional<QString>& v) { return v.value_or(QStringLiteral("-")); };
             const auto n = [](const std::optional<qint64>& v) { return v ? QString::number(*v) : QStringLiteral("-"); };
-            described << QStringList{i.uid, i.kind, i.itemId, i.title, t(i.description), t(i.artist), t(i.album),
-                                     n(i.rankingHint), n(i.duration), n(i.playCount), n(i.trackNumber), n(i.addedDate),
-                                     t(i.relatedUid), t(i.imageItemId), t(i.imageTag), i.keywords.join(QLatin1Char(','))}
+            described << QStringList{i.uid,
+                                     i.kind,
+                                     i.itemId,
+                                     i.title,
+                                     t(i.description),
+                                     t(i.artist),
+                                     t(i.album),
+                                     n(i.rankingHint),
+                                     n(i.duration),
+                                     n(i.playCount),
+                                     n(i.trackNumber),
+                                     n(i.addedDate),
+                                     t(i.relatedUid),
+                                     t(i.imageItemId),
+                                     t(i.imageTag),
+                                     i.keywords.join(QLatin1Char(','))}
                              .join(QLatin1Char('|'));
         }
         return described;
@@ -142,10 +154,12 @@ protected:
         EXPECT_EQ(number("SELECT count(*) FROM (SELECT * FROM temp.held_terms EXCEPT SELECT * FROM temp.fresh_terms)"), 0);
         EXPECT_EQ(number("SELECT count(*) FROM (SELECT * FROM temp.fresh_terms EXCEPT SELECT * FROM temp.held_terms)"), 0);
         EXPECT_EQ(number("SELECT count(*) FROM (SELECT id, sz FROM main.search_index_docsize "
-                         "EXCEPT SELECT id, sz FROM temp.fresh_docsize)"), 0);
+                         "EXCEPT SELECT id, sz FROM temp.fresh_docsize)"),
+                  0);
         EXPECT_EQ(number("SELECT count(*) FROM search_index_docsize"), number("SELECT count(*) FROM search_items"));
         EXPECT_EQ(number("SELECT (SELECT block FROM main.search_index_data WHERE id = 1) "
-                         "IS (SELECT block FROM temp.fresh_data WHERE id = 1)"), 1);   // row and term totals
+                         "IS (SELECT block FROM temp.fresh_data WHERE id = 1)"),
+                  1); // row and term totals
         db().exec("DROP TABLE temp.held_terms; DROP TABLE temp.fresh_terms; DROP TABLE temp.fresh;");
     }
 
@@ -208,7 +222,7 @@ TEST_F(SearchIndexTest, HoldsEachKindWithItsAttributes)
     EXPECT_EQ(loose.artist, QStringLiteral("Unknown artist"));
     EXPECT_EQ(loose.relatedUid, std::nullopt);
     EXPECT_EQ(loose.imageItemId, std::nullopt);
-    EXPECT_EQ(loose.trackNumber, std::nullopt);   // index number 0
+    EXPECT_EQ(loose.trackNumber, std::nullopt); // index number 0
     EXPECT_EQ(loose.description, std::nullopt);
     EXPECT_EQ(loose.keywords, (QStringList{QStringLiteral("song"), QStringLiteral("track"), QStringLiteral("music")}));
     const auto soWhat = item(QStringLiteral("track:T2:A1"));
@@ -218,7 +232,7 @@ TEST_F(SearchIndexTest, HoldsEachKindWithItsAttributes)
     EXPECT_EQ(soWhat.duration, 215);
     EXPECT_EQ(soWhat.playCount, 7);
     EXPECT_EQ(soWhat.relatedUid, QStringLiteral("album:A1"));
-    EXPECT_EQ(soWhat.imageItemId, QStringLiteral("A1"));   // the album's artwork
+    EXPECT_EQ(soWhat.imageItemId, QStringLiteral("A1")); // the album's artwork
     EXPECT_EQ(item(QStringLiteral("track:T3:A3")).title, QStringLiteral("Untitled"));
 
     const auto playlist = item(QStringLiteral("playlist:P1"));
@@ -261,11 +275,15 @@ TEST_F(SearchIndexTest, AnUnchangedStoreIsNotIndexedAgain)
         QStringList libraries;
     } cases[] = {
         {"an album the server renamed",
-         [&] { store().upsertAlbums(QStringLiteral("L1"), {album(QStringLiteral("A3"), QStringLiteral("Green"), std::nullopt)}, now); },
+         [&] {
+             store().upsertAlbums(QStringLiteral("L1"), {album(QStringLiteral("A3"), QStringLiteral("Green"), std::nullopt)}, now);
+         },
          l1},
         {"a local favourite", [&] { store().setFavorite(model::Entity::Track, QStringLiteral("T3"), true, now); }, l1},
         {"a renamed playlist",
-         [&] { store().replacePlaylist({QStringLiteral("P1"), QStringLiteral("Named"), {}, {}, QStringLiteral("tagP1"), {}}, {}, now); },
+         [&] {
+             store().replacePlaylist({QStringLiteral("P1"), QStringLiteral("Named"), {}, {}, QStringLiteral("tagP1"), {}}, {}, now);
+         },
          l1},
         {"another library enabled", [] {}, {QStringLiteral("L1"), QStringLiteral("L2")}},
     };
@@ -294,9 +312,9 @@ TEST_F(SearchIndexTest, TermsArePrefixesAllRequiredFavouritesFirst)
         {{QStringLiteral("BLUE"), QStringLiteral("gre")}, {QStringLiteral("album:A3"), QStringLiteral("track:T3:A3")}},
         {{QStringLiteral("so"), QStringLiteral("what")}, {QStringLiteral("track:T2:A1")}},
         {{QStringLiteral("m\u00edles"), QStringLiteral("so")}, {QStringLiteral("track:T2:A1")}},
-        {{QStringLiteral("b")}, {}},                       // under two characters
+        {{QStringLiteral("b")}, {}}, // under two characters
         {{QStringLiteral(" "), QStringLiteral("x")}, {}},
-        {{QStringLiteral("\"trip\"")}, {QStringLiteral("playlist:P2")}},   // quotes are no syntax
+        {{QStringLiteral("\"trip\"")}, {QStringLiteral("playlist:P2")}}, // quotes are no syntax
         {{QStringLiteral("trip")}, {QStringLiteral("playlist:P2")}},
         {{QStringLiteral("OR"), QStringLiteral("NEAR(")}, {QStringLiteral("playlist:P2")}},
         {{QStringLiteral("*green")}, {QStringLiteral("album:A3"), QStringLiteral("track:T3:A3")}},
@@ -333,7 +351,8 @@ TEST_F(SearchIndexTest, OtherWritersGoOnBetweenTheTransactionsOfARebuildAndFindT
     const QStringList l1{QStringLiteral("L1")};
     ASSERT_TRUE(search::rebuildIfChanged(db(), l1));
     // Texts change (a renamed album, on its tracks too) and values only (a favourite).
-    store().upsertAlbums(QStringLiteral("L1"), {album(QStringLiteral("A1"), QStringLiteral("Blue Train"), QStringLiteral("Miles Ahead"))}, now);
+    store().upsertAlbums(QStringLiteral("L1"),
+                         {album(QStringLiteral("A1"), QStringLiteral("Blue Train"), QStringLiteral("Miles Ahead"))}, now);
     store().setFavorite(model::Entity::Track, QStringLiteral("X5"), true, now);
 
     // The window's favourite toggle and a play being recorded, on a connection that does not wait.
@@ -359,7 +378,7 @@ TEST_F(SearchIndexTest, OtherWritersGoOnBetweenTheTransactionsOfARebuildAndFindT
     EXPECT_GE(commits, 8);
     EXPECT_EQ(rebuilt->transactions, commits + 1);
     EXPECT_EQ(rebuilt->items, 68);
-    EXPECT_EQ(rebuilt->written, 62);   // the album, its 61 tracks (one a favourite now); the rest as they were
+    EXPECT_EQ(rebuilt->written, 62); // the album, its 61 tracks (one a favourite now); the rest as they were
     EXPECT_EQ(rebuilt->removed, 0);
     EXPECT_EQ(item(QStringLiteral("track:X7:A1")).album, QStringLiteral("Blue Train"));
     EXPECT_EQ(search::query(db(), {QStringLiteral("extra"), QStringLiteral("train")}).size(), search::kMaxResults);
@@ -425,8 +444,9 @@ TEST_F(SearchIndexTest, ARebuildStoppedAfterAnyTransactionIsCompletedByTheNext)
     bool through = false;
     for (int stop = 1; !through && stop < 40; ++stop) {
         SCOPED_TRACE(stop);
-        store().upsertAlbums(QStringLiteral("L1"), {album(QStringLiteral("A1"), QStringLiteral("Blue %1").arg(stop), QStringLiteral("Miles Ahead")),
-                                                    album(QStringLiteral("N%1").arg(stop), QStringLiteral("New %1").arg(stop), std::nullopt)},
+        store().upsertAlbums(QStringLiteral("L1"),
+                             {album(QStringLiteral("A1"), QStringLiteral("Blue %1").arg(stop), QStringLiteral("Miles Ahead")),
+                              album(QStringLiteral("N%1").arg(stop), QStringLiteral("New %1").arg(stop), std::nullopt)},
                              now);
         db().exec("DELETE FROM albums WHERE id = 'N" + std::to_string(stop - 1) + "'");
         int commits = 0;
@@ -468,16 +488,27 @@ TEST_F(SearchIndexTest, ItemsNoLongerInTheStoreAreTakenOut)
         std::function<void()> change;
         QStringList libraries;
         QStringList gone;
-        QString term;   // found nothing afterwards
+        QString term; // found nothing afterwards
     } cases[] = {
-        {"a deleted playlist", [&] { db().exec("DELETE FROM playlists WHERE id = 'P2'"); }, l1,
-         {QStringLiteral("playlist:P2")}, QStringLiteral("trip")},
-        {"an album that lost its name", [&] { store().upsertAlbums(QStringLiteral("L1"), {album(QStringLiteral("A3"), std::nullopt, std::nullopt)}, now); },
-         l1, {QStringLiteral("album:A3")}, QStringLiteral("green")},
-        {"a deleted track", [&] { db().exec("DELETE FROM tracks WHERE id = 'T1'"); }, l1, {QStringLiteral("track:T1:")},
+        {"a deleted playlist",
+         [&] { db().exec("DELETE FROM playlists WHERE id = 'P2'"); },
+         l1,
+         {QStringLiteral("playlist:P2")},
+         QStringLiteral("trip")},
+        {"an album that lost its name",
+         [&] { store().upsertAlbums(QStringLiteral("L1"), {album(QStringLiteral("A3"), std::nullopt, std::nullopt)}, now); },
+         l1,
+         {QStringLiteral("album:A3")},
+         QStringLiteral("green")},
+        {"a deleted track",
+         [&] { db().exec("DELETE FROM tracks WHERE id = 'T1'"); },
+         l1,
+         {QStringLiteral("track:T1:")},
          QStringLiteral("loose")},
-        {"its library turned off", [] {}, {}, {QStringLiteral("album:A1"), QStringLiteral("artist:R1"), QStringLiteral("track:T2:A1"),
-          QStringLiteral("track:T3:A3")},
+        {"its library turned off",
+         [] {},
+         {},
+         {QStringLiteral("album:A1"), QStringLiteral("artist:R1"), QStringLiteral("track:T2:A1"), QStringLiteral("track:T3:A3")},
          QStringLiteral("miles")},
     };
     ASSERT_TRUE(search::rebuildIfChanged(db(), l1));
@@ -486,7 +517,7 @@ TEST_F(SearchIndexTest, ItemsNoLongerInTheStoreAreTakenOut)
         SCOPED_TRACE(c.what);
         c.change();
         search::RebuildOptions options;
-        options.rowsPerTransaction = 3;   // the pass over the index takes several transactions
+        options.rowsPerTransaction = 3; // the pass over the index takes several transactions
         const auto rebuilt = search::rebuildIfChanged(db(), c.libraries, options);
         ASSERT_TRUE(rebuilt);
         for (const QString& uid : c.gone)
@@ -525,7 +556,7 @@ TEST_F(SearchIndexTest, RequestsComeTogetherIntoOneRebuild)
     sorvel::testing::CapturedLog captured{spdlog::level::info};
     indexer.reindex();
     indexer.reindex();
-    std::thread{[&] { indexer.reindex(); }}.join();   // the sync asks from its own thread
+    std::thread{[&] { indexer.reindex(); }}.join(); // the sync asks from its own thread
     ASSERT_TRUE(done.wait(10000));
     EXPECT_EQ(done.at(0).at(0).toLongLong(), 8);
     EXPECT_FALSE(indexer.isPending());
@@ -621,7 +652,8 @@ TEST_F(SearchProviderTest, AnswersGnomeShellFromTheIndexWhileSorvelIsNotRunning)
     const QStringList uids = initial.arguments().value(0).toStringList();
     EXPECT_EQ(uids, search::query(db(), {QStringLiteral("blu")}));
     EXPECT_EQ(uids.size(), 4);
-    const auto narrower = gnome(QStringLiteral("GetSubsearchResultSet"), {uids, QStringList{QStringLiteral("green"), QStringLiteral("blues")}});
+    const auto narrower =
+        gnome(QStringLiteral("GetSubsearchResultSet"), {uids, QStringList{QStringLiteral("green"), QStringLiteral("blues")}});
     const QStringList narrowed = narrower.arguments().value(0).toStringList();
     EXPECT_EQ(QSet<QString>(narrowed.begin(), narrowed.end()),
               (QSet<QString>{QStringLiteral("album:A3"), QStringLiteral("track:T3:A3")}));
@@ -633,8 +665,8 @@ TEST_F(SearchProviderTest, AnswersGnomeShellFromTheIndexWhileSorvelIsNotRunning)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("png");
     file.close();
-    const auto metas = gnome(QStringLiteral("GetResultMetas"), {QStringList{QStringLiteral("track:T2:A1"), QStringLiteral("album:A3"),
-                                                                            QStringLiteral("album:gone")}});
+    const auto metas = gnome(QStringLiteral("GetResultMetas"),
+                             {QStringList{QStringLiteral("track:T2:A1"), QStringLiteral("album:A3"), QStringLiteral("album:gone")}});
     ASSERT_EQ(metas.type(), QDBusMessage::ReplyMessage) << metas.errorMessage().toStdString();
     EXPECT_EQ(metas.signature(), QStringLiteral("aa{sv}"));
     QList<QVariantMap> list;
@@ -663,8 +695,8 @@ TEST_F(SearchProviderTest, AnswersGnomeShellFromTheIndexWhileSorvelIsNotRunning)
 TEST_F(SearchProviderTest, ActivatingAResultOpensItInSorvel)
 {
     FakeApp app;
-    ASSERT_TRUE(QDBusConnection::sessionBus().registerObject(QStringLiteral("/dev/vanto/Sorvel"), &app,
-                                                             QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(
+        QDBusConnection::sessionBus().registerObject(QStringLiteral("/dev/vanto/Sorvel"), &app, QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(QDBusConnection::sessionBus().registerService(appName));
     QSignalSpy opened{&app, &FakeApp::openedChanged};
     ASSERT_EQ(gnome(QStringLiteral("ActivateResult"), {QStringLiteral("album:A1"), QStringList{QStringLiteral("blu")}, 0u}).type(),

@@ -57,7 +57,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app{argc, argv};   // the menu is a widget
+    QApplication app{argc, argv}; // the menu is a widget
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

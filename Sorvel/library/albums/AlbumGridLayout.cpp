@@ -26,14 +26,8 @@ void AlbumGridLayout::setWidth(double width)
     emit changed();
 }
 
-double AlbumGridLayout::slotWidth() const
-{
-    return std::max(1.0, m_width / m_metrics.columns - 0.01);
-}
+double AlbumGridLayout::slotWidth() const { return std::max(1.0, m_width / m_metrics.columns - 0.01); }
 
-double AlbumGridLayout::offsetInSlot(int column) const
-{
-    return m_metrics.cellX(column) - column * slotWidth();
-}
+double AlbumGridLayout::offsetInSlot(int column) const { return m_metrics.cellX(column) - column * slotWidth(); }
 
 } // namespace sorvel::library

@@ -10,8 +10,8 @@ namespace sorvel::library {
 
 struct AlbumGridMetrics {
     int columns = 1;
-    double cellWidth = 0;    // the cover's side and the cell's width
-    double leftMargin = 0;   // from the grid's left edge to the first cell
+    double cellWidth = 0;  // the cover's side and the cell's width
+    double leftMargin = 0; // from the grid's left edge to the first cell
     static constexpr double kSpacing = 16;
     static constexpr double kMinimumCell = 150;
     static constexpr double kMaximumCell = 200;

@@ -19,16 +19,16 @@ QString albumCellSecondLine(const model::Album& album, AlbumGridSecondaryTitleTy
     if (album.releaseYear_ == 0)
         //: Unknown release year in artist album grid
         return QCoreApplication::translate("AlbumGrid", "Unknown");
-    return QString::number(album.releaseYear_);   // plain digits, no grouping
+    return QString::number(album.releaseYear_); // plain digits, no grouping
 }
 
 std::unique_ptr<AlbumListModel> makeAlbumListModel(model::PersistenceManager& persistence, model::FetchRequest request,
                                                    QObject* parent)
 {
     static const QHash<int, QByteArray> roles{
-        {AlbumIdRole, "albumId"},           {AlbumTitleRole, "title"},       {AlbumArtistLineRole, "artistLine"},
-        {AlbumYearLineRole, "yearLine"},    {AlbumFavoriteRole, "favorite"}, {AlbumArtworkRole, "artworkSource"},
-        {AlbumBlurhashRole, "blurhash"},    {AlbumArtistIdRole, "artistId"}, {AlbumDragDataRole, "dragData"},
+        {AlbumIdRole, "albumId"},        {AlbumTitleRole, "title"},       {AlbumArtistLineRole, "artistLine"},
+        {AlbumYearLineRole, "yearLine"}, {AlbumFavoriteRole, "favorite"}, {AlbumArtworkRole, "artworkSource"},
+        {AlbumBlurhashRole, "blurhash"}, {AlbumArtistIdRole, "artistId"}, {AlbumDragDataRole, "dragData"},
     };
     return std::make_unique<AlbumListModel>(
         persistence, std::move(request), roles,
@@ -43,8 +43,7 @@ std::unique_ptr<AlbumListModel> makeAlbumListModel(model::PersistenceManager& pe
             case AlbumArtworkRole: return blurhashimage::artworkSource(album.id, album.primaryImageTag);
             case AlbumBlurhashRole: return album.primaryImageBlurhash.value_or(QString{});
             case AlbumArtistIdRole: return album.artistId.value_or(QString{});
-            case AlbumDragDataRole:
-                return album.id ? QString::fromUtf8(model::AlbumId{*album.id}.toJson()) : QString{};
+            case AlbumDragDataRole: return album.id ? QString::fromUtf8(model::AlbumId{*album.id}.toJson()) : QString{};
             }
             return {};
         },

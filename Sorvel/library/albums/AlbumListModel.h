@@ -24,15 +24,15 @@ QString albumCellSecondLine(const model::Album& album, AlbumGridSecondaryTitleTy
 using AlbumListModel = model::RecordListModel<model::Album>;
 
 enum AlbumRole {
-    AlbumIdRole = Qt::UserRole + 1,   // "albumId": the server id
-    AlbumTitleRole,                    // "title"
-    AlbumArtistLineRole,               // "artistLine": the second line in artist mode
-    AlbumYearLineRole,                 // "yearLine": the second line in year mode
-    AlbumFavoriteRole,                 // "favorite"
-    AlbumArtworkRole,                  // "artworkSource": image://artwork/… for BlurhashImage
-    AlbumBlurhashRole,                 // "blurhash"
-    AlbumArtistIdRole,                 // "artistId": the linked artist's server id, empty without one
-    AlbumDragDataRole,                 // "dragData": the album's drag payload (JSON text)
+    AlbumIdRole = Qt::UserRole + 1, // "albumId": the server id
+    AlbumTitleRole,                 // "title"
+    AlbumArtistLineRole,            // "artistLine": the second line in artist mode
+    AlbumYearLineRole,              // "yearLine": the second line in year mode
+    AlbumFavoriteRole,              // "favorite"
+    AlbumArtworkRole,               // "artworkSource": image://artwork/… for BlurhashImage
+    AlbumBlurhashRole,              // "blurhash"
+    AlbumArtistIdRole,              // "artistId": the linked artist's server id, empty without one
+    AlbumDragDataRole,              // "dragData": the album's drag payload (JSON text)
 };
 
 /// A live list over `request` (an Album request) with the roles above. Main thread.

@@ -28,10 +28,7 @@ void AlbumMenuModel::setAppState(session::AppState* appState)
     prepare();
 }
 
-void AlbumMenuModel::setAppStateObject(QObject* appState)
-{
-    setAppState(qobject_cast<session::AppState*>(appState));
-}
+void AlbumMenuModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
 
 void AlbumMenuModel::setAlbumId(const QString& albumId)
 {
@@ -81,7 +78,7 @@ void AlbumMenuModel::prepare()
 void AlbumMenuModel::toggleFavorite()
 {
     if (const auto album = readAlbum())
-        m_appState->toggleFavorite(*album);   // logs its own failure
+        m_appState->toggleFavorite(*album); // logs its own failure
 }
 
 void AlbumMenuModel::toggleDownload()
@@ -142,7 +139,7 @@ void AlbumMenuModel::addToCollection(const QString& collectionId)
         SLOG(log(), error, "reading the collection failed", {{"error", e.what()}});
     }
     if (collection)
-        m_appState->addTo(*collection, *album);   // runs on; shows and logs its own failure
+        m_appState->addTo(*collection, *album); // runs on; shows and logs its own failure
 }
 
 void AlbumMenuModel::refuseCollectionManagement()

@@ -13,11 +13,11 @@
 namespace sorvel::library {
 
 // The requests live in the store (model/LibraryRequests.h).
+using model::requests::albumRequest;
 using model::requests::albumsOrderBy;
 using model::requests::albumsRequest;
-using model::requests::albumRequest;
-using model::requests::otherAlbumsRequest;
 using model::requests::collectionsRequest;
+using model::requests::otherAlbumsRequest;
 
 /// The Albums screen's order read from a stored raw value; anything but the four exact names gives
 /// the key's default, "dateAdded".

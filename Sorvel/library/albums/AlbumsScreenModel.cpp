@@ -22,29 +22,20 @@ void AlbumsScreenModel::setAppState(session::AppState* appState)
     disconnect(m_librariesConnection);
     m_appState = appState;
     if (m_appState) {
-        m_settingsConnection = connect(&m_appState->settings(), &model::Settings::albumsSortOrderChanged, this,
-                                       &AlbumsScreenModel::rebuild);
-        m_librariesConnection = connect(&m_appState->persistence(), &model::PersistenceManager::activeLibrariesChanged,
-                                        this, &AlbumsScreenModel::rebuild);
+        m_settingsConnection =
+            connect(&m_appState->settings(), &model::Settings::albumsSortOrderChanged, this, &AlbumsScreenModel::rebuild);
+        m_librariesConnection =
+            connect(&m_appState->persistence(), &model::PersistenceManager::activeLibrariesChanged, this, &AlbumsScreenModel::rebuild);
     }
     emit appStateChanged();
     rebuild();
 }
 
-void AlbumsScreenModel::setAppStateObject(QObject* appState)
-{
-    setAppState(qobject_cast<session::AppState*>(appState));
-}
+void AlbumsScreenModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
 
-QAbstractItemModel* AlbumsScreenModel::albums() const
-{
-    return m_albums.get();
-}
+QAbstractItemModel* AlbumsScreenModel::albums() const { return m_albums.get(); }
 
-int AlbumsScreenModel::count() const
-{
-    return m_albums ? m_albums->count() : 0;
-}
+int AlbumsScreenModel::count() const { return m_albums ? m_albums->count() : 0; }
 
 void AlbumsScreenModel::rebuild()
 {
@@ -89,7 +80,7 @@ void AlbumsScreenModel::choose(const QString& order)
     const auto picked = model::fromRaw<model::AlbumsListOrder>(order);
     if (!m_appState || !picked || *picked == m_order)
         return;
-    m_appState->settings().setValue(model::keys::albumsSortOrder, *picked);   // valueChanged rebuilds
+    m_appState->settings().setValue(model::keys::albumsSortOrder, *picked); // valueChanged rebuilds
 }
 
 } // namespace sorvel::library

@@ -69,7 +69,7 @@ void ArtistPageModel::readArtist()
         if (!a)
             return true;
         return a->rowId == b->rowId && a->name == b->name && a->backdropImageTag == b->backdropImageTag
-            && a->backdropImageBlurhash == b->backdropImageBlurhash && a->markedForDownloadAt == b->markedForDownloadAt;
+               && a->backdropImageBlurhash == b->backdropImageBlurhash && a->markedForDownloadAt == b->markedForDownloadAt;
     };
     if (same(artist, m_artist))
         return;
@@ -77,15 +77,9 @@ void ArtistPageModel::readArtist()
     emit artistChanged();
 }
 
-QString ArtistPageModel::name() const
-{
-    return m_artist ? artistDisplayName(*m_artist) : QString{};
-}
+QString ArtistPageModel::name() const { return m_artist ? artistDisplayName(*m_artist) : QString{}; }
 
-bool ArtistPageModel::hasBackdrop() const
-{
-    return m_artist && m_artist->backdropImageTag.has_value();
-}
+bool ArtistPageModel::hasBackdrop() const { return m_artist && m_artist->backdropImageTag.has_value(); }
 
 QUrl ArtistPageModel::backdropSource() const
 {
@@ -99,15 +93,9 @@ QString ArtistPageModel::backdropBlurhash() const
     return m_artist ? m_artist->backdropImageBlurhash.value_or(QString{}) : QString{};
 }
 
-bool ArtistPageModel::markedForDownload() const
-{
-    return m_artist && m_artist->markedForDownloadAt.has_value();
-}
+bool ArtistPageModel::markedForDownload() const { return m_artist && m_artist->markedForDownloadAt.has_value(); }
 
-double ArtistPageModel::fade(double visibleRatio)
-{
-    return headerFade(visibleRatio);
-}
+double ArtistPageModel::fade(double visibleRatio) { return headerFade(visibleRatio); }
 
 void ArtistPageModel::play()
 {

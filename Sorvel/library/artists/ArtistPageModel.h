@@ -86,7 +86,7 @@ private:
     std::unique_ptr<AlbumListModel> m_albums;
     std::unique_ptr<AlbumListModel> m_appearsOn;
     QString m_currentTrackId;
-    playback::ScopedConnections m_playing;   // to the app state's playback
+    playback::ScopedConnections m_playing; // to the app state's playback
 };
 
 } // namespace sorvel::library

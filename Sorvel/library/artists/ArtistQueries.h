@@ -11,12 +11,12 @@
 namespace sorvel::library {
 
 // The requests live in the store (model/LibraryRequests.h).
-using model::requests::kTopSongsLimit;
-using model::requests::artistRequest;
-using model::requests::artistAlbumsRequest;
 using model::requests::appearsOnRequest;
-using model::requests::topTracksRequest;
+using model::requests::artistAlbumsRequest;
+using model::requests::artistRequest;
 using model::requests::artistsListRequest;
+using model::requests::kTopSongsLimit;
+using model::requests::topTracksRequest;
 
 /// Rows of one column of the top songs grid.
 inline constexpr int kTopSongsRows = 4;

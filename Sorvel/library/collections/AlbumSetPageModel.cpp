@@ -13,19 +13,13 @@ namespace sorvel::library {
 
 namespace {
 
-auto pageLog()
-{
-    return log::logger("AlbumSetPage");
-}
+auto pageLog() { return log::logger("AlbumSetPage"); }
 
 } // namespace
 
 AlbumSetPageModel::~AlbumSetPageModel() = default;
 
-AlbumSetPageModel::State AlbumSetPageModel::state() const
-{
-    return m_albums && m_albums->count() > 0 ? State::Albums : State::Empty;
-}
+AlbumSetPageModel::State AlbumSetPageModel::state() const { return m_albums && m_albums->count() > 0 ? State::Albums : State::Empty; }
 
 void AlbumSetPageModel::showAlbums(std::optional<model::FetchRequest> request)
 {
@@ -118,10 +112,7 @@ FavoriteAlbumsPageModel::FavoriteAlbumsPageModel(QObject* parent) : AlbumSetPage
 
 FavoriteAlbumsPageModel::~FavoriteAlbumsPageModel() = default;
 
-QString FavoriteAlbumsPageModel::title() const
-{
-    return tr("Favorite albums");
-}
+QString FavoriteAlbumsPageModel::title() const { return tr("Favorite albums"); }
 
 void FavoriteAlbumsPageModel::rebuild()
 {

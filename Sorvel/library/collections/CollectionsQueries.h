@@ -9,11 +9,11 @@
 namespace sorvel::library {
 
 // The requests live in the store (model/LibraryRequests.h).
-using model::requests::collectionsRequest;
-using model::requests::collectionLinksRequest;
-using model::requests::favoriteAlbumsCountRequest;
-using model::requests::collectionRequest;
 using model::requests::collectionAlbumsRequest;
+using model::requests::collectionLinksRequest;
+using model::requests::collectionRequest;
+using model::requests::collectionsRequest;
+using model::requests::favoriteAlbumsCountRequest;
 using model::requests::favoriteAlbumsRequest;
 
 } // namespace sorvel::library

@@ -9,30 +9,21 @@ CollectionsScreenModel::CollectionsScreenModel(QObject* parent) : ScreenSources(
 
 CollectionsScreenModel::~CollectionsScreenModel() = default;
 
-bool CollectionsScreenModel::showEmpty() const
-{
-    return settings() ? settings()->value(model::keys::showEmptyCollections) : false;
-}
+bool CollectionsScreenModel::showEmpty() const { return settings() ? settings()->value(model::keys::showEmptyCollections) : false; }
 
 QString CollectionsScreenModel::toggleText() const
 {
     return showEmpty() ? tr("Hide empty collections") : tr("Show empty collections");
 }
 
-int CollectionsScreenModel::favoriteAlbumCount() const
-{
-    return m_favorites ? m_favorites->count() : 0;
-}
+int CollectionsScreenModel::favoriteAlbumCount() const { return m_favorites ? m_favorites->count() : 0; }
 
 QString CollectionsScreenModel::favoriteSubtitle() const
 {
     return countText(favoriteAlbumCount(), QT_TRANSLATE_N_NOOP("Counts", "%n album(s)"));
 }
 
-bool CollectionsScreenModel::isEmpty() const
-{
-    return favoriteAlbumCount() == 0 && (!m_collections || m_collections->count() == 0);
-}
+bool CollectionsScreenModel::isEmpty() const { return favoriteAlbumCount() == 0 && (!m_collections || m_collections->count() == 0); }
 
 void CollectionsScreenModel::toggleShowEmpty()
 {
@@ -57,11 +48,10 @@ void CollectionsScreenModel::rebuild()
     m_collections.reset();
     m_favorites.reset();
     if (model::PersistenceManager* store = persistence()) {
-        const QHash<int, QByteArray> roles{{CollectionIdRole, "collectionId"}, {NameRole, "name"},
-                                           {SubtitleRole, "subtitle"}, {AlbumCountRole, "albumCount"}};
+        const QHash<int, QByteArray> roles{
+            {CollectionIdRole, "collectionId"}, {NameRole, "name"}, {SubtitleRole, "subtitle"}, {AlbumCountRole, "albumCount"}};
         m_collections = std::make_unique<CountedRecordModel<model::Collection>>(
-            *store, collectionsRequest(showEmpty()),
-            [](const model::Collection& c) { return collectionLinksRequest(c.rowId); }, roles,
+            *store, collectionsRequest(showEmpty()), [](const model::Collection& c) { return collectionLinksRequest(c.rowId); }, roles,
             [](const model::Collection& c, qint64 albums, int role) -> QVariant {
                 switch (role) {
                 case CollectionIdRole: return c.id.value_or(QString{});
@@ -73,8 +63,7 @@ void CollectionsScreenModel::rebuild()
                 return {};
             });
         m_favorites = std::make_unique<model::RecordListModel<model::Album>>(
-            *store, favoriteAlbumsCountRequest(), QHash<int, QByteArray>{},
-            [](const model::Album&, int) { return QVariant{}; });
+            *store, favoriteAlbumsCountRequest(), QHash<int, QByteArray>{}, [](const model::Album&, int) { return QVariant{}; });
         connect(m_collections.get(), &model::LiveQueryModel::countChanged, this, &CollectionsScreenModel::countsChanged);
         connect(m_favorites.get(), &model::LiveQueryModel::countChanged, this, &CollectionsScreenModel::countsChanged);
     }

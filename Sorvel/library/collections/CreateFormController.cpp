@@ -10,10 +10,7 @@ namespace sorvel::library {
 
 CreateFormController::CreateFormController(QObject* parent) : QObject(parent) {}
 
-CreateFormController::~CreateFormController()
-{
-    *m_alive = false;
-}
+CreateFormController::~CreateFormController() { *m_alive = false; }
 
 void CreateFormController::setKind(Kind kind)
 {
@@ -23,15 +20,9 @@ void CreateFormController::setKind(Kind kind)
     emit kindChanged();
 }
 
-QObject* CreateFormController::appStateObject() const
-{
-    return m_appState.data();
-}
+QObject* CreateFormController::appStateObject() const { return m_appState.data(); }
 
-void CreateFormController::setAppStateObject(QObject* appState)
-{
-    setAppState(qobject_cast<session::AppState*>(appState));
-}
+void CreateFormController::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
 
 void CreateFormController::setAppState(session::AppState* appState)
 {
@@ -60,10 +51,7 @@ void CreateFormController::setPublic(bool isPublic)
     emit isPublicChanged();
 }
 
-QString CreateFormController::title() const
-{
-    return m_kind == Kind::Collection ? tr("New collection") : tr("New playlist");
-}
+QString CreateFormController::title() const { return m_kind == Kind::Collection ? tr("New collection") : tr("New playlist"); }
 
 QString CreateFormController::errorTitle() const
 {
@@ -115,7 +103,7 @@ QCoro::Task<> CreateFormController::run(QString name, bool isPublic)
     if (!failure.isNull()) {
         const QByteArray line = (kind == Kind::Collection ? QByteArrayLiteral("failed to create collection ")
                                                           : QByteArrayLiteral("failed to create playlist "))
-            + failure.toUtf8() + '\n';
+                                + failure.toUtf8() + '\n';
         std::fputs(line.constData(), stdout);
         std::fflush(stdout);
     }

@@ -9,15 +9,9 @@
 
 namespace sorvel::library {
 
-QObject* ScreenSources::appStateObject() const
-{
-    return m_appState.data();
-}
+QObject* ScreenSources::appStateObject() const { return m_appState.data(); }
 
-void ScreenSources::setAppStateObject(QObject* appState)
-{
-    setAppState(qobject_cast<session::AppState*>(appState));
-}
+void ScreenSources::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
 
 void ScreenSources::setAppState(session::AppState* appState)
 {

@@ -9,7 +9,10 @@
 
 #include <vector>
 
-namespace sorvel::model { class PersistenceManager; class Settings; }
+namespace sorvel::model {
+class PersistenceManager;
+class Settings;
+} // namespace sorvel::model
 #include "Sorvel/session/AppState.h"
 
 namespace sorvel::library {

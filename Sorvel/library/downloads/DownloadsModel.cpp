@@ -13,8 +13,8 @@ namespace sorvel::library::downloads {
 using namespace sorvel::library::home;
 
 namespace {
-template <class T> std::unique_ptr<model::RecordListModel<T>> counter(model::PersistenceManager& persistence,
-                                                                       model::FetchRequest request)
+template <class T>
+std::unique_ptr<model::RecordListModel<T>> counter(model::PersistenceManager& persistence, model::FetchRequest request)
 {
     return std::make_unique<model::RecordListModel<T>>(persistence, std::move(request), QHash<int, QByteArray>{},
                                                        [](const T&, int) { return QVariant{}; });
@@ -23,9 +23,11 @@ template <class T> std::unique_ptr<model::RecordListModel<T>> counter(model::Per
 
 DownloadsModel::DownloadsModel(QObject* parent) : QObject(parent) {}
 
-DownloadsModel::DownloadsModel(model::PersistenceManager& persistence, model::Settings& settings,
-                               session::AppState* appState, QObject* parent)
-    : QObject(parent), m_appState(appState), m_complete(true)
+DownloadsModel::DownloadsModel(model::PersistenceManager& persistence, model::Settings& settings, session::AppState* appState,
+                               QObject* parent)
+    : QObject(parent)
+    , m_appState(appState)
+    , m_complete(true)
 {
     build(persistence, settings);
 }
@@ -130,9 +132,6 @@ void DownloadsModel::playTrack(int row)
         m_appState->play(std::vector<model::Track>{*track}, 0);
 }
 
-shell::ActiveView DownloadsModel::favoritesDestination() const
-{
-    return shell::ActiveView::of(shell::Destination::FavoriteTracks);
-}
+shell::ActiveView DownloadsModel::favoritesDestination() const { return shell::ActiveView::of(shell::Destination::FavoriteTracks); }
 
 } // namespace sorvel::library::downloads

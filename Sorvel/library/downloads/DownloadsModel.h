@@ -15,8 +15,12 @@
 
 #include <memory>
 
-namespace sorvel::session { class AppState; }
-namespace sorvel::model { class Settings; }
+namespace sorvel::session {
+class AppState;
+}
+namespace sorvel::model {
+class Settings;
+}
 
 namespace sorvel::library::downloads {
 
@@ -84,13 +88,13 @@ private:
     model::Settings* m_settings = nullptr;
     bool m_complete = false;
     bool m_showFavorites = false;
-    std::unique_ptr<model::RecordListModel<model::TrackDownload>> m_records;   // one row at most
+    std::unique_ptr<model::RecordListModel<model::TrackDownload>> m_records; // one row at most
     std::unique_ptr<model::RecordListModel<model::Track>> m_favorites;
     std::unique_ptr<home::PlaylistTileModel> m_playlists;
     std::unique_ptr<home::ArtistRowModel> m_artists;
     std::unique_ptr<home::AlbumTileModel> m_albums;
     std::unique_ptr<home::TrackRowModel> m_tracks;
-    playback::ScopedConnections m_playing;   // to the app state's playback
+    playback::ScopedConnections m_playing; // to the app state's playback
     playback::PlayingMark m_mark;
 };
 

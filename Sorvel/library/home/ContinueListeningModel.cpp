@@ -30,7 +30,8 @@ QString HistoryCard::kindName() const
 namespace {
 
 /// The rows of `entity` whose pk is one of `pks`, by pk.
-template <class T> QHash<qint64, T> byPk(model::Store& store, Entity entity, const QStringList& pks)
+template <class T>
+QHash<qint64, T> byPk(model::Store& store, Entity entity, const QStringList& pks)
 {
     QHash<qint64, T> found;
     if (pks.isEmpty())
@@ -42,9 +43,9 @@ template <class T> QHash<qint64, T> byPk(model::Store& store, Entity entity, con
 
 } // namespace
 
-ContinueListeningModel::ContinueListeningModel(model::PersistenceManager& persistence, session::AppState* appState,
-                                               QObject* parent)
-    : LiveQueryModel(persistence, continueListening(), parent), m_appState(appState)
+ContinueListeningModel::ContinueListeningModel(model::PersistenceManager& persistence, session::AppState* appState, QObject* parent)
+    : LiveQueryModel(persistence, continueListening(), parent)
+    , m_appState(appState)
 {
     load();
 }
@@ -58,7 +59,7 @@ QHash<int, QByteArray> ContinueListeningModel::roleNames() const
 }
 
 std::shared_ptr<const model::LiveQueryModel::Window> ContinueListeningModel::readWindow(model::Store& store,
-                                                                                       const FetchRequest& request) const
+                                                                                        const FetchRequest& request) const
 {
     const auto history = store.fetch<PlaybackHistory>(request);
     QStringList albums, artists, playlists, genres;
@@ -86,36 +87,59 @@ std::shared_ptr<const model::LiveQueryModel::Window> ContinueListeningModel::rea
         switch (row.kind) {
         case PlaybackHistory::Kind::Album:
             if (const auto it = albumRows.find(source); it != albumRows.end() && it->id) {
-                card = HistoryCard{HistoryCard::Kind::Album, *it->id, it->name.value_or(QCoreApplication::translate("Library", "Untitled album")),
-                        blurhashimage::artworkSource(it->id, it->primaryImageTag),
-                        it->primaryImageBlurhash.value_or(QString{}), it->artistId};
+                card = HistoryCard{HistoryCard::Kind::Album,
+                                   *it->id,
+                                   it->name.value_or(QCoreApplication::translate("Library", "Untitled album")),
+                                   blurhashimage::artworkSource(it->id, it->primaryImageTag),
+                                   it->primaryImageBlurhash.value_or(QString{}),
+                                   it->artistId};
             }
             break;
         case PlaybackHistory::Kind::Artist:
             if (const auto it = artistRows.find(source); it != artistRows.end() && it->id) {
-                card = HistoryCard{HistoryCard::Kind::Artist, *it->id, it->name.value_or(QCoreApplication::translate("Library", "Untitled artist")),
-                        blurhashimage::artworkSource(it->id, it->primaryImageTag),
-                        it->primaryImageBlurhash.value_or(QString{}), std::nullopt};
+                card = HistoryCard{HistoryCard::Kind::Artist,
+                                   *it->id,
+                                   it->name.value_or(QCoreApplication::translate("Library", "Untitled artist")),
+                                   blurhashimage::artworkSource(it->id, it->primaryImageTag),
+                                   it->primaryImageBlurhash.value_or(QString{}),
+                                   std::nullopt};
             }
             break;
         case PlaybackHistory::Kind::Playlist:
             if (const auto it = playlistRows.find(source); it != playlistRows.end() && it->id) {
-                card = HistoryCard{HistoryCard::Kind::Playlist, *it->id, it->name.value_or(QCoreApplication::translate("Library", "Untitled playlist")),
-                        blurhashimage::artworkSource(it->id, it->primaryImageTag),
-                        it->primaryImageBlurhash.value_or(QString{}), std::nullopt};
+                card = HistoryCard{HistoryCard::Kind::Playlist,
+                                   *it->id,
+                                   it->name.value_or(QCoreApplication::translate("Library", "Untitled playlist")),
+                                   blurhashimage::artworkSource(it->id, it->primaryImageTag),
+                                   it->primaryImageBlurhash.value_or(QString{}),
+                                   std::nullopt};
             }
             break;
         case PlaybackHistory::Kind::Genre:
             if (const auto it = genreRows.find(source); it != genreRows.end()) {
-                card = HistoryCard{HistoryCard::Kind::Genre, it->name.value_or(QString{}),
-                                   it->name ? capitalizeWords(*it->name) : QCoreApplication::translate("Library", "Untitled"), {}, {}, std::nullopt};
+                card = HistoryCard{HistoryCard::Kind::Genre,
+                                   it->name.value_or(QString{}),
+                                   it->name ? capitalizeWords(*it->name) : QCoreApplication::translate("Library", "Untitled"),
+                                   {},
+                                   {},
+                                   std::nullopt};
             }
             break;
         case PlaybackHistory::Kind::Favorite:
-            card = HistoryCard{HistoryCard::Kind::Favorites, QStringLiteral("favorites"), QCoreApplication::translate("Library", "Favorites"), {}, {}, std::nullopt};
+            card = HistoryCard{HistoryCard::Kind::Favorites,
+                               QStringLiteral("favorites"),
+                               QCoreApplication::translate("Library", "Favorites"),
+                               {},
+                               {},
+                               std::nullopt};
             break;
         case PlaybackHistory::Kind::Download:
-            card = HistoryCard{HistoryCard::Kind::Downloads, QStringLiteral("downloads"), QCoreApplication::translate("Library", "Downloads"), {}, {}, std::nullopt};
+            card = HistoryCard{HistoryCard::Kind::Downloads,
+                               QStringLiteral("downloads"),
+                               QCoreApplication::translate("Library", "Downloads"),
+                               {},
+                               {},
+                               std::nullopt};
             break;
         case PlaybackHistory::Kind::None: break;
         }
@@ -195,12 +219,8 @@ void ContinueListeningModel::run(int row, bool shuffled)
             if (const auto genre = store.genre(found->id))
                 shuffled ? app.shuffle(*genre) : app.play(*genre);
             break;
-        case HistoryCard::Kind::Favorites:
-            shuffled ? void(app.shuffleFavorites()) : app.playFavorites();
-            break;
-        case HistoryCard::Kind::Downloads:
-            shuffled ? void(app.shuffleDownloads()) : app.playDownloads();
-            break;
+        case HistoryCard::Kind::Favorites: shuffled ? void(app.shuffleFavorites()) : app.playFavorites(); break;
+        case HistoryCard::Kind::Downloads: shuffled ? void(app.shuffleDownloads()) : app.playDownloads(); break;
         }
     } catch (const std::exception&) {
         // A failed read plays nothing; the operations log their own failures.

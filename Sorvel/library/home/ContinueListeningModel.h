@@ -8,7 +8,9 @@
 
 #include <QtQml/qqmlregistration.h>
 
-namespace sorvel::session { class AppState; }
+namespace sorvel::session {
+class AppState;
+}
 
 namespace sorvel::library::home {
 
@@ -16,11 +18,11 @@ namespace sorvel::library::home {
 struct HistoryCard {
     enum class Kind { Genre, Playlist, Album, Artist, Favorites, Downloads };
     Kind kind = Kind::Favorites;
-    QString id;                       // the server id, a genre's name (empty without one), or "favorites"/"downloads"
+    QString id; // the server id, a genre's name (empty without one), or "favorites"/"downloads"
     QString title;
-    QUrl artwork;                     // albums, artists and playlists
+    QUrl artwork; // albums, artists and playlists
     QString blurhash;
-    std::optional<QString> artistId;  // an album's linked artist
+    std::optional<QString> artistId; // an album's linked artist
 
     /// "album", "artist", "playlist", "genre", "favorites", "downloads".
     QString kindName() const;

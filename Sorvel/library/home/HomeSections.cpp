@@ -12,9 +12,11 @@ namespace sorvel::library::home {
 
 HomeSections::HomeSections(QObject* parent) : QObject(parent) {}
 
-HomeSections::HomeSections(model::PersistenceManager& persistence, session::AppState* appState,
-                           RandomAlbum::Generator generator, QObject* parent)
-    : QObject(parent), m_appState(appState), m_complete(true)
+HomeSections::HomeSections(model::PersistenceManager& persistence, session::AppState* appState, RandomAlbum::Generator generator,
+                           QObject* parent)
+    : QObject(parent)
+    , m_appState(appState)
+    , m_complete(true)
 {
     build(persistence, std::move(generator));
 }

@@ -14,7 +14,9 @@
 #include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
-namespace sorvel::session { class AppState; }
+namespace sorvel::session {
+class AppState;
+}
 
 namespace sorvel::library::home {
 

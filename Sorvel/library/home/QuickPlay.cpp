@@ -8,14 +8,17 @@
 
 namespace sorvel::library::home {
 
-QuickPlay::QuickPlay(model::PersistenceManager& persistence, session::AppState* appState,
-                     const QStringList& libraryIds, QObject* parent)
-    : QObject(parent), m_persistence(persistence), m_appState(appState), m_libraryIds(libraryIds)
+QuickPlay::QuickPlay(model::PersistenceManager& persistence, session::AppState* appState, const QStringList& libraryIds,
+                     QObject* parent)
+    : QObject(parent)
+    , m_persistence(persistence)
+    , m_appState(appState)
+    , m_libraryIds(libraryIds)
 {
     model::FetchRequest favorites = favoriteTracks(libraryIds);
     favorites.limit = 1;
-    m_favorites = std::make_unique<model::RecordListModel<model::Track>>(
-        persistence, std::move(favorites), QHash<int, QByteArray>{}, [](const model::Track&, int) { return QVariant{}; });
+    m_favorites = std::make_unique<model::RecordListModel<model::Track>>(persistence, std::move(favorites), QHash<int, QByteArray>{},
+                                                                         [](const model::Track&, int) { return QVariant{}; });
     connect(m_favorites.get(), &model::LiveQueryModel::countChanged, this, &QuickPlay::canShuffleFavoritesChanged);
     if (appState)
         connect(appState, &session::AppState::sessionStateChanged, this, &QuickPlay::followDownloads);
@@ -27,8 +30,8 @@ void QuickPlay::followDownloads()
 {
     disconnect(m_downloadsConnection);
     if (session::SessionState* session = m_appState ? m_appState->sessionState() : nullptr)
-        m_downloadsConnection = connect(&session->downloadManager(), &playback::DownloadManager::downloadsChanged, this,
-                                        &QuickPlay::countDownloads);
+        m_downloadsConnection =
+            connect(&session->downloadManager(), &playback::DownloadManager::downloadsChanged, this, &QuickPlay::countDownloads);
 }
 
 QuickPlay::~QuickPlay() = default;
@@ -53,7 +56,8 @@ void QuickPlay::countDownloads()
 // A failed read plays nothing, and is dropped here: the operations log it. The intent donations of
 // other systems have no counterpart.
 namespace {
-template <class F> void dropFailure(F&& operation)
+template <class F>
+void dropFailure(F&& operation)
 {
     try {
         operation();

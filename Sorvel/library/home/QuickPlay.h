@@ -12,7 +12,9 @@
 
 #include <memory>
 
-namespace sorvel::session { class AppState; }
+namespace sorvel::session {
+class AppState;
+}
 
 namespace sorvel::library::home {
 
@@ -47,7 +49,7 @@ private:
     session::AppState* m_appState;
     QMetaObject::Connection m_downloadsConnection;
     QStringList m_libraryIds;
-    std::unique_ptr<model::RecordListModel<model::Track>> m_favorites;   // one row at most: only whether any
+    std::unique_ptr<model::RecordListModel<model::Track>> m_favorites; // one row at most: only whether any
     bool m_hasDownloads = false;
 };
 

@@ -16,8 +16,8 @@ RandomAlbum::Generator RandomAlbum::systemGenerator()
     return [](qint64 bound) { return QRandomGenerator::system()->bounded(bound); };
 }
 
-RandomAlbum::RandomAlbum(model::PersistenceManager& persistence, session::AppState* appState,
-                         const QStringList& libraryIds, Generator generator, QObject* parent)
+RandomAlbum::RandomAlbum(model::PersistenceManager& persistence, session::AppState* appState, const QStringList& libraryIds,
+                         Generator generator, QObject* parent)
     : QObject(parent)
     , m_persistence(persistence)
     , m_appState(appState)
@@ -57,10 +57,7 @@ QString RandomAlbum::title() const
 
 QString RandomAlbum::artistName() const { return m_album ? m_album->artistName() : QString{}; }
 
-QUrl RandomAlbum::artwork() const
-{
-    return m_album ? blurhashimage::artworkSource(m_album->id, m_album->primaryImageTag) : QUrl{};
-}
+QUrl RandomAlbum::artwork() const { return m_album ? blurhashimage::artworkSource(m_album->id, m_album->primaryImageTag) : QUrl{}; }
 
 QString RandomAlbum::blurhash() const { return m_album ? m_album->primaryImageBlurhash.value_or(QString{}) : QString{}; }
 

@@ -14,8 +14,12 @@
 #include <functional>
 #include <optional>
 
-namespace sorvel::model { class PersistenceManager; }
-namespace sorvel::session { class AppState; }
+namespace sorvel::model {
+class PersistenceManager;
+}
+namespace sorvel::session {
+class AppState;
+}
 
 namespace sorvel::library::home {
 

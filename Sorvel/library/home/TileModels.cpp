@@ -14,23 +14,16 @@ using model::Track;
 
 QHash<int, QByteArray> tileRoleNames()
 {
-    return {{ItemIdRole, "itemId"},     {TitleRole, "title"},       {SubtitleRole, "subtitle"},
-            {ArtworkRole, "artwork"},   {BlurhashRole, "blurhash"}, {ArtistIdRole, "artistId"},
-            {DurationRole, "duration"}, {FavoriteRole, "favorite"}, {IgnoredRole, "ignored"},
-            {SecondsRole, "seconds"}};
+    return {{ItemIdRole, "itemId"},     {TitleRole, "title"},       {SubtitleRole, "subtitle"}, {ArtworkRole, "artwork"},
+            {BlurhashRole, "blurhash"}, {ArtistIdRole, "artistId"}, {DurationRole, "duration"}, {FavoriteRole, "favorite"},
+            {IgnoredRole, "ignored"},   {SecondsRole, "seconds"}};
 }
 
-QString tracksText(qint64 count)
-{
-    return QCoreApplication::translate("Library", "%n track(s)", nullptr, int(count));
-}
+QString tracksText(qint64 count) { return QCoreApplication::translate("Library", "%n track(s)", nullptr, int(count)); }
 
 namespace {
 
-QString albumTitle(const Album& album)
-{
-    return album.name.value_or(QCoreApplication::translate("Library", "Untitled album"));
-}
+QString albumTitle(const Album& album) { return album.name.value_or(QCoreApplication::translate("Library", "Untitled album")); }
 
 QString playlistTitle(const Playlist& playlist)
 {
@@ -48,25 +41,23 @@ QVariant text(const model::OptText& value) { return value ? QVariant{*value} : Q
 
 } // namespace
 
-AlbumTileModel::AlbumTileModel(model::PersistenceManager& persistence, model::FetchRequest request, Subtitle subtitle,
-                               QObject* parent)
+AlbumTileModel::AlbumTileModel(model::PersistenceManager& persistence, model::FetchRequest request, Subtitle subtitle, QObject* parent)
     : RecordListModel(
-          persistence, std::move(request), tileRoleNames(),
-          [subtitle](const Album& album, int role) -> QVariant {
-              switch (role) {
-              case ItemIdRole: return text(album.id);
-              case TitleRole: return albumTitle(album);
-              case SubtitleRole:
-                  return subtitle == Subtitle::Artist
-                             ? album.artistName()
-                             : QCoreApplication::translate("Library", "Album · %1").arg(album.artistName());
-              case ArtworkRole: return blurhashimage::artworkSource(album.id, album.primaryImageTag);
-              case BlurhashRole: return text(album.primaryImageBlurhash);
-              case ArtistIdRole: return album.artistId ? QVariant{*album.artistId} : QVariant{};
-              default: return {};
-              }
-          },
-          parent)
+        persistence, std::move(request), tileRoleNames(),
+        [subtitle](const Album& album, int role) -> QVariant {
+            switch (role) {
+            case ItemIdRole: return text(album.id);
+            case TitleRole: return albumTitle(album);
+            case SubtitleRole:
+                return subtitle == Subtitle::Artist ? album.artistName()
+                                                    : QCoreApplication::translate("Library", "Album · %1").arg(album.artistName());
+            case ArtworkRole: return blurhashimage::artworkSource(album.id, album.primaryImageTag);
+            case BlurhashRole: return text(album.primaryImageBlurhash);
+            case ArtistIdRole: return album.artistId ? QVariant{*album.artistId} : QVariant{};
+            default: return {};
+            }
+        },
+        parent)
 {
 }
 
@@ -78,9 +69,10 @@ shell::ActiveView AlbumTileModel::destination(int row) const
     return shell::ActiveView::album(album->artistId, *album->id, std::nullopt);
 }
 
-PlaylistTileModel::PlaylistTileModel(model::PersistenceManager& persistence, model::FetchRequest request,
-                                     Subtitle subtitle, QObject* parent)
-    : LiveQueryModel(persistence, std::move(request), parent), m_subtitle(subtitle)
+PlaylistTileModel::PlaylistTileModel(model::PersistenceManager& persistence, model::FetchRequest request, Subtitle subtitle,
+                                     QObject* parent)
+    : LiveQueryModel(persistence, std::move(request), parent)
+    , m_subtitle(subtitle)
 {
     load();
 }
@@ -88,7 +80,7 @@ PlaylistTileModel::PlaylistTileModel(model::PersistenceManager& persistence, mod
 PlaylistTileModel::~PlaylistTileModel() { waitForJobs(); }
 
 std::shared_ptr<const model::LiveQueryModel::Window> PlaylistTileModel::readWindow(model::Store& store,
-                                                                                    const model::FetchRequest& request) const
+                                                                                   const model::FetchRequest& request) const
 {
     auto window = std::make_shared<Counted>();
     window->rows = store.fetch<Playlist>(request);
@@ -112,8 +104,7 @@ QVariant PlaylistTileModel::windowData(const Window& window, int offsetInWindow,
     case SubtitleRole:
         if (m_subtitle == Subtitle::None || std::size_t(offsetInWindow) >= counted.entries.size())
             return QString{};
-        return QCoreApplication::translate("Library", "Playlist · %1")
-            .arg(tracksText(counted.entries[std::size_t(offsetInWindow)]));
+        return QCoreApplication::translate("Library", "Playlist · %1").arg(tracksText(counted.entries[std::size_t(offsetInWindow)]));
     case ArtworkRole: return blurhashimage::artworkSource(playlist.id, playlist.primaryImageTag);
     case BlurhashRole: return text(playlist.primaryImageBlurhash);
     default: return {};
@@ -139,18 +130,18 @@ shell::ActiveView PlaylistTileModel::destination(int row) const
 
 ArtistRowModel::ArtistRowModel(model::PersistenceManager& persistence, model::FetchRequest request, QObject* parent)
     : RecordListModel(
-          persistence, std::move(request), tileRoleNames(),
-          [](const Artist& artist, int role) -> QVariant {
-              switch (role) {
-              case ItemIdRole: return text(artist.id);
-              case TitleRole: return artist.name.value_or(QCoreApplication::translate("Library", "Untitled artist"));
-              case SubtitleRole: return QCoreApplication::translate("Library", "Artist");
-              case ArtworkRole: return blurhashimage::artworkSource(artist.id, artist.primaryImageTag);
-              case BlurhashRole: return text(artist.primaryImageBlurhash);
-              default: return {};
-              }
-          },
-          parent)
+        persistence, std::move(request), tileRoleNames(),
+        [](const Artist& artist, int role) -> QVariant {
+            switch (role) {
+            case ItemIdRole: return text(artist.id);
+            case TitleRole: return artist.name.value_or(QCoreApplication::translate("Library", "Untitled artist"));
+            case SubtitleRole: return QCoreApplication::translate("Library", "Artist");
+            case ArtworkRole: return blurhashimage::artworkSource(artist.id, artist.primaryImageTag);
+            case BlurhashRole: return text(artist.primaryImageBlurhash);
+            default: return {};
+            }
+        },
+        parent)
 {
 }
 
@@ -164,22 +155,22 @@ shell::ActiveView ArtistRowModel::destination(int row) const
 
 TrackRowModel::TrackRowModel(model::PersistenceManager& persistence, model::FetchRequest request, QObject* parent)
     : RecordListModel(
-          persistence, std::move(request), tileRoleNames(),
-          [](const Track& track, int role) -> QVariant {
-              switch (role) {
-              case ItemIdRole: return text(track.id);
-              case TitleRole: return track.displayName();
-              case SubtitleRole: return track.artistsText();
-              case ArtworkRole: return blurhashimage::artworkSource(track.imageItemId(), track.imageTag());
-              case BlurhashRole: return text(track.imageBlurhash());
-              case DurationRole: return durationText(track.durationInSeconds);
-              case FavoriteRole: return track.isFavorite;
-              case IgnoredRole: return track.isIgnored;
-              case SecondsRole: return track.durationInSeconds;
-              default: return {};
-              }
-          },
-          parent)
+        persistence, std::move(request), tileRoleNames(),
+        [](const Track& track, int role) -> QVariant {
+            switch (role) {
+            case ItemIdRole: return text(track.id);
+            case TitleRole: return track.displayName();
+            case SubtitleRole: return track.artistsText();
+            case ArtworkRole: return blurhashimage::artworkSource(track.imageItemId(), track.imageTag());
+            case BlurhashRole: return text(track.imageBlurhash());
+            case DurationRole: return durationText(track.durationInSeconds);
+            case FavoriteRole: return track.isFavorite;
+            case IgnoredRole: return track.isIgnored;
+            case SecondsRole: return track.durationInSeconds;
+            default: return {};
+            }
+        },
+        parent)
 {
 }
 

@@ -12,16 +12,16 @@ namespace sorvel::library::home {
 
 /// The roles every tile and row of these lists has.
 enum TileRole {
-    ItemIdRole = Qt::UserRole + 1,   // the server id
-    TitleRole,                       // the name, or its "Untitled …" fallback
-    SubtitleRole,                    // the second line; empty: none
-    ArtworkRole,                     // image://artwork/…
+    ItemIdRole = Qt::UserRole + 1, // the server id
+    TitleRole,                     // the name, or its "Untitled …" fallback
+    SubtitleRole,                  // the second line; empty: none
+    ArtworkRole,                   // image://artwork/…
     BlurhashRole,
-    ArtistIdRole,                    // an album's linked artist's id (undefined without one)
-    DurationRole,                    // tracks: "3:05"
-    FavoriteRole,                    // tracks
-    IgnoredRole,                     // tracks: left out of shuffles and mixes
-    SecondsRole,                     // tracks: the duration in whole seconds, for the shared track row
+    ArtistIdRole, // an album's linked artist's id (undefined without one)
+    DurationRole, // tracks: "3:05"
+    FavoriteRole, // tracks
+    IgnoredRole,  // tracks: left out of shuffles and mixes
+    SecondsRole,  // tracks: the duration in whole seconds, for the shared track row
 };
 QHash<int, QByteArray> tileRoleNames();
 
@@ -35,8 +35,7 @@ class AlbumTileModel : public model::RecordListModel<model::Album> {
 public:
     /// What the second line says: the display artist (Home) or "Album · " and the artist (Downloads).
     enum class Subtitle { Artist, KindAndArtist };
-    AlbumTileModel(model::PersistenceManager& persistence, model::FetchRequest request, Subtitle subtitle,
-                   QObject* parent = nullptr);
+    AlbumTileModel(model::PersistenceManager& persistence, model::FetchRequest request, Subtitle subtitle, QObject* parent = nullptr);
 
     /// The album page, with the album's artist when it has one, no track highlighted.
     Q_INVOKABLE sorvel::shell::ActiveView destination(int row) const;

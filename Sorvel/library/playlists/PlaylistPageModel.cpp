@@ -11,10 +11,7 @@ namespace sorvel::library {
 
 namespace {
 
-auto pageLog()
-{
-    return log::logger("PlaylistPage");
-}
+auto pageLog() { return log::logger("PlaylistPage"); }
 
 } // namespace
 
@@ -35,9 +32,9 @@ void PlaylistPageModel::rebuild()
 {
     m_playlist.reset();
     if (persistence() && !m_playlistId.isEmpty()) {
-        m_playlist = std::make_unique<model::RecordListModel<model::Playlist>>(
-            *persistence(), playlistRequest(m_playlistId), QHash<int, QByteArray>{},
-            [](const model::Playlist&, int) { return QVariant{}; });
+        m_playlist = std::make_unique<model::RecordListModel<model::Playlist>>(*persistence(), playlistRequest(m_playlistId),
+                                                                               QHash<int, QByteArray>{},
+                                                                               [](const model::Playlist&, int) { return QVariant{}; });
         // A rename keeps the count: follow every re-read.
         connect(m_playlist.get(), &model::LiveQueryModel::countChanged, this, &PlaylistPageModel::titleChanged);
         connect(m_playlist.get(), &model::LiveQueryModel::refreshed, this, &PlaylistPageModel::titleChanged);

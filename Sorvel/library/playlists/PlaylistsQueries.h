@@ -8,9 +8,9 @@
 namespace sorvel::library {
 
 // The requests live in the store (model/LibraryRequests.h).
-using model::requests::playlistsRequest;
 using model::requests::playlistEntriesCountRequest;
-using model::requests::playlistRequest;
 using model::requests::playlistItemsRequest;
+using model::requests::playlistRequest;
+using model::requests::playlistsRequest;
 
 } // namespace sorvel::library

@@ -10,15 +10,9 @@ PlaylistsScreenModel::PlaylistsScreenModel(QObject* parent) : ScreenSources(pare
 
 PlaylistsScreenModel::~PlaylistsScreenModel() = default;
 
-bool PlaylistsScreenModel::showEmpty() const
-{
-    return settings() ? settings()->value(model::keys::showEmptyPlaylists) : true;
-}
+bool PlaylistsScreenModel::showEmpty() const { return settings() ? settings()->value(model::keys::showEmptyPlaylists) : true; }
 
-QString PlaylistsScreenModel::toggleText() const
-{
-    return showEmpty() ? tr("Hide empty playlists") : tr("Show empty playlists");
-}
+QString PlaylistsScreenModel::toggleText() const { return showEmpty() ? tr("Hide empty playlists") : tr("Show empty playlists"); }
 
 void PlaylistsScreenModel::toggleShowEmpty()
 {
@@ -46,8 +40,8 @@ void PlaylistsScreenModel::rebuild()
                                            {SubtitleRole, "subtitle"},     {EntryCountRole, "entryCount"},
                                            {ArtworkRole, "artworkSource"}, {BlurhashRole, "blurhash"}};
         m_playlists = std::make_unique<CountedRecordModel<model::Playlist>>(
-            *store, playlistsRequest(showEmpty()),
-            [](const model::Playlist& p) { return playlistEntriesCountRequest(p.rowId); }, roles,
+            *store, playlistsRequest(showEmpty()), [](const model::Playlist& p) { return playlistEntriesCountRequest(p.rowId); },
+            roles,
             [](const model::Playlist& p, qint64 entries, int role) -> QVariant {
                 switch (role) {
                 case PlaylistIdRole: return p.id.value_or(QString{});

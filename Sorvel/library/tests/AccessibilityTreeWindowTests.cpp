@@ -134,8 +134,7 @@ private:
             else if (++m_headings; inPages(node->object()))
                 ++m_pageHeadings;
             break;
-        default:
-            break;
+        default: break;
         }
         for (int i = 0; i < node->childCount(); ++i)
             walkTree(node->child(i), depth + 1);
@@ -155,7 +154,9 @@ public:
     {
         QStringList out;
         for (auto it = m_roles.cbegin(); it != m_roles.cend(); ++it)
-            out << QStringLiteral("%1 %2").arg(QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(it.key()))).arg(it.value());
+            out << QStringLiteral("%1 %2")
+                       .arg(QString::fromLatin1(QMetaEnum::fromType<QAccessible::Role>().valueToKey(it.key())))
+                       .arg(it.value());
         return out.join(QStringLiteral(", "));
     }
 };
@@ -195,8 +196,8 @@ protected:
         const QStringList all = audit.faults();
         EXPECT_EQ(audit.pageFaults().join(QLatin1Char('\n')).toStdString(), "");
         if (ownHeading) {
-            EXPECT_GT(audit.pageHeadings(), 0) << "the page has a heading; " << audit.readCount()
-                                               << " items read: " << audit.roles().toStdString();
+            EXPECT_GT(audit.pageHeadings(), 0)
+                << "the page has a heading; " << audit.readCount() << " items read: " << audit.roles().toStdString();
         }
         QStringList elsewhere;
         for (const QString& f : all)
@@ -222,21 +223,24 @@ TEST_F(AccessibilityTreeWindowTest, TheAuditFindsAFocusableItemWithoutARoleOrANa
 {
     open();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 60'000));
-    struct Case { const char* qml; const char* item; const char* fault; };
+    struct Case {
+        const char* qml;
+        const char* item;
+        const char* fault;
+    };
     const Case cases[] = {
-        {"import QtQuick\nItem { objectName: 'bare'; width: 20; height: 20; activeFocusOnTab: true }",
-         "'bare' (", "): focusable without a role"},
-        {"import QtQuick\nimport QtQuick.Controls\nButton { objectName: 'iconOnly'; icon.name: 'edit-find' }",
-         "Button 'iconOnly' (", "): focusable without a name"},
+        {"import QtQuick\nItem { objectName: 'bare'; width: 20; height: 20; activeFocusOnTab: true }", "'bare' (",
+         "): focusable without a role"},
+        {"import QtQuick\nimport QtQuick.Controls\nButton { objectName: 'iconOnly'; icon.name: 'edit-find' }", "Button 'iconOnly' (",
+         "): focusable without a name"},
         {"import QtQuick\nRectangle { objectName: 'unnamedRow'; width: 20; height: 20; Accessible.role: Accessible.ListItem }",
          "ListItem 'unnamedRow' (", "): a row or cell without a name"},
-        {"import QtQuick\nimport QtQuick.Controls\nSlider { objectName: 'unnamedSlider' }",
-         "Slider 'unnamedSlider' (", "): focusable without a name"},
+        {"import QtQuick\nimport QtQuick.Controls\nSlider { objectName: 'unnamedSlider' }", "Slider 'unnamedSlider' (",
+         "): focusable without a name"},
     };
     const auto reports = [](const QStringList& faults, const Case& c) {
-        return std::any_of(faults.begin(), faults.end(), [&](const QString& f) {
-            return f.contains(QLatin1String(c.item)) && f.endsWith(QLatin1String(c.fault));
-        });
+        return std::any_of(faults.begin(), faults.end(),
+                           [&](const QString& f) { return f.contains(QLatin1String(c.item)) && f.endsWith(QLatin1String(c.fault)); });
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.qml);
@@ -267,7 +271,12 @@ TEST_F(AccessibilityTreeWindowTest, EveryScreenOfTheLibraryReadsWell)
     auto& store = root->appState().persistence().store();
 
     // The section roots carry their title in the toolbar; Home and the item pages have their own.
-    struct Screen { const char* name; shell::Section::Kind section; const char* shows; bool ownHeading; };
+    struct Screen {
+        const char* name;
+        shell::Section::Kind section;
+        const char* shows;
+        bool ownHeading;
+    };
     const Screen screens[] = {
         {"Home", shell::Section::Home, "recentlyAddedStrip", true},
         {"Albums", shell::Section::Albums, "albumsGrid", false},
@@ -291,7 +300,13 @@ TEST_F(AccessibilityTreeWindowTest, EveryScreenOfTheLibraryReadsWell)
     ASSERT_FALSE(albums.empty());
     ASSERT_FALSE(artists.empty());
     ASSERT_FALSE(playlists.empty());
-    struct Page { const char* name; shell::Section::Kind section; shell::Destination::Kind kind; QString id; const char* shows; };
+    struct Page {
+        const char* name;
+        shell::Section::Kind section;
+        shell::Destination::Kind kind;
+        QString id;
+        const char* shows;
+    };
     const Page pages[] = {
         {"the playlists", shell::Section::Library, shell::Destination::Playlists, {}, "playlistsList|playlistsEmptyState"},
         {"the collections", shell::Section::Library, shell::Destination::Collections, {}, "collectionsList|collectionsEmptyState"},

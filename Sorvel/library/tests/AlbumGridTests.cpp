@@ -51,7 +51,8 @@ void settle(model::LiveQueryModel& list)
 }
 
 /// Runs a store write and waits until the live list has applied the read it causes.
-template <class F> void afterWrite(model::LiveQueryModel& list, F write)
+template <class F>
+void afterWrite(model::LiveQueryModel& list, F write)
 {
     QSignalSpy refreshed{&list, &model::LiveQueryModel::refreshed};
     write();
@@ -63,9 +64,13 @@ template <class F> void afterWrite(model::LiveQueryModel& list, F write)
 
 TEST(AlbumGridLayout, ColumnsFitAtLeast150WideAndAtMost200)
 {
-    struct Case { double width; int columns; double cell; };
+    struct Case {
+        double width;
+        int columns;
+        double cell;
+    };
     const Case cases[] = {
-        {320, 2, 152}, {150, 1, 150}, {1000, 6, (1000.0 - 80) / 6}, {100, 1, 100}, {0, 1, 0},
+        {320, 2, 152}, {150, 1, 150}, {1000, 6, (1000.0 - 80) / 6},    {100, 1, 100}, {0, 1, 0},
         {482, 3, 150}, {481, 2, 200}, {2000, 12, (2000.0 - 176) / 12},
     };
     for (const Case& c : cases) {
@@ -93,8 +98,7 @@ TEST(AlbumGridLayout, AGridViewOfTheWidthShowsTheColumnsAndPlacesCellsSixteenApa
     layout.setWidth(1000);
     EXPECT_EQ(int(1000 / layout.slotWidth()), layout.columns()) << "a GridView of that width makes as many columns";
     for (int column = 0; column < layout.columns(); ++column)
-        EXPECT_NEAR(column * layout.slotWidth() + layout.offsetInSlot(column),
-                    albumGridMetrics(1000).cellX(column), 1e-9);
+        EXPECT_NEAR(column * layout.slotWidth() + layout.offsetInSlot(column), albumGridMetrics(1000).cellX(column), 1e-9);
 }
 
 TEST(AlbumCell, TitleAndSecondLine)
@@ -104,7 +108,12 @@ TEST(AlbumCell, TitleAndSecondLine)
     const auto untitled = *fixture.store().album(QStringLiteral("al-untitled"));
     model::Album year2019 = debut;
     year2019.releaseYear_ = 2019;
-    struct Case { const model::Album* album; AlbumGridSecondaryTitleType type; const char* title; const char* line; };
+    struct Case {
+        const model::Album* album;
+        AlbumGridSecondaryTitleType type;
+        const char* title;
+        const char* line;
+    };
     const Case cases[] = {
         {&debut, AlbumGridSecondaryTitleType::Artist, "Debut", "Björk"},
         {&debut, AlbumGridSecondaryTitleType::Year, "Debut", "1993"},
@@ -121,12 +130,19 @@ TEST(AlbumCell, TitleAndSecondLine)
 
 TEST(AlbumsOrder, RawValuesAndMenuEntries)
 {
-    struct Case { const char* raw; AlbumsListOrder order; };
+    struct Case {
+        const char* raw;
+        AlbumsListOrder order;
+    };
     const Case cases[] = {
-        {"dateAdded", AlbumsListOrder::DateAdded}, {"albumArtist", AlbumsListOrder::AlbumArtist},
-        {"name", AlbumsListOrder::Name}, {"releaseYear", AlbumsListOrder::ReleaseYear},
+        {"dateAdded", AlbumsListOrder::DateAdded},
+        {"albumArtist", AlbumsListOrder::AlbumArtist},
+        {"name", AlbumsListOrder::Name},
+        {"releaseYear", AlbumsListOrder::ReleaseYear},
         // Anything else names no order: the key's default.
-        {"Name", AlbumsListOrder::DateAdded}, {"", AlbumsListOrder::DateAdded}, {"release", AlbumsListOrder::DateAdded},
+        {"Name", AlbumsListOrder::DateAdded},
+        {"", AlbumsListOrder::DateAdded},
+        {"release", AlbumsListOrder::DateAdded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.raw);
@@ -146,7 +162,10 @@ TEST(AlbumsOrder, EachOrderListsTheEnabledLibrariesAlbums)
 {
     LibraryStore fixture;
     const model::SorvelQuery query{fixture.store()};
-    struct Case { AlbumsListOrder order; QStringList expected; };
+    struct Case {
+        AlbumsListOrder order;
+        QStringList expected;
+    };
     const Case cases[] = {
         {AlbumsListOrder::DateAdded, {"al-untitled", "al-arrival", "al-post", "al-debut", "al-homogenic"}},
         // By the linked artist's sort name; the album without an artist row sorts first.
@@ -162,8 +181,7 @@ TEST(AlbumsOrder, EachOrderListsTheEnabledLibrariesAlbums)
 
     // Same year and premiere date: the store's order.
     fixture.store().upsertAlbums(QStringLiteral("lib"),
-                                 {fx::album("al-twin", "Twin", "ABBA", 1995, fx::date(1995, 9, 22), fx::day(9))},
-                                 fx::day(0));
+                                 {fx::album("al-twin", "Twin", "ABBA", 1995, fx::date(1995, 9, 22), fx::day(9))}, fx::day(0));
     const QStringList release = fetchIds(fixture.store(), albumsRequest(query, AlbumsListOrder::ReleaseYear));
     EXPECT_EQ(release.mid(0, 3), (QStringList{"al-homogenic", "al-twin", "al-post"}));
 
@@ -253,8 +271,7 @@ TEST_F(AlbumsScreenTest, ListsNothingWithNoLibraryEnabledAndFollowsTheStore)
     // A synced album appears in place; the others keep their rows.
     afterWrite(*screen.albumList(), [&] {
         fixture.store().upsertAlbums(QStringLiteral("lib"),
-                                     {fx::album("al-new", "Vespertine", "Björk", 2001, std::nullopt, fx::day(20))},
-                                     fx::day(0));
+                                     {fx::album("al-new", "Vespertine", "Björk", 2001, std::nullopt, fx::day(20))}, fx::day(0));
     });
     EXPECT_EQ(ids(*screen.albums()).front(), QStringLiteral("al-new"));
     EXPECT_EQ(screen.count(), 6);

@@ -28,14 +28,16 @@ protected:
         sorvel::testing::awaitTask(app->signIn(*credentials));
         ASSERT_NE(app->sessionState(), nullptr);
         sorvel::testing::awaitTask(app->sessionState()->syncManager()->sync());
-        const auto albums = store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.pk"), 1, 0});
+        const auto albums =
+            store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.pk"), 1, 0});
         ASSERT_EQ(albums.size(), 1u);
         album = albums.front();
         menu.setAppState(app.get());
         menu.setAlbumId(*album.id);
     }
     /// Waits on the store's change announcements until `done` holds.
-    template <class Done> bool untilStored(Done done)
+    template <class Done>
+    bool untilStored(Done done)
     {
         while (!done()) {
             QSignalSpy changed{persistence.get(), &model::PersistenceManager::tablesChanged};
@@ -130,13 +132,16 @@ TEST_F(AlbumMenuServerTest, AddToCollectionSendsOneRequestThenOneCollectionSync)
     bool addedFirst = false;
     for (const QJsonObject& request : requestsSince(start)) {
         const QString path = request.value(QStringLiteral("path")).toString();
-        if (request.value(QStringLiteral("method")).toString() == QLatin1String("POST") && path.startsWith(QLatin1String("/Collections/"))) {
+        if (request.value(QStringLiteral("method")).toString() == QLatin1String("POST")
+            && path.startsWith(QLatin1String("/Collections/"))) {
             ++additions;
             addedFirst = listings == 0;
             EXPECT_EQ(path, QStringLiteral("/Collections/%1/Items").arg(collectionId));
             EXPECT_EQ(queryValue(request, QStringLiteral("Ids")).value_or(QString{}), *album.id);
         }
-        if (queryValue(request, QStringLiteral("IncludeItemTypes")).value_or(QString{}).contains(QLatin1String("boxset"), Qt::CaseInsensitive))
+        if (queryValue(request, QStringLiteral("IncludeItemTypes"))
+                .value_or(QString{})
+                .contains(QLatin1String("boxset"), Qt::CaseInsensitive))
             ++listings;
     }
     EXPECT_EQ(additions, 1);
@@ -152,7 +157,8 @@ TEST_F(AlbumMenuServerTest, ARefusedAdditionIsLoggedAndShown)
     ASSERT_FALSE(collections.empty());
     const QString collectionId = *collections.front().id;
     const auto membersBefore = store().collectionAlbums(collectionId).size();
-    fault({{QStringLiteral("path"), QStringLiteral("^/Collections/.*/Items$")}, {QStringLiteral("method"), QStringLiteral("POST")},
+    fault({{QStringLiteral("path"), QStringLiteral("^/Collections/.*/Items$")},
+           {QStringLiteral("method"), QStringLiteral("POST")},
            {QStringLiteral("status"), 500}});
     sorvel::testing::CapturedLog log;
     QSignalSpy alert{app.get(), &session::AppState::alertTextChanged};

@@ -76,7 +76,11 @@ TEST(AlbumPageText, InfoLineAndNumberColumn)
         }
         return tracks;
     };
-    struct Case { std::vector<qint64> numbers; bool large; int width; };
+    struct Case {
+        std::vector<qint64> numbers;
+        bool large;
+        int width;
+    };
     const Case cases[] = {
         {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, false, 22},
         {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, true, 30},
@@ -148,8 +152,8 @@ TEST_F(AlbumPageTest, StatesAndSmallAlbums)
     EXPECT_EQ(untitled->state(), QStringLiteral("loading"));
     EXPECT_EQ(debut->state(), QStringLiteral("ready"));
     QSignalSpy refreshed{static_cast<model::LiveQueryModel*>(untitled->tracks()), &model::LiveQueryModel::refreshed};
-    fixture.store().upsertTracks(QStringLiteral("lib"), {fx::track(QStringLiteral("t-u"), "al-untitled", 1, 30, QStringLiteral("Lone"))},
-                                 fx::day(0));
+    fixture.store().upsertTracks(QStringLiteral("lib"),
+                                 {fx::track(QStringLiteral("t-u"), "al-untitled", 1, 30, QStringLiteral("Lone"))}, fx::day(0));
     ASSERT_TRUE(refreshed.wait(10000));
     settle(*untitled);
     EXPECT_EQ(untitled->state(), QStringLiteral("ready"));

@@ -44,9 +44,8 @@ protected:
             QQuickItem* pages = findItem(host, QLatin1String("pages"));
             if (stackView)
                 *stackView = pages;
-            QQuickItem* page = pages && pages->property("depth").toInt() > 0
-                                   ? pages->property("currentItem").value<QQuickItem*>()
-                                   : findItem(host, QLatin1String("rootPage"));
+            QQuickItem* page = pages && pages->property("depth").toInt() > 0 ? pages->property("currentItem").value<QQuickItem*>()
+                                                                             : findItem(host, QLatin1String("rootPage"));
             return page ? page->property("item").value<QQuickItem*>() : nullptr;
         }
         return nullptr;
@@ -78,8 +77,8 @@ class EmptyAlbumsWindowTest : public AlbumsWindowTest {
 protected:
     QStringList serverArguments() const override
     {
-        return {QStringLiteral("--tracks"), QStringLiteral("0"), QStringLiteral("--albums"), QStringLiteral("0"),
-                QStringLiteral("--artists"), QStringLiteral("0"), QStringLiteral("--playlists"), QStringLiteral("0"),
+        return {QStringLiteral("--tracks"),      QStringLiteral("0"), QStringLiteral("--albums"),    QStringLiteral("0"),
+                QStringLiteral("--artists"),     QStringLiteral("0"), QStringLiteral("--playlists"), QStringLiteral("0"),
                 QStringLiteral("--collections"), QStringLiteral("0")};
     }
 };
@@ -119,7 +118,8 @@ TEST_F(AlbumsWindowTest, TheAlbumsScreenOpensAnAlbumFromItsGridAndBackReturns)
     ASSERT_TRUE(menu);
     ASSERT_TRUE(waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }));
     const QStringList entries = menuTexts(menu);
-    EXPECT_TRUE(entries.contains(newest.front().isFavorite ? QStringLiteral("Remove as favorite") : QStringLiteral("Mark as favorite")));
+    EXPECT_TRUE(
+        entries.contains(newest.front().isFavorite ? QStringLiteral("Remove as favorite") : QStringLiteral("Mark as favorite")));
     EXPECT_TRUE(entries.contains(QStringLiteral("Add to collection…")));
     ASSERT_TRUE(menuItem(menu, QStringLiteral("Play next")));
     EXPECT_FALSE(menuItem(menu, QStringLiteral("Play next"))->isEnabled());
@@ -135,8 +135,8 @@ TEST_F(AlbumsWindowTest, TheAlbumsScreenOpensAnAlbumFromItsGridAndBackReturns)
     EXPECT_EQ(menuTexts(sortMenu), (QStringList{"Recently added", "Album name", "Album artist", "Release"}));
     click(menuItem(sortMenu, QStringLiteral("Album name")));
     EXPECT_EQ(settings->value(model::keys::albumsSortOrder), model::AlbumsListOrder::Name);
-    const auto byName = store().fetch<model::Album>(
-        model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.sort_name, album.pk"), 1, 0});
+    const auto byName =
+        store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.sort_name, album.pk"), 1, 0});
     ASSERT_TRUE(waitForItem(("albumCell:" + *byName.front().id).toUtf8().constData()));
     ASSERT_TRUE(waitUntil(sortMenu, SIGNAL(visibleChanged()), [&] { return !sortMenu->property("visible").toBool(); }));
     settings->setValue(model::keys::albumsSortOrder, model::AlbumsListOrder::DateAdded);
@@ -177,15 +177,13 @@ TEST_F(AlbumsWindowTest, TheAlbumsScreenOpensAnAlbumFromItsGridAndBackReturns)
     ASSERT_TRUE(play);
     auto& playback = root->appState().sessionState()->playbackManager();
     click(play);
-    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()),
-                          [&] { return playback.currentTrackId() == tracks.front().id; }));
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrackId() == tracks.front().id; }));
 
     // A click on the third row plays from it.
     QQuickItem* third = waitForItem("albumTrack:2");
     ASSERT_TRUE(third);
     click(third);
-    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()),
-                          [&] { return playback.currentTrackId() == tracks.at(2).id; }));
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrackId() == tracks.at(2).id; }));
     // The playing row is marked; its right click opens the track's menu, with "Play next" enabled.
     QQuickItem* marker = findItem(third, QLatin1String("playingMarker"));
     ASSERT_TRUE(marker);
@@ -224,9 +222,12 @@ TEST_F(AlbumsWindowTest, MoreByOpensTheArtistsOtherAlbumAndAMissingAlbumIsNotFou
         model::Entity::Album, {QStringLiteral("album.artist_id IS NOT NULL"), {}}, QStringLiteral("album.pk"), 1, 0});
     ASSERT_EQ(albums.size(), 1u);
     const model::Album& album = albums.front();
-    const auto others = store().fetch<model::Album>(model::FetchRequest{
-        model::Entity::Album, {QStringLiteral("artist.id = ? AND album.id != ?"), {*album.artistId, *album.id}},
-        QStringLiteral("album.release_year DESC, album.premiere_date DESC, album.pk"), std::nullopt, 0});
+    const auto others = store().fetch<model::Album>(
+        model::FetchRequest{model::Entity::Album,
+                            {QStringLiteral("artist.id = ? AND album.id != ?"), {*album.artistId, *album.id}},
+                            QStringLiteral("album.release_year DESC, album.premiere_date DESC, album.pk"),
+                            std::nullopt,
+                            0});
     ASSERT_FALSE(others.empty());
     root->routeManager().navigate(shell::ActiveView::album(album.artistId, *album.id, std::nullopt));
     ASSERT_TRUE(settled());
@@ -285,7 +286,7 @@ TEST_F(AlbumsWindowTest, PushedPagesShowTheirTitleInTheToolbar)
     ASSERT_FALSE(albums.empty());
     const struct {
         shell::ActiveView view;
-        QString title;   // empty: the page's heading, which must not be empty
+        QString title; // empty: the page's heading, which must not be empty
     } cases[] = {
         {shell::ActiveView::playlist(*playlists.front().id), *playlists.front().name},
         {shell::ActiveView::collection(*collections.front().id), *collections.front().name},
@@ -353,7 +354,8 @@ TEST_F(AlbumsWindowTest, ADoubleClickOnATrackRowPlaysItOnce)
                         visit(child);
                 };
                 visit(layout);
-                std::sort(rows.begin(), rows.end(), [](QQuickItem* a, QQuickItem* b) { return a->property("index").toInt() < b->property("index").toInt(); });
+                std::sort(rows.begin(), rows.end(),
+                          [](QQuickItem* a, QQuickItem* b) { return a->property("index").toInt() < b->property("index").toInt(); });
                 if (rows.size() <= std::size_t(c.row))
                     QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             }

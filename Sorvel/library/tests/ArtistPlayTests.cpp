@@ -35,7 +35,6 @@ protected:
     }
     model::Store& store() { return persistence->store(); }
     playback::PlaybackManager& playback() { return app->sessionState()->playbackManager(); }
-
 };
 
 TEST_F(LibraryPlays, TheGenrePagePlaysTheGenresAlbumsOfEveryLibraryWithTheGenreAsSource)

@@ -33,7 +33,8 @@ protected:
     model::Store& store() { return fixture.store(); }
     model::SorvelQuery query() { return model::SorvelQuery{store()}; }
 
-    template <class T> QStringList ids(const model::FetchRequest& request)
+    template <class T>
+    QStringList ids(const model::FetchRequest& request)
     {
         QStringList out;
         for (const auto& row : store().fetch<T>(request))
@@ -69,17 +70,22 @@ TEST_F(ArtistScreens, TheFourArtistQueriesKeepToTheirLibrariesAndOrders)
     } cases[] = {
         {"the artist's rows, one per library", ids<model::Artist>(artistRequest(joni)), {"ar-joni", "ar-joni"}},
         {"no row for an unknown id", ids<model::Artist>(artistRequest(QStringLiteral("ar-none"))), {}},
-        {"own albums from every library, newest year first", ids<model::Album>(artistAlbumsRequest(joni)),
+        {"own albums from every library, newest year first",
+         ids<model::Album>(artistAlbumsRequest(joni)),
          {"offjoni", "hejira", "blue"}},
         {"appears on: enabled libraries only, an album without an artist row included",
-         ids<model::Album>(appearsOnRequest(query(), joni)), {"loose", "court"}},
+         ids<model::Album>(appearsOnRequest(query(), joni)),
+         {"loose", "court"}},
         {"appears on: an artist on no other's album", ids<model::Album>(appearsOnRequest(query(), QStringLiteral("ar-anna"))), {}},
         {"top songs: played, credited or on the artist's albums, most played first, then the newer album",
-         ids<model::Track>(topTracksRequest(query(), joni)), {"t4", "t3", "t1", "t6", "t5"}},
+         ids<model::Track>(topTracksRequest(query(), joni)),
+         {"t4", "t3", "t1", "t6", "t5"}},
         {"top songs of an album artist include its albums' tracks credited to others",
-         ids<model::Track>(topTracksRequest(query(), QStringLiteral("ar-anna"))), {"t4", "t7"}},
+         ids<model::Track>(topTracksRequest(query(), QStringLiteral("ar-anna"))),
+         {"t4", "t7"}},
         {"artists: with an album, enabled libraries, by letter then sort name",
-         ids<model::Artist>(artistsListRequest(query())), {"ar-anna", "ar-joni"}},
+         ids<model::Artist>(artistsListRequest(query())),
+         {"ar-anna", "ar-joni"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.got, c.expected) << c.what;
@@ -90,7 +96,7 @@ TEST_F(ArtistScreens, TopSongsAreCutAtTwenty)
     std::vector<model::TrackUpsert> many;
     for (int i = 0; i < 25; ++i)
         many.push_back(creditedTrack(QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), "blue",
-                             {QStringLiteral("Joni")}, 100 - i, i + 3));
+                                     {QStringLiteral("Joni")}, 100 - i, i + 3));
     store().upsertTracks(QStringLiteral("lib"), many, day(0));
     const QStringList top = ids<model::Track>(topTracksRequest(query(), QStringLiteral("ar-joni")));
     ASSERT_EQ(top.size(), 20);
@@ -123,9 +129,15 @@ TEST_F(ArtistScreens, GenresMatchByEqualityIgnoringCaseAndAccentsNeverAsAPattern
         const char* name;
         QStringList genres;
     } cases[] = {
-        {"hip hop", {"hip hop"}},          {"HIP HOP", {"hip hop"}}, {"r&b", {"R&B"}},
-        {"R*B", {}},                       {"R?B", {}},              {"electro", {QString::fromUtf8("Électro")}},
-        {"hip", {}},                       {"%", {}},                {"", {}},
+        {"hip hop", {"hip hop"}},
+        {"HIP HOP", {"hip hop"}},
+        {"r&b", {"R&B"}},
+        {"R*B", {}},
+        {"R?B", {}},
+        {"electro", {QString::fromUtf8("Électro")}},
+        {"hip", {}},
+        {"%", {}},
+        {"", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(genreNames(genreRequest(QString::fromUtf8(c.name))), c.genres) << c.name;
@@ -144,9 +156,8 @@ TEST_F(ArtistScreens, GenreAlbumsSortByCodePointsMissingSortNamesFirstTiesInStor
     };
     // "Zed" before "alpha" (upper case first), a decomposed "é" sorts as the composed one.
     store().upsertAlbums(QStringLiteral("lib"),
-                         {named("x-lower", "alpha"), named("x-upper", "Zed"), named("x-none", nullptr),
-                          named("x-tie2", "same"), named("x-tie1", "same"),
-                          named("x-decomposed", "e\xcc\x81t\xc3\xa9"), named("x-f", "f")},
+                         {named("x-lower", "alpha"), named("x-upper", "Zed"), named("x-none", nullptr), named("x-tie2", "same"),
+                          named("x-tie1", "same"), named("x-decomposed", "e\xcc\x81t\xc3\xa9"), named("x-f", "f")},
                          day(0));
     EXPECT_EQ(ids<model::Album>(genreAlbumsRequest(query(), QStringLiteral("r&b"))),
               (QStringList{"x-none", "x-upper", "x-lower", "x-f", "hejira", "x-tie2", "x-tie1", "x-decomposed"}));
@@ -156,8 +167,8 @@ TEST_F(ArtistScreens, TheLibraryPageShowsTheSixtyNewestAlbums)
 {
     std::vector<model::AlbumUpsert> page;
     for (int i = 0; i < 61; ++i)
-        page.push_back(creditedAlbum(QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), "N", nullptr,
-                             0, {}, 100 + i));
+        page.push_back(
+            creditedAlbum(QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), "N", nullptr, 0, {}, 100 + i));
     store().upsertAlbums(QStringLiteral("lib"), page, day(0));
     const QStringList recent = ids<model::Album>(recentAlbumsRequest(query()));
     ASSERT_EQ(recent.size(), 60);
@@ -172,8 +183,7 @@ TEST_F(ArtistScreens, TheLibraryPageShowsTheSixtyNewestAlbums)
     for (const auto& link : LibraryPageModel::links())
         labels << link.toMap().value(QStringLiteral("label")).toString();
     EXPECT_EQ(labels, (QStringList{"Artists", "Albums", "Songs", "Playlists", "Collections", "Genres", "Favorites"}));
-    EXPECT_EQ(LibraryPageModel::links().last().toMap().value(QStringLiteral("kind")).toInt(),
-              int(shell::Destination::FavoriteTracks));
+    EXPECT_EQ(LibraryPageModel::links().last().toMap().value(QStringLiteral("kind")).toInt(), int(shell::Destination::FavoriteTracks));
 }
 
 TEST_F(ArtistScreens, ArtistPageModelShowsTheArtistItsListsAndFollowsTheStore)

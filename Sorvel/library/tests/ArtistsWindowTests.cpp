@@ -98,8 +98,8 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     QQuickItem* topSong = waitForItem("topSongRow");
     ASSERT_TRUE(topSong);
     EXPECT_EQ(topSong->width(), 300);
-    EXPECT_EQ(topSong->mapToItem(grid, QPointF{0, 0}).x() + grid->property("contentX").toReal()
-                  - grid->property("originX").toReal(), 16);
+    EXPECT_EQ(topSong->mapToItem(grid, QPointF{0, 0}).x() + grid->property("contentX").toReal() - grid->property("originX").toReal(),
+              16);
     QQuickItem* artwork = findItem(topSong, QLatin1String("topSongArtwork"));
     ASSERT_TRUE(artwork);
     EXPECT_EQ(artwork->property("radius").toReal(), 4);
@@ -145,8 +145,8 @@ class EmptyArtistsWindow : public ArtistsWindow {
 protected:
     QStringList serverArguments() const override
     {
-        return {QStringLiteral("--tracks"), QStringLiteral("0"), QStringLiteral("--albums"), QStringLiteral("0"),
-                QStringLiteral("--artists"), QStringLiteral("0"), QStringLiteral("--playlists"), QStringLiteral("0"),
+        return {QStringLiteral("--tracks"),      QStringLiteral("0"), QStringLiteral("--albums"),    QStringLiteral("0"),
+                QStringLiteral("--artists"),     QStringLiteral("0"), QStringLiteral("--playlists"), QStringLiteral("0"),
                 QStringLiteral("--collections"), QStringLiteral("0")};
     }
 };

@@ -27,10 +27,7 @@ inline model::AlbumUpsert album(int n, const char* name, const char* sortName, i
 }
 
 struct CollectionsStore : tracks::testing::SongsStore {
-    CollectionsStore()
-    {
-        settings = std::make_unique<model::Settings>(dir.filePath(QStringLiteral("settings.conf")));
-    }
+    CollectionsStore() { settings = std::make_unique<model::Settings>(dir.filePath(QStringLiteral("settings.conf"))); }
 
     /// Albums: in "lib" Blue (favourite, day 1), Court, Hejira and Ladies (both sorted "same"), Mingus
     /// (favourite, day 5); in "off" Far (favourite, day 9). Collections: "Zeta" (sorted "alpha") with
@@ -47,8 +44,7 @@ struct CollectionsStore : tracks::testing::SongsStore {
         s.replaceCollection({QStringLiteral("c-zeta"), QStringLiteral("Zeta"), QStringLiteral("alpha")},
                             {hexId(0xa2), hexId(0xa1), hexId(0xa4), hexId(0xa3)}, at());
         s.replaceCollection({QStringLiteral("c-none"), std::nullopt, QStringLiteral("m")}, {}, at());
-        s.replaceCollection({QStringLiteral("c-alpha"), QStringLiteral("Alpha"), QStringLiteral("zulu")},
-                            {hexId(0xa5)}, at());
+        s.replaceCollection({QStringLiteral("c-alpha"), QStringLiteral("Alpha"), QStringLiteral("zulu")}, {hexId(0xa5)}, at());
     }
 
     /// Playlists: "Road" (sorted "b") with songs 1, 2 and 9 (9 in the disabled library), "Empty" (sorted
@@ -57,11 +53,9 @@ struct CollectionsStore : tracks::testing::SongsStore {
     {
         model::Store& s = store();
         s.replacePlaylist({QStringLiteral("p-road"), QStringLiteral("Road"), QStringLiteral("b"), {}, {}, at()},
-                          {{QStringLiteral("e1"), hexId(1)}, {QStringLiteral("e2"), hexId(2)},
-                           {QStringLiteral("e3"), hexId(9)}},
+                          {{QStringLiteral("e1"), hexId(1)}, {QStringLiteral("e2"), hexId(2)}, {QStringLiteral("e3"), hexId(9)}},
                           at());
-        s.replacePlaylist({QStringLiteral("p-empty"), QStringLiteral("Empty"), QStringLiteral("a"), {}, {}, at()}, {},
-                          at());
+        s.replacePlaylist({QStringLiteral("p-empty"), QStringLiteral("Empty"), QStringLiteral("a"), {}, {}, at()}, {}, at());
         s.replacePlaylist({QStringLiteral("p-none"), std::nullopt, QStringLiteral("c"), {}, {}, at()},
                           {{QStringLiteral("e1"), hexId(3)}}, at());
     }
@@ -85,7 +79,8 @@ inline bool waitForRefresh(model::LiveQueryModel* model)
 
 /// Waits, re-read after re-read of `model`, until `done` holds (a change announced earlier may come
 /// first).
-template <class Done> bool refreshUntil(model::LiveQueryModel* model, Done done)
+template <class Done>
+bool refreshUntil(model::LiveQueryModel* model, Done done)
 {
     while (!done())
         if (!waitForRefresh(model))

@@ -15,7 +15,6 @@
 namespace sorvel::library {
 namespace {
 
-
 using testing::CollectionsStore;
 using testing::hexId;
 using testing::refreshUntil;
@@ -89,8 +88,8 @@ TEST_F(CollectionsModels, TheScreenFollowsTheStore)
     EXPECT_EQ(screen.collections()->rowCount(), 0);
 
     // A collection that gains an album is listed, its count follows its links.
-    fixture.store().replaceCollection({QStringLiteral("c1"), QStringLiteral("Later"), QStringLiteral("later")},
-                                      {hexId(0xa1)}, testing::at());
+    fixture.store().replaceCollection({QStringLiteral("c1"), QStringLiteral("Later"), QStringLiteral("later")}, {hexId(0xa1)},
+                                      testing::at());
     auto* live = static_cast<model::LiveQueryModel*>(screen.collections());
     EXPECT_TRUE(refreshUntil(live, [&] { return live->count() == 1; }));
     EXPECT_EQ(column(screen.collections(), "subtitle"), QStringList{"1 album"});
@@ -133,8 +132,7 @@ TEST_F(CollectionsModels, ACollectionPageShowsItsAlbumsBySortNameThenIdEachOnce)
     }
 
     // A nameless collection with albums; then one deleted under the page.
-    fixture.store().replaceCollection({QStringLiteral("c-none"), std::nullopt, QStringLiteral("m")}, {hexId(0xa2)},
-                                      testing::at());
+    fixture.store().replaceCollection({QStringLiteral("c-none"), std::nullopt, QStringLiteral("m")}, {hexId(0xa2)}, testing::at());
     CollectionPageModel page;
     page.setSources(fixture.persistence.get(), fixture.settings.get());
     page.setCollectionId(QStringLiteral("c-none"));

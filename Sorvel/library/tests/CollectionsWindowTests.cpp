@@ -46,9 +46,8 @@ protected:
         if (!host)
             return nullptr;
         QQuickItem* pages = findItem(host, QLatin1String("pages"));
-        QQuickItem* loader = pages && pages->property("depth").toInt() > 0
-                                 ? pages->property("currentItem").value<QQuickItem*>()
-                                 : findItem(host, QLatin1String("rootPage"));
+        QQuickItem* loader = pages && pages->property("depth").toInt() > 0 ? pages->property("currentItem").value<QQuickItem*>()
+                                                                           : findItem(host, QLatin1String("rootPage"));
         // The page table's loader, then the page it loaded.
         for (int i = 0; i < 2 && loader; ++i) {
             auto* item = loader->property("item").value<QQuickItem*>();
@@ -98,7 +97,7 @@ protected:
                     return true;
             return false;
         };
-        waitUntil(&sidebar, SIGNAL(rowsInserted(QModelIndex,int,int)), listed);
+        waitUntil(&sidebar, SIGNAL(rowsInserted(QModelIndex, int, int)), listed);
         for (int i = 0; i < sidebar.rowCount(); ++i) {
             const QString id = sidebar.index(i).data(shell::SidebarModel::CustomizationIdRole).toString();
             if (id.startsWith(prefix))
@@ -174,8 +173,8 @@ TEST_F(DemoLibraryWindowTest, PlaylistsAndCollectionsOpenTheirPagesAndBackReturn
         ASSERT_FALSE(tracks.empty());
         click(laidOut(shownPage(), "playButton"));
         auto& playback = root->appState().sessionState()->playbackManager();
-        EXPECT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()),
-                              [&] { return playback.currentTrackId() == tracks.front().id; }));
+        EXPECT_TRUE(
+            waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrackId() == tracks.front().id; }));
         playback.yield(playback::PlayerCommand::pause());
     }
     click(sidebarRow(QStringLiteral("Tab.favoriteAlbums")));
@@ -272,7 +271,8 @@ TEST_F(DemoLibraryWindowTest, TheSheetsCreateAPlaylistAndACollection)
 TEST_F(DemoLibraryWindowTest, ARefusedCreationShowsItsAlertAndKeepsTheSheetOpen)
 {
     openAndSync();
-    fault({{QStringLiteral("path"), QStringLiteral("^/Collections$")}, {QStringLiteral("method"), QStringLiteral("POST")},
+    fault({{QStringLiteral("path"), QStringLiteral("^/Collections$")},
+           {QStringLiteral("method"), QStringLiteral("POST")},
            {QStringLiteral("status"), 403}});
     QQuickItem* header = sidebarRow(QStringLiteral("Tab.collections"));
     ASSERT_TRUE(header);
@@ -306,8 +306,8 @@ class EmptyLibraryWindowTest : public CollectionsWindowTest {
 protected:
     QStringList serverArguments() const override
     {
-        return {QStringLiteral("--tracks"), QStringLiteral("0"), QStringLiteral("--albums"), QStringLiteral("0"),
-                QStringLiteral("--artists"), QStringLiteral("0"), QStringLiteral("--playlists"), QStringLiteral("0"),
+        return {QStringLiteral("--tracks"),      QStringLiteral("0"), QStringLiteral("--albums"),    QStringLiteral("0"),
+                QStringLiteral("--artists"),     QStringLiteral("0"), QStringLiteral("--playlists"), QStringLiteral("0"),
                 QStringLiteral("--collections"), QStringLiteral("0")};
     }
 };

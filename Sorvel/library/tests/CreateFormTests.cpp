@@ -58,8 +58,8 @@ TEST(CreateForm, GoesFromIdleThroughWorkingToClosedSendingTheNameAsTyped)
         form.create();
         EXPECT_EQ(form.state(), State::Working);
         EXPECT_FALSE(form.canCreate());
-        form.create();   // a second press while working sends nothing
-        form.cancel();   // and Cancel cannot be used
+        form.create(); // a second press while working sends nothing
+        form.cancel(); // and Cancel cannot be used
         EXPECT_EQ(sent, QStringList{" "});
         EXPECT_EQ(closed.count(), 0);
 
@@ -142,7 +142,6 @@ protected:
         EXPECT_TRUE(waitForResult(form));
         return closed.count() == 1;
     }
-
 };
 
 TEST_F(CreateFormAgainstServer, WithoutASessionNothingIsMadeAndTheSheetSaysSo)
@@ -200,7 +199,8 @@ TEST_F(CreateFormAgainstServer, TheNameReachesTheServerByteForByteAndTheNewItemI
 TEST_F(CreateFormAgainstServer, ARefusalIsShownAndTheSameNameCanBeSentAgain)
 {
     QCoro::waitFor(app->signIn(*credentials));
-    fault({{QStringLiteral("path"), QStringLiteral("^/Collections$")}, {QStringLiteral("method"), QStringLiteral("POST")},
+    fault({{QStringLiteral("path"), QStringLiteral("^/Collections$")},
+           {QStringLiteral("method"), QStringLiteral("POST")},
            {QStringLiteral("status"), 403}});
     CreateFormController form;
     form.setKind(Kind::Collection);

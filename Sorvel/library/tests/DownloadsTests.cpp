@@ -69,11 +69,20 @@ TEST_F(DownloadsTest, TheGroupsKeepTheirOrdersSubtitlesAndScope)
         QAbstractItemModel* model;
         QStringList ids, titles, subtitles;
     } cases[] = {
-        {"playlists, oldest mark first, never scoped", downloads.playlists(), {"p2", "p1", "p3"}, {"None", "Two", "One"},
+        {"playlists, oldest mark first, never scoped",
+         downloads.playlists(),
+         {"p2", "p1", "p3"},
+         {"None", "Two", "One"},
          {"Playlist · 0 tracks", "Playlist · 2 tracks", "Playlist · 1 track"}},
-        {"artists of the enabled library, newest mark first", downloads.artists(), {"ar2", "ar1"},
-         {"Untitled artist", "Joni"}, {"Artist", "Artist"}},
-        {"albums of the enabled library, newest mark first", downloads.albums(), {"al2", "al1"}, {"Untitled album", "Blue"},
+        {"artists of the enabled library, newest mark first",
+         downloads.artists(),
+         {"ar2", "ar1"},
+         {"Untitled artist", "Joni"},
+         {"Artist", "Artist"}},
+        {"albums of the enabled library, newest mark first",
+         downloads.albums(),
+         {"al2", "al1"},
+         {"Untitled album", "Blue"},
          {"Album · Untitled artist", "Album · Joni"}},
         {"tracks, newest in the library first", downloads.tracks(), {"t2", "t1"}, {"Carey", "River"}, {"", ""}},
     };
@@ -88,7 +97,8 @@ TEST_F(DownloadsTest, TheGroupsKeepTheirOrdersSubtitlesAndScope)
     EXPECT_EQ(downloads.playlists()->destination(0), shell::ActiveView::playlist(QStringLiteral("p2")));
     EXPECT_EQ(downloads.artists()->destination(1), shell::ActiveView::artist(QStringLiteral("ar1")));
     EXPECT_EQ(downloads.albums()->destination(0), shell::ActiveView::album(std::nullopt, QStringLiteral("al2"), std::nullopt));
-    EXPECT_EQ(downloads.albums()->destination(1), shell::ActiveView::album(QStringLiteral("ar1"), QStringLiteral("al1"), std::nullopt));
+    EXPECT_EQ(downloads.albums()->destination(1),
+              shell::ActiveView::album(QStringLiteral("ar1"), QStringLiteral("al1"), std::nullopt));
     EXPECT_EQ(downloads.tracks()->index(0).data(FavoriteRole).toBool(), true);
     EXPECT_EQ(downloads.tracks()->index(0).data(DurationRole).toString(), QStringLiteral("3:05"));
 

@@ -142,28 +142,59 @@ TEST_F(HomeTest, ContinueListeningWalksTheHistoryToTenDistinctSources)
     };
     const struct {
         const char* name;
-        std::vector<Play> plays;   // oldest first
-        QStringList expected;      // newest first
+        std::vector<Play> plays; // oldest first
+        QStringList expected;    // newest first
     } cases[] = {
         {"no history, no cards", {}, {}},
         {"five plays of an album, then an artist",
          {{PK::Album, "al1"}, {PK::Album, "al1"}, {PK::Album, "al1"}, {PK::Album, "al1"}, {PK::Album, "al1"}, {PK::Artist, "ar2"}},
          {"artist:ar2", "album:al1"}},
         {"eleven sources give ten, the first played is left out",
-         {{PK::Album, "s1"}, {PK::Album, "s2"}, {PK::Album, "s3"}, {PK::Album, "s4"}, {PK::Album, "s5"}, {PK::Album, "s6"},
-          {PK::Album, "s7"}, {PK::Album, "s8"}, {PK::Album, "s9"}, {PK::Album, "s10"}, {PK::Album, "s11"}},
+         {{PK::Album, "s1"},
+          {PK::Album, "s2"},
+          {PK::Album, "s3"},
+          {PK::Album, "s4"},
+          {PK::Album, "s5"},
+          {PK::Album, "s6"},
+          {PK::Album, "s7"},
+          {PK::Album, "s8"},
+          {PK::Album, "s9"},
+          {PK::Album, "s10"},
+          {PK::Album, "s11"}},
          {"album:s11", "album:s10", "album:s9", "album:s8", "album:s7", "album:s6", "album:s5", "album:s4", "album:s3", "album:s2"}},
         {"a deleted source and plays without a source do not count",
-         {{PK::Album, "s1"}, {PK::Album, "s2"}, {PK::Album, "s3"}, {PK::Album, "s4"}, {PK::Album, "s5"}, {PK::Album, "s6"},
-          {PK::Album, "s7"}, {PK::Album, "s8"}, {PK::Album, "s9"}, {PK::Album, "gone"}, {PK::None, std::nullopt},
-          {PK::Playlist, "gone"}, {PK::Album, "s10"}},
+         {{PK::Album, "s1"},
+          {PK::Album, "s2"},
+          {PK::Album, "s3"},
+          {PK::Album, "s4"},
+          {PK::Album, "s5"},
+          {PK::Album, "s6"},
+          {PK::Album, "s7"},
+          {PK::Album, "s8"},
+          {PK::Album, "s9"},
+          {PK::Album, "gone"},
+          {PK::None, std::nullopt},
+          {PK::Playlist, "gone"},
+          {PK::Album, "s10"}},
          {"album:s10", "album:s9", "album:s8", "album:s7", "album:s6", "album:s5", "album:s4", "album:s3", "album:s2", "album:s1"}},
         {"replaying the tenth source moves it to the front",
-         {{PK::Album, "s1"}, {PK::Album, "s2"}, {PK::Album, "s3"}, {PK::Album, "s4"}, {PK::Album, "s5"}, {PK::Album, "s6"},
-          {PK::Album, "s7"}, {PK::Album, "s8"}, {PK::Album, "s9"}, {PK::Album, "s10"}, {PK::Album, "s1"}},
+         {{PK::Album, "s1"},
+          {PK::Album, "s2"},
+          {PK::Album, "s3"},
+          {PK::Album, "s4"},
+          {PK::Album, "s5"},
+          {PK::Album, "s6"},
+          {PK::Album, "s7"},
+          {PK::Album, "s8"},
+          {PK::Album, "s9"},
+          {PK::Album, "s10"},
+          {PK::Album, "s1"}},
          {"album:s1", "album:s10", "album:s9", "album:s8", "album:s7", "album:s6", "album:s5", "album:s4", "album:s3", "album:s2"}},
         {"cards are keyed by kind: a genre named favorites is not the favourites",
-         {{PK::Favorite, std::nullopt}, {PK::Genre, "favorites"}, {PK::Favorite, std::nullopt}, {PK::Download, std::nullopt},
+         {{PK::Favorite, std::nullopt},
+          {PK::Genre, "favorites"},
+          {PK::Favorite, std::nullopt},
+          {PK::Download, std::nullopt},
           {PK::Genre, "Hip Hop"}},
          {"genre:hip hop", "downloads:downloads", "favorites:favorites", "genre:favorites"}},
         {"history is not scoped: a disabled library's album keeps its card", {{PK::Album, "far"}}, {"album:far"}},
@@ -272,7 +303,7 @@ TEST_F(HomeTest, TheRandomAlbumIsACountAndAnOffset)
     };
     const struct {
         const char* name;
-        QStringList albums;   // of the enabled library
+        QStringList albums; // of the enabled library
         bool available;
         QString shown;
     } cases[] = {

@@ -37,7 +37,6 @@ protected:
         return item;
     }
 
-
     static int count(QQuickItem* strip) { return strip->property("count").toInt(); }
 };
 
@@ -49,8 +48,8 @@ TEST_F(HomeWindowTest, HomeOpensAnAlbumFromATilePlaysACardAndIsMadeAnewForALibra
     ASSERT_FALSE(albums.empty());
     const auto tracks = store.sortedTracks(*albums.front().id);
     ASSERT_FALSE(tracks.empty());
-    ASSERT_TRUE(store.recordPlay(*tracks.front().id, model::PlaybackHistory::Kind::Album, albums.front().id,
-                                 QDateTime::currentDateTimeUtc()));
+    ASSERT_TRUE(
+        store.recordPlay(*tracks.front().id, model::PlaybackHistory::Kind::Album, albums.front().id, QDateTime::currentDateTimeUtc()));
     root->appState().persistence().flushChanges();
 
     // Every section of the demo library shows; the favourites' shuffle is enabled, the downloads' not.
@@ -181,8 +180,8 @@ class EmptyHomeWindowTest : public HomeWindowTest {
 protected:
     QStringList serverArguments() const override
     {
-        return {QStringLiteral("--tracks"), QStringLiteral("0"), QStringLiteral("--albums"), QStringLiteral("0"),
-                QStringLiteral("--artists"), QStringLiteral("0"), QStringLiteral("--playlists"), QStringLiteral("0"),
+        return {QStringLiteral("--tracks"),      QStringLiteral("0"), QStringLiteral("--albums"),    QStringLiteral("0"),
+                QStringLiteral("--artists"),     QStringLiteral("0"), QStringLiteral("--playlists"), QStringLiteral("0"),
                 QStringLiteral("--collections"), QStringLiteral("0")};
     }
 };
@@ -200,7 +199,7 @@ TEST_F(EmptyHomeWindowTest, AnEmptyLibraryShowsOnlyQuickPlayAndTheRecentlyAddedT
     EXPECT_TRUE(find("shuffleAllButton")->isEnabled()) << "never disabled";
     EXPECT_FALSE(find("shuffleFavoritesButton")->isEnabled());
     EXPECT_FALSE(find("shuffleDownloadsButton")->isEnabled());
-    click(find("shuffleAllButton"));   // plays nothing, and fails nothing
+    click(find("shuffleAllButton")); // plays nothing, and fails nothing
 
     clickSidebarRow(QStringLiteral("Downloads"));
     EXPECT_TRUE(await("downloadsEmptyState")->isVisible());

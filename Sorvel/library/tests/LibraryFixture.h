@@ -22,8 +22,8 @@ namespace sorvel::library::testing {
 inline QDateTime day(int n) { return QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL + n * 86'400'000LL, Qt::UTC); }
 inline QDateTime date(int y, int m, int d) { return QDateTime{QDate{y, m, d}, QTime{0, 0}, Qt::UTC}; }
 
-inline model::AlbumUpsert album(const char* id, const char* name, const char* artist, qint64 year,
-                                std::optional<QDateTime> premiere, QDateTime added)
+inline model::AlbumUpsert album(const char* id, const char* name, const char* artist, qint64 year, std::optional<QDateTime> premiere,
+                                QDateTime added)
 {
     model::AlbumUpsert a;
     a.id = QString::fromLatin1(id);
@@ -41,8 +41,8 @@ inline model::AlbumUpsert album(const char* id, const char* name, const char* ar
     return a;
 }
 
-inline model::TrackUpsert track(const QString& id, const char* albumId, qint64 index, qint64 seconds,
-                                const QString& name, const QString& artist = QStringLiteral("Björk"), qint64 disc = 1)
+inline model::TrackUpsert track(const QString& id, const char* albumId, qint64 index, qint64 seconds, const QString& name,
+                                const QString& artist = QStringLiteral("Björk"), qint64 disc = 1)
 {
     model::TrackUpsert t;
     t.id = id;
@@ -68,7 +68,8 @@ struct LibraryStore {
         persistence = std::make_unique<model::PersistenceManager>(dir.filePath(QStringLiteral("store.sqlite")));
         model::Store& s = persistence->store();
         s.upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")},
-                           {QStringLiteral("off"), QStringLiteral("Other"), QStringLiteral("other")}}, day(0));
+                           {QStringLiteral("off"), QStringLiteral("Other"), QStringLiteral("other")}},
+                          day(0));
         s.setLibraryEnabled(QStringLiteral("off"), false);
         model::ArtistUpsert bjork{QStringLiteral("ar-b"), QStringLiteral("Björk"), QStringLiteral("bjork")};
         model::ArtistUpsert abba{QStringLiteral("ar-a"), QStringLiteral("ABBA"), QStringLiteral("abba")};
@@ -87,7 +88,8 @@ struct LibraryStore {
         for (int i = 1; i <= 12; ++i)
             tracks.push_back(track(QStringLiteral("t-post-%1").arg(i), "al-post", i, 325, QStringLiteral("Song %1").arg(i)));
         tracks.push_back(track(QStringLiteral("t-hom-2"), "al-homogenic", 2, 200, QStringLiteral("Suite: II. Night")));
-        tracks.push_back(track(QStringLiteral("t-hom-1"), "al-homogenic", 1, 100, QStringLiteral("Suite: I. Day"), QStringLiteral("Björk, Guest")));
+        tracks.push_back(
+            track(QStringLiteral("t-hom-1"), "al-homogenic", 1, 100, QStringLiteral("Suite: I. Day"), QStringLiteral("Björk, Guest")));
         tracks.push_back(track(QStringLiteral("t-debut-1"), "al-debut", 0, 60, QStringLiteral("Human Behaviour")));
         s.upsertTracks(QStringLiteral("lib"), tracks, day(0));
     }
@@ -110,7 +112,7 @@ inline model::ArtistUpsert artistItem(const char* id, const char* name, const ch
 }
 
 inline model::AlbumUpsert creditedAlbum(const char* id, const char* name, const char* albumArtist, qint64 year,
-                                QStringList genres = {}, int added = 0)
+                                        QStringList genres = {}, int added = 0)
 {
     model::AlbumUpsert a;
     a.id = QString::fromLatin1(id);
@@ -148,14 +150,16 @@ struct ArtistsStore {
         persistence = std::make_unique<model::PersistenceManager>(dir.filePath(QStringLiteral("store.sqlite")));
         model::Store& s = persistence->store();
         s.upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")},
-                           {QStringLiteral("off"), QStringLiteral("Other"), QStringLiteral("other")}}, day(0));
+                           {QStringLiteral("off"), QStringLiteral("Other"), QStringLiteral("other")}},
+                          day(0));
         s.setLibraryEnabled(QStringLiteral("off"), false);
         s.upsertGenres({QStringLiteral("hip hop"), QStringLiteral("R&B"), QString::fromUtf8("Électro")}, day(0));
         auto joni = artistItem("ar-joni", "Joni", "J");
         joni.backdropImageTag = QStringLiteral("bd1");
         joni.backdropImageBlurhash = QStringLiteral("LEHV6nWB2yk8pyo0adR*.7kCMdnj");
         joni.genres = {QStringLiteral("hip hop")};
-        s.upsertArtists(QStringLiteral("lib"), {joni, artistItem("ar-anna", "Anna", "A"), artistItem("ar-nobody", "Nobody", "N")}, day(0));
+        s.upsertArtists(QStringLiteral("lib"), {joni, artistItem("ar-anna", "Anna", "A"), artistItem("ar-nobody", "Nobody", "N")},
+                        day(0));
         s.upsertArtists(QStringLiteral("off"), {artistItem("ar-joni", "Joni", "J"), artistItem("ar-other", "Other", "O")}, day(0));
         s.upsertAlbums(QStringLiteral("lib"),
                        {creditedAlbum("blue", "Blue", "Joni", 1971, {QStringLiteral("hip hop")}, 1),
@@ -192,7 +196,8 @@ protected:
         persistence = std::make_unique<model::PersistenceManager>(dir.filePath(QStringLiteral("store.sqlite")));
         settings = std::make_unique<model::Settings>(dir.filePath(QStringLiteral("settings.conf")));
         store().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")},
-                                 {QStringLiteral("off"), QStringLiteral("Other"), QStringLiteral("other")}}, day(0));
+                                 {QStringLiteral("off"), QStringLiteral("Other"), QStringLiteral("other")}},
+                                day(0));
         store().setLibraryEnabled(QStringLiteral("off"), false);
     }
 

@@ -61,7 +61,11 @@ TEST_F(LibraryKeysWindowTest, TheAlbumGridMovesByCellJumpsToItsEndsOpensTheMenuA
     ASSERT_TRUE(grid->hasActiveFocus());
     EXPECT_TRUE(grid->activeFocusOnTab());
 
-    struct Step { const char* keys; Qt::Key key; int index; };
+    struct Step {
+        const char* keys;
+        Qt::Key key;
+        int index;
+    };
     const Step steps[] = {
         {"the first arrow shows the first cell", Qt::Key_Right, 0},
         {"Right", Qt::Key_Right, 1},
@@ -92,7 +96,8 @@ TEST_F(LibraryKeysWindowTest, TheAlbumGridMovesByCellJumpsToItsEndsOpensTheMenuA
     EXPECT_EQ(readName(cell), *album->name + QStringLiteral(", ") + album->artistName());
 
     // The menu key and Shift+F10 open the cell's album menu; Escape closes it.
-    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers{}}, std::pair{Qt::Key_F10, Qt::KeyboardModifiers{Qt::ShiftModifier}}}) {
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers{}}, std::pair{Qt::Key_F10, Qt::KeyboardModifiers{Qt::ShiftModifier}}}) {
         QTest::keyClick(window, key, modifiers);
         QObject* menu = grid->property("albumMenu").value<QObject*>();
         ASSERT_TRUE(menu);
@@ -131,7 +136,12 @@ TEST_F(LibraryKeysWindowTest, HomeShelvesMoveByTileUpAndDownBetweenShelvesAndRet
     recentList->forceActiveFocus();
     ASSERT_TRUE(recentList->hasActiveFocus());
     const int count = intOf(recentList, "count");
-    struct Step { const char* keys; Qt::Key key; QQuickItem* list; int index; };
+    struct Step {
+        const char* keys;
+        Qt::Key key;
+        QQuickItem* list;
+        int index;
+    };
     const Step steps[] = {
         {"focus shows the first tile", Qt::Key_unknown, recentList, 0},
         {"Right", Qt::Key_Right, recentList, 1},

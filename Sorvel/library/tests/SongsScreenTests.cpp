@@ -19,8 +19,7 @@ namespace {
 
 QDateTime day(int n) { return QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL + n * 86'400'000LL, Qt::UTC); }
 
-model::TrackUpsert song(const char* id, const char* name, const char* albumId, qint64 disc, qint64 index,
-                        bool favorite, qint64 plays)
+model::TrackUpsert song(const char* id, const char* name, const char* albumId, qint64 disc, qint64 index, bool favorite, qint64 plays)
 {
     model::TrackUpsert t;
     t.id = QString::fromLatin1(id);
@@ -44,7 +43,8 @@ protected:
         persistence = std::make_unique<model::PersistenceManager>(dir.filePath(QStringLiteral("store.sqlite")));
         model::Store& s = persistence->store();
         s.upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")},
-                           {QStringLiteral("off"), QStringLiteral("Other"), QStringLiteral("other")}}, day(0));
+                           {QStringLiteral("off"), QStringLiteral("Other"), QStringLiteral("other")}},
+                          day(0));
         s.setLibraryEnabled(QStringLiteral("off"), false);
         s.upsertArtists(QStringLiteral("lib"),
                         {{QStringLiteral("ar-z"), QStringLiteral("Zed"), QStringLiteral("zed")},
@@ -139,7 +139,7 @@ TEST_F(SongsScreen_, HeaderClicksStoreTheirOrderAndEachScreenHasItsDefault)
         const char* column;
         const char* stored;
     };
-    library::SongsScreenModel other;   // a second Songs screen shares the stored order
+    library::SongsScreenModel other; // a second Songs screen shares the stored order
     other.setAppState(app.get());
     QSignalSpy otherChanged{&other, &library::SongsScreenModel::sortOrderChanged};
     for (const Click& c : {Click{"title", "sortName"}, Click{"artists", "albumArtist"}, Click{"album", "albumName"},

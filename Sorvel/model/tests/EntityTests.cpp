@@ -44,7 +44,7 @@ TEST(TrackValues, ArtistLine)
 {
     Track t = storedTrack();
     t.artistRowNames = {QStringLiteral("Solo")};
-    EXPECT_EQ(t.artistsText(), QStringLiteral("Solo"));   // no names list: the linked artists
+    EXPECT_EQ(t.artistsText(), QStringLiteral("Solo")); // no names list: the linked artists
     t.artistRowNames = {};
     EXPECT_EQ(t.artistsText(), QString{});
     t.artistNames = QStringList{};
@@ -55,11 +55,21 @@ TEST(TrackValues, ArtistLine)
 
 TEST(TrackValues, WorkTitles)
 {
-    struct Case { std::optional<const char*> name; std::optional<const char*> work; };
+    struct Case {
+        std::optional<const char*> name;
+        std::optional<const char*> work;
+    };
     const Case cases[] = {
-        {"Symphony No. 5: I. Allegro", "Symphony No. 5"}, {"A:B:C", "A"}, {":Intro", "Intro"}, {"Intro", std::nullopt},
-        {"Act I: Overture", "Act I"}, {":::", std::nullopt}, {"  :x", ""}, {"\tWork \t: Part", "Work"},
-        {"Line\n: x", "Line\n"}, {std::nullopt, std::nullopt},
+        {"Symphony No. 5: I. Allegro", "Symphony No. 5"},
+        {"A:B:C", "A"},
+        {":Intro", "Intro"},
+        {"Intro", std::nullopt},
+        {"Act I: Overture", "Act I"},
+        {":::", std::nullopt},
+        {"  :x", ""},
+        {"\tWork \t: Part", "Work"},
+        {"Line\n: x", "Line\n"},
+        {std::nullopt, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.value_or("(none)"));
@@ -105,7 +115,7 @@ TEST(AlbumValues, ArtistNameAndYear)
     a.albumArtist = QStringLiteral("Band");
     EXPECT_EQ(a.artistName(), QStringLiteral("Band"));
     a.artistRowId = 3;
-    EXPECT_EQ(a.artistName(), QStringLiteral("Untitled artist"));   // a linked artist without a name
+    EXPECT_EQ(a.artistName(), QStringLiteral("Untitled artist")); // a linked artist without a name
     a.artistRowName = QStringLiteral("Linked");
     EXPECT_EQ(a.artistName(), QStringLiteral("Linked"));
     EXPECT_FALSE(a.releaseYear());
@@ -121,7 +131,7 @@ TEST(DownloadValues, StatusFormatAndHash)
     TrackDownload d;
     for (const char* format : {"mp3", "flac", "aac", "alac"}) {
         d.format = QString::fromLatin1(format);
-        EXPECT_TRUE(d.playerFormat()) << format;   // this player decodes MPEG-4 files from disk too
+        EXPECT_TRUE(d.playerFormat()) << format; // this player decodes MPEG-4 files from disk too
     }
     d.format = QStringLiteral("MP3");
     EXPECT_FALSE(d.playerFormat());
@@ -168,7 +178,7 @@ TEST_F(DownloadedFile, NeedsAFinishedRecordAnExistingFileAndAKnownFormat)
     f.write("fLaC");
     f.close();
     const auto d = store().startDownload(QStringLiteral("t1"), QUrl{QStringLiteral("http://s/t1")}, QStringLiteral("flac"));
-    EXPECT_FALSE(store().downloadedFile(QStringLiteral("t1")));   // pending
+    EXPECT_FALSE(store().downloadedFile(QStringLiteral("t1"))); // pending
     store().finishDownload(d->rowId, QStringLiteral("/Sorvel/Downloads/t1.flac"), 4);
     const auto file = store().downloadedFile(QStringLiteral("t1"));
     ASSERT_TRUE(file);

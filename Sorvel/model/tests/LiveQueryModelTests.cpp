@@ -25,7 +25,7 @@ protected:
         store().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music")}}, at(1));
         store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("al"), QStringLiteral("Album"))}, at(1));
         addTracks(store(), 0, 250);
-        persistence->flushChanges();   // the set-up's own writes are old news to the models below
+        persistence->flushChanges(); // the set-up's own writes are old news to the models below
     }
 
     static void addTracks(Store& connection, int from, int count)
@@ -39,13 +39,12 @@ protected:
     std::unique_ptr<RecordListModel<Track>> songs()
     {
         auto request = SorvelQuery{store()}.libraryScopedFetchRequest(Entity::Track, {}, QStringLiteral("track.index_number"));
-        return std::make_unique<RecordListModel<Track>>(
-            *persistence, request, QHash<int, QByteArray>{{kNameRole, "name"}},
-            [](const Track& t, int role) -> QVariant {
-                if (role == kNameRole || role == Qt::DisplayRole)
-                    return t.displayName();
-                return {};
-            });
+        return std::make_unique<RecordListModel<Track>>(*persistence, request, QHash<int, QByteArray>{{kNameRole, "name"}},
+                                                        [](const Track& t, int role) -> QVariant {
+                                                            if (role == kNameRole || role == Qt::DisplayRole)
+                                                                return t.displayName();
+                                                            return {};
+                                                        });
     }
 };
 
@@ -69,7 +68,7 @@ TEST_F(LiveModel, ShowsAWriteOfAnotherThreadWithoutBeingAsked)
     QSignalSpy counted{model.get(), &LiveQueryModel::countChanged};
 
     std::thread writer{[this] {
-        auto connection = persistence->openConnection();   // the writer's own connection
+        auto connection = persistence->openConnection(); // the writer's own connection
         addTracks(*connection, 250, 50);
     }};
     writer.join();
@@ -143,7 +142,7 @@ TEST_F(LiveModel, ABackgroundSyncAppliesRowChangesAndKeepsTheSelection)
     auto model = songs();
     QAbstractItemModelTester tester{model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal};
     QSignalSpy refreshed{model.get(), &LiveQueryModel::refreshed};
-    while (refreshed.isEmpty())   // the keys of the first load
+    while (refreshed.isEmpty()) // the keys of the first load
         ASSERT_TRUE(refreshed.wait(60'000));
 
     // The view shows rows 120 to 130 with row 125 selected and current; the top rows were seen too.
@@ -171,12 +170,12 @@ TEST_F(LiveModel, ABackgroundSyncAppliesRowChangesAndKeepsTheSelection)
         std::vector<TrackUpsert> page;
         for (int i = -5; i < 250; ++i) {
             if (i >= 10 && i < 20)
-                continue;                                   // gone from the server
+                continue; // gone from the server
             auto t = trackItem(QStringLiteral("t%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("al"), 1, i);
             if (i == 200)
-                t.indexNumber = -10;                        // moved to the top
+                t.indexNumber = -10; // moved to the top
             if (i == 126)
-                t.name = QStringLiteral("Renamed");         // changed in place
+                t.name = QStringLiteral("Renamed"); // changed in place
             page.push_back(t);
         }
         connection->upsertTracks(QStringLiteral("lib"), page, at(2));
@@ -205,7 +204,7 @@ TEST_F(LiveModel, ABackgroundSyncAppliesRowChangesAndKeepsTheSelection)
     EXPECT_EQ(selected.data(kNameRole).toString(), QStringLiteral("Track t00125"));
     EXPECT_EQ(model->data(model->index(selected.row() + 1), kNameRole).toString(), QStringLiteral("Renamed"));
     EXPECT_EQ(model->foregroundReads(), readsBefore);
-    EXPECT_EQ(selected.row(), 125 + 5 + 1 - 10);   // five new and one moved above it, ten gone
+    EXPECT_EQ(selected.row(), 125 + 5 + 1 - 10); // five new and one moved above it, ten gone
     EXPECT_EQ(names(*model), names(*fresh));
     EXPECT_EQ(seenOnInsert, (QStringList{"Track t-0005", "Track t-0004", "Track t-0003", "Track t-0002", "Track t-0001"}));
     EXPECT_EQ(model->record(0)->id, QStringLiteral("t00200"));
@@ -215,8 +214,7 @@ TEST_F(LiveModel, ALimitedRequestEndsInsideItsLastWindow)
 {
     auto request = SorvelQuery{store()}.libraryScopedFetchRequest(Entity::Track, {}, QStringLiteral("track.index_number"));
     request.limit = 150;
-    RecordListModel<Track> model{*persistence, request, {{kNameRole, "name"}},
-                                 [](const Track& t, int role) -> QVariant {
+    RecordListModel<Track> model{*persistence, request, {{kNameRole, "name"}}, [](const Track& t, int role) -> QVariant {
                                      return role == kNameRole ? QVariant{t.displayName()} : QVariant{};
                                  }};
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
@@ -237,9 +235,10 @@ TEST_F(LiveModel, CountFetchedAgreesWithTheRowsFetched)
         bool joinedCondition;
     };
     const Case cases[] = {
-        {0, std::nullopt, false}, {0, 1, false},   {0, 32, false},   {0, 250, false}, {0, 400, false},
-        {240, 32, false},         {250, 5, false}, {300, 5, false},  {10, std::nullopt, false},
-        {0, 0, false},            {0, 32, true},   {240, 32, true},  {0, std::nullopt, true},
+        {0, std::nullopt, false},  {0, 1, false},    {0, 32, false},  {0, 250, false},
+        {0, 400, false},           {240, 32, false}, {250, 5, false}, {300, 5, false},
+        {10, std::nullopt, false}, {0, 0, false},    {0, 32, true},   {240, 32, true},
+        {0, std::nullopt, true},
     };
     for (const Case& c : cases) {
         auto request = SorvelQuery{store()}.libraryScopedFetchRequest(Entity::Track, {}, QStringLiteral("track.index_number"));

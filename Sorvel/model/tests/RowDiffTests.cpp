@@ -42,7 +42,11 @@ public:
     }
 
     void diffBeginReset() override { beginResetModel(); }
-    void diffEndReset() override { endResetModel(); steps << QStringLiteral("reset"); }
+    void diffEndReset() override
+    {
+        endResetModel();
+        steps << QStringLiteral("reset");
+    }
     void diffBeginRemove(int first, int last) override
     {
         beginRemoveRows({}, first, last);
@@ -92,7 +96,7 @@ TEST(RowDiff, ANewReadBecomesTheFewestRowChanges)
     const Case cases[] = {
         {"a b c", "a b c", EmptySide::Reset, {}},
         {"a b c", "a b=2 c", EmptySide::Reset, {"change 1-1"}},
-        {"a b", "a b c d", EmptySide::Reset, {"insert 2-3"}},                      // the rest of a first window
+        {"a b", "a b c d", EmptySide::Reset, {"insert 2-3"}}, // the rest of a first window
         {"a b c d e", "a d e", EmptySide::Reset, {"remove 1-2"}},
         {"a c", "a b c d", EmptySide::Reset, {"insert 1-1", "insert 3-3"}},
         {"a b c", "c a b", EmptySide::Reset, {"move"}},

@@ -52,8 +52,8 @@ TEST_F(Scoping, ListsShowOnlyTheEnabledLibraries)
     ASSERT_EQ(artists.size(), 1u);
     EXPECT_EQ(artists[0].id, QStringLiteral("ar-on"));
 
-    const auto favourites = store().fetch<Track>(
-        query.libraryScopedFetchRequest(Entity::Track, {QStringLiteral("track.is_favorite = ?"), {true}}));
+    const auto favourites =
+        store().fetch<Track>(query.libraryScopedFetchRequest(Entity::Track, {QStringLiteral("track.is_favorite = ?"), {true}}));
     EXPECT_EQ(ids(favourites), QStringList{QStringLiteral("d2")});
 
     // A genre is listed while any of its albums is in an enabled library.

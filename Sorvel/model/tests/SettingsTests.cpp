@@ -55,7 +55,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    std::set<int> signalsSeen;   // the change signals of the keys written by roundTrip()
+    std::set<int> signalsSeen; // the change signals of the keys written by roundTrip()
 };
 
 TEST_F(SettingsTest, EveryKeyHasItsDefault)
@@ -149,8 +149,7 @@ TEST_F(SettingsTest, UnreadableValuesReadAsTheDefaultAndStayStored)
     readsStored(keys::streamCacheSizeLimit, QStringLiteral("lots"), qint64(1) << 30);
     readsStored(keys::equalizerConfiguration, QStringLiteral(R"({"bypass":true,"setting":{}})"),
                 EqualizerConfiguration{false, {0, 0, 0, 0, 0, 0}});
-    readsStored(keys::syncType, QStringLiteral(R"({"artists":{"_0":{"indeterminate":{}}},"albums":{}})"),
-                std::optional<SyncType>{});
+    readsStored(keys::syncType, QStringLiteral(R"({"artists":{"_0":{"indeterminate":{}}},"albums":{}})"), std::optional<SyncType>{});
     readsStored(keys::lastUsedSorvelVersion, QStringLiteral(R"({"major":1})"), Version::current());
     readsStored(keys::playbackQueueSnapshot, QStringLiteral(R"({"currentDuration":[0,1],"upcoming":[]})"),
                 std::optional<PlaybackQueueSnapshot>{});

@@ -54,16 +54,14 @@ protected:
     QString path() const { return dir.filePath(QStringLiteral("Sorvel.sqlite")); }
     Store& store() { return persistence->store(); }
 
-    qint64 rows(const char* table)
-    {
-        return store().database().execAndGet(std::string{"SELECT COUNT(*) FROM "} + table).getInt64();
-    }
+    qint64 rows(const char* table) { return store().database().execAndGet(std::string{"SELECT COUNT(*) FROM "} + table).getInt64(); }
 
     /// Tracks whose copies of their album's sort values differ from what a join of the album and its
     /// artist gives: none, whatever was written.
     qint64 staleAlbumCopies()
     {
-        return store().database()
+        return store()
+            .database()
             .execAndGet("SELECT count(*) FROM tracks AS t LEFT JOIN albums AS al ON al.pk = t.album_id "
                         "LEFT JOIN artists AS ar ON ar.pk = al.artist_id "
                         "WHERE t.album_artist_sort_name IS NOT ar.sort_name OR t.album_release_year IS NOT al.release_year "
@@ -77,8 +75,10 @@ protected:
         store().upsertLibraries({{library, QStringLiteral("Music"), QStringLiteral("music")}}, at(1));
         store().upsertArtists(library, {ArtistUpsert{QStringLiteral("ar"), QStringLiteral("Nova")}}, at(1));
         store().upsertAlbums(library, {albumItem(QStringLiteral("al"), QStringLiteral("Album"), QStringLiteral("Nova"))}, at(1));
-        store().upsertTracks(library, {trackItem(QStringLiteral("t1"), QStringLiteral("al"), 1, 1),
-                                       trackItem(QStringLiteral("t2"), QStringLiteral("al"), 1, 2)}, at(1));
+        store().upsertTracks(
+            library,
+            {trackItem(QStringLiteral("t1"), QStringLiteral("al"), 1, 1), trackItem(QStringLiteral("t2"), QStringLiteral("al"), 1, 2)},
+            at(1));
     }
 
     QTemporaryDir dir;

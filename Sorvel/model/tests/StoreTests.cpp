@@ -51,11 +51,10 @@ TEST_F(Store_, OpensMigratedWithWalAndForeignKeys)
 TEST_F(Store_, AStoreOfTheFirstSchemaKeepsItsRowsAndItsGenresTakeTheServersSpelling)
 {
     // Genres as the first schema stored them: the key was the name.
-    const QString old = storeOfSchema(1,
-        "INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
-        "INSERT INTO albums (id, name, library_id, last_synced) VALUES ('al', 'A', 1, 0);"
-        "INSERT INTO genres (name, last_synced) VALUES ('hip-hop', 0), ('rock', 0);"
-        "INSERT INTO album_genres (album_id, genre_id) VALUES (1, 1), (1, 2);");
+    const QString old = storeOfSchema(1, "INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
+                                         "INSERT INTO albums (id, name, library_id, last_synced) VALUES ('al', 'A', 1, 0);"
+                                         "INSERT INTO genres (name, last_synced) VALUES ('hip-hop', 0), ('rock', 0);"
+                                         "INSERT INTO album_genres (album_id, genre_id) VALUES (1, 1), (1, 2);");
     persistence = std::make_unique<PersistenceManager>(old);
     EXPECT_EQ(store().database().execAndGet("PRAGMA user_version").getInt(), currentSchemaVersion());
     EXPECT_EQ(store().genreNames(Entity::Album, QStringLiteral("al")),
@@ -75,13 +74,13 @@ TEST_F(Store_, AStoreOfTheFirstSchemaKeepsItsRowsAndItsGenresTakeTheServersSpell
 
 TEST_F(Store_, AStoreOfTheThirdSchemaGetsFoldedNamesAndTheTitleOrder)
 {
-    const QString old = storeOfSchema(3,
-        "INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
-        "INSERT INTO artists (id, name, library_id) VALUES ('ar', 'Beyoncé', 1);"
-        "INSERT INTO albums (id, name, library_id) VALUES ('al', 'ＡＢＢＡ Gold', 1);"
-        "INSERT INTO tracks (id, name, library_id) VALUES ('t10', 'Track 10', 1), ('t2', 'track 2', 1), ('tn', NULL, 1);"
-        "INSERT INTO playlists (id, name) VALUES ('pl', 'Crème');"
-        "INSERT INTO collections (id, name) VALUES ('co', 'Straße');");
+    const QString old = storeOfSchema(
+        3, "INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
+           "INSERT INTO artists (id, name, library_id) VALUES ('ar', 'Beyoncé', 1);"
+           "INSERT INTO albums (id, name, library_id) VALUES ('al', 'ＡＢＢＡ Gold', 1);"
+           "INSERT INTO tracks (id, name, library_id) VALUES ('t10', 'Track 10', 1), ('t2', 'track 2', 1), ('tn', NULL, 1);"
+           "INSERT INTO playlists (id, name) VALUES ('pl', 'Crème');"
+           "INSERT INTO collections (id, name) VALUES ('co', 'Straße');");
     persistence = std::make_unique<PersistenceManager>(old);
     auto& db = store().database();
     EXPECT_EQ(db.execAndGet("SELECT name_folded FROM artists").getString(), "beyonce");
@@ -91,7 +90,9 @@ TEST_F(Store_, AStoreOfTheThirdSchemaGetsFoldedNamesAndTheTitleOrder)
     EXPECT_EQ(db.execAndGet("SELECT name_folded FROM collections").getString(), "straße");
     // Numbers by value, case ignored; the index was built for this locale.
     EXPECT_EQ(db.execAndGet("SELECT group_concat(id) FROM (SELECT id FROM tracks WHERE name IS NOT NULL "
-                            "ORDER BY name COLLATE sorvel_locale)").getString(), "t2,t10");
+                            "ORDER BY name COLLATE sorvel_locale)")
+                  .getString(),
+              "t2,t10");
     EXPECT_FALSE(db.execAndGet("SELECT name FROM collation_locale").getString().empty());
 
     // Names written from now on are folded as they are written.
@@ -111,18 +112,20 @@ TEST_F(Store_, AStoreOfTheThirdSchemaGetsFoldedNamesAndTheTitleOrder)
 
 TEST_F(Store_, AStoreOfTheSixthSchemaGetsItsAlbumsSortValuesOnItsTracks)
 {
-    const QString old = storeOfSchema(6,
-        "INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
-        "INSERT INTO artists (id, name, sort_name, library_id) VALUES ('ar', 'Nova', 'nova', 1);"
-        "INSERT INTO albums (id, name, library_id, artist_id, release_year, premiere_date, date_added) "
-        "VALUES ('al', 'A', 1, 1, 1999, 5, 7), ('lone', 'B', 1, NULL, 2001, NULL, 8);"
-        "INSERT INTO tracks (id, name, library_id, album_id) VALUES ('t1', 'One', 1, 1), ('t2', 'Two', 1, 2), "
-        "('t3', 'Three', 1, NULL);");
+    const QString old =
+        storeOfSchema(6, "INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
+                         "INSERT INTO artists (id, name, sort_name, library_id) VALUES ('ar', 'Nova', 'nova', 1);"
+                         "INSERT INTO albums (id, name, library_id, artist_id, release_year, premiere_date, date_added) "
+                         "VALUES ('al', 'A', 1, 1, 1999, 5, 7), ('lone', 'B', 1, NULL, 2001, NULL, 8);"
+                         "INSERT INTO tracks (id, name, library_id, album_id) VALUES ('t1', 'One', 1, 1), ('t2', 'Two', 1, 2), "
+                         "('t3', 'Three', 1, NULL);");
     persistence = std::make_unique<PersistenceManager>(old);
     auto& db = store().database();
     EXPECT_EQ(staleAlbumCopies(), 0);
     EXPECT_EQ(db.execAndGet("SELECT album_artist_sort_name || album_release_year || album_premiere_date || album_date_added "
-                            "FROM tracks WHERE id = 't1'").getString(), "nova199957");
+                            "FROM tracks WHERE id = 't1'")
+                  .getString(),
+              "nova199957");
     EXPECT_EQ(db.execAndGet("SELECT album_release_year FROM tracks WHERE id = 't2'").getInt64(), 2001);
     EXPECT_TRUE(db.execAndGet("SELECT album_release_year FROM tracks WHERE id = 't3'").isNull());
 }
@@ -148,11 +151,27 @@ TEST_F(Store_, FoldedNamesAndTheTitleOrderHoldForEveryKindOfText)
     const QString longer = QStringLiteral("Ä").repeated(2000) + QStringLiteral("c");
     // Code units order this one after both, the collator before them: its key decides beyond its first kilobyte.
     const QString lowerFirst = QStringLiteral("ä").repeated(2000) + QStringLiteral("a");
-    const QStringList names{QStringLiteral("track 2"), QStringLiteral("Track 10"), QStringLiteral("Éclair"),
-                            QStringLiteral("eclair"), QStringLiteral("Zoë"), QStringLiteral("日本"), longName, longer, lowerFirst,
-                            QStringLiteral("a"), QStringLiteral("A"), QString{}, QStringLiteral("(Live)"),
-                            QStringLiteral("a-b"), QStringLiteral("𝄞 Suite"), QStringLiteral("𐐀"), QStringLiteral("𐐨"),
-                            QStringLiteral("Ａ"), QStringLiteral("𝐀"), QStringLiteral("t02"), QStringLiteral("t2")};
+    const QStringList names{QStringLiteral("track 2"),
+                            QStringLiteral("Track 10"),
+                            QStringLiteral("Éclair"),
+                            QStringLiteral("eclair"),
+                            QStringLiteral("Zoë"),
+                            QStringLiteral("日本"),
+                            longName,
+                            longer,
+                            lowerFirst,
+                            QStringLiteral("a"),
+                            QStringLiteral("A"),
+                            QString{},
+                            QStringLiteral("(Live)"),
+                            QStringLiteral("a-b"),
+                            QStringLiteral("𝄞 Suite"),
+                            QStringLiteral("𐐀"),
+                            QStringLiteral("𐐨"),
+                            QStringLiteral("Ａ"),
+                            QStringLiteral("𝐀"),
+                            QStringLiteral("t02"),
+                            QStringLiteral("t2")};
     QCollator collator{collationLocale()};
     collator.setNumericMode(true);
     collator.setCaseSensitivity(Qt::CaseInsensitive);
@@ -173,19 +192,29 @@ TEST_F(Store_, FoldedNamesAndTheTitleOrderHoldForEveryKindOfText)
             compare.bind(2, b.toStdString());
             ASSERT_TRUE(compare.executeStep());
             EXPECT_EQ(compare.getColumn(0).getInt(), sign(wanted)) << a.left(20).toStdString() << " / " << b.left(20).toStdString();
-            EXPECT_EQ(compare.getColumn(1).getInt(), sign(wanted)) << "keys of " << a.left(20).toStdString() << " / "
-                                                                   << b.left(20).toStdString();
+            EXPECT_EQ(compare.getColumn(1).getInt(), sign(wanted))
+                << "keys of " << a.left(20).toStdString() << " / " << b.left(20).toStdString();
         }
     }
     EXPECT_EQ(db.execAndGet("SELECT CAST(X'FF61' AS TEXT) < 'b' COLLATE sorvel_locale").getInt(),
-              collator.compare(QString::fromUtf8("\xff" "a"), QStringLiteral("b")) < 0 ? 1 : 0);
+              collator.compare(QString::fromUtf8("\xff"
+                                                 "a"),
+                               QStringLiteral("b"))
+                      < 0
+                  ? 1
+                  : 0);
 }
 
 TEST_F(Store_, TheTitleSortKeysOrderEveryKindOfPairAsTheCollation)
 {
     // Each pair as SQL values, with the order both must give: "12" when the first comes first. Equal
     // texts keep the order of the rows.
-    struct Case { const char* what; const char* first; const char* second; const char* order; };
+    struct Case {
+        const char* what;
+        const char* first;
+        const char* second;
+        const char* order;
+    };
     const Case cases[] = {
         {"keys longer than their buffer, differing beyond it", "replace(hex(zeroblob(2000)), '00', 'Ä') || 'b'",
          "replace(hex(zeroblob(2000)), '00', 'ä') || 'a'", "21"},
@@ -210,8 +239,10 @@ TEST_F(Store_, TheTitleSortKeysOrderEveryKindOfPairAsTheCollation)
     };
     auto& db = store().database();
     const auto order = [&](const Case& c, const char* by) {
-        return db.execAndGet(std::string{"SELECT group_concat(i, '') FROM (SELECT column1 AS i, column2 AS x FROM (VALUES (1, "}
-                             + c.first + "), (2, " + c.second + ")) ORDER BY " + by + ", i)").getString();
+        return db
+            .execAndGet(std::string{"SELECT group_concat(i, '') FROM (SELECT column1 AS i, column2 AS x FROM (VALUES (1, "} + c.first
+                        + "), (2, " + c.second + ")) ORDER BY " + by + ", i)")
+            .getString();
     };
     // On a thread of its own, whose buffers start small: the first long key outgrows them.
     std::thread{[&] {
@@ -225,21 +256,26 @@ TEST_F(Store_, TheTitleSortKeysOrderEveryKindOfPairAsTheCollation)
 
 TEST_F(Store_, AStoreOfTheEighthSchemaGetsTheTitleIndexOfSortKeysForEachLocale)
 {
-    const QString old = storeOfSchema(8,
-        "INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
-        "INSERT INTO tracks (id, name, library_id) VALUES ('t10', 'Track 10', 1), ('t2', 'track 2', 1), "
-        "('z', 'Zebra', 1), ('ae', 'Äpple', 1), ('lo', 'a', 1), ('up', 'A', 1), ('tn', NULL, 1);");
+    const QString old =
+        storeOfSchema(8, "INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
+                         "INSERT INTO tracks (id, name, library_id) VALUES ('t10', 'Track 10', 1), ('t2', 'track 2', 1), "
+                         "('z', 'Zebra', 1), ('ae', 'Äpple', 1), ('lo', 'a', 1), ('up', 'A', 1), ('tn', NULL, 1);");
     const QLocale before;
     const auto restore = qScopeGuard([&] { QLocale::setDefault(before); });
     // The order read off the index alone, and the collation's.
     const auto titles = [&](const char* from, const char* by) {
-        return store().database().execAndGet(std::string{"SELECT group_concat(id) FROM (SELECT id FROM "} + from
-                                             + " ORDER BY " + by + ", pk)").getString();
+        return store()
+            .database()
+            .execAndGet(std::string{"SELECT group_concat(id) FROM (SELECT id FROM "} + from + " ORDER BY " + by + ", pk)")
+            .getString();
     };
-    struct Case { QLocale locale; const char* order; };
+    struct Case {
+        QLocale locale;
+        const char* order;
+    };
     const Case cases[] = {
         {QLocale{QLocale::English, QLocale::UnitedStates}, "tn,up,lo,ae,t2,t10,z"},
-        {QLocale{QLocale::Swedish, QLocale::Sweden}, "tn,up,lo,t2,t10,z,ae"},   // Ä is a letter after Z
+        {QLocale{QLocale::Swedish, QLocale::Sweden}, "tn,up,lo,t2,t10,z,ae"}, // Ä is a letter after Z
         {QLocale{QLocale::German, QLocale::Germany}, "tn,up,lo,ae,t2,t10,z"},
     };
     for (const Case& c : cases) {
@@ -248,8 +284,10 @@ TEST_F(Store_, AStoreOfTheEighthSchemaGetsTheTitleIndexOfSortKeysForEachLocale)
         persistence.reset();
         persistence = std::make_unique<PersistenceManager>(old);
         auto& db = store().database();
-        EXPECT_NE(db.execAndGet("SELECT sql FROM sqlite_master WHERE name = 'tracks_name_locale'").getString().find(
-                      "sorvel_sort_key(name), pk"), std::string::npos);
+        EXPECT_NE(db.execAndGet("SELECT sql FROM sqlite_master WHERE name = 'tracks_name_locale'")
+                      .getString()
+                      .find("sorvel_sort_key(name), pk"),
+                  std::string::npos);
         EXPECT_EQ(db.execAndGet("SELECT name FROM collation_locale").getString(), c.locale.name().toStdString());
         EXPECT_EQ(titles("tracks INDEXED BY tracks_name_locale", "sorvel_sort_key(name)"), c.order);
         EXPECT_EQ(titles("tracks", "name COLLATE sorvel_locale"), c.order);
@@ -260,11 +298,11 @@ TEST_F(Store_, AStoreOfTheEighthSchemaGetsTheTitleIndexOfSortKeysForEachLocale)
 
 TEST_F(Store_, AStoreOfTheSeventhSchemaGetsItsNamesIndexed)
 {
-    const QString old = storeOfSchema(7,
-        "INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
-        "INSERT INTO albums (id, name, name_folded, library_id) VALUES ('al', 'Blue Skies', 'blue skies', 1);"
-        "INSERT INTO tracks (id, name, name_folded, library_id) VALUES ('t1', 'Blue Moon', 'blue moon', 1), "
-        "('t2', 'Red', 'red', 1), ('tn', NULL, NULL, 1);");
+    const QString old =
+        storeOfSchema(7, "INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
+                         "INSERT INTO albums (id, name, name_folded, library_id) VALUES ('al', 'Blue Skies', 'blue skies', 1);"
+                         "INSERT INTO tracks (id, name, name_folded, library_id) VALUES ('t1', 'Blue Moon', 'blue moon', 1), "
+                         "('t2', 'Red', 'red', 1), ('tn', NULL, NULL, 1);");
     persistence = std::make_unique<PersistenceManager>(old);
     auto& db = store().database();
     const auto matches = [&](const char* index, const char* phrase) {
@@ -306,7 +344,7 @@ TEST_F(Store_, AFileThatIsNoStoreFailsWithAReason)
         EXPECT_EQ(e.reason(), StoreError::Reason::Damaged) << e.what();
         EXPECT_EQ(e.userMessage(), QStringLiteral("Sorvel's library database is damaged and cannot be read."));
     }
-    EXPECT_THROW(PersistenceManager{dir.path()}, StoreError);   // a folder
+    EXPECT_THROW(PersistenceManager{dir.path()}, StoreError); // a folder
 }
 
 // A write that finds no room says the disk is full: the database's page limit stands in for a full disk,
@@ -327,7 +365,7 @@ TEST_F(Store_, AWriteOnAFullDiskSaysTheDiskIsFull)
         EXPECT_NE(e.userMessage().indexOf(QStringLiteral("disk")), -1) << e.userMessage().toStdString();
         EXPECT_NE(e.userMessage().indexOf(QStringLiteral("full")), -1) << e.userMessage().toStdString();
     }
-    EXPECT_EQ(rows("tracks"), 2);   // the failed write left nothing behind
+    EXPECT_EQ(rows("tracks"), 2); // the failed write left nothing behind
 }
 
 TEST_F(Store_, ServerIdsAreUnique)
@@ -342,22 +380,28 @@ TEST_F(Store_, ServerIdsAreUnique)
 TEST_F(Store_, DeleteAllRemovesTheAccountAndKeepsDownloadsAndPresets)
 {
     seedSmallLibrary();
-    store().upsertTracks(QStringLiteral("lib"), [] {
-        auto t = trackItem(QStringLiteral("t3"), QStringLiteral("al"));
-        t.genres = {QStringLiteral("Rock")};
-        return std::vector{t};
-    }(), at(1));
+    store().upsertTracks(
+        QStringLiteral("lib"),
+        [] {
+            auto t = trackItem(QStringLiteral("t3"), QStringLiteral("al"));
+            t.genres = {QStringLiteral("Rock")};
+            return std::vector{t};
+        }(),
+        at(1));
     store().replacePlaylist({QStringLiteral("pl"), QStringLiteral("List")}, {{QStringLiteral("e1"), QStringLiteral("t1")}}, at(1));
     store().replaceCollection({QStringLiteral("co"), QStringLiteral("Box")}, {QStringLiteral("al")}, at(1));
     ASSERT_TRUE(store().setFavorite(Entity::Track, QStringLiteral("t1"), true, at(2)));
-    const std::pair<PlaybackHistory::Kind, OptText> plays[] = {
-        {PlaybackHistory::Kind::None, std::nullopt},        {PlaybackHistory::Kind::Album, QStringLiteral("al")},
-        {PlaybackHistory::Kind::Artist, QStringLiteral("ar")}, {PlaybackHistory::Kind::Genre, QStringLiteral("rock")},
-        {PlaybackHistory::Kind::Playlist, QStringLiteral("pl")}, {PlaybackHistory::Kind::Favorite, std::nullopt},
-        {PlaybackHistory::Kind::Download, std::nullopt}};
+    const std::pair<PlaybackHistory::Kind, OptText> plays[] = {{PlaybackHistory::Kind::None, std::nullopt},
+                                                               {PlaybackHistory::Kind::Album, QStringLiteral("al")},
+                                                               {PlaybackHistory::Kind::Artist, QStringLiteral("ar")},
+                                                               {PlaybackHistory::Kind::Genre, QStringLiteral("rock")},
+                                                               {PlaybackHistory::Kind::Playlist, QStringLiteral("pl")},
+                                                               {PlaybackHistory::Kind::Favorite, std::nullopt},
+                                                               {PlaybackHistory::Kind::Download, std::nullopt}};
     for (const auto& [kind, source] : plays)
         ASSERT_TRUE(store().recordPlay(QStringLiteral("t2"), kind, source, at(3)));
-    const auto download = store().startDownload(QStringLiteral("t1"), QUrl{QStringLiteral("http://s/Items/t1/Download")}, QStringLiteral("flac"));
+    const auto download =
+        store().startDownload(QStringLiteral("t1"), QUrl{QStringLiteral("http://s/Items/t1/Download")}, QStringLiteral("flac"));
     ASSERT_TRUE(download);
     store().finishDownload(download->rowId, QStringLiteral("/Sorvel/Downloads/t1.flac"), 10);
     EqualizerPreset preset;
@@ -369,9 +413,9 @@ TEST_F(Store_, DeleteAllRemovesTheAccountAndKeepsDownloadsAndPresets)
 
     store().deleteAll();
 
-    for (const char* table : {"libraries", "artists", "albums", "tracks", "genres", "playlists", "playlist_items",
-                              "collections", "collection_albums", "playback_history", "remote_events",
-                              "alternate_servers", "track_artists", "track_genres", "album_genres", "artist_genres"}) {
+    for (const char* table : {"libraries", "artists", "albums", "tracks", "genres", "playlists", "playlist_items", "collections",
+                              "collection_albums", "playback_history", "remote_events", "alternate_servers", "track_artists",
+                              "track_genres", "album_genres", "artist_genres"}) {
         SCOPED_TRACE(table);
         EXPECT_EQ(rows(table), 0);
     }
@@ -389,10 +433,7 @@ TEST_F(Store_, DeleteAllRemovesTheAccountAndKeepsDownloadsAndPresets)
     EXPECT_EQ(again->status(), TrackDownload::Status::Done);
 }
 
-TEST_F(Store_, DeleteAllOnAnEmptyStoreSucceeds)
-{
-    EXPECT_NO_THROW(store().deleteAll());
-}
+TEST_F(Store_, DeleteAllOnAnEmptyStoreSucceeds) { EXPECT_NO_THROW(store().deleteAll()); }
 
 TEST_F(Store_, FavouriteQueuesItsEventAndEventsComeOldestFirst)
 {
@@ -448,7 +489,7 @@ TEST_F(Store_, APlayRaisesTheCountAndWritesHistoryAndAPlayedEvent)
 
     const auto history = store().history();
     ASSERT_EQ(history.size(), 2u);
-    EXPECT_EQ(history[0].kind, PlaybackHistory::Kind::None);   // newest first
+    EXPECT_EQ(history[0].kind, PlaybackHistory::Kind::None); // newest first
     EXPECT_EQ(history[1].kind, PlaybackHistory::Kind::Album);
     EXPECT_EQ(history[1].sourceRowId, store().album(QStringLiteral("al"))->rowId);
     EXPECT_EQ(PlaybackHistory::entityName(history[1].kind), QStringLiteral("PlaybackHistoryAlbum"));
@@ -491,9 +532,10 @@ TEST_F(Store_, FoundFilesBecomeFinishedDownloadsOnce)
 {
     seedSmallLibrary();
     store().startDownload(QStringLiteral("t2"), QUrl{QStringLiteral("http://s/x")}, QStringLiteral("mp3"));
-    const std::vector<FoundDownload> files{{QStringLiteral("t1"), QStringLiteral("flac"), QStringLiteral("/Sorvel/Downloads/t1.flac"), 7},
-                                           {QStringLiteral("t2"), QStringLiteral("mp3"), QStringLiteral("/Sorvel/Downloads/t2.mp3"), 9},
-                                           {QStringLiteral("xyz"), QStringLiteral("mp3"), QStringLiteral("/Sorvel/Downloads/xyz.mp3"), 1}};
+    const std::vector<FoundDownload> files{
+        {QStringLiteral("t1"), QStringLiteral("flac"), QStringLiteral("/Sorvel/Downloads/t1.flac"), 7},
+        {QStringLiteral("t2"), QStringLiteral("mp3"), QStringLiteral("/Sorvel/Downloads/t2.mp3"), 9},
+        {QStringLiteral("xyz"), QStringLiteral("mp3"), QStringLiteral("/Sorvel/Downloads/xyz.mp3"), 1}};
     EXPECT_EQ(store().addFoundDownloads(files, at(9)), 1);
     EXPECT_EQ(store().addFoundDownloads(files, at(9)), 0);
     const auto found = store().download(QStringLiteral("t1"));
@@ -501,7 +543,7 @@ TEST_F(Store_, FoundFilesBecomeFinishedDownloadsOnce)
     EXPECT_EQ(found->relativePath, QStringLiteral("/Sorvel/Downloads/t1.flac"));
     EXPECT_EQ(found->bytesWritten, 7);
     EXPECT_EQ(store().track(QStringLiteral("t1"))->markedForDownloadAt, at(9));
-    EXPECT_EQ(store().download(QStringLiteral("t2"))->status(), TrackDownload::Status::Pending);   // untouched
+    EXPECT_EQ(store().download(QStringLiteral("t2"))->status(), TrackDownload::Status::Pending); // untouched
 
     EXPECT_EQ(store().markTracksWithDownloads(at(20)), 2);
 }
@@ -527,7 +569,7 @@ TEST_F(Store_, PresetsAndAlternateServers)
     store().addAlternateServer(QUrl{QStringLiteral("https://a.example")});
     const auto servers = store().alternateServers();
     ASSERT_EQ(servers.size(), 2u);
-    EXPECT_NE(servers[0].url, servers[1].url);   // a trailing slash makes another address
+    EXPECT_NE(servers[0].url, servers[1].url); // a trailing slash makes another address
     store().removeAlternateServer(servers[0].rowId);
     EXPECT_EQ(store().alternateServers().size(), 1u);
 

@@ -20,7 +20,8 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
-        store().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music")}, {QStringLiteral("lib2"), QStringLiteral("More")}}, at(1));
+        store().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music")}, {QStringLiteral("lib2"), QStringLiteral("More")}},
+                                at(1));
     }
 };
 
@@ -59,14 +60,15 @@ TEST_F(SyncWrites, ATrackUpsertKeepsLocalStateAndReplacesServerState)
     EXPECT_EQ(track->lastSynced, at(3));
     EXPECT_EQ(track->tags, QStringList{QStringLiteral("live")});
     EXPECT_EQ(store().genreNames(Entity::Track, QStringLiteral("t1")), QStringList{QStringLiteral("Rock")});
-    EXPECT_TRUE(store().genre(QStringLiteral("Jazz")));   // rows stay until pruned
+    EXPECT_TRUE(store().genre(QStringLiteral("Jazz"))); // rows stay until pruned
     EXPECT_EQ(rows("tracks"), 1);
 }
 
 TEST_F(SyncWrites, TracksLinkTheirAlbumAndTheNamedArtistsInOrder)
 {
-    store().upsertArtists(QStringLiteral("lib"), {ArtistUpsert{QStringLiteral("a"), QStringLiteral("A")},
-                                                  ArtistUpsert{QStringLiteral("b"), QStringLiteral("B")}}, at(1));
+    store().upsertArtists(
+        QStringLiteral("lib"),
+        {ArtistUpsert{QStringLiteral("a"), QStringLiteral("A")}, ArtistUpsert{QStringLiteral("b"), QStringLiteral("B")}}, at(1));
     store().upsertArtists(QStringLiteral("lib2"), {ArtistUpsert{QStringLiteral("b2"), QStringLiteral("B")}}, at(1));
     store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("al"), QStringLiteral("Album"))}, at(1));
     auto both = trackItem(QStringLiteral("t1"), QStringLiteral("al"));
@@ -91,8 +93,9 @@ TEST_F(SyncWrites, TracksLinkTheirAlbumAndTheNamedArtistsInOrder)
 TEST_F(SyncWrites, EveryLinkOfAPageIsStoredWhateverTheirNumber)
 {
     // Links are written many rows to a statement: counts on either side of those statements' sizes.
-    store().upsertArtists(QStringLiteral("lib"), {ArtistUpsert{QStringLiteral("a"), QStringLiteral("A")},
-                                                  ArtistUpsert{QStringLiteral("b"), QStringLiteral("B")}}, at(1));
+    store().upsertArtists(
+        QStringLiteral("lib"),
+        {ArtistUpsert{QStringLiteral("a"), QStringLiteral("A")}, ArtistUpsert{QStringLiteral("b"), QStringLiteral("B")}}, at(1));
     store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("al"), QStringLiteral("Album"))}, at(1));
     for (const int tracks : {1, 2, 31, 32, 33, 63, 64, 65, 127, 200}) {
         SCOPED_TRACE(tracks);
@@ -113,9 +116,10 @@ TEST_F(SyncWrites, EveryLinkOfAPageIsStoredWhateverTheirNumber)
                 continue;
             const auto t = store().track(QStringLiteral("t%1").arg(i));
             ASSERT_TRUE(t);
-            EXPECT_EQ(t->artistRowNames, i % 3 == 0 ? QStringList({QStringLiteral("B"), QStringLiteral("A")})
-                                                    : QStringList{QStringLiteral("A")});
-            SQLite::Statement genre{store().database(), "SELECT group_concat(g.name) FROM track_genres AS tg "
+            EXPECT_EQ(t->artistRowNames,
+                      i % 3 == 0 ? QStringList({QStringLiteral("B"), QStringLiteral("A")}) : QStringList{QStringLiteral("A")});
+            SQLite::Statement genre{store().database(),
+                                    "SELECT group_concat(g.name) FROM track_genres AS tg "
                                     "JOIN genres AS g ON g.pk = tg.genre_id JOIN tracks AS t ON t.pk = tg.track_id WHERE t.id = ?"};
             genre.bind(1, QStringLiteral("t%1").arg(i).toStdString());
             ASSERT_TRUE(genre.executeStep());
@@ -141,21 +145,24 @@ TEST_F(SyncWrites, ArtistsArePerLibraryAndAlbumsFollowTheirLibrary)
     EXPECT_TRUE(store().album(QStringLiteral("al"))->allowGroupingByMovement);
 
     EXPECT_THROW(store().upsertArtists(QStringLiteral("unknown"), {ArtistUpsert{QStringLiteral("y")}}, at(1)), StoreError);
-    EXPECT_EQ(rows("artists"), 2);   // the failed page left nothing behind
+    EXPECT_EQ(rows("artists"), 2); // the failed page left nothing behind
 }
 
 TEST_F(SyncWrites, AlbumsLinkTheirArtistByNameIgnoringCaseAndAccents)
 {
-    store().upsertArtists(QStringLiteral("lib"), {ArtistUpsert{QStringLiteral("n"), QStringLiteral("Nova")},
-                                                  ArtistUpsert{QStringLiteral("e"), QStringLiteral("Éclair")}}, at(1));
-    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a1"), QStringLiteral("One"), QStringLiteral("Nova")),
-                                                 albumItem(QStringLiteral("a2"), QStringLiteral("Two"), QStringLiteral("NOVA")),
-                                                 albumItem(QStringLiteral("a3"), QStringLiteral("Three"), QStringLiteral("Eclair")),
-                                                 albumItem(QStringLiteral("a4"), QStringLiteral("Four"), QStringLiteral("Nobody"))},
+    store().upsertArtists(
+        QStringLiteral("lib"),
+        {ArtistUpsert{QStringLiteral("n"), QStringLiteral("Nova")}, ArtistUpsert{QStringLiteral("e"), QStringLiteral("Éclair")}},
+        at(1));
+    store().upsertAlbums(QStringLiteral("lib"),
+                         {albumItem(QStringLiteral("a1"), QStringLiteral("One"), QStringLiteral("Nova")),
+                          albumItem(QStringLiteral("a2"), QStringLiteral("Two"), QStringLiteral("NOVA")),
+                          albumItem(QStringLiteral("a3"), QStringLiteral("Three"), QStringLiteral("Eclair")),
+                          albumItem(QStringLiteral("a4"), QStringLiteral("Four"), QStringLiteral("Nobody"))},
                          at(1));
     EXPECT_EQ(store().album(QStringLiteral("a1"))->artistId, QStringLiteral("n"));
-    EXPECT_EQ(store().album(QStringLiteral("a2"))->artistId, QStringLiteral("n"));   // Nova is a candidate of this page
-    EXPECT_FALSE(store().album(QStringLiteral("a3"))->artistRowId);   // no row named exactly "Eclair"
+    EXPECT_EQ(store().album(QStringLiteral("a2"))->artistId, QStringLiteral("n")); // Nova is a candidate of this page
+    EXPECT_FALSE(store().album(QStringLiteral("a3"))->artistRowId);                // no row named exactly "Eclair"
     EXPECT_FALSE(store().album(QStringLiteral("a4"))->artistRowId);
     EXPECT_EQ(store().album(QStringLiteral("a4"))->artistName(), QStringLiteral("Nobody"));
 
@@ -168,11 +175,12 @@ TEST_F(SyncWrites, AlbumsLinkTheirArtistByNameIgnoringCaseAndAccents)
 TEST_F(SyncWrites, PlaylistEntriesAreRebuiltFromTheServersList)
 {
     store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("al"), QStringLiteral("A"))}, at(1));
-    store().upsertTracks(QStringLiteral("lib"), {trackItem(QStringLiteral("t1"), QStringLiteral("al")),
-                                                 trackItem(QStringLiteral("t3"), QStringLiteral("al"))}, at(1));
+    store().upsertTracks(
+        QStringLiteral("lib"),
+        {trackItem(QStringLiteral("t1"), QStringLiteral("al")), trackItem(QStringLiteral("t3"), QStringLiteral("al"))}, at(1));
     // The server may give an entry its track's id: the same id in two playlists, or twice in one.
     const std::vector<PlaylistEntryUpsert> entries{{QStringLiteral("t1"), QStringLiteral("t1")},
-                                                   {QStringLiteral("t2"), QStringLiteral("t2")},   // not stored
+                                                   {QStringLiteral("t2"), QStringLiteral("t2")}, // not stored
                                                    {QStringLiteral("t3"), QStringLiteral("t3")},
                                                    {QStringLiteral("t1"), QStringLiteral("t1")}};
     EXPECT_EQ(store().replacePlaylist({QStringLiteral("p1"), QStringLiteral("One")}, entries, at(1)), 3);
@@ -204,33 +212,40 @@ TEST_F(SyncWrites, APlaylistTheServerSendsUnchangedIsOnlyStamped)
     store().database().exec("CREATE TEMP TRIGGER playlist_rewritten AFTER UPDATE OF name ON main.playlists "
                             "BEGIN INSERT INTO rewrites VALUES ('playlist'); END");
     store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("al"), QStringLiteral("A"))}, at(1));
-    store().upsertTracks(QStringLiteral("lib"), {trackItem(QStringLiteral("t1"), QStringLiteral("al")),
-                                                 trackItem(QStringLiteral("t2"), QStringLiteral("al")),
-                                                 trackItem(QStringLiteral("t3"), QStringLiteral("al"))}, at(1));
+    store().upsertTracks(QStringLiteral("lib"),
+                         {trackItem(QStringLiteral("t1"), QStringLiteral("al")), trackItem(QStringLiteral("t2"), QStringLiteral("al")),
+                          trackItem(QStringLiteral("t3"), QStringLiteral("al"))},
+                         at(1));
     PlaylistUpsert playlist{QStringLiteral("p1"), QStringLiteral("Mix"), QStringLiteral("mix"), {}, QStringLiteral("tag"), at(1)};
     std::vector<PlaylistEntryUpsert> entries{{QStringLiteral("e1"), QStringLiteral("t1")},
                                              {QStringLiteral("e2"), QStringLiteral("t2")}};
 
     struct Case {
         const char* what;
-        std::function<void()> before;   // between the last write and the next
+        std::function<void()> before; // between the last write and the next
         bool rewritten;
     };
     const std::vector<Case> cases{
         {"nothing changed", [] {}, false},
         {"renamed", [&] { playlist.name = QStringLiteral("Mix 2"); }, true},
         {"a new image", [&] { playlist.primaryImageTag = QStringLiteral("tag2"); }, true},
-        {"an entry added", [&] { entries.push_back({QStringLiteral("e3"), QStringLiteral("t3")}); }, true},
+        {"an entry added",
+         [&] {
+             entries.push_back({QStringLiteral("e3"), QStringLiteral("t3")});
+         },
+         true},
         {"entries reordered", [&] { std::swap(entries[0], entries[2]); }, true},
         {"an entry's track replaced", [&] { entries[1].trackId = QStringLiteral("t1"); }, true},
         {"an entry removed", [&] { entries.pop_back(); }, true},
-        {"an entry whose track is not stored", [&] { entries.push_back({QStringLiteral("e4"), QStringLiteral("t4")}); }, true},
-        {"that track stored since", [&] {
-             store().upsertTracks(QStringLiteral("lib"), {trackItem(QStringLiteral("t4"), QStringLiteral("al"))}, at(1));
-         }, true},
-        {"a move queued for the server", [&] {
-             ASSERT_TRUE(store().addMovePlaylistItemEvent(QStringLiteral("p1"), QStringLiteral("e3"), 2, at(2)));
-         }, true},
+        {"an entry whose track is not stored",
+         [&] {
+             entries.push_back({QStringLiteral("e4"), QStringLiteral("t4")});
+         },
+         true},
+        {"that track stored since",
+         [&] { store().upsertTracks(QStringLiteral("lib"), {trackItem(QStringLiteral("t4"), QStringLiteral("al"))}, at(1)); }, true},
+        {"a move queued for the server",
+         [&] { ASSERT_TRUE(store().addMovePlaylistItemEvent(QStringLiteral("p1"), QStringLiteral("e3"), 2, at(2))); }, true},
         {"nothing changed since", [] {}, false},
     };
     int minute = 10;
@@ -264,11 +279,13 @@ TEST_F(SyncWrites, APlaylistTheServerSendsUnchangedIsOnlyStamped)
 
 TEST_F(SyncWrites, CollectionsHoldExactlyTheStoredAlbumsOfTheLatestSync)
 {
-    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a1"), QStringLiteral("A")),
-                                                 albumItem(QStringLiteral("a2"), QStringLiteral("B"))}, at(1));
-    store().replaceCollections({{{QStringLiteral("c1"), QStringLiteral("Box")}, {QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("zz")}},
-                                {{QStringLiteral("c2"), QStringLiteral("Empty")}, {QStringLiteral("zz")}}},
-                               at(1));
+    store().upsertAlbums(QStringLiteral("lib"),
+                         {albumItem(QStringLiteral("a1"), QStringLiteral("A")), albumItem(QStringLiteral("a2"), QStringLiteral("B"))},
+                         at(1));
+    store().replaceCollections(
+        {{{QStringLiteral("c1"), QStringLiteral("Box")}, {QStringLiteral("a1"), QStringLiteral("a2"), QStringLiteral("zz")}},
+         {{QStringLiteral("c2"), QStringLiteral("Empty")}, {QStringLiteral("zz")}}},
+        at(1));
     EXPECT_EQ(store().collectionAlbums(QStringLiteral("c1")).size(), 2u);
     EXPECT_TRUE(store().collectionAlbums(QStringLiteral("c2")).empty());
     store().replaceCollection({QStringLiteral("c1"), QStringLiteral("Box")}, {QStringLiteral("a2")}, at(2));
@@ -292,21 +309,23 @@ TEST_F(SyncWrites, PruningRemovesOnlyRowsSyncedStrictlyBeforeTheCutOff)
 
     store().pruneExpiredRecords(at(5));
     EXPECT_FALSE(store().album(QStringLiteral("old")));
-    EXPECT_TRUE(store().album(QStringLiteral("now")));   // synced exactly at the cut-off
+    EXPECT_TRUE(store().album(QStringLiteral("now"))); // synced exactly at the cut-off
     EXPECT_TRUE(store().album(QStringLiteral("never-synced")));
     const auto survivor = store().track(QStringLiteral("t-now"));
     ASSERT_TRUE(survivor);
-    EXPECT_FALSE(survivor->album);   // its album went; the link is cleared
-    EXPECT_FALSE(store().library(QStringLiteral("lib")));   // libraries were synced at minute 1
+    EXPECT_FALSE(survivor->album);                        // its album went; the link is cleared
+    EXPECT_FALSE(store().library(QStringLiteral("lib"))); // libraries were synced at minute 1
     EXPECT_THROW(store().pruneRecords(Entity::TrackDownload, at(5)), StoreError);
 }
 
 TEST_F(SyncWrites, RenamingAnAlbumReordersItsTracksInTheSongList)
 {
-    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a"), QStringLiteral("Alpha")),
-                                                 albumItem(QStringLiteral("b"), QStringLiteral("Beta"))}, at(1));
-    store().upsertTracks(QStringLiteral("lib"), {trackItem(QStringLiteral("ta"), QStringLiteral("a")),
-                                                 trackItem(QStringLiteral("tb"), QStringLiteral("b"))}, at(1));
+    store().upsertAlbums(
+        QStringLiteral("lib"),
+        {albumItem(QStringLiteral("a"), QStringLiteral("Alpha")), albumItem(QStringLiteral("b"), QStringLiteral("Beta"))}, at(1));
+    store().upsertTracks(QStringLiteral("lib"),
+                         {trackItem(QStringLiteral("ta"), QStringLiteral("a")), trackItem(QStringLiteral("tb"), QStringLiteral("b"))},
+                         at(1));
     auto request = FetchRequest::of(Entity::Track);
     request.sortBy = QStringLiteral("track.album_sort_name, track.index_number");
     EXPECT_EQ(store().fetch<Track>(request).front().id, QStringLiteral("ta"));
@@ -332,16 +351,18 @@ TEST_F(SyncWrites, TracksCarryTheirAlbumsSortValuesThroughEveryChangeOfAlbumAndA
     struct Step {
         const char* what;
         std::function<void()> write;
-        QStringList byArtist;   // the album-artist order afterwards
+        QStringList byArtist; // the album-artist order afterwards
     };
     const auto ids = [](const char* list) { return QString::fromLatin1(list).split(QLatin1Char(',')); };
     const Step steps[] = {
         {"first sync",
          [&] {
              store().upsertArtists(lib, {artist("n", "Nova", "nova"), artist("z", "Zed", "zed")}, at(1));
-             store().upsertAlbums(lib, {album("al", QStringLiteral("Nova"), 2001, 3), album("zl", QStringLiteral("Zed"), 1990, 4)}, at(1));
-             store().upsertTracks(lib, {trackItem(QStringLiteral("t1"), QStringLiteral("al")),
-                                        trackItem(QStringLiteral("t2"), QStringLiteral("zl"))}, at(1));
+             store().upsertAlbums(lib, {album("al", QStringLiteral("Nova"), 2001, 3), album("zl", QStringLiteral("Zed"), 1990, 4)},
+                                  at(1));
+             store().upsertTracks(
+                 lib, {trackItem(QStringLiteral("t1"), QStringLiteral("al")), trackItem(QStringLiteral("t2"), QStringLiteral("zl"))},
+                 at(1));
          },
          ids("t1,t2")},
         {"a track without an album",
@@ -352,13 +373,14 @@ TEST_F(SyncWrites, TracksCarryTheirAlbumsSortValuesThroughEveryChangeOfAlbumAndA
          },
          ids("t3,t1,t2")},
         {"an artist's sort name changes", [&] { store().upsertArtists(lib, {artist("z", "Zed", "aaa")}, at(2)); }, ids("t3,t2,t1")},
-        {"an album's artist, year and dates change", [&] { store().upsertAlbums(lib, {album("al", QStringLiteral("Zed"), 1980, 9)}, at(2)); },
-         ids("t3,t1,t2")},
-        {"the loose track joins an album", [&] { store().upsertTracks(lib, {trackItem(QStringLiteral("t3"), QStringLiteral("zl"))}, at(2)); },
-         ids("t1,t2,t3")},
-        {"a track moves to another album", [&] { store().upsertTracks(lib, {trackItem(QStringLiteral("t3"), QStringLiteral("al"))}, at(2)); },
-         ids("t1,t3,t2")},
-        {"an album loses its artist", [&] { store().upsertAlbums(lib, {album("zl", std::nullopt, 1990, 4)}, at(3)); }, ids("t2,t1,t3")},
+        {"an album's artist, year and dates change",
+         [&] { store().upsertAlbums(lib, {album("al", QStringLiteral("Zed"), 1980, 9)}, at(2)); }, ids("t3,t1,t2")},
+        {"the loose track joins an album",
+         [&] { store().upsertTracks(lib, {trackItem(QStringLiteral("t3"), QStringLiteral("zl"))}, at(2)); }, ids("t1,t2,t3")},
+        {"a track moves to another album",
+         [&] { store().upsertTracks(lib, {trackItem(QStringLiteral("t3"), QStringLiteral("al"))}, at(2)); }, ids("t1,t3,t2")},
+        {"an album loses its artist", [&] { store().upsertAlbums(lib, {album("zl", std::nullopt, 1990, 4)}, at(3)); },
+         ids("t2,t1,t3")},
         {"the artists are removed", [&] { store().pruneRecords(Entity::Artist, at(3)); }, ids("t1,t3,t2")},
         {"an album is removed", [&] { store().pruneRecords(Entity::Album, at(3)); }, ids("t1,t3,t2")},
     };
@@ -372,7 +394,7 @@ TEST_F(SyncWrites, TracksCarryTheirAlbumsSortValuesThroughEveryChangeOfAlbumAndA
             order << track.id.value_or(QString{});
         EXPECT_EQ(order, step.byArtist) << step.what;
     }
-    EXPECT_EQ(rows("albums"), 1);   // the last step removed one
+    EXPECT_EQ(rows("albums"), 1); // the last step removed one
 }
 
 } // namespace
@@ -443,8 +465,8 @@ TEST_F(SyncWrites, AnOlderPageKeepsTheChangesStillQueuedForTheServer)
             SCOPED_TRACE(entityName(entity).toStdString() + (localFlag ? " marked" : " unmarked"));
             store().upsertAlbums(QStringLiteral("lib"), {serverAlbum(!localFlag)}, at(1));
             store().upsertTracks(QStringLiteral("lib"), {serverTrack(!localFlag, 2)}, at(1));
-            ASSERT_TRUE(store().setFavorite(entity, entity == Entity::Track ? QStringLiteral("t1") : QStringLiteral("al"),
-                                            localFlag, at(2)));
+            ASSERT_TRUE(
+                store().setFavorite(entity, entity == Entity::Track ? QStringLiteral("t1") : QStringLiteral("al"), localFlag, at(2)));
             store().upsertAlbums(QStringLiteral("lib"), {serverAlbum(!localFlag)}, at(3));
             store().upsertTracks(QStringLiteral("lib"), {serverTrack(!localFlag, 2)}, at(3));
             EXPECT_EQ(favorite(entity), localFlag) << "the sync set back a favourite change still queued";
@@ -488,22 +510,26 @@ TEST_F(SyncWrites, ARowTheServerSendsUnchangedIsOnlyStamped)
 
     struct Case {
         const char* what;
-        std::function<void()> before;   // between the first write and the next
+        std::function<void()> before; // between the first write and the next
         bool rewritten;
     };
     const std::vector<Case> cases{
         {"nothing changed", [] {}, false},
         {"a value changed on the server", [&] { track.bitrate = 320000; }, true},
         {"a genre added on the server", [&] { track.genres << QStringLiteral("Jazz"); }, true},
-        {"the linked artist row was made anew", [&] {
+        {"the linked artist row was made anew",
+         [&] {
              store().pruneRecords(Entity::Artist, at(100));
              store().upsertArtists(QStringLiteral("lib"), {ArtistUpsert{QStringLiteral("a"), QStringLiteral("A")}}, at(1));
-         }, true},
-        {"a local play that the server has since counted", [&] {
+         },
+         true},
+        {"a local play that the server has since counted",
+         [&] {
              store().recordPlay(QStringLiteral("t1"), PlaybackHistory::Kind::None, {}, at(3));
              for (const auto& event : store().pendingRemoteEvents())
                  store().markRemoteEventSynced(event.rowId, at(3));
-         }, true},
+         },
+         true},
         {"nothing changed since", [] {}, false},
     };
     int minute = 10;
@@ -618,7 +644,8 @@ TEST_F(SyncWrites, ALoadIntoAnEmptyStoreMakesTheTrackIndexesOnceAtItsEnd)
         load.finish();
         EXPECT_EQ(trackLoadIndexesPresent(store()), all);
         EXPECT_EQ(store().database().execAndGet("SELECT count(*) FROM track_names_pending").getInt(), 0);
-        EXPECT_EQ(store().database().execAndGet("SELECT count(*) FROM track_name_index WHERE track_name_index MATCH 'ant'").getInt(), 1);
+        EXPECT_EQ(store().database().execAndGet("SELECT count(*) FROM track_name_index WHERE track_name_index MATCH 'ant'").getInt(),
+                  1);
         store().database().exec("INSERT INTO track_name_index (track_name_index, rank) VALUES ('integrity-check', 1)");
     }
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("ant,bee,cat"), QStringLiteral("ant,bee,cat")}));
@@ -647,7 +674,6 @@ TEST_F(SyncWrites, ALoadIntoAnEmptyStoreMakesTheTrackIndexesOnceAtItsEnd)
     EXPECT_EQ(trackLoadIndexesPresent(store()), all);
 }
 
-
 TEST_F(SyncWrites, ALoadStoresAnItemSentTwiceAsOneRowWithItsLastValues)
 {
     // Paging through a library that changes under the sync can send an item in two pages, or twice in
@@ -670,11 +696,12 @@ TEST_F(SyncWrites, ALoadStoresAnItemSentTwiceAsOneRowWithItsLastValues)
         TrackLoad load{store()};
         ASSERT_TRUE(load.deferred());
         StoreBatch batch{store(), false};
-        store().upsertTracks(QStringLiteral("lib"), {item("t1", "apple", "Rock", "First"), item("t2", "pear", "Rock", "First")}, at(1));
-        store().upsertTracks(QStringLiteral("lib"),
-                             {item("t3", "plum", "Jazz", "First"), item("t2", "quince", "Jazz", "Second"),
-                              item("t3", "grape", "Folk", "Second")},
+        store().upsertTracks(QStringLiteral("lib"), {item("t1", "apple", "Rock", "First"), item("t2", "pear", "Rock", "First")},
                              at(1));
+        store().upsertTracks(
+            QStringLiteral("lib"),
+            {item("t3", "plum", "Jazz", "First"), item("t2", "quince", "Jazz", "Second"), item("t3", "grape", "Folk", "Second")},
+            at(1));
         // Rows go in several to a statement: new ones only, then one stored already among them, then the rest.
         std::vector<TrackUpsert> more;
         for (int i = 1; i <= 16; ++i) {
@@ -702,7 +729,8 @@ TEST_F(SyncWrites, ALoadStoresAnItemSentTwiceAsOneRowWithItsLastValues)
               "t1:Second,t2:Second,t3:Second");
     // Each new row has its own links: its genre is named as it is, its artist by its number.
     EXPECT_EQ(store().database().execAndGet("SELECT count(*) FROM tracks").getInt(), 19);
-    EXPECT_EQ(store().database()
+    EXPECT_EQ(store()
+                  .database()
                   .execAndGet("SELECT count(*) FROM tracks AS t JOIN track_genres AS tg ON tg.track_id = t.pk "
                               "JOIN genres AS g ON g.pk = tg.genre_id JOIN track_artists AS ta ON ta.track_id = t.pk "
                               "JOIN artists AS a ON a.pk = ta.artist_id WHERE t.id LIKE 'n%' AND g.name = t.id "
@@ -760,10 +788,8 @@ TEST_F(SyncWrites, ALoadsRowsTakeNoLinksLeftBehindByADeletedTrack)
         batch.commit();
     }
     const auto links = [&](const char* sql) { return store().database().execAndGet(sql).getString(); };
-    EXPECT_EQ(links("SELECT group_concat(g.name) FROM track_genres AS tg JOIN genres AS g ON g.pk = tg.genre_id"),
-              "New genre");
-    EXPECT_EQ(links("SELECT group_concat(a.name) FROM track_artists AS ta JOIN artists AS a ON a.pk = ta.artist_id"),
-              "New");
+    EXPECT_EQ(links("SELECT group_concat(g.name) FROM track_genres AS tg JOIN genres AS g ON g.pk = tg.genre_id"), "New genre");
+    EXPECT_EQ(links("SELECT group_concat(a.name) FROM track_artists AS ta JOIN artists AS a ON a.pk = ta.artist_id"), "New");
 }
 
 TEST_F(SyncWrites, TrackPagesSeeAlbumsAndArtistsWrittenSinceTheLastPageOnAnyConnection)

@@ -35,7 +35,7 @@ protected:
 struct StreamCase {
     const char* codec;
     qint64 bitrate;
-    std::optional<Reachability::Status> connection;   // none: nobody signed in
+    std::optional<Reachability::Status> connection; // none: nobody signed in
     PlaybackQuality regular;
     bool original;
     std::optional<quint64> transcodedAt;
@@ -61,7 +61,8 @@ TEST_F(Streams, ChoosesTheFileOrATranscodedStream)
         std::optional<FixedReachability> reachability;
         if (c.connection)
             reachability.emplace(*c.connection);
-        const TrackStream stream = buildStreamUrl(track(c.codec, c.bitrate), client, reachability ? &*reachability : nullptr, settings);
+        const TrackStream stream =
+            buildStreamUrl(track(c.codec, c.bitrate), client, reachability ? &*reachability : nullptr, settings);
         if (c.original) {
             EXPECT_TRUE(stream.url.path().endsWith(QLatin1String("/Items/t1/File"))) << stream.url.toString().toStdString();
             EXPECT_EQ(stream.format, track(c.codec, 0).playerFormat());

@@ -26,12 +26,14 @@ QString compact(const QJsonObject& o) { return QString::fromUtf8(QJsonDocument(o
 
 TEST(VersionText, ParsesThreeNumbers)
 {
-    struct Case { const char* text; std::optional<Version> version; };
+    struct Case {
+        const char* text;
+        std::optional<Version> version;
+    };
     const Case cases[] = {
-        {"1.4.2", Version{1, 4, 2}},     {"01.004.2", Version{1, 4, 2}}, {"+1.2.3", Version{1, 2, 3}},
-        {"-1.2.3", Version{-1, 2, 3}},   {"1.2", std::nullopt},          {"1.2.3.4", std::nullopt},
-        {"1.2.x.3", Version{1, 2, 3}},   {"1.2.3-beta", std::nullopt},   {".1.2.3.", Version{1, 2, 3}},
-        {"1..2.3", Version{1, 2, 3}},
+        {"1.4.2", Version{1, 4, 2}},   {"01.004.2", Version{1, 4, 2}}, {"+1.2.3", Version{1, 2, 3}},  {"-1.2.3", Version{-1, 2, 3}},
+        {"1.2", std::nullopt},         {"1.2.3.4", std::nullopt},      {"1.2.x.3", Version{1, 2, 3}}, {"1.2.3-beta", std::nullopt},
+        {".1.2.3.", Version{1, 2, 3}}, {"1..2.3", Version{1, 2, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -64,9 +66,13 @@ TEST(SyncTypeJson, EncodesEachCaseAndDecodesStrictly)
         }
     }
 
-    struct Bad { const char* json; const char* message; };
+    struct Bad {
+        const char* json;
+        const char* message;
+    };
     const Bad bad[] = {
-        {R"({"artists":{"_0":{"indeterminate":{}}},"albums":{"_0":{"indeterminate":{}}}})", "Invalid number of keys found, expected one."},
+        {R"({"artists":{"_0":{"indeterminate":{}}},"albums":{"_0":{"indeterminate":{}}}})",
+         "Invalid number of keys found, expected one."},
         {R"({})", "Invalid number of keys found, expected one."},
         {R"({"tracks":{}})", nullptr},
         {R"({"libraries":true})", nullptr},
@@ -106,8 +112,9 @@ TEST(Equalizer, JsonFormIsStrict)
     }
     EXPECT_NO_THROW(EqualizerConfiguration::fromJson(
         object(R"({"bypass":true,"setting":{"custom":{"_0":0,"_1":0,"_2":0,"_3":0,"_4":0,"_5":0},"other":{}}})")));
-    EXPECT_THROW(EqualizerConfiguration::fromJson(object(R"({"bypass":true,"setting":{"custom":{"_0":0,"_1":0,"_2":0,"_3":0,"_4":0}}})")),
-                 DecodingError);
+    EXPECT_THROW(
+        EqualizerConfiguration::fromJson(object(R"({"bypass":true,"setting":{"custom":{"_0":0,"_1":0,"_2":0,"_3":0,"_4":0}}})")),
+        DecodingError);
     const EqualizerConfiguration notANumber{false, {std::nanf(""), 0, 0, 0, 0, 0}};
     EXPECT_NE(notANumber, notANumber);
     EXPECT_EQ(qHash(EqualizerConfiguration{false, {-0.0f, 0, 0, 0, 0, 0}}), qHash(EqualizerConfiguration{}));
@@ -141,8 +148,10 @@ TEST(QueueSnapshot, StoresThePositionInAttosecondsExactly)
         QStringLiteral(R"({"currentDuration":[0,3000000000000000000],"history":[],"upNext":null,"upcoming":["a"]})"));
     EXPECT_FALSE(noUpNext.upNext);
     EXPECT_EQ(noUpNext.currentDuration, std::chrono::seconds{3});
-    EXPECT_FALSE(PlaybackQueueSnapshot::fromJsonText(QStringLiteral(R"({"currentDuration":[0,0],"history":[],"upcoming":[]})")).upNext);
-    EXPECT_THROW(PlaybackQueueSnapshot::fromJsonText(QStringLiteral(R"({"currentDuration":[0,0],"history":[],"upcoming":[1]})")), DecodingError);
+    EXPECT_FALSE(
+        PlaybackQueueSnapshot::fromJsonText(QStringLiteral(R"({"currentDuration":[0,0],"history":[],"upcoming":[]})")).upNext);
+    EXPECT_THROW(PlaybackQueueSnapshot::fromJsonText(QStringLiteral(R"({"currentDuration":[0,0],"history":[],"upcoming":[1]})")),
+                 DecodingError);
     EXPECT_THROW(PlaybackQueueSnapshot::fromJsonText(QStringLiteral(R"({"history":[],"upcoming":[]})")), DecodingError);
 }
 
@@ -163,7 +172,10 @@ TEST(SpotlightIds, ParseByKindAndPieceCount)
     using spotlight::DecodingError;
     using spotlight::SearchResult;
     using K = SearchResult::Kind;
-    struct Good { const char* text; SearchResult result; };
+    struct Good {
+        const char* text;
+        SearchResult result;
+    };
     const Good good[] = {
         {"album:abc", {K::Album, QStringLiteral("abc"), std::nullopt}},
         {"artist:abc", {K::Artist, QStringLiteral("abc"), std::nullopt}},
@@ -178,7 +190,10 @@ TEST(SpotlightIds, ParseByKindAndPieceCount)
         SCOPED_TRACE(g.text);
         EXPECT_EQ(SearchResult::fromUniqueIdentifier(QString::fromLatin1(g.text)), g.result);
     }
-    struct Bad { const char* text; DecodingError error; };
+    struct Bad {
+        const char* text;
+        DecodingError error;
+    };
     const Bad bad[] = {
         {"album", DecodingError{DecodingError::Kind::MissingComponents}},
         {"track", DecodingError{DecodingError::Kind::MissingComponents}},
@@ -214,8 +229,8 @@ TEST(Durations, InHoursAndMinutesAndUnderAMinuteInSeconds)
         double seconds;
         const char* text;
     } cases[] = {
-        {3900, "1 hour, 5 minutes"}, {3600, "1 hour"}, {90000, "25 hours"}, {179.9, "2 minutes"}, {60, "1 minute"},
-        {34, "34 seconds"}, {59.9, "59 seconds"}, {1, "1 second"}, {0.5, "0 minutes"}, {0, "0 minutes"},
+        {3900, "1 hour, 5 minutes"}, {3600, "1 hour"},     {90000, "25 hours"}, {179.9, "2 minutes"}, {60, "1 minute"},
+        {34, "34 seconds"},          {59.9, "59 seconds"}, {1, "1 second"},     {0.5, "0 minutes"},   {0, "0 minutes"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(style.format(std::chrono::duration<double>{c.seconds}), QString::fromLatin1(c.text)) << c.seconds;

@@ -16,7 +16,7 @@ using namespace sorvel::model;
 namespace {
 
 constexpr int kPage = 4096;
-constexpr std::int64_t kLimit = 64 * 1024;   // 16 pages
+constexpr std::int64_t kLimit = 64 * 1024; // 16 pages
 
 class WalCheckpointerTest : public ::testing::Test {
 protected:
@@ -78,12 +78,12 @@ TEST_F(WalCheckpointerTest, TheLogIsFoldedInBesideTheWriterAndStartsAgain)
         checkpointer->waitUntilIdle();
         const int frames = checkpointer->framesAtLastCommit();
         restarts += frames < before ? 1 : 0;
-        if (restarts > 0)   // what the first loop left is folded in by then
+        if (restarts > 0) // what the first loop left is folded in by then
             most = std::max(most, frames);
         before = frames;
     }
     EXPECT_GE(restarts, 5);
-    EXPECT_LE(most, kLimit / kPage + 8);   // the limit and a commit or two
+    EXPECT_LE(most, kLimit / kPage + 8); // the limit and a commit or two
 
     // Nothing written is lost, for this connection, a new one, and the file alone.
     EXPECT_EQ(stored(*writer), rows);
@@ -99,7 +99,7 @@ TEST_F(WalCheckpointerTest, AReaderKeepsItsViewWhileTheWriterGoesOnAndTheLogFold
     SQLite::Database reader{path, SQLite::OPEN_READONLY};
     const qint64 seen = rows;
     {
-        SQLite::Transaction snapshot{reader};   // deferred: the first read takes the snapshot
+        SQLite::Transaction snapshot{reader}; // deferred: the first read takes the snapshot
         EXPECT_EQ(stored(reader), seen);
         for (int i = 0; i < 100; ++i)
             commit();

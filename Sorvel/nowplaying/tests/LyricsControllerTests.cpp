@@ -20,7 +20,7 @@ using Row = client::TrackLyricsItem::TextRow;
 
 namespace {
 
-constexpr int kGuardMs = 30'000;   // only keeps a broken test from hanging
+constexpr int kGuardMs = 30'000; // only keeps a broken test from hanging
 
 class LyricsControllerTest : public playback::testing::PlaybackTest {
 protected:
@@ -58,8 +58,7 @@ protected:
         environment.sources = [this]() -> std::optional<nowplaying::LyricsSources> {
             if (signedOut)
                 return std::nullopt;
-            return nowplaying::LyricsSources{cache.get(),
-                                             std::shared_ptr<client::Client>(&library->client(), [](client::Client*) {})};
+            return nowplaying::LyricsSources{cache.get(), std::shared_ptr<client::Client>(&library->client(), [](client::Client*) {})};
         };
         environment.seek = [this](double seconds) { seeks.push_back(seconds); };
         return std::make_unique<LyricsController>(std::move(environment));
@@ -70,18 +69,16 @@ protected:
     {
         QSignalSpy finished(&controller, &LyricsController::fetchFinished);
         controller.setTrackId(id);
-        while (!std::any_of(finished.begin(), finished.end(), [&](const QList<QVariant>& args) { return args.at(0).toString() == id; }))
+        while (
+            !std::any_of(finished.begin(), finished.end(), [&](const QList<QVariant>& args) { return args.at(0).toString() == id; }))
             ASSERT_TRUE(finished.wait(kGuardMs));
     }
     static QString firstLine(const LyricsController& controller)
     {
         return controller.lyrics() && !controller.lyrics()->item().lyrics.empty() ? controller.lyrics()->item().lyrics.front().text
-                                                                                   : QString();
+                                                                                  : QString();
     }
-    static client::TrackLyricsItem cachedItem(const QString& text)
-    {
-        return client::TrackLyricsItem{{Row{text, 20'000'000}}};
-    }
+    static client::TrackLyricsItem cachedItem(const QString& text) { return client::TrackLyricsItem{{Row{text, 20'000'000}}}; }
 
     std::unique_ptr<playback::testing::ServerLibrary> library;
     std::unique_ptr<playback::SorvelLyricsLibrary> cache;
@@ -95,8 +92,8 @@ protected:
 TEST_F(LyricsControllerTest, AnOldOrUnknownServerShowsNoLyricsWithoutAskingTheCacheOrTheServer)
 {
     cache->store(cachedItem(QStringLiteral("cached")), ids[0]);
-    for (const auto& version : {std::optional<client::ClientVersion>{client::ClientVersion{10, 8, 9}},
-                                std::optional<client::ClientVersion>{}}) {
+    for (const auto& version :
+         {std::optional<client::ClientVersion>{client::ClientVersion{10, 8, 9}}, std::optional<client::ClientVersion>{}}) {
         SCOPED_TRACE(version ? version->description().toStdString() : "none");
         setVersion(version);
         auto controller = makeController();
@@ -186,7 +183,8 @@ TEST_F(LyricsControllerTest, AResultForATrackNoLongerCurrentIsCachedButNotShown)
     showTrack(*controller, ids[2]);
     EXPECT_EQ(firstLine(*controller), QStringLiteral("server line of 2"));
     auto* shown = controller->lyrics();
-    while (!std::any_of(finished.begin(), finished.end(), [&](const QList<QVariant>& args) { return args.at(0).toString() == ids[1]; }))
+    while (
+        !std::any_of(finished.begin(), finished.end(), [&](const QList<QVariant>& args) { return args.at(0).toString() == ids[1]; }))
         ASSERT_TRUE(finished.wait(kGuardMs));
     EXPECT_EQ(controller->lyrics(), shown) << "the late result is not shown";
     EXPECT_EQ(firstLine(*controller), QStringLiteral("server line of 2"));

@@ -87,8 +87,14 @@ TEST(LyricsTimeline, OpacityAndSeekPerLine)
         int row;
         double opacity;
     } cases[] = {
-        {false, std::nullopt, 0, 1.0}, {false, 2, 5, 1.0}, {true, std::nullopt, 0, 0.3}, {true, std::nullopt, 4, 0.3},
-        {true, 2, 0, 0.6},             {true, 2, 1, 0.6},   {true, 2, 2, 1.0},           {true, 2, 3, 0.3},
+        {false, std::nullopt, 0, 1.0},
+        {false, 2, 5, 1.0},
+        {true, std::nullopt, 0, 0.3},
+        {true, std::nullopt, 4, 0.3},
+        {true, 2, 0, 0.6},
+        {true, 2, 1, 0.6},
+        {true, 2, 2, 1.0},
+        {true, 2, 3, 0.3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "timed " << c.timed << " current " << c.current.value_or(-1) << " row " << c.row);
@@ -103,8 +109,7 @@ TEST(LyricsTimeline, OpacityAndSeekPerLine)
 
 TEST(LyricsModel, FollowsTicksWithRowOpacitiesAndSeeksOnATap)
 {
-    LyricsModel model(itemOf({Row{"one", 10 * kSecond}, Row{"", 12 * kSecond}, Row{"three", 125'000'000},
-                              Row{"one", 20 * kSecond}}),
+    LyricsModel model(itemOf({Row{"one", 10 * kSecond}, Row{"", 12 * kSecond}, Row{"three", 125'000'000}, Row{"one", 20 * kSecond}}),
                       {});
     ASSERT_TRUE(model.timed());
     EXPECT_EQ(model.currentIndex(), -1);

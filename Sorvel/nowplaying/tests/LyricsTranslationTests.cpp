@@ -23,23 +23,22 @@ using Row = client::TrackLyricsItem::TextRow;
 
 namespace {
 
-constexpr int kGuardMs = 60'000;   // only keeps a broken test from hanging
+constexpr int kGuardMs = 60'000; // only keeps a broken test from hanging
 
-const std::vector<QString> kSpanish{
-    QStringLiteral("Caminaba solo por la orilla del río"), QStringLiteral(""),
-    QStringLiteral("La casa de mi madre tiene una ventana azul"), QStringLiteral("   "),
-    QStringLiteral("Y todas las noches cantábamos bajo las estrellas"),
-    QStringLiteral("Nunca olvidaré el camino que nos llevó a casa")};
-const std::vector<QString> kEnglish{
-    QStringLiteral("I walked alone along the river in the morning"),
-    QStringLiteral("My mother's house has a window painted blue"),
-    QStringLiteral("And every night we sang together under the stars"),
-    QStringLiteral("I will never forget the road that brought us home")};
-const std::vector<QString> kGerman{
-    QStringLiteral("Ich ging allein am Fluss entlang, als der Morgen kam"),
-    QStringLiteral("Das Haus meiner Mutter hat ein blaues Fenster"),
-    QStringLiteral("Und jede Nacht sangen wir zusammen unter den Sternen"),
-    QStringLiteral("Ich werde den Weg niemals vergessen, der uns nach Hause brachte")};
+const std::vector<QString> kSpanish{QStringLiteral("Caminaba solo por la orilla del río"),
+                                    QStringLiteral(""),
+                                    QStringLiteral("La casa de mi madre tiene una ventana azul"),
+                                    QStringLiteral("   "),
+                                    QStringLiteral("Y todas las noches cantábamos bajo las estrellas"),
+                                    QStringLiteral("Nunca olvidaré el camino que nos llevó a casa")};
+const std::vector<QString> kEnglish{QStringLiteral("I walked alone along the river in the morning"),
+                                    QStringLiteral("My mother's house has a window painted blue"),
+                                    QStringLiteral("And every night we sang together under the stars"),
+                                    QStringLiteral("I will never forget the road that brought us home")};
+const std::vector<QString> kGerman{QStringLiteral("Ich ging allein am Fluss entlang, als der Morgen kam"),
+                                   QStringLiteral("Das Haus meiner Mutter hat ein blaues Fenster"),
+                                   QStringLiteral("Und jede Nacht sangen wir zusammen unter den Sternen"),
+                                   QStringLiteral("Ich werde den Weg niemals vergessen, der uns nach Hause brachte")};
 
 client::TrackLyricsItem itemOf(const std::vector<QString>& texts)
 {
@@ -231,9 +230,9 @@ TEST(ApertiumTranslator, TranslatesSpanishIntoEnglishOnThisMachine)
     EXPECT_EQ(apertium.status(QStringLiteral("de"), QStringLiteral("en")), Translator::Status::Unsupported);
     EXPECT_EQ(apertium.status(QStringLiteral("xx"), QStringLiteral("en")), Translator::Status::Unsupported);
 
-    const auto answers = sorvel::testing::awaitTask(apertium.translate(
-        QStringLiteral("es"), QStringLiteral("en"),
-        {QStringLiteral("la casa"), QString(), QStringLiteral("el perro\ncome"), QStringLiteral("mi corazón")}));
+    const auto answers = sorvel::testing::awaitTask(
+        apertium.translate(QStringLiteral("es"), QStringLiteral("en"),
+                           {QStringLiteral("la casa"), QString(), QStringLiteral("el perro\ncome"), QStringLiteral("mi corazón")}));
     ASSERT_EQ(answers.size(), 4u) << "one answer per line, a line's own break included";
     EXPECT_TRUE(answers[0].contains(QStringLiteral("house"), Qt::CaseInsensitive)) << answers[0].toStdString();
     EXPECT_TRUE(answers[1].trimmed().isEmpty());
@@ -247,10 +246,10 @@ TEST(ApertiumTranslator, TranslatesSpanishIntoEnglishOnThisMachine)
 TEST(ApertiumTranslator, ALocaleThatIsNotInstalledStillTranslatesAndNoOutputFails)
 {
     const QByteArray saved = qgetenv("LC_ALL");
-    qputenv("LC_ALL", "tlh_XX.UTF-8");   // generated nowhere
+    qputenv("LC_ALL", "tlh_XX.UTF-8"); // generated nowhere
     ApertiumTranslator apertium;
-    const auto answers = sorvel::testing::awaitTask(
-        apertium.translate(QStringLiteral("es"), QStringLiteral("en"), {QStringLiteral("la casa")}));
+    const auto answers =
+        sorvel::testing::awaitTask(apertium.translate(QStringLiteral("es"), QStringLiteral("en"), {QStringLiteral("la casa")}));
     if (saved.isNull())
         qunsetenv("LC_ALL");
     else

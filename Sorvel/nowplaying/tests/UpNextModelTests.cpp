@@ -23,7 +23,7 @@ using player::SorvelPlayerItem;
 
 namespace {
 
-constexpr int kGuardMs = 30'000;   // only keeps a broken test from hanging
+constexpr int kGuardMs = 30'000; // only keeps a broken test from hanging
 
 class UpNextModelTest : public playback::testing::PlaybackTest {
 protected:
@@ -93,13 +93,11 @@ TEST_F(UpNextModelTest, RowsFollowTheListsByInsertionsAndRemovals)
         const char* rows;
         std::vector<Range> inserted, removed;
     } steps[] = {
-        {"ab", "c", "abc", {{0, 2}}, {}},
-        {"ab", "c", "abc", {}, {}},               // unchanged: nothing
-        {"b", "c", "bc", {}, {{0, 0}}},           // the first item was played
-        {"bd", "c", "bdc", {{1, 1}}, {}},         // one queued
-        {"", "c", "c", {}, {{0, 1}}},
-        {"", "cad", "cad", {{1, 2}}, {}},
-        {"a", "a", "aa", {{0, 1}}, {{0, 2}}},     // the same track twice
+        {"ab", "c", "abc", {{0, 2}}, {}},     {"ab", "c", "abc", {}, {}}, // unchanged: nothing
+        {"b", "c", "bc", {}, {{0, 0}}},                                   // the first item was played
+        {"bd", "c", "bdc", {{1, 1}}, {}},                                 // one queued
+        {"", "c", "c", {}, {{0, 1}}},         {"", "cad", "cad", {{1, 2}}, {}},
+        {"a", "a", "aa", {{0, 1}}, {{0, 2}}}, // the same track twice
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(std::string(step.upNext) + "|" + step.upcoming);
@@ -132,8 +130,7 @@ TEST_F(UpNextModelTest, ActivationNamesTheRowsItemAndItsOffset)
     UpNextModel model(library->persistence());
     setLists(model, "ab", "c");
     std::vector<std::pair<QString, int>> activated;
-    QObject::connect(&model, &UpNextModel::activated,
-                     [&](const QString& id, int offset) { activated.emplace_back(id, offset); });
+    QObject::connect(&model, &UpNextModel::activated, [&](const QString& id, int offset) { activated.emplace_back(id, offset); });
     for (int row : {2, 0, 3, -1})
         model.activate(row);
     EXPECT_EQ(activated, (std::vector<std::pair<QString, int>>{{ids[2], 3}, {ids[0], 1}}));
@@ -143,11 +140,13 @@ TEST_F(UpNextModelTest, TheCheckedSkipGoesToTheItemAtItsOffsetElseToItsNextOccur
 {
     const auto upNext = items("ab");
     const auto upcoming = items("ca");
-    const struct { char item; int offset; int steps; } rows[] = {
-        {'c', 3, 3}, {'a', 4, 4}, {'a', 1, 1},
-        {'c', 1, 3},    // the list moved: its next occurrence
-        {'a', 2, 1}, {'a', 0, 1}, {'a', 99, 1},
-        {'d', 1, 0},    // no longer queued: nothing
+    const struct {
+        char item;
+        int offset;
+        int steps;
+    } rows[] = {
+        {'c', 3, 3}, {'a', 4, 4}, {'a', 1, 1},  {'c', 1, 3}, // the list moved: its next occurrence
+        {'a', 2, 1}, {'a', 0, 1}, {'a', 99, 1}, {'d', 1, 0}, // no longer queued: nothing
     };
     for (const auto& row : rows) {
         EXPECT_EQ(playback::PlaybackManager::skipCount(upNext, upcoming, ids[row.item - 'a'], row.offset), row.steps)
@@ -165,7 +164,7 @@ TEST_F(UpNextModelTest, ADeletedTrackLeavesAnEmptyRowAndAFailedReadKeepsTheRows)
     // The second track goes from the store: its row stays, empty, and still activates.
     {
         SQLite::Database db(library->persistence().path().toStdString(), SQLite::OPEN_READWRITE);
-        model::registerFunctions(db);   // what the schema's indexes use
+        model::registerFunctions(db); // what the schema's indexes use
         db.exec("PRAGMA foreign_keys = OFF");
         SQLite::Statement remove(db, "DELETE FROM tracks WHERE id = ?");
         remove.bind(1, ids[1].toStdString());
@@ -186,7 +185,7 @@ TEST_F(UpNextModelTest, ADeletedTrackLeavesAnEmptyRowAndAFailedReadKeepsTheRows)
     // A read that fails: one line in the log, and the rows stay as they were.
     {
         SQLite::Database db(library->persistence().path().toStdString(), SQLite::OPEN_READWRITE);
-        model::registerFunctions(db);   // what the schema's indexes use
+        model::registerFunctions(db); // what the schema's indexes use
         db.exec("ALTER TABLE tracks RENAME TO tracks_gone");
     }
     sorvel::testing::CapturedLog log;

@@ -66,7 +66,7 @@ TEST_F(DelegateAnswerTest, MetadataFallsBackForMissingTexts)
     const auto a = delegate().sorvelPlayerItemMetadata(id('a'));
     ASSERT_TRUE(a);
     EXPECT_EQ(a->title, QStringLiteral("Untitled"));
-    EXPECT_EQ(a->artists, QString());   // a present but empty list is the empty text
+    EXPECT_EQ(a->artists, QString()); // a present but empty list is the empty text
     EXPECT_EQ(a->albumName, QStringLiteral("Untitled album"));
     EXPECT_EQ(a->duration, 215.0);
     EXPECT_EQ(a->normalizationGain, std::nullopt);
@@ -88,7 +88,7 @@ struct StreamCase {
     qint64 bitrate;
     bool original;
     player::Format format;
-    std::optional<const char*> transcodeBitrate;   // the "audioBitRate" value; "" for the item without value
+    std::optional<const char*> transcodeBitrate; // the "audioBitRate" value; "" for the item without value
 };
 
 TEST_F(DelegateAnswerTest, StreamsTheOriginalUpToTheTargetBitrate)
@@ -129,7 +129,7 @@ TEST_F(DelegateAnswerTest, OnlyFinishedDownloadsWithTheirFilePlayFromDisk)
     const QUrl url(QStringLiteral("http://music.example:8096/Items/") + id('a') + QStringLiteral("/File"));
     const auto row = store.startDownload(id('a'), url, QStringLiteral("flac"));
     ASSERT_TRUE(row);
-    EXPECT_EQ(delegate().sorvelPlayerItemLocalUrl(id('a')), std::nullopt);   // pending
+    EXPECT_EQ(delegate().sorvelPlayerItemLocalUrl(id('a')), std::nullopt); // pending
 
     const QString path = *model::FileManager::downloadsDirectory() + QLatin1Char('/') + id('a') + QStringLiteral(".flac");
     writeFile(path, "fLaC");
@@ -140,17 +140,21 @@ TEST_F(DelegateAnswerTest, OnlyFinishedDownloadsWithTheirFilePlayFromDisk)
     EXPECT_EQ(local->format, player::Format::Flac);
 
     store.failDownload(row->rowId);
-    EXPECT_EQ(delegate().sorvelPlayerItemLocalUrl(id('a')), std::nullopt);   // error
+    EXPECT_EQ(delegate().sorvelPlayerItemLocalUrl(id('a')), std::nullopt); // error
     store.finishDownload(row->rowId, QStringLiteral("/Sorvel/Downloads/") + id('a') + QStringLiteral(".flac"), 4);
     QFile::remove(path);
-    EXPECT_EQ(delegate().sorvelPlayerItemLocalUrl(id('a')), std::nullopt);   // file gone
+    EXPECT_EQ(delegate().sorvelPlayerItemLocalUrl(id('a')), std::nullopt); // file gone
 }
 
 // A finished download whose file no longer has the size it was stored with, or that the player found it
 // cannot play, is marked failed: the track streams and shows as to be downloaded again.
 TEST_F(DelegateAnswerTest, ADamagedDownloadIsMarkedFailed)
 {
-    struct Row { const char* name; QByteArray bytes; bool reportedByThePlayer; };
+    struct Row {
+        const char* name;
+        QByteArray bytes;
+        bool reportedByThePlayer;
+    };
     const Row rows[] = {
         {"cut short", "fLa", false},
         {"grown", "fLaCfLaC", false},

@@ -20,10 +20,7 @@ namespace {
 
 QString downloadsDir() { return *model::FileManager::downloadsDirectory(); }
 
-QStringList filesInDownloads()
-{
-    return QDir(downloadsDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
+QStringList filesInDownloads() { return QDir(downloadsDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
 /// The bytes the server sends for `request`, fetched outside the manager.
 QByteArray fetch(const QNetworkRequest& request)
@@ -87,7 +84,7 @@ TEST_F(DownloadManagerTest, DownloadsTracksAtMostThreeAtOnceAndStoresThemFinishe
         EXPECT_EQ(readFile(path), served);
         EXPECT_EQ(row->bytesWritten, served.size());
         EXPECT_TRUE(library->store().downloadedFile(id));
-        EXPECT_EQ(library->requestCount(QStringLiteral("/Items/") + id + QStringLiteral("/File")), 2);   // ours + the check
+        EXPECT_EQ(library->requestCount(QStringLiteral("/Items/") + id + QStringLiteral("/File")), 2); // ours + the check
     }
     // Only the finished files: no temporary name is left behind.
     EXPECT_EQ(filesInDownloads().size(), ids.size());
@@ -104,7 +101,7 @@ TEST_F(DownloadManagerTest, DuplicateAndFinishedTracksAreNotFetchedAgain)
     manager.download(id);
     EXPECT_EQ(manager.activeCount() + manager.queuedCount(), 1);
     ASSERT_TRUE(waitIdle(manager));
-    manager.download(id);   // finished with its file in place
+    manager.download(id); // finished with its file in place
     EXPECT_EQ(manager.activeCount() + manager.queuedCount(), 0);
     EXPECT_EQ(library->requestCount(QStringLiteral("/Items/") + id + QStringLiteral("/File")), 1);
 }

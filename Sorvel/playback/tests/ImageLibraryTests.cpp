@@ -38,12 +38,12 @@ const KeyCase kKeyCases[] = {
     {"http://music.example:8096/Items/abc123/Images/Primary?tag=t1&quality=96", true, "abc123", "Primary", "t1"},
     {"http://music.example/jellyfin/Items/abc123/Images/Backdrop", true, "abc123", "Backdrop", std::nullopt},
     {"http://music.example/Items/abc123/Images/BoxRear?quality=1&tag=x%20y", true, "abc123", "BoxRear", "x y"},
-    {"http://music.example/Items/abc123/Images/primary?tag=t1", false, "", "", std::nullopt},   // letter case
-    {"http://music.example/Items/abc123/Images/Poster?tag=t1", false, "", "", std::nullopt},    // no such type
-    {"http://music.example/Users/abc123/Images/Primary?tag=t1", false, "", "", std::nullopt},   // a user's image
-    {"http://music.example/Items/ab.c/Images/Primary", false, "", "", std::nullopt},             // not a word
+    {"http://music.example/Items/abc123/Images/primary?tag=t1", false, "", "", std::nullopt}, // letter case
+    {"http://music.example/Items/abc123/Images/Poster?tag=t1", false, "", "", std::nullopt},  // no such type
+    {"http://music.example/Users/abc123/Images/Primary?tag=t1", false, "", "", std::nullopt}, // a user's image
+    {"http://music.example/Items/ab.c/Images/Primary", false, "", "", std::nullopt},          // not a word
     {"http://music.example/Items/%2E%2E/Images/Primary", false, "", "", std::nullopt},
-    {"/Items/abc123/Images/Primary", false, "", "", std::nullopt},                               // no host
+    {"/Items/abc123/Images/Primary", false, "", "", std::nullopt}, // no host
     {"not an address at all", false, "", "", std::nullopt},
 };
 
@@ -110,8 +110,7 @@ TEST_F(ImageLibraryTest, ImagesAreKeptPerItemAndType)
     EXPECT_EQ(readFile(storedPath("a1", "Backdrop")), QByteArray("back"));
     EXPECT_EQ(readFile(storedPath("b2", "Primary")), QByteArray("other"));
     // Two ports of one host share the folder.
-    EXPECT_EQ(library.imageData(QStringLiteral("http://music.example:9000/Items/a1/Images/Primary?tag=t")),
-              QByteArray("front"));
+    EXPECT_EQ(library.imageData(QStringLiteral("http://music.example:9000/Items/a1/Images/Primary?tag=t")), QByteArray("front"));
     // Nothing but the image itself lies in the folder (no temporary files left behind).
     EXPECT_EQ(QDir(QFileInfo(storedPath("a1")).path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }

@@ -32,7 +32,7 @@ TEST_F(ImagePipelineTest, LoadsArtworkOnceAndServesItFromDisk)
             urls.append(*url);
     }
     ASSERT_FALSE(urls.isEmpty());
-    QList<QUrl> twice = urls + urls;   // tracks of one album share an address
+    QList<QUrl> twice = urls + urls; // tracks of one album share an address
 
     pipeline.startPrefetching(twice);
     ASSERT_TRUE(waitUntil([&] { return pipeline.pendingPrefetches() == 0 && server.requestCount(urls.front().path()) > 0; }));
@@ -69,8 +69,9 @@ TEST_F(ImagePipelineTest, OnlyBytesThatDecodeAreCached)
     const auto url = server.client().imageUrl(track->imageItemId(), track->imageTag());
     ASSERT_TRUE(url && track->imageTag());
 
-    server.server().control(QStringLiteral("/__control/fault"),
-                            {{"path", QStringLiteral("^") + url->path() + QStringLiteral("$")}, {"status", 200}, {"body", "not an image"}});
+    server.server().control(
+        QStringLiteral("/__control/fault"),
+        {{"path", QStringLiteral("^") + url->path() + QStringLiteral("$")}, {"status", 200}, {"body", "not an image"}});
     EXPECT_FALSE(QCoro::waitFor(pipeline.image(*url)));
     EXPECT_FALSE(pipeline.cachedImage(*url));
     EXPECT_FALSE(library.containsImageData(ImagePipeline::key(*url)));
@@ -106,7 +107,7 @@ TEST_F(ImagePipelineTest, ACancelledRequestEndsWithNoneAndItsReplyOutlivesTheAbo
     ASSERT_EQ(replies.size(), 1);
     QPointer<QNetworkReply> reply = replies.front();
     QSignalSpy destroyed{reply.data(), &QObject::destroyed};
-    token.reset();   // aborts the request
+    token.reset(); // aborts the request
     EXPECT_TRUE(load.isReady());
     EXPECT_TRUE(reply) << "the reply was deleted inside its own abort";
     EXPECT_FALSE(QCoro::waitFor(std::move(load)));
@@ -121,9 +122,9 @@ TEST_F(ImagePipelineTest, AnImageOverItsLimitIsRefused)
     const auto track = server.store().track(server.trackIds().front());
     const auto url = server.client().imageUrl(track->imageItemId(), track->imageTag());
     ASSERT_TRUE(url);
-    server.server().control(QStringLiteral("/__control/fault"),
-                            {{"path", QStringLiteral("/Images/")},
-                             {"declaredLength", double(client::maxBodyBytes(client::BodyKind::Image) + 1)}});
+    server.server().control(
+        QStringLiteral("/__control/fault"),
+        {{"path", QStringLiteral("/Images/")}, {"declaredLength", double(client::maxBodyBytes(client::BodyKind::Image) + 1)}});
     SorvelImageLibrary library;
     ImagePipeline pipeline(library);
     EXPECT_FALSE(QCoro::waitFor(pipeline.image(*url)));

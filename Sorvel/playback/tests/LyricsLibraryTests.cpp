@@ -19,8 +19,7 @@ constexpr const char* kItem = "0123456789abcdef0123456789abcdef";
 
 client::Client makeClient(const char* address)
 {
-    return client::Client({QStringLiteral("token"), QUrl(QString::fromLatin1(address)), QStringLiteral("user")},
-                          QUuid::createUuid());
+    return client::Client({QStringLiteral("token"), QUrl(QString::fromLatin1(address)), QStringLiteral("user")}, QUuid::createUuid());
 }
 
 client::TrackLyricsItem sampleLyrics()

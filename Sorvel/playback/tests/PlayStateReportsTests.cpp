@@ -50,7 +50,13 @@ protected:
         ASSERT_TRUE(library->ready());
         reports = std::make_unique<PlayStateReports>(library->client(), QUuid::createUuid());
     }
-    bool settle() { return waitUntil([&] { QCoreApplication::sendPostedEvents(reports.get()); return reports->isIdle(); }); }
+    bool settle()
+    {
+        return waitUntil([&] {
+            QCoreApplication::sendPostedEvents(reports.get());
+            return reports->isIdle();
+        });
+    }
     int count(const char* path) { return library->requestCount(QString::fromLatin1(path)); }
 
     std::unique_ptr<ServerLibrary> library;
@@ -61,13 +67,13 @@ protected:
 TEST_F(PlayStateReportsTest, StartAndStoppedReportsStayPaired)
 {
     const QString a = library->trackIds().at(0);
-    reports->reportPlaybackStopped(a, playing);            // no start yet: nothing
-    reports->reportPlaybackProgress(a, playing);           // becomes the start
-    reports->reportPlaybackStart(a, playing);              // already started: nothing
+    reports->reportPlaybackStopped(a, playing);  // no start yet: nothing
+    reports->reportPlaybackProgress(a, playing); // becomes the start
+    reports->reportPlaybackStart(a, playing);    // already started: nothing
     reports->reportPlaybackProgress(a, {PlaybackStatus::Paused, 42.5, 1.0f});
     reports->reportPlaybackStopped(a, playing);
-    reports->reportPlaybackStopped(a, playing);            // already stopped: nothing
-    reports->reportPlaybackStart(std::nullopt, playing);   // no item: nothing
+    reports->reportPlaybackStopped(a, playing);          // already stopped: nothing
+    reports->reportPlaybackStart(std::nullopt, playing); // no item: nothing
     ASSERT_TRUE(settle());
 
     EXPECT_EQ(count("/Sessions/Playing"), 1);
@@ -79,8 +85,13 @@ TEST_F(PlayStateReportsTest, StartAndStoppedReportsStayPaired)
     EXPECT_EQ(body.value("ItemId").toString(), a);
     EXPECT_EQ(body.value("PositionTicks").toInteger(), 420'000'000);
     EXPECT_TRUE(body.value("IsPaused").toBool());
-    EXPECT_EQ(body.value("PlaySessionId").toString(),
-              library->server().requests(QStringLiteral("/Sessions/Playing")).front().value("body").toObject().value("PlaySessionId").toString());
+    EXPECT_EQ(body.value("PlaySessionId").toString(), library->server()
+                                                          .requests(QStringLiteral("/Sessions/Playing"))
+                                                          .front()
+                                                          .value("body")
+                                                          .toObject()
+                                                          .value("PlaySessionId")
+                                                          .toString());
 }
 
 TEST_F(PlayStateReportsTest, RemembersWhetherTheServerAcceptedTheStart)

@@ -71,7 +71,7 @@ TEST_F(PlaybackEventTest, ThePublishedStatusFollowsThePlayerAndReportsPairUp)
         std::vector<PlaybackStatus> steps;
         int starts;
         int progresses;
-        std::optional<std::size_t> endsAfterStep = std::nullopt;   // the item plays to its end there
+        std::optional<std::size_t> endsAfterStep = std::nullopt; // the item plays to its end there
         int stops = 0;
     };
     using S = PlaybackStatus;
@@ -87,7 +87,7 @@ TEST_F(PlaybackEventTest, ThePublishedStatusFollowsThePlayerAndReportsPairUp)
         // The same item again (repeat one): its new play starts and pauses as any other.
         {"playing, the end, loading, playing, paused", {S::Playing, S::Loading, S::Playing, S::Paused}, 2, 1, 0, 1},
     };
-    ASSERT_GE(list.size(), std::size(cases));   // one track per case, so the reports of each are its own
+    ASSERT_GE(list.size(), std::size(cases)); // one track per case, so the reports of each are its own
     std::size_t track = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,8 +156,7 @@ TEST_F(PlaybackEventTest, PinnedLogLines)
     {
         SQLite::Database db(library->persistence().path().toStdString(), SQLite::OPEN_READWRITE);
         db.exec("UPDATE tracks SET artist_names = NULL, codec = 'opus' WHERE id = '" + list[2].id->toStdString() + "'");
-        db.exec("DELETE FROM track_artists WHERE track_id = (SELECT pk FROM tracks WHERE id = '"
-                + list[2].id->toStdString() + "')");
+        db.exec("DELETE FROM track_artists WHERE track_id = (SELECT pk FROM tracks WHERE id = '" + list[2].id->toStdString() + "')");
     }
     library->settings().setValue(model::keys::regularBitrate, model::PlaybackQuality::Maximum);
 

@@ -62,9 +62,9 @@ protected:
     std::vector<model::Track> withLongestAt(int index)
     {
         auto list = tracks();
-        std::swap(list[std::size_t(index)],
-                  *std::max_element(list.begin(), list.end(),
-                                    [](const auto& a, const auto& b) { return a.durationInSeconds < b.durationInSeconds; }));
+        std::swap(list[std::size_t(index)], *std::max_element(list.begin(), list.end(), [](const auto& a, const auto& b) {
+                      return a.durationInSeconds < b.durationInSeconds;
+                  }));
         EXPECT_GE(list[std::size_t(index)].durationInSeconds, 6);
         return list;
     }
@@ -82,9 +82,8 @@ TEST_F(PlaybackManagerTest, PlaysAListToTheEndReportingAndRecordingEachTrack)
     EXPECT_EQ(manager->playingBackFrom(), PlayingBackFrom::favorites());
 
     ASSERT_TRUE(waitUntil([&] { return recorded.count() == int(list.size()); }, 60'000)) << recorded.count();
-    ASSERT_TRUE(waitUntil([&] {
-        return library->requestCount(QStringLiteral("/Sessions/Playing/Stopped")) == int(list.size());
-    }, 30'000));
+    ASSERT_TRUE(
+        waitUntil([&] { return library->requestCount(QStringLiteral("/Sessions/Playing/Stopped")) == int(list.size()); }, 30'000));
 
     for (const auto& track : list) {
         SCOPED_TRACE(track.id->toStdString());
@@ -210,8 +209,8 @@ struct QueueState {
 std::ostream& operator<<(std::ostream& out, const QueueState& s)
 {
     return out << "history=" << s.history.join(',').toStdString() << " current=" << s.current.toStdString()
-               << " upcoming=" << s.upcoming.join(',').toStdString() << " saved=" << s.savedHistory.join(',').toStdString()
-               << " | " << s.savedUpcoming.join(',').toStdString();
+               << " upcoming=" << s.upcoming.join(',').toStdString() << " saved=" << s.savedHistory.join(',').toStdString() << " | "
+               << s.savedUpcoming.join(',').toStdString();
 }
 
 /// Waits for the commands yielded so far and reads the saved queue; then pauses and reads the queue.
@@ -253,7 +252,7 @@ TEST_F(PlaybackManagerTest, APlayFromARequestQueuesTheListAsAPlayOfTheListWould)
         const char* name;
         std::function<void()> prepare;
         int start;
-        int expectedIndex;   // where the caller saw the track
+        int expectedIndex; // where the caller saw the track
     };
     const Case cases[] = {
         {"from the middle", [] {}, 3, 3},
@@ -282,9 +281,8 @@ TEST_F(PlaybackManagerTest, APlayFromARequestQueuesTheListAsAPlayOfTheListWould)
         manager->waitForCommands();
         // The track is queued alone first, then with its list.
         std::vector<std::size_t> upcomingSeen;
-        const auto seen = QObject::connect(manager.get(), &PlaybackManager::queueItemsChanged, [&] {
-            upcomingSeen.push_back(manager->upcomingItems().size());
-        });
+        const auto seen = QObject::connect(manager.get(), &PlaybackManager::queueItemsChanged,
+                                           [&] { upcomingSeen.push_back(manager->upcomingItems().size()); });
         manager->play(id, request, c.expectedIndex, PlayingBackFrom::favorites());
         EXPECT_EQ(manager->playingBackFrom(), PlayingBackFrom::favorites());
         EXPECT_EQ(queueState(*manager, library->settings()), expected);
@@ -438,7 +436,7 @@ TEST_F(PlaybackManagerTest, ASeekKeepsAPausedTrackPausedAndAPlayingOnePlaying)
         // Audio flows again from the new position.
         ASSERT_TRUE(waitUntil([&] {
             return player.playbackStatus() == PlaybackStatus::Playing && player.framesRendered() > framesBefore
-                && player.elapsedTime() > target + 0.2;
+                   && player.elapsedTime() > target + 0.2;
         }));
         EXPECT_TRUE(player.outputIsRunning());
         EXPECT_EQ(player.nowPlaying().playbackState(), player::NowPlayingState::Playing);

@@ -12,7 +12,7 @@ using namespace sorvel;
 TEST(PlayerValues, ATrackQueuesAsItsIdAndItsGain)
 {
     model::Track track;
-    track.rowId = 1;   // a stored track
+    track.rowId = 1; // a stored track
     track.id = QStringLiteral("t1");
     EXPECT_EQ(playback::PlaybackManager::item(track), (player::SorvelPlayerItem{QStringLiteral("t1"), std::nullopt}));
     track.normalizationGain_ = -6.5;

@@ -75,8 +75,8 @@ TEST_F(QueueRestoreTest, MissingTracksMoveTheStartToWhatSurvives)
     const auto plan = planQueueRestore(store(), snapshot);
     ASSERT_TRUE(plan);
     EXPECT_EQ(idsOf(plan->items), (QStringList{id('1'), id('2'), id('b'), id('c')}));
-    EXPECT_EQ(plan->index, 2);                 // the history tracks found, not the ids saved
-    EXPECT_DOUBLE_EQ(plan->positionSeconds, 0);   // the next track plays from its start
+    EXPECT_EQ(plan->index, 2);                  // the history tracks found, not the ids saved
+    EXPECT_DOUBLE_EQ(plan->positionSeconds, 0); // the next track plays from its start
     EXPECT_TRUE(plan->upNext.empty());
 
     snapshot.history = {id('x')};
@@ -94,5 +94,5 @@ TEST_F(QueueRestoreTest, TakesAtMostAHundredOfEachList)
     const auto plan = planQueueRestore(store(), snapshot);
     ASSERT_TRUE(plan);
     EXPECT_EQ(plan->index, 100);
-    EXPECT_EQ(*plan->items[99].id, id('2'));   // the last hundred, the newest last
+    EXPECT_EQ(*plan->items[99].id, id('2')); // the last hundred, the newest last
 }

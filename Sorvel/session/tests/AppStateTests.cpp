@@ -51,7 +51,7 @@ protected:
     void SetUp() override
     {
         SyncFixture::SetUp();
-        session.reset();   // the app state makes its own
+        session.reset(); // the app state makes its own
         service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     }
 
@@ -73,10 +73,7 @@ protected:
         return std::make_unique<AppState>(environment);
     }
 
-    std::optional<client::Credentials> storedCredentials()
-    {
-        return QCoro::waitFor(client::CredentialStore{service}.load());
-    }
+    std::optional<client::Credentials> storedCredentials() { return QCoro::waitFor(client::CredentialStore{service}.load()); }
 
     QString service;
     std::unique_ptr<AppState> app;
@@ -186,8 +183,7 @@ TEST_F(AppStateTest, AFailedFullSyncIsShownAndAGoodOneClearsIt)
     fault({{QStringLiteral("path"), QStringLiteral("^/Artists$")}, {QStringLiteral("status"), 500}, {QStringLiteral("count"), 1}});
     QCoro::waitFor(app->sessionState()->syncManager()->sync());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(app->alertText().startsWith(QLatin1String("The library could not be synced.")))
-        << app->alertText().toStdString();
+    EXPECT_TRUE(app->alertText().startsWith(QLatin1String("The library could not be synced."))) << app->alertText().toStdString();
     EXPECT_TRUE(app->alertText().contains(app->syncError()));
 }
 
@@ -263,7 +259,7 @@ TEST_F(AppStateTest, TheSessionLogsEachReachabilityReport)
     const auto nextReport = [&] {
         QEventLoop loop;
         QObject::connect(monitor, &client::SystemReachability::reported, &loop, &QEventLoop::quit,
-                         Qt::QueuedConnection);   // after the session's own handler
+                         Qt::QueuedConnection); // after the session's own handler
         loop.exec();
     };
     nextReport();
@@ -279,10 +275,13 @@ TEST_F(AppStateTest, SignOutStopsARunningSync)
     app = makeApp();
     QCoro::waitFor(app->signIn(*credentials));
     // Every listing of items waits at the server; the sign-out comes while the first one does.
-    fault({{QStringLiteral("path"), QStringLiteral("/Items$")}, {QStringLiteral("hold"), QStringLiteral("items")}, {QStringLiteral("count"), -1}});
+    fault({{QStringLiteral("path"), QStringLiteral("/Items$")},
+           {QStringLiteral("hold"), QStringLiteral("items")},
+           {QStringLiteral("count"), -1}});
     auto running = app->sessionState()->syncManager()->sync();
     ASSERT_TRUE(server->control(QStringLiteral("/__control/gate/wait"), {{QStringLiteral("name"), QStringLiteral("items")}})
-                    .value(QStringLiteral("held")).toBool());
+                    .value(QStringLiteral("held"))
+                    .toBool());
     QCoro::waitFor(app->signOut());
     QCoro::waitFor(running);
     EXPECT_EQ(app->sessionState(), nullptr);
@@ -329,13 +328,15 @@ TEST_F(AppStateTest, EditsGoToTheServerAndComeBack)
     const QString otherId = QCoro::waitFor(app->create(QStringLiteral("Other"), false));
 
     // A refused addition is shown, not swallowed.
-    fault({{QStringLiteral("path"), QStringLiteral("^/Playlists/.*/Items$")}, {QStringLiteral("method"), QStringLiteral("POST")},
+    fault({{QStringLiteral("path"), QStringLiteral("^/Playlists/.*/Items$")},
+           {QStringLiteral("method"), QStringLiteral("POST")},
            {QStringLiteral("status"), 500}});
     QCoro::waitFor(app->addTo(playlistId, *track->id));
     EXPECT_FALSE(app->alertText().isEmpty());
     // ...and the playlist that refused does not become the last one added to.
     app->setAlertText({});
-    fault({{QStringLiteral("path"), QStringLiteral("^/Playlists/.*/Items$")}, {QStringLiteral("method"), QStringLiteral("POST")},
+    fault({{QStringLiteral("path"), QStringLiteral("^/Playlists/.*/Items$")},
+           {QStringLiteral("method"), QStringLiteral("POST")},
            {QStringLiteral("status"), 500}});
     QCoro::waitFor(app->addTo(*store().playlist(otherId), *track));
     EXPECT_FALSE(app->alertText().isEmpty());
@@ -437,7 +438,7 @@ TEST_F(AppStateTest, OnlyAFailedCacheClearingReachesTheCrashReporter)
     const QString cache = dir.filePath(QStringLiteral("cache/SorvelCache"));
     struct Case {
         const char* name;
-        bool cacheIsAFile;   // a file where the folder belongs cannot be cleared
+        bool cacheIsAFile; // a file where the folder belongs cannot be cleared
         std::size_t reports;
     };
     for (const Case& c : {Case{"a folder", false, 0}, Case{"a file in the folder's place", true, 1}}) {
@@ -487,9 +488,8 @@ TEST_F(AppStateTest, DownloadMarksAndRemovalsAreAllOrNothing)
     QCoro::waitFor(app->signIn(*credentials));
     QCoro::waitFor(app->sessionState()->syncManager()->sync());
     const auto albums = store().fetch<model::Album>(model::FetchRequest::of(Entity::Album));
-    const auto album = std::find_if(albums.begin(), albums.end(), [&](const auto& a) {
-        return store().sortedTracks(*a.id).size() >= 2;
-    });
+    const auto album =
+        std::find_if(albums.begin(), albums.end(), [&](const auto& a) { return store().sortedTracks(*a.id).size() >= 2; });
     ASSERT_NE(album, albums.end());
     const auto tracks = store().sortedTracks(*album->id);
     const QString first = *tracks[0].id, second = *tracks[1].id;
@@ -497,7 +497,7 @@ TEST_F(AppStateTest, DownloadMarksAndRemovalsAreAllOrNothing)
 
     struct Case {
         const char* name;
-        const char* refusal;   // a trigger that makes the last write of the change fail
+        const char* refusal; // a trigger that makes the last write of the change fail
         std::function<void()> change;
         std::function<void()> unchanged;
     };
@@ -606,13 +606,11 @@ TEST_F(AppStateOperationsTest, PlayOperationsHandOverTheirListsInTheirOrder)
         for (const auto& track : store().sortedTracks(*album.id))
             mostPlays = std::max(mostPlays, track.playCount);
     for (qint64 i = store().track(mostPlayed)->playCount; i <= mostPlays; ++i)
-        ASSERT_TRUE(store().recordPlay(mostPlayed, model::PlaybackHistory::Kind::None, std::nullopt,
-                                       QDateTime::currentDateTimeUtc()));
+        ASSERT_TRUE(store().recordPlay(mostPlayed, model::PlaybackHistory::Kind::None, std::nullopt, QDateTime::currentDateTimeUtc()));
 
     const auto playlists = store().fetch<model::Playlist>(model::FetchRequest::of(Entity::Playlist));
-    const auto playlist = std::find_if(playlists.begin(), playlists.end(), [&](const auto& p) {
-        return store().playlistItems(*p.id).size() >= 3;
-    });
+    const auto playlist =
+        std::find_if(playlists.begin(), playlists.end(), [&](const auto& p) { return store().playlistItems(*p.id).size() >= 3; });
     ASSERT_NE(playlist, playlists.end());
     const auto genres = store().fetch<model::Genre>(model::FetchRequest::of(Entity::Genre));
     ASSERT_GE(genres.size(), 2u);
@@ -623,8 +621,7 @@ TEST_F(AppStateOperationsTest, PlayOperationsHandOverTheirListsInTheirOrder)
         std::function<void(const QStringList& list)> check;
     };
     const Case cases[] = {
-        {"an artist: most played first, then newer albums first, each album in its order",
-         [&] { app->play(artist); },
+        {"an artist: most played first, then newer albums first, each album in its order", [&] { app->play(artist); },
          [&](const QStringList& list) {
              ASSERT_FALSE(list.isEmpty());
              EXPECT_EQ(list.front(), mostPlayed);
@@ -645,8 +642,7 @@ TEST_F(AppStateOperationsTest, PlayOperationsHandOverTheirListsInTheirOrder)
                  before = key;
              }
          }},
-        {"a playlist from its third entry",
-         [&] { app->play(*playlist, 2); },
+        {"a playlist from its third entry", [&] { app->play(*playlist, 2); },
          [&](const QStringList& list) {
              QStringList entries;
              for (const auto& item : store().playlistItems(*playlist->id))
@@ -655,8 +651,7 @@ TEST_F(AppStateOperationsTest, PlayOperationsHandOverTheirListsInTheirOrder)
              EXPECT_EQ(list, entries);
              EXPECT_EQ(current(), entries.at(2));
          }},
-        {"a genre: its albums by sort name, each in album order",
-         [&] { app->play(genres.front()); },
+        {"a genre: its albums by sort name, each in album order", [&] { app->play(genres.front()); },
          [&](const QStringList& list) {
              auto request = model::FetchRequest::of(Entity::Album);
              request.predicate = {QStringLiteral("album.pk IN (SELECT ag.album_id FROM album_genres AS ag JOIN genres AS g "
@@ -674,7 +669,9 @@ TEST_F(AppStateOperationsTest, PlayOperationsHandOverTheirListsInTheirOrder)
              EXPECT_EQ(list, expected);
          }},
         {"an instant mix: at most 200 tracks of the genres, each once",
-         [&] { app->play(std::vector<model::Genre>{genres[0], genres[1]}); },
+         [&] {
+             app->play(std::vector<model::Genre>{genres[0], genres[1]});
+         },
          [&](const QStringList& list) {
              ASSERT_FALSE(list.isEmpty());
              EXPECT_LE(list.size(), 200);
@@ -738,7 +735,8 @@ TEST_F(AppStateOperationsTest, DownloadOperationsMarkFetchRetryAndRemove)
     // A failed download is asked for again by retry; another record is left alone.
     const QString failing = artistTracks().front();
     fault({{QStringLiteral("path"), QStringLiteral("^/Items/") + failing + QStringLiteral("/File$")},
-           {QStringLiteral("status"), 500}, {QStringLiteral("count"), 1}});
+           {QStringLiteral("status"), 500},
+           {QStringLiteral("count"), 1}});
     app->download(*store().track(failing));
     ASSERT_TRUE(waitFor(downloads, [&] {
         const auto row = store().download(failing);
@@ -747,7 +745,7 @@ TEST_F(AppStateOperationsTest, DownloadOperationsMarkFetchRetryAndRemove)
     app->retry(*store().download(failing));
     ASSERT_TRUE(waitFor(downloads, [&] { return allDone({failing}) && settled(); }));
     const auto before = server->requests("/Items/" + failing + "/File").size();
-    app->retry(*store().download(failing));   // done: nothing to ask for
+    app->retry(*store().download(failing)); // done: nothing to ask for
     EXPECT_TRUE(settled());
     EXPECT_EQ(server->requests("/Items/" + failing + "/File").size(), before);
 
@@ -811,12 +809,18 @@ TEST_F(AppStateOperationsTest, ArtistAndAlbumDownloadsChangeInOneTransaction)
     };
     sqlite3* handle = store().database().getHandle();
     int commits = 0;
-    sqlite3_commit_hook(handle, [](void* counter) { ++*static_cast<int*>(counter); return 0; }, &commits);
+    sqlite3_commit_hook(
+        handle,
+        [](void* counter) {
+            ++*static_cast<int*>(counter);
+            return 0;
+        },
+        &commits);
     const auto unhook = qScopeGuard([&] { sqlite3_commit_hook(handle, nullptr, nullptr); });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         commits = 0;
-        c.act();   // no event-loop turn until the checks are done
+        c.act(); // no event-loop turn until the checks are done
         EXPECT_EQ(commits, 1);
         c.check();
     }

@@ -55,8 +55,8 @@ TEST_F(FullSync, AsksForTheStepsInTheirOrder)
     ASSERT_EQ(fullSync(), SyncOutcome::Succeeded);
     const QString user = QStringLiteral("/Users/") + userId;
     // The first request of each step, in the order the steps run.
-    const QStringList steps{QStringLiteral("/System/Info/Public"), user, user + QStringLiteral("/Views"),
-                            QStringLiteral("/Artists"), user + QStringLiteral("/Items")};
+    const QStringList steps{QStringLiteral("/System/Info/Public"), user, user + QStringLiteral("/Views"), QStringLiteral("/Artists"),
+                            user + QStringLiteral("/Items")};
     QStringList firsts;
     for (const QString& path : requestPaths())
         if (steps.contains(path) && !firsts.contains(path))
@@ -86,8 +86,10 @@ TEST_F(FullSync, AsksForTheStepsInTheirOrder)
         EXPECT_EQ(start.toInt() % 200, 0) << trackStarts.join(u',').toStdString();
 
     // Every playlist is fetched with its entries, then the collections with their albums.
-    EXPECT_EQ(server->requests(QStringLiteral("/Playlists/") + serverIds(QStringLiteral("Playlist")).front()
-                               + QStringLiteral("/Items")).size(), 1u);
+    EXPECT_EQ(
+        server->requests(QStringLiteral("/Playlists/") + serverIds(QStringLiteral("Playlist")).front() + QStringLiteral("/Items"))
+            .size(),
+        1u);
 }
 
 TEST_F(FullSync, ASecondRequestJoinsTheRunningSync)
@@ -120,8 +122,8 @@ TEST_F(FullSync, PublishesEachStepAndItsProgress)
     EXPECT_FALSE(published.back()) << "the run ends with no step";
     // Each library's artists, albums and tracks are counted on their own: the count restarts with each
     // library and the total is that library's, so the totals of the two libraries add up to the server's.
-    for (const auto& [kind, what] : {std::pair{Kind::Artists, "artists"}, std::pair{Kind::Albums, "albums"},
-                                     std::pair{Kind::Tracks, "tracks"}}) {
+    for (const auto& [kind, what] :
+         {std::pair{Kind::Artists, "artists"}, std::pair{Kind::Albums, "albums"}, std::pair{Kind::Tracks, "tracks"}}) {
         SCOPED_TRACE(what);
         std::vector<qint64> totals;
         for (const auto& value : published) {
@@ -136,7 +138,7 @@ TEST_F(FullSync, PublishesEachStepAndItsProgress)
         for (const qint64 total : totals)
             EXPECT_LE(total, serverCount(what)) << "a total counted more than one library";
         if (kind == Kind::Artists)
-            continue;   // equal totals of the two libraries publish as one value
+            continue; // equal totals of the two libraries publish as one value
         ASSERT_EQ(totals.size(), 2u) << "one count per library";
         EXPECT_EQ(totals[0] + totals[1], serverCount(what));
     }

@@ -93,9 +93,12 @@ protected:
             files.insert(media.toObject().value("key").toString(), media.toObject().value("path").toString());
         int number = 1;
         for (auto& track : road) {
-            track.id = server->control("/__control/items/add", {{"type", "Audio"}, {"albumId", albumId},
-                                                                {"trackNumber", number}, {"media", track.media},
-                                                                {"name", QStringLiteral("Road %1").arg(number)}})
+            track.id = server
+                           ->control("/__control/items/add", {{"type", "Audio"},
+                                                              {"albumId", albumId},
+                                                              {"trackNumber", number},
+                                                              {"media", track.media},
+                                                              {"name", QStringLiteral("Road %1").arg(number)}})
                            .value("Id")
                            .toString();
             track.file = files.value(QLatin1String(track.media));
@@ -405,10 +408,7 @@ TEST_F(PlayRoadTest, PlayAndQueueOperationsHandOverTheirListsInOrder)
 namespace {
 
 /// A bus connection of its own, as a desktop widget has: its calls are served like anyone else's.
-QDBusConnection clientConnection(const QString& name)
-{
-    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
-}
+QDBusConnection clientConnection(const QString& name) { return QDBusConnection::connectToBus(QDBusConnection::SessionBus, name); }
 
 QString uniqueMprisName(const char* what)
 {
@@ -528,12 +528,12 @@ TEST_F(PlayRoadTest, APlayThatCannotReadTheLibrarySaysSo)
     {
         // The library's tables are gone from under the app.
         SQLite::Database db(persistence->path().toStdString(), SQLite::OPEN_READWRITE);
-        model::registerFunctions(db);   // what the schema's indexes use
+        model::registerFunctions(db); // what the schema's indexes use
         for (const char* table : {"tracks", "albums", "playlist_items"})
             db.exec(std::string("ALTER TABLE ") + table + " RENAME TO " + table + "_gone");
     }
     struct Case {
-        const char* operation;   // the start of the logged line
+        const char* operation; // the start of the logged line
         std::function<void()> play;
     };
     const Case cases[] = {

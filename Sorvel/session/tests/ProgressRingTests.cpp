@@ -49,7 +49,7 @@ Look lookAt(const QImage& image, int x, int y)
     if (c.red() > 200 && c.green() < 80)
         return Look::Arc;
     if (c.red() > 200 && c.green() > 150 && c.green() < 245)
-        return Look::Track;   // red at 0.2 over white
+        return Look::Track; // red at 0.2 over white
     return Look::Empty;
 }
 
@@ -58,14 +58,19 @@ Look lookAt(const QImage& image, int x, int y)
 TEST(ProgressRing, DrawsTheArcFromTheTopClockwise)
 {
     // Points on the ring's centre line (radius 26): top, right, bottom, left; and the centre.
-    struct Point { int x, y; };
+    struct Point {
+        int x, y;
+    };
     const Point top{30, 4}, right{56, 30}, bottom{30, 56}, left{4, 30}, centre{30, 30};
-    struct Case { double progress; Look top, right, bottom, left; };
+    struct Case {
+        double progress;
+        Look top, right, bottom, left;
+    };
     const Case cases[] = {
-        {0.0, Look::Track, Look::Track, Look::Track, Look::Track},   // only the faint track
-        {0.3, Look::Arc, Look::Arc, Look::Track, Look::Track},       // past 3 o'clock
-        {0.6, Look::Arc, Look::Arc, Look::Arc, Look::Track},         // past 6 o'clock
-        {1.0, Look::Arc, Look::Arc, Look::Arc, Look::Arc},           // closed
+        {0.0, Look::Track, Look::Track, Look::Track, Look::Track}, // only the faint track
+        {0.3, Look::Arc, Look::Arc, Look::Track, Look::Track},     // past 3 o'clock
+        {0.6, Look::Arc, Look::Arc, Look::Arc, Look::Track},       // past 6 o'clock
+        {1.0, Look::Arc, Look::Arc, Look::Arc, Look::Arc},         // closed
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.progress);

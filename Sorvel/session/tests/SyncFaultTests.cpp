@@ -55,8 +55,10 @@ protected:
 TEST_F(SyncFaults, AServerErrorOnATrackPageStopsTheRunAndIsShown)
 {
     syncThenDeleteOnServer();
-    fault({{QStringLiteral("path"), QStringLiteral("/Items$")}, {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=Audio.*StartIndex=200")},
-           {QStringLiteral("status"), 500}, {QStringLiteral("count"), 1}});
+    fault({{QStringLiteral("path"), QStringLiteral("/Items$")},
+           {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=Audio.*StartIndex=200")},
+           {QStringLiteral("status"), 500},
+           {QStringLiteral("count"), 1}});
     QString error;
     EXPECT_EQ(fullSync(&error), SyncOutcome::Failed);
     EXPECT_TRUE(error.contains(QStringLiteral("500"))) << error.toStdString();
@@ -74,8 +76,10 @@ TEST_F(SyncFaults, AServerErrorOnATrackPageStopsTheRunAndIsShown)
 TEST_F(SyncFaults, AFirstSyncThatFailsOnATrackPageKeepsItsTracksIndexed)
 {
     // Into an empty store the tracks are written without their secondary indexes until the load ends.
-    fault({{QStringLiteral("path"), QStringLiteral("/Items$")}, {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=Audio.*StartIndex=200")},
-           {QStringLiteral("status"), 500}, {QStringLiteral("count"), 1}});
+    fault({{QStringLiteral("path"), QStringLiteral("/Items$")},
+           {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=Audio.*StartIndex=200")},
+           {QStringLiteral("status"), 500},
+           {QStringLiteral("count"), 1}});
     EXPECT_EQ(fullSync(), SyncOutcome::Failed);
     EXPECT_EQ(count(Entity::Track), 200) << "the pages before the failure stay";
     EXPECT_EQ(missingTrackIndexes(), 0);
@@ -89,8 +93,10 @@ TEST_F(SyncFaults, AFirstSyncThatFailsOnATrackPageKeepsItsTracksIndexed)
 TEST_F(SyncFaults, AConnectionDroppedMidPageStopsTheRun)
 {
     syncThenDeleteOnServer();
-    fault({{QStringLiteral("path"), QStringLiteral("/Items$")}, {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=MusicAlbum.*StartIndex=0")},
-           {QStringLiteral("dropAfterBytes"), 300}, {QStringLiteral("count"), 1}});
+    fault({{QStringLiteral("path"), QStringLiteral("/Items$")},
+           {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=MusicAlbum.*StartIndex=0")},
+           {QStringLiteral("dropAfterBytes"), 300},
+           {QStringLiteral("count"), 1}});
     // The client reports the cut body as a transfer failure (logged only) or as a page that does not
     // decode; either way the run stops before anything is pruned.
     QString error;
@@ -101,9 +107,11 @@ TEST_F(SyncFaults, AConnectionDroppedMidPageStopsTheRun)
 TEST_F(SyncFaults, AMalformedPageFailsWithoutWritingIt)
 {
     syncThenDeleteOnServer();
-    fault({{QStringLiteral("path"), QStringLiteral("/Items$")}, {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=Audio.*Limit=200")},
+    fault({{QStringLiteral("path"), QStringLiteral("/Items$")},
+           {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=Audio.*Limit=200")},
            {QStringLiteral("malformed"), true},
-           {QStringLiteral("malformedIndex"), 3}, {QStringLiteral("count"), 1}});
+           {QStringLiteral("malformedIndex"), 3},
+           {QStringLiteral("count"), 1}});
     QString error;
     EXPECT_EQ(fullSync(&error), SyncOutcome::Failed);
     EXPECT_FALSE(error.isEmpty());
@@ -114,12 +122,13 @@ TEST_F(SyncFaults, ATruncatedListingPrunesNothingAndSaysWhy)
 {
     syncThenDeleteOnServer();
     // The tracks' listing ends with an empty page while the server's total says there are more.
-    fault({{QStringLiteral("path"), QStringLiteral("/Items$")}, {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=Audio.*StartIndex=200")},
-           {QStringLiteral("pageSizeCap"), 0}, {QStringLiteral("count"), -1}});
+    fault({{QStringLiteral("path"), QStringLiteral("/Items$")},
+           {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=Audio.*StartIndex=200")},
+           {QStringLiteral("pageSizeCap"), 0},
+           {QStringLiteral("count"), -1}});
     QString error;
     EXPECT_EQ(fullSync(&error), SyncOutcome::Failed);
-    EXPECT_TRUE(error.contains(QLatin1String("only 200 of")) && error.contains(QLatin1String("not synced")))
-        << error.toStdString();
+    EXPECT_TRUE(error.contains(QLatin1String("only 200 of")) && error.contains(QLatin1String("not synced"))) << error.toStdString();
     expectNothingPruned();
 }
 
@@ -147,22 +156,26 @@ TEST_F(SyncFaults, ItemsThatVanishMidListingKeepTheirEntityFromBeingPruned)
     syncThenDeleteOnServer();
     // The first track page is held back; meanwhile an album of that library goes, with its tracks, so the
     // next page shifts and the run sees fewer tracks than the server counted.
-    fault({{QStringLiteral("path"), QStringLiteral("/Items$")}, {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=Audio.*Limit=200.*StartIndex=0(&|$)")},
-           {QStringLiteral("hold"), QStringLiteral("firstTrackPage")}, {QStringLiteral("count"), 1}});
+    fault({{QStringLiteral("path"), QStringLiteral("/Items$")},
+           {QStringLiteral("query"), QStringLiteral("IncludeItemTypes=Audio.*Limit=200.*StartIndex=0(&|$)")},
+           {QStringLiteral("hold"), QStringLiteral("firstTrackPage")},
+           {QStringLiteral("count"), 1}});
     bool finished = false;
     auto run = [](SyncManager* manager, bool* done) -> QCoro::Task<> {
         co_await manager->sync();
         *done = true;
     }(&sync(), &finished);
     // The control call runs the event loop, so the sync goes on until its first track page waits.
-    const QJsonObject held = server->control(QStringLiteral("/__control/gate/wait"), {{QStringLiteral("name"), QStringLiteral("firstTrackPage")}});
+    const QJsonObject held =
+        server->control(QStringLiteral("/__control/gate/wait"), {{QStringLiteral("name"), QStringLiteral("firstTrackPage")}});
     ASSERT_TRUE(held.value(QStringLiteral("held")).toBool());
     EXPECT_FALSE(finished);
     const QString libraryId = QUrlQuery{held.value(QStringLiteral("query")).toString()}.queryItemValue(QStringLiteral("ParentId"));
     ASSERT_FALSE(libraryId.isEmpty());
     QString vanishing;
     for (const QString& albumId : serverIds(QStringLiteral("MusicAlbum")))
-        if (const auto album = store().album(albumId); album && album->libraryId == libraryId && !store().sortedTracks(albumId).empty()) {
+        if (const auto album = store().album(albumId);
+            album && album->libraryId == libraryId && !store().sortedTracks(albumId).empty()) {
             vanishing = albumId;
             break;
         }

@@ -23,9 +23,9 @@ TEST(SyncJobQueue, ASecondFullSyncJoinsTheRunningOrWaitingOne)
 {
     SyncJobQueue queue;
     auto first = queue.request(SyncJobKind::FullSync);
-    EXPECT_EQ(queue.request(SyncJobKind::FullSync), first);   // waiting
+    EXPECT_EQ(queue.request(SyncJobKind::FullSync), first); // waiting
     queue.startNext();
-    EXPECT_EQ(queue.request(SyncJobKind::FullSync), first);   // running
+    EXPECT_EQ(queue.request(SyncJobKind::FullSync), first); // running
     EXPECT_EQ(queue.waitingCount(), 0u);
 }
 
@@ -76,7 +76,7 @@ TEST(SyncJobQueue, EndsEveryoneWhoJoinedWithTheSameOutcome)
     QObject::connect(job.get(), &sorvel::session::SyncJob::finished, [&] { ++finished; });
     queue.startNext();
     queue.finishRunning(std::make_exception_ptr(std::runtime_error{"boom"}));
-    job->finish(nullptr);   // a second end is ignored
+    job->finish(nullptr); // a second end is ignored
     EXPECT_EQ(finished, 1);
     EXPECT_TRUE(job->error());
     auto waiting = queue.takeWaiting();

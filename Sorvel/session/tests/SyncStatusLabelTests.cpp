@@ -13,8 +13,8 @@ Q_IMPORT_QML_PLUGIN(Sorvel_SessionPlugin)
 
 using sorvel::model::ProgressState;
 using sorvel::model::SyncType;
-using sorvel::session::SyncStatusLabelModel;
 using sorvel::session::syncStatusLabelContent;
+using sorvel::session::SyncStatusLabelModel;
 using Kind = SyncType::Kind;
 
 namespace {
@@ -34,7 +34,12 @@ QQuickItem* findText(QQuickItem* item)
 
 TEST(SyncStatusLabel, NamesTheStepAndChoosesTheIndicator)
 {
-    struct Case { SyncType value; const char* text; bool determinate; double progress; };
+    struct Case {
+        SyncType value;
+        const char* text;
+        bool determinate;
+        double progress;
+    };
     const Case cases[] = {
         {SyncType{Kind::ServerInfo, {}}, "Syncing server info", false, 0},
         {SyncType{Kind::Profile, {}}, "Syncing profile", false, 0},
@@ -69,7 +74,7 @@ TEST(SyncStatusLabel, TheModelFollowsTheStoredText)
     EXPECT_EQ(model.text(), QStringLiteral("Syncing tracks"));
     EXPECT_TRUE(model.determinate());
     EXPECT_DOUBLE_EQ(model.progress(), 0.25);
-    model.setSyncTypeJson(QStringLiteral(R"({"tracks":{}})"));   // does not decode: no step
+    model.setSyncTypeJson(QStringLiteral(R"({"tracks":{}})")); // does not decode: no step
     EXPECT_FALSE(model.active());
     model.setSyncType(std::nullopt);
     EXPECT_FALSE(model.active());

@@ -84,7 +84,7 @@ TEST_F(SyncSteps, TracksAlbumsAndArtistsCarryTheServersValues)
     }
     QStringList genres;
     for (const QString& genre : strings(item.value(QStringLiteral("Genres"))))
-        genres << genre.trimmed();   // the server's spelling
+        genres << genre.trimmed(); // the server's spelling
     QStringList stored = store().genreNames(Entity::Track, trackId);
     genres.sort();
     stored.sort();
@@ -111,11 +111,15 @@ TEST_F(SyncSteps, ASecondSyncFollowsTheServerAndKeepsWhatIsLocal)
     const QString ignored = tracks.at(3);
     ASSERT_TRUE(store().setIgnored(ignored, true));
     ASSERT_TRUE(store().setAllowGroupingByMovement(albums.at(1), true));
-    server->control(QStringLiteral("/__control/items/rename"), {{QStringLiteral("id"), ignored}, {QStringLiteral("name"), QStringLiteral("Renamed")}});
+    server->control(QStringLiteral("/__control/items/rename"),
+                    {{QStringLiteral("id"), ignored}, {QStringLiteral("name"), QStringLiteral("Renamed")}});
     const QString goneAlbum = albums.last();
-    deleteItems({goneAlbum});   // its tracks go with it
-    const QString added = addItem({{QStringLiteral("type"), QStringLiteral("Audio")}, {QStringLiteral("albumId"), albums.at(1)},
-                                   {QStringLiteral("name"), QStringLiteral("Brand new")}}).value(QStringLiteral("Id")).toString();
+    deleteItems({goneAlbum}); // its tracks go with it
+    const QString added = addItem({{QStringLiteral("type"), QStringLiteral("Audio")},
+                                   {QStringLiteral("albumId"), albums.at(1)},
+                                   {QStringLiteral("name"), QStringLiteral("Brand new")}})
+                              .value(QStringLiteral("Id"))
+                              .toString();
 
     ASSERT_EQ(fullSync(), SyncOutcome::Succeeded);
     const auto renamed = store().track(ignored);
@@ -137,10 +141,15 @@ TEST_F(SyncSteps, RefreshAddsWhatIsNewAndDeletesNothing)
     ASSERT_EQ(fullSync(), SyncOutcome::Succeeded);
     const QString deleted = serverIds(QStringLiteral("Audio")).front();
     deleteItems({deleted});
-    const QString album = addItem({{QStringLiteral("type"), QStringLiteral("MusicAlbum")}, {QStringLiteral("name"), QStringLiteral("Fresh")}})
-                              .value(QStringLiteral("Id")).toString();
-    const QString track = addItem({{QStringLiteral("type"), QStringLiteral("Audio")}, {QStringLiteral("albumId"), album},
-                                   {QStringLiteral("name"), QStringLiteral("Fresh track")}}).value(QStringLiteral("Id")).toString();
+    const QString album =
+        addItem({{QStringLiteral("type"), QStringLiteral("MusicAlbum")}, {QStringLiteral("name"), QStringLiteral("Fresh")}})
+            .value(QStringLiteral("Id"))
+            .toString();
+    const QString track = addItem({{QStringLiteral("type"), QStringLiteral("Audio")},
+                                   {QStringLiteral("albumId"), album},
+                                   {QStringLiteral("name"), QStringLiteral("Fresh track")}})
+                              .value(QStringLiteral("Id"))
+                              .toString();
     const auto before = server->requests().size();
     QCoro::waitFor(sync().refresh());
 
@@ -167,7 +176,8 @@ TEST_F(SyncSteps, PlaylistsKeepTheServersOrderAndReplacedEntriesGo)
     const auto serverEntries = [&] {
         QStringList ids;
         for (const auto& e : server->control(QStringLiteral("/__control/playlists/entries"), {{QStringLiteral("id"), playlistId}})
-                                 .value(QStringLiteral("entries")).toArray())
+                                 .value(QStringLiteral("entries"))
+                                 .toArray())
             if (e.toObject().value(QStringLiteral("visible")).toBool(true))
                 ids << e.toObject().value(QStringLiteral("trackId")).toString();
         return ids;
@@ -181,8 +191,10 @@ TEST_F(SyncSteps, PlaylistsKeepTheServersOrderAndReplacedEntriesGo)
     EXPECT_EQ(storedEntries(), serverEntries());
     const qint64 entriesBefore = count(Entity::PlaylistItem);
 
-    server->control(QStringLiteral("/__control/playlists/remove"), {{QStringLiteral("id"), playlistId}, {QStringLiteral("indexes"), QJsonArray{0}}});
-    server->control(QStringLiteral("/__control/playlists/move"), {{QStringLiteral("id"), playlistId}, {QStringLiteral("from"), 0}, {QStringLiteral("to"), 2}});
+    server->control(QStringLiteral("/__control/playlists/remove"),
+                    {{QStringLiteral("id"), playlistId}, {QStringLiteral("indexes"), QJsonArray{0}}});
+    server->control(QStringLiteral("/__control/playlists/move"),
+                    {{QStringLiteral("id"), playlistId}, {QStringLiteral("from"), 0}, {QStringLiteral("to"), 2}});
     QCoro::waitFor(sync().syncPlaylist(playlistId));
     EXPECT_EQ(storedEntries(), serverEntries());
     EXPECT_EQ(count(Entity::PlaylistItem), entriesBefore - 1) << "the entries the sync replaced are gone";
@@ -206,8 +218,10 @@ TEST_F(SyncSteps, TheRefreshRewritesOnlyThePlaylistsThatChanged)
     for (const QString& id : playlists)
         before[id] = entryRows(id);
     const QDateTime stampedBefore = *store().playlist(playlists[2])->lastSynced;
-    server->control(QStringLiteral("/__control/items/rename"), {{QStringLiteral("id"), playlists[0]}, {QStringLiteral("name"), QStringLiteral("Renamed")}});
-    server->control(QStringLiteral("/__control/playlists/move"), {{QStringLiteral("id"), playlists[1]}, {QStringLiteral("from"), 0}, {QStringLiteral("to"), 1}});
+    server->control(QStringLiteral("/__control/items/rename"),
+                    {{QStringLiteral("id"), playlists[0]}, {QStringLiteral("name"), QStringLiteral("Renamed")}});
+    server->control(QStringLiteral("/__control/playlists/move"),
+                    {{QStringLiteral("id"), playlists[1]}, {QStringLiteral("from"), 0}, {QStringLiteral("to"), 1}});
     const auto requestsBefore = server->requests().size();
     QCoro::waitFor(sync().refresh());
 
@@ -240,11 +254,13 @@ TEST_F(SyncSteps, CollectionsHoldTheirStoredAlbums)
     const QString collectionId = serverIds(QStringLiteral("BoxSet")).front();
     const qint64 before = qint64(store().collectionAlbums(collectionId).size());
     const QString album = serverIds(QStringLiteral("MusicAlbum")).at(5);
-    server->control(QStringLiteral("/__control/collections/add"), {{QStringLiteral("id"), collectionId}, {QStringLiteral("itemIds"), QJsonArray{album}}});
+    server->control(QStringLiteral("/__control/collections/add"),
+                    {{QStringLiteral("id"), collectionId}, {QStringLiteral("itemIds"), QJsonArray{album}}});
     QCoro::waitFor(sync().syncCollection(collectionId));
     const auto albums = store().collectionAlbums(collectionId);
     EXPECT_EQ(qint64(albums.size()), before + 1);
-    server->control(QStringLiteral("/__control/collections/remove"), {{QStringLiteral("id"), collectionId}, {QStringLiteral("itemIds"), QJsonArray{album}}});
+    server->control(QStringLiteral("/__control/collections/remove"),
+                    {{QStringLiteral("id"), collectionId}, {QStringLiteral("itemIds"), QJsonArray{album}}});
     QCoro::waitFor(sync().syncCollections());
     EXPECT_EQ(qint64(store().collectionAlbums(collectionId).size()), before);
 }
@@ -254,12 +270,12 @@ TEST_F(SyncSteps, DownloadedFilesGetTheirRecords)
     const QStringList tracks = serverIds(QStringLiteral("Audio"));
     const QString dir = downloadsDirectory() + u'/';
     touch(dir + tracks.at(0) + QStringLiteral(".flac"), "0123456789");
-    touch(dir + tracks.at(0) + QStringLiteral(".mp3"));            // a second file of the same track: name order picks .flac
-    touch(dir + u'.' + tracks.at(1) + QStringLiteral(".mp3"));     // hidden
-    touch(dir + tracks.at(2) + QStringLiteral(".txt"));            // not audio the player decodes
-    QDir{}.mkpath(dir + tracks.at(3) + QStringLiteral(".mp3"));    // a folder
-    touch(dir + tracks.at(4).toUpper() + QStringLiteral(".mp3"));  // another letter case: no match
-    touch(dir + tracks.at(5) + QStringLiteral(".mp3"), "");        // empty: nothing to play
+    touch(dir + tracks.at(0) + QStringLiteral(".mp3"));           // a second file of the same track: name order picks .flac
+    touch(dir + u'.' + tracks.at(1) + QStringLiteral(".mp3"));    // hidden
+    touch(dir + tracks.at(2) + QStringLiteral(".txt"));           // not audio the player decodes
+    QDir{}.mkpath(dir + tracks.at(3) + QStringLiteral(".mp3"));   // a folder
+    touch(dir + tracks.at(4).toUpper() + QStringLiteral(".mp3")); // another letter case: no match
+    touch(dir + tracks.at(5) + QStringLiteral(".mp3"), "");       // empty: nothing to play
     ASSERT_EQ(fullSync(), SyncOutcome::Succeeded);
 
     const auto download = store().download(tracks.at(0));
@@ -283,7 +299,8 @@ TEST_F(SyncSteps, RemoteEventsReachTheServerOldestFirst)
     ASSERT_TRUE(store().setFavorite(Entity::Track, tracks.at(0), true, t0.addSecs(20)));
     ASSERT_TRUE(store().setFavorite(Entity::Album, album, true, t0.addSecs(10)));
     ASSERT_TRUE(store().recordPlay(tracks.at(1), model::PlaybackHistory::Kind::None, std::nullopt, t0));
-    const int playsBefore = serverItem(tracks.at(1)).value(QStringLiteral("UserData")).toObject().value(QStringLiteral("PlayCount")).toInt();
+    const int playsBefore =
+        serverItem(tracks.at(1)).value(QStringLiteral("UserData")).toObject().value(QStringLiteral("PlayCount")).toInt();
     // The server refuses the album's event once: it stays pending, the others go through.
     fault({{QStringLiteral("path"), QStringLiteral("FavoriteItems/") + album}, {QStringLiteral("status"), 500}});
 
@@ -295,10 +312,12 @@ TEST_F(SyncSteps, RemoteEventsReachTheServerOldestFirst)
             order << path.section(u'/', -1);
     EXPECT_EQ(order, (QStringList{tracks.at(1), album, tracks.at(0)})) << "oldest first";
     EXPECT_TRUE(serverItem(tracks.at(0)).value(QStringLiteral("UserData")).toObject().value(QStringLiteral("IsFavorite")).toBool());
-    EXPECT_EQ(serverItem(tracks.at(1)).value(QStringLiteral("UserData")).toObject().value(QStringLiteral("PlayCount")).toInt(), playsBefore + 1);
+    EXPECT_EQ(serverItem(tracks.at(1)).value(QStringLiteral("UserData")).toObject().value(QStringLiteral("PlayCount")).toInt(),
+              playsBefore + 1);
     const auto played = server->requests(QStringLiteral("/Users/") + userId + QStringLiteral("/PlayedItems/") + tracks.at(1));
     ASSERT_EQ(played.size(), 1u);
-    EXPECT_TRUE(queryValue(played.front(), QStringLiteral("DatePlayed")).value_or(QString{}).startsWith(t0.date().toString(Qt::ISODate)));
+    EXPECT_TRUE(
+        queryValue(played.front(), QStringLiteral("DatePlayed")).value_or(QString{}).startsWith(t0.date().toString(Qt::ISODate)));
     const auto pending = store().pendingRemoteEvents();
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending.front().albumId, album);
@@ -321,12 +340,19 @@ TEST_F(SyncSteps, ServerIdsAreRequiredAtTheBoundary)
 
 TEST(SectionSortLetter, TakesTheFirstLetterUpperCased)
 {
-    struct Case { std::optional<QString> name; const char* letter; };
+    struct Case {
+        std::optional<QString> name;
+        const char* letter;
+    };
     const Case cases[] = {
-        {QStringLiteral("zebra"), "Z"},          {QString::fromUtf8("\u00e9t\u00e9"), "\u00c9"},
-        {QString::fromUtf8("\u00dfa"), "SS"},     {QString::fromUtf8("\u044f\u0431"), "\u042f"},
-        {QStringLiteral("9 lives"), "#"},        {QStringLiteral(" lead"), "#"},
-        {QString{}, "#"},                        {std::nullopt, "#"},
+        {QStringLiteral("zebra"), "Z"},
+        {QString::fromUtf8("\u00e9t\u00e9"), "\u00c9"},
+        {QString::fromUtf8("\u00dfa"), "SS"},
+        {QString::fromUtf8("\u044f\u0431"), "\u042f"},
+        {QStringLiteral("9 lives"), "#"},
+        {QStringLiteral(" lead"), "#"},
+        {QString{}, "#"},
+        {std::nullopt, "#"},
         {QString::fromUtf8("\U0001D49C x"), "\U0001D49C"},
     };
     for (const auto& c : cases) {
@@ -341,11 +367,13 @@ TEST_F(SyncSteps, PushesRequestedTogetherSendEachEventOnce)
     const QStringList tracks = serverIds(QStringLiteral("Audio"));
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(store().setFavorite(Entity::Track, tracks.at(i), true, QDateTime::currentDateTimeUtc()));
-    fault({{QStringLiteral("path"), QStringLiteral("FavoriteItems")}, {QStringLiteral("delayMs"), 100}, {QStringLiteral("count"), -1}});
+    fault(
+        {{QStringLiteral("path"), QStringLiteral("FavoriteItems")}, {QStringLiteral("delayMs"), 100}, {QStringLiteral("count"), -1}});
     for (int i = 0; i < 5; ++i)
         sync().requestRemoteEventPush();
     QCoro::waitFor(sync().syncRemoteEvents());
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(server->requests(QStringLiteral("/Users/") + userId + QStringLiteral("/FavoriteItems/") + tracks.at(i)).size(), 1u) << i;
+        EXPECT_EQ(server->requests(QStringLiteral("/Users/") + userId + QStringLiteral("/FavoriteItems/") + tracks.at(i)).size(), 1u)
+            << i;
     EXPECT_TRUE(store().pendingRemoteEvents().empty());
 }

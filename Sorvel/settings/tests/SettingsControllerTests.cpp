@@ -89,24 +89,30 @@ private:
 
 TEST(BandLabels, FrequenciesAndGains)
 {
-    struct Case { float f; bool unit; const char* text; };
-    for (const Case c : {Case{60, true, "60 Hz"}, Case{150, false, "150"}, Case{400, false, "400"},
-                         Case{1000, false, "1K"}, Case{1000, true, "1 kHz"}, Case{4000, false, "4K"},
-                         Case{15000, true, "15 kHz"}, Case{999.4f, false, "999"}}) {
+    struct Case {
+        float f;
+        bool unit;
+        const char* text;
+    };
+    for (const Case c :
+         {Case{60, true, "60 Hz"}, Case{150, false, "150"}, Case{400, false, "400"}, Case{1000, false, "1K"},
+          Case{1000, true, "1 kHz"}, Case{4000, false, "4K"}, Case{15000, true, "15 kHz"}, Case{999.4f, false, "999"}}) {
         EXPECT_EQ(formatFrequency(c.f, c.unit).toStdString(), c.text);
     }
-    EXPECT_EQ(formatFrequency(std::nanf(""), false), QStringLiteral("nan"));   // does not compare: hertz
-    struct GainCase { float g; const char* text; };
-    for (const GainCase c : {GainCase{-12.0f, "-12.0"}, GainCase{11.90002f, "11.9"}, GainCase{0.0f, "0.0"},
-                             GainCase{12.0f, "12.0"}, GainCase{4.5000005f, "4.5"}}) {
+    EXPECT_EQ(formatFrequency(std::nanf(""), false), QStringLiteral("nan")); // does not compare: hertz
+    struct GainCase {
+        float g;
+        const char* text;
+    };
+    for (const GainCase c : {GainCase{-12.0f, "-12.0"}, GainCase{11.90002f, "11.9"}, GainCase{0.0f, "0.0"}, GainCase{12.0f, "12.0"},
+                             GainCase{4.5000005f, "4.5"}}) {
         EXPECT_EQ(formatGain(c.g).toStdString(), c.text);
     }
 }
 
 TEST_F(Files, LibrariesAreSortedByNumberAndWithoutCase)
 {
-    addLibraries({{"a", "Lib 10", "Lib 10"}, {"b", "Lib 2", "Lib 2"}, {"c", "beta", "beta"},
-                  {"d", std::nullopt, "Alpha"}});
+    addLibraries({{"a", "Lib 10", "Lib 10"}, {"b", "Lib 2", "Lib 2"}, {"c", "beta", "beta"}, {"d", std::nullopt, "Alpha"}});
     LibrariesModel model{*persistence};
     EXPECT_EQ(names(model), (QStringList{"N/A", "beta", "Lib 2", "Lib 10"}));
 
@@ -146,7 +152,7 @@ TEST_F(Files, AFailedCommitPutsTheSwitchBack)
     EXPECT_EQ(activeLibrariesPosts([&] { model.toggle(0); }), 0);
     EXPECT_TRUE(model.data(model.index(0), LibrariesModel::EnabledRole).toBool());
     EXPECT_TRUE(persistence->store().library("a")->enabled);
-    EXPECT_EQ(changed.size(), 1);   // the switch is told to show the kept flag
+    EXPECT_EQ(changed.size(), 1); // the switch is told to show the kept flag
     EXPECT_TRUE(model.errorText().startsWith(QStringLiteral("Could not change the library")));
     EXPECT_TRUE(model.errorText().contains(QStringLiteral("disk full")));
 }
@@ -154,14 +160,13 @@ TEST_F(Files, AFailedCommitPutsTheSwitchBack)
 TEST_F(Files, SyncNowSyncsThenResumesDownloadsOnlyForALiveSession)
 {
     QStringList steps;
-    QObject session;   // stands for the session: the pane acts only while it lives
+    QObject session; // stands for the session: the pane acts only while it lives
     QObject* live = &session;
-    GeneralPaneController::Actions actions{
-        [&]() -> QCoro::Task<> {
-            steps << QStringLiteral("sync");
-            co_return;   // a failed sync returns the same way: it reports its own failure
-        },
-        [&] { steps << QStringLiteral("resume"); }};
+    GeneralPaneController::Actions actions{[&]() -> QCoro::Task<> {
+                                               steps << QStringLiteral("sync");
+                                               co_return; // a failed sync returns the same way: it reports its own failure
+                                           },
+                                           [&] { steps << QStringLiteral("resume"); }};
     {
         GeneralPaneController pane{*settings, live, actions};
         sorvel::testing::awaitTask(pane.runSyncNow());
@@ -197,7 +202,7 @@ TEST_F(Files, BandEditsReachThePlayerAndStoreTheReadBack)
     settings->setValue(model::keys::equalizerConfiguration, stored);
 
     EqualizerController pane{*settings, [&] { return &player; }};
-    EXPECT_FALSE(pane.equalizerEnabled());   // the stored bypass
+    EXPECT_FALSE(pane.equalizerEnabled()); // the stored bypass
     EXPECT_TRUE(pane.bypassed());
     const QVariantList bands = pane.bands();
     ASSERT_EQ(bands.size(), 6);
@@ -242,8 +247,7 @@ TEST_F(Files, TheNormaliserSwitchLogsAndReachesThePlayer)
     pane.setNormalizationEnabled(false);
     EXPECT_FALSE(settings->value(model::keys::gainNormalizationEnabled));
     EXPECT_TRUE(player.gainNormalizer().bypass());
-    EXPECT_NE(logs.text().find("EqualizerSettingsWindow info updating gain normalization, false"), std::string::npos)
-        << logs.text();
+    EXPECT_NE(logs.text().find("EqualizerSettingsWindow info updating gain normalization, false"), std::string::npos) << logs.text();
     pane.setNormalizationEnabled(true);
     EXPECT_FALSE(player.gainNormalizer().bypass());
 

@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         SyncFixture::SetUp();
-        session.reset();   // the app state makes its own
+        session.reset(); // the app state makes its own
         service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         session::AppStateEnvironment env;
         env.session = environment();
@@ -141,7 +141,7 @@ TEST_F(SettingsPaneView, GeneralListsTheLibrariesAndSyncs)
         }
     });
     click(syncNow);
-    ASSERT_TRUE(waitFor(app->sessionState()->syncManager(), SIGNAL(fullSyncFinished(sorvel::session::SyncOutcome,QString)),
+    ASSERT_TRUE(waitFor(app->sessionState()->syncManager(), SIGNAL(fullSyncFinished(sorvel::session::SyncOutcome, QString)),
                         [&] { return !finished.isEmpty(); }));
     ASSERT_TRUE(waitFor(panes->general(), SIGNAL(syncingChanged()), [&] { return !panes->general()->syncing(); }));
     EXPECT_TRUE(disabledWhileSyncing);
@@ -165,14 +165,15 @@ TEST_F(SettingsPaneView, TheKeysMoveABandOneStepAPressAndStoreEachStep)
         QTest::keyClick(window.get(), Qt::Key_Tab);
     ASSERT_TRUE(band->hasActiveFocus());
     const auto stored = [&] { return settings->value(model::keys::equalizerConfiguration).setting.custom[3]; };
-    struct Case { Qt::Key key; float gain; const char* spoken; };
+    struct Case {
+        Qt::Key key;
+        float gain;
+        const char* spoken;
+    };
     const Case cases[] = {
-        {Qt::Key_Up, 1, "1 kHz, plus 1.0 decibels"},
-        {Qt::Key_Up, 2, "1 kHz, plus 2.0 decibels"},
-        {Qt::Key_Up, 3, "1 kHz, plus 3.0 decibels"},
-        {Qt::Key_PageDown, 0, "1 kHz, 0.0 decibels"},
-        {Qt::Key_Down, -1, "1 kHz, minus 1.0 decibels"},
-        {Qt::Key_PageUp, 2, "1 kHz, plus 2.0 decibels"},
+        {Qt::Key_Up, 1, "1 kHz, plus 1.0 decibels"},     {Qt::Key_Up, 2, "1 kHz, plus 2.0 decibels"},
+        {Qt::Key_Up, 3, "1 kHz, plus 3.0 decibels"},     {Qt::Key_PageDown, 0, "1 kHz, 0.0 decibels"},
+        {Qt::Key_Down, -1, "1 kHz, minus 1.0 decibels"}, {Qt::Key_PageUp, 2, "1 kHz, plus 2.0 decibels"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spoken);
@@ -186,8 +187,8 @@ TEST_F(SettingsPaneView, TheKeysMoveABandOneStepAPressAndStoreEachStep)
     EXPECT_FLOAT_EQ(app->sessionState()->playbackManager().player().equalizer().bands()[3].gain, 2.0f);
     // The wheel: one notch, one step.
     const QPoint centre = band->mapToScene(QPointF(band->width() / 2, band->height() / 2)).toPoint();
-    QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
     QGuiApplication::sendEvent(window.get(), &wheel);
     EXPECT_FLOAT_EQ(stored(), 3.0f);
     // Reset moves the slider back with the stored gains.

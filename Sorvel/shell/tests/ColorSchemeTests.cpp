@@ -21,13 +21,11 @@ using sorvel::shell::tools::FakePortal;
 namespace {
 
 /// A bus name of this test's own: tests run side by side on one bus.
-QString ownService()
-{
-    return QStringLiteral("dev.vanto.Sorvel.tests.Portal") + QUuid::createUuid().toString(QUuid::Id128);
-}
+QString ownService() { return QStringLiteral("dev.vanto.Sorvel.tests.Portal") + QUuid::createUuid().toString(QUuid::Id128); }
 
 /// Waits on the scheme's changes until `done` holds.
-template <class Done> bool waitUntil(ColorScheme& scheme, Done done)
+template <class Done>
+bool waitUntil(ColorScheme& scheme, Done done)
 {
     while (!done()) {
         QSignalSpy spy{&scheme, &ColorScheme::changed};
@@ -37,18 +35,9 @@ template <class Done> bool waitUntil(ColorScheme& scheme, Done done)
     return true;
 }
 
-bool darkFromPortal(const ColorScheme& s)
-{
-    return s.dark() && s.source() == ColorScheme::Source::Portal;
-}
-bool lightFromPortal(const ColorScheme& s)
-{
-    return !s.dark() && s.source() == ColorScheme::Source::Portal;
-}
-bool fromPalette(const ColorScheme& s)
-{
-    return s.source() == ColorScheme::Source::Palette;
-}
+bool darkFromPortal(const ColorScheme& s) { return s.dark() && s.source() == ColorScheme::Source::Portal; }
+bool lightFromPortal(const ColorScheme& s) { return !s.dark() && s.source() == ColorScheme::Source::Portal; }
+bool fromPalette(const ColorScheme& s) { return s.source() == ColorScheme::Source::Palette; }
 
 } // namespace
 
@@ -110,8 +99,9 @@ TEST(ColorScheme, WithoutAPortalThePaletteDecides)
     EXPECT_TRUE(fromPalette(scheme));
     EXPECT_EQ(scheme.dark(), ColorScheme::isDark(ColorScheme::desktopPalette()));
     // The desktop's highlight is the accent, where it reads.
-    EXPECT_EQ(scheme.palette().color(QPalette::Highlight),
-              ColorScheme::paletteFor(scheme.dark(), ColorScheme::desktopPalette().color(QPalette::Highlight)).color(QPalette::Highlight));
+    EXPECT_EQ(
+        scheme.palette().color(QPalette::Highlight),
+        ColorScheme::paletteFor(scheme.dark(), ColorScheme::desktopPalette().color(QPalette::Highlight)).color(QPalette::Highlight));
 
     QPalette darkDesktop;
     darkDesktop.setColor(QPalette::Window, QColor{0x30, 0x2f, 0x2e});
@@ -150,8 +140,7 @@ TEST(ColorScheme, EveryTextReadsOnItsBackgroundInBothPalettes)
     };
     for (const bool dark : {false, true}) {
         for (const QColor& highlight : highlights) {
-            SCOPED_TRACE(::testing::Message() << (dark ? "dark" : "light") << " with highlight "
-                                              << highlight.name().toStdString());
+            SCOPED_TRACE(::testing::Message() << (dark ? "dark" : "light") << " with highlight " << highlight.name().toStdString());
             const QPalette p = ColorScheme::paletteFor(dark, highlight);
             EXPECT_EQ(ColorScheme::isDark(p), dark);
             for (const auto& pair : pairs) {

@@ -22,7 +22,11 @@ using sorvel::shell::IconTable;
 
 TEST(IconTable, MapsSymbolsToThemeIconsThatResolve)
 {
-    struct Case { const char* symbol; const char* icon; bool accent; };
+    struct Case {
+        const char* symbol;
+        const char* icon;
+        bool accent;
+    };
     const Case cases[] = {
         {"house", "go-home", false},
         {"heart", "love", false},
@@ -44,7 +48,7 @@ TEST(IconTable, MapsSymbolsToThemeIconsThatResolve)
     QSet<QString> symbols;
     for (const auto& entry : IconTable::entries()) {
         SCOPED_TRACE(entry.symbol);
-        EXPECT_FALSE(symbols.contains(QString::fromLatin1(entry.symbol)));   // one row per symbol
+        EXPECT_FALSE(symbols.contains(QString::fromLatin1(entry.symbol))); // one row per symbol
         symbols.insert(QString::fromLatin1(entry.symbol));
         EXPECT_TRUE(QIcon::hasThemeIcon(QString::fromLatin1(entry.iconName))) << entry.iconName;
     }
@@ -55,11 +59,10 @@ TEST(SecondaryButton, FillsTheWidthIs48HighAndFadesWhilePressed)
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component(&engine);
-    component.setData(QByteArrayLiteral(
-                          "import QtQuick\nimport QtQuick.Layouts\nimport Sorvel.Shell\n"
-                          "ColumnLayout { width: 300\n"
-                          "  SecondaryButton { objectName: 'play'; text: 'Play' }\n"
-                          "  SecondaryButton { objectName: 'off'; text: 'Shuffle'; enabled: false } }"),
+    component.setData(QByteArrayLiteral("import QtQuick\nimport QtQuick.Layouts\nimport Sorvel.Shell\n"
+                                        "ColumnLayout { width: 300\n"
+                                        "  SecondaryButton { objectName: 'play'; text: 'Play' }\n"
+                                        "  SecondaryButton { objectName: 'off'; text: 'Shuffle'; enabled: false } }"),
                       QUrl(QStringLiteral("qrc:/SecondaryButtonTest.qml")));
     std::unique_ptr<QQuickItem> root(qobject_cast<QQuickItem*>(component.create()));
     ASSERT_TRUE(root) << component.errorString().toStdString();

@@ -29,7 +29,7 @@ using sorvel::shell::ErrorReporterOptions;
 
 namespace {
 
-constexpr int kGuardMs = 30'000;   // only keeps a broken test from hanging
+constexpr int kGuardMs = 30'000; // only keeps a broken test from hanging
 
 // A report endpoint on loopback: answers every POST with `status` and keeps the bodies.
 class ReportEndpoint : public QObject {
@@ -92,7 +92,12 @@ ErrorReporterOptions optionsFor(const QTemporaryDir& dir, const QString& endpoin
 
 TEST(ErrorReporter, BreadcrumbFilterHidesTheServerHostOfHttpBreadcrumbsOnly)
 {
-    struct Case { const char* what; QString category; std::optional<QJsonObject> data; std::optional<QJsonObject> expected; };
+    struct Case {
+        const char* what;
+        QString category;
+        std::optional<QJsonObject> data;
+        std::optional<QJsonObject> expected;
+    };
     const QJsonObject full{{"url", "https://music.example.org:8920/Users/u1/Items?Limit=5&SortBy=Name#top"}, {"method", "GET"}};
     const Case cases[] = {
         {"full address", "http", full,
@@ -163,7 +168,7 @@ TEST(ErrorReporter, ReportsKeptInTheSameMillisecondWaitInTheOrderTheyWereKept)
     // With an endpoint (never asked here), so that all of them wait to be sent.
     ErrorReporter reporter(optionsFor(dir, QStringLiteral("https://reports.example.org/api")));
     reporter.beforeSend = [](QJsonObject event) { return event; };
-    constexpr int kReports = 40;   // many fall in one millisecond
+    constexpr int kReports = 40; // many fall in one millisecond
     for (int i = 0; i < kReports; ++i)
         reporter.captureMessage(QString::number(i));
     const QStringList reports = reporter.pendingReports();
@@ -201,8 +206,7 @@ TEST(ErrorReporter, KeptReportsAreBoundedAndRepeatsAreKeptOnce)
         const QStringList reports = reporter.pendingReports();
         ASSERT_EQ(std::size_t(reports.size()), c.limit);
         EXPECT_EQ(readReport(reports.back()).value("message").toString(), QStringLiteral("message %1").arg(distinct - 1));
-        EXPECT_EQ(readReport(reports.front()).value("message").toString(),
-                  QStringLiteral("message %1").arg(distinct - int(c.limit)));
+        EXPECT_EQ(readReport(reports.front()).value("message").toString(), QStringLiteral("message %1").arg(distinct - int(c.limit)));
     }
 }
 
@@ -218,7 +222,10 @@ TEST(ErrorReporter, FailedRequestEventsComeFromTheNetworkLayerFor406To499)
     QTemporaryDir dir;
     ErrorReporter reporter(optionsFor(dir));
     reporter.observeResponses();
-    struct Case { int status; bool reported; };
+    struct Case {
+        int status;
+        bool reported;
+    };
     const Case cases[] = {{400, false}, {404, false}, {405, false}, {406, true}, {499, true}, {500, false}};
     int expected = 0;
     for (const auto& c : cases) {
@@ -236,7 +243,7 @@ TEST(ErrorReporter, FailedRequestEventsComeFromTheNetworkLayerFor406To499)
     const QJsonObject event = readReport(reporter.pendingReports().front());
     EXPECT_EQ(event.value("kind").toString(), QStringLiteral("failedRequest"));
     const QJsonObject request = event.value("request").toObject();
-    EXPECT_EQ(request.keys(), (QStringList{"method", "status", "url"}));   // never the headers
+    EXPECT_EQ(request.keys(), (QStringList{"method", "status", "url"})); // never the headers
     EXPECT_EQ(request.value("status").toInt(), 406);
     EXPECT_EQ(QUrl(request.value("url").toString()).host(), QStringLiteral("127.0.0.1"));
     // Every response left an http breadcrumb without the server's host.
@@ -248,7 +255,9 @@ TEST(ErrorReporter, ACrashLeavesAReportThatTheNextStartSendsAndDeletes)
 {
     QTemporaryDir dir;
     const auto options = optionsFor(dir);
-    struct Case { int signal; };
+    struct Case {
+        int signal;
+    };
     for (const Case c : {Case{SIGSEGV}, Case{SIGABRT}}) {
         SCOPED_TRACE(c.signal);
         QProcess crasher;

@@ -23,7 +23,8 @@ protected:
     }
 
     /// Starts what `start` starts and waits for the attempt to end.
-    template <class Start> void attempt(Start start)
+    template <class Start>
+    void attempt(Start start)
     {
         auto finished = qCoro(&gate, &FirstSyncController::attemptFinished);
         start();

@@ -16,10 +16,9 @@ QStringList shown(const QList<HelpEntry>& entries)
     return lines;
 }
 
-const HelpLinks allLinks{QUrl{QStringLiteral("https://translate.example.org/sorvel")},
-                         QUrl{QStringLiteral("https://mastodon.example.org/@sorvel")},
-                         QUrl{QStringLiteral("https://bsky.example.org/sorvel")},
-                         QUrl{QStringLiteral("https://sorvel.example.org/releases")}};
+const HelpLinks allLinks{
+    QUrl{QStringLiteral("https://translate.example.org/sorvel")}, QUrl{QStringLiteral("https://mastodon.example.org/@sorvel")},
+    QUrl{QStringLiteral("https://bsky.example.org/sorvel")}, QUrl{QStringLiteral("https://sorvel.example.org/releases")}};
 const QUrl mail{QStringLiteral("mailto:help@example.org?subject=Sorvel%20support")};
 
 TEST(HelpMenuModel, EntriesKeepTheirOrderAndLeaveOutThoseWithoutAnAddress)
@@ -30,13 +29,16 @@ TEST(HelpMenuModel, EntriesKeepTheirOrderAndLeaveOutThoseWithoutAnAddress)
         std::optional<QUrl> mail;
         QStringList expected;
     } cases[] = {
-        {"everything", allLinks, mail,
+        {"everything",
+         allLinks,
+         mail,
          {"Improve translations", "Contact support", "--", "Mastodon", "Bluesky", "--", "View release notes"}},
-        {"no mail address", allLinks, std::nullopt,
-         {"Improve translations", "--", "Mastodon", "Bluesky", "--", "View release notes"}},
+        {"no mail address", allLinks, std::nullopt, {"Improve translations", "--", "Mastodon", "Bluesky", "--", "View release notes"}},
         {"only the mail address (the default build)", HelpLinks{}, mail, {"Contact support"}},
-        {"no translations, no mail: no empty group", HelpLinks{{}, allLinks.mastodon, allLinks.bluesky, allLinks.releaseNotes},
-         std::nullopt, {"Mastodon", "Bluesky", "--", "View release notes"}},
+        {"no translations, no mail: no empty group",
+         HelpLinks{{}, allLinks.mastodon, allLinks.bluesky, allLinks.releaseNotes},
+         std::nullopt,
+         {"Mastodon", "Bluesky", "--", "View release notes"}},
         {"nothing at all", HelpLinks{}, std::nullopt, {}},
     };
     for (const auto& c : cases) {

@@ -37,7 +37,8 @@ TEST(ActiveView, EqualityIsByCaseAndEveryPayload)
         {"same id, other case", ActiveView::artist("x"), ActiveView::playlist("x"), false},
         {"genre vs collection", ActiveView::genre("x"), ActiveView::collection("x"), false},
         {"same album triple", kAlbum, ActiveView::album(QStringLiteral("ar"), QStringLiteral("al"), QStringLiteral("t1")), true},
-        {"other highlighted track", kAlbum, ActiveView::album(QStringLiteral("ar"), QStringLiteral("al"), QStringLiteral("t2")), false},
+        {"other highlighted track", kAlbum, ActiveView::album(QStringLiteral("ar"), QStringLiteral("al"), QStringLiteral("t2")),
+         false},
         {"without highlighted track", kAlbum, ActiveView::album(QStringLiteral("ar"), QStringLiteral("al"), std::nullopt), false},
         {"without artist", kAlbum, ActiveView::album(std::nullopt, QStringLiteral("al"), QStringLiteral("t1")), false},
         {"absent artist vs empty artist", ActiveView::album(std::nullopt, "al", std::nullopt),
@@ -55,7 +56,7 @@ TEST(ActiveView, EqualityIsByCaseAndEveryPayload)
         if (c.equal)
             EXPECT_EQ(qHash(c.a, 7), qHash(c.b, 7));
         else
-            EXPECT_NE(qHash(c.a, 7), qHash(c.b, 7));   // not required, but a collision here means a weak hash
+            EXPECT_NE(qHash(c.a, 7), qHash(c.b, 7)); // not required, but a collision here means a weak hash
     }
     QSet<ActiveView> set;
     for (const auto& c : cases) {
@@ -268,9 +269,9 @@ TEST(SearchState, SuggestionsFromTwoCharactersAsTheUserSeesThem)
         {QStringLiteral("a "), 2, true},
         {QStringLiteral("  "), 2, true},
         {QStringLiteral("ab"), 2, true},
-        {QString::fromUtf8("e\u0301"), 1, false},                                  // e and a combining accent
-        {QString::fromUtf8("\U0001F469\u200D\U0001F469\u200D\U0001F467"), 1, false},  // one family emoji
-        {QString::fromUtf8("\U0001F1E9\U0001F1EA"), 1, false},                        // one flag
+        {QString::fromUtf8("e\u0301"), 1, false},                                    // e and a combining accent
+        {QString::fromUtf8("\U0001F469\u200D\U0001F469\u200D\U0001F467"), 1, false}, // one family emoji
+        {QString::fromUtf8("\U0001F1E9\U0001F1EA"), 1, false},                       // one flag
         {QString::fromUtf8("\U0001F1E9\U0001F1EAx"), 2, true},
         {QString::fromUtf8("日本"), 2, true},
     };

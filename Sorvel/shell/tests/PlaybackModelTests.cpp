@@ -26,7 +26,7 @@ using player::PlaybackStatus;
 
 namespace {
 
-constexpr int kGuardMs = 30'000;   // only keeps a broken test from hanging
+constexpr int kGuardMs = 30'000; // only keeps a broken test from hanging
 
 } // namespace
 
@@ -41,7 +41,8 @@ protected:
         for (const QString& id : library->trackIds())
             tracks.push_back(*library->store().track(id));
         // The longest first, so that it still plays while a test looks at it.
-        std::sort(tracks.begin(), tracks.end(), [](const auto& a, const auto& b) { return a.durationInSeconds > b.durationInSeconds; });
+        std::sort(tracks.begin(), tracks.end(),
+                  [](const auto& a, const auto& b) { return a.durationInSeconds > b.durationInSeconds; });
     }
 
     void TearDown() override
@@ -98,7 +99,7 @@ TEST_F(PlaybackModelTest, TheBarShowsTheCurrentTrackAndItsActionsReachThePlaybac
     EXPECT_TRUE(favoured.empty());
 
     startManager();
-    bar.toggleFavorite();   // signed in, nothing playing: still nothing
+    bar.toggleFavorite(); // signed in, nothing playing: still nothing
     EXPECT_TRUE(favoured.empty());
     EXPECT_FALSE(bar.hasNext());
 
@@ -168,7 +169,11 @@ TEST_F(PlaybackModelTest, TheBarShowsTheCurrentTrackAndItsActionsReachThePlaybac
 TEST_F(PlaybackModelTest, ControlsMenuEnablesItsItemsByState)
 {
     ControlsMenuModel menu(*playback, library->settings());
-    struct Row { const char* state; QString title; bool playPause, next, previous; };
+    struct Row {
+        const char* state;
+        QString title;
+        bool playPause, next, previous;
+    };
     const auto check = [&](const Row& row) {
         SCOPED_TRACE(row.state);
         EXPECT_EQ(menu.playPauseTitle(), row.title);
@@ -237,15 +242,21 @@ TEST_F(PlaybackModelTest, VolumeStepsStartFromTheStoredSetting)
     }
     EXPECT_EQ(down[0], 0.9f);
     EXPECT_EQ(down[1], 0.79999995f);
-    EXPECT_EQ(down[9], 0.0f);   // the tenth step goes below 0 and is limited
+    EXPECT_EQ(down[9], 0.0f); // the tenth step goes below 0 and is limited
 
     for (int i = 0; i < 10; ++i)
         menu.increaseVolume();
     EXPECT_EQ(stored(), 1.0f);
 
-    struct Case { float from; float step; float expected; };
+    struct Case {
+        float from;
+        float step;
+        float expected;
+    };
     const Case cases[] = {
-        {0.95f, 0.1f, 1.0f}, {0.05f, -0.1f, 0.0f}, {std::numeric_limits<float>::quiet_NaN(), -0.1f, 0.0f},
+        {0.95f, 0.1f, 1.0f},
+        {0.05f, -0.1f, 0.0f},
+        {std::numeric_limits<float>::quiet_NaN(), -0.1f, 0.0f},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ControlsMenuModel::steppedVolume(c.from, c.step), c.expected) << c.from;
@@ -261,8 +272,8 @@ TEST_F(PlaybackModelTest, TrayMenuInItsFourStates)
         head.insert(head.end(), tail.begin(), tail.end());
         return head;
     };
-    const std::vector<TrayMenuItem> inert{{"Play", A::None, false, false}, {"Next", A::None, false, false},
-                                          {"Previous", A::None, false, false}};
+    const std::vector<TrayMenuItem> inert{
+        {"Play", A::None, false, false}, {"Next", A::None, false, false}, {"Previous", A::None, false, false}};
 
     EXPECT_EQ(tray.items(), with(inert)) << "signed out";
     // Signed out, the transport actions only write their line.
@@ -280,7 +291,8 @@ TEST_F(PlaybackModelTest, TrayMenuInItsFourStates)
                                           {first.albumName(), A::None, false, false},
                                           separator};
     auto playing = lines;
-    playing.insert(playing.end(), {{"Pause", A::Pause, true, false}, {"Next", A::Next, true, false}, {"Previous", A::Previous, true, false}});
+    playing.insert(playing.end(),
+                   {{"Pause", A::Pause, true, false}, {"Next", A::Next, true, false}, {"Previous", A::Previous, true, false}});
     EXPECT_EQ(tray.items(), with(playing)) << "playing";
 
     tray.trigger(A::Pause);
@@ -288,7 +300,8 @@ TEST_F(PlaybackModelTest, TrayMenuInItsFourStates)
     while (manager->playbackStatus() != PlaybackStatus::Paused)
         ASSERT_TRUE(status.wait(kGuardMs));
     auto paused = lines;
-    paused.insert(paused.end(), {{"Play", A::Play, true, false}, {"Next", A::Next, true, false}, {"Previous", A::Previous, true, false}});
+    paused.insert(paused.end(),
+                  {{"Play", A::Play, true, false}, {"Next", A::Next, true, false}, {"Previous", A::Previous, true, false}});
     EXPECT_EQ(tray.items(), with(paused)) << "paused";
 
     QSignalSpy show(&tray, &TrayMenuModel::showRequested);
@@ -310,9 +323,14 @@ TEST_F(PlaybackModelTest, OnTheLastTrackNextIsOfferedOnlyUnderARepeatMode)
         ASSERT_TRUE(status.wait(kGuardMs));
     manager->waitForCommands();
 
-    const struct { player::RepeatMode mode; bool hasNext; } rows[] = {
-        {player::RepeatMode::None, false}, {player::RepeatMode::All, true},
-        {player::RepeatMode::One, true}, {player::RepeatMode::None, false},
+    const struct {
+        player::RepeatMode mode;
+        bool hasNext;
+    } rows[] = {
+        {player::RepeatMode::None, false},
+        {player::RepeatMode::All, true},
+        {player::RepeatMode::One, true},
+        {player::RepeatMode::None, false},
     };
     for (const auto& row : rows) {
         manager->setRepeatMode(row.mode);
@@ -325,9 +343,14 @@ TEST_F(PlaybackModelTest, WithNoTrackCurrentNextFollowsTheRepeatMode)
     NowPlayingController bar(*playback, routes, {});
     startManager();
     ASSERT_FALSE(bar.hasTrack());
-    const struct { player::RepeatMode mode; bool hasNext; } rows[] = {
-        {player::RepeatMode::All, true}, {player::RepeatMode::None, false},
-        {player::RepeatMode::One, true}, {player::RepeatMode::None, false},
+    const struct {
+        player::RepeatMode mode;
+        bool hasNext;
+    } rows[] = {
+        {player::RepeatMode::All, true},
+        {player::RepeatMode::None, false},
+        {player::RepeatMode::One, true},
+        {player::RepeatMode::None, false},
     };
     for (const auto& row : rows) {
         manager->setRepeatMode(row.mode);

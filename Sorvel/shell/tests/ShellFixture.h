@@ -29,9 +29,8 @@ protected:
     {
         AppStateFixture::SetUp();
         makeAppState(cacheDirectory());
-        context = std::make_unique<ShellContext>(*app, indexer, [this](const QString& key, const QString& value) {
-            tags[key] = value;
-        });
+        context =
+            std::make_unique<ShellContext>(*app, indexer, [this](const QString& key, const QString& value) { tags[key] = value; });
     }
 
     void TearDown() override

@@ -123,9 +123,9 @@ protected:
         component.setData(kWindow, QUrl{QStringLiteral("qrc:/ShellViewTest.qml")});
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
         root.reset(component.createWithInitialProperties({{QStringLiteral("sidebarModel"), QVariant::fromValue(sidebar.get())},
-                                                           {QStringLiteral("routes"), QVariant::fromValue(&routes)},
-                                                           {QStringLiteral("syncStatus"), QVariant::fromValue(&syncStatus)},
-                                                           {QStringLiteral("icons"), QVariant::fromValue(&icons)}}));
+                                                          {QStringLiteral("routes"), QVariant::fromValue(&routes)},
+                                                          {QStringLiteral("syncStatus"), QVariant::fromValue(&syncStatus)},
+                                                          {QStringLiteral("icons"), QVariant::fromValue(&icons)}}));
         ASSERT_TRUE(root) << component.errorString().toStdString();
         window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_TRUE(window);
@@ -209,12 +209,16 @@ protected:
         const QPointF centre = item->mapToScene(QPointF{item->width() / 2, item->height() / 2});
         QTest::mouseClick(window, button, Qt::NoModifier, centre.toPoint());
     }
-    template <class F> void waitUntil(F done)
+    template <class F>
+    void waitUntil(F done)
     {
         while (!done())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    void settle() { waitUntil([&] { return !stackViewBusy(); }); }
+    void settle()
+    {
+        waitUntil([&] { return !stackViewBusy(); });
+    }
 
     QStringList messages;
     std::optional<sorvel::testing::QtWarnings> qtWarnings;
@@ -234,7 +238,11 @@ protected:
 
 TEST_F(ShellViewTest, EachRowShowsItsDestinationAndBackReturns)
 {
-    struct Case { QString row; const char* heading; const char* title; };
+    struct Case {
+        QString row;
+        const char* heading;
+        const char* title;
+    };
     const std::vector<Case> cases{
         {QStringLiteral("Tab.artists"), "Artists", "Artists"},
         {QStringLiteral("Tab.albums"), "Albums", "Albums"},
@@ -304,7 +312,10 @@ TEST_F(ShellViewTest, TheSearchFieldTypesSpacesAndOffersSuggestionsFromTwoCharac
     QTest::keyClick(window, Qt::Key_Space);
     QTest::keyClick(window, Qt::Key_B);
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("a b"));
-    waitUntil([&] { popup = named(QStringLiteral("suggestionsTerm"), window->contentItem()); return popup && popup->isVisible(); });
+    waitUntil([&] {
+        popup = named(QStringLiteral("suggestionsTerm"), window->contentItem());
+        return popup && popup->isVisible();
+    });
     EXPECT_EQ(popup->property("text").toString(), QStringLiteral("Search for “a b”"));
     QTest::keyClick(window, Qt::Key_Backspace);
     QTest::keyClick(window, Qt::Key_Backspace);
@@ -340,7 +351,8 @@ TEST_F(ShellViewTest, RowMenusHideRowsAndTheToolbarButtonsAct)
     QQuickItem* hide = nullptr;
     waitUntil([&] {
         hide = find(window->contentItem(), [](QQuickItem* i) {
-            return i->property("text").toString() == QStringLiteral("Hide from sidebar") && i->isVisible() && i->inherits("QQuickMenuItem");
+            return i->property("text").toString() == QStringLiteral("Hide from sidebar") && i->isVisible()
+                   && i->inherits("QQuickMenuItem");
         });
         return hide != nullptr && hide->height() > 0;
     });
@@ -375,12 +387,14 @@ TEST_F(ShellViewTest, RowMenusHideRowsAndTheToolbarButtonsAct)
     EXPECT_TRUE(named(QStringLiteral("sidebarRow:Tab.library")) != nullptr);
 }
 
-
 TEST_F(ShellViewTest, TheCustomizeDialogHidesAndMovesRows)
 {
     sidebar->requestCustomization();
     QQuickItem* list = nullptr;
-    waitUntil([&] { list = named(QStringLiteral("customizationList")); return list && list->isVisible() && list->height() > 0; });
+    waitUntil([&] {
+        list = named(QStringLiteral("customizationList"));
+        return list && list->isVisible() && list->height() > 0;
+    });
     const auto control = [&](const QString& text, const char* type) {
         QQuickItem* found = nullptr;
         waitUntil([&] {
@@ -430,8 +444,9 @@ TEST_F(ShellViewTest, AlbumsDroppedOnACollectionRowAreTaken)
     ASSERT_TRUE(collection);
     const auto dropOn = [&](QQuickItem* row, const char* format, const QString& data) {
         QVariant action;
-        EXPECT_TRUE(QMetaObject::invokeMethod(root.get(), "dropOn", Q_RETURN_ARG(QVariant, action), Q_ARG(QVariant, QVariant::fromValue(row)),
-                                              Q_ARG(QVariant, QString::fromLatin1(format)), Q_ARG(QVariant, data)));
+        EXPECT_TRUE(QMetaObject::invokeMethod(root.get(), "dropOn", Q_RETURN_ARG(QVariant, action),
+                                              Q_ARG(QVariant, QVariant::fromValue(row)), Q_ARG(QVariant, QString::fromLatin1(format)),
+                                              Q_ARG(QVariant, data)));
         return action.toInt();
     };
     const QString album = QStringLiteral("{\"id\":\"") + hexId(0xa1) + QStringLiteral("\"}");

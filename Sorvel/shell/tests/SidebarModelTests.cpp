@@ -23,10 +23,10 @@ namespace {
 QString hexId(int n) { return QStringLiteral("%1").arg(n, 32, 16, QLatin1Char('0')); }
 QDateTime at() { return QDateTime::fromMSecsSinceEpoch(1'700'000'000'000LL, Qt::UTC); }
 
-const QString kJazz = hexId(0xc1);      // a collection with two albums
-const QString kEmpty = hexId(0xc2);     // a collection without albums
-const QString kRoad = hexId(0xb1);      // "Road trip", one track
-const QString kNameless = hexId(0xb2);  // a playlist without a name, no tracks
+const QString kJazz = hexId(0xc1);     // a collection with two albums
+const QString kEmpty = hexId(0xc2);    // a collection without albums
+const QString kRoad = hexId(0xb1);     // "Road trip", one track
+const QString kNameless = hexId(0xb2); // a playlist without a name, no tracks
 const QString kAlbumA = hexId(0xa1);
 const QString kAlbumB = hexId(0xa2);
 const QString kTrack1 = hexId(0x71);
@@ -109,7 +109,8 @@ protected:
     int homeRow() const { return 0; }
 
     /// Lets queued work run until `done` holds (the live lists re-read after a write has committed).
-    template <class F> void waitUntil(F done)
+    template <class F>
+    void waitUntil(F done)
     {
         while (!done())
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -122,10 +123,19 @@ protected:
     std::unique_ptr<SidebarModel> sidebar;
 };
 
-const QStringList kRegular{QStringLiteral("Home"), QStringLiteral("Artists"), QStringLiteral("Albums"), QStringLiteral("Songs"),
-                           QStringLiteral("Genres"), QStringLiteral("Downloads"), QStringLiteral("[Collections]"),
-                           QStringLiteral("Favorite albums"), QStringLiteral("Jazz box"), QStringLiteral("[Playlists]"),
-                           QStringLiteral("Favorite songs"), QStringLiteral("Road trip"), QStringLiteral("Untitled playlist")};
+const QStringList kRegular{QStringLiteral("Home"),
+                           QStringLiteral("Artists"),
+                           QStringLiteral("Albums"),
+                           QStringLiteral("Songs"),
+                           QStringLiteral("Genres"),
+                           QStringLiteral("Downloads"),
+                           QStringLiteral("[Collections]"),
+                           QStringLiteral("Favorite albums"),
+                           QStringLiteral("Jazz box"),
+                           QStringLiteral("[Playlists]"),
+                           QStringLiteral("Favorite songs"),
+                           QStringLiteral("Road trip"),
+                           QStringLiteral("Untitled playlist")};
 const QStringList kCompact{QStringLiteral("Home"), QStringLiteral("Library"), QStringLiteral("Downloads")};
 
 } // namespace
@@ -145,7 +155,14 @@ TEST_F(SidebarTest, RegularFromSevenHundredPixels)
 TEST_F(SidebarTest, RowsCarryTheirExactIdsIconsAndSections)
 {
     sidebar->setWindowWidth(1000);
-    struct Expected { const char* label; QString id; const char* icon; SectionValue section; const char* dropType; bool menu; };
+    struct Expected {
+        const char* label;
+        QString id;
+        const char* icon;
+        SectionValue section;
+        const char* dropType;
+        bool menu;
+    };
     const std::vector<Expected> cases{
         {"Home", {}, "go-home", SectionValue::of(Section::Home), "", false},
         {"Artists", "Tab.artists", "view-media-artist", SectionValue::of(Section::Artists), "", false},
@@ -176,7 +193,8 @@ TEST_F(SidebarTest, RowsCarryTheirExactIdsIconsAndSections)
             EXPECT_EQ(index.data(SidebarModel::SectionRole).value<SectionValue>(), want.section);
         }
     }
-    EXPECT_EQ(sidebar->index(rowOf("Tab.collections")).data(SidebarModel::HeaderActionRole).toString(), QStringLiteral("New collection…"));
+    EXPECT_EQ(sidebar->index(rowOf("Tab.collections")).data(SidebarModel::HeaderActionRole).toString(),
+              QStringLiteral("New collection…"));
     EXPECT_EQ(sidebar->index(rowOf("Tab.playlists")).data(SidebarModel::HeaderActionRole).toString(), QStringLiteral("New playlist…"));
 }
 
@@ -199,16 +217,16 @@ TEST_F(SidebarTest, CollectionAndPlaylistRowsFollowTheStore)
     store().replacePlaylist({kRoad, QStringLiteral("Road trip"), QStringLiteral("road trip"), QStringLiteral("LKN]4"), {}, at()},
                             {{QStringLiteral("e1"), kTrack1}}, at());
     waitUntil([&] { return committed.count() > 0; });
-    QCoreApplication::processEvents();   // the list re-reads once the commit is announced
+    QCoreApplication::processEvents(); // the list re-reads once the commit is announced
     store().replacePlaylist({hexId(0xb4), QStringLiteral("Night"), QStringLiteral("night"), {}, {}, at()}, {}, at());
     waitUntil([&] { return rowOf("Tab.playlist(id=" + hexId(0xb4)) >= 0; });
     EXPECT_EQ(rowsInserted.count(), 1);
     EXPECT_EQ(rowsChanged.count(), 0);
     EXPECT_EQ(revisions.count(), 1);
-    EXPECT_EQ(shown().mid(7), (QStringList{QStringLiteral("Favorite albums"), QStringLiteral("Untitled collection"),
-                                           QStringLiteral("Empty box"), QStringLiteral("[Playlists]"),
-                                           QStringLiteral("Favorite songs"), QStringLiteral("Morning"),
-                                           QStringLiteral("Night"), QStringLiteral("Road trip"), QStringLiteral("Untitled playlist")}));
+    EXPECT_EQ(shown().mid(7),
+              (QStringList{QStringLiteral("Favorite albums"), QStringLiteral("Untitled collection"), QStringLiteral("Empty box"),
+                           QStringLiteral("[Playlists]"), QStringLiteral("Favorite songs"), QStringLiteral("Morning"),
+                           QStringLiteral("Night"), QStringLiteral("Road trip"), QStringLiteral("Untitled playlist")}));
 }
 
 TEST_F(SidebarTest, TheBadgeCountsPendingAndFailedDownloads)
@@ -246,16 +264,17 @@ TEST_F(SidebarTest, TheArrangementIsKeptAcrossARestart)
     sidebar->moveEntry(QStringLiteral("Tab.songs"), -1);
     sidebar->moveEntry(QStringLiteral("Tab.songs"), -1);
     sidebar->moveEntry("Tab.playlist(id=" + kRoad, -1);
-    const QStringList arranged{QStringLiteral("Home"), QStringLiteral("Songs"), QStringLiteral("Artists"), QStringLiteral("Albums"),
-                               QStringLiteral("Downloads"), QStringLiteral("[Collections]"), QStringLiteral("Favorite albums"),
-                               QStringLiteral("Jazz box"), QStringLiteral("[Playlists]"), QStringLiteral("Road trip"),
-                               QStringLiteral("Favorite songs")};
+    const QStringList arranged{
+        QStringLiteral("Home"),        QStringLiteral("Songs"),         QStringLiteral("Artists"),         QStringLiteral("Albums"),
+        QStringLiteral("Downloads"),   QStringLiteral("[Collections]"), QStringLiteral("Favorite albums"), QStringLiteral("Jazz box"),
+        QStringLiteral("[Playlists]"), QStringLiteral("Road trip"),     QStringLiteral("Favorite songs")};
     EXPECT_EQ(shown(), arranged);
     const QString stored = settings->storedValue(QStringLiteral("TabViewCustomization")).toString();
     EXPECT_EQ(stored, QStringLiteral("{\"hidden\":[\"Tab.genres\",\"Tab.playlist(id=") + kNameless
                           + QStringLiteral("\"],\"order\":[\"Tab.songs\",\"Tab.artists\",\"Tab.albums\",\"Tab.genres\","
                                            "\"Tab.downloads\",\"Tab.collections\",\"Tab.playlists\",\"Tab.playlist(id=")
-                          + kRoad + QStringLiteral("\",\"Tab.favoriteTracks\",\"Tab.playlist(id=") + kNameless + QStringLiteral("\"]}"));
+                          + kRoad + QStringLiteral("\",\"Tab.favoriteTracks\",\"Tab.playlist(id=") + kNameless
+                          + QStringLiteral("\"]}"));
 
     sidebar.reset();
     settings.reset();
@@ -273,7 +292,8 @@ TEST_F(SidebarTest, TheArrangementIsKeptAcrossARestart)
 
 TEST_F(SidebarTest, HomeIsNeverHiddenNorMoved)
 {
-    QStringList everything{QString{}, QStringLiteral("Tab.home"), QStringLiteral("home"), QStringLiteral("Home"), QStringLiteral("Tab.library")};
+    QStringList everything{QString{}, QStringLiteral("Tab.home"), QStringLiteral("home"), QStringLiteral("Home"),
+                           QStringLiteral("Tab.library")};
     sidebar->setWindowWidth(1000);
     for (int i = 0; i < sidebar->rowCount(); ++i)
         everything << sidebar->index(i).data(SidebarModel::CustomizationIdRole).toString();
@@ -311,7 +331,7 @@ TEST_F(SidebarTest, ARowSelectsItsSectionAndNamesTheToolbar)
         EXPECT_EQ(sidebar->selectedTitle(), QString::fromLatin1(title));
     }
     EXPECT_EQ(selected.count(), 4);
-    sidebar->activate(rowOf("Tab.collections"));   // a header selects nothing
+    sidebar->activate(rowOf("Tab.collections")); // a header selects nothing
     EXPECT_EQ(routes.selected(), SectionValue::playlist(kNameless));
 
     sidebar->triggerHeaderAction(rowOf("Tab.playlists"));
@@ -329,19 +349,33 @@ TEST_F(SidebarTest, OnlyOurIdsOfStoredItemsAreTaken)
     const int jazz = rowOf("Tab.collection(id=" + kJazz);
     const int road = rowOf("Tab.playlist(id=" + kRoad);
     const auto one = [](const QString& id) { return QByteArray{"{\"id\":\""} + id.toUtf8() + "\"}"; };
-    struct Case { const char* name; int row; QString format; QByteArray data; const char* logged; };
+    struct Case {
+        const char* name;
+        int row;
+        QString format;
+        QByteArray data;
+        const char* logged;
+    };
     const std::vector<Case> refused{
-        {"albums onto a playlist", road, album, one(kAlbumA), "Refused a drop of dev.vanto.Sorvel.AlbumId onto a row that does not take it"},
-        {"tracks onto a collection", jazz, track, one(kTrack1), "Refused a drop of dev.vanto.Sorvel.TrackId onto a row that does not take it"},
-        {"albums onto the favourites", rowOf("Tab.favoriteAlbums"), album, one(kAlbumA), "Refused a drop of dev.vanto.Sorvel.AlbumId onto a row that does not take it"},
-        {"plain text", jazz, QStringLiteral("text/plain"), kAlbumA.toUtf8(), "Refused a drop of text/plain onto a row that does not take it"},
+        {"albums onto a playlist", road, album, one(kAlbumA),
+         "Refused a drop of dev.vanto.Sorvel.AlbumId onto a row that does not take it"},
+        {"tracks onto a collection", jazz, track, one(kTrack1),
+         "Refused a drop of dev.vanto.Sorvel.TrackId onto a row that does not take it"},
+        {"albums onto the favourites", rowOf("Tab.favoriteAlbums"), album, one(kAlbumA),
+         "Refused a drop of dev.vanto.Sorvel.AlbumId onto a row that does not take it"},
+        {"plain text", jazz, QStringLiteral("text/plain"), kAlbumA.toUtf8(),
+         "Refused a drop of text/plain onto a row that does not take it"},
         {"not JSON", jazz, album, "id=" + kAlbumA.toUtf8(), "Refused a drop onto collection.id=%1: not an item id"},
         {"a number for an id", jazz, album, "{\"id\":5}", "Refused a drop onto collection.id=%1: not an item id"},
         {"not a server id", jazz, album, one(QStringLiteral("../../etc")), "Refused a drop onto collection.id=%1: not a server id"},
-        {"an album not stored", jazz, album, one(hexId(0xdead)), "Refused a drop onto collection.id=%1: no stored album 0000000000000000000000000000dead"},
-        {"a track id as an album", jazz, album, one(kTrack1), "Refused a drop onto collection.id=%1: no stored album 00000000000000000000000000000071"},
-        {"an album id as a track", road, track, one(kAlbumA), "Refused a drop onto playlist.id=%1: no stored track 000000000000000000000000000000a1"},
-        {"one bad item among good", jazz, album, "[" + one(kAlbumA) + ",\"x\"]", "Refused a drop onto collection.id=%1: not an item id"},
+        {"an album not stored", jazz, album, one(hexId(0xdead)),
+         "Refused a drop onto collection.id=%1: no stored album 0000000000000000000000000000dead"},
+        {"a track id as an album", jazz, album, one(kTrack1),
+         "Refused a drop onto collection.id=%1: no stored album 00000000000000000000000000000071"},
+        {"an album id as a track", road, track, one(kAlbumA),
+         "Refused a drop onto playlist.id=%1: no stored track 000000000000000000000000000000a1"},
+        {"one bad item among good", jazz, album, "[" + one(kAlbumA) + ",\"x\"]",
+         "Refused a drop onto collection.id=%1: not an item id"},
         {"an empty array", jazz, album, "[]", "Refused a drop onto collection.id=%1: no items"},
     };
     for (const auto& c : refused) {
@@ -365,11 +399,9 @@ TEST_F(SidebarTest, ArrowKeysStepOverHeaders)
     sidebar->setWindowWidth(1000);
     sidebar->activate(rowOf("Tab.downloads"));
     const std::vector<std::pair<int, SectionValue>> steps{
-        {1, SectionValue::of(Section::Collections)},   // over the Collections header
-        {1, SectionValue::collection(kJazz)},
-        {1, SectionValue::of(Section::Playlists)},     // over the Playlists header
-        {-1, SectionValue::collection(kJazz)},
-        {-1, SectionValue::of(Section::Collections)},
+        {1, SectionValue::of(Section::Collections)},                                            // over the Collections header
+        {1, SectionValue::collection(kJazz)},        {1, SectionValue::of(Section::Playlists)}, // over the Playlists header
+        {-1, SectionValue::collection(kJazz)},       {-1, SectionValue::of(Section::Collections)},
         {-1, SectionValue::of(Section::Downloads)},
     };
     for (const auto& [delta, section] : steps) {
@@ -393,7 +425,8 @@ TEST_F(SidebarTest, CollectionsAndPlaylistsSortNumbersByValue)
         const char* name;
     } playlists[] = {{0xb3, "Mix 10"}, {0xb4, "mix 2"}, {0xb5, "Mix 1"}};
     for (const auto& p : playlists)
-        store().replacePlaylist({hexId(p.id), QString::fromLatin1(p.name), QString::fromLatin1(p.name).toLower(), {}, {}, at()}, {}, at());
+        store().replacePlaylist({hexId(p.id), QString::fromLatin1(p.name), QString::fromLatin1(p.name).toLower(), {}, {}, at()}, {},
+                                at());
     waitUntil([&] { return rowOf("Tab.playlist(id=" + hexId(0xb5)) >= 0 && rowOf("Tab.collection(id=" + hexId(0xc3)) >= 0; });
     EXPECT_EQ(shown().mid(7), (QStringList{QStringLiteral("Favorite albums"), QStringLiteral("Box 9"), QStringLiteral("Box 10"),
                                            QStringLiteral("[Playlists]"), QStringLiteral("Favorite songs"), QStringLiteral("Mix 1"),

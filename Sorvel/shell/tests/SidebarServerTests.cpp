@@ -96,8 +96,9 @@ TEST_F(SidebarActionTest, ThreeAlbumsMakeOneAdditionInDropOrder)
     }
     const auto sent = posts(path);
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(queryValue(sent.front(), QStringLiteral("ids")).value_or(queryValue(sent.front(), QStringLiteral("Ids")).value_or(QString{})),
-              dropped.join(u','));
+    EXPECT_EQ(
+        queryValue(sent.front(), QStringLiteral("ids")).value_or(queryValue(sent.front(), QStringLiteral("Ids")).value_or(QString{})),
+        dropped.join(u','));
     EXPECT_TRUE(app->alertText().isEmpty()) << app->alertText().toStdString();
     // The collection was synced back: the albums are in the store.
     QStringList stored;
@@ -111,17 +112,25 @@ TEST_F(SidebarActionTest, ARefusedAdditionIsShownWithTheError)
 {
     const QString collection = serverIds(QStringLiteral("BoxSet")).front();
     const QString playlist = serverIds(QStringLiteral("Playlist")).front();
-    struct Case { QString customizationId; const char* format; QString itemType; QString pathPattern; const char* alert; };
+    struct Case {
+        QString customizationId;
+        const char* format;
+        QString itemType;
+        QString pathPattern;
+        const char* alert;
+    };
     const std::vector<Case> cases{
         {"Tab.collection(id=" + collection, model::AlbumId::kContentType, QStringLiteral("MusicAlbum"),
          QStringLiteral("^/Collections/.*/Items$"), "Could not add to collection: "},
-        {"Tab.playlist(id=" + playlist, model::TrackId::kContentType, QStringLiteral("Audio"),
-         QStringLiteral("^/Playlists/.*/Items$"), "Could not add to playlist: "},
+        {"Tab.playlist(id=" + playlist, model::TrackId::kContentType, QStringLiteral("Audio"), QStringLiteral("^/Playlists/.*/Items$"),
+         "Could not add to playlist: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.alert);
         app->setAlertText({});
-        fault({{QStringLiteral("path"), c.pathPattern}, {QStringLiteral("method"), QStringLiteral("POST")}, {QStringLiteral("status"), 500}});
+        fault({{QStringLiteral("path"), c.pathPattern},
+               {QStringLiteral("method"), QStringLiteral("POST")},
+               {QStringLiteral("status"), 500}});
         const int row = rowOf(c.customizationId);
         ASSERT_GE(row, 0);
         dropAndWait(row, c.format, payload({serverIds(c.itemType).at(7)}));

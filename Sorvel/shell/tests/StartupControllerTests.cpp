@@ -18,8 +18,8 @@ protected:
 
     std::unique_ptr<StartupController> controller(model::Version version = model::Version::current())
     {
-        context = std::make_unique<ShellContext>(*app, indexer, [this](const QString& k, const QString& v) { tags[k] = v; },
-                                                 version);
+        context = std::make_unique<ShellContext>(
+            *app, indexer, [this](const QString& k, const QString& v) { tags[k] = v; }, version);
         auto made = std::make_unique<StartupController>();
         made->setContext(context.get());
         return made;
@@ -28,10 +28,10 @@ protected:
 
 struct StartCase {
     const char* name;
-    bool librariesSynced;     // a full sync ran before (its libraries are enabled)
+    bool librariesSynced; // a full sync ran before (its libraries are enabled)
     bool syncWhenAppStarts;
-    bool fullSync;            // a full sync is started
-    bool refresh;             // the refresh ran on its own
+    bool fullSync; // a full sync is started
+    bool refresh;  // the refresh ran on its own
 };
 
 TEST_F(StartupControllerTest, TheStartUpSyncAndTheRefreshFollowTheLibrariesAndTheSetting)
@@ -104,9 +104,8 @@ TEST_F(StartupControllerTest, TheVersionLinesNameTheServerThisAndThePreviousVers
     settings->setValue(keys::serverVersion, std::optional{client::ClientVersion{10, 9, 11}});
     settings->setValue(keys::transcodingEnabled, true);
     controller(model::Version{1, 10, 0})->logVersions();
-    const std::vector<std::string> expected{
-        "Jellyfin unknown", "Sorvel v1.10.0, previously 1.4.2", "Transcoding allowed=false",
-        "Jellyfin v10.9.11", "Sorvel v1.10.0, previously 1.4.2", "Transcoding allowed=true"};
+    const std::vector<std::string> expected{"Jellyfin unknown",  "Sorvel v1.10.0, previously 1.4.2", "Transcoding allowed=false",
+                                            "Jellyfin v10.9.11", "Sorvel v1.10.0, previously 1.4.2", "Transcoding allowed=true"};
     EXPECT_EQ(log->last_formatted(), expected);
 }
 

@@ -69,8 +69,8 @@ public:
             return true;
         }
         const QDBusVariant value{m_scheme};
-        connection.send(message.createReply(readOne ? QVariant::fromValue(value)
-                                                    : QVariant::fromValue(QDBusVariant{QVariant::fromValue(value)})));
+        connection.send(
+            message.createReply(readOne ? QVariant::fromValue(value) : QVariant::fromValue(QDBusVariant{QVariant::fromValue(value)})));
         return true;
     }
 

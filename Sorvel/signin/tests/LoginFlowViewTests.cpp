@@ -66,7 +66,8 @@ protected:
 
     void open(const std::optional<QUrl>& demo = std::nullopt, bool dark = false)
     {
-        flow = std::make_unique<SignInFlow>(*settings, [this](const client::Credentials& c) { sessions.push_back(c); }, demo);
+        flow = std::make_unique<SignInFlow>(
+            *settings, [this](const client::Credentials& c) { sessions.push_back(c); }, demo);
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component{engine.get()};
@@ -162,7 +163,7 @@ TEST_F(LoginFlowView, TypingTheAddressAndTheAccountSignsIn)
     EXPECT_EQ(onPage("hostField")->property("text").toString(), server->url().authority());
     EXPECT_TRUE(next->isEnabled());
     EXPECT_DOUBLE_EQ(next->opacity(), 1.0);
-    QTest::keyClick(window.get(), Qt::Key_Return);   // Return starts no check
+    QTest::keyClick(window.get(), Qt::Key_Return); // Return starts no check
     EXPECT_EQ(server->requests("/System/Info/Public").size(), 0u);
     click(next);
     ASSERT_TRUE(waitForDepth(3));
@@ -194,7 +195,7 @@ TEST_F(LoginFlowView, AWrongPasswordShowsTheAlertAndKeepsTheFields)
     ASSERT_TRUE(waitForProperty(alert, "opened", [&] { return alert->property("opened").toBool(); }));
     EXPECT_EQ(alert->property("title").toString(), QStringLiteral("Authentication error"));
     EXPECT_EQ(alert->property("message").toString(), QStringLiteral("No user found with matching credentials"));
-    QTest::keyClick(window.get(), Qt::Key_Escape);   // closes the alert, not the page
+    QTest::keyClick(window.get(), Qt::Key_Escape); // closes the alert, not the page
     ASSERT_TRUE(waitForProperty(alert, "visible", [&] { return !alert->property("visible").toBool(); }));
     EXPECT_EQ(depth(), 3);
     EXPECT_EQ(onPage("usernameField")->property("text").toString(), QStringLiteral("demo"));
@@ -220,7 +221,7 @@ TEST_F(LoginFlowView, AnUnreachableServerShowsNetworkError)
     typeInto(onPage("hostField"), server->url().authority());
     click(onPage("protocolMenu"));
     auto* menu = onPage("protocolMenu");
-    QTest::keyClick(window.get(), Qt::Key_Escape);   // the menu opens and closes without a change
+    QTest::keyClick(window.get(), Qt::Key_Escape); // the menu opens and closes without a change
     EXPECT_EQ(menu->property("currentText").toString(), QStringLiteral("https://"));
     // The test server speaks http: choose it from the menu.
     QMetaObject::invokeMethod(menu, "incrementCurrentIndex");
@@ -294,11 +295,15 @@ TEST_F(LoginFlowView, TheDemoButtonSignsIn)
 TEST_F(LoginFlowView, ButtonColoursFollowStyleAndScheme)
 {
     WarningGuard warnings;
-    struct Case { bool dark; int style; const char* fill; const char* label; };
+    struct Case {
+        bool dark;
+        int style;
+        const char* fill;
+        const char* label;
+    };
     const Case cases[] = {
-        {false, 0, "#000000", "#ffffff"}, {true, 0, "#ffffff", "#000000"},
-        {false, 1, "#000000", "#ffffff"}, {true, 1, "#000000", "#ffffff"},
-        {false, 2, "#ffffff", "#000000"}, {true, 2, "#ffffff", "#000000"},
+        {false, 0, "#000000", "#ffffff"}, {true, 0, "#ffffff", "#000000"},  {false, 1, "#000000", "#ffffff"},
+        {true, 1, "#000000", "#ffffff"},  {false, 2, "#ffffff", "#000000"}, {true, 2, "#ffffff", "#000000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "dark " << c.dark << " style " << c.style);

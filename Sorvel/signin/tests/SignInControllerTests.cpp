@@ -69,7 +69,13 @@ protected:
 TEST(ServerAddress, FormsTheAddressFromProtocolAndText)
 {
     using P = UrlProtocol;
-    struct Case { P protocol; const char* text; const char* url; std::optional<P> menu; bool refused; };
+    struct Case {
+        P protocol;
+        const char* text;
+        const char* url;
+        std::optional<P> menu;
+        bool refused;
+    };
     const Case cases[] = {
         {P::Https, "  demo.example  ", "https://demo.example", {}, false},
         {P::Https, "\tdemo.example\n", "https://demo.example", {}, false},
@@ -110,7 +116,7 @@ TEST(ServerAddress, ThePageFollowsAPastedScheme)
     EXPECT_EQ(page.protocol(), QStringLiteral("https"));
     EXPECT_FALSE(page.canContinue());
     page.setProtocol(QStringLiteral("http"));
-    EXPECT_FALSE(page.canContinue());   // a protocol without a host is no address
+    EXPECT_FALSE(page.canContinue()); // a protocol without a host is no address
     page.setHost(QStringLiteral(" https://Music.example.org/jf "));
     EXPECT_EQ(page.protocol(), QStringLiteral("https"));
     EXPECT_EQ(page.host(), QStringLiteral("Music.example.org/jf"));
@@ -127,8 +133,8 @@ TEST(ServerAddress, ThePageFollowsAPastedScheme)
 
 TEST(SignInFlowConversion, KeepsTokenUserAndTheCheckedAddress)
 {
-    const client::AuthenticateByNameResponse response{QStringLiteral("server-1"), QStringLiteral("token-1"),
-                                                      {QStringLiteral("user-1"), QStringLiteral("Demo")}};
+    const client::AuthenticateByNameResponse response{
+        QStringLiteral("server-1"), QStringLiteral("token-1"), {QStringLiteral("user-1"), QStringLiteral("Demo")}};
     for (const char* address : {"https://music.example.org", "http://host:8096/jellyfin", "https://h/a%20b"}) {
         SCOPED_TRACE(address);
         const auto credentials = credentialsFrom(response, QUrl{QString::fromUtf8(address)});
@@ -143,9 +149,13 @@ TEST(SignInFlowConversion, TitlesAndCodeGroups)
     EXPECT_EQ(credentialsTitle(QUrl{QStringLiteral("https://Music.EXAMPLE.org:8920/jf")}),
               QStringLiteral("Sign in to music.example.org"));
     EXPECT_EQ(credentialsTitle(QUrl{QStringLiteral("file:///x")}), QStringLiteral("Sign in to "));
-    struct Case { const char* code; const char* start; const char* rest; };
-    for (const Case& c : {Case{"ABC123", "ABC", "123"}, Case{"ABC", "ABC", ""}, Case{"AB", "AB", ""},
-                          Case{"", "", ""}, Case{"1234567", "123", "4567"}}) {
+    struct Case {
+        const char* code;
+        const char* start;
+        const char* rest;
+    };
+    for (const Case& c : {Case{"ABC123", "ABC", "123"}, Case{"ABC", "ABC", ""}, Case{"AB", "AB", ""}, Case{"", "", ""},
+                          Case{"1234567", "123", "4567"}}) {
         const auto [start, rest] = splitQuickConnectCode(QString::fromUtf8(c.code));
         EXPECT_EQ(start.toStdString(), c.start);
         EXPECT_EQ(rest.toStdString(), c.rest);
@@ -156,11 +166,23 @@ TEST(SignInFlowConversion, TitlesAndCodeGroups)
 
 TEST_F(SignInTest, AFoundServerCarriesItsQuickConnectFlag)
 {
-    struct Case { const char* what; std::function<void()> prepare; bool quickConnect; };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        bool quickConnect;
+    };
     const Case cases[] = {
         {"enabled", [] {}, true},
-        {"disabled", [&] { server->control("/__control/quickconnect/enabled", {{"enabled", false}}); }, false},
-        {"failing probe", [&] { fault({{"path", "^/QuickConnect/Enabled$"}, {"status", 500}}); }, false},
+        {"disabled",
+         [&] {
+             server->control("/__control/quickconnect/enabled", {{"enabled", false}});
+         },
+         false},
+        {"failing probe",
+         [&] {
+             fault({{"path", "^/QuickConnect/Enabled$"}, {"status", 500}});
+         },
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -179,7 +201,7 @@ TEST_F(SignInTest, AFoundServerCarriesItsQuickConnectFlag)
         EXPECT_FALSE(page.foundInfo()->id.isEmpty());
         server->control("/__control/quickconnect/enabled", {{"enabled", true}});
     }
-    EXPECT_FALSE(logs.contains("QuickConnect"));   // the failing probe leaves no trace
+    EXPECT_FALSE(logs.contains("QuickConnect")); // the failing probe leaves no trace
     const auto check = server->requests("/System/Info/Public").back();
     EXPECT_TRUE(header(check, "Authorization"));
     EXPECT_TRUE(header(check, "X-Emby-Authorization"));
@@ -194,12 +216,23 @@ TEST_F(SignInTest, AFailedCheckShowsNetworkErrorAndKeepsTheAddress)
         ASSERT_TRUE(gone.started());
         stopped = gone.url();
     }
-    struct Case { const char* what; QUrl address; std::function<void()> prepare; const char* sentence; };
+    struct Case {
+        const char* what;
+        QUrl address;
+        std::function<void()> prepare;
+        const char* sentence;
+    };
     const Case cases[] = {
         {"refused", stopped, [] {}, "The server refused the connection. Check the address and that the server is running."},
-        {"HTML", url(), [&] { fault({{"path", "^/System/Info/Public$"}, {"status", 200}, {"body", "<html><body>Router</body></html>"}}); },
+        {"HTML", url(),
+         [&] {
+             fault({{"path", "^/System/Info/Public$"}, {"status", 200}, {"body", "<html><body>Router</body></html>"}});
+         },
          "The server's reply could not be read. The server may run a Jellyfin version Sorvel does not support."},
-        {"time-out", url(), [&] { fault({{"path", "^/System/Info/Public$"}, {"delayMs", 8000}}); },
+        {"time-out", url(),
+         [&] {
+             fault({{"path", "^/System/Info/Public$"}, {"delayMs", 8000}});
+         },
          "The server did not answer in time. Check your connection and try again."},
     };
     for (const Case& c : cases) {
@@ -238,7 +271,7 @@ TEST_F(SignInTest, OneCheckPerClickAndNoneWithoutAnAddress)
     page.check();
     EXPECT_TRUE(page.checking());
     EXPECT_FALSE(page.canContinue());
-    page.check();   // the double click's second half
+    page.check(); // the double click's second half
     ASSERT_TRUE(found.wait(15000));
     EXPECT_EQ(count("/System/Info/Public"), 1u);
     // Checked again after a return to the page: each success is reported once.
@@ -253,8 +286,8 @@ TEST_F(SignInTest, PasswordSignInSendsWhatWasTypedAndStoresTheName)
 {
     CredentialsController page{*settings, kDevice, url(), false};
     EXPECT_FALSE(page.canSignIn());
-    page.setUsername(QStringLiteral("DEMO"));   // the server compares names without case
-    EXPECT_TRUE(page.canSignIn());               // an empty password does not disable it
+    page.setUsername(QStringLiteral("DEMO")); // the server compares names without case
+    EXPECT_TRUE(page.canSignIn());            // an empty password does not disable it
     page.setPassword(QStringLiteral("demo"));
     std::optional<QString> storedBeforeHandler;
     std::vector<client::AuthenticateByNameResponse> responses;
@@ -279,15 +312,22 @@ TEST_F(SignInTest, PasswordSignInSendsWhatWasTypedAndStoresTheName)
     EXPECT_EQ(header(requests[0], "X-Emby-Authorization"), authorization);
     EXPECT_EQ(*authorization, client::authorizationHeaderValue(kDevice, std::nullopt));
     EXPECT_FALSE(authorization->contains("Token="));
-    EXPECT_FALSE(logs.contains("demo"));   // no password in any log line
+    EXPECT_FALSE(logs.contains("demo")); // no password in any log line
 }
 
 TEST_F(SignInTest, AFailedSignInShowsItsSentenceAndKeepsTheFields)
 {
-    struct Case { const char* what; std::function<void()> prepare; const char* sentence; };
+    struct Case {
+        const char* what;
+        std::function<void()> prepare;
+        const char* sentence;
+    };
     const Case cases[] = {
         {"wrong password", [] {}, "No user found with matching credentials"},
-        {"server error", [&] { fault({{"path", "^/Users/AuthenticateByName$"}, {"status", 503}, {"body", "Maintenance"}}); },
+        {"server error",
+         [&] {
+             fault({{"path", "^/Users/AuthenticateByName$"}, {"status", 503}, {"body", "Maintenance"}});
+         },
          "The server ran into a problem (HTTP status 503). Try again later."},
     };
     settings->setValue(model::keys::username, QStringLiteral("earlier"));
@@ -353,7 +393,7 @@ TEST_F(SignInTest, QuickConnectStopsOnExpiryAndWhenThePageGoes)
     EXPECT_FALSE(quick.expired());
     ASSERT_TRUE(waitUntil(&quick, SIGNAL(polled()), [&] { return quick.code() != oldCode && quick.timerArmed(); }));
     const int sent = quick.statusRequests();
-    quick.stop();   // the page goes
+    quick.stop(); // the page goes
     EXPECT_FALSE(quick.timerArmed());
     EXPECT_EQ(quick.statusRequests(), sent);
 

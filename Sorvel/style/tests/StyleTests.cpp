@@ -40,7 +40,8 @@ protected:
         engine->addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(engine.get());
         component.setData("import QtQuick\nimport QtQuick.Controls\nimport Sorvel.Style\n"
-                          "Window { width: 640; height: 480; visible: true\n" + body + "\n}",
+                          "Window { width: 640; height: 480; visible: true\n"
+                              + body + "\n}",
                           QUrl(QStringLiteral("qrc:/StyleTest.qml")));
         root.reset(qobject_cast<QQuickWindow*>(component.create()));
         EXPECT_TRUE(root) << component.errorString().toStdString();
@@ -64,18 +65,14 @@ protected:
     QVariant style(const char* property) const
     {
         QQmlComponent component(engine.get());
-        component.setData(QByteArrayLiteral("import QtQuick\nimport Sorvel.Style\nQtObject { property var v: Style.")
-                              + property + "\n}",
-                          QUrl());
+        component.setData(
+            QByteArrayLiteral("import QtQuick\nimport Sorvel.Style\nQtObject { property var v: Style.") + property + "\n}", QUrl());
         std::unique_ptr<QObject> probe{component.create()};
         EXPECT_TRUE(probe) << component.errorString().toStdString();
         return probe ? probe->property("v") : QVariant{};
     }
 
-    static QColor colourOf(const QObject* item, const char* property = "color")
-    {
-        return item->property(property).value<QColor>();
-    }
+    static QColor colourOf(const QObject* item, const char* property = "color") { return item->property(property).value<QColor>(); }
     void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(root.get(), Qt::Key(k), mods); }
 
     std::unique_ptr<QQmlEngine> engine;
@@ -85,12 +82,28 @@ protected:
 TEST_F(StyleTest, SingletonHoldsTheMeasuresTypeSizesAndColours)
 {
     ASSERT_TRUE(load(""));
-    struct Case { const char* name; double value; };
+    struct Case {
+        const char* name;
+        double value;
+    };
     const Case measures[] = {
-        {"unit", 4}, {"margin", 24}, {"sidebarWidth", 220}, {"sidebarRowHeight", 30}, {"toolbarHeight", 44},
-        {"songRowHeight", 32}, {"trackRowHeight", 44}, {"coverRadius", 6}, {"barHeight", 80},
-        {"barCoverSize", 56}, {"volumeWidth", 120}, {"dialogMargin", 24}, {"buttonHeight", 32},
-        {"toolButtonSize", 28}, {"sliderHandle", 14}, {"contentMaxWidth", 1100}, {"secondaryOpacity", 0.65},
+        {"unit", 4},
+        {"margin", 24},
+        {"sidebarWidth", 220},
+        {"sidebarRowHeight", 30},
+        {"toolbarHeight", 44},
+        {"songRowHeight", 32},
+        {"trackRowHeight", 44},
+        {"coverRadius", 6},
+        {"barHeight", 80},
+        {"barCoverSize", 56},
+        {"volumeWidth", 120},
+        {"dialogMargin", 24},
+        {"buttonHeight", 32},
+        {"toolButtonSize", 28},
+        {"sliderHandle", 14},
+        {"contentMaxWidth", 1100},
+        {"secondaryOpacity", 0.65},
     };
     for (const auto& c : measures) {
         SCOPED_TRACE(c.name);
@@ -98,9 +111,13 @@ TEST_F(StyleTest, SingletonHoldsTheMeasuresTypeSizesAndColours)
     }
 
     const QFont body = QGuiApplication::font();
-    struct Type { const char* name; double factor; bool semiBold; };
-    for (const Type& t : {Type{"titleFont", 1.6, true}, Type{"headlineFont", 1.25, true},
-                          Type{"bodyFont", 1.0, false}, Type{"captionFont", 0.85, false}}) {
+    struct Type {
+        const char* name;
+        double factor;
+        bool semiBold;
+    };
+    for (const Type& t : {Type{"titleFont", 1.6, true}, Type{"headlineFont", 1.25, true}, Type{"bodyFont", 1.0, false},
+                          Type{"captionFont", 0.85, false}}) {
         SCOPED_TRACE(t.name);
         const QFont font = style(t.name).value<QFont>();
         EXPECT_NEAR(font.pointSizeF(), body.pointSizeF() * t.factor, 0.01);
@@ -123,7 +140,10 @@ TEST_F(StyleTest, SingletonHoldsTheMeasuresTypeSizesAndColours)
 
 TEST(Theme, WritesShortcutsAsThePlatformDoes)
 {
-    struct Case { QVariant shortcut; const char* text; };
+    struct Case {
+        QVariant shortcut;
+        const char* text;
+    };
     const Case cases[] = {
         {QStringLiteral("Ctrl+Q"), "Ctrl+Q"},
         {QStringLiteral("Space"), "Space"},
@@ -201,7 +221,10 @@ TEST_F(StyleTest, MenuLinesUpLabelsIconsAndShortcuts)
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return entries[0]->isVisible() && entries[0]->width() > 0; }));
 
-    struct Row { const char* shortcut; const char* iconName; };
+    struct Row {
+        const char* shortcut;
+        const char* iconName;
+    };
     const Row rows[] = {{"Ctrl+Return", "media-playlist-append"}, {"", "checkmark"}, {"Ctrl+C", ""}, {"", ""}};
     double labelX = -1;
     for (int i = 0; i < 4; ++i) {
@@ -214,7 +237,7 @@ TEST_F(StyleTest, MenuLinesUpLabelsIconsAndShortcuts)
         const double x = label->mapToItem(entry, QPointF()).x();
         if (labelX < 0)
             labelX = x;
-        EXPECT_EQ(x, labelX);   // every label starts at one edge, after the icon column
+        EXPECT_EQ(x, labelX); // every label starts at one edge, after the icon column
         EXPECT_EQ(icon->width(), 16);
         EXPECT_LT(icon->mapToItem(entry, QPointF()).x() + icon->width(), x);
         EXPECT_EQ(entry->property("iconName").toString().toStdString(), rows[i].iconName);
@@ -270,9 +293,12 @@ TEST_F(StyleTest, SliderStepsOncePerKeyAndWheelNotchAndCommitsADragOnRelease)
     key(Qt::Key_Tab);
     ASSERT_TRUE(slider->hasActiveFocus());
 
-    struct Case { Qt::Key key; double value; };
+    struct Case {
+        Qt::Key key;
+        double value;
+    };
     const Case cases[] = {
-        {Qt::Key_Right, 51}, {Qt::Key_Up, 52}, {Qt::Key_Left, 51}, {Qt::Key_Down, 50},
+        {Qt::Key_Right, 51},  {Qt::Key_Up, 52},       {Qt::Key_Left, 51}, {Qt::Key_Down, 50},
         {Qt::Key_PageUp, 60}, {Qt::Key_PageDown, 50}, {Qt::Key_End, 100}, {Qt::Key_Home, 0},
     };
     int commits = 0;
@@ -293,8 +319,8 @@ TEST_F(StyleTest, SliderStepsOncePerKeyAndWheelNotchAndCommitsADragOnRelease)
 
     // One wheel notch is one step.
     const QPoint centre = slider->mapToScene(QPointF(slider->width() / 2, slider->height() / 2)).toPoint();
-    QWheelEvent wheel(centre, root->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent wheel(centre, root->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
     QGuiApplication::sendEvent(root.get(), &wheel);
     EXPECT_DOUBLE_EQ(slider->property("value").toDouble(), 1);
     EXPECT_EQ(committed.count(), ++commits);
@@ -351,12 +377,16 @@ TEST_F(StyleTest, DialogAcceptsOnReturnRejectsOnEscapeAndKeepsItsMargins)
         return QTest::qWaitFor([&] { return dialog->property("opened").toBool(); });
     };
 
-    struct Case { const char* name; bool returnAccepts; Qt::Key key; int accepts; int rejects; };
+    struct Case {
+        const char* name;
+        bool returnAccepts;
+        Qt::Key key;
+        int accepts;
+        int rejects;
+    };
     const Case cases[] = {
-        {"Return accepts", true, Qt::Key_Return, 1, 0},
-        {"Enter accepts", true, Qt::Key_Enter, 1, 0},
-        {"Escape rejects", true, Qt::Key_Escape, 0, 1},
-        {"a field's Return runs nothing", false, Qt::Key_Return, 0, 0},
+        {"Return accepts", true, Qt::Key_Return, 1, 0},        {"Enter accepts", true, Qt::Key_Enter, 1, 0},
+        {"Escape rejects", true, Qt::Key_Escape, 0, 1},        {"a field's Return runs nothing", false, Qt::Key_Return, 0, 0},
         {"Escape still rejects", false, Qt::Key_Escape, 0, 1},
     };
     for (const auto& c : cases) {
@@ -412,7 +442,11 @@ TEST_F(StyleTest, ScaffoldShowsOneStateAtATime)
     auto* message = find("scaffoldMessage");
     auto* title = find("scaffoldTitle");
     ASSERT_TRUE(page && content && busy && message && title);
-    struct Case { int status; bool content, busy, message; const char* title; };
+    struct Case {
+        int status;
+        bool content, busy, message;
+        const char* title;
+    };
     const Case cases[] = {
         {0, true, false, false, ""},
         {1, false, true, false, ""},

@@ -73,7 +73,8 @@ struct SearchStore : SongsStore {
 };
 
 /// The ids of a list read in full.
-template <class Row> QStringList ids(const SearchList<Row>& list)
+template <class Row>
+QStringList ids(const SearchList<Row>& list)
 {
     EXPECT_EQ(list.rows.size(), list.keys.size());
     QStringList out;
@@ -95,11 +96,11 @@ protected:
 TEST_F(LibrarySearch_, FoldsCaseAndAccentsAndMatchesEveryNameOfARow)
 {
     const auto r = find("beyonce");
-    EXPECT_EQ(ids(r.artists), QStringList{QStringLiteral("ar-b")});                 // not the disabled library's
+    EXPECT_EQ(ids(r.artists), QStringList{QStringLiteral("ar-b")}); // not the disabled library's
     EXPECT_EQ(ids(r.albumArtists), QStringList{QStringLiteral("ar-b")});
     // By the artist's name; newest year first, then the latest premiere date.
     EXPECT_EQ(ids(r.albums), (QStringList{QStringLiteral("y2016b"), QStringLiteral("y2016a"), QStringLiteral("y2001")}));
-    EXPECT_EQ(ids(r.tracks), QStringList{hexId(20)});                                // by its artist row
+    EXPECT_EQ(ids(r.tracks), QStringList{hexId(20)}); // by its artist row
     EXPECT_EQ(ids(r.playlists), QStringList{QStringLiteral("pl-b")});
     ASSERT_EQ(r.playlists.size(), 1u);
     EXPECT_EQ(r.playlists.rows[0].itemCount, 2);
@@ -110,7 +111,7 @@ TEST_F(LibrarySearch_, FoldsCaseAndAccentsAndMatchesEveryNameOfARow)
 
     const auto upper = find("ABBA");
     EXPECT_EQ(ids(upper.albums), QStringList{QStringLiteral("abba")});
-    EXPECT_EQ(ids(upper.tracks), QStringList{hexId(23)});                            // by its album's name
+    EXPECT_EQ(ids(upper.tracks), QStringList{hexId(23)}); // by its album's name
     ASSERT_EQ(upper.tracks.size(), 1u);
     EXPECT_EQ(upper.tracks.rows[0].albumName, QStringLiteral("abba gold"));
     EXPECT_EQ(upper.tracks.rows[0].imageItemId, QStringLiteral("abba"));
@@ -136,13 +137,8 @@ TEST_F(LibrarySearch_, PatternCharactersAndQuotesMatchThemselves)
         QStringList tracks;
     };
     const Case cases[] = {
-        {"0%", {hexId(21)}},
-        {"e_l", {hexId(21)}},
-        {"e's", {hexId(21)}},
-        {"%", {hexId(21)}},
-        {"_", {hexId(21)}},
-        {"'", {hexId(21)}},
-        {"0 p", {hexId(22)}},
+        {"0%", {hexId(21)}}, {"e_l", {hexId(21)}}, {"e's", {hexId(21)}}, {"%", {hexId(21)}},
+        {"_", {hexId(21)}},  {"'", {hexId(21)}},   {"0 p", {hexId(22)}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ids(find(c.term).tracks), c.tracks) << c.term;
@@ -178,8 +174,8 @@ TEST_F(LibrarySearch_, TheNameIndexesFindExactlyWhatTestingEveryNameFinds)
     auto spaced = song(25, "  three  spaces  ", "Someone", nullptr, 200, at());
     s.upsertTracks(QStringLiteral("lib"), {quoted, spaced}, at());
     s.upsertTracks(QStringLiteral("off"), {song(26, "Lemonade elsewhere", "Other", "y2001", 200, at())}, at());
-    const char* terms[] = {"beyonce", "BEYONCÉ", "ncé", "lemonade", "mixtape", "abba", "ＡＢＢＡ", "y \"w", "\"",
-                           "e_l", "e's", "0 p", "100%", "halo", "untitled", "  s", "s  ", "ree  sp", "zzz", "ab", "e"};
+    const char* terms[] = {"beyonce", "BEYONCÉ", "ncé",  "lemonade", "mixtape", "abba", "ＡＢＢＡ", "y \"w", "\"", "e_l", "e's",
+                           "0 p",     "100%",    "halo", "untitled", "  s",     "s  ",  "ree  sp",  "zzz",   "ab", "e"};
     const auto compare = [&](const char* when) {
         for (const char* term : terms) {
             const QString t = QString::fromUtf8(term);
@@ -215,7 +211,7 @@ TEST_F(LibrarySearch_, TheNameIndexesFollowRenamesAndRemovals)
     EXPECT_TRUE(find("halo").tracks.empty());
     EXPECT_EQ(ids(find("sorry").tracks), QStringList{hexId(20)});
     EXPECT_EQ(ids(find("arrival").albums), QStringList{QStringLiteral("abba")});
-    EXPECT_EQ(ids(find("arrival").tracks), QStringList{hexId(23)});    // by its album's new name
+    EXPECT_EQ(ids(find("arrival").tracks), QStringList{hexId(23)}); // by its album's new name
     EXPECT_TRUE(find("gold").albums.empty());
 
     // What a sync no longer lists goes, and the account's data goes at sign-out.

@@ -5,10 +5,7 @@
 
 #include <QAbstractItemModelTester>
 
-void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 using namespace sorvel;
 using namespace sorvel::tracks;
@@ -38,7 +35,7 @@ TEST(SongMenuModel, HasSevenEntriesWithSeparatorsAtTwoAndFive)
     QAbstractItemModelTester tester{&menu, QAbstractItemModelTester::FailureReportingMode::Fatal};
     EXPECT_EQ(shown(menu.entries()), (QStringList{"Download", "-", "Play next", "Play later", "-", "Favorite", "Ignore"}));
     ASSERT_EQ(menu.rowCount(), 7);
-    menu.trigger(1);   // a separator, and no app state: nothing happens
+    menu.trigger(1); // a separator, and no app state: nothing happens
     menu.trigger(42);
 }
 
@@ -62,18 +59,20 @@ TEST(TrackMenuModel, EntriesFollowTheTrackItsRecordTheListAndTheApp)
          with({"Details", "-", "Remove download"}, with(middle, tail))},
         {"a record in error, not marked", [](TrackMenuState& s) { s.downloadStatus = 2; },
          with({"Details", "-", "Remove download", "Retry download"}, with(middle, tail))},
-        {"a record waiting, done, or of no known status",
-         [](TrackMenuState& s) { s.downloadStatus = 7; }, with({"Details", "-", "Remove download"}, with(middle, tail))},
+        {"a record waiting, done, or of no known status", [](TrackMenuState& s) { s.downloadStatus = 7; },
+         with({"Details", "-", "Remove download"}, with(middle, tail))},
         {"nothing current", [](TrackMenuState& s) { s.somethingPlays = false; },
          with({"Details", "-", "Download", "-", "(Play next)", "(Play later)", "Instant mix", "-", "Add to playlist…"}, tail)},
-        {"a last playlist, no playlists", [](TrackMenuState& s) {
+        {"a last playlist, no playlists",
+         [](TrackMenuState& s) {
              s.lastPlaylist = std::pair{QStringLiteral("p1"), QStringLiteral("Mix 2")};
              s.hasPlaylists = false;
          },
          with({"Details", "-", "Download", "-", "Play next", "Play later", "Instant mix", "-", "Add to Mix 2|Last used playlist",
                "(Add to playlist…)"},
               tail)},
-        {"favourite and ignored", [](TrackMenuState& s) {
+        {"favourite and ignored",
+         [](TrackMenuState& s) {
              s.isFavorite = true;
              s.isIgnored = true;
          },
@@ -82,12 +81,14 @@ TEST(TrackMenuModel, EntriesFollowTheTrackItsRecordTheListAndTheApp)
          with({"Details", "-", "Download"}, with(middle, {"-", "Favorite", "Ignore"}))},
         {"an artist without id, album style", [](TrackMenuState& s) { s.artistId.clear(); },
          with({"Details", "-", "Download"}, with(middle, {"-", "Favorite", "Ignore"}))},
-        {"an artist without id, playlist style", [](TrackMenuState& s) {
+        {"an artist without id, playlist style",
+         [](TrackMenuState& s) {
              s.artistId.clear();
              s.playlistStyle = true;
          },
          with({"Details", "-", "Download"}, with(middle, {"-", "Favorite", "Ignore", "-", "Go to album|Blue"}))},
-        {"playlist style, unnamed album and artist", [](TrackMenuState& s) {
+        {"playlist style, unnamed album and artist",
+         [](TrackMenuState& s) {
              s.playlistStyle = true;
              s.albumName.clear();
              s.artistName.clear();
@@ -120,7 +121,7 @@ TEST(TrackMenuModel, PassesTheModelTester)
     menu.setCurrentTrackId(QStringLiteral("x"));
     menu.setProperty("playlistStyle", true);
     EXPECT_FALSE(menu.state().trackFound);
-    menu.triggerNamed(QStringLiteral("details"));   // no app state: nothing
+    menu.triggerNamed(QStringLiteral("details")); // no app state: nothing
 }
 
 } // namespace

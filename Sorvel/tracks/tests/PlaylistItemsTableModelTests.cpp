@@ -23,8 +23,8 @@ protected:
         int entry = 0;
         for (int track : {1, 2, 1, 4, 3, 0x35})
             entries.push_back({QStringLiteral("e%1").arg(entry++), hexId(track)});
-        fixture.store().replacePlaylist({QStringLiteral("p1"), QStringLiteral("Mix"), QStringLiteral("mix"), {}, {}, at()},
-                                        entries, at());
+        fixture.store().replacePlaylist({QStringLiteral("p1"), QStringLiteral("Mix"), QStringLiteral("mix"), {}, {}, at()}, entries,
+                                        at());
         fixture.store().database().exec("DELETE FROM tracks WHERE id = '" + hexId(2).toStdString() + "'");
         model.setCoalesceInterval(0);
         tester = std::make_unique<QAbstractItemModelTester>(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
@@ -51,12 +51,10 @@ TEST_F(PlaylistItemsTableModelTest, ShowsTheEntriesInSixColumnsAndAnEntryWithout
     for (int c = 0; c < 6; ++c)
         EXPECT_EQ(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString(), headers[c]) << c;
     ASSERT_EQ(model.rowCount(), 6);
-    const std::vector<QStringList> expected{{"", "River", "Joni", "Blue", "1:05", "♥"},
-                                            {"", "", "", "", "", ""},
-                                            {"", "River", "Joni", "Blue", "1:05", "♥"},
-                                            {"", "Down to You", "Joni, Tom", "Court", "3:05", ""},
-                                            {"", "Amelia", "", "Court", "0:00", ""},
-                                            {"", "Suite 3: Gigue", "Bach", "Suites", "1:00", ""}};
+    const std::vector<QStringList> expected{
+        {"", "River", "Joni", "Blue", "1:05", "♥"}, {"", "", "", "", "", ""},
+        {"", "River", "Joni", "Blue", "1:05", "♥"}, {"", "Down to You", "Joni, Tom", "Court", "3:05", ""},
+        {"", "Amelia", "", "Court", "0:00", ""},    {"", "Suite 3: Gigue", "Bach", "Suites", "1:00", ""}};
     for (int r = 0; r < 6; ++r)
         for (int c = 0; c < 6; ++c)
             EXPECT_EQ(cell(r, c), expected[static_cast<std::size_t>(r)][c]) << r << "," << c;

@@ -57,7 +57,7 @@ struct Fixture : SongsStore {
         blue.name = QStringLiteral("Blue");
         blue.albumArtist = QStringLiteral("Joni");
         s.upsertAlbums(QStringLiteral("lib"), {blue}, at());
-        auto loose = song(30, "Jolene", "Dolly", nullptr, 100, at());   // no artist names: an empty artist line
+        auto loose = song(30, "Jolene", "Dolly", nullptr, 100, at()); // no artist names: an empty artist line
         s.upsertTracks(QStringLiteral("lib"), {loose}, at());
         s.replacePlaylist({QStringLiteral("pl"), QStringLiteral("Joy")}, {{QStringLiteral("e1"), hexId(1)}}, at());
         s.replaceCollection({QStringLiteral("co"), QStringLiteral("Boxed set")}, {}, at());
@@ -110,7 +110,7 @@ TEST_F(SearchSuggestions_, OnlyATermLeftAloneForTheWaitIsSearched)
 {
     model.setTerm(QStringLiteral("jo"));
     EXPECT_EQ(timer->lastWait, std::chrono::milliseconds{300});
-    model.setTerm(QStringLiteral("jon"));   // within the wait
+    model.setTerm(QStringLiteral("jon")); // within the wait
     EXPECT_EQ(model.searchesStarted(), 0);
     QSignalSpy finished{&model, &SearchSuggestionsModel::searchFinished};
     timer->elapse();
@@ -130,8 +130,8 @@ TEST_F(SearchSuggestions_, AStaleResultIsDroppedAndTheRowsShownStayUntilTheNextO
 
     QSignalSpy finished{&model, &SearchSuggestionsModel::searchFinished};
     model.setTerm(QStringLiteral("jo"));
-    timer->elapse();                        // "jo" is searched...
-    model.setTerm(QStringLiteral("jol"));   // ...but typing goes on
+    timer->elapse();                      // "jo" is searched...
+    model.setTerm(QStringLiteral("jol")); // ...but typing goes on
     ASSERT_TRUE(finished.count() > 0 || finished.wait(10'000));
     EXPECT_EQ(finished.at(0).at(0).toString(), QStringLiteral("jo"));
     EXPECT_FALSE(finished.at(0).at(1).toBool()) << "the result of a term no longer current is dropped";
@@ -148,14 +148,12 @@ TEST_F(SearchSuggestions_, SectionsComeInOrderWithTheirSubtitlesAndDestinations)
 {
     search(QStringLiteral("jo"));
     // "Lonely Jo" has no album and is left out; a track without an album opens nothing.
-    EXPECT_EQ(column(SearchSuggestionsModel::SectionRole),
-              (QStringList{QStringLiteral("Artists"), QStringLiteral("Albums"), QStringLiteral("Playlists"),
-                           QStringLiteral("Tracks")}));
+    EXPECT_EQ(column(SearchSuggestionsModel::SectionRole), (QStringList{QStringLiteral("Artists"), QStringLiteral("Albums"),
+                                                                        QStringLiteral("Playlists"), QStringLiteral("Tracks")}));
     EXPECT_EQ(column(SearchSuggestionsModel::TitleRole),
               (QStringList{QStringLiteral("Joni"), QStringLiteral("Blue"), QStringLiteral("Joy"), QStringLiteral("Jolene")}));
-    EXPECT_EQ(column(SearchSuggestionsModel::SubtitleRole),
-              (QStringList{QStringLiteral("1 album"), QStringLiteral("Joni"), QStringLiteral("1 track"),
-                           QStringLiteral("Unknown artist")}))
+    EXPECT_EQ(column(SearchSuggestionsModel::SubtitleRole), (QStringList{QStringLiteral("1 album"), QStringLiteral("Joni"),
+                                                                         QStringLiteral("1 track"), QStringLiteral("Unknown artist")}))
         << "a track without artists reads as the lists read it";
     EXPECT_EQ(column(SearchSuggestionsModel::DestinationRole),
               (QStringList{QStringLiteral("artist(ar-joni)"), "album(ar-joni, " + hexId(0xa1) + ", nil)",
@@ -166,8 +164,7 @@ TEST_F(SearchSuggestions_, SectionsComeInOrderWithTheirSubtitlesAndDestinations)
     // A track with an album: "album · artists", and its album's page with the track highlighted.
     search(QStringLiteral("river"));
     EXPECT_EQ(column(SearchSuggestionsModel::SubtitleRole), QStringList{QStringLiteral("Blue · Unknown artist")});
-    EXPECT_EQ(column(SearchSuggestionsModel::DestinationRole),
-              QStringList{"album(ar-joni, " + hexId(0xa1) + ", " + hexId(1) + ")"});
+    EXPECT_EQ(column(SearchSuggestionsModel::DestinationRole), QStringList{"album(ar-joni, " + hexId(0xa1) + ", " + hexId(1) + ")"});
 }
 
 TEST_F(SearchSuggestions_, NothingToShowReadsNoResults)

@@ -23,8 +23,8 @@ std::string difference(const QStringList& actual, const QStringList& expected)
     for (qsizetype i = 0; i < std::max(actual.size(), expected.size()); ++i) {
         const QString a = actual.value(i), e = expected.value(i);
         if (a != e)
-            return "at " + std::to_string(i) + ": " + a.toStdString() + " instead of " + e.toStdString() + " (" +
-                   std::to_string(actual.size()) + " ids, " + std::to_string(expected.size()) + " expected)";
+            return "at " + std::to_string(i) + ": " + a.toStdString() + " instead of " + e.toStdString() + " ("
+                   + std::to_string(actual.size()) + " ids, " + std::to_string(expected.size()) + " expected)";
     }
     return {};
 }
@@ -75,7 +75,7 @@ TEST_F(SongsActivationTest, TheActivatedRowPlaysWithTheWholeTableQueuedAroundItA
         const char* name;
         model::SortOrder order;
         int row;
-        bool next;   // Next pressed right after the activation
+        bool next; // Next pressed right after the activation
     };
     const Case cases[] = {
         {"a row in the middle", model::SortOrder::AlbumName, 37, false},

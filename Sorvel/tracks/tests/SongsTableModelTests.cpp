@@ -65,7 +65,10 @@ TEST_F(SongsTableModelTest, ShowsTheEnabledLibrariesSongsInSevenColumnsWithTheir
     ASSERT_EQ(titles(), (QStringList{"Untitled", "Amelia", "Carey", "Down to You", "River"}));
     const QLocale locale;
     const auto date = [&](int day) { return locale.toString(at(day).toLocalTime().date(), QLocale::ShortFormat); };
-    struct Row { int row; QString artists, album, duration, added, favourite; };
+    struct Row {
+        int row;
+        QString artists, album, duration, added, favourite;
+    };
     const Row expected[] = {
         {0, "Nobody", "Untitled album", "0:30", date(4), ""},
         {1, "", "Court", "0:00", "", ""},
@@ -96,7 +99,10 @@ TEST_F(SongsTableModelTest, FormatsDurationsAsPaddedMinutesAndSeconds)
 
 TEST_F(SongsTableModelTest, SortColumnsOrderTheRowsAndAnEqualRequestRunsNoQuery)
 {
-    struct Case { const char* column; QStringList titles; };
+    struct Case {
+        const char* column;
+        QStringList titles;
+    };
     const Case cases[] = {
         {"album", {"Untitled", "River", "Carey", "Amelia", "Down to You"}},
         {"artists", {"Untitled", "Amelia", "Down to You", "River", "Carey"}},
@@ -116,21 +122,20 @@ TEST_F(SongsTableModelTest, SortColumnsOrderTheRowsAndAnEqualRequestRunsNoQuery)
 TEST_F(SongsTableModelTest, EveryStoredOrderWalksItsIndexWithoutSortingTheRows)
 {
     // A window of 100,000 songs stays cheap only while its order is read off an index as it stands.
-    struct Case { model::SortOrder order; const char* index; };
+    struct Case {
+        model::SortOrder order;
+        const char* index;
+    };
     const Case cases[] = {
-        {model::SortOrder::AlbumName, "tracks_album_sort"},
-        {model::SortOrder::AlbumArtist, "tracks_album_artist_order"},
-        {model::SortOrder::ReleaseYear, "tracks_release_order"},
-        {model::SortOrder::DateAdded, "tracks_date_added_order"},
-        {model::SortOrder::PlayCount, "tracks_play_count"},
-        {model::SortOrder::SortName, "tracks_name_locale"},
+        {model::SortOrder::AlbumName, "tracks_album_sort"},      {model::SortOrder::AlbumArtist, "tracks_album_artist_order"},
+        {model::SortOrder::ReleaseYear, "tracks_release_order"}, {model::SortOrder::DateAdded, "tracks_date_added_order"},
+        {model::SortOrder::PlayCount, "tracks_play_count"},      {model::SortOrder::SortName, "tracks_name_locale"},
     };
     model::Store& store = fixture.store();
     const model::Predicate scope = model::SorvelQuery::scope(QStringLiteral("track"), model::SorvelQuery{store}.libraryIds());
     for (const Case& c : cases) {
         for (const int limit : {SongsTableModel::kFirstWindow, 0}) {
-            const QString query = model::SongsQuery::rowsQuery(scope.sql, model::SongsQuery::orderByFor(c.order, false),
-                                                               false, limit);
+            const QString query = model::SongsQuery::rowsQuery(scope.sql, model::SongsQuery::orderByFor(c.order, false), false, limit);
             SQLite::Statement plan{store.database(), "EXPLAIN QUERY PLAN " + query.toStdString()};
             int index = 1;
             for (const QVariant& argument : scope.arguments)
@@ -155,10 +160,10 @@ TEST_F(SongsTableModelTest, EveryStoredOrderWalksItsIndexWithoutSortingTheRows)
 TEST_F(SongsTableModelTest, HeaderClicksAskForTheSortableColumnsOnly)
 {
     QSignalSpy asked{&model, &SongsTableModel::sortRequested};
-    const std::pair<int, const char*> cases[] = {
-        {SongsTableModel::Marker, nullptr}, {SongsTableModel::Title, "title"}, {SongsTableModel::Artists, "artists"},
-        {SongsTableModel::Album, "album"}, {SongsTableModel::Duration, nullptr}, {SongsTableModel::DateAdded, "dateAdded"},
-        {SongsTableModel::Favorite, nullptr}};
+    const std::pair<int, const char*> cases[] = {{SongsTableModel::Marker, nullptr},    {SongsTableModel::Title, "title"},
+                                                 {SongsTableModel::Artists, "artists"}, {SongsTableModel::Album, "album"},
+                                                 {SongsTableModel::Duration, nullptr},  {SongsTableModel::DateAdded, "dateAdded"},
+                                                 {SongsTableModel::Favorite, nullptr}};
     for (const auto& [column, id] : cases) {
         asked.clear();
         model.headerClicked(column);
@@ -221,7 +226,7 @@ TEST_F(SongsTableModelTest, ANewOrderShowsItsFirstWindowThenAddsTheRestBelowIt)
     QSignalSpy resets{&model, &QAbstractItemModel::modelReset};
     QSignalSpy inserted{&model, &QAbstractItemModel::rowsInserted};
     QSignalSpy removed{&model, &QAbstractItemModel::rowsRemoved};
-    model.setSortColumn(QStringLiteral("dateAdded"));   // newest first
+    model.setSortColumn(QStringLiteral("dateAdded")); // newest first
     waitForRead();
     // The first window in the new order, shown as a new list.
     EXPECT_EQ(resets.size(), 1);
@@ -247,7 +252,7 @@ TEST_F(SongsTableModelTest, ChangesWaitWhileUpdatesAreHeld)
     fixture.store().upsertTracks(QStringLiteral("lib"), {song(6, "Case of You", "Joni", nullptr, 260, at(5))}, at());
     QSignalSpy read{&model, &SongsTableModel::readFinished};
     fixture.persistence->flushChanges();
-    ASSERT_TRUE(read.wait(30'000));   // read, not applied
+    ASSERT_TRUE(read.wait(30'000)); // read, not applied
     EXPECT_EQ(model.rowCount(), 5);
     QSignalSpy inserted{&model, &QAbstractItemModel::rowsInserted};
     model.setHoldUpdates(false);
@@ -269,7 +274,7 @@ TEST_F(SongsTableModelTest, ActivationHandsEveryIdInTableOrderAndTheRow)
 
 TEST_F(SongsTableModelTest, TheMarkerFollowsThePlayingTrackThroughStatusReordersAndAbsence)
 {
-    model.setNowPlaying(hexId(2), true);   // Carey, row 2
+    model.setNowPlaying(hexId(2), true); // Carey, row 2
     for (int r = 0; r < model.rowCount(); ++r)
         EXPECT_EQ(marker(r), r == 2 ? QStringLiteral("playing") : QString{}) << r;
     EXPECT_EQ(model.index(2, SongsTableModel::Title).data(TrackTableModel::MarkerRole).toString(), QString{});

@@ -90,10 +90,7 @@ protected:
         });
         return label ? label->parentItem() : nullptr;
     }
-    QPoint centreOf(QQuickItem* item) const
-    {
-        return item->mapToScene(QPointF{item->width() / 2, item->height() / 2}).toPoint();
-    }
+    QPoint centreOf(QQuickItem* item) const { return item->mapToScene(QPointF{item->width() / 2, item->height() / 2}).toPoint(); }
     int selectedRow() const { return view->property("selectedRow").toInt(); }
     QObject* menu() const { return view->property("menu").value<QObject*>(); }
 
@@ -143,7 +140,7 @@ TEST_F(SongsTableViewTest, DoubleClickAndReturnActivateTheSelectedRowButKeypadEn
 
 TEST_F(SongsTableViewTest, ARightClickOpensTheSongMenuOfThatRowWithoutSelectingIt)
 {
-    QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, QPoint{300, 380});   // below the last row
+    QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, QPoint{300, 380}); // below the last row
     EXPECT_FALSE(menu()->property("visible").toBool());
 
     QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, centreOf(cellShowing(QStringLiteral("Down to You"))));
@@ -174,23 +171,37 @@ TEST_F(SongsTableViewTest, TheKeysSelectFindTitlesPlayAndOpenTheRowsMenu)
     ASSERT_TRUE(refreshed.wait(30'000));
     QQuickItem* table = find(view, [](QQuickItem* i) { return i->objectName() == QLatin1String("songsTable"); });
     ASSERT_TRUE(table);
-    view->property("typeAhead").value<QObject*>()->setProperty("interval", 3'600'000);   // no pause between letters
+    view->property("typeAhead").value<QObject*>()->setProperty("interval", 3'600'000); // no pause between letters
     table->forceActiveFocus();
     ASSERT_TRUE(table->hasActiveFocus());
 
     // Rows: Untitled, Amelia, Carey, Carousel, Down to You, River.
-    struct Step { const char* keys; Qt::Key key; Qt::KeyboardModifiers modifiers; int row; };
+    struct Step {
+        const char* keys;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int row;
+    };
     const Step steps[] = {
-        {"Up selects the first", Qt::Key_Up, {}, 0}, {"Down", Qt::Key_Down, {}, 1},
-        {"Down", Qt::Key_Down, {}, 2},             {"Up", Qt::Key_Up, {}, 1},
-        {"End", Qt::Key_End, {}, 5},               {"Down at the end", Qt::Key_Down, {}, 5},
-        {"Home", Qt::Key_Home, {}, 0},             {"Up at the top", Qt::Key_Up, {}, 0},
-        {"Page Down", Qt::Key_PageDown, {}, 5},    {"Page Up", Qt::Key_PageUp, {}, 0},
-        {"d", Qt::Key_D, {}, 4},                   {"Home", Qt::Key_Home, {}, 0},
-        {"c", Qt::Key_C, {}, 2},                   {"ca", Qt::Key_A, {}, 2},
-        {"car", Qt::Key_R, {}, 2},                 {"caro", Qt::Key_O, {}, 3},
+        {"Up selects the first", Qt::Key_Up, {}, 0},
+        {"Down", Qt::Key_Down, {}, 1},
+        {"Down", Qt::Key_Down, {}, 2},
+        {"Up", Qt::Key_Up, {}, 1},
+        {"End", Qt::Key_End, {}, 5},
+        {"Down at the end", Qt::Key_Down, {}, 5},
+        {"Home", Qt::Key_Home, {}, 0},
+        {"Up at the top", Qt::Key_Up, {}, 0},
+        {"Page Down", Qt::Key_PageDown, {}, 5},
+        {"Page Up", Qt::Key_PageUp, {}, 0},
+        {"d", Qt::Key_D, {}, 4},
+        {"Home", Qt::Key_Home, {}, 0},
+        {"c", Qt::Key_C, {}, 2},
+        {"ca", Qt::Key_A, {}, 2},
+        {"car", Qt::Key_R, {}, 2},
+        {"caro", Qt::Key_O, {}, 3},
         {"Home clears the letters", Qt::Key_Home, {}, 0},
-        {"c", Qt::Key_C, {}, 2},                   {"c again: the next", Qt::Key_C, {}, 3},
+        {"c", Qt::Key_C, {}, 2},
+        {"c again: the next", Qt::Key_C, {}, 3},
         {"c again: round to the first", Qt::Key_C, {}, 2},
         {"ccx matches nothing and stays", Qt::Key_X, {}, 2},
     };
@@ -208,7 +219,8 @@ TEST_F(SongsTableViewTest, TheKeysSelectFindTitlesPlayAndOpenTheRowsMenu)
     QQuickItem* ring = find(view, [](QQuickItem* i) { return i->objectName() == QLatin1String("menuRowRing"); });
     ASSERT_TRUE(ring);
     EXPECT_FALSE(ring->isVisible());
-    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers{}}, std::pair{Qt::Key_F10, Qt::KeyboardModifiers{Qt::ShiftModifier}}}) {
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers{}}, std::pair{Qt::Key_F10, Qt::KeyboardModifiers{Qt::ShiftModifier}}}) {
         QTest::keyClick(window, key, modifiers);
         ASSERT_TRUE(menu()->property("visible").toBool());
         EXPECT_EQ(menu()->property("trackId").toString(), hexId(2));
@@ -263,8 +275,8 @@ TEST_F(SongsTableViewTest, TheSelectionFollowsItsTrackThroughRowsAddedAboveAndAR
     };
     const QByteArray a1 = hexId(0xa1).toUtf8();
     reread([&] {
-        fixture.store().upsertTracks(QStringLiteral("lib"), {song(6, "Aardvark", "Joni", a1, 10, at(5)),
-                                                             song(7, "Abacus", "Joni", a1, 10, at(5))}, at());
+        fixture.store().upsertTracks(QStringLiteral("lib"),
+                                     {song(6, "Aardvark", "Joni", a1, 10, at(5)), song(7, "Abacus", "Joni", a1, 10, at(5))}, at());
     });
     EXPECT_EQ(songs.trackIdForRow(selectedRow()), hexId(2));
     EXPECT_EQ(selectedRow(), 4);

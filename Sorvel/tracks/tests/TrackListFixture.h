@@ -36,7 +36,7 @@ struct TrackListStore : SongsStore {
                               part(0x33, "Suite 1: Courante", 1, 2, 150), part(0x34, "Suite 1: Prelude", 1, 1, 90),
                               part(0x35, "Suite 3: Gigue", 1, 12, 60)},
                              at());
-        persistence->flushChanges();   // see SongsStore
+        persistence->flushChanges(); // see SongsStore
     }
 };
 

@@ -32,7 +32,9 @@ QStringList shape(const TrackListContent& content)
     for (const auto& row : content.rows) {
         switch (row.kind) {
         case TrackListRow::Disc: out << row.heading; break;
-        case TrackListRow::Work: out << (row.firstInSection ? QStringLiteral("[^%1]") : QStringLiteral("[%1]")).arg(row.heading); break;
+        case TrackListRow::Work:
+            out << (row.firstInSection ? QStringLiteral("[^%1]") : QStringLiteral("[%1]")).arg(row.heading);
+            break;
         case TrackListRow::Track: out << QStringLiteral("%1@%2").arg(row.entry.trackId).arg(row.entry.position); break;
         }
     }
@@ -41,7 +43,7 @@ QStringList shape(const TrackListContent& content)
 
 struct LayoutCase {
     const char* name;
-    std::vector<std::tuple<qint64, qint64, const char*>> tracks;   // disc, number, name; position = index
+    std::vector<std::tuple<qint64, qint64, const char*>> tracks; // disc, number, name; position = index
     bool albumStyle;
     bool grouping;
     QStringList expected;
@@ -50,19 +52,29 @@ struct LayoutCase {
 TEST(TrackListLayout, GroupsByDiscAndWorkKeepingPositions)
 {
     const std::vector<LayoutCase> cases{
-        {"discs 2 then 1: disc 1 first, numbers sorted", {{2, 1, "a"}, {2, 2, "b"}, {1, 2, "c"}, {1, 1, "d"}}, true, false,
+        {"discs 2 then 1: disc 1 first, numbers sorted",
+         {{2, 1, "a"}, {2, 2, "b"}, {1, 2, "c"}, {1, 1, "d"}},
+         true,
+         false,
          {"Disc 1", "t3@3", "t2@2", "Disc 2", "t0@0", "t1@1"}},
         {"one disc: no heading, the owner's order", {{3, 2, "a"}, {3, 1, "b"}}, true, false, {"t0@0", "t1@1"}},
         {"discs 0 and 1", {{1, 1, "a"}, {0, 1, "b"}}, true, false, {"Disc 0", "t1@1", "Disc 1", "t0@0"}},
         {"playlist style: no disc sections", {{2, 1, "a"}, {1, 1, "b"}}, false, false, {"t0@0", "t1@1"}},
-        {"equal numbers keep their order, 0 first", {{1, 2, "a"}, {1, 2, "b"}, {1, 0, "c"}, {2, 1, "d"}}, true, false,
+        {"equal numbers keep their order, 0 first",
+         {{1, 2, "a"}, {1, 2, "b"}, {1, 0, "c"}, {2, 1, "d"}},
+         true,
+         false,
          {"Disc 1", "t2@2", "t0@0", "t1@1", "Disc 2", "t3@3"}},
-        {"works A, A, B", {{1, 1, "A: one"}, {1, 2, "A: two"}, {1, 3, "B: one"}}, true, true,
-         {"[^A]", "t0@0", "t1@1", "[B]", "t2@2"}},
-        {"works A, B, A: three groups", {{1, 1, "A: one"}, {1, 2, "B: one"}, {1, 3, "A: two"}}, true, true,
+        {"works A, A, B", {{1, 1, "A: one"}, {1, 2, "A: two"}, {1, 3, "B: one"}}, true, true, {"[^A]", "t0@0", "t1@1", "[B]", "t2@2"}},
+        {"works A, B, A: three groups",
+         {{1, 1, "A: one"}, {1, 2, "B: one"}, {1, 3, "A: two"}},
+         true,
+         true,
          {"[^A]", "t0@0", "[B]", "t1@1", "[A]", "t2@2"}},
         {"a title without ':' ends grouping for its disc only",
-         {{1, 1, "A: one"}, {1, 2, "Interlude"}, {2, 1, "B: one"}, {2, 2, "B: two"}}, true, true,
+         {{1, 1, "A: one"}, {1, 2, "Interlude"}, {2, 1, "B: one"}, {2, 2, "B: two"}},
+         true,
+         true,
          {"Disc 1", "t0@0", "t1@1", "Disc 2", "[^B]", "t2@2", "t3@3"}},
         {"grouping not allowed", {{1, 1, "A: one"}, {1, 2, "A: two"}}, true, false, {"t0@0", "t1@1"}},
     };
@@ -88,18 +100,18 @@ TEST(TrackListLayout, ATrackListedTwiceGetsTwoRowIds)
 TEST(InListFilterAndSummary, FiltersFromThreeCharactersAcrossTheJoinedTexts)
 {
     const auto river = InListFilter::searchText(QStringLiteral("River"), QStringLiteral("Joni"), QStringLiteral("Blue"));
-    const auto loose = InListFilter::searchText(QStringLiteral("Untitled"), QStringLiteral("Unknown artist"),
-                                                QStringLiteral("Untitled album"));
+    const auto loose =
+        InListFilter::searchText(QStringLiteral("Untitled"), QStringLiteral("Unknown artist"), QStringLiteral("Untitled album"));
     struct Case {
         const char* query;
         bool active;
         bool river;
         bool loose;
     };
-    for (const Case& c : {Case{"", false, true, true}, Case{"xy", false, true, true}, Case{"riv", true, true, false},
-                          Case{"RIVER", true, true, false}, Case{"erjo", true, true, false},
-                          Case{"untitled album", true, false, true}, Case{"UNKNOWN ARTIST", true, false, true},
-                          Case{"^(River|Untitled)", true, true, true}, Case{"zzz", true, false, false}}) {
+    for (const Case& c :
+         {Case{"", false, true, true}, Case{"xy", false, true, true}, Case{"riv", true, true, false}, Case{"RIVER", true, true, false},
+          Case{"erjo", true, true, false}, Case{"untitled album", true, false, true}, Case{"UNKNOWN ARTIST", true, false, true},
+          Case{"^(River|Untitled)", true, true, true}, Case{"zzz", true, false, false}}) {
         const InListFilter filter{QString::fromUtf8(c.query)};
         EXPECT_EQ(filter.isActive(), c.active) << c.query;
         EXPECT_EQ(filter.matches(river), c.river) << c.query;
@@ -152,8 +164,9 @@ protected:
         for (int r = 0; r < model.rowCount(); ++r) {
             const QModelIndex i = model.index(r);
             const QString kind = i.data(TrackListModel::KindRole).toString();
-            out << (kind == QLatin1String("track") ? i.data(TrackListModel::NameRole).toString()
-                                                   : QStringLiteral("%1 %2").arg(kind, i.data(TrackListModel::HeadingRole).toString()));
+            out << (kind == QLatin1String("track")
+                        ? i.data(TrackListModel::NameRole).toString()
+                        : QStringLiteral("%1 %2").arg(kind, i.data(TrackListModel::HeadingRole).toString()));
         }
         return out;
     }
@@ -170,15 +183,15 @@ TEST_F(TrackListModelTest, ListsAnAlbumOnTwoDiscsWithWorkHeadings)
                                     "Suite 3: Gigue", "disc Disc 2", "work Suite 2", "Suite 2: Prelude", "Suite 2: Allemande"}));
     EXPECT_EQ(model.trackCount(), 5);
     EXPECT_EQ(model.summary(), QStringLiteral("5 tracks · 10 minutes"));
-    EXPECT_EQ(model.leadingItemWidth(), 22);   // track 12
+    EXPECT_EQ(model.leadingItemWidth(), 22); // track 12
     EXPECT_EQ(model.index(2).data(TrackListModel::MovementRole).toString(), QStringLiteral("Suite 1"));
     EXPECT_TRUE(model.index(1).data(TrackListModel::FirstInSectionRole).toBool());
     EXPECT_FALSE(model.index(4).data(TrackListModel::FirstInSectionRole).toBool());
 
     // Positions are the album's play order (disc, then number).
     QSignalSpy activated{&model, &TrackListModel::activated};
-    model.activate(8);   // "Suite 2: Prelude"
-    model.activate(0);   // a heading: nothing
+    model.activate(8); // "Suite 2: Prelude"
+    model.activate(0); // a heading: nothing
     ASSERT_EQ(activated.size(), 1);
     EXPECT_EQ(activated.at(0).at(0).toString(), hexId(0x31));
     EXPECT_EQ(activated.at(0).at(1).toInt(), 3);
@@ -194,8 +207,8 @@ TEST_F(TrackListModelTest, TheFilterNarrowsTheRowsTheCountAndTheColumn)
     LogCapture log{"TrackList"};
     model.setQuery(QStringLiteral("prel"));
     waitForRead();
-    EXPECT_EQ(texts(), (QStringList{"disc Disc 1", "work Suite 1", "Suite 1: Prelude", "disc Disc 2", "work Suite 2",
-                                    "Suite 2: Prelude"}));
+    EXPECT_EQ(texts(),
+              (QStringList{"disc Disc 1", "work Suite 1", "Suite 1: Prelude", "disc Disc 2", "work Suite 2", "Suite 2: Prelude"}));
     EXPECT_EQ(model.summary(), QStringLiteral("2 tracks · 3 minutes"));
     EXPECT_EQ(model.leadingItemWidth(), 11);
     EXPECT_EQ(model.index(5).data(TrackListModel::PositionRole).toInt(), 3) << "a filtered row keeps its position";
@@ -258,7 +271,7 @@ TEST_F(TrackListModelTest, OtherSources)
         QStringList ids;
         QStringList names;
     };
-    fixture.store().setFavorite(model::Entity::Track, hexId(9), true, at());   // in the disabled library
+    fixture.store().setFavorite(model::Entity::Track, hexId(9), true, at()); // in the disabled library
     const std::vector<Case> cases{
         {TrackListModel::Favorites, {}, {"River"}},
         {TrackListModel::Tracks, {hexId(4), hexId(1), hexId(0x77)}, {"Down to You", "River"}},

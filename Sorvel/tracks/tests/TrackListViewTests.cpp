@@ -75,8 +75,8 @@ protected:
         component.setData(kHost, QUrl{QStringLiteral("qrc:/TrackListViewTest.qml")});
         ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
         root.reset(component.createWithInitialProperties({{QStringLiteral("iconTable"), QVariant::fromValue<QObject*>(&icons)},
-                                                             {QStringLiteral("highlight"), highlight()},
-                                                             {QStringLiteral("windowHeight"), height()}}));
+                                                          {QStringLiteral("highlight"), highlight()},
+                                                          {QStringLiteral("windowHeight"), height()}}));
         ASSERT_TRUE(root) << component.errorString().toStdString();
         window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_TRUE(window);
@@ -124,10 +124,7 @@ protected:
             return i->isVisible() && i->inherits("QQuickText") && i->property("text").toString() == text;
         });
     }
-    QPoint centreOf(QQuickItem* item) const
-    {
-        return item->mapToScene(QPointF{item->width() / 2, item->height() / 2}).toPoint();
-    }
+    QPoint centreOf(QQuickItem* item) const { return item->mapToScene(QPointF{item->width() / 2, item->height() / 2}).toPoint(); }
     bool inView(QQuickItem* item) const
     {
         const QPointF top = item->mapToItem(view, QPointF{0, 0});
@@ -147,7 +144,7 @@ protected:
         QObject::connect(model, &TrackListModel::rowsRefreshed, &loop, check, Qt::QueuedConnection);
         QTimer::singleShot(60'000, &loop, &QEventLoop::quit);
         if (!done()) {
-            window->update();   // a frame, in case the state came about before the loop began
+            window->update(); // a frame, in case the state came about before the loop began
             loop.exec();
         }
         return done();
@@ -197,7 +194,7 @@ TEST_F(TrackListViewTest, AClickOrReturnPlaysFromTheRowsPosition)
     EXPECT_EQ(activated.at(0).at(0).toString(), hexId(0x33));
     EXPECT_EQ(activated.at(0).at(1).toInt(), 1);
 
-    QTest::keyClick(window, Qt::Key_Down);   // past the "Suite 3" heading to the Gigue
+    QTest::keyClick(window, Qt::Key_Down); // past the "Suite 3" heading to the Gigue
     QTest::keyClick(window, Qt::Key_Enter, Qt::KeypadModifier);
     EXPECT_EQ(activated.size(), 1) << "keypad Enter does not play";
     QTest::keyClick(window, Qt::Key_Return);
@@ -222,8 +219,7 @@ TEST_F(TrackListViewTest, ARightClickOpensTheTrackMenuOfThatRow)
         titles << item->property("text").toString();
     }
     EXPECT_EQ(titles, (QStringList{"Details", "Download", "Play next", "Favorite", "Ignore"}));
-    EXPECT_FALSE(menu->findChild<QObject*>(QStringLiteral("menuPlayNext"))->property("enabled").toBool())
-        << "nothing plays";
+    EXPECT_FALSE(menu->findChild<QObject*>(QStringLiteral("menuPlayNext"))->property("enabled").toBool()) << "nothing plays";
     QMetaObject::invokeMethod(menu, "close");
 }
 
@@ -234,7 +230,7 @@ TEST_F(TrackListViewTest, TheKeysWalkTheTracksFindTitlesPlayAndOpenTheRowsMenu)
 {
     QObject* typeAhead = list->property("typeAhead").value<QObject*>();
     ASSERT_TRUE(typeAhead);
-    typeAhead->setProperty("interval", 3'600'000);   // no pause between the letters below
+    typeAhead->setProperty("interval", 3'600'000); // no pause between the letters below
     QObject* menu = list->property("menu").value<QObject*>();
     ASSERT_TRUE(menu);
     view->forceActiveFocus();
@@ -244,18 +240,33 @@ TEST_F(TrackListViewTest, TheKeysWalkTheTracksFindTitlesPlayAndOpenTheRowsMenu)
     };
 
     // Disc 1: Prelude (0x34), Courante (0x33), Gigue (0x35); disc 2: Prelude (0x31), Allemande (0x32).
-    struct Step { const char* keys; Qt::Key key; Qt::KeyboardModifiers modifiers; int track; };
+    struct Step {
+        const char* keys;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int track;
+    };
     const Step steps[] = {
-        {"Down", Qt::Key_Down, {}, 0x34},         {"Down", Qt::Key_Down, {}, 0x33},
-        {"Down", Qt::Key_Down, {}, 0x35},         {"Down past disc 2's heading", Qt::Key_Down, {}, 0x31},
-        {"Up", Qt::Key_Up, {}, 0x35},             {"End", Qt::Key_End, {}, 0x32},
-        {"Down at the end", Qt::Key_Down, {}, 0x32}, {"Home", Qt::Key_Home, {}, 0x34},
-        {"Page Down", Qt::Key_PageDown, {}, 0x32}, {"Page Up", Qt::Key_PageUp, {}, 0x34},
-        {"g", Qt::Key_G, {}, 0x35},               {"Home", Qt::Key_Home, {}, 0x34},
-        {"p: the next Prelude", Qt::Key_P, {}, 0x31}, {"p again: round to the first", Qt::Key_P, {}, 0x34},
-        {"Home clears the letters", Qt::Key_Home, {}, 0x34}, {"a", Qt::Key_A, {}, 0x32},
-        {"End", Qt::Key_End, {}, 0x32},           {"Home", Qt::Key_Home, {}, 0x34},
-        {"c", Qt::Key_C, {}, 0x33},               {"co", Qt::Key_O, {}, 0x33},
+        {"Down", Qt::Key_Down, {}, 0x34},
+        {"Down", Qt::Key_Down, {}, 0x33},
+        {"Down", Qt::Key_Down, {}, 0x35},
+        {"Down past disc 2's heading", Qt::Key_Down, {}, 0x31},
+        {"Up", Qt::Key_Up, {}, 0x35},
+        {"End", Qt::Key_End, {}, 0x32},
+        {"Down at the end", Qt::Key_Down, {}, 0x32},
+        {"Home", Qt::Key_Home, {}, 0x34},
+        {"Page Down", Qt::Key_PageDown, {}, 0x32},
+        {"Page Up", Qt::Key_PageUp, {}, 0x34},
+        {"g", Qt::Key_G, {}, 0x35},
+        {"Home", Qt::Key_Home, {}, 0x34},
+        {"p: the next Prelude", Qt::Key_P, {}, 0x31},
+        {"p again: round to the first", Qt::Key_P, {}, 0x34},
+        {"Home clears the letters", Qt::Key_Home, {}, 0x34},
+        {"a", Qt::Key_A, {}, 0x32},
+        {"End", Qt::Key_End, {}, 0x32},
+        {"Home", Qt::Key_Home, {}, 0x34},
+        {"c", Qt::Key_C, {}, 0x33},
+        {"co", Qt::Key_O, {}, 0x33},
         {"cox matches nothing and stays", Qt::Key_X, {}, 0x33},
     };
     for (const Step& step : steps) {
@@ -274,7 +285,8 @@ TEST_F(TrackListViewTest, TheKeysWalkTheTracksFindTitlesPlayAndOpenTheRowsMenu)
     EXPECT_EQ(activated.at(0).at(0).toString(), hexId(0x33));
 
     // The menu key and Shift+F10 open the keyboard row's menu, under the row.
-    for (const auto& [key, modifiers] : {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers{}}, std::pair{Qt::Key_F10, Qt::KeyboardModifiers{Qt::ShiftModifier}}}) {
+    for (const auto& [key, modifiers] :
+         {std::pair{Qt::Key_Menu, Qt::KeyboardModifiers{}}, std::pair{Qt::Key_F10, Qt::KeyboardModifiers{Qt::ShiftModifier}}}) {
         QTest::keyClick(window, key, modifiers);
         ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
         EXPECT_EQ(menu->property("trackId").toString(), hexId(0x33));
@@ -321,8 +333,8 @@ TEST_F(TrackListViewTest, TheWheelScrollsAndTheSearchFieldFilters)
     // A wheel turned at a list with nothing to scroll yet is lost.
     ASSERT_TRUE(waitUntil([&] { return view->property("contentHeight").toReal() > view->height(); }));
     const qreal before = view->property("contentY").toReal();
-    QWheelEvent wheel{QPointF{320, 300}, QPointF{320, 300}, QPoint{}, QPoint{0, -360}, Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false};
+    QWheelEvent wheel{QPointF{320, 300}, QPointF{320, 300}, QPoint{},          QPoint{0, -360},
+                      Qt::NoButton,      Qt::NoModifier,    Qt::NoScrollPhase, false};
     QCoreApplication::sendEvent(window, &wheel);
     EXPECT_TRUE(waitUntil([&] { return view->property("contentY").toReal() > before; }));
 
@@ -418,7 +430,8 @@ ApplicationWindow {
 }
 )",
                           QUrl{QStringLiteral("qrc:/PlaylistTableViewTest.qml")});
-        std::unique_ptr<QObject> root{component.createWithInitialProperties({{QStringLiteral("items"), QVariant::fromValue<QObject*>(&items)}})};
+        std::unique_ptr<QObject> root{
+            component.createWithInitialProperties({{QStringLiteral("items"), QVariant::fromValue<QObject*>(&items)}})};
         ASSERT_TRUE(root) << component.errorString().toStdString();
         auto* window = qobject_cast<QQuickWindow*>(root.get());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 60'000));

@@ -38,7 +38,7 @@ TEST(TrackDetailsFormatter_, BitRatesGainsSizesAndAbsentValues)
         EXPECT_EQ(TrackDetailsFormatter::gain(c.db), c.shown) << (c.db ? *c.db : 0.0f);
 
     EXPECT_EQ(format.megabytes(0), QStringLiteral("0.0 MB"));
-    EXPECT_EQ(format.megabytes(4'250'000), QStringLiteral("4.3 MB"));   // decimal megabytes
+    EXPECT_EQ(format.megabytes(4'250'000), QStringLiteral("4.3 MB")); // decimal megabytes
     EXPECT_EQ(format.date(std::nullopt), (DetailValue{"-", true}));
     EXPECT_EQ(TrackDetailsFormatter::text(std::nullopt), (DetailValue{"-", true}));
     EXPECT_EQ(TrackDetailsFormatter::text(QStringLiteral("  flac ")), (DetailValue{"  flac ", false}));
@@ -81,8 +81,8 @@ protected:
     {
         auto& s = fixture.store();
         s.replacePlaylist({QStringLiteral("p10"), QStringLiteral("Mix 10"), QStringLiteral("mix 10")}, {}, at());
-        s.replacePlaylist({QStringLiteral("p2"), QStringLiteral("Mix 2"), QStringLiteral("Mix 2")},
-                          {{QStringLiteral("e1"), hexId(1)}}, at());
+        s.replacePlaylist({QStringLiteral("p2"), QStringLiteral("Mix 2"), QStringLiteral("Mix 2")}, {{QStringLiteral("e1"), hexId(1)}},
+                          at());
         s.replacePlaylist({QStringLiteral("pa"), QStringLiteral("road trip"), QStringLiteral("road trip")}, {}, at());
         s.replacePlaylist({QStringLiteral("pn"), std::nullopt, std::nullopt}, {}, at());
         session::AppStateEnvironment environment;
@@ -102,7 +102,8 @@ protected:
 
 TEST_F(PlaylistPicker_, ListsByNameWithNumbersByValueAndFiltersByLowerCaseSubstrings)
 {
-    EXPECT_EQ(picker.shownIds(), (QStringList{QStringLiteral("p2"), QStringLiteral("p10"), QStringLiteral("pa"), QStringLiteral("pn")}));
+    EXPECT_EQ(picker.shownIds(),
+              (QStringList{QStringLiteral("p2"), QStringLiteral("p10"), QStringLiteral("pa"), QStringLiteral("pn")}));
     EXPECT_EQ(picker.index(0, 0).data(PlaylistListModel::SubtitleRole).toString(), QStringLiteral("1 track"));
     EXPECT_EQ(picker.index(3, 0).data(PlaylistListModel::NameRole).toString(), QStringLiteral("Untitled playlist"));
     struct Case {
@@ -155,11 +156,12 @@ TEST_F(PlaylistPicker_, PlaylistsThatComeAndGoAreRowsNotAReset)
     s.replacePlaylist({QStringLiteral("pb"), QStringLiteral("Mix 3"), QStringLiteral("Mix 3")}, {}, at());
     ASSERT_TRUE(waitFor(inserted));
     EXPECT_EQ(picker.shownIds(), (QStringList{QStringLiteral("p2"), QStringLiteral("pb"), QStringLiteral("p10"), QStringLiteral("pa"),
-                                             QStringLiteral("pn")}));
+                                              QStringLiteral("pn")}));
     EXPECT_EQ(inserted.count(), 1);
 
     changed.clear();
-    s.replacePlaylist({QStringLiteral("p10"), QStringLiteral("Mix 10"), QStringLiteral("mix 10")}, {{QStringLiteral("e2"), hexId(2)}}, at());
+    s.replacePlaylist({QStringLiteral("p10"), QStringLiteral("Mix 10"), QStringLiteral("mix 10")}, {{QStringLiteral("e2"), hexId(2)}},
+                      at());
     ASSERT_TRUE(waitFor(changed));
     EXPECT_EQ(picker.index(2, 0).data(PlaylistListModel::SubtitleRole).toString(), QStringLiteral("1 track"));
 
@@ -168,10 +170,12 @@ TEST_F(PlaylistPicker_, PlaylistsThatComeAndGoAreRowsNotAReset)
     s.replacePlaylist({QStringLiteral("pb"), QStringLiteral("Mix 3"), QStringLiteral("Mix 3")}, {}, later);
     s.replacePlaylist({QStringLiteral("pa"), QStringLiteral("road trip"), QStringLiteral("road trip")}, {}, later);
     s.replacePlaylist({QStringLiteral("pn"), std::nullopt, std::nullopt}, {}, later);
-    s.replacePlaylist({QStringLiteral("p10"), QStringLiteral("Mix 10"), QStringLiteral("mix 10")}, {{QStringLiteral("e2"), hexId(2)}}, later);
+    s.replacePlaylist({QStringLiteral("p10"), QStringLiteral("Mix 10"), QStringLiteral("mix 10")}, {{QStringLiteral("e2"), hexId(2)}},
+                      later);
     s.pruneRecords(model::Entity::Playlist, later);
     ASSERT_TRUE(waitFor(removed));
-    EXPECT_EQ(picker.shownIds(), (QStringList{QStringLiteral("pb"), QStringLiteral("p10"), QStringLiteral("pa"), QStringLiteral("pn")}));
+    EXPECT_EQ(picker.shownIds(),
+              (QStringList{QStringLiteral("pb"), QStringLiteral("p10"), QStringLiteral("pa"), QStringLiteral("pn")}));
     EXPECT_EQ(removed.count(), 1);
     EXPECT_EQ(inserted.count(), 1);
     EXPECT_EQ(resets.count(), 0);
