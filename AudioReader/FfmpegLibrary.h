@@ -20,6 +20,7 @@ extern "C" {
 
 namespace sorvel::audio::ffmpeg {
 
+// clang-format off
 // Every FFmpeg function the decoding pipeline calls, with the library that exports it.
 #define SORVEL_FFMPEG_FUNCTIONS(F)                                                                                                    \
     F(Util, av_audio_fifo_alloc)                                                                                                      \

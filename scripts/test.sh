@@ -31,6 +31,8 @@ SORVEL_BUILD_DIR="$build" SORVEL_CMAKE_OPTIONS="${SORVEL_CMAKE_OPTIONS:-} -DSORV
 # clang-tidy's checks over the folders held clean of its findings.
 status_lint=0
 SORVEL_BUILD_DIR="$build" bash "$root/scripts/lint.sh" || status_lint=1
+# The C++ keeps the layout of .clang-format; the check lists each line that would change.
+bash "$root/scripts/format.sh" --check || status_lint=1
 
 # The sanitizer runs' test executables (each built with what it needs); in a sanitizer build folder a
 # case's name begins with its executable's.
