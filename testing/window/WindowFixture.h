@@ -127,14 +127,7 @@ protected:
     /// The visible item named `name` at or under `item` (hidden subtrees left out).
     static QQuickItem* visibleNamed(QQuickItem* item, const QString& name)
     {
-        if (!item || !item->isVisible())
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (auto* found = visibleNamed(child, name))
-                return found;
-        return nullptr;
+        return tools::findVisibleItem(item, QLatin1String(name.toLatin1()));
     }
 
     /// The object named `name` in the window: through the object tree, else through the item tree

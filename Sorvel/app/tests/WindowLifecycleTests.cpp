@@ -76,19 +76,7 @@ protected:
     }
 
     /// The visible toolbar button named `name` (each section has its own toolbar).
-    QQuickItem* visibleNamed(const QString& name) const { return visibleNamedIn(window->contentItem(), name); }
-    static QQuickItem* visibleNamedIn(QQuickItem* item, const QString& name)
-    {
-        if (!item || !item->isVisible())
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (auto* found = visibleNamedIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
+    QQuickItem* visibleNamed(const QString& name) const { return WindowFixture::visibleNamed(window->contentItem(), name); }
 
     /// A start of the real app over this test's data folder and bus name.
     QProcessEnvironment secondStartEnvironment() const
