@@ -177,7 +177,7 @@ TEST_F(StyleTest, ButtonsAreFilledInTheirRolesColoursCompactAndRingedOnFocus)
         EXPECT_EQ(button->height(), 32);
         EXPECT_GE(button->width(), 120);
         EXPECT_LE(button->width(), 180);
-        EXPECT_EQ(primaryFill->property("radius").toDouble(), 6);
+        EXPECT_EQ(button->property("background").value<QQuickItem*>()->property("radius").toDouble(), 6);
     }
     EXPECT_EQ(tool->width(), 28);
     EXPECT_EQ(tool->height(), 28);
