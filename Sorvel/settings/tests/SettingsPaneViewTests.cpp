@@ -218,7 +218,7 @@ TEST_F(SettingsPaneView, DraggingABandStoresItsGainWhenTheDragEnds)
     const QList<QQuickItem*> labels = findAll(window->contentItem(), QStringLiteral("gainLabel"));
     ASSERT_EQ(labels.size(), 6);
     for (QQuickItem* label : labels)
-        EXPECT_EQ(label->property("text").toString(), QStringLiteral("0.0"));
+        EXPECT_EQ(label->property("text").toString(), QStringLiteral("0.0 dB"));
 
     click(item(QStringLiteral("normalizationEnabled")));
     EXPECT_FALSE(settings->value(model::keys::gainNormalizationEnabled));
