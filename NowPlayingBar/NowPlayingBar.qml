@@ -9,7 +9,7 @@ import Sorvel.Style
 // the values it is given and turns every action into a signal; it keeps no state of its own. Every
 // control stays inside the bar down to `minimumWidth`: the track area gives way first (at most 30 %),
 // then the position slider and the volume slider.
-Pane {
+ToolBar {
     id: root
     padding: 0
     implicitHeight: Style.barHeight

@@ -231,6 +231,15 @@ Item {
         }
     }
 
+    // A screen reader hears of a new track once: the name follows the track, never the elapsed time
+    // (Qt 6.4 has no announcement event; a notification's name change is read out instead).
+    Item {
+        objectName: "trackAnnouncement"
+        Accessible.role: Accessible.Notification
+        Accessible.name: root.nowPlaying.hasTrack
+                         ? qsTr("Now playing: %1 by %2").arg(root.nowPlaying.title).arg(root.nowPlaying.artist) : ""
+    }
+
     LazyPopup {
         parentItem: root
         wanted: root.sidebarModel.showNewCollectionForm

@@ -187,4 +187,4 @@ TEST_P(DesktopWidthsWindowTest, SignInAlbumsAnAlbumPlaySearchAndTheQueueStayInsi
 }
 
 INSTANTIATE_TEST_SUITE_P(Widths, DesktopWidthsWindowTest, ::testing::Values(Width{"narrowest", 0}, Width{"wide", 1600}),
-                         [](const ::testing::TestParamInfo<Width>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Width>& width) { return std::string(width.param.name); });

@@ -79,15 +79,18 @@ ToolBar {
             onClicked: bar.backRequested()
         }
 
-        Label {
+        // Text, not Label: a Label reads as static text once a screen reader listens.
+        Text {
             objectName: "sectionTitle"
             Layout.fillWidth: true
             text: bar.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
+            color: Style.windowText
             font.pointSize: Style.headlineSize
             font.weight: Font.DemiBold
-            Accessible.role: Accessible.Heading
+            // The pages with a heading of their own leave this one empty: no empty heading then.
+            Accessible.role: text.length > 0 ? Accessible.Heading : Accessible.StaticText
             Accessible.name: text
         }
 

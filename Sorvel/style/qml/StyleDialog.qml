@@ -56,16 +56,19 @@ Dialog {
         onActivated: dialog.reject()
     }
 
-    header: Label {
+    // Text, not Label: a Label reads as static text once a screen reader listens.
+    header: Text {
         objectName: "dialogTitle"
         text: dialog.title
         visible: text.length > 0
+        color: Style.windowText
         font: Style.headlineFont
         wrapMode: Text.Wrap
         leftPadding: Style.dialogMargin
         rightPadding: Style.dialogMargin
         topPadding: Style.dialogMargin
         Accessible.role: Accessible.Heading
+        Accessible.name: text
     }
 
     footer: Item {

@@ -75,9 +75,9 @@ StyleMenu {
                             visible: item.subtitle !== ""
                             text: item.subtitle
                             textFormat: Text.PlainText
-                            font.pointSize: Qt.application.font.pointSize * 0.85
+                            font: Style.captionFont
                             color: item.highlighted ? item.palette.highlightedText : item.palette.text
-                            opacity: 0.65
+                            opacity: Style.secondaryOpacity
                         }
                     }
                 }
