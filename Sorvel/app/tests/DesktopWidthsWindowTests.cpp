@@ -144,14 +144,26 @@ TEST_P(DesktopWidthsWindowTest, SignInAlbumsAnAlbumPlaySearchAndTheQueueStayInsi
     ASSERT_TRUE(waitFor([&] { return grid->property("count").toInt() > 0 && findItem(grid, QLatin1String("albumTitle")); }));
     expectInside("albums");
 
-    // The first album, by its title.
-    click(findItem(grid, QLatin1String("albumTitle")));
-    ASSERT_TRUE(waitFor([&] { return routes.albumsStack()->depth() == 1 && visibleNamed(window->contentItem(), "albumTrack:1"); }));
+    // The first album, by its title (the grid's first cell: the grid also keeps cells made ahead, out of view).
+    QQuickItem* first = nullptr;
+    QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+    ASSERT_TRUE(first);
+    click(findItem(first, QLatin1String("albumTitle")));
+    // Its second track's row: the wide page's own rows, or the compact page's track list.
+    const auto secondTrack = [&]() -> QQuickItem* {
+        if (QQuickItem* row = visibleNamed(window->contentItem(), QStringLiteral("albumTrack:1")))
+            return row;
+        QQuickItem* row = nullptr;
+        if (QQuickItem* list = visibleNamed(window->contentItem(), QStringLiteral("trackListView")))
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 1));
+        return row;
+    };
+    ASSERT_TRUE(waitFor([&] { return routes.albumsStack()->depth() == 1 && secondTrack(); }));
     ASSERT_TRUE(settled());
     expectInside("album");
 
     // Its second track plays on a click.
-    click(visibleNamed(window->contentItem(), QStringLiteral("albumTrack:1")));
+    click(secondTrack());
     ASSERT_TRUE(waitFor([&] { return manager().currentTrackId().has_value(); }));
     QQuickItem* bar = waitForVisible(QStringLiteral("currentTrack"));
     ASSERT_TRUE(bar);
