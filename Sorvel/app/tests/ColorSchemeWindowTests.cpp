@@ -207,6 +207,26 @@ protected:
         }
     }
 
+    /// A switch reads in both states: its track on the window and its knob on the track keep 3:1 (what a
+    /// control needs beside text's 4.5:1).
+    void expectSwitchReadsOnAndOff(QQuickWindow* in, const char* name)
+    {
+        QQuickItem* control = findIn<QQuickItem>(in, name);
+        ASSERT_TRUE(control) << name;
+        QQuickItem* track = findItem(control, QLatin1String("track"));
+        QQuickItem* knob = findItem(control, QLatin1String("knob"));
+        ASSERT_TRUE(track && knob);
+        const QColor window = in->color();
+        for (int turn = 0; turn < 2; ++turn) {
+            SCOPED_TRACE(control->property("checked").toBool() ? "on" : "off");
+            const QColor under = ColorScheme::blend(track->property("color").value<QColor>(), 1.0, window);
+            EXPECT_GE(ColorScheme::contrast(under, window), 3.0) << "the track on the window: " << under.name().toStdString();
+            const QColor top = ColorScheme::blend(knob->property("color").value<QColor>(), 1.0, under);
+            EXPECT_GE(ColorScheme::contrast(top, under), 3.0) << "the knob on the track: " << top.name().toStdString();
+            QMetaObject::invokeMethod(control, "toggle");
+        }
+    }
+
     /// Signs in, waits for the library's first sync and opens the lyrics and settings windows.
     void signInAndOpenEveryWindow()
     {
@@ -229,6 +249,7 @@ protected:
         expectReadable(window, "home", 10);
         expectReadable(lyricsWindow, "lyrics");
         expectReadable(settingsWindow, "settings", 3);
+        expectSwitchReadsOnAndOff(settingsWindow, "syncAtStart");
         expectReadableLyricsLines(lyricsWindow);
     }
 
