@@ -338,6 +338,7 @@ Control {
                     title: album.title
                     subtitle: album.artistName
                     detail: album.infoLine
+                    backTo: wideHeaderRoot.view
                     playName: "albumPlayButton"
                     shuffleName: "albumShuffleButton"
                     overflowName: "albumMoreButton"

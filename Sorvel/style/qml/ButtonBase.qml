@@ -24,7 +24,7 @@ Button {
     icon.color: ink
     opacity: enabled ? 1 : Style.disabledOpacity
     focusPolicy: Qt.StrongFocus
-    // The custom content item leaves the name unset: a screen reader reads the label.
+    // Named at once: the control names itself only when accessibility was on as it was made.
     Accessible.name: text
 
     contentItem: IconLabel {

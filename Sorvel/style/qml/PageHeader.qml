@@ -28,6 +28,9 @@ Item {
     default property alias cover: coverSlot.data
     /// Items laid after the overflow button (say, the favourite control).
     property alias extraButtons: extras.data
+    /// Where Shift+Tab from Play goes: the list this header heads (a list holding the focus is passed over
+    /// on the way back, so it could not be reached from here otherwise).
+    property Item backTo: null
 
     signal play()
     signal shuffle()
@@ -98,6 +101,14 @@ Item {
                     icon.name: "media-playback-start"
                     enabled: header.playEnabled
                     onClicked: header.play()
+                    Keys.onBacktabPressed: (event) => {
+                        event.accepted = header.backTo !== null
+                        if (!event.accepted)
+                            return
+                        // The list, a focus scope, would hand the focus straight back to this button.
+                        focus = false
+                        header.backTo.forceActiveFocus(Qt.BacktabFocusReason)
+                    }
                 }
                 SecondaryButton {
                     objectName: header.shuffleName
