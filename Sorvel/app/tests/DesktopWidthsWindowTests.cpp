@@ -56,24 +56,6 @@ protected:
                 return false;
         return true;
     }
-    /// The open album's second track row, in the layout the page's own width gives it (beside the
-    /// sidebar the narrowest window leaves the page too narrow for the wide one).
-    QQuickItem* secondTrack() const
-    {
-        if (QQuickItem* row = visibleNamed(window->contentItem(), QStringLiteral("albumTrack:1")))
-            return row;
-        const std::function<QQuickItem*(QQuickItem*)> walk = [&](QQuickItem* item) -> QQuickItem* {
-            if (!item->isVisible())
-                return nullptr;
-            if (item->objectName() == QLatin1String("trackRow") && item->property("index").toInt() == 1)
-                return item;
-            for (QQuickItem* child : item->childItems())
-                if (QQuickItem* found = walk(child))
-                    return found;
-            return nullptr;
-        };
-        return walk(window->contentItem());
-    }
     QQuickItem* waitForVisible(const QString& name)
     {
         QQuickItem* item = nullptr;

@@ -295,7 +295,7 @@ TEST_F(StyleTest, TheFavouriteMarkIsTheFilledHeartInTheAccent)
     ASSERT_TRUE(filled);
     EXPECT_EQ(mark->property("source"), filled->property("source"));
     EXPECT_EQ(colourOf(mark), colourOf(filled));
-    EXPECT_EQ(colourOf(mark), Theme::shared()->accent());
+    EXPECT_EQ(colourOf(mark), Theme::of(engine.get())->accent());
     EXPECT_EQ(mark->width(), 18);
     EXPECT_EQ(mark->property("sourceSize").toSize(), QSize(18, 18));
 }
