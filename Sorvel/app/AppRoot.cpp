@@ -238,6 +238,7 @@ void AppRoot::followSession()
     }
     auto& playback = session->playbackManager();
     playback.setCanRaise(m_window != nullptr);
+    playback.setCanQuit(bool(m_options.endProcess));
     connect(&playback, &playback::PlaybackManager::raiseRequested, this, &AppRoot::raise, Qt::UniqueConnection);
     connect(&playback, &playback::PlaybackManager::quitRequested, this, &AppRoot::quit, Qt::UniqueConnection);
 }

@@ -144,6 +144,8 @@ public:
     /// Whether the app has a window that MPRIS Raise can show. Any thread.
     void setCanRaise(bool canRaise) { m_canRaise = canRaise; }
     bool canRaise() const override { return m_canRaise; }
+    /// Whether quitRequested() ends the program (its host says so).
+    void setCanQuit(bool canQuit) { m_canQuit = canQuit; }
     /// Who flips the favourite flag for the like command. Main thread.
     void setLikeHandler(std::function<void(const QString& trackId)> handler);
     /// A track's favourite flag changed in the store: the current track and the like command follow.
@@ -240,7 +242,7 @@ private:
     void setPosition(const QString& itemId, double seconds) override;
     void setVolume(double volume) override;
     void raise() override;
-    bool canQuit() const override { return true; } // quit() asks the application to end
+    bool canQuit() const override { return m_canQuit; }
     void quit() override;
 
     /// The stored track with this id, or none (also when the store cannot be read). fetch() logs the
@@ -260,6 +262,7 @@ private:
     PlaybackManagerOptions m_options;
     PlayStateReports m_reports;
     std::atomic<bool> m_canRaise{false};
+    std::atomic<bool> m_canQuit{false};
 
     client::FixedReachability m_localNetwork{client::Reachability::Status::EthernetOrWiFi}; // no monitor given
     std::mutex m_storeMutex; // the answers' and the recorder's own connection
