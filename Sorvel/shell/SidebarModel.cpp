@@ -511,15 +511,15 @@ bool SidebarModel::drop(int row, const QString& format, const QByteArray& data)
 
 void SidebarModel::startAddition(Group group, QString targetId, QStringList ids)
 {
-    [](QPointer<SidebarModel> self, QPointer<session::AppState> app, model::PersistenceManager* persistence, Group group,
-       QString targetId, QStringList ids) -> QCoro::Task<> {
+    [](QPointer<SidebarModel> self, QPointer<session::AppState> app, model::PersistenceManager* persistence, Group into,
+       QString target, QStringList items) -> QCoro::Task<> {
         try {
             if (app) {
-                if (group == Group::Collections) {
-                    if (auto collection = persistence->store().collection(targetId))
-                        co_await app->addTo(*collection, ids);
-                } else if (auto playlist = persistence->store().playlist(targetId)) {
-                    co_await app->addTo(*playlist, ids);
+                if (into == Group::Collections) {
+                    if (auto collection = persistence->store().collection(target))
+                        co_await app->addTo(*collection, items);
+                } else if (auto playlist = persistence->store().playlist(target)) {
+                    co_await app->addTo(*playlist, items);
                 }
             }
         } catch (const std::exception& e) {

@@ -501,8 +501,8 @@ void TrackListModel::activate(int row)
         } else {
             m_appState->play(*m_tracks, position);
         }
-    } catch (const std::exception& e) {
-        log()->error("Failed to load data, error={}", e.what());
+    } catch (const std::exception& error) {
+        log()->error("Failed to load data, error={}", error.what());
     }
 }
 

@@ -685,11 +685,11 @@ TEST_F(SyncWrites, ALoadStoresAnItemSentTwiceAsOneRowWithItsLastValues)
         artist.name = QString::fromLatin1(name);
         store().upsertArtists(QStringLiteral("lib"), {artist}, at(1));
     }
-    const auto item = [](const char* id, const char* name, const char* genre, const char* artist) {
+    const auto item = [](const char* id, const char* name, const char* genre, const char* artistName) {
         TrackUpsert t = trackItem(QString::fromLatin1(id), QStringLiteral("a1"));
         t.name = QString::fromLatin1(name);
         t.genres = {QString::fromLatin1(genre)};
-        t.artistNames = {QString::fromLatin1(artist)};
+        t.artistNames = {QString::fromLatin1(artistName)};
         return t;
     };
     {

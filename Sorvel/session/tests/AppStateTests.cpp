@@ -108,9 +108,9 @@ TEST_F(AppStateTest, ADownloadThePlayerGivesUpOnReachesTheSessionsDownloadObserv
     ASSERT_TRUE(row);
     store().finishDownload(row->rowId, QStringLiteral("/Sorvel/Downloads/") + id + QStringLiteral(".mp3"), 10);
 
-    SessionState& session = *app->sessionState();
-    QSignalSpy changed{&session.downloadManager(), &playback::DownloadManager::downloadsChanged};
-    player::SorvelPlayerDelegate& events = session.playbackManager();
+    SessionState& state = *app->sessionState();
+    QSignalSpy changed{&state.downloadManager(), &playback::DownloadManager::downloadsChanged};
+    player::SorvelPlayerDelegate& events = state.playbackManager();
     events.downloadedFileIsDamaged(id);
     EXPECT_EQ(store().download(id)->status(), model::TrackDownload::Status::Error);
     EXPECT_EQ(changed.count(), 1);
@@ -254,7 +254,7 @@ TEST_F(AppStateTest, TheSessionLogsEachReachabilityReport)
         return made;
     };
     sorvel::testing::CapturedLog log;
-    SessionState session{*credentials, QUuid::createUuid(), env};
+    SessionState state{*credentials, QUuid::createUuid(), env};
     ASSERT_TRUE(monitor);
     const auto nextReport = [&] {
         QEventLoop loop;
@@ -263,8 +263,8 @@ TEST_F(AppStateTest, TheSessionLogsEachReachabilityReport)
         loop.exec();
     };
     nextReport();
-    EXPECT_NE(session.connectivityStatus(), client::Reachability::Status::NotReachable) << "the test server answers";
-    EXPECT_EQ(session.connectivityStatus(), monitor->status());
+    EXPECT_NE(state.connectivityStatus(), client::Reachability::Status::NotReachable) << "the test server answers";
+    EXPECT_EQ(state.connectivityStatus(), monitor->status());
     monitor->probe();
     nextReport();
     EXPECT_EQ(log.linesStartingWith("SessionState", "network reachability changed, ").size(), 2u);
@@ -455,8 +455,9 @@ TEST_F(AppStateTest, OnlyAFailedCacheClearingReachesTheCrashReporter)
         }
         app->clearCache();
         ASSERT_EQ(captured.size(), c.reports);
-        if (c.reports)
+        if (c.reports) {
             EXPECT_NE(captured[0].find("Failed to clear cache directory"), std::string::npos) << captured[0];
+        }
     }
 }
 
