@@ -126,6 +126,7 @@ QString artistLine(const OptText& storedNames, const OptText& linkedNames)
 }
 
 template <class Row>
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the keys are moved into the list.
 void fill(SearchList<Row>& list, std::vector<qint64> keys, std::size_t firstRows, Store& store,
           std::vector<Row> (*rows)(Store&, std::span<const qint64>))
 {

@@ -39,7 +39,7 @@ Row entry(Section::Kind kind, const char* label, const char* symbol, const char*
 QStringList stringArray(const QJsonValue& value)
 {
     QStringList out;
-    for (const QJsonValue& item : value.toArray())
+    for (const QJsonValue item : value.toArray())
         if (item.isString())
             out << item.toString();
     return out;
@@ -322,7 +322,7 @@ QString SidebarModel::titleFor(const SectionValue& section) const
 QString SidebarModel::toolbarTitle(const SectionValue& section) const
 {
     // The toolbar names the section where its root page sets no title of its own.
-    const QString title = titleFor(section);
+    QString title = titleFor(section);
     if (!title.isEmpty())
         return title;
     for (const Row& row : m_rows)
@@ -467,11 +467,11 @@ bool SidebarModel::drop(int row, const QString& format, const QByteArray& data)
     const QJsonDocument doc = QJsonDocument::fromJson(data);
     QList<QByteArray> payloads;
     if (doc.isArray()) {
-        for (const QJsonValue& item : doc.array())
+        for (const QJsonValue item : doc.array())
             payloads << QJsonDocument(item.toObject()).toJson(QJsonDocument::Compact);
         if (doc.array().isEmpty())
             return refuse("no items");
-        for (const QJsonValue& item : doc.array())
+        for (const QJsonValue item : doc.array())
             if (!item.isObject())
                 return refuse("not an item id");
     } else {

@@ -341,7 +341,7 @@ TEST_F(SyncWrites, TracksCarryTheirAlbumsSortValuesThroughEveryChangeOfAlbumAndA
         a.sortName = QString::fromLatin1(sortName);
         return a;
     };
-    const auto album = [](const char* id, std::optional<QString> artistName, qint64 year, int added) {
+    const auto album = [](const char* id, const std::optional<QString>& artistName, qint64 year, int added) {
         AlbumUpsert a = albumItem(QString::fromLatin1(id), QString::fromLatin1(id), artistName);
         a.releaseYear = year;
         a.dateAdded = at(added);

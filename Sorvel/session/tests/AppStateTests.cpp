@@ -596,7 +596,10 @@ protected:
 
 TEST_F(AppStateOperationsTest, PlayOperationsHandOverTheirListsInTheirOrder)
 {
-    const auto [artist, albums] = artistWithAlbums();
+    // Named, not bound: the lambdas below capture them (clang before 16 captures no structured binding).
+    const auto found = artistWithAlbums();
+    const model::Artist& artist = found.first;
+    const std::vector<model::Album>& albums = found.second;
     ASSERT_FALSE(albums.empty());
     // A track of the artist played more than any other comes first, whatever its album.
     const auto lastAlbumTracks = store().sortedTracks(*albums.back().id);
@@ -763,7 +766,10 @@ TEST_F(AppStateOperationsTest, DownloadOperationsMarkFetchRetryAndRemove)
 // transaction, all of it done when the call returns.
 TEST_F(AppStateOperationsTest, ArtistAndAlbumDownloadsChangeInOneTransaction)
 {
-    const auto [artist, albums] = artistWithAlbums();
+    // Named, not bound: the lambdas below capture them (clang before 16 captures no structured binding).
+    const auto found = artistWithAlbums();
+    const model::Artist& artist = found.first;
+    const std::vector<model::Album>& albums = found.second;
     ASSERT_GE(albums.size(), 2u);
     auto& downloads = app->sessionState()->downloadManager();
     const auto tracksOf = [&](const std::vector<model::Album>& of) {
