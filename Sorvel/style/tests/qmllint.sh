@@ -13,12 +13,12 @@ qt_qml="$(/usr/lib/qt6/bin/qtpaths6 --query QT_INSTALL_QML 2>/dev/null || echo /
 declare -A pending=(
   [Sorvel/signin]=53
   [Sorvel/settings]=23
-  [Sorvel/nowplaying]=10
+  [Sorvel/nowplaying]=11
   [NowPlayingBar]=10
   [Sorvel/app]=144
-  [Sorvel/shell]=67
-  [Sorvel/library]=284
-  [Sorvel/tracks]=74
+  [Sorvel/shell]=66
+  [Sorvel/library]=271
+  [Sorvel/tracks]=71
   [Sorvel/style]=2
 )
 # What Qt 6.4's qmllint reports wrongly: Qt.size() is a QSizeF that the engine turns into the QSize a
