@@ -28,8 +28,9 @@ headers="^($root/|.*/\.\./)($(IFS='|'; echo "${folders[*]}"))/([^./][^/]*/)*[^/]
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 status=0
+# The compile commands are GCC's: a warning option clang does not know is no finding.
 printf '%s\n' "${files[@]}" | xargs -P "${SORVEL_BUILD_JOBS:-$(nproc)}" -n 4 \
-  clang-tidy -p "$build" --quiet --header-filter="$headers" --warnings-as-errors='*' >"$log" 2>&1 || status=1
+  clang-tidy -p "$build" --quiet --extra-arg=-Wno-unknown-warning-option --header-filter="$headers" --warnings-as-errors='*' >"$log" 2>&1 || status=1
 grep -E '(warning|error): ' "$log" | sort -u || true
 found="$(grep -cE '(warning|error): .*\[[a-z-]+.*\]$' "$log" || true)"
 echo "lint: ${#files[@]} sources in ${folders[*]}: $found findings"
