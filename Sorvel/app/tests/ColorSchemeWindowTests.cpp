@@ -193,9 +193,9 @@ protected:
     }
 
     /// The lyrics' dimmest line keeps 4.5:1 over white or black artwork under the window's material.
-    void expectReadableLyricsLines(QQuickWindow* lyricsWindow)
+    void expectReadableLyricsLines(QQuickWindow* lyrics)
     {
-        QQuickItem* list = findIn<QQuickItem>(lyricsWindow, "lyricsContent");
+        QQuickItem* list = findIn<QQuickItem>(lyrics, "lyricsContent");
         ASSERT_TRUE(list);
         const double dimmest = list->property("dimmest").toDouble();
         ASSERT_GT(dimmest, 0.0);
