@@ -140,7 +140,7 @@ QString StreamFolder::path()
         QByteArray pattern = QFile::encodeName(base + QStringLiteral("/run-XXXXXX"));
         if (!::mkdtemp(pattern.data()))
             throw IoError(QStringLiteral("cannot create a stream folder in %1: %2").arg(base, errnoText()));
-        const QString run = QFile::decodeName(pattern);
+        QString run = QFile::decodeName(pattern);
         const QByteArray lockPath = QFile::encodeName(run + QLatin1Char('/') + QLatin1String(kLockName));
         const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
         if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
