@@ -99,7 +99,8 @@ public:
     /// or reads are interrupted. While the download runs a read returns exactly `size` bytes; after it
     /// completed, the bytes up to the end, and none at or beyond the end. After a failure every read
     /// throws the failure (RemoteDataReaderError, NetworkError, NetworkReaderError, IoError), even for
-    /// bytes on disk. Throws CancelledError when interrupted while waiting.
+    /// bytes on disk. Throws CancelledError when interrupted while waiting. Past the disk's end (once it
+    /// refused bytes) a read waits for the bytes in the window, and ends at the announced length.
     std::optional<QByteArray> read(std::uint64_t from, std::int64_t size) override;
     void interruptReads() override;
     void resumeReads() override;
@@ -113,7 +114,8 @@ public:
 
     /// The temporary file's path.
     QString filePath() const;
-    /// Bytes received so far (on disk, then in memory once the disk refused them). Any thread.
+    /// The furthest byte received so far (on disk, then through memory once the disk refused bytes).
+    /// Any thread.
     std::int64_t totalBytesWritten() const;
     /// Whether the disk refused bytes, so that the rest of the stream is held in memory. Any thread.
     bool isHeldInMemory() const;
