@@ -179,10 +179,18 @@ void NetworkReader::onReadyRead()
     if (!m_reply)
         return;
     handleResponseOnce();
-    const QByteArray data = m_reply->readAll();
-    m_bytesDelivered += data.size();
-    if (!data.isEmpty())
+    deliverData(m_reply);
+}
+
+void NetworkReader::deliverData(QNetworkReply* reply)
+{
+    while (!m_cancelled) {
+        const QByteArray data = reply->read(kMaxDelivery);
+        if (data.isEmpty())
+            return;
+        m_bytesDelivered += data.size();
         deliver([&](NetworkReaderDelegate& d) { d.didReceive(data); });
+    }
 }
 
 void NetworkReader::onFinished()
@@ -195,10 +203,7 @@ void NetworkReader::onFinished()
     if (m_cancelled)
         return;
     handleResponseOnce();
-    const QByteArray rest = reply->readAll();
-    m_bytesDelivered += rest.size();
-    if (!rest.isEmpty())
-        deliver([&](NetworkReaderDelegate& d) { d.didReceive(rest); });
+    deliverData(reply);
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     const auto code = reply->error();

@@ -95,12 +95,17 @@ public:
     /// The request as sent by the current transfer (with its range header).
     QNetworkRequest request() const;
 
+    /// The most bytes one data event carries, so that a delegate that cancels takes in at most so much
+    /// more than it wanted.
+    static constexpr qint64 kMaxDelivery = 64 << 10;
+
 private:
     NetworkReader(StreamNetwork& network, QNetworkRequest request);
     void deliver(const std::function<void(NetworkReaderDelegate&)>& call);
     void onMetaData();
     void onReadyRead();
     void onFinished();
+    void deliverData(QNetworkReply* reply);
     void handleResponseOnce();
     void failTransfer(QNetworkReply::NetworkError code, const QString& text);
 

@@ -135,6 +135,7 @@ RemoteDataReader::~RemoteDataReader()
         std::lock_guard lock{m_mutex};
         network = std::move(m_networkReader);
         m_complete = true;
+        m_closing = true;
     }
     if (network)
         network->cancel(); // after this no event of the transfer reaches this reader
@@ -181,6 +182,12 @@ bool RemoteDataReader::isHeldInMemory() const
     return m_diskEnd >= 0;
 }
 
+std::int64_t RemoteDataReader::peakBytesInMemory() const
+{
+    std::lock_guard lock{m_mutex};
+    return m_peakMemory;
+}
+
 bool RemoteDataReader::isComplete() const
 {
     std::lock_guard lock{m_mutex};
@@ -200,9 +207,11 @@ void RemoteDataReader::startDownload(std::int64_t fromOffset)
     std::shared_ptr<NetworkReader> previous;
     {
         std::lock_guard lock{m_mutex};
-        if (m_complete)
-            return; // ended (or being destroyed) meanwhile: no new transfer
+        if (m_closing || m_error)
+            return; // failed (or being destroyed) meanwhile: no new transfer
         previous = std::exchange(m_networkReader, next);
+        m_fetchAt = fromOffset;
+        m_fetching = true;
     }
     if (previous)
         previous->cancel();
@@ -221,28 +230,29 @@ std::optional<QByteArray> RemoteDataReader::read(std::uint64_t from, std::int64_
     std::unique_lock lock{m_mutex};
     // A read that starts after the end was reached is served at once; one that was already waiting
     // passes only once the delegate has been told.
-    if (m_written < end && !m_complete) {
-        m_wake.wait(lock, [&] { return m_interrupted || m_completionAnnounced || m_written >= end; });
-        if (m_written < end && !m_completionAnnounced)
+    if (m_diskEnd < 0 && m_written < end && !m_complete) {
+        m_wake.wait(lock, [&] { return m_interrupted || m_completionAnnounced || m_written >= end || m_diskEnd >= 0; });
+        if (m_diskEnd < 0 && m_written < end && !m_completionAnnounced)
             throw CancelledError{};
     }
     if (m_error)
         std::rethrow_exception(m_error);
+    if (m_diskEnd >= 0 && end > m_diskEnd)
+        return readHeld(lock, start, end);
     if (m_written <= start && !(size == 0 && m_written > start))
         return std::nullopt;
     const std::int64_t count = std::min(size, m_written - start);
-    // The part past the file's end is in memory: copied while the lock keeps it in place.
-    const std::int64_t onDisk = m_diskEnd < 0 ? count : std::clamp<std::int64_t>(m_diskEnd - start, 0, count);
-    QByteArray inMemory;
-    if (onDisk < count)
-        inMemory = m_memory.mid(qsizetype(start + onDisk - m_diskEnd), qsizetype(count - onDisk));
-    lock.unlock(); // bytes below m_written never change again
+    lock.unlock(); // bytes below m_written on disk never change again
+    return readFile(start, count);
+}
 
+QByteArray RemoteDataReader::readFile(std::int64_t from, std::int64_t count)
+{
     QByteArray bytes;
-    bytes.resize(qsizetype(onDisk));
+    bytes.resize(qsizetype(count));
     qsizetype filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t n = ::pread(m_readFd, bytes.data() + filled, size_t(bytes.size() - filled), off_t(start + filled));
+        const ssize_t n = ::pread(m_readFd, bytes.data() + filled, size_t(bytes.size() - filled), off_t(from + filled));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
@@ -252,9 +262,99 @@ std::optional<QByteArray> RemoteDataReader::read(std::uint64_t from, std::int64_
         filled += n;
     }
     bytes.resize(filled);
-    if (filled == onDisk)
-        bytes += inMemory;
     return bytes;
+}
+
+std::optional<std::int64_t> RemoteDataReader::knownLengthLocked() const
+{
+    if (m_completionAnnounced && !m_error)
+        return m_written;
+    return m_expectedLength;
+}
+
+std::optional<QByteArray> RemoteDataReader::readHeld(std::unique_lock<std::mutex>& lock, std::int64_t start, std::int64_t end)
+{
+    const std::int64_t window = std::max<std::int64_t>(m_streams->memoryWindow, NetworkReader::kMaxDelivery);
+    // Kept behind the reads, for the small steps back a decoder takes.
+    const std::int64_t behind = window / 4;
+    for (;;) {
+        if (m_error)
+            std::rethrow_exception(m_error);
+        const auto length = knownLengthLocked();
+        const std::int64_t stop = length ? std::min(end, *length) : end;
+        if (stop <= start) {
+            if (end == start && (!length || start < *length))
+                return QByteArray{};
+            return std::nullopt;
+        }
+        const std::int64_t need = std::max(start, m_diskEnd);
+        const std::int64_t memoryEnd = m_memoryStart + m_memory.size();
+        if (need >= m_memoryStart && stop <= memoryEnd) {
+            QByteArray held = m_memory.mid(qsizetype(need - m_memoryStart), qsizetype(stop - need));
+            // The bytes the reads have passed go, a quarter window at a time (each drop moves the rest).
+            const std::int64_t passed = need - behind - m_memoryStart;
+            if (passed >= window / 4) {
+                m_memory.remove(0, qsizetype(passed));
+                m_memoryStart += passed;
+            }
+            if (!m_fetching && m_memory.size() < window / 2 && (!length || memoryEnd < *length))
+                resumeFetch(lock);
+            lock.unlock();
+            if (start >= m_diskEnd)
+                return held;
+            QByteArray bytes = readFile(start, m_diskEnd - start);
+            if (bytes.size() == m_diskEnd - start)
+                bytes += held;
+            return bytes;
+        }
+        if (m_interrupted)
+            throw CancelledError{};
+        if (need < m_memoryStart || need > memoryEnd + window / 4) {
+            refetchFrom(lock, need); // behind the window, or well beyond it
+        } else {
+            // At most the whole window goes: the transfer goes on at its end.
+            const std::int64_t passed = std::min<std::int64_t>(need - behind - m_memoryStart, m_memory.size());
+            if (passed > 0) {
+                m_memory.remove(0, qsizetype(passed));
+                m_memoryStart += passed;
+            }
+            m_wantedEnd = std::max(m_wantedEnd, stop);
+            if (!m_fetching)
+                resumeFetch(lock);
+        }
+        if (!m_error && m_fetchAt < stop && !m_interrupted)
+            m_wake.wait(lock);
+    }
+}
+
+void RemoteDataReader::resumeFetch(std::unique_lock<std::mutex>& lock)
+{
+    const std::int64_t offset = m_memoryStart + m_memory.size();
+    m_fetching = true; // so that a concurrent read does not start one too
+    lock.unlock();
+    startDownload(offset);
+    lock.lock();
+}
+
+void RemoteDataReader::refetchFrom(std::unique_lock<std::mutex>& lock, std::int64_t offset)
+{
+    // No delivery of an earlier transfer may land in the new window: each is cancelled before it is
+    // reset (a cancelled transfer's restart, started in its last delivery, is taken next).
+    for (;;) {
+        std::shared_ptr<NetworkReader> network = std::exchange(m_networkReader, nullptr);
+        if (!network)
+            break;
+        m_fetching = false;
+        lock.unlock();
+        network->cancel();
+        lock.lock();
+    }
+    m_memory.clear();
+    m_memoryStart = offset;
+    m_fetchAt = offset;
+    m_wantedEnd = 0;
+    SLOG(remoteLog(), info, "reading the stream again from the server", {{"offset", std::to_string(offset)}});
+    resumeFetch(lock);
 }
 
 void RemoteDataReader::interruptReads()
@@ -277,7 +377,7 @@ void RemoteDataReader::fail(std::exception_ptr error)
     std::shared_ptr<NetworkReader> network;
     {
         std::lock_guard lock{m_mutex};
-        if (m_complete)
+        if (m_closing || m_error)
             return;
         m_error = std::move(error);
         m_complete = true;
@@ -330,13 +430,14 @@ void RemoteDataReader::handleFailure(const std::exception_ptr& error)
 {
     const bool recoverable = isRecoverable(error);
     std::int64_t offset = 0;
+    bool ended = false;
     {
         std::lock_guard lock{m_mutex};
-        if (m_complete)
+        if (m_closing || m_error)
             return;
         if (recoverable && m_retryCount < kMaxRetryAttempts) {
             ++m_retryCount;
-            offset = m_written;
+            offset = m_fetchAt;
             SLOG(remoteLog(), error,
                  "didComplete: recoverable error=" + describe(error) + ". Retrying (" + std::to_string(m_retryCount) + "/"
                      + std::to_string(kMaxRetryAttempts) + ")",
@@ -346,9 +447,11 @@ void RemoteDataReader::handleFailure(const std::exception_ptr& error)
             SLOG(remoteLog(), error, "markComplete: completed with error, " + describe(m_error), {});
             m_complete = true;
             m_completionAnnounced = true;
+            m_fetching = false;
+            ended = true;
         }
     }
-    if (isComplete()) {
+    if (ended) {
         std::shared_ptr<NetworkReader> network;
         {
             std::lock_guard lock{m_mutex};
@@ -434,9 +537,9 @@ void RemoteDataReader::didReceive(const QByteArray& data)
     bool tooLong = false;
     {
         std::lock_guard lock{m_mutex};
-        if (m_complete)
+        if (m_closing || m_error)
             return;
-        offset = m_written; // only this thread moves it
+        offset = m_fetchAt; // only this thread moves it
         tooLong = m_expectedLength && offset + data.size() > *m_expectedLength;
     }
     if (tooLong) {
@@ -451,6 +554,7 @@ void RemoteDataReader::didReceive(const QByteArray& data)
         std::lock_guard lock{m_mutex};
         inMemory = m_diskEnd >= 0;
     }
+    std::shared_ptr<NetworkReader> paused;
     // Write outside the lock; publish only what really reached the file.
     qsizetype done = 0;
     int writeError = 0;
@@ -467,14 +571,27 @@ void RemoteDataReader::didReceive(const QByteArray& data)
         std::lock_guard lock{m_mutex};
         if (writeError && m_diskEnd < 0) {
             m_diskEnd = offset + done;
+            m_memoryStart = m_diskEnd;
             SLOG(remoteLog(), warn,
-                 "cannot write the stream file, keeping the rest of the stream in memory: " + errnoText(writeError).toStdString(),
+                 "cannot write the stream file, reading the rest of the stream through memory: " + errnoText(writeError).toStdString(),
                  {{"offset", std::to_string(m_diskEnd)}});
         }
-        if (m_diskEnd >= 0)
+        m_fetchAt = offset + data.size();
+        m_written = std::max(m_written, m_fetchAt);
+        if (m_diskEnd >= 0) {
             m_memory.append(data.constData() + done, data.size() - done);
-        m_written += data.size();
+            m_peakMemory = std::max<std::int64_t>(m_peakMemory, m_memory.size());
+            // A full window ahead of the reads pauses the transfer; the reads resume it by range.
+            // Never at the end, which only the transfer's own end announces.
+            const std::int64_t window = std::max<std::int64_t>(m_streams->memoryWindow, NetworkReader::kMaxDelivery);
+            if (m_memory.size() >= window && m_fetchAt >= m_wantedEnd && m_expectedLength && m_fetchAt < *m_expectedLength) {
+                paused = std::exchange(m_networkReader, nullptr);
+                m_fetching = false;
+            }
+        }
     }
+    if (paused)
+        paused->cancel(); // from inside its own delivery: no more of its data comes
     m_wake.notify_all();
 }
 
@@ -499,9 +616,14 @@ void RemoteDataReader::didComplete()
     bool short_ = false;
     {
         std::lock_guard lock{m_mutex};
-        if (m_complete)
+        if (m_closing || m_error)
             return;
-        short_ = m_expectedLength && m_written < *m_expectedLength;
+        if (m_complete) {
+            // A transfer that read a part of the held stream again has reached the end.
+            m_fetching = false;
+            return;
+        }
+        short_ = m_expectedLength && m_fetchAt < *m_expectedLength;
     }
     if (short_) {
         // The transfer "ended" before the announced length: a connection lost without an error.
@@ -512,6 +634,7 @@ void RemoteDataReader::didComplete()
     {
         std::lock_guard lock{m_mutex};
         m_complete = true;
+        m_fetching = false;
     }
     SLOG(remoteLog(), info, "didComplete", {});
     const bool closed = ::close(m_writeFd) == 0;

@@ -4,8 +4,10 @@
 // A transfer that breaks with a recoverable error (or a 5xx answer) is restarted from the first missing
 // byte with a range request, at most three times over the stream's life. A disk that is full (or a file
 // that cannot grow) never ends the stream: space is reclaimed once (StreamFolder::reclaim()), and when
-// the write still fails the rest of the stream is kept in memory; such a stream is not reported as
-// downloaded, since its file does not hold it.
+// the write still fails the rest of the stream is read through a window in memory
+// (StreamServices::memoryWindow): the transfer pauses while the window is full ahead of the reads and
+// resumes by range as they reach its end; a read behind the window, or far beyond it, asks the server
+// again from there. Such a stream is not reported as downloaded, since its file does not hold it.
 
 #include "SorvelLog/UserMessage.h"
 
@@ -97,7 +99,8 @@ public:
     /// or reads are interrupted. While the download runs a read returns exactly `size` bytes; after it
     /// completed, the bytes up to the end, and none at or beyond the end. After a failure every read
     /// throws the failure (RemoteDataReaderError, NetworkError, NetworkReaderError, IoError), even for
-    /// bytes on disk. Throws CancelledError when interrupted while waiting.
+    /// bytes on disk. Throws CancelledError when interrupted while waiting. Past the disk's end (once it
+    /// refused bytes) a read waits for the bytes in the window, and ends at the announced length.
     std::optional<QByteArray> read(std::uint64_t from, std::int64_t size) override;
     void interruptReads() override;
     void resumeReads() override;
@@ -111,10 +114,13 @@ public:
 
     /// The temporary file's path.
     QString filePath() const;
-    /// Bytes received so far (on disk, then in memory once the disk refused them). Any thread.
+    /// The furthest byte received so far (on disk, then through memory once the disk refused bytes).
+    /// Any thread.
     std::int64_t totalBytesWritten() const;
     /// Whether the disk refused bytes, so that the rest of the stream is held in memory. Any thread.
     bool isHeldInMemory() const;
+    /// The most bytes held in memory at once so far. Any thread.
+    std::int64_t peakBytesInMemory() const;
     /// Whether the download has ended (successfully or not). Any thread.
     bool isComplete() const;
     /// Restarts made so far (0 to 3).
@@ -129,6 +135,16 @@ private:
     void handleFailure(const std::exception_ptr& error);
     /// Writes at `offset`; gives the bytes written and the error that stopped it (0 for none).
     std::pair<qsizetype, int> writeToFile(const QByteArray& data, qsizetype from, std::int64_t offset);
+    /// Bytes [from, from+count) of the file, fewer where it ends.
+    QByteArray readFile(std::int64_t from, std::int64_t count);
+    /// read() of bytes past the file's end once the disk refused them; `lock` holds m_mutex.
+    std::optional<QByteArray> readHeld(std::unique_lock<std::mutex>& lock, std::int64_t start, std::int64_t end);
+    /// Drops the window and asks the server for the stream from `offset` on; `lock` holds m_mutex.
+    void refetchFrom(std::unique_lock<std::mutex>& lock, std::int64_t offset);
+    /// Lets the paused transfer go on from the window's end; `lock` holds m_mutex.
+    void resumeFetch(std::unique_lock<std::mutex>& lock);
+    /// The stream's length when known (announced, or where it ended).
+    std::optional<std::int64_t> knownLengthLocked() const;
 
     // NetworkReaderDelegate, on the network thread.
     void didReceive(const NetworkResponse& response, std::int64_t requestedOffset) override;
@@ -144,9 +160,15 @@ private:
 
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::int64_t m_written = 0;
-    std::int64_t m_diskEnd = -1; // once the disk refused bytes: where the file ends and m_memory begins
-    QByteArray m_memory;         // the bytes from m_diskEnd on
+    std::int64_t m_written = 0;     // the furthest byte received
+    std::int64_t m_fetchAt = 0;     // where the current transfer's next byte goes
+    bool m_fetching = false;        // a transfer runs (not paused, not ended)
+    std::int64_t m_diskEnd = -1;    // once the disk refused bytes: where the file ends
+    std::int64_t m_memoryStart = 0; // where m_memory begins (at m_diskEnd or later)
+    QByteArray m_memory;            // the window: bytes from m_memoryStart to m_fetchAt
+    std::int64_t m_peakMemory = 0;
+    std::int64_t m_wantedEnd = 0; // the end of the bytes a waiting read needs: no pause before it
+    bool m_closing = false;       // being destroyed: no new transfer
     bool m_complete = false;
     bool m_completionAnnounced = false; // waiting reads pass only after the delegate was told
     std::exception_ptr m_error;

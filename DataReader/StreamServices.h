@@ -6,10 +6,16 @@
 #include "DataReader/StreamFolder.h"
 #include "DataReader/StreamNetwork.h"
 
+#include <cstdint>
+
 namespace sorvel::audio {
 
 struct StreamServices {
     explicit StreamServices(int transferTimeoutMs = StreamNetwork::kDefaultTransferTimeoutMs) : network(transferTimeoutMs) {}
+
+    /// Bytes a stream whose file the disk refused keeps in memory ahead of (and a little behind) its
+    /// reads; the rest is asked from the server again by range as reads reach it.
+    std::int64_t memoryWindow = 4 << 20;
 
     StreamFolder folder;
     StreamNetwork network; // goes first: its transfers may still write into the folder

@@ -130,6 +130,29 @@ protected:
     static QString s_token;
     static QHash<QString, QString> s_paths;
 };
+// A full disk, simulated with a file-size limit (with SIGXFSZ ignored, a write past it fails with EFBIG)
+// while this lives.
+struct FileSizeLimit {
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        EXPECT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+        struct rlimit limited = saved;
+        limited.rlim_cur = rlim_t(bytes);
+        EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ~FileSizeLimit()
+    {
+        lift();
+        std::signal(SIGXFSZ, previousHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    void lift() { ::setrlimit(RLIMIT_FSIZE, &saved); }
+
+    struct rlimit saved {};
+    void (*previousHandler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+};
+
 TestServerProcess* Streams::s_server = nullptr;
 QString Streams::s_token;
 QHash<QString, QString> Streams::s_paths;
@@ -316,8 +339,7 @@ TEST_F(Streams, InterruptReleasesAReadOfAStalledStreamAndDestructionRemovesTheFi
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
-// A full disk: simulated with a file-size limit (with SIGXFSZ ignored, a write past it fails with EFBIG).
-// It never ends the stream: space is asked for once, and where none is freed the rest is kept in memory.
+// A full disk never ends the stream: space is asked for once, and where none is freed the rest is kept in memory.
 TEST_F(Streams, FullDiskNeverEndsTheStream)
 {
     const Decoded expected = decodeLocal("flac-15s", Format::Flac);
@@ -335,18 +357,13 @@ TEST_F(Streams, FullDiskNeverEndsTheStream)
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         const QString id = addTrack("flac-15s");
-        struct rlimit saved {};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        struct rlimit limited = saved;
-        limited.rlim_cur = 200000;
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        FileSizeLimit limit{200000};
         std::atomic<int> asked{0};
         const int token = streams->folder.addReclaimer([&](std::int64_t) -> std::int64_t {
             ++asked;
             if (!r.reclaimFrees)
                 return 0;
-            ::setrlimit(RLIMIT_FSIZE, &saved); // as if old files had gone
+            limit.lift(); // as if old files had gone
             return 1 << 20;
         });
         {
@@ -372,8 +389,64 @@ TEST_F(Streams, FullDiskNeverEndsTheStream)
             }
         }
         streams->folder.removeReclaimer(token);
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+    }
+}
+
+// A disk that refuses the stream's file past its first bytes: the rest is read through a window in
+// memory, paused while full and resumed by range requests, and read again from the server where a read
+// goes behind it or far beyond it. The bytes held stay within the window (plus one delivery of the
+// network) however long the stream, and every read gets the file's bytes.
+TEST_F(Streams, AStreamTheDiskRefusesHoldsABoundedWindowInMemory)
+{
+    const QByteArray file = fileOf("flac-15s");
+    const qint64 diskEnd = 200000;
+    const qint64 window = 128 << 10;
+    ASSERT_GT(file.size() - diskEnd, 6 * window);
+    streams->memoryWindow = window;
+    struct Read {
+        qint64 from, size;
+    };
+    struct Row {
+        const char* name;
+        std::vector<Read> reads; // after these, the whole file from byte 0 in 16 KiB pieces
+        bool decode;             // decoded by the audio source instead of read piece by piece
+    };
+    const Row rows[] = {
+        {"read in order to the end", {}, false},
+        {"decoded to the samples of the file", {}, true},
+        {"a jump far beyond the window, then back behind it",
+         {{diskEnd + 5 * window, 1000}, {diskEnd + 1000, 20000}, {file.size() - 100, 1000}, {diskEnd - 10, 30}},
+         false},
+    };
+    const Decoded expected = decodeLocal("flac-15s", Format::Flac);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString id = addTrack("flac-15s");
+        const FileSizeLimit limit{diskEnd};
+        {
+            AudioSource source{id, streams, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
+            auto* reader = source.remoteDataReader();
+            if (r.decode) {
+                EXPECT_TRUE(decodeAll(source).interleaved == expected.interleaved);
+            } else {
+                for (const auto& read : r.reads) {
+                    SCOPED_TRACE(read.from);
+                    const auto bytes = reader->read(std::uint64_t(read.from), read.size);
+                    ASSERT_TRUE(bytes);
+                    EXPECT_TRUE(*bytes == file.mid(read.from, read.size));
+                }
+                QByteArray whole;
+                while (const auto piece = reader->read(std::uint64_t(whole.size()), 16 << 10))
+                    whole += *piece;
+                EXPECT_EQ(whole.size(), file.size());
+                EXPECT_TRUE(whole == file);
+            }
+            EXPECT_TRUE(reader->isHeldInMemory());
+            EXPECT_EQ(QFileInfo(reader->filePath()).size(), diskEnd);
+            EXPECT_GT(reader->peakBytesInMemory(), 0);
+            EXPECT_LE(reader->peakBytesInMemory(), window + NetworkReader::kMaxDelivery);
+            EXPECT_GT(streamRequests(id).size(), 1u) << "the rest came by range requests";
+        }
     }
 }
 

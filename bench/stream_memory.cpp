@@ -1,0 +1,85 @@
+// bench_stream_memory: a 20-minute FLAC (pink noise, so that it compresses like music) streamed over loopback
+// while the disk takes only its first 200 kB (a file-size limit), read in order to its end in 32 KiB pieces and
+// checked against the file. Prints stream_bytes, and held_peak_bytes: the most bytes the stream held in memory at
+// once, with the default window and with a window larger than the stream (every byte past the disk kept).
+
+#include "DataReader/RemoteDataReader.h"
+#include "DataReader/StreamServices.h"
+
+#include <httplib.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+#include <thread>
+
+using namespace sorvel::audio;
+
+namespace {
+
+// Reads the whole stream; gives the most bytes held in memory, or -1 when a byte differs from the file.
+std::int64_t peakWhileReading(std::int64_t window, const QString& served, const QUrl& url, const QString& folder)
+{
+    auto streams = std::make_shared<StreamServices>();
+    streams->memoryWindow = window;
+    RemoteDataReader reader{streams, QNetworkRequest{url}, "flac", folder};
+    QFile file{served};
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    std::uint64_t at = 0;
+    while (const auto piece = reader.read(at, 32 << 10)) {
+        if (piece->isEmpty() || *piece != file.read(piece->size()))
+            return -1;
+        at += std::uint64_t(piece->size());
+    }
+    return at == std::uint64_t(file.size()) ? reader.peakBytesInMemory() : -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app{argc, argv};
+    QTemporaryDir dir;
+    const QString served = dir.filePath("long.flac");
+    QProcess ffmpeg;
+    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
+                            "anoisesrc=color=pink:amplitude=0.3:sample_rate=44100:duration=1200", "-ac", "2", "-c:a", "flac", served});
+    if (!ffmpeg.waitForFinished(110000) || ffmpeg.exitCode() != 0) {
+        std::fprintf(stderr, "ffmpeg could not make the stream\n");
+        return 1;
+    }
+
+    httplib::Server http;
+    http.set_mount_point("/", dir.path().toStdString());
+    const int port = http.bind_to_any_port("127.0.0.1");
+    std::thread thread{[&] { http.listen_after_bind(); }};
+    const QUrl url{QStringLiteral("http://127.0.0.1:%1/long.flac").arg(port)};
+
+    // The stream files' writes fail past 200 kB (EFBIG, with SIGXFSZ ignored).
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limited {};
+    ::getrlimit(RLIMIT_FSIZE, &limited);
+    limited.rlim_cur = 200000;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+
+    const std::int64_t size = QFile{served}.size();
+    const std::int64_t bounded = peakWhileReading(StreamServices{}.memoryWindow, served, url, dir.path());
+    const std::int64_t unbounded = peakWhileReading(size * 2, served, url, dir.path());
+    http.stop();
+    thread.join();
+    if (bounded < 0 || unbounded < 0) {
+        std::fprintf(stderr, "the stream did not read back as its file\n");
+        return 1;
+    }
+    std::printf("stream_bytes %lld bytes\n", static_cast<long long>(size));
+    std::printf("held_peak_bytes_default_window %lld bytes\n", static_cast<long long>(bounded));
+    std::printf("held_peak_bytes_window_beyond_the_stream %lld bytes\n", static_cast<long long>(unbounded));
+    return 0;
+}
