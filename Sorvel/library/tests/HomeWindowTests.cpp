@@ -155,7 +155,8 @@ TEST_F(HomeWindowTest, AShelfPastTheEdgePagesByItsArrowsAndKeepsItsMargins)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         step.act();
-        QCoreApplication::processEvents();
+        // A grab polishes the strip, so that the tiles of the new position are made and laid out.
+        window->grabWindow();
         EXPECT_EQ(back->isEnabled(), !step.atStart);
         EXPECT_EQ(forward->isEnabled(), !step.atEnd);
         if (step.atStart) {
