@@ -78,7 +78,7 @@ session::AppStateEnvironment wired(session::AppStateEnvironment environment, int
 
 } // namespace
 
-AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObject* parent)
+AppRoot::AppRoot(session::AppStateEnvironment environment, const Options& options, QObject* parent)
     : QObject{parent}
     , m_options{options}
     , m_indexer{std::make_unique<integration::SearchIndexer>(*environment.session.persistence)}

@@ -111,14 +111,14 @@ public:
     // --- User-facing operations (main thread) -----------------------------------------------------------
     /// Plays the tracks from `startIndex` (ignored tracks are left out, except the one started from).
     /// Nothing happens for an empty list or an index outside it.
-    void play(const std::vector<model::Track>& tracks, int startIndex, std::optional<PlayingBackFrom> from);
+    void play(const std::vector<model::Track>& tracks, int startIndex, const std::optional<PlayingBackFrom>& from);
     /// As play() with the tracks `list` (a track request) finds, from the track `trackId`, expected at
     /// `expectedIndex` (else its first place in the list): the track starts before the list is read,
     /// which happens on the command stream, off the calling thread. Nothing happens for a track that is
     /// not stored; a list without it leaves the track playing alone.
-    void play(const QString& trackId, const model::FetchRequest& list, int expectedIndex, std::optional<PlayingBackFrom> from);
+    void play(const QString& trackId, const model::FetchRequest& list, int expectedIndex, const std::optional<PlayingBackFrom>& from);
     /// Plays the tracks that are not ignored in a random order.
-    void shuffle(const std::vector<model::Track>& tracks, std::optional<PlayingBackFrom> from);
+    void shuffle(const std::vector<model::Track>& tracks, const std::optional<PlayingBackFrom>& from);
     /// Rebuilds a saved queue paused at `position` seconds; ignored tracks are kept.
     void restoreQueue(const std::vector<model::Track>& items, const std::vector<model::Track>& upNext, int index, double position);
     /// Restores the setting "playbackQueueSnapshot" unless the player already has a queue. Gives whether
