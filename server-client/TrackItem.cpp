@@ -83,6 +83,7 @@ TrackItem TrackItem::decode(const JsonReader& reader)
     if (auto sources = reader.optionalArray("MediaSources", &MediaSource::decode))
         item.mediaSources = std::move(*sources);
     item.normalizationGain = reader.optionalFloat("NormalizationGain");
+    item.hasLyrics = reader.optionalBoolean("HasLyrics");
     item.imageTags = reader.optionalStringMap("ImageTags").value_or(StringMap{});
     item.genres = reader.optionalStringArray("Genres").value_or(QStringList{});
     item.fillDisplayValues();

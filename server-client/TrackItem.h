@@ -71,6 +71,7 @@ struct TrackItem {
     QStringList tags;
     std::vector<MediaSource> mediaSources;
     std::optional<float> normalizationGain; // dB
+    std::optional<bool> hasLyrics;          // "HasLyrics"; none when the server does not say
     QStringList genres;
     qint64 duration = 0;    // "RunTimeTicks"
     QString displayName;    // name, or "Untitled track"

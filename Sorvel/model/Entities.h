@@ -123,6 +123,7 @@ struct Track {
     bool isFavorite = false;
     bool isIgnored = false;
     std::optional<double> normalizationGain_;
+    std::optional<bool> hasLyrics; // as the server's item said; none when it did not
     OptText primaryImageTag;
     OptText primaryImageBlurhash;
     OptDate dateAdded;
@@ -217,6 +218,7 @@ struct TrackDownload {
     OptText trackId;          // the track's server id, kept when the track row goes so a later sign-in relinks it
     OptText trackImageItemId; // the stored track's artwork, as Track::imageItemId() and imageTag() give it
     OptText trackImageTag;
+    std::optional<bool> trackHasLyrics; // the stored track's, as Track::hasLyrics
 
     /// The finished file's path under the user's data folder when the file exists; logs when it is missing.
     std::optional<QString> path() const;

@@ -481,8 +481,14 @@ constexpr const char* kVersion10 = R"sql(
 DROP INDEX IF EXISTS tracks_sort_name;
 )sql";
 
-constexpr std::array kMigrations{kVersion1, kVersion2, kVersion3, kVersion4, kVersion5,
-                                 kVersion6, kVersion7, kVersion8, kVersion9, kVersion10};
+// Whether the server has lyrics for a track, as its item says: the lyrics cache asks only for tracks
+// that have some or whose item did not say (NULL, as every row a store of older builds holds).
+constexpr const char* kVersion11 = R"sql(
+ALTER TABLE tracks ADD COLUMN has_lyrics INTEGER;
+)sql";
+
+constexpr std::array kMigrations{kVersion1, kVersion2, kVersion3, kVersion4,  kVersion5, kVersion6,
+                                 kVersion7, kVersion8, kVersion9, kVersion10, kVersion11};
 
 void foldFunction(sqlite3_context* context, int, sqlite3_value** values)
 {

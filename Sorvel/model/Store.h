@@ -101,6 +101,7 @@ struct TrackUpsert {
     QString trackArtist;
     qint64 playCount = 0;
     std::optional<float> normalizationGain;
+    std::optional<bool> hasLyrics; // none: the server did not say
     OptText primaryImageBlurhash;
     OptText primaryImageTag;
     qint64 bitrate = 0;

@@ -93,7 +93,7 @@ constexpr std::array<Column<Album>, 18> kAlbumColumns{{
 }};
 
 // The album's values are read only for a track with an album (album.pk first).
-constexpr std::array<Column<Track>, 31> kTrackColumns{{
+constexpr std::array<Column<Track>, 32> kTrackColumns{{
     {"track.pk", [](Track& r, const C& c) { r.rowId = c.getInt64(); }},
     {"track.id", [](Track& r, const C& c) { r.id = text(c); }},
     {"track.name", [](Track& r, const C& c) { r.name = text(c); }},
@@ -116,6 +116,7 @@ constexpr std::array<Column<Track>, 31> kTrackColumns{{
          if (!c.isNull())
              r.normalizationGain_ = c.getDouble();
      }},
+    {"track.has_lyrics", [](Track& r, const C& c) { r.hasLyrics = optBoolean(c); }},
     {"track.primary_image_tag", [](Track& r, const C& c) { r.primaryImageTag = text(c); }},
     {"track.primary_image_blurhash", [](Track& r, const C& c) { r.primaryImageBlurhash = text(c); }},
     {"track.date_added", [](Track& r, const C& c) { r.dateAdded = date(c); }},
@@ -201,7 +202,7 @@ constexpr std::array<Column<CollectionAlbum>, 3> kCollectionAlbumColumns{{
     {"member.album_id", [](CollectionAlbum& r, const C& c) { r.albumRowId = optInteger(c); }},
 }};
 
-constexpr std::array<Column<TrackDownload>, 12> kDownloadColumns{{
+constexpr std::array<Column<TrackDownload>, 13> kDownloadColumns{{
     {"download.pk", [](TrackDownload& r, const C& c) { r.rowId = c.getInt64(); }},
     {"download.url", [](TrackDownload& r, const C& c) { r.url = text(c); }},
     {"download.url_hash", [](TrackDownload& r, const C& c) { r.urlHash = text(c); }},
@@ -217,6 +218,7 @@ constexpr std::array<Column<TrackDownload>, 12> kDownloadColumns{{
      [](TrackDownload& r, const C& c) { r.trackImageItemId = text(c); }},
     {"CASE WHEN track.pk IS NULL THEN NULL ELSE COALESCE(album.primary_image_tag, track.primary_image_tag) END",
      [](TrackDownload& r, const C& c) { r.trackImageTag = text(c); }},
+    {"track.has_lyrics", [](TrackDownload& r, const C& c) { r.trackHasLyrics = optBoolean(c); }},
 }};
 
 constexpr std::array<Column<PlaybackHistory>, 5> kHistoryColumns{{

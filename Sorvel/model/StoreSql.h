@@ -78,6 +78,12 @@ inline std::optional<qint64> optInteger(const SQLite::Column& c)
         return std::nullopt;
     return c.getInt64();
 }
+inline std::optional<bool> optBoolean(const SQLite::Column& c)
+{
+    if (c.isNull())
+        return std::nullopt;
+    return c.getInt64() != 0;
+}
 std::optional<QStringList> list(const SQLite::Column& c);
 
 /// The first row, if any.

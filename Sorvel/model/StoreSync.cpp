@@ -189,6 +189,7 @@ public:
     RowHash& add(const QDateTime& v) { return add(v.isValid() ? v.toMSecsSinceEpoch() : std::numeric_limits<qint64>::min()); }
     RowHash& add(const OptDate& v) { return v ? add(true).add(*v) : add(false); }
     RowHash& add(const std::optional<qint64>& v) { return v ? add(true).add(*v) : add(false); }
+    RowHash& add(const std::optional<bool>& v) { return v ? add(true).add(*v) : add(false); }
     RowHash& add(const std::optional<float>& v)
     {
         if (!v)
@@ -582,11 +583,11 @@ void bindUtf8(SQLite::Statement& s, int i, const std::optional<std::string>& tex
         s.bind(i);
 }
 
-constexpr int kTrackColumns = 29;
+constexpr int kTrackColumns = 30;
 constexpr std::size_t kTracksPerInsert = 8;
 
 /// The upsert of `rows` tracks (1 or kTracksPerInsert), each bound to kTrackColumns parameters in a row.
-/// A row that keeps its stored container or codec (from ?30 and ?31) goes in alone.
+/// A row that keeps its stored container or codec (from ?31 and ?32) goes in alone.
 const char* upsertTracksSql(std::size_t rows)
 {
     static const auto made = [] {
@@ -595,7 +596,7 @@ const char* upsertTracksSql(std::size_t rows)
                               "album_sort_name, is_favorite, date_added, last_synced, library_id, tags, artist_names, track_artist, "
                               "play_count, normalization_gain, primary_image_blurhash, primary_image_tag, bitrate, "
                               "section_sort_letter, container, codec, sync_hash, name_folded, album_artist_sort_name, "
-                              "album_release_year, album_premiere_date, album_date_added) VALUES ";
+                              "album_release_year, album_premiere_date, album_date_added, has_lyrics) VALUES ";
             for (std::size_t r = 0; r < count; ++r) {
                 sql += r == 0 ? "(" : ", (";
                 for (int c = 1; c <= kTrackColumns; ++c)
@@ -616,11 +617,11 @@ const char* upsertTracksSql(std::size_t rows)
                    "tags = excluded.tags, artist_names = excluded.artist_names, track_artist = excluded.track_artist, "
                    "play_count = excluded.play_count + (SELECT count(*) FROM remote_events AS e WHERE e.track_id = tracks.pk "
                    "AND e.synced IS NULL AND e.kind = 5 AND NOT e.already_reported), "
-                   "normalization_gain = excluded.normalization_gain, "
+                   "normalization_gain = excluded.normalization_gain, has_lyrics = excluded.has_lyrics, "
                    "primary_image_blurhash = excluded.primary_image_blurhash, primary_image_tag = excluded.primary_image_tag, "
                    "bitrate = excluded.bitrate, section_sort_letter = excluded.section_sort_letter, ";
-            sql += count == 1 ? "container = CASE WHEN ?30 THEN excluded.container ELSE tracks.container END, "
-                                "codec = CASE WHEN ?31 THEN excluded.codec ELSE tracks.codec END, "
+            sql += count == 1 ? "container = CASE WHEN ?31 THEN excluded.container ELSE tracks.container END, "
+                                "codec = CASE WHEN ?32 THEN excluded.codec ELSE tracks.codec END, "
                               : "container = excluded.container, codec = excluded.codec, ";
             // A row that kept a local value does not hold what the server sent: the next sync writes it.
             sql += "sync_hash = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.track_id = tracks.pk "
@@ -672,6 +673,7 @@ EncodedTrackPage encodeTrackPage(std::vector<TrackUpsert> page)
                              .add(t.trackArtist)
                              .add(t.playCount)
                              .add(t.normalizationGain)
+                             .add(t.hasLyrics)
                              .add(t.primaryImageBlurhash)
                              .add(t.primaryImageTag)
                              .add(t.bitrate)
@@ -817,7 +819,7 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
             writes.push_back(std::move(w));
         }
 
-        // The 29 columns of a row from parameter `first` on, in the order the statements name them.
+        // The 30 columns of a row from parameter `first` on, in the order the statements name them.
         const auto bindRow = [&](SQLite::Statement& s, int first, const Write& w) {
             const TrackUpsert& t = w.row->track;
             const auto& x = w.row->texts;
@@ -856,6 +858,10 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
             bindOptional(26, w.album->releaseYear);
             bindOptional(27, w.album->premiereDate);
             bindOptional(28, w.album->dateAdded);
+            if (t.hasLyrics)
+                bindValue(s, first + 29, *t.hasLyrics);
+            else
+                s.bind(first + 29);
         };
         const auto linkRow = [&](const Write& w, qint64 pk, bool isNew) {
             addOwner(owners, pk, encoded.repeatsIds, genreLinks, artistLinks);

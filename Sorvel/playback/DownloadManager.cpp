@@ -239,9 +239,10 @@ void DownloadManager::ensureLyricsAreCached(const std::vector<model::TrackDownlo
     if (!m_lyrics)
         return;
     // The downloaded file's format and size stand for the track's version: a track the server had no
-    // lyrics for is asked again only once its file changed.
+    // lyrics for is asked again only once its file changed. A track whose item says it has none is not
+    // asked at all; one whose item did not say is.
     for (const auto& row : rows)
-        if (row.trackId && row.trackRowId)
+        if (row.trackId && row.trackRowId && row.trackHasLyrics.value_or(true))
             m_lyrics->enqueue(*row.trackId, row.format.value_or(QString{}) + QLatin1Char(':') + QString::number(row.bytesExpected));
 }
 
@@ -270,7 +271,7 @@ void DownloadManager::download(const QString& trackId)
     if (!track)
         return;
     prefetchArtwork(*track);
-    if (m_lyrics)
+    if (m_lyrics && track->hasLyrics.value_or(true))
         m_lyrics->enqueue(trackId);
 
     SLOG(log(), debug, "download track.id=" + trackId.toStdString(), {});

@@ -98,6 +98,7 @@ model::TrackUpsert trackRow(Track&& track)
     row.isFavorite = track.userData.isFavorite;
     row.playCount = track.userData.playCount;
     row.normalizationGain = track.normalizationGain;
+    row.hasLyrics = track.hasLyrics;
     row.id = std::forward<Track>(track).id;
     row.name = std::forward<Track>(track).name;
     row.sortName = std::forward<Track>(track).sortName;

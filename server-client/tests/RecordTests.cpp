@@ -89,6 +89,7 @@ TEST(TrackItem, MinimalTrackTakesTheDefaults)
     EXPECT_TRUE(track.imageTags.isEmpty());
     EXPECT_EQ(track.blurhash, std::nullopt);
     EXPECT_EQ(track.normalizationGain, std::nullopt);
+    EXPECT_EQ(track.hasLyrics, std::nullopt);
     EXPECT_EQ(track.displayName, QStringLiteral("Untitled track"));
     EXPECT_EQ(track.displayArtists, QString{});
     EXPECT_EQ(track.displayAlbum, QStringLiteral("Untitled album"));
@@ -124,6 +125,22 @@ TEST(TrackItem, FullTrack)
               0);
 }
 
+TEST(TrackItem, HasLyricsIsKeptOnlyWhereTheServerSaysIt)
+{
+    // Absent or null: the track does not say, and its lyrics are asked for as before.
+    const struct {
+        const char* value; // none: the key is left out
+        std::optional<bool> hasLyrics;
+    } cases[] = {{"true", true}, {"false", false}, {"null", std::nullopt}, {nullptr, std::nullopt}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "absent");
+        QJsonObject object = minimalTrack();
+        if (c.value)
+            object["HasLyrics"] = QJsonDocument::fromJson(QByteArray{"["} + c.value + "]").array().at(0);
+        EXPECT_EQ(TrackItem::fromJson(object).hasLyrics, c.hasLyrics);
+    }
+}
+
 TEST(TrackItem, SourceWithoutContainerStillDecodes)
 {
     QJsonObject object = minimalTrack();
@@ -157,6 +174,7 @@ TEST(TrackItem, FailuresNameTheKey)
          Kind::KeyNotFound,
          {"MediaSources", "0", "MediaStreams"}},
         {"blurhash as text", "ImageBlurHashes", R"({"Primary":"x"})", Kind::TypeMismatch, {"ImageBlurHashes", "Primary"}},
+        {"lyrics flag as text", "HasLyrics", R"("true")", Kind::TypeMismatch, {"HasLyrics"}},
         {"id in lower case", "Id", nullptr, Kind::KeyNotFound, {"Id"}},
         {"no fraction", "DateCreated", R"("2024-05-01T12:30:05Z")", Kind::DataCorrupted, {"DateCreated"}},
     };

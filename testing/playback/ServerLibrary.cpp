@@ -39,6 +39,7 @@ ServerLibrary::ServerLibrary(const QString& folder, QStringList arguments)
         row.bitrate = track.bitrate().value_or(0);
         row.primaryImageTag = track.primaryImageTag();
         row.normalizationGain = track.normalizationGain;
+        row.hasLyrics = track.hasLyrics;
         page.push_back(row);
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();

@@ -318,6 +318,32 @@ TEST_F(Store_, AStoreOfTheSeventhSchemaGetsItsNamesIndexed)
     db.exec("INSERT INTO album_name_index (album_name_index, rank) VALUES ('integrity-check', 1)");
 }
 
+TEST_F(Store_, AStoreOfTheTenthSchemaOpensWithTracksThatDoNotSayWhetherTheyHaveLyrics)
+{
+    const QString old = storeOfSchema(10, "INSERT INTO libraries (id, name, last_synced) VALUES ('lib', 'Music', 0);"
+                                          "INSERT INTO tracks (id, name, library_id, sync_hash) VALUES ('t1', 'One', 1, 42);"
+                                          "INSERT INTO track_downloads (track_id, track_server_id, status) VALUES (1, 't1', 1);");
+    persistence = std::make_unique<PersistenceManager>(old);
+    auto& db = store().database();
+    EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), currentSchemaVersion());
+    EXPECT_TRUE(db.execAndGet("SELECT has_lyrics FROM tracks WHERE id = 't1'").isNull());
+    const auto track = store().track(QStringLiteral("t1"));
+    ASSERT_TRUE(track);
+    EXPECT_EQ(track->name, QStringLiteral("One"));
+    EXPECT_EQ(track->hasLyrics, std::nullopt);
+    const auto download = store().download(QStringLiteral("t1"));
+    ASSERT_TRUE(download);
+    EXPECT_EQ(download->trackHasLyrics, std::nullopt);
+
+    // The next sync that says whether the track has lyrics stores it.
+    TrackUpsert item = trackItem(QStringLiteral("t1"), QStringLiteral("none"));
+    item.albumId.reset();
+    item.hasLyrics = false;
+    store().upsertTracks(QStringLiteral("lib"), {item}, at(1));
+    EXPECT_EQ(store().track(QStringLiteral("t1"))->hasLyrics, false);
+    EXPECT_EQ(store().download(QStringLiteral("t1"))->trackHasLyrics, false);
+}
+
 TEST_F(Store_, RefusesAStoreNewerThanTheApp)
 {
     store().database().exec("PRAGMA user_version = 999");

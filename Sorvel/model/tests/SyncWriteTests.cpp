@@ -517,6 +517,8 @@ TEST_F(SyncWrites, ARowTheServerSendsUnchangedIsOnlyStamped)
         {"nothing changed", [] {}, false},
         {"a value changed on the server", [&] { track.bitrate = 320000; }, true},
         {"a genre added on the server", [&] { track.genres << QStringLiteral("Jazz"); }, true},
+        {"the server now says the track has lyrics", [&] { track.hasLyrics = true; }, true},
+        {"the server no longer says", [&] { track.hasLyrics.reset(); }, true},
         {"the linked artist row was made anew",
          [&] {
              store().pruneRecords(Entity::Artist, at(100));
@@ -753,6 +755,42 @@ TEST_F(SyncWrites, ALoadStoresAnItemSentTwiceAsOneRowWithItsLastValues)
                      "JOIN genres AS g ON g.pk = tg.genre_id JOIN track_artists AS ta ON ta.track_id = t.pk "
                      "JOIN artists AS a ON a.pk = ta.artist_id WHERE t.id = 't1'"),
               "Blues:First");
+}
+
+TEST_F(SyncWrites, TheLyricsFlagIsStoredAsTheServerSendsItInEveryKindOfWrite)
+{
+    // Nine rows: a load writes eight in one statement and the last alone; the flag of each row lands on
+    // that row, and a track whose item does not say reads as not saying.
+    store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("a1"), QStringLiteral("One"))}, at(1));
+    const std::optional<bool> flags[] = {true, false, std::nullopt};
+    const auto page = [&](int shift) {
+        std::vector<TrackUpsert> rows;
+        for (int i = 0; i < 9; ++i) {
+            TrackUpsert t = trackItem(QStringLiteral("t%1").arg(i), QStringLiteral("a1"), 1, i + 1);
+            t.hasLyrics = flags[(i + shift) % 3];
+            rows.push_back(t);
+        }
+        return rows;
+    };
+    const auto expectFlags = [&](int shift) {
+        for (int i = 0; i < 9; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(store().track(QStringLiteral("t%1").arg(i))->hasLyrics, flags[(i + shift) % 3]);
+        }
+    };
+    {
+        TrackLoad load{store()};
+        ASSERT_TRUE(load.deferred());
+        store().upsertTracks(QStringLiteral("lib"), page(0), at(1));
+        load.finish();
+    }
+    expectFlags(0);
+    // A later sync, row by row, replaces each flag with the server's.
+    store().upsertTracks(QStringLiteral("lib"), page(1), at(2));
+    expectFlags(1);
+    // A download reads its track's flag.
+    ASSERT_TRUE(store().startDownload(QStringLiteral("t0"), QUrl{QStringLiteral("http://music.example/t0")}, QStringLiteral("flac")));
+    EXPECT_EQ(store().download(QStringLiteral("t0"))->trackHasLyrics, flags[1]);
 }
 
 TEST_F(SyncWrites, ALoadsRowsTakeNoLinksLeftBehindByADeletedTrack)

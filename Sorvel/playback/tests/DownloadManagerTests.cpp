@@ -6,10 +6,15 @@
 #include "Sorvel/model/Locations.h"
 #include "Sorvel/model/Store.h"
 
+#include <SQLiteCpp/Statement.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+
+#include <algorithm>
+#include <map>
 
 using namespace sorvel;
 using namespace sorvel::playback;
@@ -228,11 +233,54 @@ TEST_F(DownloadManagerTest, EnqueueWarmsArtworkAndLyrics)
         if (track->imageTag()) {
             EXPECT_TRUE(url && images.cachedImage(*url));
         }
-        EXPECT_EQ(library->requestCount(QStringLiteral("/Audio/") + id + QStringLiteral("/Lyrics")), 1);
-        // Lyrics the server has are on disk now; the others are simply missing.
+        const int asked = library->requestCount(QStringLiteral("/Audio/") + id + QStringLiteral("/Lyrics"));
         const bool served = waitOrNothing(library->client().lyrics(id)).has_value();
+        // Only a track whose item says it has lyrics is asked for them; those are on disk now.
+        EXPECT_EQ(track->hasLyrics, served);
+        EXPECT_EQ(asked, served ? 1 : 0);
         EXPECT_EQ(lyricsLibrary.cachedLyrics(id).has_value(), served);
     }
+}
+
+TEST_F(DownloadManagerTest, AStartAsksForTheLyricsOnlyOfDownloadsThatMayHaveThem)
+{
+    const QStringList ids = library->trackIds();
+    {
+        DownloadManager manager(library->client(), library->store(), library->settings(), &images, nullptr);
+        for (const QString& id : ids)
+            manager.download(id);
+        ASSERT_TRUE(waitIdle(manager));
+    }
+    // What the server's items said, and one track without lyrics as a store of an older build holds it,
+    // not saying.
+    std::optional<QString> unsaid;
+    std::map<QString, std::optional<bool>> said;
+    for (const QString& id : ids)
+        said[id] = library->store().track(id)->hasLyrics;
+    for (const QString& id : ids)
+        if (said[id] == false && !unsaid)
+            unsaid = id;
+    ASSERT_TRUE(unsaid) << "the generated library should have tracks without lyrics";
+    ASSERT_TRUE(std::any_of(ids.begin(), ids.end(), [&](const QString& id) { return said[id] == true; }));
+    SQLite::Statement forget{library->store().database(), "UPDATE tracks SET has_lyrics = NULL WHERE id = ?"};
+    forget.bind(1, unsaid->toStdString());
+    ASSERT_EQ(forget.exec(), 1);
+    said[*unsaid] = std::nullopt;
+
+    SorvelLyricsLibrary lyricsLibrary(library->client());
+    QSignalSpy drained(&lyricsLibrary, &SorvelLyricsLibrary::drained);
+    DownloadManager manager(library->client(), library->store(), library->settings(), &images, &lyricsLibrary);
+    QSignalSpy loaded(&manager, &DownloadManager::loaded);
+    ASSERT_TRUE(waitUntil([&] { return loaded.count() == 1; }));
+    // The load queued every track it asks for before it said it was loaded.
+    ASSERT_TRUE(waitUntil([&] { return !drained.isEmpty() && lyricsLibrary.pendingCount() == 0; }));
+    for (const QString& id : ids) {
+        SCOPED_TRACE(id.toStdString());
+        const int asked = library->requestCount(QStringLiteral("/Audio/") + id + QStringLiteral("/Lyrics"));
+        EXPECT_EQ(asked, said[id].value_or(true) ? 1 : 0);
+        EXPECT_EQ(lyricsLibrary.cachedLyrics(id).has_value(), said[id] == true);
+    }
+    EXPECT_EQ(lyricsLibrary.cachedLyrics(*unsaid), std::nullopt); // asked, and the server has none
 }
 
 TEST_F(DownloadManagerTest, EndingTheSessionLeavesUnfinishedDownloadsPending)

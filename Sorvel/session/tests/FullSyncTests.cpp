@@ -41,6 +41,17 @@ TEST_F(FullSync, MirrorsEveryLibraryAndRecordsTheRun)
     EXPECT_LE(*settings->value(keys::lastFullSyncStartedAt), *settings->value(model::keys::lastSyncCompletedAt));
     EXPECT_FALSE(settings->value(model::keys::syncType)) << "no step is left published";
 
+    // Each track keeps whether the server has lyrics for it, as its item said.
+    const QStringList tracks = serverIds(QStringLiteral("Audio"));
+    int withLyrics = 0;
+    for (const QString& id : tracks.mid(0, 12)) {
+        SCOPED_TRACE(id.toStdString());
+        const bool says = serverItem(id).value(QStringLiteral("HasLyrics")).toBool();
+        EXPECT_EQ(store().track(id)->hasLyrics, says);
+        withLyrics += says ? 1 : 0;
+    }
+    EXPECT_TRUE(withLyrics > 0 && withLyrics < std::min(12, int(tracks.size()))) << "tracks with and without lyrics";
+
     // The pages are written with their links unchecked: every link must still name its row.
     SQLite::Statement check{store().database(), "PRAGMA foreign_key_check"};
     EXPECT_FALSE(check.executeStep()) << "a link names no row, in table " << check.getColumn(0).getString();
