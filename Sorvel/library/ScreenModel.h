@@ -24,6 +24,7 @@ public:
 
     QObject* appStateObject() const { return m_appState; }
     void setAppStateObject(QObject* appState);
+    void setAppState(session::AppState* appState);
     session::AppState* appState() const { return m_appState; }
     /// Reads from `persistence` (tests without an app state; an app state's store wins).
     void setPersistence(model::PersistenceManager* persistence);

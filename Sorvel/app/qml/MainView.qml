@@ -13,7 +13,10 @@ import Sorvel.Style
 Item {
     id: root
     objectName: "mainView"
+    /// Only for the sheets and pages that still take it (see Main.qml).
     required property QtObject appState
+    required property WindowState windowState
+    required property PageModels pageModels
     required property QtObject shellContext
     required property RouteManager routeManager
     required property IconTable icons
@@ -29,7 +32,7 @@ Item {
     readonly property int minimumLayoutWidth: Math.max(bar.minimumWidth,
         (root.sidebarShown ? sidebarPane.SplitView.minimumWidth + 1 : 0)
         + sections.SplitView.minimumWidth
-        + (root.appState.showUpNextInspector ? upNextPane.SplitView.minimumWidth + 1 : 0))
+        + (root.windowState.showUpNextInspector ? upNextPane.SplitView.minimumWidth + 1 : 0))
 
     signal lyricsRequested()
 
@@ -38,7 +41,7 @@ Item {
     function regions() {
         const host = sections.currentHost()
         const all = [sidebarPane, host ? host.toolbarRegion : null, host ? host.pageRegion : null,
-                     root.appState.showUpNextInspector ? upNextPane : null, bar]
+                     root.windowState.showUpNextInspector ? upNextPane : null, bar]
         return all.filter(r => r !== null && r.visible)
     }
     function regionOf(item) {
@@ -87,23 +90,28 @@ Item {
 
     Component {
         id: libraryPages
-        LibraryPages {}
+        LibraryPages {
+            models: root.pageModels
+            appState: root.appState
+        }
     }
 
     Component {
         id: searchSuggestions
-        SearchSuggestions {}
+        SearchSuggestions {
+            appState: root.appState
+        }
     }
 
     // The desktop search's "more results": the terms go to the search field of the section on screen.
     Connections {
-        target: root.appState
+        target: root.windowState
         function onSearchRequested(text) { sections.searchFor(text) }
     }
 
     SyncStatusLabelModel {
         id: syncStatus
-        syncTypeJson: root.appState.sessionState ? root.appState.sessionState.syncManager.syncTypeJson : ""
+        syncTypeJson: root.windowState.syncTypeJson
     }
 
     StartupController {
@@ -111,14 +119,14 @@ Item {
     }
 
     Component.onCompleted: {
-        if (root.placement && root.placement.queueShown !== root.appState.showUpNextInspector)
-            root.appState.toggleUpNextInspector()
+        if (root.placement && root.placement.queueShown !== root.windowState.showUpNextInspector)
+            root.windowState.toggleUpNextInspector()
     }
     Connections {
-        target: root.appState
+        target: root.windowState
         function onShowUpNextInspectorChanged() {
             if (root.placement)
-                root.placement.queueShown = root.appState.showUpNextInspector
+                root.placement.queueShown = root.windowState.showUpNextInspector
         }
     }
 
@@ -170,12 +178,11 @@ Item {
                 routes: root.routeManager
                 sidebarModel: root.sidebarModel
                 icons: root.icons
-                appState: root.appState
                 pageComponent: libraryPages
                 suggestionsComponent: searchSuggestions
                 syncStatus: syncStatus
-                showUpNextInspector: root.appState.showUpNextInspector
-                onQueueToggled: root.appState.toggleUpNextInspector()
+                showUpNextInspector: root.windowState.showUpNextInspector
+                onQueueToggled: root.windowState.toggleUpNextInspector()
                 onLyricsRequested: root.lyricsRequested()
             }
 
@@ -183,7 +190,7 @@ Item {
                 id: upNextPane
                 objectName: "upNextPane"
                 upNext: root.upNext
-                visible: root.appState.showUpNextInspector
+                visible: root.windowState.showUpNextInspector
                 SplitView.preferredWidth: 300
                 SplitView.minimumWidth: 240
             }
@@ -210,7 +217,7 @@ Item {
             hasNextTrack: root.nowPlaying.hasNext
             volume: root.nowPlaying.volume
             elapsedSeconds: root.nowPlaying.elapsedSeconds
-            queueShown: root.appState.showUpNextInspector
+            queueShown: root.windowState.showUpNextInspector
             currentDuration: function() { return root.nowPlaying.currentDuration() }
             onPlay: root.nowPlaying.play()
             onPause: root.nowPlaying.pause()
@@ -222,7 +229,7 @@ Item {
             onToggleFavorite: root.nowPlaying.toggleFavorite()
             onAdjustVolume: (volume) => root.nowPlaying.adjustVolume(volume)
             onNavigateToAlbum: (albumId) => root.nowPlaying.navigateToAlbum(albumId)
-            onQueueToggled: root.appState.toggleUpNextInspector()
+            onQueueToggled: root.windowState.toggleUpNextInspector()
             onLyricsRequested: root.lyricsRequested()
         }
     }
@@ -253,7 +260,7 @@ Item {
 
     LazyPopup {
         parentItem: root
-        wanted: root.appState.addToPlaylistSheetTrackId !== ""
+        wanted: root.windowState.addToPlaylistSheetTrackId !== ""
         component: AddToPlaylistSheet {
             objectName: "addToPlaylistSheet"
             appState: root.appState
@@ -262,7 +269,7 @@ Item {
 
     LazyPopup {
         parentItem: root
-        wanted: root.appState.trackInfoSheetTrackId !== ""
+        wanted: root.windowState.trackInfoSheetTrackId !== ""
         component: TrackDetailSheet {
             objectName: "trackInfoSheet"
             appState: root.appState

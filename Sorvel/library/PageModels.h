@@ -1,0 +1,55 @@
+#pragma once
+// The one maker of the library's page and menu models. The composition root makes it with the
+// application state and the routes; a page asks it for its model by destination and declares a typed
+// property of that model's type, so QML never holds the application state. Each model is given its
+// typed inputs here (the store and settings through the application state, the playback facade, the
+// routes, the destination's id) and belongs to the object that asked (the page), going with it.
+// Main thread.
+
+#include "Sorvel/library/albums/AlbumMenuModel.h"
+#include "Sorvel/shell/ActiveView.h"
+#include "Sorvel/tracks/SongMenuModel.h"
+#include "Sorvel/tracks/SongsTableModel.h"
+#include "Sorvel/tracks/TrackMenuModel.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QtQml/qqmlregistration.h>
+
+namespace sorvel::session {
+class AppState;
+}
+namespace sorvel::shell {
+class RouteManager;
+}
+namespace sorvel::library {
+
+class PageModels : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("made by the app")
+public:
+    PageModels(session::AppState& appState, shell::RouteManager& routes, QObject* parent = nullptr);
+
+    /// The model of `view`'s page, owned by `owner`: HomeScreen (Home), LibraryPageModel, ArtistsScreenModel,
+    /// AlbumsScreenModel, SongsScreenModel (Songs; Favorite songs with `favorites` set), PlaylistsScreenModel,
+    /// CollectionsScreenModel, GenresScreenModel, DownloadsModel, ArtistPageModel, PlaylistPageModel,
+    /// GenrePageModel, AlbumPageModel, FavoriteAlbumsPageModel, CollectionPageModel; each carrying the
+    /// destination's id. Asked again for the same owner, the model made before goes.
+    Q_INVOKABLE QObject* pageModel(const sorvel::shell::ActiveView& view, QObject* owner);
+
+    /// The song table of the Songs (or, with `favoritesOnly`, Favorite songs) page, owned by `owner`.
+    Q_INVOKABLE sorvel::tracks::SongsTableModel* songsTable(bool favoritesOnly, QObject* owner);
+    /// The menus of an album tile, a track row and a song table's row, owned by `owner`.
+    Q_INVOKABLE sorvel::library::AlbumMenuModel* albumMenu(QObject* owner);
+    Q_INVOKABLE sorvel::tracks::TrackMenuModel* trackMenu(QObject* owner);
+    Q_INVOKABLE sorvel::tracks::SongMenuModel* songMenu(QObject* owner);
+
+private:
+    QObject* make(const shell::ActiveView& view, QObject* owner);
+
+    session::AppState& m_appState;
+    shell::RouteManager& m_routes;
+};
+
+} // namespace sorvel::library
