@@ -132,4 +132,37 @@ tracks::SongMenuModel* PageModels::songMenu(QObject* owner)
     return model;
 }
 
+home::HomeSections* PageModels::homeSections(QObject* owner)
+{
+    auto* model = owned(new home::HomeSections, owner);
+    // Built as QML builds it: inputs between the two calls.
+    model->classBegin();
+    model->setAppStateObject(&m_appState);
+    model->componentComplete();
+    return model;
+}
+
+tracks::TrackListModel* PageModels::trackList(QObject* owner)
+{
+    auto* model = owned(new tracks::TrackListModel, owner);
+    model->setAppState(&m_appState);
+    return model;
+}
+
+tracks::PlaylistItemsTableModel* PageModels::playlistItems(const QString& playlistId, QObject* owner)
+{
+    auto* model = owned(new tracks::PlaylistItemsTableModel, owner);
+    model->setPlaylistId(playlistId);
+    model->setAppState(&m_appState);
+    return model;
+}
+
+tracks::SearchSuggestionsModel* PageModels::searchSuggestions(QObject* owner)
+{
+    auto* model = owned(new tracks::SearchSuggestionsModel, owner);
+    model->setAppState(&m_appState);
+    model->setRoutes(&m_routes);
+    return model;
+}
+
 } // namespace sorvel::library

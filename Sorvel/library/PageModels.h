@@ -7,7 +7,11 @@
 // Main thread.
 
 #include "Sorvel/library/albums/AlbumMenuModel.h"
+#include "Sorvel/library/home/HomeSections.h"
 #include "Sorvel/shell/ActiveView.h"
+#include "Sorvel/tracks/PlaylistItemsTableModel.h"
+#include "Sorvel/tracks/SearchSuggestionsModel.h"
+#include "Sorvel/tracks/TrackListModel.h"
 #include "Sorvel/tracks/SongMenuModel.h"
 #include "Sorvel/tracks/SongsTableModel.h"
 #include "Sorvel/tracks/TrackMenuModel.h"
@@ -44,6 +48,12 @@ public:
     Q_INVOKABLE sorvel::library::AlbumMenuModel* albumMenu(QObject* owner);
     Q_INVOKABLE sorvel::tracks::TrackMenuModel* trackMenu(QObject* owner);
     Q_INVOKABLE sorvel::tracks::SongMenuModel* songMenu(QObject* owner);
+    /// The lists inside pages, owned by `owner`: Home's sections (a refresh of Home asks again), a
+    /// track list (its source set by the page), a playlist's entries and the search suggestions.
+    Q_INVOKABLE sorvel::library::home::HomeSections* homeSections(QObject* owner);
+    Q_INVOKABLE sorvel::tracks::TrackListModel* trackList(QObject* owner);
+    Q_INVOKABLE sorvel::tracks::PlaylistItemsTableModel* playlistItems(const QString& playlistId, QObject* owner);
+    Q_INVOKABLE sorvel::tracks::SearchSuggestionsModel* searchSuggestions(QObject* owner);
 
 private:
     QObject* make(const shell::ActiveView& view, QObject* owner);

@@ -117,11 +117,17 @@ TEST_F(PageModels_, TheTableAndMenusBelongToTheirOwner)
     auto* songs = models->songsTable(true, &page);
     EXPECT_TRUE(songs->favoritesOnly());
     EXPECT_EQ(songs->parent(), &page);
-    const std::vector<QObject*> made{models->albumMenu(&page), models->trackMenu(&page), models->songMenu(&page)};
+    const std::vector<QObject*> made{models->albumMenu(&page),        models->trackMenu(&page),
+                                     models->songMenu(&page),         models->homeSections(&page),
+                                     models->trackList(&page),        models->playlistItems(QStringLiteral("pl1"), &page),
+                                     models->searchSuggestions(&page)};
     for (QObject* object : made) {
         SCOPED_TRACE(object->metaObject()->className());
         EXPECT_EQ(object->parent(), &page);
     }
+    // Home's sections are built at once over the store, as QML builds them.
+    EXPECT_TRUE(qobject_cast<library::home::HomeSections*>(made[3])->ready());
+    EXPECT_EQ(made[5]->property("playlistId"), QVariant{QStringLiteral("pl1")});
 }
 
 TEST_F(PageModels_, TheWindowStateFollowsTheAppStateBothWays)
