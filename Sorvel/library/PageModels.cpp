@@ -165,4 +165,26 @@ tracks::SearchSuggestionsModel* PageModels::searchSuggestions(QObject* owner)
     return model;
 }
 
+CreateFormController* PageModels::createForm(CreateFormController::Kind kind, QObject* owner)
+{
+    auto* form = owned(new CreateFormController, owner);
+    form->setKind(kind);
+    form->setAppState(&m_appState);
+    return form;
+}
+
+tracks::TrackDetailsModel* PageModels::trackDetails(QObject* owner)
+{
+    auto* model = owned(new tracks::TrackDetailsModel, owner);
+    model->setAppStateObject(&m_appState);
+    return model;
+}
+
+tracks::PlaylistPickerModel* PageModels::playlistPicker(QObject* owner)
+{
+    auto* model = owned(new tracks::PlaylistPickerModel, owner);
+    model->setAppState(&m_appState);
+    return model;
+}
+
 } // namespace sorvel::library

@@ -7,10 +7,13 @@
 // Main thread.
 
 #include "Sorvel/library/albums/AlbumMenuModel.h"
+#include "Sorvel/library/collections/CreateFormController.h"
 #include "Sorvel/library/home/HomeSections.h"
 #include "Sorvel/shell/ActiveView.h"
 #include "Sorvel/tracks/PlaylistItemsTableModel.h"
+#include "Sorvel/tracks/PlaylistPickerModel.h"
 #include "Sorvel/tracks/SearchSuggestionsModel.h"
+#include "Sorvel/tracks/TrackDetailsModel.h"
 #include "Sorvel/tracks/TrackListModel.h"
 #include "Sorvel/tracks/SongMenuModel.h"
 #include "Sorvel/tracks/SongsTableModel.h"
@@ -54,6 +57,11 @@ public:
     Q_INVOKABLE sorvel::tracks::TrackListModel* trackList(QObject* owner);
     Q_INVOKABLE sorvel::tracks::PlaylistItemsTableModel* playlistItems(const QString& playlistId, QObject* owner);
     Q_INVOKABLE sorvel::tracks::SearchSuggestionsModel* searchSuggestions(QObject* owner);
+    /// The window's sheets, owned by `owner` (the sheet): a new collection or playlist, a track's
+    /// details, and the playlists a track can be added to.
+    Q_INVOKABLE sorvel::library::CreateFormController* createForm(sorvel::library::CreateFormController::Kind kind, QObject* owner);
+    Q_INVOKABLE sorvel::tracks::TrackDetailsModel* trackDetails(QObject* owner);
+    Q_INVOKABLE sorvel::tracks::PlaylistPickerModel* playlistPicker(QObject* owner);
 
 private:
     QObject* make(const shell::ActiveView& view, QObject* owner);

@@ -117,10 +117,12 @@ TEST_F(PageModels_, TheTableAndMenusBelongToTheirOwner)
     auto* songs = models->songsTable(true, &page);
     EXPECT_TRUE(songs->favoritesOnly());
     EXPECT_EQ(songs->parent(), &page);
-    const std::vector<QObject*> made{models->albumMenu(&page),        models->trackMenu(&page),
-                                     models->songMenu(&page),         models->homeSections(&page),
-                                     models->trackList(&page),        models->playlistItems(QStringLiteral("pl1"), &page),
-                                     models->searchSuggestions(&page)};
+    const std::vector<QObject*> made{
+        models->albumMenu(&page),         models->trackMenu(&page),
+        models->songMenu(&page),          models->homeSections(&page),
+        models->trackList(&page),         models->playlistItems(QStringLiteral("pl1"), &page),
+        models->searchSuggestions(&page), models->createForm(library::CreateFormController::Kind::Playlist, &page),
+        models->trackDetails(&page),      models->playlistPicker(&page)};
     for (QObject* object : made) {
         SCOPED_TRACE(object->metaObject()->className());
         EXPECT_EQ(object->parent(), &page);
@@ -128,6 +130,7 @@ TEST_F(PageModels_, TheTableAndMenusBelongToTheirOwner)
     // Home's sections are built at once over the store, as QML builds them.
     EXPECT_TRUE(qobject_cast<library::home::HomeSections*>(made[3])->ready());
     EXPECT_EQ(made[5]->property("playlistId"), QVariant{QStringLiteral("pl1")});
+    EXPECT_EQ(qobject_cast<library::CreateFormController*>(made[7])->kind(), library::CreateFormController::Kind::Playlist);
 }
 
 TEST_F(PageModels_, TheWindowStateFollowsTheAppStateBothWays)
