@@ -62,7 +62,7 @@ Item {
 
         Image {
             anchors.centerIn: parent
-            readonly property int side: Math.max(16, Math.round(Math.min(parent.width, parent.height) * 0.4))
+            readonly property int side: Math.max(22, Math.round(Math.min(parent.width, parent.height) * 0.4)) // 16 px: a bare square
             width: side
             height: side
             sourceSize: Qt.size(side, side)

@@ -48,20 +48,27 @@ AbstractButton {
         }
 
         ColumnLayout {
+            id: lines
             Layout.fillWidth: true
+            // The lines give way (eliding) before the area grows past its share.
+            Layout.minimumWidth: 0
             Layout.alignment: Qt.AlignVCenter
             visible: root.hasTrack
             spacing: 2
 
             RowLayout {
+                id: titleRow
                 Layout.fillWidth: true
+                Layout.minimumWidth: 0
                 spacing: 4
                 Label {
+                    id: barTitle
                     objectName: "barTitle"
-                    // Up to its text's width, and less (eliding) where the bar is narrow.
+                    // Its whole text where the area has room, less (eliding) where it has not; the heart
+                    // follows it and the spacer after the heart takes the rest.
                     Layout.fillWidth: true
                     Layout.minimumWidth: 0
-                    Layout.maximumWidth: implicitWidth
+                    Layout.maximumWidth: Math.ceil(implicitWidth)
                     Layout.fillHeight: false
                     text: root.title
                     textFormat: Text.PlainText
@@ -70,6 +77,7 @@ AbstractButton {
                     maximumLineCount: 1
                 }
                 FavouriteButton {
+                    id: favourite
                     objectName: "favoriteToggle"
                     favourite: root.favorite
                     onClicked: root.toggleFavorite()

@@ -9,7 +9,7 @@ import Sorvel.Style
 // the values it is given and turns every action into a signal; it keeps no state of its own. Every
 // control stays inside the bar down to `minimumWidth`: the track area gives way first (at most 30 %),
 // then the position slider and the volume slider.
-Pane {
+ToolBar {
     id: root
     padding: 0
     implicitHeight: Style.barHeight
@@ -107,8 +107,9 @@ Pane {
             id: controls
             objectName: "controlsColumn"
             Layout.fillWidth: true
-            // Less than the track's 30 % and the tools' share leave: the title keeps its room.
-            Layout.preferredWidth: 520
+            // No more than the transport needs, then what the track (its 30 %) and the tools leave: the
+            // title keeps its room, and the slider takes the rest.
+            Layout.preferredWidth: transport.implicitWidth
             Layout.maximumWidth: 880
             Layout.minimumWidth: transport.implicitWidth
             Layout.alignment: Qt.AlignVCenter

@@ -6,10 +6,11 @@ import BlurhashImage
 import Sorvel.Shell
 import Sorvel.Library
 import Sorvel.Tracks
+import Sorvel.Style
 
-// The page of one album: the wide layout (a 300 high header of cover, name, artist and info line that
-// fades as it scrolls away, then Play and Shuffle, the tracks and "More by") in a window of regular
-// width, the track-list layout (a compact header, the tracks, the count and duration, "More by") in a
+// The page of one album: the wide layout (a 300 high header of cover, name, artist, info line, Play,
+// Shuffle and "More…" that fades as it scrolls away, then the tracks and "More by", all in the
+// readable column) in a window of regular width, the track-list layout (a compact header, the tracks, the count and duration, "More by") in a
 // narrow one. "Album not found" when the store has no such album; a spinner while a sync runs and the
 // album has no tracks yet. A click on a track plays the album from it.
 Control {
@@ -21,7 +22,8 @@ Control {
     property RouteManager routes: null
     readonly property string heading: album.state === "ready" ? album.title : ""
     readonly property string navigationTitle: heading
-    readonly property bool wide: album.isWide(Window.width)
+    // The page's own width (the sidebar and the up-next pane take theirs); the window's until laid out.
+    readonly property bool wide: album.isWide(width > 0 ? width : Window.width)
 
     AlbumPageModel {
         id: album
@@ -32,6 +34,9 @@ Control {
     }
 
     background: Rectangle { color: page.palette.base }
+
+    /// The readable column of the wide layout: its left edge and width in a view `w` wide.
+    function columnWidth(w) { return Math.max(0, Math.min(w - 2 * Style.margin, Style.contentMaxWidth)) }
 
     // Header fade: smoothstep of the share of the header still visible.
     function fade(r) { return r <= 0 ? 0 : (r > 1 ? 1 : r * r * (3 - 2 * r)) }
@@ -104,15 +109,13 @@ Control {
                 required property string section
                 width: ListView.view.width
                 height: album.discCount > 1 ? 36 : 0
-                Label {
-                    anchors.left: parent.left
-                    anchors.leftMargin: 20
+                SecondaryLabel {
+                    x: Style.margin + Style.gapSmall
                     anchors.bottom: parent.bottom
-                    anchors.bottomMargin: 4
+                    anchors.bottomMargin: Style.unit
                     visible: album.discCount > 1
                     text: qsTr("Disc %1").arg(parent.section)
                     font.weight: Font.DemiBold
-                    opacity: 0.65
                 }
             }
 
@@ -128,10 +131,11 @@ Control {
                 required property bool ignored
                 readonly property bool current: trackId === album.currentTrackId
                 objectName: "albumTrack:" + index
-                width: ListView.view.width
-                height: 44
-                leftPadding: 20
-                rightPadding: 20
+                x: Style.margin
+                width: page.columnWidth(ListView.view.width)
+                height: Style.trackRowHeight
+                leftPadding: Style.gapSmall
+                rightPadding: Style.gapSmall
                 focusPolicy: Qt.NoFocus
                 highlighted: ListView.isCurrentItem && ListView.view.activeFocus
                 Accessible.role: Accessible.ListItem
@@ -164,15 +168,15 @@ Control {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: !row.current
                             text: row.indexNumber > 0 ? row.indexNumber : ""
-                            opacity: 0.65
+                            opacity: Style.secondaryOpacity
                         }
                         IconImage {
                             objectName: "playingMarker"
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
                             visible: row.current
-                            name: page.icons.name("speaker.wave.2.fill")
-                            color: page.palette.highlight
+                            name: page.icons.name("play.fill")
+                            color: Style.accent
                             sourceSize: Qt.size(14, 14)
                         }
                     }
@@ -184,6 +188,7 @@ Control {
                             text: row.title
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
+                            color: row.current ? Style.accent : row.palette.text
                         }
                         Label {
                             Layout.fillWidth: true
@@ -191,19 +196,19 @@ Control {
                             text: row.artists
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
-                            opacity: 0.65
-                            font.pixelSize: Math.round(page.font.pixelSize * 0.85)
+                            opacity: Style.secondaryOpacity
+                            font: Style.captionFont
                         }
                     }
                     IconImage {
                         visible: row.favorite
                         name: page.icons.name("heart.fill")
-                        color: page.palette.highlight
+                        color: Style.accent
                         sourceSize: Qt.size(14, 14)
                     }
                     Label {
                         text: row.duration
-                        opacity: 0.65
+                        opacity: Style.secondaryOpacity
                     }
                 }
             }
@@ -301,54 +306,6 @@ Control {
         onGroupingToggled: (group) => album.groupByMovement = group
     }
 
-    // Play, Shuffle and the "More…" menu, in both layouts.
-    component Actions: RowLayout {
-        spacing: 12
-        SecondaryButton {
-            objectName: "albumPlayButton"
-            Layout.preferredWidth: 1
-            text: qsTr("Play")
-            Accessible.name: text
-            icon.name: page.icons.name("play.fill")
-            onClicked: album.play()
-        }
-        SecondaryButton {
-            objectName: "albumShuffleButton"
-            Layout.preferredWidth: 1
-            text: qsTr("Shuffle")
-            Accessible.name: text
-            icon.name: page.icons.name("shuffle")
-            onClicked: album.shuffle()
-        }
-        ToolButton {
-            id: more
-            objectName: "albumMoreButton"
-            text: qsTr("More…")
-            display: AbstractButton.IconOnly
-            icon.name: page.icons.name("ellipsis")
-            icon.color: page.palette.highlight
-            Accessible.name: text
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
-            ToolTip.text: text
-            onClicked: pageMenu.popup(more, 0, more.height)
-        }
-    }
-
-    component Cover: Item {
-        id: coverRoot
-        property real side: 220
-        width: side
-        height: side
-        BlurhashImage {
-            objectName: "albumPageCover"
-            anchors.fill: parent
-            source: album.artworkSource
-            blurhash: album.blurhash
-            radius: 8
-        }
-    }
-
     Component {
         id: wideHeader
         Item {
@@ -358,7 +315,7 @@ Control {
             // view and grows by as much.
             readonly property real pull: view ? Math.max(0, view.originY - view.contentY) : 0
             width: view ? view.width : 0
-            height: 300 + 1 + 64
+            height: 300
             Item {
                 id: band
                 objectName: "albumHeaderBand"
@@ -368,81 +325,36 @@ Control {
                 clip: true
                 readonly property real f: page.fade(wideHeaderRoot.view ? wideHeaderRoot.view.headerShare : 1)
 
-                Rectangle { anchors.fill: parent; color: page.palette.mid }
-                // The decoded hash is square: as wide as the band, centred, the rest clipped.
-                BlurhashImage {
-                    anchors.centerIn: parent
-                    width: parent.width
-                    height: parent.width
-                    visible: album.blurhash !== ""
-                    blurhash: album.blurhash
-                    opacity: band.f
-                }
-                Rectangle {
-                    anchors.fill: parent
-                    gradient: Gradient {
-                        GradientStop { position: 0; color: "transparent" }
-                        GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.4) }
-                    }
-                }
-                RowLayout {
-                    anchors.left: parent.left
-                    anchors.right: parent.right
+                PageHeader {
+                    id: albumHeader
+                    objectName: "albumHeader"
+                    x: Style.margin
+                    width: page.columnWidth(band.width)
                     anchors.bottom: parent.bottom
-                    anchors.margins: 20
-                    spacing: 20
+                    // Centred in the band at rest; a pull grows the room above it.
+                    anchors.bottomMargin: Math.max(Style.gapLarge, (wideHeaderRoot.height - implicitHeight) / 2)
                     opacity: band.f
-                    Cover { side: 220 }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        Layout.alignment: Qt.AlignBottom
-                        spacing: 12
-                        ColumnLayout {
-                            spacing: 4
-                            // Text, not Label: a Label reads as static text once a screen reader listens.
-                            Text {
-                                objectName: "albumTitle"
-                                Accessible.role: Accessible.Heading
-                                Accessible.name: text
-                                Layout.fillWidth: true
-                                text: album.title
-                                textFormat: Text.PlainText
-                                color: "white"
-                                elide: Text.ElideRight
-                                font.pixelSize: Math.round(page.font.pixelSize * 2.2)
-                                font.weight: Font.Bold
-                                style: Text.Raised
-                                styleColor: Qt.rgba(0, 0, 0, 0.4)
-                            }
-                            Label {
-                                objectName: "albumArtist"
-                                Layout.fillWidth: true
-                                text: album.artistName
-                                textFormat: Text.PlainText
-                                color: Qt.rgba(1, 1, 1, 0.9)
-                                elide: Text.ElideRight
-                                font.pixelSize: Math.round(page.font.pixelSize * 1.25)
-                                font.weight: Font.Medium
-                            }
-                        }
-                        Label {
-                            objectName: "albumInfoLine"
-                            Layout.fillWidth: true
-                            text: album.infoLine
-                            textFormat: Text.PlainText
-                            color: Qt.rgba(1, 1, 1, 0.75)
-                            font.weight: Font.Medium
-                            elide: Text.ElideRight
-                        }
+                    coverSize: Style.headerCoverMax
+                    surface: page.palette.base
+                    title: album.title
+                    subtitle: album.artistName
+                    detail: album.infoLine
+                    backTo: wideHeaderRoot.view
+                    playName: "albumPlayButton"
+                    shuffleName: "albumShuffleButton"
+                    overflowName: "albumMoreButton"
+                    overflowText: qsTr("More…")
+                    onPlay: album.play()
+                    onShuffle: album.shuffle()
+                    onOverflow: (button) => pageMenu.popup(button, 0, button.height)
+
+                    BlurhashImage {
+                        objectName: "albumPageCover"
+                        anchors.fill: parent
+                        source: album.artworkSource
+                        blurhash: album.blurhash
                     }
                 }
-            }
-            Rectangle { y: 300; width: parent.width; height: 1; color: page.palette.mid; opacity: 0.5 }
-            Actions {
-                x: 20
-                y: 301
-                width: parent.width - 40
-                height: 64
             }
         }
     }
@@ -452,24 +364,23 @@ Control {
         id: moreBySection
         Column {
             width: parent ? parent.width : 0
-            topPadding: 12
-            bottomPadding: 20
-            spacing: 8
+            topPadding: Style.gap
+            bottomPadding: Style.margin
+            spacing: Style.gapSmall
             Label {
                 objectName: "albumMoreBy"
-                x: 20
-                topPadding: 12
+                x: Style.margin
+                topPadding: Style.gap
                 visible: album.otherAlbumCount > 0
                 text: album.moreByTitle
                 textFormat: Text.PlainText
-                font.weight: Font.DemiBold
-                opacity: 0.65
+                font: Style.headlineFont
             }
             ListView {
                 id: moreBy
                 objectName: "albumMoreByList"
-                x: 20
-                width: parent.width - 40
+                x: Style.margin
+                width: parent.width - 2 * Style.margin
                 height: visible ? 150 + 60 : 0
                 visible: album.otherAlbumCount > 0
                 orientation: ListView.Horizontal

@@ -33,7 +33,7 @@ QString rowDuration(qint64 seconds)
 
 } // namespace
 
-bool albumPageIsWide(double windowWidth) { return windowWidth >= shell::SidebarModel::kRegularWidth; }
+bool albumPageIsWide(double pageWidth) { return pageWidth >= shell::SidebarModel::kRegularWidth; }
 
 int albumLeadingItemWidth(const std::vector<model::Track>& tracks, bool largeText)
 {

@@ -24,9 +24,9 @@
 
 namespace sorvel::library {
 
-/// Whether a window this wide shows the album page's wide layout (a regular width), else the
-/// track-list layout.
-bool albumPageIsWide(double windowWidth);
+/// Whether an album page this wide (its own width, not the window's: the sidebar and the up-next pane
+/// take theirs) shows the wide layout (a regular width), else the track-list layout.
+bool albumPageIsWide(double pageWidth);
 /// The width reserved for track numbers: 11 per digit of the largest track number (15 at large text
 /// sizes); tracks all unnumbered count as one digit.
 int albumLeadingItemWidth(const std::vector<model::Track>& tracks, bool largeText);
@@ -125,7 +125,7 @@ public:
 
     QString currentTrackId() const { return m_mark.trackId; }
 
-    Q_INVOKABLE static bool isWide(double windowWidth) { return albumPageIsWide(windowWidth); }
+    Q_INVOKABLE static bool isWide(double pageWidth) { return albumPageIsWide(pageWidth); }
 
     /// Play from the first track; shuffle; play from the track at `row` of the page's order.
     Q_INVOKABLE void play();

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import Sorvel.NowPlaying
 import Sorvel.Style
 
@@ -119,7 +120,8 @@ Item {
                     text: line.text
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    color: palette.windowText
+                    // The current line in the accent: it stands out by more than its opacity.
+                    color: line.current ? palette.highlight : palette.windowText
                     font.pointSize: Style.lyricSize
                     font.weight: Font.DemiBold
                 }
@@ -156,7 +158,7 @@ Item {
         }
     }
 
-    RoundButton {
+    AbstractButton {
         id: translate
         objectName: "translateButton"
         readonly property bool on: root.lyrics !== null && root.lyrics.showTranslations
@@ -170,20 +172,37 @@ Item {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 24
         x: wide ? root.width - width - 16 : (root.width - width) / 2
-        display: AbstractButton.IconOnly
+        hoverEnabled: true
+        focusPolicy: Qt.StrongFocus
         text: qsTr("Translate lyrics")
-        icon.name: translate.busy ? "" : root.translateIcon
-        icon.width: 26
-        icon.height: 26
-        icon.color: translate.on ? palette.highlightedText : palette.buttonText
+        checkable: false
+        Accessible.role: Accessible.CheckBox
         Accessible.name: qsTr("Translate lyrics")
+        Accessible.checkable: true
+        Accessible.checked: translate.on
         ToolTip.visible: hovered
         ToolTip.text: qsTr("Translate lyrics")
         ToolTip.delay: 600
+        // Off: the text colour on the button colour; on: the accent's own text colour on the accent.
+        readonly property color ink: translate.on ? palette.highlightedText : palette.buttonText
+        contentItem: Item {
+            IconImage {
+                objectName: "translateIcon"
+                anchors.centerIn: parent
+                width: 26
+                height: 26
+                sourceSize: Qt.size(26, 26)
+                name: translate.busy ? "" : root.translateIcon
+                color: translate.ink
+            }
+        }
         background: Rectangle {
             radius: width / 2
-            color: translate.on ? palette.highlight : Style.faded(palette.button, 0.9)
-            border.color: Style.faded(palette.windowText, 0.18)
+            color: translate.on ? (translate.hovered ? Qt.lighter(palette.highlight, 1.1) : palette.highlight)
+                 : translate.hovered ? Qt.darker(palette.button, Style.dark ? 0.85 : 1.06) : palette.button
+            border.width: 1
+            border.color: translate.on ? palette.highlight : Style.faded(palette.windowText, 0.3)
+            FocusRing { shown: translate.visualFocus; radius: parent.radius + Style.focusRingWidth }
         }
         onClicked: root.lyrics.toggleTranslations()
 

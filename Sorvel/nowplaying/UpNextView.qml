@@ -73,15 +73,24 @@ ListView {
         Accessible.role: Accessible.ListItem
         Accessible.name: row.artists.length > 0 ? qsTr("%1, %2").arg(row.title).arg(row.artists) : row.title
         Accessible.selected: row.highlighted
+        /// The row the open song menu acts on: a ring marks it (a right click selects nothing).
+        readonly property bool menuOpen: songMenu.visible && songMenu.rowIndex === row.index
         background: Rectangle {
             color: row.highlighted ? row.palette.highlight : row.hovered ? Style.hoverFill : Style.none
             FocusRing { shown: list.activeFocus && row.highlighted; radius: 2 }
+            FocusRing {
+                objectName: "menuRing"
+                shown: row.menuOpen
+                anchors.margins: 0
+                radius: 2
+            }
         }
 
         function openMenu(x, y) {
             // A row whose track is not in the store has no menu.
             if (row.hasTrack && list.upNext.menuActions) {
                 songMenu.trackId = row.trackId
+                songMenu.rowIndex = row.index
                 songMenu.popup(row, x, y)
             }
         }
@@ -148,6 +157,11 @@ ListView {
     SongMenu {
         id: songMenu
         objectName: "upNextSongMenu"
+        /// The row it was opened for.
+        property int rowIndex: -1
         model: list.upNext.menuActions
+        // The pane runs to the window's edge: the menu keeps clear of it.
+        margins: Style.gapSmall
+        onClosed: rowIndex = -1
     }
 }

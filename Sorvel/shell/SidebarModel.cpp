@@ -128,6 +128,8 @@ SidebarModel::SidebarModel(model::PersistenceManager& persistence, model::Settin
     });
     connect(&m_settings, &model::Settings::tabViewCustomizationChanged, this, &SidebarModel::readCustomization);
     connect(&m_routes, &RouteManager::selectedChanged, this, &SidebarModel::selectedRowChanged);
+    for (int i = 0; i < RouteManager::StackCount; ++i)
+        connect(m_routes.stack(i), &NavigationStack::changed, this, &SidebarModel::selectedRowChanged);
 
     m_customization = SidebarCustomization::fromJson(m_settings.value(keys::tabViewCustomization));
     rebuild();
@@ -292,13 +294,48 @@ const Row* SidebarModel::rowAt(int row) const
     return &m_rows[static_cast<std::size_t>(row)];
 }
 
-int SidebarModel::selectedRow() const
+int SidebarModel::rowOf(const SectionValue& section) const
 {
-    const SectionValue selected = m_routes.selected();
     for (std::size_t i = 0; i < m_rows.size(); ++i)
-        if (!m_rows[i].isHeader && m_rows[i].section == selected)
+        if (!m_rows[i].isHeader && m_rows[i].section == section)
             return static_cast<int>(i);
     return -1;
+}
+
+int SidebarModel::headerRowOf(Group group) const
+{
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        if (m_rows[i].isHeader && m_rows[i].group == group)
+            return static_cast<int>(i);
+    return -1;
+}
+
+int SidebarModel::selectedRow() const
+{
+    // The row of the page on top: a playlist opened from Home marks its own row, a genre the Genres row.
+    // An artist's or album's page has no row and keeps the mark of the page it was opened from.
+    const QList<ActiveView>& open = m_routes.selectedStack()->values();
+    for (auto page = open.crbegin(); page != open.crend(); ++page) {
+        switch (page->kind()) {
+        case Destination::Artist:
+        case Destination::Album: continue;
+        case Destination::Home: return rowOf(SectionValue::of(Section::Home));
+        case Destination::Library: return rowOf(SectionValue::of(Section::Library));
+        case Destination::Artists: return rowOf(SectionValue::of(Section::Artists));
+        case Destination::Albums: return rowOf(SectionValue::of(Section::Albums));
+        case Destination::Songs: return rowOf(SectionValue::of(Section::Songs));
+        case Destination::Genres:
+        case Destination::Genre: return rowOf(SectionValue::of(Section::Genres));
+        case Destination::Downloads: return rowOf(SectionValue::of(Section::Downloads));
+        case Destination::FavoriteAlbums: return rowOf(SectionValue::of(Section::Collections));
+        case Destination::FavoriteTracks: return rowOf(SectionValue::of(Section::Playlists));
+        case Destination::Collection: return rowOf(SectionValue::collection(page->id()));
+        case Destination::Playlist: return rowOf(SectionValue::playlist(page->id()));
+        case Destination::Collections: return headerRowOf(Group::Collections);
+        case Destination::Playlists: return headerRowOf(Group::Playlists);
+        }
+    }
+    return rowOf(m_routes.selected());
 }
 
 QString SidebarModel::titleFor(const SectionValue& section) const

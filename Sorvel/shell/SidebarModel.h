@@ -107,6 +107,8 @@ public:
     void setWindowWidth(qreal width);
     bool regular() const { return m_regular; }
 
+    /// The row of the page shown: the selected section's, or the open page's own row where it has one
+    /// (a header for the list of playlists or collections).
     int selectedRow() const;
     QString selectedTitle() const;
     /// The title of a section's root page; empty where the page sets its own.
@@ -178,6 +180,8 @@ private:
         std::vector<Node> children; // a group header's rows
     };
     std::vector<Node> tree() const;
+    int rowOf(const SectionValue& section) const;
+    int headerRowOf(Group group) const;
     std::vector<Node> arranged() const;
     void rebuild();
     void readCustomization();

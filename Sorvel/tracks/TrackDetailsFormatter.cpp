@@ -24,7 +24,7 @@ DetailValue TrackDetailsFormatter::gain(std::optional<float> decibels)
     QString text = QString::fromLatin1(buffer, end - buffer);
     if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u'n') && !text.contains(u'i'))
         text += QStringLiteral(".0");
-    return {text, false};
+    return {text + QStringLiteral(" dB"), false};
 }
 
 QString TrackDetailsFormatter::megabytes(qint64 bytes) const

@@ -24,7 +24,8 @@ public:
     /// Kilobits per second, the remainder dropped, grouped as the locale groups: "1,411 kbps". Zero or
     /// less reads "-"; only zero is disabled.
     DetailValue bitrate(qint64 bitsPerSecond) const;
-    /// The shortest text that reads back as the same float, with ".0" when it has no point or exponent.
+    /// The shortest text that reads back as the same float, with ".0" when it has no point or exponent,
+    /// then " dB".
     static DetailValue gain(std::optional<float> decibels);
     /// Bytes as decimal megabytes (1 MB = 1,000,000 bytes).
     QString megabytes(qint64 bytes) const;

@@ -73,11 +73,24 @@ void TrackDetailsModel::setTrackId(const QString& trackId)
 void TrackDetailsModel::reload()
 {
     beginResetModel();
-    if (m_appState)
-        m_rows = rowsFor(m_appState->persistence().store(), m_trackId, TrackDetailsFormatter{});
-    else
+    m_title.clear();
+    m_artists.clear();
+    if (m_appState) {
+        model::Store& store = m_appState->persistence().store();
+        m_rows = rowsFor(store, m_trackId, TrackDetailsFormatter{});
+        try {
+            if (const auto track = m_trackId.isEmpty() ? std::optional<model::Track>{} : store.track(m_trackId)) {
+                m_title = track->displayName();
+                m_artists = track->artistsText();
+            }
+        } catch (const std::exception& e) {
+            log()->error("Failed to load data, error={}", e.what());
+        }
+    } else {
         m_rows.clear();
+    }
     endResetModel();
+    emit rowsRead();
 }
 
 int TrackDetailsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(m_rows.size()); }

@@ -25,6 +25,9 @@ class TrackDetailsModel : public QAbstractListModel {
     QML_ELEMENT
     Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
     Q_PROPERTY(QString trackId READ trackId WRITE setTrackId NOTIFY trackIdChanged)
+    /// The sheet's heading: the track's title and its artist line ("" while no stored track is named).
+    Q_PROPERTY(QString title READ title NOTIFY rowsRead)
+    Q_PROPERTY(QString artists READ artists NOTIFY rowsRead)
 public:
     enum Role { SectionRole = Qt::UserRole + 1, LabelRole, ValueRole, DisabledRole, GroupRole };
     Q_ENUM(Role)
@@ -45,6 +48,8 @@ public:
     void setAppStateObject(QObject* appState);
     QString trackId() const { return m_trackId; }
     void setTrackId(const QString& trackId);
+    QString title() const { return m_title; }
+    QString artists() const { return m_artists; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -53,6 +58,7 @@ public:
 signals:
     void appStateChanged();
     void trackIdChanged();
+    void rowsRead();
 
 private:
     void reload();
@@ -60,6 +66,8 @@ private:
     QPointer<session::AppState> m_appState;
     QString m_trackId;
     std::vector<Row> m_rows;
+    QString m_title;
+    QString m_artists;
 };
 
 } // namespace sorvel::tracks

@@ -184,10 +184,12 @@ void TrackTableModel::updateCurrentRow()
         emit dataChanged(index(*old, 0), index(*old, 0), {MarkerRole});
     if (found && found != old)
         emit dataChanged(index(*found, 0), index(*found, 0), {MarkerRole});
-    if (old != found)
+    if (old != found) {
+        emit playingRowChanged();
         log::logger(m_name.toStdString())
             ->info("currentTrackIndex didChange old={} new={}", old ? std::to_string(*old) : std::string{"none"},
                    found ? std::to_string(*found) : std::string{"none"});
+    }
 }
 
 void TrackTableModel::logFetched(std::size_t count) const { log::logger(m_name.toStdString())->info("Fetched {} track(s)", count); }

@@ -44,6 +44,8 @@ class TrackTableModel : public QAbstractTableModel, protected model::RowDiffTarg
     /// The selected row, -1 for none. The selection is the row's key (its track or entry), so a read
     /// that inserts or removes rows above it moves the row number with the track.
     Q_PROPERTY(int selectedRow READ selectedRow WRITE setSelectedRow NOTIFY selectedRowChanged)
+    /// The row of the playing (or paused) track, -1 for none: its title is drawn in the accent.
+    Q_PROPERTY(int playingRow READ playingRow NOTIFY playingRowChanged)
 public:
     enum Role { MarkerRole = Qt::UserRole + 1, SecondaryRole };
     Q_ENUM(Role)
@@ -79,6 +81,7 @@ public:
     bool isLoaded() const { return m_loaded; }
     /// The first row holding the playing track, or none.
     std::optional<int> currentRow() const { return m_currentRow; }
+    int playingRow() const { return m_currentRow.value_or(-1); }
 
     int selectedRow() const { return m_selectedRow; }
     void setSelectedRow(int row);
@@ -104,6 +107,7 @@ signals:
     /// The rows changed after a read (reset or diff applied).
     void rowsRefreshed();
     void selectedRowChanged();
+    void playingRowChanged();
 
 protected:
     /// What the rows are: their number, the table's columns, which one holds the favourite mark, and

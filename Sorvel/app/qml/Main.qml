@@ -38,6 +38,9 @@ ApplicationWindow {
     // The narrowest layout of what the window shows: the main view's compact sidebar must be reachable.
     minimumWidth: content.item && content.item.minimumLayoutWidth > 0 ? content.item.minimumLayoutWidth : 800
     minimumHeight: 600
+    // A pane shown on a narrow window raises the minimum: the window grows with it rather than cut the pane
+    // off (not every window manager applies a new minimum to a window already shown).
+    onMinimumWidthChanged: if (width < minimumWidth) width = minimumWidth
     visible: true
 
     // Two menu bars, one per session state (a menu cannot be hidden in a menu bar).

@@ -29,8 +29,9 @@ Item {
     /// The least width of the panes shown side by side, each with its handle, and of the now-playing
     /// bar's controls: the window goes no narrower, so the compact sidebar, below 700 px, can be reached
     /// and no control of the bar is cut off.
+    /// The sidebar counts at the width it has: the split view does not narrow it for the others.
     readonly property int minimumLayoutWidth: Math.max(bar.minimumWidth,
-        (root.sidebarShown ? sidebarPane.SplitView.minimumWidth + 1 : 0)
+        (root.sidebarShown ? Math.max(sidebarPane.SplitView.minimumWidth, sidebarPane.width) + 1 : 0)
         + sections.SplitView.minimumWidth
         + (root.windowState.showUpNextInspector ? upNextPane.SplitView.minimumWidth + 1 : 0))
 
@@ -191,7 +192,10 @@ Item {
                 objectName: "upNextPane"
                 upNext: root.upNext
                 visible: root.windowState.showUpNextInspector
-                SplitView.preferredWidth: 300
+                // Narrower, down to its least, where the section would otherwise go below its own least.
+                SplitView.preferredWidth: Math.max(SplitView.minimumWidth, Math.min(300,
+                    split.width - sections.SplitView.minimumWidth - 1
+                    - (root.sidebarShown ? sidebarPane.width + 1 : 0)))
                 SplitView.minimumWidth: 240
             }
         }
@@ -232,6 +236,15 @@ Item {
             onQueueToggled: root.windowState.toggleUpNextInspector()
             onLyricsRequested: root.lyricsRequested()
         }
+    }
+
+    // A screen reader hears of a new track once: the name follows the track, never the elapsed time
+    // (Qt 6.4 has no announcement event; a notification's name change is read out instead).
+    Item {
+        objectName: "trackAnnouncement"
+        Accessible.role: Accessible.Notification
+        Accessible.name: root.nowPlaying.hasTrack
+                         ? qsTr("Now playing: %1 by %2").arg(root.nowPlaying.title).arg(root.nowPlaying.artist) : ""
     }
 
     LazyPopup {

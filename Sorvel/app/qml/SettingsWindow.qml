@@ -58,6 +58,7 @@ ApplicationWindow {
                     display: AbstractButton.TextUnderIcon
                     checkable: true
                     checked: panes.currentIndex === index
+                    Accessible.name: text
                     onClicked: panes.currentIndex = index
                 }
             }

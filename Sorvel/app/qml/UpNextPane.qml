@@ -17,12 +17,17 @@ Pane {
     ColumnLayout {
         anchors.fill: parent
         spacing: 8
-        Label {
+        // Text, not Label: a Label reads as static text once a screen reader listens.
+        Text {
+            objectName: "upNextHeading"
             Layout.leftMargin: 16
             Layout.rightMargin: 16
             text: qsTr("Up Next")
+            color: Style.windowText
             font.pointSize: Style.headlineSize
             font.weight: Font.DemiBold
+            Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         Label {
             objectName: "upNextEmpty"

@@ -284,7 +284,37 @@ TEST_F(NowPlayingWindowTest, EveryControlOfTheBarShowsWholeAtTheWindowsMinimumWi
                 EXPECT_FALSE(rect.intersects(other)) << "overlaps another control";
             taken << rect;
         }
+        // The title gives way (eliding) inside the track's area, before the heart.
+        auto* title = find("barTitle");
+        auto* area = find("currentTrack");
+        ASSERT_TRUE(title && area);
+        const QRectF titleRect = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+        EXPECT_LE(titleRect.right(), taken.front().left()) << "the title ends before the heart";
+        EXPECT_LE(titleRect.right(), area->mapRectToScene(QRectF(0, 0, area->width(), area->height())).right());
     }
+}
+
+TEST_F(NowPlayingWindowTest, TheBarsTitleShowsWholeWhereItsAreaHasRoom)
+{
+    openSignedIn();
+    const auto albums = store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
+    ASSERT_EQ(albums.size(), 1u);
+    root->appState().play(albums.front(), 0);
+    ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
+    if (!root->appState().showUpNextInspector())
+        root->appState().toggleUpNextInspector();
+
+    window->resize(1280, window->height());
+    auto* bar = find("nowPlayingBar");
+    ASSERT_TRUE(waitUntil(bar, SIGNAL(widthChanged()), [&] { return bar->width() == 1280; }));
+    auto* title = find("barTitle");
+    ASSERT_TRUE(title);
+    ASSERT_FALSE(title->property("text").toString().isEmpty());
+    EXPECT_FALSE(title->property("truncated").toBool()) << title->width() << " of " << title->implicitWidth();
+    // The heart follows the title, not the far end of the area.
+    auto* heart = find("favoriteToggle");
+    const QRectF titleRect = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
+    EXPECT_LE(heart->mapToScene(QPointF(0, 0)).x() - titleRect.right(), 8);
 }
 
 TEST_F(NowPlayingWindowTest, TheBarsSlidersStepOnceWithEachKey)

@@ -6,6 +6,7 @@
 #include "Sorvel/app/SingleInstance.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/session/SessionKeys.h"
+#include "Sorvel/shell/ColorScheme.h"
 #include "Sorvel/shell/FirstSyncController.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SidebarModel.h"
@@ -521,4 +522,165 @@ TEST_F(WindowTest, TheWindowsSizePositionSidebarWidthAndQueuePaneAreKeptAcrossSt
     EXPECT_NEAR(find("sidebar")->width(), widened, 1);
     EXPECT_TRUE(root->appState().showUpNextInspector());
     EXPECT_TRUE(find("upNextPane")->isVisible());
+}
+
+namespace {
+
+class DemoWindowTest : public app::testing::WindowFixture {
+protected:
+    QStringList serverArguments() const override { return {QStringLiteral("--demo")}; }
+
+    /// The sidebar row item `customizationId` names, once the list has laid it out.
+    QQuickItem* sidebarRowItem(const QString& customizationId)
+    {
+        const std::string name = ("sidebarRow:" + customizationId).toStdString();
+        QQuickItem* item = nullptr;
+        while (!(item = find(name.c_str())))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return item;
+    }
+    /// The customization ids of the rows drawn marked.
+    QStringList markedRows()
+    {
+        QStringList marked;
+        auto& sidebar = root->sidebarModel();
+        for (int i = 0; i < sidebar.rowCount(); ++i) {
+            const QString id = sidebar.index(i).data(shell::SidebarModel::CustomizationIdRole).toString();
+            const QString label = sidebar.index(i).data(shell::SidebarModel::LabelRole).toString();
+            QQuickItem* row = find(("sidebarRow:" + (id.isEmpty() ? label : id)).toStdString().c_str());
+            if (row && row->property("highlighted").toBool())
+                marked << (id.isEmpty() ? label : id);
+        }
+        return marked;
+    }
+};
+
+} // namespace
+
+TEST_F(DemoWindowTest, TheSidebarMarksTheRowOfThePageShownAndRingsTheRowItsMenuActsOn)
+{
+    openSynced();
+    auto& routes = root->routeManager();
+    const auto playlists = store().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+    ASSERT_GE(playlists.size(), 2u);
+    const QString playlistRow = "Tab.playlist(id=" + *playlists.front().id;
+    sidebarRowItem(playlistRow);
+    EXPECT_EQ(markedRows(), QStringList{QStringLiteral("Home")});
+
+    struct Case {
+        const char* name;
+        shell::ActiveView page;
+        QString marked;
+    };
+    const Case cases[] = {
+        {"a playlist opened over Home", shell::ActiveView::playlist(*playlists.front().id), playlistRow},
+        {"the list of playlists", shell::ActiveView::of(shell::Destination::Playlists), QStringLiteral("Tab.playlists")},
+        {"the list of collections", shell::ActiveView::of(shell::Destination::Collections), QStringLiteral("Tab.collections")},
+        {"a genre", shell::ActiveView::genre(QStringLiteral("Jazz")), QStringLiteral("Tab.genres")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        routes.homeStack()->setValues({});
+        routes.navigate(c.page);
+        EXPECT_EQ(routes.selected(), shell::SectionValue{}) << "the section stays Home";
+        EXPECT_EQ(markedRows(), QStringList{c.marked});
+    }
+    routes.homeStack()->setValues({});
+    EXPECT_EQ(markedRows(), QStringList{QStringLiteral("Home")}) << "back on Home";
+
+    // A right click on another playlist's row rings it while its menu is open; the mark stays on Home.
+    QQuickItem* other = sidebarRowItem("Tab.playlist(id=" + *playlists.back().id);
+    auto* ring = findItem(other, QLatin1String("menuRing"));
+    ASSERT_TRUE(ring);
+    EXPECT_FALSE(ring->isVisible());
+    QTest::mouseClick(window, Qt::RightButton, {}, other->mapToScene(QPointF{other->width() / 2, other->height() / 2}).toPoint());
+    auto* menu = find<QObject>("rowMenu");
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }));
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_FALSE(findItem(sidebarRowItem(playlistRow), QLatin1String("menuRing"))->isVisible()) << "only the row it acts on";
+    EXPECT_EQ(markedRows(), QStringList{QStringLiteral("Home")}) << "a right click does not open the row's page";
+    EXPECT_EQ(routes.selected(), shell::SectionValue{});
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil(menu, SIGNAL(visibleChanged()), [&] { return !menu->property("visible").toBool(); }));
+    EXPECT_FALSE(ring->isVisible());
+}
+
+TEST_F(DemoWindowTest, TheTrackSheetsHaveTheirDefaultButtonInTheAccentAndEscapeCancels)
+{
+    openSynced();
+    auto& state = root->appState();
+    const auto tracks = store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    ASSERT_FALSE(tracks.empty());
+    const model::Track& track = tracks.front();
+    const QPalette palette = root->colorScheme()->palette();
+    struct Case {
+        const char* sheet;
+        const char* defaultButton;
+        std::function<void()> raise;
+        std::function<bool()> raised;
+    };
+    const Case cases[] = {
+        {"addToPlaylistSheet", "addButton", [&] { state.setShowAddToPlaylistSheetForTrack(track); },
+         [&] { return !state.addToPlaylistSheetTrackId().isEmpty(); }},
+        {"trackInfoSheet", "closeButton", [&] { state.setShowTrackInfoSheet(track); },
+         [&] { return !state.trackInfoSheetTrackId().isEmpty(); }},
+        {"newPlaylistSheet", "createButton", [&] { root->sidebarModel().setShowNewPlaylistForm(true); },
+         [&] { return root->sidebarModel().showNewPlaylistForm(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sheet);
+        c.raise();
+        auto* sheet = find<QObject>(c.sheet);
+        ASSERT_TRUE(sheet);
+        ASSERT_TRUE(waitUntil(sheet, SIGNAL(openedChanged()), [&] { return sheet->property("opened").toBool(); }));
+        auto* title = sheet->findChild<QQuickItem*>(QStringLiteral("dialogTitle"));
+        ASSERT_TRUE(title);
+        EXPECT_GT(title->property("font").value<QFont>().pointSizeF(), QGuiApplication::font().pointSizeF()) << "a headline";
+        QQuickItem* button = nullptr;
+        for (QQuickItem* each : sheet->findChildren<QQuickItem*>(QLatin1String(c.defaultButton)))
+            button = each;
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->property("fill").value<QColor>(),
+                  palette.color(button->isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::Highlight))
+            << "the default button is the accent";
+        EXPECT_GE(button->height(), 32);
+        const QRectF area = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+        auto* content = sheet->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(content);
+        const QRectF inner = content->mapRectToScene(QRectF(0, 0, content->width(), content->height()));
+        auto* background = sheet->property("background").value<QQuickItem*>();
+        const QRectF outer = background->mapRectToScene(QRectF(0, 0, background->width(), background->height()));
+        EXPECT_NEAR(inner.left() - outer.left(), 24, 1) << "24 margins";
+        EXPECT_NEAR(outer.right() - area.right(), 24, 1) << "the buttons keep the margin";
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil(sheet, SIGNAL(visibleChanged()), [&] { return !sheet->property("visible").toBool(); }));
+        EXPECT_FALSE(c.raised()) << "what raised the sheet is cleared";
+    }
+
+    // Return closes the details, whose one button is the default; in the new playlist's name field it
+    // runs nothing.
+    state.setShowTrackInfoSheet(track);
+    auto* details = find<QObject>("trackInfoSheet");
+    ASSERT_TRUE(waitUntil(details, SIGNAL(openedChanged()), [&] { return details->property("opened").toBool(); }));
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil(details, SIGNAL(visibleChanged()), [&] { return !details->property("visible").toBool(); }));
+    EXPECT_TRUE(state.trackInfoSheetTrackId().isEmpty());
+
+    root->sidebarModel().setShowNewPlaylistForm(true);
+    auto* creation = find<QObject>("newPlaylistSheet");
+    ASSERT_TRUE(waitUntil(creation, SIGNAL(openedChanged()), [&] { return creation->property("opened").toBool(); }));
+    auto* field = creation->findChild<QQuickItem*>(QStringLiteral("nameField"));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(waitUntil(field, SIGNAL(activeFocusChanged(bool)), [&] { return field->hasActiveFocus(); }));
+    QTest::keyClick(window, Qt::Key_A);
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(creation->property("visible").toBool()) << "Return in the name field runs nothing";
+    int posts = 0;
+    for (const auto& request : server->requests())
+        posts += request.value(QStringLiteral("path")).toString() == QLatin1String("/Playlists")
+                 && request.value(QStringLiteral("method")).toString() == QLatin1String("POST");
+    EXPECT_EQ(posts, 0) << "nothing was created";
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil(creation, SIGNAL(visibleChanged()), [&] { return !creation->property("visible").toBool(); }));
 }

@@ -1,9 +1,10 @@
 // Renders screens of the real app over the demo library to PNG files, light and dark, at 1280 × 800:
 // the sign-in pages, the first-sync screen, the main window (also while an album plays, with the
-// up-next pane, also with a row's song menu), the lyrics window over the demo's Spanish song (also
-// translated) and the settings panes. Usage: sorvel-screenshots [OUTPUT_FOLDER]
-// (default: docs/screenshots of the source tree). Needs no display (it renders offscreen). Light or dark
-// comes from a desktop portal stand-in on the session bus, so it runs on a private one:
+// up-next pane, also with a row's song menu), the focus ring on a grid cell, a track row and a slider,
+// the lyrics window over the demo's Spanish song (also translated) and the settings panes.
+// Usage: sorvel-screenshots [OUTPUT_FOLDER] (default: docs/screenshots of the source tree). Needs no
+// display (it renders offscreen). Light or dark comes from a desktop portal stand-in on the session
+// bus, so it runs on a private one:
 // scripts/with-test-services.sh build/Sorvel/app/sorvel-screenshots
 
 #include "Sorvel/app/AppRoot.h"
@@ -46,6 +47,7 @@
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
@@ -128,6 +130,8 @@ public:
         if (!shootQueueMenu(root, window, theme))
             return false;
         if (!shootSidebarMenuAndCustomize(root, window, theme))
+            return false;
+        if (!shootFocus(root, window, theme))
             return false;
         if (!shootSettings(window, theme))
             return false;
@@ -297,15 +301,8 @@ private:
         waitForArtwork(grid);
         save(window, QStringLiteral("albums-%1.png").arg(theme));
 
-        auto& store = root.appState().persistence().store();
-        const auto albums = store.fetch<model::Album>(model::requests::newestAlbumWithArtist());
-        if (albums.empty())
-            return false;
-        root.routeManager().navigate(shell::ActiveView::album(albums.front().artistId, *albums.front().id, std::nullopt));
-        QQuickItem* wide = waitForItem(window, "albumWideLayout", [](QQuickItem* l) { return l->property("count").toInt() > 0; });
-        QQuickItem* host = findItem(window->contentItem(), QLatin1String("navigationHost3"));
-        QQuickItem* pages = host ? findItem(host, QLatin1String("pages")) : nullptr;
-        if (!wide || !pages || !app::tools::waitUntil(pages, SIGNAL(busyChanged()), [&] { return !pages->property("busy").toBool(); }))
+        QQuickItem* wide = openNewestAlbum(root, window);
+        if (!wide)
             return false;
         waitForArtwork(wide);
         save(window, QStringLiteral("album-wide-%1.png").arg(theme));
@@ -860,6 +857,92 @@ ApplicationWindow {
         }
         settingsWindow->close();
         return true;
+    }
+
+    /// Opens the newest album that has an artist on the Albums stack; gives its wide track list once
+    /// it shows its tracks and the page's transition ended.
+    static QQuickItem* openNewestAlbum(app::AppRoot& root, QQuickWindow* window)
+    {
+        auto& store = root.appState().persistence().store();
+        const auto albums = store.fetch<model::Album>(model::requests::newestAlbumWithArtist());
+        if (albums.empty())
+            return nullptr;
+        root.routeManager().navigate(shell::ActiveView::album(albums.front().artistId, *albums.front().id, std::nullopt));
+        QQuickItem* wide = waitForItem(window, "albumWideLayout", [](QQuickItem* l) { return l->property("count").toInt() > 1; });
+        QQuickItem* host = findItem(window->contentItem(), QLatin1String("navigationHost3"));
+        QQuickItem* pages = host ? findItem(host, QLatin1String("pages")) : nullptr;
+        if (!wide || !pages || !app::tools::waitUntil(pages, SIGNAL(busyChanged()), [&] { return !pages->property("busy").toBool(); }))
+            return nullptr;
+        return wide;
+    }
+
+    /// The focus ring as the keyboard leaves it: on an album cell of the grid, on an album's second
+    /// track and on the volume slider; each also cut out around the focused item, where it reads best.
+    bool shootFocus(app::AppRoot& root, QQuickWindow* window, const QString& theme)
+    {
+        const auto key = [&](Qt::Key k) { QTest::keyClick(window, k); };
+        root.routeManager().select(shell::Section::Albums);
+        QQuickItem* grid = waitForItem(window, "albumsGrid", [](QQuickItem* g) { return g->property("count").toInt() > 0; });
+        if (!grid)
+            return false;
+        waitForArtwork(grid);
+        grid->forceActiveFocus(Qt::TabFocusReason);
+        // The first arrow makes the first cell current; the next moves on to the second.
+        key(Qt::Key_Right);
+        key(Qt::Key_Right);
+        auto* cell = grid->property("currentItem").value<QQuickItem*>();
+        if (!cell)
+            return false;
+        saveAround(window, cell, QStringLiteral("focus-grid-cell-%1.png").arg(theme));
+
+        QQuickItem* list = openNewestAlbum(root, window);
+        if (!list)
+            return false;
+        waitForArtwork(list);
+        list->forceActiveFocus(Qt::TabFocusReason);
+        key(Qt::Key_Down);
+        key(Qt::Key_Down);
+        auto* row = list->property("currentItem").value<QQuickItem*>();
+        if (!row)
+            return false;
+        saveAround(window, row, QStringLiteral("focus-track-row-%1.png").arg(theme));
+
+        QQuickItem* slider = findItem(window->contentItem(), QLatin1String("volumeSlider"));
+        if (!slider)
+            return false;
+        slider->forceActiveFocus(Qt::TabFocusReason);
+        // The handle grows to its focused size.
+        settle(400);
+        saveAround(window, slider, QStringLiteral("focus-slider-%1.png").arg(theme));
+
+        // The keyboard back where a click leaves it, so the later screens show no ring.
+        window->contentItem()->forceActiveFocus(Qt::OtherFocusReason);
+        root.routeManager().albumsStack()->pop();
+        root.routeManager().select(shell::Section::Home);
+        return true;
+    }
+
+    /// The window, and cut out of it the area around `item` (the item and a margin of its height).
+    void saveAround(QQuickWindow* window, QQuickItem* item, const QString& name)
+    {
+        // The frame that draws the focus.
+        QSignalSpy swapped{window, &QQuickWindow::frameSwapped};
+        window->update();
+        swapped.wait(10'000);
+        save(window, name);
+        const QImage whole = window->grabWindow();
+        const qreal scale = whole.width() / qreal(window->width());
+        const qreal margin = std::max<qreal>(24, std::min<qreal>(item->height(), 64));
+        const QRectF around =
+            item->mapRectToScene(QRectF{0, 0, item->width(), item->height()}).adjusted(-margin, -margin, margin, margin);
+        const QRect cut = QRectF{around.topLeft() * scale, around.size() * scale}.toAlignedRect() & whole.rect();
+        QString close = name;
+        close.replace(QLatin1String(".png"), QLatin1String("-close.png"));
+        const QString path = QDir{m_folder}.filePath(close);
+        if (whole.copy(cut).save(path))
+            std::printf("%s\n", qPrintable(path));
+        else
+            std::fprintf(stderr, "could not write %s\n", qPrintable(path));
     }
 
     void save(QQuickWindow* window, const QString& name)

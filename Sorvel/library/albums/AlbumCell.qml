@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import BlurhashImage
 import Sorvel.Shell
+import Sorvel.Style
 
 // One album of a grid: the square cover (with a heart while the album is a favourite) over the title
 // and a second line. A click anywhere opens the album; a right click on the cover alone opens its menu;
@@ -140,8 +141,8 @@ Item {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 textFormat: Text.PlainText
-                font.pixelSize: Math.round(titleLabel.font.pixelSize * 0.9)
-                opacity: 0.65
+                font: Style.captionFont
+                opacity: Style.secondaryOpacity
             }
         }
     }

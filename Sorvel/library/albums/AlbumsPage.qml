@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
 import Sorvel.Library
+import Sorvel.Style
 
 // The Albums destination: every album of the enabled libraries as a grid, in the order of the sort
 // menu (stored, so every Albums screen shows the same order); "No albums" when there is none.
@@ -34,7 +35,7 @@ Control {
                 objectName: "albumsCount"
                 Layout.fillWidth: true
                 text: qsTr("%Ln album(s)", "", screen.count)
-                opacity: 0.65
+                opacity: Style.secondaryOpacity
                 visible: screen.count > 0
             }
             AlbumsSortMenu {

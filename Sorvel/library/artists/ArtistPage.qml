@@ -4,10 +4,12 @@ import QtQuick.Layouts
 import BlurhashImage
 import Sorvel.Shell
 import Sorvel.Library
+import Sorvel.Style
 
-// The page of one artist: its backdrop (when it has one) as a header that stays on top, stretches
-// when pulled and fades as it scrolls away; then Play and Shuffle, the top songs, the artist's albums
-// and the albums it appears on. A spinner alone while the store has no row of the artist.
+// The page of one artist: a header (its picture, name, the count of its albums, Play, Shuffle and
+// "More…"), then the top songs (a shelf that scrolls sideways, with arrow buttons), the artist's albums
+// and the albums it appears on, in the readable column. A spinner alone while the store has no row of
+// the artist.
 Control {
     id: page
     padding: 0
@@ -17,13 +19,9 @@ Control {
     required property IconTable icons
     property string artistId
     readonly property string heading: artist.found ? artist.name : ""
-    // Without a backdrop the toolbar carries the name; with one, the header does.
-    readonly property string navigationTitle: artist.found && !artist.hasBackdrop ? artist.name : ""
-    readonly property bool regular: width >= 700
-    readonly property real headerHeight: artist.hasBackdrop ? (regular ? 350 : 250) : 0
-    // The header's visible share: 1 at rest, 0 once scrolled away, above 1 while pulled down.
-    readonly property real visibleRatio: headerHeight > 0 ? (headerHeight - flick.contentY) / headerHeight : 0
-    readonly property real fade: artist.fade(visibleRatio)
+    readonly property string navigationTitle: heading
+    /// The readable column: the sections' width inside the margins.
+    readonly property real columnWidth: Math.max(0, Math.min(flick.width - 2 * Style.margin, Style.contentMaxWidth))
 
     ArtistPageModel {
         id: artist
@@ -46,146 +44,99 @@ Control {
             anchors.fill: parent
             visible: artist.found
             contentWidth: width
-            contentHeight: page.headerHeight + sections.implicitHeight + 32
-            boundsBehavior: Flickable.DragOverBounds
+            contentHeight: sections.implicitHeight + 2 * Style.margin
+            boundsBehavior: Flickable.StopAtBounds
             clip: true
             ScrollBar.vertical: ScrollBar {}
 
-            // The header sits at the top of the content; pulled down, it stays at the top of the view and grows.
-            Item {
-                id: header
-                objectName: "artistHeader"
-                visible: page.headerHeight > 0
-                y: Math.min(0, flick.contentY)
-                width: flick.width
-                height: page.headerHeight - Math.min(0, flick.contentY)
-                clip: true
-
-                Rectangle {
-                    anchors.fill: parent
-                    color: Qt.rgba(page.palette.base.r, page.palette.base.g, page.palette.base.b, 0.85)
-                }
-                BlurhashImage {
-                    objectName: "artistBackdrop"
-                    anchors.fill: parent
-                    source: artist.backdropSource
-                    blurhash: artist.backdropBlurhash
-                    opacity: page.fade
-                }
-                Rectangle {
-                    anchors.fill: parent
-                    opacity: page.fade
-                    gradient: Gradient {
-                        GradientStop { position: 0; color: "transparent" }
-                        GradientStop { position: 1; color: Qt.rgba(0, 0, 0, 0.4) }
-                    }
-                }
-                // Text, not Label: a Label reads as static text once a screen reader listens.
-                Text {
-                    objectName: "artistHeaderName"
-                    Accessible.role: Accessible.Heading
-                    Accessible.name: text
-                    anchors.left: parent.left
-                    anchors.right: parent.right
-                    anchors.bottom: parent.bottom
-                    anchors.margins: 20
-                    text: artist.name
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    color: "white"
-                    opacity: page.fade
-                    font.pixelSize: Math.round(page.font.pixelSize * 2.2)
-                    font.bold: true
-                    style: Text.Raised
-                    styleColor: Qt.rgba(0, 0, 0, 0.4)
-                }
-                Rectangle {
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    height: 1
-                    color: page.palette.mid
-                }
-            }
-
             ColumnLayout {
                 id: sections
-                y: page.headerHeight + 16
-                width: flick.width
-                spacing: 16
+                x: Style.margin
+                y: Style.margin
+                width: page.columnWidth
+                spacing: Style.margin
 
-                RowLayout {
+                PageHeader {
+                    id: header
+                    objectName: "artistHeader"
                     Layout.fillWidth: true
-                    Layout.leftMargin: 16
-                    Layout.rightMargin: 16
-                    spacing: 12
-                    PlayShuffleRow {
-                        Layout.fillWidth: true
-                        icons: page.icons
-                        onPlayRequested: artist.play()
-                        onShuffleRequested: artist.shuffle()
-                    }
-                    ToolButton {
-                        id: more
-                        objectName: "artistMore"
-                        icon.name: page.icons.name("ellipsis")
-                        display: AbstractButton.IconOnly
-                        text: qsTr("More…")
-                        Accessible.name: text
-                        ToolTip.visible: hovered
-                        ToolTip.text: text
-                        onClicked: moreMenu.popup(more, 0, more.height)
-                        Menu {
-                            id: moreMenu
-                            objectName: "artistMoreMenu"
-                            MenuItem {
-                                objectName: "artistDownload"
-                                text: artist.markedForDownload ? qsTr("Remove downloads") : qsTr("Download")
-                                icon.name: page.icons.name(artist.markedForDownload ? "checkmark.circle" : "arrow.down.circle")
-                                onTriggered: artist.markedForDownload ? confirmRemove.open() : artist.download()
-                            }
-                            MenuSeparator {}
-                            MenuItem {
-                                text: qsTr("Instant mix")
-                                icon.name: page.icons.name("dot.radiowaves.left.and.right")
-                                onTriggered: artist.instantMix()
-                            }
-                        }
+                    coverSize: Style.headerCoverMin
+                    surface: page.palette.base
+                    title: artist.name
+                    subtitle: albumGrid.count > 0 ? (albumGrid.count === 1 ? qsTr("1 album") : qsTr("%1 albums").arg(albumGrid.count)) : ""
+                    playName: "playButton"
+                    shuffleName: "shuffleButton"
+                    overflowName: "artistMore"
+                    overflowText: qsTr("More…")
+                    onPlay: artist.play()
+                    onShuffle: artist.shuffle()
+                    onOverflow: (button) => moreMenu.popup(button, 0, button.height)
+
+                    BlurhashImage {
+                        objectName: "artistPicture"
+                        anchors.fill: parent
+                        source: artist.artworkSource
+                        blurhash: artist.artworkBlurhash
                     }
                 }
 
                 ColumnLayout {
                     objectName: "topSongsSection"
                     Layout.fillWidth: true
-                    spacing: 8
+                    spacing: Style.gapSmall
                     visible: topSongs.count > 0
-                    Label {
-                        Layout.leftMargin: 16
-                        text: qsTr("Top Songs")
-                        font.pixelSize: Math.round(page.font.pixelSize * 1.4)
-                        font.bold: true
-                    }
-                    TopSongsGrid {
-                        id: topSongs
-                        objectName: "topSongs"
+                    RowLayout {
                         Layout.fillWidth: true
-                        Layout.preferredHeight: implicitHeight
-                        icons: page.icons
-                        page: artist
-                        model: artist.topSongs
+                        spacing: Style.unit
+                        Label {
+                            Layout.fillWidth: true
+                            text: qsTr("Top Songs")
+                            font: Style.headlineFont
+                        }
+                        // The shelf runs past the column: the arrows page it by what it shows.
+                        ToolbarButton {
+                            objectName: "topSongsBack"
+                            visible: topSongs.interactive
+                            enabled: topSongs.contentX > topSongs.originX
+                            text: qsTr("Previous songs")
+                            icon.name: "go-previous"
+                            onClicked: topSongs.scrollColumns(-1)
+                        }
+                        ToolbarButton {
+                            objectName: "topSongsForward"
+                            visible: topSongs.interactive
+                            enabled: topSongs.contentX < topSongs.originX + topSongs.contentWidth - topSongs.width
+                            text: qsTr("Next songs")
+                            icon.name: "go-next"
+                            onClicked: topSongs.scrollColumns(1)
+                        }
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: topSongs.implicitHeight
+                        // The grid keeps its own margin before the first column, outside the column's
+                        // edge: the songs line up with the headings.
+                        TopSongsGrid {
+                            id: topSongs
+                            objectName: "topSongs"
+                            x: -leadingMargin
+                            width: parent.width + 2 * leadingMargin
+                            height: parent.height
+                            icons: page.icons
+                            page: artist
+                            model: artist.topSongs
+                        }
                     }
                 }
 
                 ColumnLayout {
                     objectName: "albumsSection"
                     Layout.fillWidth: true
-                    Layout.leftMargin: 16
-                    Layout.rightMargin: 16
-                    spacing: 8
+                    spacing: Style.gapSmall
                     visible: albumGrid.count > 0
                     Label {
                         text: qsTr("Albums")
-                        font.pixelSize: Math.round(page.font.pixelSize * 1.4)
-                        font.bold: true
+                        font: Style.headlineFont
                     }
                     AlbumGrid {
                         id: albumGrid
@@ -203,14 +154,11 @@ Control {
                 ColumnLayout {
                     objectName: "appearsOnSection"
                     Layout.fillWidth: true
-                    Layout.leftMargin: 16
-                    Layout.rightMargin: 16
-                    spacing: 8
+                    spacing: Style.gapSmall
                     visible: appearsGrid.count > 0
                     Label {
                         text: qsTr("Appears on")
-                        font.pixelSize: Math.round(page.font.pixelSize * 1.4)
-                        font.bold: true
+                        font: Style.headlineFont
                     }
                     AlbumGrid {
                         id: appearsGrid
@@ -225,6 +173,23 @@ Control {
                     }
                 }
             }
+        }
+    }
+
+    StyleMenu {
+        id: moreMenu
+        objectName: "artistMoreMenu"
+        StyleMenuItem {
+            objectName: "artistDownload"
+            text: artist.markedForDownload ? qsTr("Remove downloads") : qsTr("Download")
+            icon.name: page.icons.name(artist.markedForDownload ? "checkmark.circle" : "arrow.down.circle")
+            onTriggered: artist.markedForDownload ? confirmRemove.open() : artist.download()
+        }
+        MenuSeparator {}
+        StyleMenuItem {
+            text: qsTr("Instant mix")
+            icon.name: page.icons.name("dot.radiowaves.left.and.right")
+            onTriggered: artist.instantMix()
         }
     }
 

@@ -93,6 +93,15 @@ QString ArtistPageModel::backdropBlurhash() const
     return m_artist ? m_artist->backdropImageBlurhash.value_or(QString{}) : QString{};
 }
 
+QUrl ArtistPageModel::artworkSource() const
+{
+    if (!m_artist || !m_artist->primaryImageTag)
+        return {};
+    return blurhashimage::artworkSource(m_artist->id, m_artist->primaryImageTag);
+}
+
+QString ArtistPageModel::artworkBlurhash() const { return m_artist ? m_artist->primaryImageBlurhash.value_or(QString{}) : QString{}; }
+
 bool ArtistPageModel::markedForDownload() const { return m_artist && m_artist->markedForDownloadAt.has_value(); }
 
 double ArtistPageModel::fade(double visibleRatio) { return headerFade(visibleRatio); }

@@ -24,6 +24,9 @@ class ArtistPageModel : public ScreenModel {
     Q_PROPERTY(bool hasBackdrop READ hasBackdrop NOTIFY artistChanged)
     Q_PROPERTY(QUrl backdropSource READ backdropSource NOTIFY artistChanged)
     Q_PROPERTY(QString backdropBlurhash READ backdropBlurhash NOTIFY artistChanged)
+    /// The artist's own picture (image://artwork/…, empty without one) and its BlurHash: the header's cover.
+    Q_PROPERTY(QUrl artworkSource READ artworkSource NOTIFY artistChanged)
+    Q_PROPERTY(QString artworkBlurhash READ artworkBlurhash NOTIFY artistChanged)
     Q_PROPERTY(bool markedForDownload READ markedForDownload NOTIFY artistChanged)
     Q_PROPERTY(QAbstractItemModel* topSongs READ topSongs NOTIFY listsChanged)
     Q_PROPERTY(QAbstractItemModel* albums READ albums NOTIFY listsChanged)
@@ -40,6 +43,8 @@ public:
     QString name() const;
     bool hasBackdrop() const;
     QUrl backdropSource() const;
+    QUrl artworkSource() const;
+    QString artworkBlurhash() const;
     QString backdropBlurhash() const;
     bool markedForDownload() const;
     const std::optional<model::Artist>& artist() const { return m_artist; }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import BlurhashImage
+import Sorvel.Style
 
 // One artist of a list: the round picture and the name. The whole row, the empty space included,
 // takes the click.
@@ -17,7 +18,7 @@ ItemDelegate {
     Accessible.role: Accessible.ListItem
     Accessible.selected: highlighted
     background: Rectangle {
-        color: row.down || row.hovered || row.highlighted ? Qt.rgba(row.palette.highlight.r, row.palette.highlight.g, row.palette.highlight.b, 0.12) : "transparent"
+        color: row.down || row.hovered || row.highlighted ? Style.pressFill : Style.none
         radius: 6
         // The keyboard row.
         border.width: row.highlighted ? 2 : 0

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import BlurhashImage
 import Sorvel.Shell
+import Sorvel.Style
 
 // The artist's most played songs in columns of four, side by side, scrolling sideways and coming to
 // rest at a column's edge. A click plays the list from that song; the playing song is tinted.
@@ -20,9 +21,17 @@ GridView {
     cellWidth: columnWidth + columnGap
     cellHeight: 56
     implicitHeight: rows * cellHeight
-    // The margins scroll with the columns: 16 before the first and after the last (less the last gap).
-    header: Item { width: 16; height: 1 }
-    footer: Item { width: 16 - grid.columnGap; height: 1 }
+    /// The margins scroll with the columns: this much before the first and after the last (less the last gap).
+    readonly property int leadingMargin: 16
+    header: Item { width: grid.leadingMargin; height: 1 }
+    footer: Item { width: grid.leadingMargin - grid.columnGap; height: 1 }
+
+    /// Scrolls by what the shelf shows, a column at a time, towards `direction` (1 on, -1 back).
+    function scrollColumns(direction) {
+        const columns = Math.max(1, Math.floor(width / cellWidth))
+        const end = originX + contentWidth - width
+        contentX = Math.max(originX, Math.min(end, contentX + direction * columns * cellWidth))
+    }
     clip: true
     snapMode: GridView.SnapToRow
     boundsBehavior: Flickable.StopAtBounds
@@ -46,8 +55,8 @@ GridView {
         leftPadding: 4
         Accessible.name: title
         background: Rectangle {
-            color: row.down || row.hovered ? Qt.rgba(row.palette.highlight.r, row.palette.highlight.g, row.palette.highlight.b, 0.12) : "transparent"
-            radius: 4
+            color: row.down || row.hovered ? Style.hoverFill : Style.none
+            radius: Style.rowCoverRadius
         }
         onClicked: grid.page.playTopSong(index)
 
@@ -88,16 +97,16 @@ GridView {
                     text: row.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    color: row.current ? row.palette.highlight : row.palette.windowText
+                    color: row.current ? Style.accent : row.palette.windowText
                 }
                 Label {
                     Layout.fillWidth: true
                     text: row.subtitle
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    opacity: 0.65
-                    font.pixelSize: Math.round(row.font.pixelSize * 0.85)
-                    color: row.current ? row.palette.highlight : row.palette.windowText
+                    opacity: Style.secondaryOpacity
+                    font: Style.captionFont
+                    color: row.current ? Style.accent : row.palette.windowText
                 }
                 Item { Layout.fillHeight: true }
                 Rectangle {

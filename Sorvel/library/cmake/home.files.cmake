@@ -11,7 +11,6 @@ list(APPEND SORVEL_LIBRARY_SOURCES
 list(APPEND SORVEL_LIBRARY_QML
   home/HomePage.qml
   home/HomeArtwork.qml
-  home/RoundedCorners.qml
   home/QuickPlayRow.qml
   home/HomeStrip.qml
   home/CoverTile.qml

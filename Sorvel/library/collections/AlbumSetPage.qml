@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
 import Sorvel.Library
+import Sorvel.Style
 
 // The collection page and the favourite-albums page: Play and Shuffle over the grid of albums, or the
 // page's empty state.
@@ -37,8 +38,8 @@ Control {
             id: grid
             objectName: "albumSetGrid"
             anchors.fill: parent
-            anchors.leftMargin: 16
-            anchors.rightMargin: 16
+            anchors.leftMargin: Style.margin
+            anchors.rightMargin: Style.margin
             visible: page.pageModel.state === AlbumSetPageModel.Albums
             model: page.pageModel.albums
             icons: page.icons
@@ -51,33 +52,20 @@ Control {
                 Label {
                     objectName: "pageTitle"
                     Layout.fillWidth: true
-                    Layout.topMargin: 16
+                    Layout.topMargin: Style.margin
                     text: page.heading
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.pixelSize: Math.round(page.font.pixelSize * 1.6)
-                    font.weight: Font.DemiBold
+                    font: Style.titleFont
                 }
-                RowLayout {
+                PlayShuffleRow {
                     Layout.fillWidth: true
-                    Layout.preferredHeight: 56
-                    spacing: 8
-                    Button {
-                        objectName: "playButton"
-                        text: qsTr("Play")
-                        Accessible.name: text
-                        icon.name: page.icons.name("play.fill")
-                        onClicked: page.pageModel.play()
-                    }
-                    Button {
-                        objectName: "shuffleButton"
-                        text: qsTr("Shuffle")
-                        Accessible.name: text
-                        icon.name: page.icons.name("shuffle")
-                        onClicked: page.pageModel.shuffle()
-                    }
-                    Item { Layout.fillWidth: true }
+                    Layout.topMargin: Style.gap
+                    Layout.bottomMargin: Style.gapLarge
+                    icons: page.icons
+                    onPlayRequested: page.pageModel.play()
+                    onShuffleRequested: page.pageModel.shuffle()
                 }
             }
         }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
+import Sorvel.Style
 
 // One row of the collections screen: a coloured tile, the name and the number of albums.
 ItemDelegate {
@@ -16,8 +17,8 @@ ItemDelegate {
     function activate() { row.activated() }
 
     implicitHeight: 56
-    leftPadding: 16
-    rightPadding: 16
+    leftPadding: Style.margin
+    rightPadding: Style.margin
     Accessible.name: title
     onClicked: row.activated()
 
@@ -46,8 +47,8 @@ ItemDelegate {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                opacity: 0.65
-                font.pixelSize: Math.round(row.font.pixelSize * 0.85)
+                opacity: Style.secondaryOpacity
+                font: Style.captionFont
             }
         }
     }

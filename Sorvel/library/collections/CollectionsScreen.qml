@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
 import Sorvel.Library
+import Sorvel.Style
 
 // The Collections screen: the favourite albums first, then every collection by sort name; a row opens
 // its page. Collections without albums are listed only while the menu says so.
@@ -74,7 +75,7 @@ Control {
                 icons: screen.icons
                 title: qsTr("Favorite albums")
                 subtitle: screenModel.favoriteSubtitle
-                tileColor: "#ff2d55"
+                tileColor: Style.tileFavouriteAlbums
                 symbol: "heart.fill"
                 onActivated: screen.open(screen.routes.destination(Destination.FavoriteAlbums))
             }
@@ -89,7 +90,7 @@ Control {
                 icons: screen.icons
                 title: name
                 subtitle: model.subtitle
-                tileColor: "#34c759"
+                tileColor: Style.tileCollection
                 symbol: "square.grid.2x2.fill"
                 highlighted: ListView.isCurrentItem && list.activeFocus
                 onActivated: screen.open(screen.routes.destination(Destination.Collection, collectionId))

@@ -2,11 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Library
+import Sorvel.Style
 
 // The new collection and new playlist sheets: a name (sent as typed), for a playlist the public switch,
-// then Create or Cancel. While the request runs the form is disabled and Create shows a spinner; a
-// failure keeps the sheet open and shows the error.
-Dialog {
+// then Create or Cancel. The name field's Return runs nothing: only the buttons act. While the request
+// runs the form is disabled and Create shows a spinner; a failure keeps the sheet open and shows the error.
+StyleDialog {
     id: sheet
     property bool shown: false
     property alias kind: form.kind
@@ -15,12 +16,17 @@ Dialog {
     /// The sheet closed itself or was closed by the user: the presenter clears its flag.
     signal dismissed()
 
-    modal: true
-    anchors.centerIn: Overlay.overlay
-    width: 480
-    padding: 24
     title: form.title
-    closePolicy: form.working ? Popup.NoAutoClose : Popup.CloseOnEscape
+    acceptText: qsTr("Create")
+    acceptButton.objectName: "createButton"
+    rejectButton.objectName: "cancelButton"
+    // The error alert over the sheet takes Return and Escape while it is up.
+    acceptEnabled: form.canCreate && !form.working && !form.errorShown
+    rejectEnabled: !form.working && !form.errorShown
+    returnAccepts: false
+    acceptCloses: false
+    onAcceptRequested: form.create()
+    onRejected: form.cancel()
 
     onShownChanged: {
         if (shown) {
@@ -39,8 +45,24 @@ Dialog {
         onCloseRequested: sheet.close()
     }
 
+    // While the request runs Create shows a spinner in place of its text.
+    Binding {
+        target: sheet.acceptButton.contentItem
+        property: "opacity"
+        value: form.working ? 0 : 1
+    }
+    BusyIndicator {
+        objectName: "createSpinner"
+        parent: sheet.acceptButton
+        anchors.centerIn: parent
+        height: parent ? parent.height - 8 : 0
+        width: height
+        running: form.working
+        visible: form.working
+    }
+
     contentItem: ColumnLayout {
-        spacing: 12
+        spacing: Style.gapSmall
         enabled: !form.working
 
         Label {
@@ -52,70 +74,34 @@ Dialog {
             Layout.fillWidth: true
             text: form.name
             onTextEdited: form.name = text
+            selectByMouse: true
             Accessible.name: qsTr("Name")
         }
-        Switch {
+        StyleSwitch {
             objectName: "publicSwitch"
+            Layout.topMargin: Style.gapSmall
             visible: form.kind === CreateFormController.Playlist
             text: qsTr("Allow public access")
             checked: form.isPublic
             onToggled: form.isPublic = checked
         }
-        Label {
+        SecondaryLabel {
             Layout.fillWidth: true
             visible: form.kind === CreateFormController.Playlist
             text: qsTr("Show this playlist to other users.")
             wrapMode: Text.WordWrap
-            opacity: 0.65
-            font.pixelSize: Math.round(sheet.font.pixelSize * 0.85)
+            font: Style.captionFont
         }
     }
 
-    footer: DialogButtonBox {
-        enabled: !form.working
-        Button {
-            objectName: "cancelButton"
-            text: qsTr("Cancel")
-            Accessible.name: text
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            onClicked: form.cancel()
-        }
-        Button {
-            id: createButton
-            objectName: "createButton"
-            text: qsTr("Create")
-            Accessible.name: text
-            enabled: form.canCreate
-            highlighted: true
-            font.weight: Font.Medium
-            DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
-            onClicked: form.create()
-            // While the request runs the button shows a spinner in place of its text.
-            Binding {
-                target: createButton.contentItem
-                property: "opacity"
-                value: form.working ? 0 : 1
-            }
-            BusyIndicator {
-                objectName: "createSpinner"
-                anchors.centerIn: parent
-                height: parent.height - 6
-                width: height
-                running: form.working
-                visible: form.working
-            }
-        }
-    }
-
-    Dialog {
+    StyleDialog {
         id: errorAlert
         objectName: "createErrorAlert"
         parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
-        width: 420
-        padding: 24
         title: form.errorTitle
+        acceptText: qsTr("Close")
+        rejectText: ""
+        acceptButton.objectName: "closeErrorButton"
         visible: form.errorShown
         onClosed: form.dismissError()
         Label {
@@ -123,14 +109,6 @@ Dialog {
             wrapMode: Text.Wrap
             text: form.errorText
             textFormat: Text.PlainText
-        }
-        footer: DialogButtonBox {
-            Button {
-                objectName: "closeErrorButton"
-                text: qsTr("Close")
-                Accessible.name: text
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            }
         }
     }
 }

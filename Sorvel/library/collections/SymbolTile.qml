@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls.impl
 import Sorvel.Shell
+import Sorvel.Style
 
 // The square tile of the favourites entry and of a collection row: a soft colour with a white symbol.
 Rectangle {
@@ -17,6 +18,6 @@ Rectangle {
         name: tile.icons.name(tile.symbol)
         sourceSize.width: 24
         sourceSize.height: 24
-        color: "white"
+        color: Style.onTile
     }
 }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Sorvel.Shell
+import Sorvel.Style
 
 // One row of the Downloads list above its tracks (favourites, playlists, artists, albums): 40 × 40
 // artwork (rounded, a circle for artists, or the pink favourites tile), a title and a secondary line.
@@ -18,14 +19,14 @@ ItemDelegate {
     property bool favoritesTile: false
 
     implicitHeight: 56
-    leftPadding: 16
-    rightPadding: 16
+    leftPadding: Style.gapSmall
+    rightPadding: Style.gapSmall
     Accessible.name: subtitle.length > 0 ? title + ", " + subtitle : title
 
     background: Rectangle {
-        color: row.down ? Qt.rgba(row.palette.highlight.r, row.palette.highlight.g, row.palette.highlight.b, 0.2)
-                        : row.hovered ? Qt.rgba(row.palette.highlight.r, row.palette.highlight.g, row.palette.highlight.b, 0.08)
-                                      : "transparent"
+        color: row.down ? Style.pressFill
+                        : row.hovered ? Style.hoverFill
+                                      : Style.none
     }
 
     contentItem: RowLayout {
@@ -44,13 +45,13 @@ ItemDelegate {
                 anchors.fill: parent
                 visible: row.favoritesTile
                 radius: 4
-                color: "#e84393"
+                color: Style.tileFavourites
                 IconImage {
                     anchors.centerIn: parent
                     name: row.icons ? row.icons.name("heart.fill") : ""
                     sourceSize.width: 20
                     sourceSize.height: 20
-                    color: Qt.rgba(1, 1, 1, 0.85)
+                    color: Style.onTile
                 }
             }
         }
@@ -72,8 +73,8 @@ ItemDelegate {
                 visible: text.length > 0
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                opacity: 0.65
-                font.pixelSize: Math.round(row.font.pixelSize * 0.9)
+                opacity: Style.secondaryOpacity
+                font: Style.captionFont
             }
         }
     }

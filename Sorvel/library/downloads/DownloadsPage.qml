@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Sorvel.Shell
+import Sorvel.Shell as Shell
 import Sorvel.Library
 import Sorvel.Tracks
+import Sorvel.Style
 
 // Downloads: Play and Shuffle of the finished downloads over everything marked for offline use, or
 // "Nothing here" while no download record exists. Favourites, playlist, artist and album rows open
@@ -12,12 +13,14 @@ Control {
     id: page
     padding: 0
     property var activeView
-    property IconTable icons
+    property Shell.IconTable icons
     property QtObject appState: null
-    property RouteManager routes: null
+    property Shell.RouteManager routes: null
     property string heading: qsTr("Downloads")
 
     background: Rectangle { color: page.palette.base }
+    /// The rows keep to the readable column inside the page's margins.
+    readonly property real columnWidth: Math.max(0, Math.min(list.width - 2 * Style.margin, Style.contentMaxWidth))
 
     function open(destination) {
         if (page.routes)
@@ -51,14 +54,14 @@ Control {
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
             header: Column {
-                width: list.width
-                topPadding: 12
+                x: Style.margin
+                width: page.columnWidth
+                topPadding: Style.margin
 
                 RowLayout {
-                    x: 16
-                    width: parent.width - 32
-                    spacing: 8
-                    SecondaryButton {
+                    width: parent.width
+                    spacing: Style.gapSmall
+                    PrimaryButton {
                         objectName: "downloadsPlay"
                         text: qsTr("Play")
                         Accessible.name: text
@@ -72,8 +75,9 @@ Control {
                         icon.name: page.icons.name("shuffle")
                         onClicked: downloads.shuffle()
                     }
+                    Item { Layout.fillWidth: true }
                 }
-                Item { width: 1; height: 8 }
+                Item { width: 1; height: Style.gap }
 
                 DownloadRow {
                     objectName: "favoritesDownloadRow"
@@ -91,7 +95,7 @@ Control {
                         required property var model
                         required property int index
                         objectName: "playlistDownloadRow"
-                        width: list.width
+                        width: page.columnWidth
                         icons: page.icons
                         title: model.title ?? ""
                         subtitle: model.subtitle ?? ""
@@ -106,7 +110,7 @@ Control {
                         required property var model
                         required property int index
                         objectName: "artistDownloadRow"
-                        width: list.width
+                        width: page.columnWidth
                         icons: page.icons
                         circle: true
                         title: model.title ?? ""
@@ -122,7 +126,7 @@ Control {
                         required property var model
                         required property int index
                         objectName: "albumDownloadRow"
-                        width: list.width
+                        width: page.columnWidth
                         icons: page.icons
                         title: model.title ?? ""
                         subtitle: model.subtitle ?? ""
@@ -139,9 +143,10 @@ Control {
                 required property var model
                 required property int index
                 objectName: "trackDownloadRow"
-                width: list.width
-                leftPadding: 16
-                rightPadding: 16
+                x: Style.margin
+                width: page.columnWidth
+                leftPadding: Style.gapSmall
+                rightPadding: Style.gapSmall
                 topPadding: 0
                 bottomPadding: 0
                 Accessible.name: trackRow.model.title ?? ""

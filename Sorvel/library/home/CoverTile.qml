@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import Sorvel.Style
 
 // A Home strip's tile: a 150 × 150 cover with rounded corners, one line of title and, when given, one
 // line of subtitle. A click opens the item's page.
@@ -59,8 +60,8 @@ Control {
                 visible: text.length > 0
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                opacity: 0.65
-                font.pixelSize: Math.round(tile.font.pixelSize * 0.9)
+                opacity: Style.secondaryOpacity
+                font: Style.captionFont
             }
         }
     }

@@ -4,6 +4,7 @@ import QtQuick.Controls.impl
 import QtQuick.Layouts
 import BlurhashImage
 import Sorvel.Shell
+import Sorvel.Style
 
 // A continue-listening card, 220 × 280 with rounded corners: the artwork (or, for a genre, the
 // favourites and the downloads, a coloured tile with a large symbol) mirrored below itself, and over
@@ -32,7 +33,7 @@ Control {
     Accessible.onPressAction: card.activated()
 
     readonly property bool symbolTile: kind === "genre" || kind === "favorites" || kind === "downloads"
-    readonly property color tileColor: kind === "genre" ? "#8e44ad" : kind === "favorites" ? "#e84393" : "#17a2c7"
+    readonly property color tileColor: kind === "genre" ? Style.tileGenre : kind === "favorites" ? Style.tileFavourites : Style.tileDownloads
     readonly property string symbol: kind === "genre" ? "guitars.fill" : kind === "favorites" ? "heart.fill" : "arrow.down.circle.fill"
 
     TapHandler { onTapped: card.activated() }
@@ -72,7 +73,7 @@ Control {
                 name: card.icons ? card.icons.name(card.symbol) : ""
                 sourceSize.width: 96
                 sourceSize.height: 96
-                color: Qt.rgba(1, 1, 1, 0.8)
+                color: Style.onTile
             }
         }
 
@@ -83,7 +84,7 @@ Control {
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             height: panelColumn.implicitHeight + 24
-            color: Qt.rgba(0.08, 0.08, 0.1, 0.62)
+            color: Style.panelVeil
             ColumnLayout {
                 id: panelColumn
                 anchors.fill: parent
@@ -96,9 +97,8 @@ Control {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    color: "white"
-                    font.pixelSize: Math.round(card.font.pixelSize * 1.15)
-                    font.weight: Font.DemiBold
+                    color: Style.onTile
+                    font: Style.headlineFont
                 }
                 RowLayout {
                     Layout.fillWidth: true
@@ -126,15 +126,15 @@ Control {
                                 spacing: 4
                                 text: capsule.text
                                 font: capsule.font
-                                color: "black"
+                                color: Style.onTileInk
                                 icon.name: card.icons ? card.icons.name(capsule.modelData.symbol) : ""
-                                icon.color: "black"
+                                icon.color: Style.onTileInk
                                 icon.width: 12
                                 icon.height: 12
                             }
                             background: Rectangle {
                                 radius: height / 2
-                                color: "white"
+                                color: Style.onTile
                             }
                             onClicked: capsule.modelData.name === "historyPlay" ? card.playClicked() : card.shuffleClicked()
                         }

@@ -1,5 +1,6 @@
 import QtQuick
 import BlurhashImage
+import Sorvel.Style
 
 // Artwork with rounded corners (a circle when the radius is half the width), drawn over a background
 // of `backdrop` (the pages' base colour).

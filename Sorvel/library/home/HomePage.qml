@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
 import Sorvel.Library
+import Sorvel.Style
 
 // Home: quick play, recently added albums, continue listening, a random album, recent playlists and
 // favourite albums in one vertical scroll. When the enabled libraries change, the sections are made
@@ -65,6 +66,26 @@ Control {
                 appState: page.appState
             }
 
+            // The keyboard reaching an item out of sight scrolls it in (a strip shows itself whole).
+            Connections {
+                target: page.Window.window
+                function onActiveFocusItemChanged() { flick.revealFocus() }
+            }
+            function revealFocus() {
+                const item = page.Window.activeFocusItem
+                let inside = false
+                for (let i = item; i && !inside; i = i.parent)
+                    inside = i === flick.contentItem
+                if (!inside)
+                    return
+                const top = item.mapToItem(flick.contentItem, 0, 0).y
+                if (top < flick.contentY)
+                    flick.contentY = Math.max(0, top - 8)
+                else if (top + item.height > flick.contentY + flick.height)
+                    flick.contentY = Math.min(Math.max(0, flick.contentHeight - flick.height),
+                                              top + item.height - flick.height + 8)
+            }
+
             /// Up and Down on a strip move to the nearest strip above or below that shows tiles.
             function moveFromStrip(strip, direction) {
                 const strips = [recentlyAddedStrip, continueListeningStrip, recentPlaylistsStrip.item,
@@ -78,7 +99,7 @@ Control {
 
             ColumnLayout {
                 id: column
-                y: 16
+                y: Style.gapLarge
                 width: flick.width
                 spacing: 24
 

@@ -1,8 +1,10 @@
 import QtQuick
 import QtQuick.Controls
+import Sorvel.Style
 
-// A Home row: its title over a horizontal strip that comes to rest on a whole tile, 16 in at both
-// ends. A vertical wheel over the strip scrolls the page, as anywhere else on it.
+// A Home row: its title (with arrow buttons that page the strip while it runs past the edge) over a
+// horizontal strip that comes to rest on a whole tile, the page's margin in at both ends. A vertical
+// wheel over the strip scrolls the page, as anywhere else on it.
 // Keys: Left/Right move by tile, Home/End to the ends, Return opens the tile (its `activated()`),
 // Up/Down ask the page for the strip above or below (`leaveRequested`). The tile the keyboard is on
 // is the one whose `keyboardFocus` is set (the delegates bind it to `ListView.isCurrentItem` and the
@@ -26,6 +28,36 @@ Control {
             list.currentIndex = 0
         list.forceActiveFocus()
     }
+    /// Pages the strip by the tiles it shows whole towards `direction` (1 on, -1 back), coming to rest
+    /// with a whole tile at the margin (the tiles of a strip are all as wide).
+    function scrollTiles(direction) {
+        const first = list.itemAtIndex(Math.max(0, list.indexAt(list.contentX + list.leftMargin, 0)))
+        if (!first)
+            return
+        const pitch = first.width + list.spacing
+        const end = list.originX + list.contentWidth - list.width + list.rightMargin
+        const start = list.originX - list.leftMargin
+        const whole = Math.max(1, Math.floor((list.width - list.leftMargin - list.rightMargin + list.spacing) / pitch))
+        const at = Math.round((list.contentX - start) / pitch) + direction * whole
+        list.contentX = Math.max(start, Math.min(Math.max(start, end), start + at * pitch))
+    }
+    /// Scrolls the strip so that tile `index` shows whole inside the margins (positionViewAtIndex
+    /// alone would lay the first tile against the edge, over the margin).
+    function showTile(index) {
+        let tile = list.itemAtIndex(index)
+        if (!tile) {
+            list.positionViewAtIndex(index, ListView.Contain)
+            tile = list.itemAtIndex(index)
+        }
+        if (!tile)
+            return
+        const end = list.originX + list.contentWidth - list.width + list.rightMargin
+        const start = list.originX - list.leftMargin
+        const fromLeft = tile.x - list.leftMargin
+        const fromRight = tile.x + tile.width + list.rightMargin - list.width
+        const x = Math.min(fromLeft, Math.max(fromRight, list.contentX))
+        list.contentX = Math.max(start, Math.min(Math.max(start, end), x))
+    }
     /// Scrolls the page so that the whole strip shows.
     function reveal() {
         const p = strip.pageFlickable
@@ -39,20 +71,45 @@ Control {
     }
 
     contentItem: Column {
-        spacing: 8
+        spacing: Style.gapSmall
 
-        // Text, not Label: a Label reads as static text once a screen reader listens.
-        Text {
-            x: 16
-            width: parent.width - 32
-            color: strip.palette.windowText
-            text: strip.title
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font.pixelSize: Math.round(strip.font.pixelSize * 1.25)
-            font.weight: Font.DemiBold
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
+        Row {
+            x: Style.margin
+            width: parent.width - 2 * Style.margin
+            spacing: Style.unit
+            readonly property bool overflows: list.contentWidth + list.leftMargin + list.rightMargin > list.width
+            // Text, not Label: a Label reads as static text once a screen reader listens.
+            Text {
+                width: parent.width - (parent.overflows ? back.width + forward.width + 2 * parent.spacing : 0)
+                anchors.verticalCenter: parent.verticalCenter
+                color: strip.palette.windowText
+                text: strip.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: Style.headlineFont
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            ToolbarButton {
+                id: back
+                objectName: "stripBack"
+                visible: parent.overflows
+                enabled: !list.atXBeginning
+                text: qsTr("Scroll back")
+                icon.name: "go-previous"
+                focusPolicy: Qt.NoFocus
+                onClicked: strip.scrollTiles(-1)
+            }
+            ToolbarButton {
+                id: forward
+                objectName: "stripForward"
+                visible: parent.overflows
+                enabled: !list.atXEnd
+                text: qsTr("Scroll on")
+                icon.name: "go-next"
+                focusPolicy: Qt.NoFocus
+                onClicked: strip.scrollTiles(1)
+            }
         }
 
         ListView {
@@ -60,9 +117,9 @@ Control {
             width: parent.width
             height: strip.stripHeight
             orientation: ListView.Horizontal
-            spacing: 12
-            leftMargin: 16
-            rightMargin: 16
+            spacing: Style.gap
+            leftMargin: Style.margin
+            rightMargin: Style.margin
             snapMode: ListView.SnapToItem
             // One tile beyond each end is made ahead: enough for a scroll to start, and Home shows sooner.
             cacheBuffer: 160
@@ -82,7 +139,7 @@ Control {
                     currentIndex = 0
                 strip.reveal()
             }
-            onCurrentIndexChanged: if (currentIndex >= 0) positionViewAtIndex(currentIndex, ListView.Contain)
+            onCurrentIndexChanged: if (currentIndex >= 0) strip.showTile(currentIndex)
             Keys.onPressed: function(event) {
                 if (event.key === Qt.Key_Home && count > 0) {
                     currentIndex = 0

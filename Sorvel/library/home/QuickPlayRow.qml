@@ -1,21 +1,22 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Sorvel.Shell
+import Sorvel.Shell as Shell
+import Sorvel.Style
 
 // Shuffle all, Shuffle favorites, Shuffle downloads; and, at the row's end, the refresh of the library.
 Control {
     id: row
     padding: 0
-    leftPadding: 16
-    rightPadding: 16
-    required property IconTable icons
+    leftPadding: Style.margin
+    rightPadding: Style.margin
+    required property Shell.IconTable icons
     property QtObject quickPlay: null
     property bool refreshing: false
     signal refreshRequested()
 
     contentItem: RowLayout {
-        spacing: 8
+        spacing: Style.gapSmall
         Repeater {
             model: [
                 { name: "shuffleAllButton", text: qsTr("Shuffle all"), symbol: "infinity" },
@@ -27,8 +28,6 @@ Control {
                 required property int index
                 objectName: modelData.name
                 Layout.fillWidth: false
-                leftPadding: 16
-                rightPadding: 16
                 text: modelData.text
                 Accessible.name: text
                 icon.name: row.icons.name(modelData.symbol)
@@ -39,17 +38,12 @@ Control {
             }
         }
         Item { Layout.fillWidth: true }
-        ToolButton {
+        ToolbarButton {
             objectName: "homeRefreshButton"
             icon.name: row.icons.name("arrow.clockwise.circle")
-            icon.color: row.palette.buttonText
             text: qsTr("Refresh library")
-            display: AbstractButton.IconOnly
+            shortcut: "F5"
             enabled: !row.refreshing
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
-            ToolTip.text: text + " (F5)"
-            Accessible.name: text
             onClicked: row.refreshRequested()
         }
     }

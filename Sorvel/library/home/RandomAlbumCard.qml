@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Sorvel.Shell
+import Sorvel.Style
 
 // "Listen now": a random album of the enabled libraries as a wide card (cover, artist, title, Play);
 // the shuffle button next to the title picks another. A click on the card opens the album.
@@ -28,8 +29,7 @@ Control {
                 color: section.palette.windowText
                 text: qsTr("Listen now")
                 elide: Text.ElideRight
-                font.pixelSize: Math.round(section.font.pixelSize * 1.25)
-                font.weight: Font.DemiBold
+                font: Style.headlineFont
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
@@ -58,7 +58,7 @@ Control {
             Accessible.onPressAction: section.opened()
             background: Rectangle {
                 radius: 8
-                color: Qt.rgba(section.palette.mid.r, section.palette.mid.g, section.palette.mid.b, hover.hovered ? 0.3 : 0.2)
+                color: Style.faded(section.palette.mid, hover.hovered ? 0.3 : 0.2)
             }
             HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
             TapHandler { onTapped: section.opened() }
@@ -88,7 +88,7 @@ Control {
                         elide: Text.ElideRight
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
-                        opacity: 0.65
+                        opacity: Style.secondaryOpacity
                     }
                     Label {
                         objectName: "randomAlbumTitle"

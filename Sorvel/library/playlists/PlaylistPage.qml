@@ -1,12 +1,16 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
+import BlurhashImage
 import Sorvel.Shell
 import Sorvel.Tracks
 import Sorvel.Library
+import Sorvel.Style
 
-// One playlist's entries in the playlist's order, in the table of playlist entries: a double click or
-// Return plays the playlist from that entry, a right click opens its song menu, the playing entry is
-// marked. The page holds the playlist's order: a header click asks for another, which it does not take.
+// One playlist: a header (its cover, name, the count of its entries, Play and Shuffle), then its
+// entries in the playlist's order in the table of playlist entries: a double click or Return plays
+// the playlist from that entry, a right click opens its song menu, the playing entry is marked. The
+// page holds the playlist's order: a header click asks for another, which it does not take.
 Control {
     id: page
     padding: 0
@@ -15,6 +19,8 @@ Control {
     property QtObject appState: null
     property RouteManager routes: null
     readonly property string heading: pageModel.title
+    /// The entries the table shows.
+    readonly property int entryCount: table.table.rows
 
     PlaylistPageModel {
         id: pageModel
@@ -33,8 +39,40 @@ Control {
 
     background: Rectangle { color: page.palette.base }
 
-    contentItem: SongsTableView {
-        objectName: "playlistItemsTable"
-        model: entries
+    contentItem: ColumnLayout {
+        spacing: Style.gapLarge
+
+        PageHeader {
+            id: header
+            objectName: "playlistHeader"
+            Layout.fillWidth: true
+            Layout.maximumWidth: Style.contentMaxWidth
+            Layout.leftMargin: Style.margin
+            Layout.rightMargin: Style.margin
+            Layout.topMargin: Style.margin
+            coverSize: Style.headerCoverMin
+            surface: page.palette.base
+            title: pageModel.title
+            subtitle: page.entryCount === 1 ? qsTr("1 song") : qsTr("%1 songs").arg(page.entryCount)
+            playEnabled: page.entryCount > 0
+            overflowVisible: false
+            onPlay: pageModel.playAll()
+            onShuffle: pageModel.shuffle()
+
+            BlurhashImage {
+                objectName: "playlistCover"
+                anchors.fill: parent
+                source: pageModel.artworkSource
+                blurhash: pageModel.blurhash
+            }
+        }
+
+        SongsTableView {
+            id: table
+            objectName: "playlistItemsTable"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            model: entries
+        }
     }
 }

@@ -110,4 +110,18 @@ void PlaylistPageModel::play(int position, const QString& trackId)
         app->play(list, start);
 }
 
+void PlaylistPageModel::playAll()
+{
+    const auto playlist = m_playlist && m_playlist->count() > 0 ? m_playlist->record(0) : std::nullopt;
+    if (playlist && appState())
+        appState()->play(*playlist, 0);
+}
+
+void PlaylistPageModel::shuffle()
+{
+    const auto playlist = m_playlist && m_playlist->count() > 0 ? m_playlist->record(0) : std::nullopt;
+    if (playlist && appState())
+        appState()->shuffle(*playlist);
+}
+
 } // namespace sorvel::library

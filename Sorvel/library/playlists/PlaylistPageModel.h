@@ -46,6 +46,9 @@ public:
     /// track. When the playlist changed in between, the start follows the track; a track that is no
     /// longer listed plays nothing.
     Q_INVOKABLE void play(int position, const QString& trackId);
+    /// The header's Play and Shuffle: the whole playlist, from its first entry or shuffled.
+    Q_INVOKABLE void playAll();
+    Q_INVOKABLE void shuffle();
 
 signals:
     void playlistIdChanged();

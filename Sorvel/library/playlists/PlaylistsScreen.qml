@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import Sorvel.Shell
 import Sorvel.Library
 import Sorvel.Tracks
+import Sorvel.Style
 
 // The Playlists screen: every playlist by sort name with its artwork and number of songs; a row opens
 // the playlist. Empty playlists are listed unless the menu hides them.
@@ -85,8 +86,8 @@ Control {
                 objectName: "playlistRow_" + index
                 width: ListView.view.width
                 implicitHeight: 56
-                leftPadding: 16
-                rightPadding: 16
+                leftPadding: Style.margin
+                rightPadding: Style.margin
                 highlighted: ListView.isCurrentItem && list.activeFocus
                 focusPolicy: Qt.NoFocus
                 Accessible.role: Accessible.ListItem
@@ -121,8 +122,8 @@ Control {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                             maximumLineCount: 1
-                            opacity: 0.65
-                            font.pixelSize: Math.round(row.font.pixelSize * 0.85)
+                            opacity: Style.secondaryOpacity
+                            font: Style.captionFont
                         }
                     }
                 }

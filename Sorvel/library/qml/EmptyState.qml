@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Sorvel.Shell
+import Sorvel.Style
 
 // What a screen shows when it has nothing to list: an icon, a title and a line saying why or what to do.
 Control {
@@ -39,8 +40,7 @@ Control {
                 text: state.title
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
-                font.pixelSize: Math.round(state.font.pixelSize * 1.4)
-                font.weight: Font.DemiBold
+                font: Style.headlineFont
             }
             Label {
                 objectName: "emptyStateDescription"

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
 import Sorvel.Library
+import Sorvel.Style
 
 // The page of one genre: its name capitalised, Play and Shuffle over all of its albums, then its albums
 // in the enabled libraries; "No albums found" while no genre has the name.
@@ -46,17 +47,17 @@ Control {
                 anchors.fill: parent
                 visible: genre.found
                 contentWidth: width
-                contentHeight: column.implicitHeight + 32
+                contentHeight: column.implicitHeight + 2 * Style.margin
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
                 ScrollBar.vertical: ScrollBar {}
 
                 ColumnLayout {
                     id: column
-                    x: 16
-                    y: 16
-                    width: flick.width - 32
-                    spacing: 16
+                    x: Style.margin
+                    y: Style.margin
+                    width: Math.max(0, Math.min(flick.width - 2 * Style.margin, Style.contentMaxWidth))
+                    spacing: Style.gapLarge
                     PlayShuffleRow {
                         Layout.fillWidth: true
                         icons: page.icons

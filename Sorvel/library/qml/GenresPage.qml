@@ -3,6 +3,7 @@ import QtQuick.Controls
 import Sorvel.Shell
 import Sorvel.Library
 import Sorvel.Tracks
+import Sorvel.Style
 
 // The Genres destination: the genres of the enabled libraries by name; a row opens the genre's page.
 Control {
@@ -62,7 +63,7 @@ Control {
             }
             background: Rectangle {
                 color: genreRow.down || genreRow.hovered || genreRow.highlighted
-                       ? Qt.rgba(genreRow.palette.highlight.r, genreRow.palette.highlight.g, genreRow.palette.highlight.b, 0.12) : "transparent"
+                       ? Style.pressFill : Style.none
                 // The keyboard row.
                 border.width: genreRow.highlighted ? 2 : 0
                 border.color: genreRow.palette.highlight

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Sorvel.Shell
+import Sorvel.Style
 
 // One row of the Library page: an accent icon, the label in the headline size, the whole row a link.
 ItemDelegate {
@@ -14,7 +15,7 @@ ItemDelegate {
     leftPadding: 4
     Accessible.name: label
     background: Rectangle {
-        color: link.down || link.hovered ? Qt.rgba(link.palette.highlight.r, link.palette.highlight.g, link.palette.highlight.b, 0.12) : "transparent"
+        color: link.down || link.hovered ? Style.pressFill : Style.none
     }
 
     contentItem: RowLayout {
@@ -33,7 +34,7 @@ ItemDelegate {
             text: link.label
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.pixelSize: Math.round(link.font.pixelSize * 1.25)
+            font: Style.headlineFont
         }
     }
 }

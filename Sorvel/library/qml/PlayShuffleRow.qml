@@ -1,23 +1,24 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Sorvel.Shell
+import Sorvel.Shell as Shell
+import Sorvel.Style
 
-// The pair "Play" and "Shuffle" of a page that plays its content as a whole, equally wide (the
-// same preferred width lets the row share its width evenly, whatever the texts).
+// (Sorvel.Shell qualified: it still has a SecondaryButton of its own.)
+// The pair "Play" and "Shuffle" of a page that plays its content as a whole: Play the primary button,
+// Shuffle the secondary, both compact and at the row's start (never stretched across the page).
 RowLayout {
     id: row
-    required property IconTable icons
+    required property Shell.IconTable icons
     signal playRequested()
     signal shuffleRequested()
-    spacing: 12
+    spacing: Style.gapSmall
 
-    SecondaryButton {
+    PrimaryButton {
         objectName: "playButton"
         text: qsTr("Play")
         Accessible.name: text
         icon.name: row.icons.name("play.fill")
-        Layout.preferredWidth: 1
         onClicked: row.playRequested()
     }
     SecondaryButton {
@@ -25,7 +26,7 @@ RowLayout {
         text: qsTr("Shuffle")
         Accessible.name: text
         icon.name: row.icons.name("shuffle")
-        Layout.preferredWidth: 1
         onClicked: row.shuffleRequested()
     }
+    Item { Layout.fillWidth: true }
 }

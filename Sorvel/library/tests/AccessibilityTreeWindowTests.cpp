@@ -6,12 +6,17 @@
 
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/Store.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/session/SessionState.h"
+#include "Sorvel/shell/NowPlayingController.h"
 #include "Sorvel/shell/RouteManager.h"
 
 #include <QAccessible>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QTest>
+
+#include <functional>
 
 using namespace sorvel;
 
@@ -92,11 +97,14 @@ private:
     {
         if (!item || !item->isVisible() || qFuzzyIsNull(item->opacity()))
             return;
-        if (item->activeFocusOnTab() && shown(item)) {
+        // A disabled item takes no focus (Tab passes over it; a combo box's inner field is one).
+        if (item->activeFocusOnTab() && item->isEnabled() && shown(item)) {
             QAccessibleInterface* readable = QAccessible::queryAccessibleInterface(item);
             if (!readable || readable->role() == QAccessible::NoRole || readable->role() == QAccessible::Client)
                 fault(readable, item, ": focusable without a role");
-            else if (readable->text(QAccessible::Name).trimmed().isEmpty())
+            // Qt 6.4 gives no text at all of a password field, its name neither; a reader says
+            // "password text" by its role.
+            else if (readable->text(QAccessible::Name).trimmed().isEmpty() && !readable->state().passwordEdit)
                 fault(readable, item, ": focusable without a name");
         }
         for (QQuickItem* child : item->childItems())
@@ -194,35 +202,37 @@ protected:
         window->update();
         ASSERT_TRUE(swapped.wait(60'000));
     }
-    /// The screen's pages read well; what the rest of the window lacks is recorded in the test's
-    /// output ("elsewhere").
-    void expectReadable(const char* screen, bool ownHeading)
+    /// The whole window reads well on the screen: its pages, the sidebar, the toolbar, the up-next pane
+    /// and the now-playing bar.
+    void expectReadable(const char* screen, bool ownHeading) { expectReadable(window, screen, ownHeading); }
+    static void expectReadable(QQuickWindow* in, const char* screen, bool ownHeading)
     {
         SCOPED_TRACE(screen);
-        AccessibilityAudit audit{window};
-        const QStringList all = audit.faults();
-        EXPECT_EQ(audit.pageFaults().join(QLatin1Char('\n')).toStdString(), "");
+        AccessibilityAudit audit{in};
+        EXPECT_EQ(audit.faults().join(QLatin1Char('\n')).toStdString(), "");
         if (ownHeading) {
             EXPECT_GT(audit.pageHeadings(), 0)
                 << "the page has a heading; " << audit.readCount() << " items read: " << audit.roles().toStdString();
         }
-        QStringList elsewhere;
-        for (const QString& f : all)
-            if (!audit.pageFaults().contains(f) && !m_elsewhere.contains(f))
-                elsewhere << f;
-        m_elsewhere << elsewhere;
     }
-    void TearDown() override
-    {
-        if (!m_elsewhere.isEmpty())
-            RecordProperty("elsewhere", m_elsewhere.join(QLatin1Char('\n')).toStdString());
-        for (const QString& f : m_elsewhere)
-            std::printf("outside the pages: %s\n", qPrintable(f));
-        WindowFixture::TearDown();
-    }
-    QStringList m_elsewhere;
-};
 
+    /// How a screen reader reads the item named `name` (shown, in `in`): its role, name and state.
+    struct Read {
+        QAccessible::Role role = QAccessible::NoRole;
+        QString name;
+        bool checkable = false;
+        bool checked = false;
+    };
+    static Read read(QQuickWindow* in, const char* name)
+    {
+        QQuickItem* item = visibleNamed(in->contentItem(), QString::fromLatin1(name));
+        QAccessibleInterface* readable = item ? QAccessible::queryAccessibleInterface(item) : nullptr;
+        if (!readable)
+            return {};
+        const QAccessible::State state = readable->state();
+        return {readable->role(), readable->text(QAccessible::Name), bool(state.checkable), bool(state.checked)};
+    }
+};
 } // namespace
 
 // The audit itself: an item the keyboard reaches but a screen reader cannot name is found.
@@ -271,6 +281,22 @@ TEST_F(AccessibilityTreeWindowTest, EveryScreenOfTheLibraryReadsWell)
     start();
     ASSERT_TRUE(waitForContent("signInHost"));
     expectReadable("sign-in", false);
+    // The server page and the credentials page after it, as Continue brings them.
+    QQuickItem* stack = find("loginStack");
+    ASSERT_TRUE(stack);
+    const auto shownPage = [&] { return stack->property("currentItem").value<QQuickItem*>(); };
+    const auto next = [&](int depth) {
+        QQuickItem* button = findItem(shownPage(), QLatin1String("continueButton"));
+        ASSERT_TRUE(button);
+        QMetaObject::invokeMethod(button, "clicked");
+        ASSERT_TRUE(waitUntil(stack, SIGNAL(busyChanged()),
+                              [&] { return stack->property("depth").toInt() == depth && !stack->property("busy").toBool(); }));
+    };
+    next(2);
+    expectReadable("the server page", false);
+    shownPage()->property("controller").value<QObject*>()->setProperty("host", server->url().toString());
+    next(3);
+    expectReadable("the credentials page", false);
     engine.reset();
     root.reset();
     openSynced();
@@ -327,4 +353,114 @@ TEST_F(AccessibilityTreeWindowTest, EveryScreenOfTheLibraryReadsWell)
         showing(page.shows);
         expectReadable(page.name, page.kind == shell::Destination::Album || page.kind == shell::Destination::Artist);
     }
+}
+
+// Outside the pages while an album plays: the sidebar is a list of named rows, the bar's buttons and
+// sliders and the up-next pane read well, the toggles tell their state, and so do the settings window's
+// panes and the lyrics window.
+TEST_F(AccessibilityTreeWindowTest, TheBarTheSidebarTheQueueAndTheOtherWindowsReadWell)
+{
+    openSynced();
+    ASSERT_TRUE(waitUntil(find("gateLoader"), SIGNAL(itemChanged()), [&] { return find("mainView") != nullptr; }));
+    auto& store = root->appState().persistence().store();
+    const auto albums = store.fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
+    ASSERT_EQ(albums.size(), 1u);
+    auto& playback = root->appState().sessionState()->playbackManager();
+    root->appState().play(albums.front(), 0);
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrack().has_value(); }));
+    root->appState().setShowUpNextInspector(true);
+    auto* upNext = find("upNextList");
+    ASSERT_TRUE(waitUntil(upNext, SIGNAL(countChanged()), [&] { return upNext->property("count").toInt() > 0; }));
+    showing("upNextList");
+    expectReadable("playing, with the queue", true);
+
+    // What the items are read as, and how the toggles' state follows their mode.
+    auto* nowPlaying = root->nowPlaying();
+    const QString title = nowPlaying->title();
+    struct Item {
+        const char* name;
+        QAccessible::Role role;
+        QString readAs;
+        bool checkable;
+        std::function<bool()> checked;
+    };
+    const auto no = [] { return false; };
+    const Item items[] = {
+        {"sidebarList", QAccessible::List, QStringLiteral("Sidebar"), false, no},
+        {"sidebarRow:Tab.albums", QAccessible::ListItem, QStringLiteral("Albums"), false, no},
+        {"sectionTitle", QAccessible::Heading, QStringLiteral("Home"), false, no},
+        {"upNextPane", QAccessible::Pane, QStringLiteral("Up Next"), false, no},
+        {"upNextHeading", QAccessible::Heading, QStringLiteral("Up Next"), false, no},
+        {"nowPlayingBar", QAccessible::ToolBar, QStringLiteral("Now playing"), false, no},
+        {"currentTrack", QAccessible::Button, title, false, no},
+        {"playPauseButton", QAccessible::Button, QStringLiteral("Pause"), false, no},
+        {"shuffleToggle", QAccessible::Button, QStringLiteral("Shuffle"), true, [&] { return nowPlaying->shuffling(); }},
+        {"repeatToggle", QAccessible::Button, QStringLiteral("Repeat"), true,
+         [&] { return nowPlaying->repeatMode() != shell::NowPlayingController::RepeatMode::None; }},
+        {"favoriteToggle", QAccessible::Button, QStringLiteral("Favorite"), true, [&] { return nowPlaying->favorite(); }},
+        {"volumeSlider", QAccessible::Slider, QStringLiteral("Volume %1 percent").arg(qRound(nowPlaying->volume() * 100)), false, no},
+        {"barQueueButton", QAccessible::CheckBox, QStringLiteral("Toggle queue"), true,
+         [&] { return root->appState().showUpNextInspector(); }},
+        {"queueButton", QAccessible::Button, QStringLiteral("View queue"), true,
+         [&] { return root->appState().showUpNextInspector(); }},
+        {"barLyricsButton", QAccessible::Button, QStringLiteral("View lyrics"), false, no},
+    };
+    const auto expectRead = [&] {
+        for (const Item& item : items) {
+            SCOPED_TRACE(item.name);
+            const Read r = read(window, item.name);
+            EXPECT_EQ(r.role, item.role);
+            EXPECT_EQ(r.name, item.readAs);
+            EXPECT_EQ(r.checkable, item.checkable);
+            EXPECT_EQ(r.checked, item.checked());
+        }
+    };
+    {
+        SCOPED_TRACE("the modes off");
+        expectRead();
+    }
+    nowPlaying->toggleShuffle();
+    nowPlaying->toggleRepeat();
+    ASSERT_TRUE(waitUntil(nowPlaying, SIGNAL(modesChanged()), [&] {
+        return nowPlaying->shuffling() && nowPlaying->repeatMode() != shell::NowPlayingController::RepeatMode::None;
+    }));
+    {
+        SCOPED_TRACE("shuffle and repeat on");
+        expectRead();
+        EXPECT_TRUE(read(window, "shuffleToggle").checked);
+    }
+
+    // The settings window, pane by pane: its pane buttons say which is open.
+    QMetaObject::invokeMethod(window, "showSettingsWindow");
+    auto* settingsWindow = find<QQuickWindow>("settingsWindow");
+    ASSERT_TRUE(settingsWindow);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(settingsWindow, 60'000));
+    QQuickItem* panes = findIn(settingsWindow, "settingsPanes");
+    ASSERT_TRUE(panes);
+    const char* paneButtons[] = {"pane-general", "pane-equalizer", "pane-account"};
+    for (int i = 0; i < 3; ++i) {
+        panes->setProperty("currentIndex", i);
+        SCOPED_TRACE(paneButtons[i]);
+        QSignalSpy swapped{settingsWindow, &QQuickWindow::frameSwapped};
+        settingsWindow->update();
+        ASSERT_TRUE(swapped.wait(60'000));
+        expectReadable(settingsWindow, paneButtons[i], false);
+        for (int b = 0; b < 3; ++b) {
+            const Read r = read(settingsWindow, paneButtons[b]);
+            EXPECT_TRUE(r.checkable) << paneButtons[b];
+            EXPECT_EQ(r.checked, b == i) << paneButtons[b];
+        }
+    }
+    settingsWindow->close();
+
+    // The lyrics window over the playing track.
+    QMetaObject::invokeMethod(window, "showLyricsWindow");
+    auto* lyricsWindow = find<QQuickWindow>("lyricsWindow");
+    ASSERT_TRUE(lyricsWindow);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lyricsWindow, 60'000));
+    QSignalSpy swapped{lyricsWindow, &QQuickWindow::frameSwapped};
+    lyricsWindow->update();
+    ASSERT_TRUE(swapped.wait(60'000));
+    expectReadable(lyricsWindow, "the lyrics window", false);
+    lyricsWindow->close();
 }

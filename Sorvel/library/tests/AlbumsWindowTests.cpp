@@ -392,3 +392,42 @@ TEST_F(AlbumsWindowTest, ADoubleClickOnATrackRowPlaysItOnce)
         EXPECT_EQ(log.linesStartingWith("SorvelAudioPlayer", "play(item=" + wanted.toStdString()).size(), 1u);
     }
 }
+
+// The album page picks its layout by its own width, not the window's: beside the sidebar a regular
+// window can leave the page too narrow for the wide header. On a wide window the header and the
+// tracks keep to the readable column inside the page's margins.
+TEST_F(AlbumsWindowTest, TheAlbumPageLaysOutByItsOwnWidthInTheReadableColumn)
+{
+    openSynced();
+    const auto albums = store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.pk"), 1, 0});
+    ASSERT_EQ(albums.size(), 1u);
+    root->routeManager().navigate(shell::ActiveView::album(std::nullopt, *albums.front().id, std::nullopt));
+    ASSERT_TRUE(settled());
+
+    struct Case {
+        int windowWidth;
+        bool pageWide;
+        const char* layout;
+    } cases[] = {{2000, true, "albumWideLayout"}, {880, false, "albumTrackListLayout"}, {1280, true, "albumWideLayout"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.windowWidth);
+        window->resize(c.windowWidth, 800);
+        ASSERT_TRUE(waitForItem(c.layout));
+        QQuickItem* page = shownPage();
+        ASSERT_TRUE(page);
+        // The window is of regular width each time; the page alone decides.
+        EXPECT_GE(window->width(), shell::SidebarModel::kRegularWidth);
+        EXPECT_EQ(page->width() >= shell::SidebarModel::kRegularWidth, c.pageWide);
+        if (c.windowWidth != 2000)
+            continue;
+        QQuickItem* header = waitForItem("albumHeader");
+        QQuickItem* track = waitForItem("albumTrack:0");
+        ASSERT_TRUE(header && track);
+        ASSERT_TRUE(waitUntil(track, SIGNAL(widthChanged()), [&] { return track->width() == 1100; }));
+        EXPECT_GT(page->width(), 1100 + 2 * 24);
+        for (QQuickItem* item : {header, track}) {
+            EXPECT_EQ(item->mapToItem(page, QPointF{0, 0}).x(), 24);
+            EXPECT_EQ(item->width(), 1100);
+        }
+    }
+}

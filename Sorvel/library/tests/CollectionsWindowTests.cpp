@@ -11,6 +11,7 @@
 #include "Sorvel/shell/FirstSyncController.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SidebarModel.h"
+#include "Sorvel/style/Theme.h"
 
 #include <QTest>
 
@@ -251,6 +252,62 @@ TEST_F(DemoLibraryWindowTest, PlaylistsAndCollectionsOpenTheirPagesAndBackReturn
     EXPECT_EQ(heading(), QStringLiteral("Favorite albums"));
     back();
     EXPECT_EQ(heading(), QStringLiteral("Collections"));
+}
+
+TEST_F(DemoLibraryWindowTest, APlaylistsHeaderCountsItsSongsPlaysItAndKeepsToTheReadableColumn)
+{
+    openAndSync();
+    const auto [playlistRow, playlistName] = firstSidebarRow(QStringLiteral("Tab.playlist(id="));
+    ASSERT_TRUE(playlistRow);
+    click(playlistRow);
+    settle();
+    QQuickItem* page = shownPage();
+    QQuickItem* header = findItem(page, QLatin1String("playlistHeader"));
+    QQuickItem* table = findItem(page, QLatin1String("songsTable"));
+    ASSERT_TRUE(header && table);
+    ASSERT_TRUE(waitUntil(table, SIGNAL(rowsChanged()), [&] { return table->property("rows").toInt() > 1; }));
+    const int rows = table->property("rows").toInt();
+
+    // The title and the count of the entries the table shows.
+    EXPECT_EQ(findItem(header, QLatin1String("headerTitle"))->property("text").toString(), playlistName);
+    EXPECT_EQ(findItem(header, QLatin1String("headerSubtitle"))->property("text").toString(), QStringLiteral("%1 songs").arg(rows));
+
+    // Play is the accent's primary button, Shuffle the secondary beside it; both compact.
+    QQuickItem* play = findItem(header, QLatin1String("headerPlay"));
+    QQuickItem* shuffle = findItem(header, QLatin1String("headerShuffle"));
+    ASSERT_TRUE(play && shuffle);
+    // The palette the app draws with, which every control takes.
+    const style::Theme& theme = *style::Theme::shared();
+    const auto fill = [](QQuickItem* button) {
+        return button->property("background").value<QQuickItem*>()->property("color").value<QColor>();
+    };
+    EXPECT_EQ(fill(play), theme.accent());
+    EXPECT_EQ(fill(shuffle), theme.button());
+    for (QQuickItem* button : {play, shuffle}) {
+        EXPECT_GE(button->width(), 120);
+        EXPECT_LE(button->width(), 180);
+    }
+
+    // On a wide window the table keeps to a column of at most 1,100 with the page's 24 margin, the
+    // header lined up with it.
+    QQuickItem* column = findItem(page, QLatin1String("songsColumn"));
+    ASSERT_TRUE(column);
+    window->resize(2000, window->height());
+    ASSERT_TRUE(waitUntil(column, SIGNAL(widthChanged()), [&] { return column->width() == 1100; }));
+    EXPECT_GT(page->width(), 1100 + 2 * 24);
+    EXPECT_EQ(column->mapToItem(page, QPointF{0, 0}).x(), 24);
+    EXPECT_EQ(header->mapToItem(page, QPointF{0, 0}).x(), 24);
+    EXPECT_LE(header->width(), 1100);
+
+    // Play plays the playlist from its first entry.
+    QString first;
+    auto* entries = findItem(page, QLatin1String("playlistItemsTable"))->property("model").value<QAbstractItemModel*>();
+    ASSERT_TRUE(entries);
+    QMetaObject::invokeMethod(entries, "trackIdForRow", Q_RETURN_ARG(QString, first), Q_ARG(int, 0));
+    auto& playback = root->appState().sessionState()->playbackManager();
+    click(play);
+    EXPECT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrackId() == first; }));
+    playback.yield(playback::PlayerCommand::pause());
 }
 
 TEST_F(DemoLibraryWindowTest, TheSheetsCreateAPlaylistAndACollection)

@@ -14,6 +14,8 @@
 
 #include <QTest>
 
+#include <functional>
+
 using namespace sorvel;
 
 namespace {
@@ -136,6 +138,64 @@ TEST_F(HomeWindowTest, HomeOpensAnAlbumFromATilePlaysACardAndIsMadeAnewForALibra
     auto* rebuilt = await("homeFlickable");
     EXPECT_EQ(rebuilt->property("contentY").toReal(), 0);
     EXPECT_GT(count(await("recentlyAddedStrip")), 0);
+}
+
+// A shelf that runs past the window's edge shows arrow buttons that page it by the tiles it shows
+// whole; at either end, and when the keyboard walks it, a whole tile sits at the page's margin.
+TEST_F(HomeWindowTest, AShelfPastTheEdgePagesByItsArrowsAndKeepsItsMargins)
+{
+    ASSERT_TRUE(openSynced());
+    window->resize(1280, 800);
+    QQuickItem* strip = await("recentlyAddedStrip");
+    auto* list = strip->property("list").value<QQuickItem*>();
+    QQuickItem* back = findItem(strip, QLatin1String("stripBack"));
+    QQuickItem* forward = findItem(strip, QLatin1String("stripForward"));
+    ASSERT_TRUE(list && back && forward);
+    ASSERT_TRUE(
+        waitUntil(list, SIGNAL(contentWidthChanged()), [&] { return list->property("contentWidth").toReal() > list->width(); }));
+    ASSERT_TRUE(waitUntil(forward, SIGNAL(visibleChanged()), [&] { return forward->isVisible(); }));
+    const qreal margin = 24;
+    const auto x = [&] { return list->property("contentX").toReal(); };
+    const qreal start = list->property("originX").toReal() - margin;
+    // The tile at the strip's leading margin, by where it sits in the strip.
+    const auto leading = [&]() -> QQuickItem* {
+        int index = -1;
+        QMetaObject::invokeMethod(list, "indexAt", Q_RETURN_ARG(int, index), Q_ARG(qreal, x() + margin), Q_ARG(qreal, 0));
+        QQuickItem* tile = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, tile), Q_ARG(int, index));
+        return tile;
+    };
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        bool atStart;
+        bool atEnd;
+    } steps[] = {
+        {"at rest", [] {}, true, false},
+        {"the keyboard on the first tile", [&] { QMetaObject::invokeMethod(strip, "takeFocus"); }, true, false},
+        {"a page on", [&] { click(forward); }, false, false},
+        {"the last tile", [&] { QTest::keyClick(window, Qt::Key_End); }, false, true},
+        {"a page back from the end", [&] { click(back); }, false, false},
+        {"the first tile", [&] { QTest::keyClick(window, Qt::Key_Home); }, true, false},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.act();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(back->isEnabled(), !step.atStart);
+        EXPECT_EQ(forward->isEnabled(), !step.atEnd);
+        if (step.atStart) {
+            EXPECT_EQ(x(), start);
+        }
+        if (step.atEnd) {
+            EXPECT_EQ(x(), list->property("originX").toReal() + list->property("contentWidth").toReal() - list->width() + margin);
+            continue;
+        }
+        QQuickItem* tile = leading();
+        ASSERT_TRUE(tile);
+        EXPECT_EQ(tile->x() - x(), margin) << "a whole tile at the margin";
+    }
 }
 
 TEST_F(HomeWindowTest, DownloadsFromTheSidebarShowsNothingHereThenTheMarkedAlbum)

@@ -75,6 +75,16 @@ ColumnLayout {
                 checked = Qt.binding(() => pane.equalizer ? pane.equalizer.equalizerEnabled : false)
             }
         }
+        // The section has no title: this line says what its switch turns on, as the normalisation's does.
+        SecondaryLabel {
+            objectName: "equalizerEnabledText"
+            Layout.fillWidth: true
+            Layout.topMargin: -Style.gapSmall
+            text: qsTr("Shape playback with the six bands above.")
+            font: Style.captionFont
+            wrapMode: Text.Wrap
+            elide: Text.ElideNone
+        }
         SecondaryButton {
             objectName: "resetEqualizer"
             text: qsTr("Reset")

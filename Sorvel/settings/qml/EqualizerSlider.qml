@@ -43,7 +43,8 @@ ColumnLayout {
     SecondaryLabel {
         objectName: "gainLabel"
         Layout.alignment: Qt.AlignHCenter
-        text: band.controller.gainLabel(slider.value)
+        // The gain with its unit.
+        text: qsTr("%1 dB").arg(band.controller.gainLabel(slider.value))
         font: Style.captionFont
     }
 }

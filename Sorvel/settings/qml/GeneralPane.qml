@@ -84,6 +84,7 @@ ColumnLayout {
                 objectName: "library-" + index
                 leftPadding: 0
                 text: name
+                Accessible.name: text
                 // The library's name is text, never markup.
                 contentItem: Text {
                     leftPadding: libraryBox.indicator.width + libraryBox.spacing

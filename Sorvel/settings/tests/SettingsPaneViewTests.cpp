@@ -236,7 +236,7 @@ TEST_F(SettingsPaneView, DraggingABandStoresItsGainWhenTheDragEnds)
     collectLabels(window->contentItem());
     ASSERT_EQ(labels.size(), 6u);
     for (QQuickItem* label : labels)
-        EXPECT_EQ(label->property("text").toString(), QStringLiteral("0.0"));
+        EXPECT_EQ(label->property("text").toString(), QStringLiteral("0.0 dB"));
 
     click(item(QStringLiteral("normalizationEnabled")));
     EXPECT_FALSE(settings->value(model::keys::gainNormalizationEnabled));

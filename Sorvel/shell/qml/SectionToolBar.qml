@@ -68,38 +68,39 @@ ToolBar {
         anchors.fill: parent
         spacing: 8
 
-        ToolButton {
+        ToolbarButton {
             objectName: "backButton"
             icon.name: bar.icons.name("chevron.left")
-            icon.color: palette.buttonText
             text: qsTr("Back")
-            display: AbstractButton.IconOnly
+            shortcut: "Alt+Left"
             enabled: bar.canGoBack
-            opacity: enabled ? 1 : 0.35
             focusPolicy: Qt.TabFocus
-            Accessible.name: text
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
-            ToolTip.text: text
             onClicked: bar.backRequested()
         }
 
-        Label {
+        // Text, not Label: a Label reads as static text once a screen reader listens.
+        Text {
             objectName: "sectionTitle"
             Layout.fillWidth: true
             text: bar.title
             textFormat: Text.PlainText
             elide: Text.ElideRight
+            color: Style.windowText
             font.pointSize: Style.headlineSize
             font.weight: Font.DemiBold
-            Accessible.role: Accessible.Heading
+            // The pages with a heading of their own leave this one empty: no empty heading then.
+            Accessible.role: text.length > 0 ? Accessible.Heading : Accessible.StaticText
             Accessible.name: text
         }
 
         TextField {
             id: field
             objectName: "searchField"
+            // 240 to 320 wide; narrower only where the toolbar's buttons would otherwise run out of it.
+            Layout.fillWidth: true
+            Layout.minimumWidth: 160
             Layout.preferredWidth: Math.max(240, Math.min(320, bar.width * 0.3))
+            Layout.maximumWidth: Layout.preferredWidth
             placeholderText: qsTr("Search")
             selectByMouse: true
             text: search.text
@@ -167,36 +168,24 @@ ToolBar {
             sourceComponent: SyncStatusLabel { model: bar.syncStatus }
         }
 
-        ToolButton {
+        ToolbarButton {
             objectName: "lyricsButton"
             icon.name: bar.icons.name("quote.bubble")
-            icon.color: palette.buttonText
             text: qsTr("View lyrics")
-            display: AbstractButton.IconOnly
             focusPolicy: Qt.TabFocus
-            Accessible.name: text
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
-            ToolTip.text: text
             onClicked: bar.lyricsRequested()
         }
 
-        ToolButton {
+        ToolbarButton {
             objectName: "queueButton"
             visible: bar.regular
             icon.name: bar.icons.name("list.bullet")
-            icon.color: palette.buttonText
             text: qsTr("View queue")
-            display: AbstractButton.IconOnly
             // Shows the pane's state; the pane's flag is the truth, so the button never toggles itself.
             checked: bar.showUpNextInspector
             Accessible.checkable: true
             Accessible.checked: checked
             focusPolicy: Qt.TabFocus
-            Accessible.name: text
-            ToolTip.visible: hovered
-            ToolTip.delay: 600
-            ToolTip.text: text
             onClicked: bar.queueToggled()
         }
     }

@@ -31,7 +31,8 @@ ItemDelegate {
     bottomPadding: 0
     focusPolicy: Qt.NoFocus
     hoverEnabled: !isHeader
-    highlighted: !isHeader && ListView.isCurrentItem
+    // A header is marked while the list of its group's items is open.
+    highlighted: ListView.isCurrentItem
     text: label
     Accessible.role: isHeader ? Accessible.Heading : Accessible.ListItem
     Accessible.name: accessibleName
@@ -56,6 +57,17 @@ ItemDelegate {
              : "transparent"
         border.width: drop.containsDrag ? 1 : 0
         border.color: row.palette.highlight
+        // While the row's menu is open, a ring marks the row it acts on.
+        FocusRing {
+            objectName: "menuRing"
+            shown: row.menuOpen
+            anchors.margins: 0
+            radius: parent.radius
+        }
+    }
+    readonly property bool menuOpen: {
+        const menu = row.ListView.view ? row.ListView.view.rowMenu : null
+        return menu !== null && menu.visible && menu.row === row
     }
 
     contentItem: RowLayout {
@@ -78,7 +90,7 @@ ItemDelegate {
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: row.highlighted ? row.palette.highlightedText : row.palette.text
-            opacity: row.isHeader ? 0.65 : 1
+            opacity: row.isHeader && !row.highlighted ? Style.secondaryOpacity : 1
             font.weight: row.isHeader ? Font.DemiBold : Font.Normal
             font.pointSize: row.isHeader ? Style.captionSize : Style.bodySize
         }
@@ -132,11 +144,13 @@ ItemDelegate {
             ListView.view.openRowMenu(row, leftPadding, height)
     }
 
-    TapHandler {
-        id: rightClick
+    // A right click opens the menu without going to the row's page: the area takes the press, so the
+    // row's own click never sees it.
+    MouseArea {
+        anchors.fill: parent
         acceptedButtons: Qt.RightButton
         enabled: row.hasMenu || row.canHide
-        onTapped: row.ListView.view.openRowMenu(row, rightClick.point.position.x, rightClick.point.position.y)
+        onClicked: (mouse) => row.ListView.view.openRowMenu(row, mouse.x, mouse.y)
     }
 
     // Albums onto a collection, tracks onto a playlist; the model checks what arrives. A drag from

@@ -23,7 +23,9 @@ Control {
 
     implicitWidth: 220
     padding: 0
-    focusPolicy: Qt.StrongFocus
+    // The list takes the focus by Tab: a Control that did would read as an unnamed client once a
+    // screen reader listens (it sets its own role then).
+    focusPolicy: Qt.NoFocus
     Accessible.role: Accessible.Pane
     Accessible.name: qsTr("Sidebar")
 
@@ -61,6 +63,7 @@ Control {
         currentIndex: root.sidebarModel.selectedRow
         clip: true
         focus: true
+        activeFocusOnTab: true
         topMargin: 8
         bottomMargin: 8
         boundsBehavior: Flickable.StopAtBounds

@@ -341,6 +341,41 @@ TEST_F(SidebarTest, ARowSelectsItsSectionAndNamesTheToolbar)
     EXPECT_TRUE(sidebar->showNewCollectionForm());
 }
 
+TEST_F(SidebarTest, TheOpenPageMarksItsOwnRow)
+{
+    sidebar->setWindowWidth(1000);
+    QSignalSpy marked{sidebar.get(), &SidebarModel::selectedRowChanged};
+    struct Case {
+        const char* name;
+        QList<ActiveView> opened;
+        QString row;
+    };
+    const std::vector<Case> cases{
+        {"a playlist over Home", {ActiveView::playlist(kRoad)}, "Tab.playlist(id=" + kRoad},
+        {"a collection over Home", {ActiveView::collection(kJazz)}, "Tab.collection(id=" + kJazz},
+        {"the list of playlists", {ActiveView::of(Destination::Playlists)}, QStringLiteral("Tab.playlists")},
+        {"the list of collections", {ActiveView::of(Destination::Collections)}, QStringLiteral("Tab.collections")},
+        {"a genre", {ActiveView::genre(QStringLiteral("Jazz"))}, QStringLiteral("Tab.genres")},
+        {"the favourite songs", {ActiveView::of(Destination::FavoriteTracks)}, QStringLiteral("Tab.favoriteTracks")},
+        {"an album keeps the playlist it came from",
+         {ActiveView::playlist(kRoad), ActiveView::album(std::nullopt, kAlbumA, std::nullopt)},
+         "Tab.playlist(id=" + kRoad},
+        {"an artist and an album keep Home",
+         {ActiveView::artist(hexId(0xe1)), ActiveView::album(std::nullopt, kAlbumA, std::nullopt)},
+         QString{}},
+    };
+    for (const auto& [name, opened, row] : cases) {
+        SCOPED_TRACE(name);
+        routes.homeStack()->setValues({});
+        marked.clear();
+        for (const ActiveView& page : opened)
+            routes.navigate(page);
+        EXPECT_EQ(routes.selected(), SectionValue{});
+        EXPECT_EQ(sidebar->selectedRow(), row.isEmpty() ? homeRow() : rowOf(row));
+        EXPECT_EQ(marked.count(), opened.size());
+    }
+}
+
 TEST_F(SidebarTest, OnlyOurIdsOfStoredItemsAreTaken)
 {
     sidebar->setWindowWidth(1000);

@@ -206,7 +206,9 @@ TEST_F(SidebarActionTest, SelectionAndStacksOutliveASignOut)
     const int row = rowOf("Tab.playlist(id=" + playlist);
     ASSERT_GE(row, 0);
     sidebar->activate(row);
-    routes.navigate(ActiveView::genre(QStringLiteral("Jazz")));
+    // An album's page has no row of its own: the playlist's row stays marked under it.
+    const ActiveView album = ActiveView::album(std::nullopt, serverIds(QStringLiteral("MusicAlbum")).front(), std::nullopt);
+    routes.navigate(album);
 
     QCoro::waitFor(app->signOut());
     // The account's rows go with it once the wipe is announced.
@@ -221,5 +223,5 @@ TEST_F(SidebarActionTest, SelectionAndStacksOutliveASignOut)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     EXPECT_EQ(routes.selected(), SectionValue::playlist(playlist));
     EXPECT_EQ(sidebar->selectedRow(), rowOf("Tab.playlist(id=" + playlist));
-    EXPECT_EQ(routes.playlistsStack()->values(), QList{ActiveView::genre(QStringLiteral("Jazz"))});
+    EXPECT_EQ(routes.playlistsStack()->values(), QList{album});
 }

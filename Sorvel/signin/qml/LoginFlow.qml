@@ -44,11 +44,14 @@ Item {
         initialItem: welcomePage
     }
 
+    /// The width of the server and credentials pages' form column, centred in the window.
+    readonly property int formWidth: Math.min(480, root.width - 40)
+
     ToolButton {
         objectName: "backButton"
-        anchors.left: parent.left
-        anchors.top: parent.top
-        anchors.margins: 8
+        // Its icon lines up with the form column's left edge, over the page's top margin.
+        x: Math.round((root.width - root.formWidth) / 2) - leftPadding
+        y: 12
         visible: stack.depth > 1
         icon.name: "go-previous"
         icon.color: palette.buttonText

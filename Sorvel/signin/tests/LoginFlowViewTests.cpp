@@ -156,7 +156,7 @@ TEST_F(LoginFlowView, TypingTheAddressAndTheAccountSignsIn)
     toServerPage();
     auto* next = onPage("continueButton");
     EXPECT_FALSE(next->isEnabled());
-    EXPECT_DOUBLE_EQ(next->opacity(), 0.6);
+    EXPECT_DOUBLE_EQ(next->opacity(), 0.4) << "the style's disabled opacity";
     // A pasted address with its own scheme sets the menu and keeps the rest.
     typeInto(onPage("hostField"), server->url().toString());
     EXPECT_EQ(onPage("protocolMenu")->property("currentText").toString(), QStringLiteral("http://"));
@@ -292,34 +292,31 @@ TEST_F(LoginFlowView, TheDemoButtonSignsIn)
     EXPECT_EQ(depth(), 1);
 }
 
-TEST_F(LoginFlowView, ButtonColoursFollowStyleAndScheme)
+TEST_F(LoginFlowView, TheButtonsAreTheStylesPrimaryAndSecondaryInBothSchemes)
 {
     WarningGuard warnings;
     struct Case {
-        bool dark;
-        int style;
-        const char* fill;
-        const char* label;
+        const char* button;
+        const char* fill; // roles of the button's own palette
+        const char* ink;
     };
-    const Case cases[] = {
-        {false, 0, "#000000", "#ffffff"}, {true, 0, "#ffffff", "#000000"},  {false, 1, "#000000", "#ffffff"},
-        {true, 1, "#000000", "#ffffff"},  {false, 2, "#ffffff", "#000000"}, {true, 2, "#ffffff", "#000000"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << "dark " << c.dark << " style " << c.style);
-        open(std::nullopt, c.dark);
-        auto* button = onPage("continueButton");
-        button->setProperty("style", c.style);
-        const auto* background = button->property("background").value<QQuickItem*>();
-        EXPECT_EQ(background->property("color").value<QColor>().name().toStdString(), c.fill);
-        auto* label = button->property("contentItem").value<QQuickItem*>()->childItems().at(0);
-        EXPECT_EQ(label->property("color").value<QColor>().name().toStdString(), c.label);
-        // Pressing changes nothing of the look.
-        const QPoint centre = button->mapToScene(QPointF{button->width() / 2, button->height() / 2}).toPoint();
-        QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, centre);
-        EXPECT_EQ(background->property("color").value<QColor>().name().toStdString(), c.fill);
-        EXPECT_DOUBLE_EQ(button->opacity(), 1.0);
-        QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, centre);
+    const Case cases[] = {{"continueButton", "highlight", "highlightedText"}, {"demoButton", "button", "buttonText"}};
+    for (const bool dark : {false, true}) {
+        open(server->url(), dark);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.button << (dark ? " dark" : " light"));
+            auto* button = onPage(c.button);
+            ASSERT_TRUE(button);
+            const auto* palette = button->property("palette").value<QObject*>();
+            ASSERT_TRUE(palette);
+            const auto* background = button->property("background").value<QQuickItem*>();
+            EXPECT_EQ(background->property("color").value<QColor>(), palette->property(c.fill).value<QColor>());
+            auto* label = button->property("contentItem").value<QQuickItem*>()->childItems().at(0);
+            EXPECT_EQ(label->property("color").value<QColor>(), palette->property(c.ink).value<QColor>());
+            EXPECT_DOUBLE_EQ(background->property("radius").toDouble(), 6.0) << "the style's button shape, not a pill";
+        }
+        // A click on Continue goes on to the server page.
+        click(onPage("continueButton"));
         ASSERT_TRUE(waitForDepth(2));
         TearDown();
     }

@@ -24,6 +24,8 @@ Button {
     icon.color: ink
     opacity: enabled ? 1 : Style.disabledOpacity
     focusPolicy: Qt.StrongFocus
+    // Named at once: the control names itself only when accessibility was on as it was made.
+    Accessible.name: text
 
     contentItem: IconLabel {
         spacing: control.spacing

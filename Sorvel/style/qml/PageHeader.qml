@@ -18,11 +18,19 @@ Item {
     property bool overflowVisible: true
     property string playText: qsTr("Play")
     property string shuffleText: qsTr("Shuffle")
+    property string overflowText: qsTr("More")
+    /// The object names of the three buttons, for a page whose tests and tools know them by another.
+    property string playName: "headerPlay"
+    property string shuffleName: "headerShuffle"
+    property string overflowName: "headerOverflow"
     readonly property bool compact: width < compactWidth
     property int compactWidth: 560
     default property alias cover: coverSlot.data
     /// Items laid after the overflow button (say, the favourite control).
     property alias extraButtons: extras.data
+    /// Where Shift+Tab from Play goes: the list this header heads (a list holding the focus is passed over
+    /// on the way back, so it could not be reached from here otherwise).
+    property Item backTo: null
 
     signal play()
     signal shuffle()
@@ -56,10 +64,13 @@ Item {
             Layout.alignment: Qt.AlignBottom
             spacing: Style.unit
 
-            Label {
+            // Text, not Label: a Label reads as static text once a screen reader listens.
+            Text {
                 objectName: "headerTitle"
                 Layout.fillWidth: true
                 text: header.title
+                textFormat: Text.PlainText
+                color: Style.windowText
                 font: Style.headlineFont
                 wrapMode: Text.Wrap
                 maximumLineCount: 3
@@ -68,12 +79,14 @@ Item {
                 Accessible.name: text
             }
             SecondaryLabel {
+                objectName: "headerSubtitle"
                 Layout.fillWidth: true
                 text: header.subtitle
                 visible: text.length > 0
                 font: Style.bodyFont
             }
             SecondaryLabel {
+                objectName: "headerDetail"
                 Layout.fillWidth: true
                 text: header.detail
                 visible: text.length > 0
@@ -83,14 +96,22 @@ Item {
                 Layout.topMargin: Style.gap
                 spacing: Style.gapSmall
                 PrimaryButton {
-                    objectName: "headerPlay"
+                    objectName: header.playName
                     text: header.playText
                     icon.name: "media-playback-start"
                     enabled: header.playEnabled
                     onClicked: header.play()
+                    Keys.onBacktabPressed: (event) => {
+                        event.accepted = header.backTo !== null
+                        if (!event.accepted)
+                            return
+                        // The list, a focus scope, would hand the focus straight back to this button.
+                        focus = false
+                        header.backTo.forceActiveFocus(Qt.BacktabFocusReason)
+                    }
                 }
                 SecondaryButton {
-                    objectName: "headerShuffle"
+                    objectName: header.shuffleName
                     text: header.shuffleText
                     icon.name: "media-playlist-shuffle"
                     enabled: header.playEnabled
@@ -98,8 +119,8 @@ Item {
                 }
                 ToolbarButton {
                     id: overflowButton
-                    objectName: "headerOverflow"
-                    text: qsTr("More")
+                    objectName: header.overflowName
+                    text: header.overflowText
                     icon.name: "overflow-menu"
                     visible: header.overflowVisible
                     onClicked: header.overflow(overflowButton)

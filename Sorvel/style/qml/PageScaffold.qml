@@ -49,15 +49,18 @@ Item {
             name: scaffold.status === PageScaffold.Failed ? "dialog-error" : scaffold.emptyIcon
             color: Style.faded(scaffold.palette.windowText, Style.secondaryOpacity)
         }
-        Label {
+        // Text, not Label: a Label reads as static text once a screen reader listens.
+        Text {
             objectName: "scaffoldTitle"
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+            color: Style.windowText
             font: Style.headlineFont
             text: scaffold.status === PageScaffold.Failed ? scaffold.errorText : scaffold.emptyTitle
             visible: text.length > 0
             Accessible.role: Accessible.Heading
+            Accessible.name: text
         }
         SecondaryLabel {
             objectName: "scaffoldText"

@@ -111,6 +111,21 @@ QtObject {
     readonly property color hoverFill: Qt.rgba(accent.r, accent.g, accent.b, hoverOpacity)
     /// The focus ring: the accent, which reads on the window and base colours of either palette.
     readonly property color focusColor: accent
+    /// A pressed row or button, and the keyboard's row: the highlight a little stronger than the hover.
+    readonly property color pressFill: Qt.rgba(accent.r, accent.g, accent.b, 0.15)
+    /// The symbol tiles (favourites, favourite albums, genres, downloads, collections): fills that keep
+    /// their symbol in `onTile` readable in both palettes.
+    readonly property color tileFavourites: "#e84393"
+    readonly property color tileFavouriteAlbums: "#ff2d55"
+    readonly property color tileGenre: "#8e44ad"
+    readonly property color tileDownloads: "#17a2c7"
+    readonly property color tileCollection: "#34c759"
+    readonly property color onTile: "white"
+    /// Text and symbols on an `onTile` fill (the capsules on a card's veil).
+    readonly property color onTileInk: "black"
+    /// The veil over artwork under a mark or text in `onTile` (a row's playing mark, a card's panel).
+    readonly property color veil: Qt.rgba(0, 0, 0, 0.4)
+    readonly property color panelVeil: Qt.rgba(0.08, 0.08, 0.1, 0.62)
     /// Transparent, for an item that draws no fill.
     readonly property color none: "transparent"
 

@@ -5,7 +5,8 @@ import QtQuick.Layouts
 // A dialog or sheet: 480 to 560 wide, 24 margins, the title in the headline style, the buttons
 // right-aligned with the default one primary (`acceptText`; none when empty) and a cancel one
 // (`rejectText`; none when empty). Return accepts (unless `returnAccepts` is false while a text field
-// has the focus: then only the buttons act), Escape rejects.
+// has the focus: then only the buttons act), Escape rejects. A dialog whose default action runs on and
+// may fail sets `acceptCloses` false: the default button then only emits `acceptRequested()`.
 Dialog {
     id: dialog
 
@@ -15,6 +16,16 @@ Dialog {
     /// The default button does something that cannot be undone: its text is drawn in the error colour.
     property bool destructive: false
     property bool returnAccepts: true
+    /// Escape and the cancel button act (false while an action runs that cannot be left).
+    property bool rejectEnabled: true
+    property bool acceptCloses: true
+    signal acceptRequested()
+    function requestAccept() {
+        if (dialog.acceptCloses)
+            dialog.accept()
+        else
+            dialog.acceptRequested()
+    }
     readonly property alias acceptButton: acceptButton
     readonly property alias rejectButton: rejectButton
 
@@ -37,24 +48,27 @@ Dialog {
         sequences: ["Return", "Enter"]
         enabled: dialog.opened && dialog.acceptEnabled && dialog.acceptText.length > 0
                  && (dialog.returnAccepts || !dialog.focusInTextField())
-        onActivated: dialog.accept()
+        onActivated: dialog.requestAccept()
     }
     Shortcut {
         sequence: "Escape"
-        enabled: dialog.opened
+        enabled: dialog.opened && dialog.rejectEnabled
         onActivated: dialog.reject()
     }
 
-    header: Label {
+    // Text, not Label: a Label reads as static text once a screen reader listens.
+    header: Text {
         objectName: "dialogTitle"
         text: dialog.title
         visible: text.length > 0
+        color: Style.windowText
         font: Style.headlineFont
         wrapMode: Text.Wrap
         leftPadding: Style.dialogMargin
         rightPadding: Style.dialogMargin
         topPadding: Style.dialogMargin
         Accessible.role: Accessible.Heading
+        Accessible.name: text
     }
 
     footer: Item {
@@ -72,6 +86,7 @@ Dialog {
                 objectName: "rejectButton"
                 text: dialog.rejectText
                 visible: text.length > 0
+                enabled: dialog.rejectEnabled
                 onClicked: dialog.reject()
             }
             PrimaryButton {
@@ -82,7 +97,7 @@ Dialog {
                 enabled: dialog.acceptEnabled
                 ink: dialog.destructive ? Style.negative : palette.highlightedText
                 fill: dialog.destructive ? palette.button : palette.highlight
-                onClicked: dialog.accept()
+                onClicked: dialog.requestAccept()
             }
         }
     }

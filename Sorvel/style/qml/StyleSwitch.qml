@@ -21,7 +21,8 @@ Switch {
         x: control.mirrored ? control.width - width - control.rightPadding : control.leftPadding
         y: control.topPadding + (control.availableHeight - height) / 2
         radius: height / 2
-        color: control.checked ? control.palette.highlight : Style.faded(control.palette.windowText, 0.25)
+        // Off: a track dark enough that the knob on it and the track on the window both read (3:1).
+        color: control.checked ? control.palette.highlight : Style.faded(control.palette.windowText, Style.dark ? 0.4 : 0.5)
 
         Rectangle {
             objectName: "knob"

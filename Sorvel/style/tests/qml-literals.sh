@@ -4,12 +4,13 @@
 # stay one set. Argument: the source tree.
 set -euo pipefail
 root="$1"
-# Folders not yet moved to the style; the list empties as they are.
-pending=(Sorvel/library Sorvel/tracks)
+# Files not yet moved to the style (the sheets, restyled on their own); the list empties as they are.
+pending=(AddToPlaylistSheet.qml TrackDetailSheet.qml CreationSheet.qml)
 
+# After --include: the last option a file matches decides.
 excludes=(--exclude-dir=style --exclude-dir=build --exclude-dir=third_party)
-for folder in "${pending[@]}"; do
-  excludes+=("--exclude-dir=$(basename "$folder")")
+for file in "${pending[@]}"; do
+  excludes+=("--exclude=$file")
 done
 patterns=(
   # A size worked out from another font's: 1.6 times the body, say.
@@ -23,7 +24,7 @@ patterns=(
 )
 found=0
 for pattern in "${patterns[@]}"; do
-  if grep -rEn "${excludes[@]}" --include='*.qml' "$pattern" "$root/Sorvel" "$root/NowPlayingBar" "$root/VSlider"; then
+  if grep -rEn --include='*.qml' "${excludes[@]}" "$pattern" "$root/Sorvel" "$root/NowPlayingBar" "$root/VSlider"; then
     found=1
   fi
 done

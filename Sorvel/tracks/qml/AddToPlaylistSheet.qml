@@ -3,22 +3,26 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import BlurhashImage
 import Sorvel.Tracks
+import Sorvel.Style
 
 // "Add to a playlist": every playlist by name, a search field that filters them, "Cancel" and "Add".
 // Open while the app state names a track; only its buttons close it.
-Dialog {
+StyleDialog {
     id: sheet
     required property QtObject appState
     readonly property string trackId: appState ? appState.addToPlaylistSheetTrackId : ""
     readonly property alias picker: picker
 
     title: qsTr("Add to a playlist")
-    modal: true
-    closePolicy: Popup.NoAutoClose
-    anchors.centerIn: Overlay.overlay
-    width: 480
     height: Math.max(400, Math.min(560, (parent ? parent.height : 600) - 80))
-    padding: 12
+    acceptText: qsTr("Add")
+    acceptEnabled: picker.canAdd
+    acceptButton.objectName: "addButton"
+    rejectButton.objectName: "cancelButton"
+    // The search field's Return picks nothing: only "Add" adds.
+    returnAccepts: false
+    onAccepted: picker.add()
+    onRejected: picker.cancel()
 
     onTrackIdChanged: trackId !== "" ? open() : close()
     Component.onCompleted: if (trackId !== "") open()
@@ -30,7 +34,7 @@ Dialog {
     }
 
     contentItem: ColumnLayout {
-        spacing: 8
+        spacing: Style.gapSmall
         TextField {
             objectName: "playlistSearch"
             Layout.fillWidth: true
@@ -59,16 +63,22 @@ Dialog {
                 objectName: "playlistRow:" + name
                 width: ListView.view.width
                 height: 52
+                highlighted: row.selected
                 onClicked: picker.selectedId = playlistId
                 Accessible.name: name
+                background: Rectangle {
+                    radius: Style.buttonRadius
+                    color: row.selected ? Style.faded(row.palette.highlight, 0.16)
+                         : row.hovered ? Style.hoverFill : Style.none
+                }
                 contentItem: RowLayout {
-                    spacing: 10
+                    spacing: Style.gap
                     RoundedCover {
                         Layout.preferredWidth: 40
                         Layout.preferredHeight: 40
                         source: row.artworkSource
                         blurhash: row.blurhash
-                        radius: 4
+                        radius: Style.rowCoverRadius
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -79,12 +89,10 @@ Dialog {
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
                         }
-                        Label {
+                        SecondaryLabel {
                             Layout.fillWidth: true
                             text: row.subtitle
                             textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            opacity: 0.65
                         }
                     }
                     Label {
@@ -92,27 +100,11 @@ Dialog {
                         visible: row.selected
                         text: "✓"
                         color: row.palette.highlight
-                        font.pixelSize: Math.round(row.font.pixelSize * 1.3)
+                        font: Style.headlineFont
                         Accessible.name: qsTr("Selected")
                     }
                 }
             }
-        }
-    }
-
-    footer: DialogButtonBox {
-        Button {
-            objectName: "cancelButton"
-            text: qsTr("Cancel")
-            DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
-            onClicked: picker.cancel()
-        }
-        Button {
-            objectName: "addButton"
-            text: qsTr("Add")
-            enabled: picker.canAdd
-            DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
-            onClicked: picker.add()
         }
     }
 }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Sorvel.Tracks
+import Sorvel.Style
 
 // A Menu built from a C++ menu model (MenuEntries): one item per entry, separators as lines, hidden
 // entries collapsed, a subtitle under the title where the entry has one. Each item is named
@@ -68,9 +69,9 @@ Menu {
                             visible: item.subtitle !== ""
                             text: item.subtitle
                             textFormat: Text.PlainText
-                            font.pointSize: Qt.application.font.pointSize * 0.85
+                            font: Style.captionFont
                             color: item.highlighted ? item.palette.highlightedText : item.palette.text
-                            opacity: 0.65
+                            opacity: Style.secondaryOpacity
                         }
                     }
                 }

@@ -1,22 +1,22 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Sorvel.Shell
+import Sorvel.Style
 
-// "Play" and "Shuffle", equally wide; each click emits its signal once.
+// "Play" (the primary button) and "Shuffle" (the secondary), compact and at the row's start; each
+// click emits its signal once.
 RowLayout {
     id: actions
     property var icons: null
     signal play()
     signal shuffle()
-    spacing: 8
+    spacing: Style.gapSmall
 
-    SecondaryButton {
+    PrimaryButton {
         objectName: "playButton"
         text: qsTr("Play")
         Accessible.name: text
         icon.name: actions.icons ? actions.icons.name("play.fill") : ""
-        Layout.preferredWidth: 1
         onClicked: actions.play()
     }
     SecondaryButton {
@@ -24,7 +24,7 @@ RowLayout {
         text: qsTr("Shuffle")
         Accessible.name: text
         icon.name: actions.icons ? actions.icons.name("shuffle") : ""
-        Layout.preferredWidth: 1
         onClicked: actions.shuffle()
     }
+    Item { Layout.fillWidth: true }
 }

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import BlurhashImage
 import Sorvel.Tracks
+import Sorvel.Style
 
 // The suggestions under a section's search field: the library's album artists, albums, playlists and
 // tracks whose names hold the term, in four titled sections. It fills its field; the field keeps the
@@ -48,7 +49,9 @@ Item {
         objectName: "searchSuggestions"
         parent: root
         y: root.height + 4
-        width: Math.max(root.width, 340)
+        // At least 340 wide, but never past the window: the margins push it back inside.
+        margins: Style.gapSmall
+        width: Math.min(Math.max(root.width, 340), root.Window.width > 0 ? root.Window.width - 2 * Style.gapSmall : 340)
         height: Math.min(implicitHeight, 440)
         padding: 4
         focus: false
@@ -74,7 +77,7 @@ Item {
                 anchors.centerIn: parent
                 visible: suggestions.noResults
                 text: qsTr("No results.")
-                opacity: 0.65
+                opacity: Style.secondaryOpacity
             }
 
             ListView {
@@ -99,7 +102,7 @@ Item {
                     bottomPadding: 2
                     text: section
                     font.weight: Font.DemiBold
-                    opacity: 0.65
+                    opacity: Style.secondaryOpacity
                 }
 
                 delegate: ItemDelegate {
@@ -147,8 +150,8 @@ Item {
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
-                                opacity: 0.65
-                                font.pixelSize: Math.round(row.font.pixelSize * 0.9)
+                                opacity: Style.secondaryOpacity
+                                font: Style.captionFont
                             }
                         }
                     }

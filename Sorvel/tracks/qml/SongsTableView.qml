@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import Qt.labs.qmlmodels
 import Sorvel.Tracks
+import Sorvel.Style
 
 // A table of tracks over a TrackTableModel: a header row over alternating 32 px rows, whole rows
 // selected, double click and Return activate the selected row, a right click opens the row's menu
@@ -27,7 +28,7 @@ FocusScope {
     }
     /// The model keeps the selection by track, so a read that adds rows above it follows the track.
     readonly property int selectedRow: view.model.selectedRow
-    readonly property int rowHeight: 32
+    readonly property int rowHeight: Style.songRowHeight
     readonly property alias table: table
     readonly property alias menu: menu
     /// Widths the person dragged, by column; the other resizable columns keep the model's.
@@ -170,6 +171,14 @@ FocusScope {
         }
     }
 
+    // The table keeps to a readable column with the page's margins: a duration stays near its title.
+    Item {
+        id: tableColumn
+        objectName: "songsColumn"
+        x: Style.margin
+        width: Math.max(0, Math.min(view.width - 2 * Style.margin, Style.contentMaxWidth))
+        height: view.height
+
     HorizontalHeaderView {
         id: header
         objectName: "songsHeader"
@@ -192,7 +201,7 @@ FocusScope {
                 elide: Text.ElideRight
                 font.weight: Font.DemiBold
             }
-            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: view.palette.mid }
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Style.faded(view.palette.mid, 0.6) }
             TapHandler { onTapped: view.model.headerClicked(parent.index) }
         }
     }
@@ -260,10 +269,11 @@ FocusScope {
                         objectName: "nowPlayingMarker"
                         anchors.centerIn: parent
                         visible: markerCell.marker !== ""
-                        // A paused track shows the pause sign: a crossed-out speaker would read as muted.
-                        name: markerCell.marker === "" ? "" : (markerCell.marker === "playing" ? "audio-volume-medium" : "media-playback-pause")
-                        sourceSize.width: 16
-                        sourceSize.height: 16
+                        // The one playing mark of every track list, playing or paused (the cell's
+                        // name tells which): a crossed-out speaker would read as muted.
+                        name: markerCell.marker === "" ? "" : "media-playback-start"
+                        sourceSize.width: Style.iconSize
+                        sourceSize.height: Style.iconSize
                         color: markerCell.selected ? view.palette.highlightedText : view.palette.highlight
                     }
                 }
@@ -282,7 +292,10 @@ FocusScope {
                         text: textCell.display
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        color: textCell.selected ? view.palette.highlightedText : (textCell.secondary ? view.palette.mid : view.palette.text)
+                        // The favourite heart and the playing row's title in the accent.
+                        color: textCell.selected ? view.palette.highlightedText
+                               : (textCell.secondary || (textCell.column === 1 && textCell.row === view.model.playingRow)
+                                  ? Style.accent : view.palette.text)
                     }
                 }
             }
@@ -343,10 +356,11 @@ FocusScope {
             width: table.contentWidth - 2
             height: view.rowHeight - 2
             radius: 3
-            color: "transparent"
+            color: Style.none
             border.width: 2
             border.color: view.menuRow === view.selectedRow ? view.palette.highlightedText : view.palette.highlight
         }
+    }
     }
 
     SongMenu {

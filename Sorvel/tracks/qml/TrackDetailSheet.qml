@@ -2,22 +2,22 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Tracks
+import Sorvel.Style
 
-// "Details": the stored technical facts of one track, read-only. Open while the app state names a
-// track; closing it clears that.
-Dialog {
+// "Details": the stored technical facts of one track, read-only, under the track's title and artist.
+// Open while the app state names a track; closing it clears that.
+StyleDialog {
     id: sheet
     required property QtObject appState
     readonly property string trackId: appState ? appState.trackInfoSheetTrackId : ""
     readonly property alias details: details
 
     title: qsTr("Details")
-    modal: true
-    anchors.centerIn: Overlay.overlay
-    width: 480
-    height: Math.max(300, Math.min(list.contentHeight + 140, (parent ? parent.height : 600) - 80))
-    padding: 12
-    standardButtons: Dialog.Close
+    height: Math.max(300, Math.min(list.contentHeight + heading.implicitHeight + 180, (parent ? parent.height : 600) - 80))
+    // One button that closes; it is the default one, so Return closes as Escape does.
+    acceptText: qsTr("Close")
+    rejectText: ""
+    acceptButton.objectName: "closeButton"
 
     onTrackIdChanged: trackId !== "" ? open() : close()
     Component.onCompleted: if (trackId !== "") open()
@@ -29,56 +29,87 @@ Dialog {
         trackId: sheet.trackId
     }
 
-    contentItem: ListView {
-        id: list
-        objectName: "detailsList"
-        clip: true
-        model: details
-        boundsBehavior: Flickable.StopAtBounds
-        section.property: "group"
-        section.delegate: Item {
-            required property string section
-            width: ListView.view.width
-            height: header.text !== "" ? header.implicitHeight + 12 : 12
+    contentItem: ColumnLayout {
+        spacing: Style.gap
+
+        ColumnLayout {
+            id: heading
+            objectName: "detailsHeading"
+            Layout.fillWidth: true
+            spacing: 2
+            visible: details.title !== ""
             Label {
-                id: header
-                anchors.bottom: parent.bottom
-                anchors.bottomMargin: 2
-                text: parent.section.substring(parent.section.indexOf("|") + 1)
+                objectName: "detailsTitle"
+                Layout.fillWidth: true
+                text: details.title
+                textFormat: Text.PlainText
                 font.weight: Font.DemiBold
-                opacity: 0.65
+                elide: Text.ElideRight
+            }
+            SecondaryLabel {
+                objectName: "detailsArtists"
+                Layout.fillWidth: true
+                text: details.artists
+                textFormat: Text.PlainText
             }
         }
-        delegate: Rectangle {
-            id: row
-            required property string label
-            required property string value
-            required property bool disabled
-            objectName: "detail:" + label
-            width: ListView.view.width
-            height: 30
-            color: sheet.palette.base
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: 8
-                anchors.rightMargin: 8
-                spacing: 12
-                opacity: row.disabled ? 0.45 : 1
-                Label {
-                    text: row.label
-                    maximumLineCount: 1
-                }
-                Label {
-                    objectName: "detailValue"
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignRight
-                    text: row.value
-                    textFormat: Text.PlainText
-                    elide: Text.ElideMiddle
-                    maximumLineCount: 1
+
+        ListView {
+            id: list
+            objectName: "detailsList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            model: details
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            section.property: "group"
+            section.delegate: Item {
+                required property string section
+                width: ListView.view.width
+                height: header.text !== "" ? header.implicitHeight + Style.gap : Style.gapSmall
+                SecondaryLabel {
+                    id: header
+                    anchors.bottom: parent.bottom
+                    anchors.bottomMargin: 2
+                    text: parent.section.substring(parent.section.indexOf("|") + 1)
+                    font.weight: Font.DemiBold
                 }
             }
-            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: sheet.palette.mid; opacity: 0.3 }
+            delegate: Item {
+                id: row
+                required property string label
+                required property string value
+                required property bool disabled
+                objectName: "detail:" + label
+                width: ListView.view.width
+                height: Style.songRowHeight
+                RowLayout {
+                    anchors.fill: parent
+                    spacing: Style.gap
+                    Label {
+                        text: row.label
+                        maximumLineCount: 1
+                    }
+                    Label {
+                        objectName: "detailValue"
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignRight
+                        text: row.value
+                        textFormat: Text.PlainText
+                        elide: Text.ElideMiddle
+                        maximumLineCount: 1
+                        // A value the track lacks ("-") recedes; the rest reads as body text.
+                        opacity: row.disabled ? Style.secondaryOpacity : 1
+                    }
+                }
+                Rectangle {
+                    anchors.bottom: parent.bottom
+                    width: parent.width
+                    height: 1
+                    color: Style.faded(sheet.palette.mid, 0.5)
+                }
+            }
         }
     }
 }

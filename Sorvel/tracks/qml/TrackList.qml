@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Qt.labs.qmlmodels
 import Sorvel.Tracks
+import Sorvel.Style
 
 // A track list: a scrolling list of a header row (the `header` slot, the Play and Shuffle buttons and
 // the search field), the rows (disc headings, work headings and tracks), the summary ("2021",
@@ -275,14 +276,14 @@ FocusScope {
                     placeholderText: qsTr("Search")
                     // On the page's own base colour the style's field has no edge: a tinted fill and
                     // a border keep it visible in light and dark.
-                    placeholderTextColor: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6)
+                    placeholderTextColor: Style.faded(palette.text, Style.secondaryOpacity)
                     background: Rectangle {
                         implicitHeight: 32
                         radius: 6
-                        color: Qt.rgba(searchField.palette.mid.r, searchField.palette.mid.g, searchField.palette.mid.b, 0.18)
+                        color: Style.faded(searchField.palette.mid, 0.18)
                         border.width: searchField.activeFocus ? 2 : 1
                         border.color: searchField.activeFocus ? searchField.palette.highlight
-                                                              : Qt.rgba(searchField.palette.mid.r, searchField.palette.mid.g, searchField.palette.mid.b, 0.9)
+                                                              : Style.faded(searchField.palette.mid, 0.9)
                     }
                     text: list.query
                     onTextChanged: list.query = text
@@ -329,7 +330,7 @@ FocusScope {
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font.weight: Font.Medium
-                        color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6)
+                        color: Style.faded(palette.text, Style.secondaryOpacity)
                     }
                 }
             }
@@ -359,8 +360,8 @@ FocusScope {
                     width: listView.width
                     implicitHeight: item.implicitHeight
                     color: keyboardRow
-                           ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.15)
-                           : (hover.hovered ? Qt.rgba(palette.highlight.r, palette.highlight.g, palette.highlight.b, 0.08) : "transparent")
+                           ? Style.pressFill
+                           : (hover.hovered ? Style.hoverFill : Style.none)
                     Accessible.role: Accessible.ListItem
                     Accessible.name: {
                         const parts = [item.title]
@@ -445,9 +446,8 @@ FocusScope {
                 visible: trackModel.loaded && trackModel.trackCount === 0
                 text: qsTr("No tracks available")
                 horizontalAlignment: Text.AlignHCenter
-                font.pointSize: Qt.application.font.pointSize * 1.2
-                font.weight: Font.DemiBold
-                color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6)
+                font: Style.headlineFont
+                color: Style.faded(palette.text, Style.secondaryOpacity)
             }
             ColumnLayout {
                 objectName: "summary"
@@ -461,15 +461,15 @@ FocusScope {
                     objectName: "summaryYear"
                     visible: list.releaseYear !== 0
                     text: String(list.releaseYear)
-                    color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6)
-                    font.pointSize: Qt.application.font.pointSize * 0.92
+                    color: Style.faded(palette.text, Style.secondaryOpacity)
+                    font: Style.captionFont
                 }
                 Label {
                     objectName: "summaryCount"
                     text: trackModel.summary
                     textFormat: Text.PlainText
-                    color: Qt.rgba(palette.text.r, palette.text.g, palette.text.b, 0.6)
-                    font.pointSize: Qt.application.font.pointSize * 0.92
+                    color: Style.faded(palette.text, Style.secondaryOpacity)
+                    font: Style.captionFont
                 }
             }
             Loader {

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import BlurhashImage
 import Sorvel.Shell
+import Sorvel.Style
 
 // The top of a track list: the cover (at most 225 px, rounded, with a soft shadow), the title and the
 // artist line, which opens the artist's page when the artist has an id. `nextImage`, when set, is
@@ -45,7 +46,7 @@ ColumnLayout {
             anchors.margins: -blur
             radius: cover.radius
             blur: 12
-            color: Qt.rgba(header.palette.text.r, header.palette.text.g, header.palette.text.b, 0.2)
+            color: Style.faded(header.palette.text, 0.2)
         }
         RoundedCover {
             id: cover
@@ -59,7 +60,7 @@ ColumnLayout {
             anchors.fill: parent
             radius: 16
             visible: header.nextImage.toString() !== ""
-            color: Qt.rgba(header.palette.window.r, header.palette.window.g, header.palette.window.b, 0.5)
+            color: Style.faded(header.palette.window, 0.5)
             BusyIndicator { anchors.centerIn: parent; running: parent.visible }
         }
     }
@@ -80,8 +81,7 @@ ColumnLayout {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
-            font.pointSize: Qt.application.font.pointSize * 1.35
-            font.weight: Font.DemiBold
+            font: Style.headlineFont
         }
         Label {
             objectName: "headerArtist"

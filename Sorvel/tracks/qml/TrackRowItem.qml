@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Sorvel.Tracks
+import Sorvel.Style
 
 // The content of one track row: the number (album style) or the artwork (playlist style), the title
 // with the artists line, and at the trailing edge the markers and the duration. It plays, highlights
@@ -40,7 +41,7 @@ Item {
     readonly property bool playlistStyle: rowStyle === "playlist"
     readonly property bool numbered: !playlistStyle && showTrackNumber && trackIndex > 0
     readonly property color foreground: highlightActive || current ? palette.highlight : palette.text
-    readonly property color secondary: Qt.rgba(foreground.r, foreground.g, foreground.b, 0.6)
+    readonly property color secondary: Style.faded(foreground, Style.secondaryOpacity)
     readonly property string title: TrackRowRules.stripMovement(row.name, row.movement)
     property bool highlightActive: false
 
@@ -120,12 +121,12 @@ Item {
                 anchors.fill: parent
                 visible: row.current
                 radius: 4
-                color: Qt.rgba(0, 0, 0, 0.4)
+                color: Style.veil
                 IconImage {
                     anchors.centerIn: parent
                     name: row.icon("play.fill")
                     sourceSize: Qt.size(16, 16)
-                    color: "white"
+                    color: Style.onTile
                 }
             }
         }
@@ -172,7 +173,7 @@ Item {
                 visible: !row.isIgnored && row.showFavoriteIndicator && row.isFavorite
                 name: row.icon("heart.fill")
                 sourceSize: Qt.size(14, 14)
-                color: row.palette.highlight
+                color: Style.accent
             }
             Item {
                 objectName: "downloadMarker"

@@ -3,6 +3,7 @@
 
 #include "testing/model/SongsFixture.h"
 #include "BlurhashImage/ThemeIcons.h"
+#include "Sorvel/style/Theme.h"
 #include "Sorvel/tracks/SongsTableModel.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +115,21 @@ protected:
         walk(table);
         return rows;
     }
+    /// Rows whose title (the column after the marker) is drawn in the accent.
+    QList<int> accentTitleRows() const
+    {
+        QList<int> rows;
+        const QColor accent = style::Theme::shared()->accent();
+        std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
+            if (item->inherits("QQuickText") && item->parentItem() && item->parentItem()->property("column").toInt() == 1
+                && item->parentItem()->isVisible() && item->property("color").value<QColor>() == accent)
+                rows << item->parentItem()->property("row").toInt();
+            for (QQuickItem* child : item->childItems())
+                walk(child);
+        };
+        walk(table);
+        return rows;
+    }
     /// Drags the vertical scroll bar's handle to `fraction` of its track (0 top, 1 bottom).
     void dragScrollBar(double fraction)
     {
@@ -139,23 +155,33 @@ protected:
     QQuickItem* table = nullptr;
 };
 
+// The playing row shows the mark and its title in the accent, and only it.
 TEST_F(SongsTableScrollTest, AHundredThousandRowsScrolledToTheEndAndBackKeepTheMarker)
 {
     const QString playing = songs.trackIdForRow(3);
     songs.setNowPlaying(playing, true);
     ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
     EXPECT_EQ(markedRows(), QList<int>{3});
+    EXPECT_EQ(accentTitleRows(), QList<int>{3});
 
     dragScrollBar(1.0);
     ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
     EXPECT_GT(table->property("bottomRow").toInt(), kSongs - 20) << "at the end";
     EXPECT_EQ(markedRows(), QList<int>{}) << "no marker on another track";
+    EXPECT_EQ(accentTitleRows(), QList<int>{}) << "no accent on another title";
 
     dragScrollBar(0.0);
     ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
     EXPECT_EQ(table->property("topRow").toInt(), 0);
     EXPECT_EQ(markedRows(), QList<int>{3});
+    EXPECT_EQ(accentTitleRows(), QList<int>{3});
     EXPECT_EQ(songs.trackIdForRow(3), playing);
+
+    // Another track playing moves both.
+    songs.setNowPlaying(songs.trackIdForRow(5), true);
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
+    EXPECT_EQ(markedRows(), QList<int>{5});
+    EXPECT_EQ(accentTitleRows(), QList<int>{5});
 }
 
 TEST_F(SongsTableScrollTest, TheFixedColumnsAreResizedByTheirHandlesAndTheRestShareTheWidth)

@@ -33,8 +33,8 @@ TEST(TrackDetailsFormatter_, BitRatesGainsSizesAndAbsentValues)
         std::optional<float> db;
         DetailValue shown;
     };
-    for (const Gain& c : {Gain{-6.0f, {"-6.0", false}}, Gain{-5.5f, {"-5.5", false}}, Gain{0.1f, {"0.1", false}},
-                          Gain{12.0f, {"12.0", false}}, Gain{1e-7f, {"1e-07", false}}, Gain{std::nullopt, {"-", true}}})
+    for (const Gain& c : {Gain{-6.0f, {"-6.0 dB", false}}, Gain{-5.5f, {"-5.5 dB", false}}, Gain{0.1f, {"0.1 dB", false}},
+                          Gain{12.0f, {"12.0 dB", false}}, Gain{1e-7f, {"1e-07 dB", false}}, Gain{std::nullopt, {"-", true}}})
         EXPECT_EQ(TrackDetailsFormatter::gain(c.db), c.shown) << (c.db ? *c.db : 0.0f);
 
     EXPECT_EQ(format.megabytes(0), QStringLiteral("0.0 MB"));
