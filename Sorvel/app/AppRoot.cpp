@@ -96,7 +96,7 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObj
     , m_helpMenu{std::make_unique<shell::HelpMenuModel>(shell::HelpLinks::fromBuild(), m_appState->supportMailUrl())}
     , m_alerts{std::make_unique<shell::WindowAlerts>(*m_appState)}
     , m_windowState{std::make_unique<shell::WindowState>(*m_appState)}
-    , m_pageModels{std::make_unique<library::PageModels>(*m_appState, *m_routeManager)}
+    , m_pageModels{std::make_unique<library::PageModels>(*m_appState, *m_routeManager, *m_windowState)}
     , m_controlsMenu{std::make_unique<shell::ControlsMenuModel>(m_appState->playback(), m_appState->settings())}
     , m_trayMenu{std::make_unique<shell::TrayMenuModel>(m_appState->playback())}
     , m_nowPlaying{std::make_unique<shell::NowPlayingController>(

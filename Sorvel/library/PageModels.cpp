@@ -38,10 +38,11 @@ T* owned(T* model, QObject* owner)
 }
 } // namespace
 
-PageModels::PageModels(session::AppState& appState, shell::RouteManager& routes, QObject* parent)
+PageModels::PageModels(session::AppState& appState, shell::RouteManager& routes, shell::WindowState& windowState, QObject* parent)
     : QObject{parent}
     , m_appState{appState}
     , m_routes{routes}
+    , m_windowState{windowState}
 {
 }
 

@@ -10,6 +10,7 @@
 #include "Sorvel/library/collections/CreateFormController.h"
 #include "Sorvel/library/home/HomeSections.h"
 #include "Sorvel/shell/ActiveView.h"
+#include "Sorvel/shell/WindowState.h"
 #include "Sorvel/tracks/PlaylistItemsTableModel.h"
 #include "Sorvel/tracks/PlaylistPickerModel.h"
 #include "Sorvel/tracks/SearchSuggestionsModel.h"
@@ -35,8 +36,12 @@ class PageModels : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the app")
+    /// The window's sheets and panes, for the content links that close the sheets first.
+    Q_PROPERTY(sorvel::shell::WindowState* windowState READ windowState CONSTANT)
 public:
-    PageModels(session::AppState& appState, shell::RouteManager& routes, QObject* parent = nullptr);
+    PageModels(session::AppState& appState, shell::RouteManager& routes, shell::WindowState& windowState, QObject* parent = nullptr);
+
+    shell::WindowState* windowState() const { return &m_windowState; }
 
     /// The model of `view`'s page, owned by `owner`: HomeScreen (Home), LibraryPageModel, ArtistsScreenModel,
     /// AlbumsScreenModel, SongsScreenModel (Songs; Favorite songs with `favorites` set), PlaylistsScreenModel,
@@ -68,6 +73,7 @@ private:
 
     session::AppState& m_appState;
     shell::RouteManager& m_routes;
+    shell::WindowState& m_windowState;
 };
 
 } // namespace sorvel::library

@@ -58,6 +58,7 @@ QString WindowState::trackInfoSheetTrackId() const { return m_appState.trackInfo
 void WindowState::setTrackInfoSheetTrackId(const QString& id) { m_appState.setTrackInfoSheetTrackId(id); }
 QString WindowState::syncTypeJson() const { return m_session ? m_session->syncManager()->syncTypeJson() : QString{}; }
 void WindowState::clearSyncType() { m_appState.clearSyncType(); }
+void WindowState::closeNavigationSheets() { m_appState.closeNavigationSheets(); }
 
 FirstSyncController* WindowState::firstSyncGate(QObject* owner)
 {

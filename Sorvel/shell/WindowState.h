@@ -64,6 +64,8 @@ public:
     QString syncTypeJson() const;
     /// Forgets the stored sync step (the sign-in page does this each time it is shown).
     Q_INVOKABLE void clearSyncType();
+    /// Closes the settings and now-playing sheets, as a content link does before it navigates.
+    Q_INVOKABLE void closeNavigationSheets();
     /// The signed-in window's first-sync gate over the application state, owned by `owner` (the window's
     /// content: a content made anew asks again).
     Q_INVOKABLE sorvel::shell::FirstSyncController* firstSyncGate(QObject* owner);

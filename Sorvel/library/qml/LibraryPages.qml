@@ -62,7 +62,7 @@ Loader {
     Component { id: artistPage; ArtistPage { icons: page.icons; appState: page.appState; routes: page.routes; artistId: page.activeView ? page.activeView.id : "" } }
     Component { id: playlistPage; PlaylistPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
     Component { id: genrePage; GenrePage { icons: page.icons; appState: page.appState; routes: page.routes; genreName: page.activeView ? page.activeView.id : "" } }
-    Component { id: albumPage; AlbumPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
+    Component { id: albumPage; AlbumPage { id: albumPageItem; activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes; models: page.models; model: page.models.pageModel(page.activeView, albumPageItem) } }
     Component { id: favoriteAlbumsPage; FavoriteAlbumsPage { id: favoriteAlbumsPageItem; activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes; model: page.models.pageModel(page.activeView, favoriteAlbumsPageItem) } }
     Component { id: favoriteTracksPage; SongsScreen { id: favoriteTracksPageItem; favorites: true; activeView: page.activeView; icons: page.icons; routes: page.routes; model: page.models.pageModel(page.activeView, favoriteTracksPageItem); table: page.models.songsTable(true, favoriteTracksPageItem) } }
     Component { id: collectionPage; CollectionPage { id: collectionPageItem; activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes; model: page.models.pageModel(page.activeView, collectionPageItem) } }

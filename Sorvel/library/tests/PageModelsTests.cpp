@@ -40,7 +40,8 @@ protected:
         environment.session.settings = settings.get();
         environment.keychainService = QStringLiteral("dev.vanto.Sorvel.tests.unused");
         app = std::make_unique<session::AppState>(environment);
-        models = std::make_unique<library::PageModels>(*app, routes);
+        window = std::make_unique<shell::WindowState>(*app);
+        models = std::make_unique<library::PageModels>(*app, routes, *window);
     }
 
     QTemporaryDir dir;
@@ -48,6 +49,7 @@ protected:
     std::unique_ptr<model::Settings> settings;
     std::unique_ptr<session::AppState> app;
     shell::RouteManager routes;
+    std::unique_ptr<shell::WindowState> window;
     std::unique_ptr<library::PageModels> models;
     QObject page;
 };
@@ -135,7 +137,7 @@ TEST_F(PageModels_, TheTableAndMenusBelongToTheirOwner)
 
 TEST_F(PageModels_, TheWindowStateFollowsTheAppStateBothWays)
 {
-    shell::WindowState window{*app};
+    shell::WindowState& window = *models->windowState();
     EXPECT_FALSE(window.signedIn());
     EXPECT_EQ(window.syncTypeJson(), QString{});
 
@@ -153,6 +155,13 @@ TEST_F(PageModels_, TheWindowStateFollowsTheAppStateBothWays)
     window.setAlertText({});
     EXPECT_EQ(app->alertText(), QString{});
     EXPECT_EQ(alert.count(), 2);
+
+    // A content link closes the settings and now-playing sheets before it navigates.
+    window.setShowSettingsSheet(true);
+    window.setShowNowPlayingSheet(true);
+    EXPECT_TRUE(app->showSettingsSheet() && app->showNowPlayingSheet());
+    window.closeNavigationSheets();
+    EXPECT_FALSE(window.showSettingsSheet() || window.showNowPlayingSheet());
 
     QSignalSpy search{&window, &shell::WindowState::searchRequested};
     emit app->searchRequested(QStringLiteral("blue"));
