@@ -98,14 +98,14 @@ RemoteDataReaderError RemoteDataReaderError::badStatus(int status) { return {Kin
 
 RemoteDataReader::RemoteDataReader(const std::shared_ptr<StreamServices>& streams, QNetworkRequest urlRequest,
                                    const QString& pathExtension)
-    : RemoteDataReader(streams, urlRequest, pathExtension, streams->folder.path())
+    : RemoteDataReader(streams, std::move(urlRequest), pathExtension, streams->folder.path())
 {
 }
 
 RemoteDataReader::RemoteDataReader(std::shared_ptr<StreamServices> streams, QNetworkRequest urlRequest, const QString& pathExtension,
                                    const QString& directory)
     : m_streams(std::move(streams))
-    , m_urlRequest(urlRequest)
+    , m_urlRequest(std::move(urlRequest))
 {
     const QString address = m_urlRequest.url().isEmpty() ? QStringLiteral("nil") : scrubbedUrl(m_urlRequest.url());
     SLOG(remoteLog(), info, "did init urlRequest.url=" + address.toStdString(), {});

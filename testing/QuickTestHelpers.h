@@ -55,6 +55,19 @@ inline QObject* find(QObject* root, const QString& name)
     return nullptr;
 }
 
+/// Every item named `name` at or under `root`, depth first (hidden ones too).
+inline QList<QQuickItem*> findAll(QQuickItem* root, const QString& name)
+{
+    QList<QQuickItem*> found;
+    if (!root)
+        return found;
+    if (root->objectName() == name)
+        found << root;
+    for (QQuickItem* child : root->childItems())
+        found << findAll(child, name);
+    return found;
+}
+
 template <class T = QQuickItem>
 T* findIn(QObject* root, const QString& name)
 {

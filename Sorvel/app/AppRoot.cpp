@@ -188,6 +188,7 @@ bool AppRoot::load(QQmlApplicationEngine& engine)
                                              auto* session = appState->sessionState();
                                              return session ? session->client() : nullptr;
                                          }));
+    m_colorScheme->serve(engine);
     engine.setInitialProperties(windowProperties());
     engine.load(QUrl{QStringLiteral("qrc:/Sorvel/App/Main.qml")});
     for (QObject* object : engine.rootObjects()) {

@@ -13,6 +13,7 @@
 #include <QVariantList>
 
 #include <optional>
+#include <utility>
 
 namespace sorvel::model {
 
@@ -32,6 +33,11 @@ struct FetchRequest {
 
     /// All rows of `entity`.
     static FetchRequest of(Entity entity) { return FetchRequest{entity, {}, {}, std::nullopt, 0}; }
+    /// The rows of `entity` that meet `predicate` (all when empty), in `sortBy` order, at most `limit`.
+    static FetchRequest where(Entity entity, Predicate predicate, QString sortBy = {}, std::optional<qint64> limit = std::nullopt)
+    {
+        return FetchRequest{entity, std::move(predicate), std::move(sortBy), limit, 0};
+    }
     /// The tables whose changes can change this request's result.
     QSet<QString> tables() const;
 };

@@ -6,10 +6,8 @@ namespace sorvel::model::requests {
 
 FetchRequest genreRequest(const QString& name)
 {
-    FetchRequest request = FetchRequest::of(Entity::Genre);
-    request.predicate = Predicate{QStringLiteral("sorvel_fold(genre.name) = ?"), {foldedForMatch(name)}};
-    request.sortBy = QStringLiteral("genre.name, genre.pk");
-    return request;
+    return FetchRequest::where(Entity::Genre, Predicate{QStringLiteral("sorvel_fold(genre.name) = ?"), {foldedForMatch(name)}},
+                               QStringLiteral("genre.name, genre.pk"));
 }
 
 FetchRequest genreAlbumsRequest(const SorvelQuery& query, const QString& name)
@@ -49,41 +47,26 @@ FetchRequest albumsRequest(const SorvelQuery& query, AlbumsListOrder order)
 
 FetchRequest albumRequest(const QString& albumId)
 {
-    FetchRequest request = FetchRequest::of(Entity::Album);
-    request.predicate = Predicate{QStringLiteral("album.id = ?"), {albumId}};
-    request.sortBy = QStringLiteral("album.pk");
-    return request;
+    return FetchRequest::where(Entity::Album, Predicate{QStringLiteral("album.id = ?"), {albumId}}, QStringLiteral("album.pk"));
 }
 
 FetchRequest otherAlbumsRequest(const QString& artistId, const QString& albumId)
 {
-    FetchRequest request = FetchRequest::of(Entity::Album);
-    request.predicate = Predicate{QStringLiteral("artist.id = ? AND album.id IS NOT ?"), {artistId, albumId}};
-    request.sortBy = QStringLiteral("album.release_year DESC, album.premiere_date DESC, album.pk");
-    return request;
+    return FetchRequest::where(Entity::Album, Predicate{QStringLiteral("artist.id = ? AND album.id IS NOT ?"), {artistId, albumId}},
+                               QStringLiteral("album.release_year DESC, album.premiere_date DESC, album.pk"));
 }
 
-FetchRequest collectionsRequest()
-{
-    FetchRequest request = FetchRequest::of(Entity::Collection);
-    request.sortBy = QStringLiteral("collection.sort_name, collection.pk");
-    return request;
-}
+FetchRequest collectionsRequest() { return collectionsRequest(true); }
 
 FetchRequest artistRequest(const QString& artistId)
 {
-    FetchRequest request = FetchRequest::of(Entity::Artist);
-    request.predicate = Predicate{QStringLiteral("artist.id = ?"), {artistId}};
-    request.sortBy = QStringLiteral("artist.pk");
-    return request;
+    return FetchRequest::where(Entity::Artist, Predicate{QStringLiteral("artist.id = ?"), {artistId}}, QStringLiteral("artist.pk"));
 }
 
 FetchRequest artistAlbumsRequest(const QString& artistId)
 {
-    FetchRequest request = FetchRequest::of(Entity::Album);
-    request.predicate = Predicate{QStringLiteral("artist.id = ?"), {artistId}};
-    request.sortBy = QStringLiteral("album.release_year DESC, album.sort_name, album.pk");
-    return request;
+    return FetchRequest::where(Entity::Album, Predicate{QStringLiteral("artist.id = ?"), {artistId}},
+                               QStringLiteral("album.release_year DESC, album.sort_name, album.pk"));
 }
 
 FetchRequest appearsOnRequest(const SorvelQuery& query, const QString& artistId)
@@ -124,78 +107,61 @@ FetchRequest artistsListRequest(const SorvelQuery& query)
 
 FetchRequest playlistsRequest(bool showEmpty)
 {
-    FetchRequest r = FetchRequest::of(Entity::Playlist);
-    if (!showEmpty)
-        r.predicate = Predicate{QStringLiteral("EXISTS (SELECT 1 FROM playlist_items AS i "
-                                               "WHERE i.playlist_id = playlist.pk)"),
-                                {}};
-    r.sortBy = QStringLiteral("playlist.sort_name, playlist.pk");
-    return r;
+    const Predicate notEmpty{QStringLiteral("EXISTS (SELECT 1 FROM playlist_items AS i "
+                                            "WHERE i.playlist_id = playlist.pk)"),
+                             {}};
+    return FetchRequest::where(Entity::Playlist, showEmpty ? Predicate{} : notEmpty,
+                               QStringLiteral("playlist.sort_name, playlist.pk"));
 }
 
 FetchRequest playlistEntriesCountRequest(qint64 playlistRowId)
 {
-    FetchRequest r = FetchRequest::of(Entity::PlaylistItem);
-    r.predicate = Predicate{QStringLiteral("item.playlist_id = ?"), {playlistRowId}};
-    return r;
+    return FetchRequest::where(Entity::PlaylistItem, Predicate{QStringLiteral("item.playlist_id = ?"), {playlistRowId}});
 }
 
 FetchRequest playlistRequest(const QString& playlistId)
 {
-    FetchRequest r = FetchRequest::of(Entity::Playlist);
-    r.predicate = Predicate{QStringLiteral("playlist.id = ?"), {playlistId}};
-    return r;
+    return FetchRequest::where(Entity::Playlist, Predicate{QStringLiteral("playlist.id = ?"), {playlistId}});
 }
 
 FetchRequest playlistItemsRequest(const QString& playlistId)
 {
-    FetchRequest r = FetchRequest::of(Entity::PlaylistItem);
-    r.predicate = Predicate{QStringLiteral("playlist.id = ?"), {playlistId}};
-    r.sortBy = QStringLiteral("item.position, item.pk");
-    return r;
+    return FetchRequest::where(Entity::PlaylistItem, Predicate{QStringLiteral("playlist.id = ?"), {playlistId}},
+                               QStringLiteral("item.position, item.pk"));
 }
 
 FetchRequest collectionsRequest(bool showEmpty)
 {
-    FetchRequest r = FetchRequest::of(Entity::Collection);
-    if (!showEmpty)
-        r.predicate = Predicate{QStringLiteral("EXISTS (SELECT 1 FROM collection_albums AS m "
-                                               "WHERE m.collection_id = collection.pk)"),
-                                {}};
-    r.sortBy = QStringLiteral("collection.sort_name, collection.pk");
-    return r;
+    const Predicate notEmpty{QStringLiteral("EXISTS (SELECT 1 FROM collection_albums AS m "
+                                            "WHERE m.collection_id = collection.pk)"),
+                             {}};
+    return FetchRequest::where(Entity::Collection, showEmpty ? Predicate{} : notEmpty,
+                               QStringLiteral("collection.sort_name, collection.pk"));
 }
 
 FetchRequest collectionLinksRequest(qint64 collectionRowId)
 {
-    FetchRequest r = FetchRequest::of(Entity::CollectionAlbum);
-    r.predicate = Predicate{QStringLiteral("member.collection_id = ?"), {collectionRowId}};
-    return r;
+    return FetchRequest::where(Entity::CollectionAlbum, Predicate{QStringLiteral("member.collection_id = ?"), {collectionRowId}});
 }
 
 FetchRequest favoriteAlbumsCountRequest()
 {
-    FetchRequest r = FetchRequest::of(Entity::Album);
-    r.predicate = Predicate{QStringLiteral("album.is_favorite = 1"), {}};
-    return r;
+    return FetchRequest::where(Entity::Album, Predicate{QStringLiteral("album.is_favorite = 1"), {}});
 }
 
 FetchRequest collectionRequest(const QString& collectionId)
 {
-    FetchRequest r = FetchRequest::of(Entity::Collection);
-    r.predicate = Predicate{QStringLiteral("collection.id = ?"), {collectionId}};
-    return r;
+    return FetchRequest::where(Entity::Collection, Predicate{QStringLiteral("collection.id = ?"), {collectionId}});
 }
 
 FetchRequest collectionAlbumsRequest(const QString& collectionId)
 {
-    FetchRequest r = FetchRequest::of(Entity::Album);
     // IN keeps each album once, however its links stand.
-    r.predicate = Predicate{QStringLiteral("album.pk IN (SELECT m.album_id FROM collection_albums AS m "
-                                           "JOIN collections AS c ON c.pk = m.collection_id WHERE c.id = ?)"),
-                            {collectionId}};
-    r.sortBy = QStringLiteral("album.sort_name, album.id, album.pk");
-    return r;
+    return FetchRequest::where(Entity::Album,
+                               Predicate{QStringLiteral("album.pk IN (SELECT m.album_id FROM collection_albums AS m "
+                                                        "JOIN collections AS c ON c.pk = m.collection_id WHERE c.id = ?)"),
+                                         {collectionId}},
+                               QStringLiteral("album.sort_name, album.id, album.pk"));
 }
 
 FetchRequest favoriteAlbumsRequest(const SorvelQuery& query)
@@ -206,25 +172,20 @@ FetchRequest favoriteAlbumsRequest(const SorvelQuery& query)
 
 FetchRequest sidebarCollections()
 {
-    FetchRequest collections = FetchRequest::of(Entity::Collection);
-    collections.predicate = {QStringLiteral("EXISTS (SELECT 1 FROM collection_albums AS ca WHERE ca.collection_id = collection.pk)"),
-                             {}};
-    collections.sortBy = QStringLiteral("collection.sort_name COLLATE sorvel_locale, collection.pk");
-    return collections;
+    return FetchRequest::where(
+        Entity::Collection,
+        {QStringLiteral("EXISTS (SELECT 1 FROM collection_albums AS ca WHERE ca.collection_id = collection.pk)"), {}},
+        QStringLiteral("collection.sort_name COLLATE sorvel_locale, collection.pk"));
 }
 
 FetchRequest sidebarPlaylists()
 {
-    FetchRequest playlists = FetchRequest::of(Entity::Playlist);
-    playlists.sortBy = QStringLiteral("playlist.sort_name COLLATE sorvel_locale, playlist.pk");
-    return playlists;
+    return FetchRequest::where(Entity::Playlist, {}, QStringLiteral("playlist.sort_name COLLATE sorvel_locale, playlist.pk"));
 }
 
 FetchRequest unfinishedDownloads()
 {
-    FetchRequest pending = FetchRequest::of(Entity::TrackDownload);
-    pending.predicate = {QStringLiteral("download.status != ?"), {qint64{1}}};
-    return pending;
+    return FetchRequest::where(Entity::TrackDownload, {QStringLiteral("download.status != ?"), {qint64{1}}});
 }
 
 namespace {
@@ -247,9 +208,8 @@ QString rowAlias(Entity entity)
 
 FetchRequest rowsWithPks(Entity entity, const QStringList& pks)
 {
-    FetchRequest request = FetchRequest::of(entity);
-    request.predicate = {rowAlias(entity) + QStringLiteral(".pk IN (SELECT CAST(value AS INTEGER) FROM json_each(?))"), {pks}};
-    return request;
+    return FetchRequest::where(entity,
+                               {rowAlias(entity) + QStringLiteral(".pk IN (SELECT CAST(value AS INTEGER) FROM json_each(?))"), {pks}});
 }
 
 namespace {
@@ -277,10 +237,7 @@ Predicate contains(const QStringList& columns, const QString& text)
 
 FetchRequest rowsWithIds(Entity entity, const QStringList& ids, std::optional<qint64> limit)
 {
-    FetchRequest r = FetchRequest::of(entity);
-    r.predicate = idIn(rowAlias(entity), ids);
-    r.limit = limit;
-    return r;
+    return FetchRequest::where(entity, idIn(rowAlias(entity), ids), {}, limit);
 }
 
 FetchRequest scopedTracksWithIds(const SorvelQuery& query, const QStringList& ids)
@@ -296,73 +253,54 @@ FetchRequest rowsNamed(Entity entity, const QString& text, std::optional<qint64>
     case Entity::AlternateServer: columns = {QStringLiteral("server.url")}; break;
     default: columns = {rowAlias(entity) + QStringLiteral(".name")}; break;
     }
-    FetchRequest r = FetchRequest::of(entity);
-    r.predicate = contains(columns, text);
-    r.limit = limit;
-    return r;
+    return FetchRequest::where(entity, contains(columns, text), {}, limit);
 }
 
-FetchRequest firstRows(Entity entity, std::optional<qint64> limit)
-{
-    FetchRequest r = FetchRequest::of(entity);
-    r.limit = limit;
-    return r;
-}
+FetchRequest firstRows(Entity entity, std::optional<qint64> limit) { return FetchRequest::where(entity, {}, {}, limit); }
 
 FetchRequest firstRowsByPk(Entity entity, qint64 limit)
 {
-    return FetchRequest{entity, {}, rowAlias(entity) + QStringLiteral(".pk"), limit, 0};
+    return FetchRequest::where(entity, {}, rowAlias(entity) + QStringLiteral(".pk"), limit);
 }
 
 FetchRequest artistWithMostAlbums()
 {
-    FetchRequest artists = FetchRequest::of(Entity::Artist);
-    artists.sortBy = QStringLiteral("artist.backdrop_image_tag IS NULL, "
-                                    "(SELECT COUNT(*) FROM albums AS a WHERE a.artist_id = artist.pk) DESC, artist.pk");
-    artists.limit = 1;
-    return artists;
+    return FetchRequest::where(Entity::Artist, {},
+                               QStringLiteral("artist.backdrop_image_tag IS NULL, "
+                                              "(SELECT COUNT(*) FROM albums AS a WHERE a.artist_id = artist.pk) DESC, artist.pk"),
+                               1);
 }
 
 FetchRequest genreWithMostAlbums()
 {
-    FetchRequest genres = FetchRequest::of(Entity::Genre);
-    genres.sortBy = QStringLiteral("(SELECT COUNT(*) FROM album_genres AS ag WHERE ag.genre_id = genre.pk) DESC");
-    genres.limit = 1;
-    return genres;
+    return FetchRequest::where(Entity::Genre, {},
+                               QStringLiteral("(SELECT COUNT(*) FROM album_genres AS ag WHERE ag.genre_id = genre.pk) DESC"), 1);
 }
 
 FetchRequest albumsOfArtist(const QString& artistId)
 {
-    auto request = FetchRequest::of(Entity::Album);
-    request.predicate = {QStringLiteral("artist.id = ?"), {artistId}};
-    request.sortBy = QStringLiteral("album.pk");
-    return request;
+    return FetchRequest::where(Entity::Album, {QStringLiteral("artist.id = ?"), {artistId}}, QStringLiteral("album.pk"));
 }
 
 FetchRequest markedForDownload(Entity entity)
 {
-    auto request = FetchRequest::of(entity);
-    request.predicate = {entityName(entity).toLower() + QStringLiteral(".marked_for_download_at IS NOT NULL"), {}};
-    return request;
+    return FetchRequest::where(entity, {entityName(entity).toLower() + QStringLiteral(".marked_for_download_at IS NOT NULL"), {}});
 }
 
 FetchRequest firstTrackNamed(const QString& name)
 {
-    return FetchRequest{Entity::Track, {QStringLiteral("track.name = ?"), {name}}, {}, 1, 0};
+    return FetchRequest::where(Entity::Track, {QStringLiteral("track.name = ?"), {name}}, {}, 1);
 }
 
 FetchRequest newestAlbumWithArtist()
 {
-    return FetchRequest{
-        Entity::Album, {QStringLiteral("album.artist_id IS NOT NULL"), {}}, QStringLiteral("album.date_added DESC"), 1, 0};
+    return FetchRequest::where(Entity::Album, {QStringLiteral("album.artist_id IS NOT NULL"), {}},
+                               QStringLiteral("album.date_added DESC"), 1);
 }
 
 FetchRequest firstTrackOfASecondDisc()
 {
-    FetchRequest secondDisc = FetchRequest::of(Entity::Track);
-    secondDisc.predicate = {QStringLiteral("track.disc_number = 2"), {}};
-    secondDisc.limit = 1;
-    return secondDisc;
+    return FetchRequest::where(Entity::Track, {QStringLiteral("track.disc_number = 2"), {}}, {}, 1);
 }
 
 FetchRequest scopedFavoriteTracks(const SorvelQuery& query)
@@ -383,11 +321,7 @@ namespace {
 FetchRequest scoped(Entity entity, const QString& alias, const QStringList& libraryIds, Predicate predicate, const QString& sortBy,
                     std::optional<qint64> limit = std::nullopt)
 {
-    FetchRequest request = FetchRequest::of(entity);
-    request.predicate = allOf({SorvelQuery::scope(alias, libraryIds), std::move(predicate)});
-    request.sortBy = sortBy;
-    request.limit = limit;
-    return request;
+    return FetchRequest::where(entity, allOf({SorvelQuery::scope(alias, libraryIds), std::move(predicate)}), sortBy, limit);
 }
 
 // The key of a history row's source, NULL when the row gives no card. The unit separator cannot occur
@@ -420,11 +354,9 @@ FetchRequest favoriteAlbums(const QStringList& libraryIds)
 
 FetchRequest recentPlaylists()
 {
-    FetchRequest request = FetchRequest::of(Entity::Playlist);
-    request.predicate = {QStringLiteral("EXISTS (SELECT 1 FROM playlist_items AS i WHERE i.playlist_id = playlist.pk)"), {}};
-    request.sortBy = QStringLiteral("playlist.date_added DESC, playlist.pk");
-    request.limit = kStripLimit;
-    return request;
+    return FetchRequest::where(Entity::Playlist,
+                               {QStringLiteral("EXISTS (SELECT 1 FROM playlist_items AS i WHERE i.playlist_id = playlist.pk)"), {}},
+                               QStringLiteral("playlist.date_added DESC, playlist.pk"), kStripLimit);
 }
 
 FetchRequest favoriteTracks(const QStringList& libraryIds)
@@ -461,18 +393,14 @@ FetchRequest continueListening(int sources)
                        "WHERE w.taken + %3 < ?) "
                        "SELECT w.pk FROM walk AS w WHERE %3)")
             .arg(sourceKey(QStringLiteral("h")), sourceKey(QStringLiteral("n")), fresh);
-    FetchRequest request = FetchRequest::of(Entity::PlaybackHistory);
-    request.predicate = {sql, {qint64(sources)}};
-    request.sortBy = QStringLiteral("history.timestamp DESC, history.pk DESC");
-    return request;
+    return FetchRequest::where(Entity::PlaybackHistory, {sql, {qint64(sources)}},
+                               QStringLiteral("history.timestamp DESC, history.pk DESC"));
 }
 
 FetchRequest markedPlaylists()
 {
-    FetchRequest request = FetchRequest::of(Entity::Playlist);
-    request.predicate = {QStringLiteral("playlist.marked_for_download_at IS NOT NULL"), {}};
-    request.sortBy = QStringLiteral("playlist.marked_for_download_at, playlist.pk");
-    return request;
+    return FetchRequest::where(Entity::Playlist, {QStringLiteral("playlist.marked_for_download_at IS NOT NULL"), {}},
+                               QStringLiteral("playlist.marked_for_download_at, playlist.pk"));
 }
 
 FetchRequest markedArtists(const QStringList& libraryIds)

@@ -18,10 +18,7 @@ const Predicate kDownloaded{QStringLiteral("EXISTS (SELECT 1 FROM track_download
 
 std::vector<Track> tracksWhere(Store& store, Predicate predicate, QString sortBy)
 {
-    auto request = FetchRequest::of(Entity::Track);
-    request.predicate = std::move(predicate);
-    request.sortBy = std::move(sortBy);
-    return store.fetch<Track>(request);
+    return store.fetch<Track>(FetchRequest::where(Entity::Track, std::move(predicate), std::move(sortBy)));
 }
 
 /// Within the enabled libraries.

@@ -125,6 +125,20 @@ QString artistLine(const OptText& storedNames, const OptText& linkedNames)
     return line.isEmpty() ? QStringLiteral("Unknown artist") : line;
 }
 
+/// A row read as pk, id, name, a count (into `count`), the picture's tag and its blurhash: an artist
+/// with its albums, a playlist with its entries.
+template <class Row, qint64 Row::*count>
+Row countedRow(SQLite::Statement& s)
+{
+    Row row;
+    row.id = text(s.getColumn(1));
+    row.name = text(s.getColumn(2));
+    row.*count = integer(s.getColumn(3));
+    row.imageTag = text(s.getColumn(4));
+    row.blurhash = text(s.getColumn(5));
+    return row;
+}
+
 template <class Row>
 void fill(SearchList<Row>& list, std::vector<qint64> keys, std::size_t firstRows, Store& store,
           std::vector<Row> (*rows)(Store&, std::span<const qint64>))
@@ -251,15 +265,7 @@ std::vector<SearchArtist> SearchQuery::artistRows(Store& store, std::span<const 
         std::string{"SELECT pk, id, name, (SELECT count(*) FROM albums WHERE albums.artist_id = artists.pk), "
                     "primary_image_tag, primary_image_blurhash FROM artists WHERE pk"}
             + kByKeys,
-        keys, [](SQLite::Statement& s) {
-            SearchArtist a;
-            a.id = text(s.getColumn(1));
-            a.name = text(s.getColumn(2));
-            a.albumCount = integer(s.getColumn(3));
-            a.imageTag = text(s.getColumn(4));
-            a.blurhash = text(s.getColumn(5));
-            return a;
-        });
+        keys, countedRow<SearchArtist, &SearchArtist::albumCount>);
 }
 
 std::vector<SearchAlbum> SearchQuery::albumRows(Store& store, std::span<const qint64> keys)
@@ -325,15 +331,7 @@ std::vector<SearchPlaylist> SearchQuery::playlistRows(Store& store, std::span<co
         std::string{"SELECT pk, id, name, (SELECT count(*) FROM playlist_items WHERE playlist_items.playlist_id = "
                     "playlists.pk), primary_image_tag, primary_image_blurhash FROM playlists WHERE pk"}
             + kByKeys,
-        keys, [](SQLite::Statement& s) {
-            SearchPlaylist p;
-            p.id = text(s.getColumn(1));
-            p.name = text(s.getColumn(2));
-            p.itemCount = integer(s.getColumn(3));
-            p.imageTag = text(s.getColumn(4));
-            p.blurhash = text(s.getColumn(5));
-            return p;
-        });
+        keys, countedRow<SearchPlaylist, &SearchPlaylist::itemCount>);
 }
 
 std::vector<SearchCollection> SearchQuery::collectionRows(Store& store, std::span<const qint64> keys)

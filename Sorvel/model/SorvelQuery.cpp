@@ -29,10 +29,7 @@ Predicate SorvelQuery::scope(const QString& alias, const QStringList& libraryIds
 FetchRequest SorvelQuery::libraryScopedFetchRequest(Entity entity, const Predicate& predicate, const QString& sortBy) const
 {
     Q_ASSERT(entity == Entity::Track || entity == Entity::Album || entity == Entity::Artist);
-    FetchRequest request = FetchRequest::of(entity);
-    request.predicate = allOf({scope(entityName(entity).toLower(), libraryIds()), predicate});
-    request.sortBy = sortBy;
-    return request;
+    return FetchRequest::where(entity, allOf({scope(entityName(entity).toLower(), libraryIds()), predicate}), sortBy);
 }
 
 FetchRequest SorvelQuery::genresFetchRequest() const
@@ -49,10 +46,8 @@ FetchRequest SorvelQuery::genresFetchRequest() const
 
 FetchRequest SorvelQuery::tracksFetchRequest(const QString& albumId)
 {
-    FetchRequest request = FetchRequest::of(Entity::Track);
-    request.predicate = Predicate{QStringLiteral("album.id = ?"), {albumId}};
-    request.sortBy = QStringLiteral("track.disc_number, track.index_number, track.sort_name");
-    return request;
+    return FetchRequest::where(Entity::Track, Predicate{QStringLiteral("album.id = ?"), {albumId}},
+                               QStringLiteral("track.disc_number, track.index_number, track.sort_name"));
 }
 
 } // namespace sorvel::model

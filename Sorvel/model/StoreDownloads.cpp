@@ -12,9 +12,7 @@ using namespace tables;
 
 std::vector<TrackDownload> Store::downloads()
 {
-    auto r = FetchRequest::of(Entity::TrackDownload);
-    r.sortBy = QStringLiteral("download.pk");
-    return fetch<TrackDownload>(r);
+    return fetch<TrackDownload>(FetchRequest::where(Entity::TrackDownload, {}, QStringLiteral("download.pk")));
 }
 
 std::optional<TrackDownload> Store::download(const QString& trackId)

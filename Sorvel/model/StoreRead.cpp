@@ -582,9 +582,7 @@ qint64 Store::countFetched(const FetchRequest& request)
 
 std::vector<Library> Store::libraries()
 {
-    auto r = FetchRequest::of(Entity::Library);
-    r.sortBy = QStringLiteral("library.sort_name, library.pk");
-    return fetch<Library>(r);
+    return fetch<Library>(FetchRequest::where(Entity::Library, {}, QStringLiteral("library.sort_name, library.pk")));
 }
 
 std::optional<Library> Store::library(const QString& id)
@@ -691,10 +689,8 @@ std::vector<Album> Store::collectionAlbums(const QString& collectionId)
 
 std::vector<PlaybackHistory> Store::history(std::optional<qint64> limit)
 {
-    auto r = FetchRequest::of(Entity::PlaybackHistory);
-    r.sortBy = QStringLiteral("history.timestamp DESC, history.pk DESC");
-    r.limit = limit;
-    return fetch<PlaybackHistory>(r);
+    return fetch<PlaybackHistory>(
+        FetchRequest::where(Entity::PlaybackHistory, {}, QStringLiteral("history.timestamp DESC, history.pk DESC"), limit));
 }
 
 std::vector<RemoteEvent> Store::pendingRemoteEvents()
@@ -704,16 +700,12 @@ std::vector<RemoteEvent> Store::pendingRemoteEvents()
 
 std::vector<EqualizerPreset> Store::equalizerPresets()
 {
-    auto r = FetchRequest::of(Entity::EqualizerPreset);
-    r.sortBy = QStringLiteral("preset.name, preset.pk");
-    return fetch<EqualizerPreset>(r);
+    return fetch<EqualizerPreset>(FetchRequest::where(Entity::EqualizerPreset, {}, QStringLiteral("preset.name, preset.pk")));
 }
 
 std::vector<AlternateServer> Store::alternateServers()
 {
-    auto r = FetchRequest::of(Entity::AlternateServer);
-    r.sortBy = QStringLiteral("server.pk");
-    return fetch<AlternateServer>(r);
+    return fetch<AlternateServer>(FetchRequest::where(Entity::AlternateServer, {}, QStringLiteral("server.pk")));
 }
 
 } // namespace sorvel::model

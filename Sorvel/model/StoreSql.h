@@ -92,10 +92,7 @@ std::optional<T> first(std::vector<T> rows)
 /// A request of `entity`'s rows by a fixed condition with bound values.
 inline FetchRequest where(Entity entity, const char* condition, QVariantList arguments, const char* sortBy = "")
 {
-    FetchRequest r = FetchRequest::of(entity);
-    r.predicate = Predicate{QString::fromLatin1(condition), std::move(arguments)};
-    r.sortBy = QString::fromLatin1(sortBy);
-    return r;
+    return FetchRequest::where(entity, Predicate{QString::fromLatin1(condition), std::move(arguments)}, QString::fromLatin1(sortBy));
 }
 
 /// The first column of the first row of `s` with `key` bound as ?1: a row id, or none.

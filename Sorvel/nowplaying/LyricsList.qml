@@ -198,8 +198,7 @@ Item {
         }
         background: Rectangle {
             radius: width / 2
-            color: translate.on ? (translate.hovered ? Qt.lighter(palette.highlight, 1.1) : palette.highlight)
-                 : translate.hovered ? Qt.darker(palette.button, Style.dark ? 0.85 : 1.06) : palette.button
+            color: translate.on ? palette.highlight : translate.hovered ? Style.hoverFill : palette.button
             border.width: 1
             border.color: translate.on ? palette.highlight : Style.faded(palette.windowText, 0.3)
             FocusRing { shown: translate.visualFocus; radius: parent.radius + Style.focusRingWidth }

@@ -52,12 +52,10 @@ void Playback::setManager(PlaybackManager* manager)
 {
     if (manager == m_manager)
         return;
-    for (const auto& connection : m_connections)
-        disconnect(connection);
-    m_connections.clear();
+    m_connections.reset();
     m_manager = manager;
     if (manager) {
-        m_connections = {
+        m_connections = ScopedConnections{{
             connect(manager, &PlaybackManager::currentTrackChanged, this,
                     [this] {
                         refreshTrack();
@@ -77,7 +75,7 @@ void Playback::setManager(PlaybackManager* manager)
             connect(manager, &PlaybackManager::elapsedSecondsChanged, this, &Playback::elapsedSecondsChanged),
             // A coordinator that goes without being replaced first (its player is gone by now).
             connect(manager, &QObject::destroyed, this, [this] { setManager(nullptr); }),
-        };
+        }};
     }
     refreshTrack();
     emit statusChanged();

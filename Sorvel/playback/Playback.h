@@ -154,7 +154,7 @@ private:
     model::Settings& m_settings;
     model::PersistenceManager* m_persistence;
     PlaybackManager* m_manager = nullptr;
-    std::vector<QMetaObject::Connection> m_connections;
+    ScopedConnections m_connections; // to the manager followed
     std::optional<model::Track> m_track;
     bool m_hasNext = false;
 };

@@ -36,6 +36,22 @@ const auto& log()
 
 std::string describe(const std::optional<QString>& id) { return id ? "Optional(\"" + id->toStdString() + "\")" : std::string("nil"); }
 
+/// Sets `published` to `value` on the manager's thread, emitting `changed` when that changes it: the
+/// player's events arrive on its event queue, the published state is read on the main thread.
+template <class T>
+void publish(PlaybackManager* manager, T& published, T value, void (PlaybackManager::*changed)())
+{
+    QMetaObject::invokeMethod(
+        manager,
+        [manager, &published, value, changed] {
+            if (published == value)
+                return;
+            published = value;
+            (manager->*changed)();
+        },
+        Qt::QueuedConnection);
+}
+
 /// A restore takes back at most this many ids of each list, so the record keeps no more.
 constexpr std::size_t kSnapshotLimit = 100;
 
@@ -246,28 +262,12 @@ void PlaybackManager::didError(const std::exception_ptr& error)
 
 void PlaybackManager::shuffleModeDidChange(player::ShuffleMode mode)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, mode] {
-            if (m_shuffleMode == mode)
-                return;
-            m_shuffleMode = mode;
-            emit modesChanged();
-        },
-        Qt::QueuedConnection);
+    publish(this, m_shuffleMode, mode, &PlaybackManager::modesChanged);
 }
 
 void PlaybackManager::repeatModeDidChange(player::RepeatMode mode)
 {
-    QMetaObject::invokeMethod(
-        this,
-        [this, mode] {
-            if (m_repeatMode == mode)
-                return;
-            m_repeatMode = mode;
-            emit modesChanged();
-        },
-        Qt::QueuedConnection);
+    publish(this, m_repeatMode, mode, &PlaybackManager::modesChanged);
 }
 
 void PlaybackManager::currentItemWillChange(const std::optional<QString>& itemId)
@@ -340,15 +340,7 @@ void PlaybackManager::playbackStatusDidChange(player::PlaybackStatus status)
         m_reports.reportPlaybackProgress(current, state);
 
     // The published status always follows the player.
-    QMetaObject::invokeMethod(
-        this,
-        [this, status] {
-            if (m_playbackStatus == status)
-                return;
-            m_playbackStatus = status;
-            emit playbackStatusChanged();
-        },
-        Qt::QueuedConnection);
+    publish(this, m_playbackStatus, status, &PlaybackManager::playbackStatusChanged);
     saveQueueSnapshot();
     emit playerStatusChanged(status);
 }
@@ -382,15 +374,7 @@ void PlaybackManager::elapsedTimeDidChange(double seconds)
     const int whole = seconds > 0 ? int(std::floor(seconds)) : 0;
     if (m_postedElapsedSecond.exchange(whole) == whole)
         return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, whole] {
-            if (m_elapsedSeconds == whole)
-                return;
-            m_elapsedSeconds = whole;
-            emit elapsedSecondsChanged();
-        },
-        Qt::QueuedConnection);
+    publish(this, m_elapsedSeconds, whole, &PlaybackManager::elapsedSecondsChanged);
 }
 
 void PlaybackManager::saveQueueSnapshot()

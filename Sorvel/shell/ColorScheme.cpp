@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QJSEngine>
+#include <QQmlEngine>
 #include <QQuickWindow>
 
 #include <algorithm>
@@ -33,8 +34,8 @@ const QString kSettingsInterface = QStringLiteral("org.freedesktop.portal.Settin
 const QString kAppearance = QStringLiteral("org.freedesktop.appearance");
 const QString kColorSchemeKey = QStringLiteral("color-scheme");
 
-// The composition root's instance, for QML's singleton factory (which takes no context of its own).
-ColorScheme* s_instance = nullptr;
+// The engine's property that holds the instance serve() handed it, for QML's singleton factory.
+constexpr char kEngineInstance[] = "sorvelColorScheme";
 
 /// The value inside a variant, through any number of variants around it (Read wraps it twice).
 QVariant unwrapped(QVariant value)
@@ -121,10 +122,8 @@ constexpr std::pair<const char*, QPalette::ColorRole> kRoles[] = {
 
 } // namespace
 
-ColorScheme::ColorScheme(Portal portal, bool registerInstance, QObject* parent) : QObject{parent}, m_portal{std::move(portal)}
+ColorScheme::ColorScheme(Portal portal, QObject* parent) : QObject{parent}, m_portal{std::move(portal)}
 {
-    if (registerInstance && !s_instance)
-        s_instance = this;
     // The platform palette changes when the desktop's theme does (qt6ct, KDE); it matters while no portal
     // has a choice.
     if (QCoreApplication::instance())
@@ -143,20 +142,23 @@ ColorScheme::ColorScheme(Portal portal, bool registerInstance, QObject* parent) 
     readPortal();
 }
 
-ColorScheme::~ColorScheme()
+ColorScheme::~ColorScheme() = default;
+
+void ColorScheme::serve(QQmlEngine& engine)
 {
-    if (s_instance == this)
-        s_instance = nullptr;
+    engine.setProperty(kEngineInstance, QVariant::fromValue<QObject*>(this));
+    // An engine that outlives this one makes its own from then on.
+    connect(this, &QObject::destroyed, &engine, [&engine] { engine.setProperty(kEngineInstance, QVariant{}); });
 }
 
-ColorScheme* ColorScheme::create(QQmlEngine*, QJSEngine*)
+ColorScheme* ColorScheme::create(QQmlEngine* engine, QJSEngine*)
 {
-    if (s_instance) {
-        QJSEngine::setObjectOwnership(s_instance, QJSEngine::CppOwnership);
-        return s_instance;
+    if (auto* served = qobject_cast<ColorScheme*>(engine ? engine->property(kEngineInstance).value<QObject*>() : nullptr)) {
+        QJSEngine::setObjectOwnership(served, QJSEngine::CppOwnership);
+        return served;
     }
     // The engine owns this one.
-    return new ColorScheme{Portal{}, false, nullptr};
+    return new ColorScheme{Portal{}};
 }
 
 QPalette ColorScheme::desktopPalette() { return QGuiApplication::palette(); }
@@ -234,10 +236,7 @@ void ColorScheme::decide()
     schemeLog()->info("{} colour scheme, from the {}", dark ? "dark" : "light", portalChose ? "desktop portal" : "palette");
     m_windows.removeAll(nullptr);
     for (const auto& window : std::as_const(m_windows))
-        apply(window, m_palette);
-    // The style's components draw with the app's decision; a view tested without the app has only this one.
-    if (s_instance == this || !s_instance)
-        style::Theme::shared()->present(m_dark, m_palette, negative());
+        show(window);
     emit changed();
 }
 
@@ -248,7 +247,15 @@ void ColorScheme::follow(QQuickWindow* window)
     m_windows.removeAll(nullptr);
     if (!m_windows.contains(window))
         m_windows.append(window);
+    show(window);
+}
+
+void ColorScheme::show(QQuickWindow* window) const
+{
     apply(window, m_palette);
+    // The style's components in the window draw with the same decision.
+    if (auto* theme = style::Theme::of(qmlEngine(window)))
+        theme->present(m_dark, m_palette, negative());
 }
 
 QPalette ColorScheme::paletteFor(bool dark, const QColor& desktopHighlight)

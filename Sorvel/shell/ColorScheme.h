@@ -55,7 +55,7 @@ public:
 
     /// Decides from the platform palette now and asks the portal (its answer arrives later). Not default
     /// constructible, so that QML's singleton is made by create().
-    explicit ColorScheme(Portal portal, QObject* parent = nullptr) : ColorScheme(std::move(portal), true, parent) {}
+    explicit ColorScheme(Portal portal, QObject* parent = nullptr);
     ~ColorScheme() override;
 
     bool dark() const { return m_dark; }
@@ -67,7 +67,8 @@ public:
     static constexpr double kSecondaryOpacity = 0.65;
     double secondaryOpacity() const { return kSecondaryOpacity; }
 
-    /// Gives `window` the palette now and after every change, until the window goes.
+    /// Gives `window`, and the style of its QML engine, the palette now and after every change, until the
+    /// window goes.
     Q_INVOKABLE void follow(QQuickWindow* window);
 
     /// The app's palette for a scheme, with `desktopHighlight` as the accent.
@@ -81,8 +82,11 @@ public:
     /// Every role of `palette`, in each colour group, set on `window`'s palette.
     static void apply(QQuickWindow* window, const QPalette& palette);
 
-    /// The QML singleton: the instance the composition root made, or (a view tested without the app) one
-    /// of the engine's own.
+    /// Makes this the QML singleton of `engine` (before its QML first uses it), as the composition root
+    /// does with the app's engine.
+    void serve(QQmlEngine& engine);
+    /// The QML singleton: the instance `engine` was handed by serve(), or (a view tested without the
+    /// app) one of the engine's own.
     static ColorScheme* create(QQmlEngine* engine, QJSEngine*);
 
     /// The desktop's palette: the platform theme's, Qt's light one without a theme. Nothing in the app sets
@@ -96,12 +100,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    ColorScheme(Portal portal, bool registerInstance, QObject* parent);
     void readPortal();
     void readPortalWith(const QString& method);
     void portalAnswered(std::optional<uint> value);
     Q_SLOT void settingChanged(const QDBusMessage& message);
     void decide();
+    /// The palette set on `window` and handed to its engine's style.
+    void show(QQuickWindow* window) const;
 
     Portal m_portal;
     QDBusServiceWatcher* m_watcher = nullptr;

@@ -1,7 +1,7 @@
 #include "Theme.h"
 
 #include <QGuiApplication>
-#include <QJSEngine>
+#include <QQmlEngine>
 
 namespace sorvel::style {
 
@@ -11,18 +11,15 @@ Theme::Theme()
 {
 }
 
-Theme* Theme::shared()
-{
-    // Reachable until the process ends: QML engines come and go, the theme stays.
-    static Theme* const theme = new Theme;
-    return theme;
-}
+Theme* Theme::create(QQmlEngine*, QJSEngine*) { return new Theme; }
 
-Theme* Theme::create(QQmlEngine*, QJSEngine*)
+Theme* Theme::of(QQmlEngine* engine)
 {
-    Theme* theme = shared();
-    QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
-    return theme;
+    if (!engine)
+        return nullptr;
+    // Known once an engine has imported the module.
+    const int type = qmlTypeId("Sorvel.Style", 1, 0, "Theme");
+    return type < 0 ? nullptr : engine->singletonInstance<Theme*>(type);
 }
 
 void Theme::present(bool dark, const QPalette& palette, const QColor& negative)

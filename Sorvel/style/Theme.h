@@ -1,8 +1,9 @@
 #pragma once
-// The colours the QML style draws with, and the little C++ the style's components need. The palette is
-// decided higher up (the shell's ColorScheme follows the desktop's light or dark choice) and handed in
-// with present(); until then it is the application's palette. QML reads it through the `Style` singleton
-// of Sorvel.Style, which also holds the measures and type sizes. Main thread.
+// The colours the QML style draws with, and the little C++ the style's components need. Each QML engine
+// has its own; the palette is decided higher up (the shell's ColorScheme follows the desktop's light or
+// dark choice) and handed to the theme of each window's engine with present(); until then it is the
+// application's palette. QML reads it through the `Style` singleton of Sorvel.Style, which also holds the
+// measures and type sizes. Main thread.
 
 #include <QColor>
 #include <QFont>
@@ -43,9 +44,11 @@ class Theme : public QObject {
     /// A dimming layer over the window behind a sheet: black, stronger on the dark palette.
     Q_PROPERTY(QColor scrim READ scrim NOTIFY changed)
 public:
-    /// The instance QML's singleton is, made on first use; it lives as long as the process.
-    static Theme* shared();
+    /// QML's singleton: one for each engine, which owns it.
     static Theme* create(QQmlEngine*, QJSEngine*);
+    /// The theme of `engine`, made now if its QML has not used it yet; none for an engine without
+    /// Sorvel.Style (or none at all).
+    static Theme* of(QQmlEngine* engine);
 
     /// The palette to draw with (from the colour scheme's decision), and its error colour.
     void present(bool dark, const QPalette& palette, const QColor& negative);

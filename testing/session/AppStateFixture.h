@@ -11,19 +11,26 @@
 
 #include <QUuid>
 
+#include <functional>
 #include <memory>
 
 namespace sorvel::session::testing {
 
 class AppStateFixture : public SyncFixture {
 protected:
-    /// Makes `app`, signed out, over this fixture's server and store; `cacheDirectory` empty: no cache.
-    void makeAppState(const QString& cacheDirectory = {})
+    /// Makes `app`, signed out, over this fixture's server and store; `cacheDirectory` empty: no cache;
+    /// `adjust` changes the session's environment first. Called again, it ends the app state and makes
+    /// it anew over the same secrets, as a restart does.
+    void makeAppState(const QString& cacheDirectory = {}, const std::function<void(SessionEnvironment&)>& adjust = {})
     {
+        app.reset();
         session.reset(); // the app state makes its own
-        service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+        if (service.isEmpty())
+            service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
         AppStateEnvironment env;
         env.session = environment();
+        if (adjust)
+            adjust(env.session);
         env.keychainService = service;
         env.cacheDirectory = cacheDirectory;
         app = std::make_unique<AppState>(env);

@@ -3,9 +3,16 @@
 // Secret Service, signed in to the test server when a test asks. Any QML warning fails the test.
 
 #include "Sorvel/app/AppRoot.h"
+#include "Sorvel/app/tools/DemoRun.h"
+#include "Sorvel/model/FetchRequest.h"
+#include "Sorvel/model/Store.h"
+#include "Sorvel/playback/PlaybackManager.h"
+#include "Sorvel/session/SessionState.h"
 #include "Sorvel/session/AppState.h"
 #include "testing/session/SyncFixture.h"
 #include "Sorvel/shell/FirstSyncController.h"
+#include "Sorvel/shell/RouteManager.h"
+#include "Sorvel/shell/SidebarModel.h"
 #include "testing/AwaitTask.h"
 #include "testing/QtWarnings.h"
 #include "server-client/CredentialStore.h"
@@ -20,6 +27,9 @@
 
 #include <mutex>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace sorvel::app::testing {
 
@@ -97,17 +107,27 @@ protected:
         ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
     }
 
+    /// Plays two tracks of the synced library (given in `played` when asked); waits until the player plays
+    /// or loads.
+    void playTwoTracks(std::vector<model::Track>* played = nullptr)
+    {
+        auto tracks = persistence->store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+        ASSERT_GE(tracks.size(), 2u);
+        tracks.resize(2);
+        if (played)
+            *played = tracks;
+        auto& playback = root->appState().sessionState()->playbackManager();
+        root->appState().play(tracks, 0);
+        ASSERT_TRUE(waitUntil(&playback, SIGNAL(playbackStatusChanged()), [&] {
+            return playback.playbackStatus() == player::PlaybackStatus::Playing
+                   || playback.playbackStatus() == player::PlaybackStatus::Loading;
+        }));
+    }
+
     /// The visible item named `name` at or under `item` (hidden subtrees left out).
     static QQuickItem* visibleNamed(QQuickItem* item, const QString& name)
     {
-        if (!item || !item->isVisible())
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (auto* found = visibleNamed(child, name))
-                return found;
-        return nullptr;
+        return tools::findVisibleItem(item, QLatin1String(name.toLatin1()));
     }
 
     /// The object named `name` in the window: through the object tree, else through the item tree
@@ -128,18 +148,7 @@ protected:
         return qobject_cast<T*>(findItem(in->contentItem(), QLatin1String(name)));
     }
 
-    static QQuickItem* findItem(QQuickItem* item, QLatin1String name)
-    {
-        if (!item)
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (auto* found = findItem(child, name))
-                return found;
-        }
-        return nullptr;
-    }
+    static QQuickItem* findItem(QQuickItem* item, QLatin1String name) { return tools::findItem(item, name); }
 
     /// The item the window's content shows now.
     QQuickItem* content() const
@@ -150,14 +159,9 @@ protected:
 
     /// Waits, on `sender`'s `signal`, until `done` holds.
     template <class Done>
-    bool waitUntil(QObject* sender, const char* signal, Done done)
+    static bool waitUntil(QObject* sender, const char* signal, Done done)
     {
-        while (!done()) {
-            QSignalSpy spy{sender, signal};
-            if (!spy.wait(60000))
-                return done();
-        }
-        return true;
+        return tools::waitUntil(sender, signal, std::move(done));
     }
 
     /// Waits until the window shows the item named `name` as its content.
@@ -167,6 +171,45 @@ protected:
         return loader && waitUntil(loader, SIGNAL(itemChanged()), [&] {
                    return content() && content()->objectName() == QLatin1String(name);
                });
+    }
+
+    /// Waits until the shown section's pages have ended their transition.
+    void settle()
+    {
+        for (int i = 0; i < shell::RouteManager::StackCount; ++i) {
+            QQuickItem* host = find(("navigationHost" + std::to_string(i)).c_str());
+            if (!host || !host->property("current").toBool())
+                continue;
+            QQuickItem* pages = findItem(host, QLatin1String("pages"));
+            ASSERT_TRUE(pages);
+            ASSERT_TRUE(waitUntil(pages, SIGNAL(busyChanged()), [&] { return !pages->property("busy").toBool(); }));
+        }
+    }
+
+    /// The object name of the sidebar row labelled `label` ("sidebarRow:" and the row's customisation id, or
+    /// its label); empty when no row has that label.
+    QString sidebarRowName(const QString& label) const
+    {
+        const auto& sidebar = root->sidebarModel();
+        QString name;
+        for (int i = 0; i < sidebar.rowCount(); ++i) {
+            if (sidebar.index(i).data(shell::SidebarModel::LabelRole).toString() == label) {
+                const QString id = sidebar.index(i).data(shell::SidebarModel::CustomizationIdRole).toString();
+                name = QStringLiteral("sidebarRow:") + (id.isEmpty() ? label : id);
+            }
+        }
+        return name;
+    }
+
+    /// Clicks the sidebar row labelled `label` once the list has laid it out.
+    void clickSidebarRow(const QString& label)
+    {
+        const QByteArray name = sidebarRowName(label).toUtf8();
+        ASSERT_FALSE(name.isEmpty()) << label.toStdString();
+        QQuickItem* item = nullptr;
+        while (!(item = find(name.constData())) || !item->isVisible() || item->width() <= 0)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        click(item);
     }
 
     QObject* menuBar() const

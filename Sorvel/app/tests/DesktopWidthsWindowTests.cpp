@@ -11,6 +11,7 @@
 #include "Sorvel/shell/SidebarModel.h"
 
 #include <QDir>
+#include <algorithm>
 
 #include <functional>
 #include <QQuickItemGrabResult>
@@ -65,6 +66,30 @@ protected:
     {
         window->resize(width, 800);
         ASSERT_TRUE(waitFor([&] { return window->contentItem()->width() == width; }));
+    }
+    /// The album page's second track: a numbered row of the wide layout, else the second row of the
+    /// track list the page shows at a narrow width.
+    QQuickItem* secondTrack() const
+    {
+        if (QQuickItem* row = visibleNamed(window->contentItem(), QStringLiteral("albumTrack:1")))
+            return row;
+        QQuickItem* list = visibleNamed(window->contentItem(), QStringLiteral("albumTrackListLayout"));
+        if (!list)
+            return nullptr;
+        QList<QQuickItem*> rows;
+        collectRows(list, rows);
+        std::sort(rows.begin(), rows.end(),
+                  [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
+        return rows.size() > 1 ? rows.at(1) : nullptr;
+    }
+    static void collectRows(QQuickItem* item, QList<QQuickItem*>& rows)
+    {
+        if (!item->isVisible())
+            return;
+        if (item->objectName() == QLatin1String("trackRow"))
+            rows << item;
+        for (QQuickItem* child : item->childItems())
+            collectRows(child, rows);
     }
     playback::PlaybackManager& manager() { return root->appState().sessionState()->playbackManager(); }
 
@@ -146,12 +171,12 @@ TEST_P(DesktopWidthsWindowTest, SignInAlbumsAnAlbumPlaySearchAndTheQueueStayInsi
 
     // The first album, by its title.
     click(findItem(grid, QLatin1String("albumTitle")));
-    ASSERT_TRUE(waitFor([&] { return routes.albumsStack()->depth() == 1 && visibleNamed(window->contentItem(), "albumTrack:1"); }));
+    ASSERT_TRUE(waitFor([&] { return routes.albumsStack()->depth() == 1 && secondTrack(); }));
     ASSERT_TRUE(settled());
     expectInside("album");
 
     // Its second track plays on a click.
-    click(visibleNamed(window->contentItem(), QStringLiteral("albumTrack:1")));
+    click(secondTrack());
     ASSERT_TRUE(waitFor([&] { return manager().currentTrackId().has_value(); }));
     QQuickItem* bar = waitForVisible(QStringLiteral("currentTrack"));
     ASSERT_TRUE(bar);

@@ -6,6 +6,7 @@
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/Store.h"
+#include "Sorvel/playback/Playback.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
 #include "Sorvel/shell/RouteManager.h"
@@ -119,9 +120,9 @@ TEST_F(KeysOnlyWindowTest, SignInPlayQueueVolumeEqualizerAndSignOutByKeysAlone)
         Qt::Key_F6, [&] { return inside(focused(), QStringLiteral("nowPlayingBar")); }, 6));
     ASSERT_TRUE(stepUntil(
         Qt::Key_Tab, [&] { return focused() && focused()->objectName() == QLatin1String("volumeSlider"); }, 20));
-    const float volume = manager().player().volume();
+    const float volume = root->appState().playback().outputVolume();
     press(Qt::Key_PageDown);
-    EXPECT_NEAR(manager().player().volume(), volume - 0.2f, 1e-4);
+    EXPECT_NEAR(root->appState().playback().outputVolume(), volume - 0.2f, 1e-4);
     EXPECT_NEAR(settings->value(model::keys::volume), volume - 0.2f, 1e-4);
 
     // The settings: Ctrl+, opens them; Tab to Equalizer, Space; Tab to the 1 kHz band, Up three times.
@@ -144,7 +145,8 @@ TEST_F(KeysOnlyWindowTest, SignInPlayQueueVolumeEqualizerAndSignOutByKeysAlone)
     for (int i = 0; i < 3; ++i)
         press(Qt::Key_Up);
     EXPECT_FLOAT_EQ(settings->value(model::keys::equalizerConfiguration).setting.custom[3], 3.0f);
-    EXPECT_FLOAT_EQ(manager().player().equalizer().bands()[3].gain, 3.0f);
+    ASSERT_TRUE(root->appState().playback().equalizer());
+    EXPECT_FLOAT_EQ(root->appState().playback().equalizer()->bands()[3].gain, 3.0f);
 
     // Back to the main window: Escape closes the settings.
     QPointer<QQuickWindow> openSettings = settingsWindow;

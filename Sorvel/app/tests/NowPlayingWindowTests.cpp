@@ -341,7 +341,7 @@ TEST_F(NowPlayingWindowTest, TheBarsSlidersStepOnceWithEachKey)
         QTest::keyClick(window, c.key);
         ASSERT_EQ(volumes.count(), before + 1);
         EXPECT_NEAR(volumes.last().first().toDouble(), c.volume, 1e-6);
-        EXPECT_NEAR(manager().player().volume(), c.volume, 1e-6);
+        EXPECT_NEAR(root->appState().playback().outputVolume(), c.volume, 1e-6);
     }
     QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(volume);
     ASSERT_TRUE(readOut);

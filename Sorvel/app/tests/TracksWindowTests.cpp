@@ -52,21 +52,6 @@ protected:
                     return list;
         return nullptr;
     }
-    void clickSidebarRow(const char* label)
-    {
-        auto* sidebar = &root->sidebarModel();
-        std::string name;
-        for (int i = 0; i < sidebar->rowCount(); ++i) {
-            if (sidebar->index(i).data(shell::SidebarModel::LabelRole).toString() == QLatin1String(label)) {
-                const QString id = sidebar->index(i).data(shell::SidebarModel::CustomizationIdRole).toString();
-                name = ("sidebarRow:" + (id.isEmpty() ? QString::fromLatin1(label) : id)).toStdString();
-            }
-        }
-        ASSERT_FALSE(name.empty());
-        QQuickItem* item = nullptr;
-        ASSERT_TRUE(waitFor([&] { return (item = find(name.c_str())) != nullptr; }));
-        click(item);
-    }
 };
 
 TEST_F(TracksWindowTest, TypingInTheSearchFieldShowsSuggestionsAndDownAndReturnOpenOne)

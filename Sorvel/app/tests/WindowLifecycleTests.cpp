@@ -22,6 +22,7 @@
 #include <QSystemTrayIcon>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 
 using namespace sorvel;
@@ -75,33 +76,7 @@ protected:
     }
 
     /// The visible toolbar button named `name` (each section has its own toolbar).
-    QQuickItem* visibleNamed(const QString& name) const { return visibleNamedIn(window->contentItem(), name); }
-    static QQuickItem* visibleNamedIn(QQuickItem* item, const QString& name)
-    {
-        if (!item || !item->isVisible())
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems()) {
-            if (auto* found = visibleNamedIn(child, name))
-                return found;
-        }
-        return nullptr;
-    }
-
-    /// Plays two tracks of the synced library; waits until the player plays or loads.
-    void playTwoTracks()
-    {
-        auto tracks = persistence->store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
-        ASSERT_GE(tracks.size(), 2u);
-        tracks.resize(2);
-        auto& playback = root->appState().sessionState()->playbackManager();
-        root->appState().play(tracks, 0);
-        ASSERT_TRUE(waitUntil(&playback, SIGNAL(playbackStatusChanged()), [&] {
-            return playback.playbackStatus() == player::PlaybackStatus::Playing
-                   || playback.playbackStatus() == player::PlaybackStatus::Loading;
-        }));
-    }
+    QQuickItem* visibleNamed(const QString& name) const { return WindowFixture::visibleNamed(window->contentItem(), name); }
 
     /// A start of the real app over this test's data folder and bus name.
     QProcessEnvironment secondStartEnvironment() const
@@ -120,6 +95,16 @@ protected:
         qunsetenv("SORVEL_BUS_NAME");
     }
 
+    /// A crash reporter writing into the test's folder, for the app that open() makes.
+    shell::ErrorReporter& useReporter()
+    {
+        shell::ErrorReporterOptions options;
+        options.reportsFolder = dir.filePath(QStringLiteral("reports"));
+        m_reporter.emplace(options);
+        rootOptions.reporter = &*m_reporter;
+        return *m_reporter;
+    }
+
     shell::FirstSyncController* openSignedInAndSynced()
     {
         auto* gate = openSignedIn();
@@ -130,6 +115,9 @@ protected:
         EXPECT_TRUE(waitForContent("contentView"));
         return gate;
     }
+
+private:
+    std::optional<shell::ErrorReporter> m_reporter;
 };
 
 TEST_F(WindowLifecycleTest, WithoutATrayClosingEndsTheAppUnlessItPlaysAndMprisRaiseBringsTheWindowBack)
@@ -292,10 +280,7 @@ TEST_F(WindowLifecycleTest, SignOutLeavesNothingOfTheAccountAndAFailedWipeShowsO
 
 TEST_F(WindowLifecycleTest, AReportCarriesTheServerVersionAndReachabilityTags)
 {
-    shell::ErrorReporterOptions reporterOptions;
-    reporterOptions.reportsFolder = dir.filePath(QStringLiteral("reports"));
-    shell::ErrorReporter reporter{reporterOptions};
-    rootOptions.reporter = &reporter;
+    shell::ErrorReporter& reporter = useReporter();
     openSignedInAndSynced();
     const auto version = settings->value(model::keys::serverVersion);
     ASSERT_TRUE(version) << "the sync stores the server's version";
@@ -319,10 +304,7 @@ TEST_F(WindowLifecycleTest, AReportCarriesTheServerVersionAndReachabilityTags)
 
 TEST_F(WindowLifecycleTest, TheSessionsStreamChoicesAndFailuresReachTheReporter)
 {
-    shell::ErrorReporterOptions reporterOptions;
-    reporterOptions.reportsFolder = dir.filePath(QStringLiteral("reports"));
-    shell::ErrorReporter reporter{reporterOptions};
-    rootOptions.reporter = &reporter;
+    shell::ErrorReporter& reporter = useReporter();
     openSignedInAndSynced();
 
     // A track heard for a second had its stream chosen.

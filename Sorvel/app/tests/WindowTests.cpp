@@ -96,14 +96,9 @@ TEST_F(WindowTest, SignedInTheFirstSyncScreenGivesWayToTheMainViewWithItsMenus)
 
 TEST_F(WindowTest, WhilePlayingSpaceTypesASpaceInTheSearchFieldInsteadOfPausing)
 {
-    auto* gate = openSignedIn();
-    ASSERT_TRUE(gate);
-    ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
-    auto tracks = persistence->store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
-    ASSERT_GE(tracks.size(), 2u);
-    tracks.resize(2);
+    openSynced();
+    playTwoTracks();
     auto& playback = root->appState().sessionState()->playbackManager();
-    root->appState().play(tracks, 0);
     playback.waitForCommands();
     ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrack().has_value(); }));
     ASSERT_NE(playback.playbackStatus(), player::PlaybackStatus::Paused);
@@ -238,19 +233,8 @@ TEST_F(WindowTest, EachSidebarRowShowsItsSectionAndBackReturns)
     };
     for (const char* row : {"Artists", "Albums", "Songs", "Genres", "Downloads", "Favorite albums", "Favorite songs", "Home"}) {
         SCOPED_TRACE(row);
-        std::string name;
-        for (int i = 0; i < sidebar->rowCount(); ++i) {
-            if (sidebar->index(i).data(shell::SidebarModel::LabelRole).toString() == QLatin1String(row)) {
-                const QString id = sidebar->index(i).data(shell::SidebarModel::CustomizationIdRole).toString();
-                name = ("sidebarRow:" + (id.isEmpty() ? QString::fromLatin1(row) : id)).toStdString();
-            }
-        }
-        ASSERT_FALSE(name.empty());
         // The list lays its rows out when the window is next polished.
-        QQuickItem* item = nullptr;
-        while (!(item = find(name.c_str())))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        click(item);
+        clickSidebarRow(QString::fromLatin1(row));
         EXPECT_EQ(heading(), QString::fromLatin1(row));
     }
 
@@ -300,14 +284,10 @@ TEST_F(OtherWindowsTest, TheSettingsAndLyricsWindowsKeepTheAppsShortcutsAndTheir
 {
     int ends = 0;
     rootOptions.endProcess = [&] { ++ends; };
-    auto* gate = openSignedIn();
-    ASSERT_TRUE(gate);
-    ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
-    auto tracks = persistence->store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
-    ASSERT_GE(tracks.size(), 2u);
-    tracks.resize(2);
+    openSynced();
+    std::vector<model::Track> tracks;
+    playTwoTracks(&tracks);
     auto& playback = root->appState().sessionState()->playbackManager();
-    root->appState().play(tracks, 0);
     playback.waitForCommands();
     ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrack().has_value(); }));
     const auto paused = [&] { return playback.playbackStatus() == player::PlaybackStatus::Paused; };

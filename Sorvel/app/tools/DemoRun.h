@@ -50,17 +50,23 @@ bool waitUntil(QObject* sender, const char* signal, Done done)
     return true;
 }
 
+/// Whether a search goes into hidden items' subtrees.
+enum class HiddenItems { Searched, Skipped };
+
 /// The item named `name` in the tree under `item` (itself included), depth first; none when absent.
-inline QQuickItem* findItem(QQuickItem* item, QLatin1String name)
+inline QQuickItem* findItem(QQuickItem* item, QLatin1String name, HiddenItems hidden = HiddenItems::Searched)
 {
-    if (!item)
+    if (!item || (hidden == HiddenItems::Skipped && !item->isVisible()))
         return nullptr;
     if (item->objectName() == name)
         return item;
     for (QQuickItem* child : item->childItems())
-        if (auto* found = findItem(child, name))
+        if (auto* found = findItem(child, name, hidden))
             return found;
     return nullptr;
 }
+
+/// The visible item named `name` at or under `item`, depth first; hidden subtrees are left out.
+inline QQuickItem* findVisibleItem(QQuickItem* item, QLatin1String name) { return findItem(item, name, HiddenItems::Skipped); }
 
 } // namespace sorvel::app::tools

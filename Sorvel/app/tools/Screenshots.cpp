@@ -322,18 +322,6 @@ private:
         return true;
     }
 
-    static QQuickItem* findVisible(QQuickItem* item, QLatin1String name)
-    {
-        if (!item || !item->isVisible())
-            return nullptr;
-        if (item->objectName() == name)
-            return item;
-        for (QQuickItem* child : item->childItems())
-            if (auto* found = findVisible(child, name))
-                return found;
-        return nullptr;
-    }
-
     /// Waits until the page named `pageName` shows and its artwork has loaded (or failed); saves it.
     void shootVisible(QQuickWindow* window, const char* pageName, const QString& file)
     {
@@ -348,8 +336,8 @@ private:
             return false;
         };
         const auto ready = [&] {
-            QQuickItem* page = findVisible(window->contentItem(), QLatin1String(pageName));
-            QQuickItem* pages = findVisible(window->contentItem(), QLatin1String("pages"));
+            QQuickItem* page = app::tools::findVisibleItem(window->contentItem(), QLatin1String(pageName));
+            QQuickItem* pages = app::tools::findVisibleItem(window->contentItem(), QLatin1String("pages"));
             return page && !loading(page) && !(pages && pages->property("busy").toBool());
         };
         while (!ready())

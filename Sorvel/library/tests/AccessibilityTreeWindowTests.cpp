@@ -183,14 +183,7 @@ protected:
     /// `name`'s alternatives ("list|empty") shows in the window.
     void showing(const char* name)
     {
-        for (int i = 0; i < shell::RouteManager::StackCount; ++i) {
-            QQuickItem* host = find(("navigationHost" + std::to_string(i)).c_str());
-            if (!host || !host->property("current").toBool())
-                continue;
-            QQuickItem* pages = findItem(host, QLatin1String("pages"));
-            ASSERT_TRUE(pages);
-            ASSERT_TRUE(waitUntil(pages, SIGNAL(busyChanged()), [&] { return !pages->property("busy").toBool(); }));
-        }
+        settle();
         const QStringList names = QString::fromLatin1(name).split(u'|');
         const auto shows = [&] {
             return std::any_of(names.begin(), names.end(), [&](const QString& n) { return visibleNamed(window->contentItem(), n); });

@@ -34,24 +34,6 @@ protected:
         ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
     }
 
-    /// Clicks the sidebar row labelled `label` once the list has laid it out.
-    void clickSidebarRow(const QString& label)
-    {
-        auto* sidebar = &root->sidebarModel();
-        std::string name;
-        for (int i = 0; i < sidebar->rowCount(); ++i) {
-            if (sidebar->index(i).data(shell::SidebarModel::LabelRole).toString() == label) {
-                const QString id = sidebar->index(i).data(shell::SidebarModel::CustomizationIdRole).toString();
-                name = ("sidebarRow:" + (id.isEmpty() ? label : id)).toStdString();
-            }
-        }
-        ASSERT_FALSE(name.empty());
-        QQuickItem* item = nullptr;
-        while (!(item = find(name.c_str())))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        click(item);
-    }
-
     /// The page the selected section shows on top, and the StackView it sits in (none for a root page).
     QQuickItem* shownPage(QQuickItem** stackView = nullptr) const
     {

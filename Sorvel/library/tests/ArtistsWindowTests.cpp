@@ -43,34 +43,6 @@ protected:
         QQuickItem* page = shownPage();
         return page ? page->property("heading").toString() : QString{};
     }
-    /// Waits for the StackView to finish its transition.
-    void settle()
-    {
-        for (int i = 0; i < shell::RouteManager::StackCount; ++i) {
-            QQuickItem* host = find(("navigationHost" + std::to_string(i)).c_str());
-            if (!host || !host->property("current").toBool())
-                continue;
-            QQuickItem* pages = findItem(host, QLatin1String("pages"));
-            ASSERT_TRUE(pages);
-            ASSERT_TRUE(waitUntil(pages, SIGNAL(busyChanged()), [&] { return !pages->property("busy").toBool(); }));
-        }
-    }
-    /// Clicks the sidebar row labelled `label`.
-    void clickSidebar(const char* label)
-    {
-        auto* sidebar = &root->sidebarModel();
-        std::string name;
-        for (int i = 0; i < sidebar->rowCount(); ++i)
-            if (sidebar->index(i).data(shell::SidebarModel::LabelRole).toString() == QLatin1String(label)) {
-                const QString id = sidebar->index(i).data(shell::SidebarModel::CustomizationIdRole).toString();
-                name = ("sidebarRow:" + (id.isEmpty() ? QString::fromLatin1(label) : id)).toStdString();
-            }
-        ASSERT_FALSE(name.empty()) << label;
-        QQuickItem* item = nullptr;
-        while (!(item = find(name.c_str())))
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        click(item);
-    }
     /// The first visible item whose name starts with `name` on the shown page, once the page lays one out.
     QQuickItem* waitForItem(const char* name)
     {
@@ -97,7 +69,7 @@ protected:
 TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturns)
 {
     openMainWindow();
-    clickSidebar("Artists");
+    clickSidebarRow("Artists");
     EXPECT_EQ(heading(), QStringLiteral("Artists"));
     QQuickItem* row = waitForItem("artistRow");
     const QString name = row->property("name").toString();
@@ -146,7 +118,7 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     settle();
     EXPECT_EQ(heading(), QStringLiteral("Artists"));
 
-    clickSidebar("Genres");
+    clickSidebarRow("Genres");
     row = waitForItem("genreRow");
     const QString title = row->property("title").toString();
     click(row);
@@ -161,7 +133,7 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     window->resize(640, 800);
     auto* sidebar = &root->sidebarModel();
     ASSERT_TRUE(waitUntil(sidebar, SIGNAL(regularChanged()), [&] { return !sidebar->regular(); }));
-    clickSidebar("Library");
+    clickSidebarRow("Library");
     EXPECT_EQ(heading(), QStringLiteral("Library"));
     EXPECT_TRUE(waitForItem("albumCell"));
     click(waitForItem("libraryLink"));
@@ -182,7 +154,7 @@ protected:
 TEST_F(EmptyArtistsWindow, AnEmptyLibraryShowsItsEmptyStates)
 {
     openMainWindow();
-    clickSidebar("Artists");
+    clickSidebarRow("Artists");
     QQuickItem* empty = waitForItem("artistsEmpty");
     EXPECT_EQ(findItem(empty, QLatin1String("emptyStateTitle"))->property("text").toString(), QStringLiteral("No artists"));
     root->routeManager().navigate(shell::ActiveView::genre(QStringLiteral("hip hop")));

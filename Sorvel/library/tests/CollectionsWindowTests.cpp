@@ -277,12 +277,13 @@ TEST_F(DemoLibraryWindowTest, APlaylistsHeaderCountsItsSongsPlaysItAndKeepsToThe
     QQuickItem* shuffle = findItem(header, QLatin1String("headerShuffle"));
     ASSERT_TRUE(play && shuffle);
     // The palette the app draws with, which every control takes.
-    const style::Theme& theme = *style::Theme::shared();
+    const style::Theme* theme = style::Theme::of(qmlEngine(play));
+    ASSERT_TRUE(theme);
     const auto fill = [](QQuickItem* button) {
         return button->property("background").value<QQuickItem*>()->property("color").value<QColor>();
     };
-    EXPECT_EQ(fill(play), theme.accent());
-    EXPECT_EQ(fill(shuffle), theme.button());
+    EXPECT_EQ(fill(play), theme->accent());
+    EXPECT_EQ(fill(shuffle), theme->button());
     for (QQuickItem* button : {play, shuffle}) {
         EXPECT_GE(button->width(), 120);
         EXPECT_LE(button->width(), 180);

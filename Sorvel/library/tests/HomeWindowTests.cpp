@@ -39,33 +39,6 @@ protected:
         return item;
     }
 
-    void clickSidebar(const QString& label)
-    {
-        QString name;
-        auto& sidebar = root->sidebarModel();
-        for (int i = 0; i < sidebar.rowCount(); ++i) {
-            if (sidebar.index(i).data(shell::SidebarModel::LabelRole).toString() == label) {
-                const QString id = sidebar.index(i).data(shell::SidebarModel::CustomizationIdRole).toString();
-                name = QStringLiteral("sidebarRow:") + (id.isEmpty() ? label : id);
-            }
-        }
-        ASSERT_FALSE(name.isEmpty());
-        click(await(name.toUtf8().constData()));
-    }
-
-    /// Waits until the shown section's pages have ended their transition.
-    void settle()
-    {
-        for (int i = 0; i < shell::RouteManager::StackCount; ++i) {
-            QQuickItem* host = find(("navigationHost" + std::to_string(i)).c_str());
-            if (!host || !host->property("current").toBool())
-                continue;
-            QQuickItem* pages = findItem(host, QLatin1String("pages"));
-            ASSERT_TRUE(pages);
-            ASSERT_TRUE(waitUntil(pages, SIGNAL(busyChanged()), [&] { return !pages->property("busy").toBool(); }));
-        }
-    }
-
     static int count(QQuickItem* strip) { return strip->property("count").toInt(); }
 };
 
@@ -201,7 +174,7 @@ TEST_F(HomeWindowTest, AShelfPastTheEdgePagesByItsArrowsAndKeepsItsMargins)
 TEST_F(HomeWindowTest, DownloadsFromTheSidebarShowsNothingHereThenTheMarkedAlbum)
 {
     ASSERT_TRUE(openSynced());
-    clickSidebar(QStringLiteral("Downloads"));
+    clickSidebarRow(QStringLiteral("Downloads"));
     QQuickItem* empty = await("downloadsEmptyState");
     EXPECT_EQ(findItem(empty, QLatin1String("emptyStateTitle"))->property("text").toString(), QStringLiteral("Nothing here"));
 
@@ -288,7 +261,7 @@ TEST_F(EmptyHomeWindowTest, AnEmptyLibraryShowsOnlyQuickPlayAndTheRecentlyAddedT
     EXPECT_FALSE(find("shuffleDownloadsButton")->isEnabled());
     click(find("shuffleAllButton")); // plays nothing, and fails nothing
 
-    clickSidebar(QStringLiteral("Downloads"));
+    clickSidebarRow(QStringLiteral("Downloads"));
     EXPECT_TRUE(await("downloadsEmptyState")->isVisible());
 }
 

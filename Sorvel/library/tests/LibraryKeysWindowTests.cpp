@@ -36,18 +36,6 @@ protected:
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return item;
     }
-    /// Waits until the shown section's pages have ended their transition.
-    void settle()
-    {
-        for (int i = 0; i < shell::RouteManager::StackCount; ++i) {
-            QQuickItem* host = find(("navigationHost" + std::to_string(i)).c_str());
-            if (!host || !host->property("current").toBool())
-                continue;
-            QQuickItem* pages = findItem(host, QLatin1String("pages"));
-            ASSERT_TRUE(pages);
-            ASSERT_TRUE(waitUntil(pages, SIGNAL(busyChanged()), [&] { return !pages->property("busy").toBool(); }));
-        }
-    }
     static int intOf(QObject* o, const char* name) { return o->property(name).toInt(); }
     /// The accessible name of `item`.
     static QString readName(QQuickItem* item)

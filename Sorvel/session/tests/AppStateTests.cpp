@@ -3,6 +3,7 @@
 #include "testing/session/SyncFixture.h"
 
 #include "Sorvel/playback/DownloadManager.h"
+#include "Sorvel/playback/Playback.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 #include "Sorvel/session/AppState.h"
@@ -578,7 +579,11 @@ protected:
 
     /// What the player was handed: the whole list, current item first when nothing is behind it.
     QStringList handedOver() { return session::testing::handedOver(playback()); }
-    QString current() { return playback().player().currentItem() ? playback().player().currentItem()->id : QString{}; }
+    QString current()
+    {
+        const auto item = app->playback().currentItem();
+        return item ? item->id : QString{};
+    }
 
     /// An artist with at least two albums, and its albums.
     std::pair<model::Artist, std::vector<model::Album>> artistWithAlbums()

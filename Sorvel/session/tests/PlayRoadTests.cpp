@@ -7,10 +7,12 @@
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/playback/DownloadManager.h"
+#include "Sorvel/playback/Playback.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/AppState.h"
 #include "testing/CapturedLog.h"
 #include "testing/TestServerProcess.h"
+#include "testing/session/AppStateFixture.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 #include "testing/audio/WavFile.h"
 #include "server-client/CredentialStore.h"
@@ -74,18 +76,14 @@ struct RoadTrack {
     QString file;
 };
 
-class PlayRoadTest : public ::testing::Test {
+class PlayRoadTest : public session::testing::AppStateFixture {
 protected:
+    QStringList serverArguments() const override { return {"--tracks", "12", "--playlists", "0", "--collections", "0"}; }
+
     void SetUp() override
     {
-        ASSERT_TRUE(home.isValid());
-        previousHome = qgetenv("HOME");
-        // QStandardPaths' test mode puts the downloads, images and caches below $HOME/.qttest.
-        qputenv("HOME", QFile::encodeName(home.path()));
-        server = std::make_unique<sorvel::testing::TestServerProcess>(
-            QStringList{"--tracks", "12", "--playlists", "0", "--collections", "0"});
-        ASSERT_TRUE(server->started());
-
+        AppStateFixture::SetUp();
+        session.reset(); // the app state makes its own
         // Lossless files, so that what the sink receives can be compared sample by sample.
         albumId = server->control("/__control/items/add", {{"type", "Album"}, {"name", "Road"}}).value("Id").toString();
         QHash<QString, QString> files;
@@ -105,53 +103,31 @@ protected:
             ASSERT_FALSE(track.file.isEmpty()) << track.media;
             ++number;
         }
-
-        persistence = std::make_unique<model::PersistenceManager>(home.filePath("store.sqlite"));
-        settings = std::make_unique<model::Settings>(home.filePath("settings.conf"));
         settings->setValue(model::keys::gainNormalizationEnabled, false);
         settings->setValue(model::keys::downloadBitrate, model::PlaybackQuality::Maximum);
-        service = QStringLiteral("dev.vanto.Sorvel.tests.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-        const QJsonObject token = server->control("/__control/token");
-        userId = token.value("UserId").toString();
-        credentials = client::Credentials{token.value("AccessToken").toString(), server->url(), userId};
     }
 
-    void TearDown() override
+    /// Makes the app state anew (over the same secrets, as a restart does), playing into `output`.
+    void makeApp(const QString& output, const QString& mprisName = {})
     {
-        app.reset();
-        QCoro::waitFor(client::CredentialStore{service}.remove());
-        qputenv("HOME", previousHome);
-    }
-
-    std::unique_ptr<session::AppState> makeApp(const QString& output, const QString& mprisName = {})
-    {
-        session::AppStateEnvironment environment;
-        environment.session.persistence = persistence.get();
-        environment.session.settings = settings.get();
-        environment.session.downloads = {model::FileManager::userDataDirectory().value_or(QString{}),
-                                         model::FileManager::downloadsDirectory().value_or(QString{})};
-        environment.session.makeReachability = [] {
-            return std::make_unique<client::FixedReachability>(client::Reachability::Status::EthernetOrWiFi);
-        };
-        environment.session.audioOutput = output;
-        environment.session.publishMpris = !mprisName.isEmpty();
-        environment.session.mprisName = mprisName;
-        environment.keychainService = service;
-        return std::make_unique<session::AppState>(environment);
+        makeAppState({}, [&](session::SessionEnvironment& environment) {
+            environment.audioOutput = output;
+            environment.publishMpris = !mprisName.isEmpty();
+            environment.mprisName = mprisName;
+        });
     }
 
     void signInAndSync(const QString& output, const QString& mprisName = {})
     {
-        app = makeApp(output, mprisName);
+        makeApp(output, mprisName);
         QCoro::waitFor(app->signIn(*credentials));
         ASSERT_NE(app->sessionState(), nullptr);
         QCoro::waitFor(app->sessionState()->syncManager()->sync());
         ASSERT_TRUE(store().album(albumId));
     }
 
-    model::Store& store() { return persistence->store(); }
     playback::PlaybackManager& playback() { return app->sessionState()->playbackManager(); }
-    QString wavPath() const { return home.filePath("out.wav"); }
+    QString wavPath() const { return dir.filePath("out.wav"); }
 
     /// The play-state reports received so far, in order: ("start"|"progress"|"stopped", body).
     std::vector<std::pair<QString, QJsonObject>> reports() const
@@ -189,17 +165,8 @@ protected:
         return all;
     }
 
-    QTemporaryDir home;
-    QByteArray previousHome;
-    std::unique_ptr<sorvel::testing::TestServerProcess> server;
-    std::unique_ptr<model::PersistenceManager> persistence;
-    std::unique_ptr<model::Settings> settings;
-    std::optional<client::Credentials> credentials;
-    QString service;
-    QString userId;
     QString albumId;
     std::vector<RoadTrack> road{{"flac-15s"}, {"flac-15s"}, {"flac-2s"}, {"m4a-alac-fast-2s"}, {"flac-6s"}};
-    std::unique_ptr<session::AppState> app;
 };
 
 } // namespace
@@ -236,24 +203,23 @@ TEST_F(PlayRoadTest, SkipSeekPauseRestartAndPlayToTheEnd)
     };
     EXPECT_LT(indexOf("start", road[0].id), indexOf("stopped", road[0].id));
     EXPECT_LT(indexOf("stopped", road[0].id), indexOf("start", road[1].id));
-    const double position = playback().player().elapsedTime();
+    const double position = app->playback().elapsedTime();
     EXPECT_GE(position, 3.0);
 
     // Restart: a new app state over the same store and settings brings the queue back, paused. It
     // plays on in real time too, so that every start report is answered long before its track is half
     // played, as it is in use.
-    app.reset();
-    app = makeApp(QStringLiteral("null"));
+    makeApp(QStringLiteral("null"));
     QCoro::waitFor(app->start());
     ASSERT_NE(app->sessionState(), nullptr);
     playback().waitForCommands();
-    ASSERT_TRUE(playback().player().currentItem());
-    EXPECT_EQ(playback().player().currentItem()->id, road[1].id);
-    EXPECT_EQ(playback().player().playbackStatus(), PlaybackStatus::Paused);
-    EXPECT_NEAR(playback().player().elapsedTime(), position, 0.25);
-    ASSERT_EQ(playback().player().historyItems().size(), 1u);
-    EXPECT_EQ(playback().player().historyItems()[0].id, road[0].id);
-    ASSERT_EQ(playback().player().upcomingItems().size(), road.size() - 2);
+    ASSERT_TRUE(app->playback().currentItem());
+    EXPECT_EQ(app->playback().currentItem()->id, road[1].id);
+    EXPECT_EQ(playback().playbackStatus(), PlaybackStatus::Paused);
+    EXPECT_NEAR(app->playback().elapsedTime(), position, 0.25);
+    ASSERT_EQ(app->playback().historyItems().size(), 1u);
+    EXPECT_EQ(app->playback().historyItems()[0].id, road[0].id);
+    ASSERT_EQ(app->playback().upcomingItems().size(), road.size() - 2);
 
     // Play to the end.
     std::vector<qint64> playCounts;
@@ -342,7 +308,7 @@ TEST_F(PlayRoadTest, AMarkedAlbumIsDownloadedAndPlaysWithTheServerGone)
     app->play(*store().album(albumId), 0);
     ASSERT_TRUE(waitUntil([&] { return recorded.count() == int(road.size()); }, 120'000)) << recorded.count();
     // Recorded at half the last track: its end is the end of the queue.
-    ASSERT_TRUE(waitUntil([&] { return playback().player().playbackStatus() != PlaybackStatus::Playing; }));
+    ASSERT_TRUE(waitUntil([&] { return playback().playbackStatus() != PlaybackStatus::Playing; }));
     playback().waitForCommands();
 
     const auto wav = player::readWav(wavPath());
@@ -381,27 +347,27 @@ TEST_F(PlayRoadTest, PlayAndQueueOperationsHandOverTheirListsInOrder)
     app->play(album, 2);
     playback().yield(PlayerCommand::pause());
     playback().waitForCommands();
-    auto& player = playback().player();
-    ASSERT_TRUE(player.currentItem());
-    EXPECT_EQ(player.currentItem()->id, road[2].id);
-    EXPECT_EQ(ids(player.historyItems()), QStringList{road[0].id});
-    EXPECT_EQ(ids(player.upcomingItems()), (QStringList{road[3].id, road[4].id}));
+    auto& playing = app->playback();
+    ASSERT_TRUE(playing.currentItem());
+    EXPECT_EQ(playing.currentItem()->id, road[2].id);
+    EXPECT_EQ(ids(playing.historyItems()), QStringList{road[0].id});
+    EXPECT_EQ(ids(playing.upcomingItems()), (QStringList{road[3].id, road[4].id}));
 
     // The album goes to the front of the up-next list in album order; a later track goes to its end.
     app->playLater(*store().track(road[4].id));
-    player.waitForPendingCommands();
+    playing.waitForCommands();
     app->playNext(album);
-    player.waitForPendingCommands();
+    playing.waitForCommands();
     QStringList expected;
     for (const auto& track : road)
         expected << track.id;
     expected << road[4].id;
-    EXPECT_EQ(ids(player.upNextItems()), expected);
+    EXPECT_EQ(ids(playing.upNextItems()), expected);
 
     // Nothing is downloaded: the empty list leaves the queue as it was.
     app->playDownloads();
     playback().waitForCommands();
-    EXPECT_EQ(player.currentItem()->id, road[2].id);
+    EXPECT_EQ(playing.currentItem()->id, road[2].id);
     EXPECT_EQ(playback().playingBackFrom(), playback::PlayingBackFrom::album(albumId));
 }
 
@@ -573,11 +539,11 @@ TEST_F(PlayRoadTest, TheFirstItemComesBackFromTheStreamCacheWhenTheQueueEnds)
     ASSERT_TRUE(waitUntil([&] { return reported("stopped", road[2].id); }));
     // The queue ended and its first item is loaded again, paused.
     playback().waitForCommands();
-    ASSERT_TRUE(waitUntil([&] { return playback().player().playbackStatus() == PlaybackStatus::Paused; }));
+    ASSERT_TRUE(waitUntil([&] { return playback().playbackStatus() == PlaybackStatus::Paused; }));
     playback().player().waitForCacheTasks();
     playback().waitForCommands();
-    ASSERT_TRUE(playback().player().currentItem());
-    EXPECT_EQ(playback().player().currentItem()->id, road[2].id);
+    ASSERT_TRUE(app->playback().currentItem());
+    EXPECT_EQ(app->playback().currentItem()->id, road[2].id);
     // One download of the file: the reload reads what the first play stored.
     EXPECT_EQ(server->requests("/Items/" + road[2].id + "/File").size(), 1u);
 }

@@ -81,6 +81,8 @@ ApplicationWindow {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 60'000));
     }
     QQuickItem* item(const QString& name) const { return findIn(window->contentItem(), name); }
+    /// The equaliser's band sliders, in the order the pane lays them out.
+    QList<QQuickItem*> bandSliders() const { return findAll(window->contentItem(), QStringLiteral("bandSlider")); }
 
     QString service;
     std::unique_ptr<session::AppState> app;
@@ -144,14 +146,7 @@ TEST_F(SettingsPaneView, TheKeysMoveABandOneStepAPressAndStoreEachStep)
 {
     WarningGuard warnings;
     show("EqualizerPane");
-    QList<QQuickItem*> sliders;
-    std::function<void(QQuickItem*)> collect = [&](QQuickItem* i) {
-        if (i->objectName() == QStringLiteral("bandSlider"))
-            sliders << i;
-        for (QQuickItem* c : i->childItems())
-            collect(c);
-    };
-    collect(window->contentItem());
+    const QList<QQuickItem*> sliders = bandSliders();
     ASSERT_EQ(sliders.size(), 6);
     // Tab reaches the bands in order; the fourth is 1 kHz.
     QQuickItem* band = sliders[3];
@@ -178,7 +173,8 @@ TEST_F(SettingsPaneView, TheKeysMoveABandOneStepAPressAndStoreEachStep)
         ASSERT_TRUE(readOut);
         EXPECT_EQ(readOut->text(QAccessible::Name).toStdString(), c.spoken);
     }
-    EXPECT_FLOAT_EQ(app->sessionState()->playbackManager().player().equalizer().bands()[3].gain, 2.0f);
+    ASSERT_TRUE(app->playback().equalizer());
+    EXPECT_FLOAT_EQ(app->playback().equalizer()->bands()[3].gain, 2.0f);
     // The wheel: one notch, one step.
     const QPoint centre = band->mapToScene(QPointF(band->width() / 2, band->height() / 2)).toPoint();
     QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
@@ -194,14 +190,7 @@ TEST_F(SettingsPaneView, DraggingABandStoresItsGainWhenTheDragEnds)
 {
     WarningGuard warnings;
     show("EqualizerPane");
-    QList<QQuickItem*> sliders;
-    std::function<void(QQuickItem*)> collect = [&](QQuickItem* i) {
-        if (i->objectName() == QStringLiteral("bandSlider"))
-            sliders << i;
-        for (QQuickItem* c : i->childItems())
-            collect(c);
-    };
-    collect(window->contentItem());
+    const QList<QQuickItem*> sliders = bandSliders();
     ASSERT_EQ(sliders.size(), 6);
     QQuickItem* slider = sliders[1];
     const double knob = slider->property("knobY").toDouble();
@@ -226,15 +215,8 @@ TEST_F(SettingsPaneView, DraggingABandStoresItsGainWhenTheDragEnds)
     EXPECT_TRUE(item(QStringLiteral("bands"))->isEnabled());
     EXPECT_TRUE(item(QStringLiteral("equalizerEnabled"))->property("checked").toBool());
     EXPECT_EQ(settings->value(model::keys::equalizerConfiguration), (model::EqualizerConfiguration{false, {}}));
-    std::vector<QQuickItem*> labels;
-    std::function<void(QQuickItem*)> collectLabels = [&](QQuickItem* i) {
-        if (i->objectName() == QStringLiteral("gainLabel"))
-            labels.push_back(i);
-        for (QQuickItem* c : i->childItems())
-            collectLabels(c);
-    };
-    collectLabels(window->contentItem());
-    ASSERT_EQ(labels.size(), 6u);
+    const QList<QQuickItem*> labels = findAll(window->contentItem(), QStringLiteral("gainLabel"));
+    ASSERT_EQ(labels.size(), 6);
     for (QQuickItem* label : labels)
         EXPECT_EQ(label->property("text").toString(), QStringLiteral("0.0 dB"));
 

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QUuid>
 
@@ -44,6 +49,17 @@ TEST(ColorScheme, FollowsThePortalLiveThroughEitherReadMethod)
         auto portal = std::make_unique<FakePortal>(1, FakePortal::Options{readOnly, service});
         ASSERT_TRUE(portal->running());
         ColorScheme scheme{ColorScheme::Portal{QDBusConnection::sessionBus(), service}};
+        // A window of a QML engine, followed: the engine's style draws with the same decision.
+        QQmlEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component{&engine};
+        component.setData("import QtQuick\nimport Sorvel.Style\nWindow { color: Style.window }",
+                          QUrl{QStringLiteral("qrc:/ColorSchemeTest.qml")});
+        std::unique_ptr<QQuickWindow> window{qobject_cast<QQuickWindow*>(component.create())};
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        scheme.follow(window.get());
+        const auto* theme = sorvel::style::Theme::of(&engine);
+        ASSERT_TRUE(theme);
         ASSERT_TRUE(waitUntil(scheme, [&] { return darkFromPortal(scheme); })) << "dark at start";
         EXPECT_EQ(scheme.palette().color(QPalette::Window), ColorScheme::paletteFor(true, scheme.accent()).color(QPalette::Window));
 
@@ -51,15 +67,15 @@ TEST(ColorScheme, FollowsThePortalLiveThroughEitherReadMethod)
         ASSERT_TRUE(waitUntil(scheme, [&] { return lightFromPortal(scheme); })) << "light after SettingChanged";
         EXPECT_FALSE(ColorScheme::isDark(scheme.palette()));
         // The style's components draw with the same decision.
-        EXPECT_FALSE(sorvel::style::Theme::shared()->dark());
-        EXPECT_EQ(sorvel::style::Theme::shared()->palette(), scheme.palette());
+        EXPECT_FALSE(theme->dark());
+        EXPECT_EQ(theme->palette(), scheme.palette());
 
         ASSERT_TRUE(portal->setScheme(1));
         ASSERT_TRUE(waitUntil(scheme, [&] { return darkFromPortal(scheme); })) << "dark again";
         EXPECT_TRUE(ColorScheme::isDark(scheme.palette()));
-        EXPECT_TRUE(sorvel::style::Theme::shared()->dark());
-        EXPECT_EQ(sorvel::style::Theme::shared()->accent(), scheme.accent());
-        EXPECT_EQ(sorvel::style::Theme::shared()->negative(), scheme.negative());
+        EXPECT_TRUE(theme->dark());
+        EXPECT_EQ(theme->accent(), scheme.accent());
+        EXPECT_EQ(theme->negative(), scheme.negative());
 
         // "No preference": the platform palette decides (Qt's light one here).
         ASSERT_TRUE(portal->setScheme(0));

@@ -143,19 +143,7 @@ TEST_F(SidebarActionTest, RowMenusPlayWhatTheirRowNames)
 {
     using playback::PlayingBackFrom;
     auto& playback = app->sessionState()->playbackManager();
-    const auto queued = [&] {
-        playback.yield(playback::PlayerCommand::pause());
-        playback.waitForCommands();
-        QStringList ids;
-        const auto& player = playback.player();
-        for (const auto& item : player.historyItems())
-            ids << item.id;
-        if (auto current = player.currentItem())
-            ids << current->id;
-        for (const auto& item : player.upcomingItems())
-            ids << item.id;
-        return ids;
-    };
+    const auto queued = [&] { return session::testing::handedOver(playback); };
     const auto trackIds = [&](const std::vector<model::Album>& albums) {
         QStringList ids;
         for (const auto& album : albums)

@@ -128,16 +128,14 @@ TEST_F(StyleTest, SingletonHoldsTheMeasuresTypeSizesAndColours)
     QPalette dark;
     dark.setColor(QPalette::Window, QColor(0x20, 0x20, 0x22));
     dark.setColor(QPalette::Highlight, QColor(0x6c, 0xb4, 0xff));
-    const QPalette before = Theme::shared()->palette();
-    const bool wasDark = Theme::shared()->dark();
-    const QColor negativeBefore = Theme::shared()->negative();
-    Theme::shared()->present(true, dark, QColor(0xff, 0x80, 0x80));
+    Theme* theme = Theme::of(engine.get());
+    ASSERT_TRUE(theme);
+    theme->present(true, dark, QColor(0xff, 0x80, 0x80));
     EXPECT_TRUE(style("dark").toBool());
     EXPECT_EQ(style("accent").value<QColor>(), QColor(0x6c, 0xb4, 0xff));
     EXPECT_EQ(style("window").value<QColor>(), QColor(0x20, 0x20, 0x22));
     EXPECT_EQ(style("negative").value<QColor>(), QColor(0xff, 0x80, 0x80));
     EXPECT_GT(style("scrim").value<QColor>().alphaF(), 0.3);
-    Theme::shared()->present(wasDark, before, negativeBefore);
 }
 
 TEST(Theme, WritesShortcutsAsThePlatformDoes)
@@ -179,7 +177,7 @@ TEST_F(StyleTest, ButtonsAreFilledInTheirRolesColoursCompactAndRingedOnFocus)
         EXPECT_EQ(button->height(), 32);
         EXPECT_GE(button->width(), 120);
         EXPECT_LE(button->width(), 180);
-        EXPECT_EQ(primaryFill->property("radius").toDouble(), 6);
+        EXPECT_EQ(button->property("background").value<QQuickItem*>()->property("radius").toDouble(), 6);
     }
     EXPECT_EQ(tool->width(), 28);
     EXPECT_EQ(tool->height(), 28);

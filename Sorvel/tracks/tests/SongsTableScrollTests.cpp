@@ -119,7 +119,7 @@ protected:
     QList<int> accentTitleRows() const
     {
         QList<int> rows;
-        const QColor accent = style::Theme::shared()->accent();
+        const QColor accent = style::Theme::of(qmlEngine(table))->accent();
         std::function<void(QQuickItem*)> walk = [&](QQuickItem* item) {
             if (item->inherits("QQuickText") && item->parentItem() && item->parentItem()->property("column").toInt() == 1
                 && item->parentItem()->isVisible() && item->property("color").value<QColor>() == accent)
