@@ -38,7 +38,6 @@ QString trackCountText(int count);
 class AlbumPageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY inputsChanged)
     Q_PROPERTY(sorvel::shell::RouteManager* routes READ routes WRITE setRoutes NOTIFY inputsChanged)
     Q_PROPERTY(QString albumId READ albumId WRITE setAlbumId NOTIFY inputsChanged)
     /// The album artist's id the destination carries (undefined or empty: none; then no other albums).

@@ -54,8 +54,11 @@ QObject* PageModels::pageModel(const shell::ActiveView& view, QObject* owner)
                 child->deleteLater();
     }
     QObject* model = make(view, owner);
-    if (model)
+    if (model) {
         model->setProperty(kPageModelMark, true);
+        // Found by its page's destination ("artistPageModel", "genrePageModel").
+        model->setObjectName(view.kindName() + QStringLiteral("PageModel"));
+    }
     return model;
 }
 

@@ -18,7 +18,6 @@ namespace sorvel::library {
 class ScreenModel : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
 public:
     explicit ScreenModel(QObject* parent = nullptr) : QObject(parent) {}
 

@@ -16,6 +16,8 @@ Control {
     required property SongsScreenModel model
     /// The song table (its favourites-only flag matches `favorites`).
     required property SongsTableModel table
+    /// The rows' song menu.
+    required property SongMenuModel songMenu
     property bool favorites: false
     property string heading: favorites ? qsTr("Favorite songs") : qsTr("Songs")
 
@@ -28,5 +30,6 @@ Control {
     contentItem: SongsTableView {
         objectName: page.favorites ? "favoriteSongsView" : "songsView"
         model: page.table
+        menuModel: page.songMenu
     }
 }

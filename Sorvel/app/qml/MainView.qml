@@ -100,7 +100,8 @@ Item {
     Component {
         id: searchSuggestions
         SearchSuggestions {
-            appState: root.appState
+            id: suggestionsItem
+            model: root.pageModels.searchSuggestions(suggestionsItem)
         }
     }
 
@@ -251,9 +252,9 @@ Item {
         parentItem: root
         wanted: root.sidebarModel.showNewCollectionForm
         component: CreationSheet {
+            id: collectionSheet
             objectName: "newCollectionSheet"
-            kind: CreateFormController.Collection
-            appState: root.appState
+            controller: root.pageModels.createForm(CreateFormController.Collection, collectionSheet)
             shown: root.sidebarModel.showNewCollectionForm
             onDismissed: root.sidebarModel.showNewCollectionForm = false
         }
@@ -263,9 +264,9 @@ Item {
         parentItem: root
         wanted: root.sidebarModel.showNewPlaylistForm
         component: CreationSheet {
+            id: playlistSheet
             objectName: "newPlaylistSheet"
-            kind: CreateFormController.Playlist
-            appState: root.appState
+            controller: root.pageModels.createForm(CreateFormController.Playlist, playlistSheet)
             shown: root.sidebarModel.showNewPlaylistForm
             onDismissed: root.sidebarModel.showNewPlaylistForm = false
         }
@@ -275,8 +276,10 @@ Item {
         parentItem: root
         wanted: root.windowState.addToPlaylistSheetTrackId !== ""
         component: AddToPlaylistSheet {
+            id: addSheet
             objectName: "addToPlaylistSheet"
-            appState: root.appState
+            windowState: root.windowState
+            picker: root.pageModels.playlistPicker(addSheet)
         }
     }
 
@@ -284,8 +287,10 @@ Item {
         parentItem: root
         wanted: root.windowState.trackInfoSheetTrackId !== ""
         component: TrackDetailSheet {
+            id: detailSheet
             objectName: "trackInfoSheet"
-            appState: root.appState
+            windowState: root.windowState
+            details: root.pageModels.trackDetails(detailSheet)
         }
     }
 }

@@ -28,9 +28,8 @@ import Sorvel.Library
 GridView {
     id: grid
     required property IconTable icons
-    property PageModels models: null
-    /// Only for the pages that still hand it (without `models`); it goes once they hand `models`.
-    property QtObject appState: null
+    /// Makes the album menu's model.
+    required property PageModels models
     property RouteManager routes: null
     property string secondaryTitle: "artist"
     property bool scrolls: true
@@ -157,7 +156,7 @@ GridView {
     property AlbumMenu albumMenu: null
     function openMenu(albumId, item, position) {
         if (!grid.albumMenu)
-            grid.albumMenu = menuComponent.createObject(grid, grid.models ? { model: grid.models.albumMenu(grid) } : {})
+            grid.albumMenu = menuComponent.createObject(grid, { model: grid.models.albumMenu(grid) })
         grid.albumMenu.albumId = albumId
         grid.albumMenu.popup(item, position)
     }
@@ -166,7 +165,6 @@ GridView {
         AlbumMenu {
             objectName: "albumMenu"
             icons: grid.icons
-            appState: grid.appState
         }
     }
 }

@@ -9,11 +9,8 @@ import Sorvel.Library
 Menu {
     id: menu
     required property IconTable icons
-    /// What the menu shows and does (PageModels.albumMenu); without one, its own model over appState.
-    property AlbumMenuModel model: ownModel
-    /// Only for the album page, which still hands it; it goes once that page takes its menu from
-    /// PageModels.
-    property QtObject appState: null
+    /// What the menu shows and does (PageModels.albumMenu).
+    required property AlbumMenuModel model
     property string albumId
     /// The album page's entries.
     property bool showDownload: false
@@ -24,10 +21,6 @@ Menu {
     signal goToArtistRequested()
     signal groupingToggled(bool group)
 
-    AlbumMenuModel {
-        id: ownModel
-        appState: menu.appState
-    }
     Binding { target: menu.model; property: "albumId"; value: menu.albumId }
 
     onAboutToShow: {

@@ -90,6 +90,7 @@ TEST_F(PageModels_, EachDestinationGivesItsPageModelWithItsId)
         ASSERT_NE(model, nullptr);
         EXPECT_STREQ(model->metaObject()->className(), c.type);
         EXPECT_EQ(model->parent(), &owner);
+        EXPECT_EQ(owner.findChild<QObject*>(c.view.kindName() + QStringLiteral("PageModel")), model);
         if (c.idProperty) {
             EXPECT_EQ(model->property(c.idProperty), c.id);
         }

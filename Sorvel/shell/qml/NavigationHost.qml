@@ -83,7 +83,6 @@ Item {
             syncStatus: host.syncStatus
             showUpNextInspector: host.showUpNextInspector
             suggestionsComponent: host.suggestionsComponent
-            routes: host.routes
             onBackRequested: host.back()
             onQueueToggled: host.queueToggled()
             onLyricsRequested: host.lyricsRequested()

@@ -17,10 +17,9 @@ ToolBar {
     /// The section on screen: each keeps its own search text.
     property string searchScope
     readonly property string searchText: search.text
-    /// The suggestions list under the field (its root takes term, shown and routes and has
+    /// The suggestions list under the field (its root takes term and shown and has
     /// moveCurrent(step) and openCurrent()); none: a placeholder that names the term.
     property Component suggestionsComponent: null
-    property var routes: null
     /// Escape put the suggestions away; the next edit brings them back.
     property bool suggestionsDismissed: false
 
@@ -141,7 +140,6 @@ ToolBar {
                 sourceComponent: bar.suggestionsComponent ? bar.suggestionsComponent : placeholderSuggestions
                 Binding { target: suggestions.item; property: "term"; value: search.text; when: suggestions.item !== null }
                 Binding { target: suggestions.item; property: "shown"; value: field.suggestionsShown; when: suggestions.item !== null }
-                Binding { target: suggestions.item; property: "routes"; value: bar.routes; when: suggestions.item !== null && bar.suggestionsComponent !== null }
                 Connections {
                     target: suggestions.item
                     ignoreUnknownSignals: true
