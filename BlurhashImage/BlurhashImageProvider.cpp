@@ -39,7 +39,7 @@ QQuickImageResponse* BlurhashImageProvider::requestImageResponse(const QString& 
     auto* response = new ProviderResponse;
     const auto [id, shape] = splitShape(shapedId);
     QThreadPool::globalInstance()->start(
-        [handle = response->handle(), cache = m_cache, hash = QUrl::fromPercentEncoding(id.toUtf8()), shape, requestedSize] {
+        [handle = response->handle(), cache = m_cache, hash = QUrl::fromPercentEncoding(id.toUtf8()), shape = shape, requestedSize] {
             if (handle->done())
                 return; // cancelled before it ran
             if (auto image = cache->placeholder(hash)) {

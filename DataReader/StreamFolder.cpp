@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -42,18 +44,31 @@ void makePrivateFolder(const QString& path)
         throw IoError(QStringLiteral("the stream folder %1 is not a private folder of this user").arg(path));
 }
 
-// A run folder is left over when nobody holds its lock any more.
-bool isLeftover(const QString& runFolder)
+// A run folder is left over when nobody holds its lock any more. Gives the descriptor that holds its lock
+// now (the folder is removed under it, so a run that opened the lock file just before cannot take the
+// folder over meanwhile), -1 for a folder in use, or -2 for a folder without a lock file old enough to go.
+int leftoverLock(const QString& runFolder)
 {
     const QByteArray lockPath = QFile::encodeName(runFolder + QLatin1Char('/') + QLatin1String(kLockName));
     const int fd = ::open(lockPath.constData(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
         // Made but not locked yet by a starting run, or broken: give a starting run a minute.
-        return QFileInfo(runFolder).lastModified().secsTo(QDateTime::currentDateTime()) > 60;
+        return QFileInfo(runFolder).lastModified().secsTo(QDateTime::currentDateTime()) > 60 ? -2 : -1;
     }
-    const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return fd;
     ::close(fd);
-    return free;
+    return -1;
+}
+
+// Whether the locked descriptor is still the file at `path`: a sweeper may have taken the lock between
+// the file's creation and our flock() and removed the folder meanwhile.
+bool stillLinked(int fd, const QByteArray& path)
+{
+    struct stat held {
+    }, named{};
+    return ::fstat(fd, &held) == 0 && held.st_nlink > 0 && ::stat(path.constData(), &named) == 0 && named.st_dev == held.st_dev
+           && named.st_ino == held.st_ino;
 }
 
 } // namespace
@@ -62,10 +77,10 @@ StreamFolder::StreamFolder() = default;
 
 StreamFolder::~StreamFolder()
 {
-    if (m_lockFd >= 0)
-        ::close(m_lockFd);
-    if (!m_runFolder.isEmpty())
-        QDir(m_runFolder).removeRecursively();
+    for (const Run& run : m_runs) {
+        ::close(run.lockFd);
+        QDir(run.folder).removeRecursively();
+    }
 }
 
 void StreamFolder::removeLeftoversLocked(const QString& base)
@@ -74,9 +89,14 @@ void StreamFolder::removeLeftoversLocked(const QString& base)
     const auto entries = dir.entryList({QStringLiteral("run-*")}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     for (const QString& name : entries) {
         const QString folder = dir.filePath(name);
-        if (folder == m_runFolder || !isLeftover(folder))
+        if (std::any_of(m_runs.begin(), m_runs.end(), [&](const Run& run) { return run.folder == folder; }))
+            continue;
+        const int lock = leftoverLock(folder);
+        if (lock == -1)
             continue;
         QDir(folder).removeRecursively();
+        if (lock >= 0)
+            ::close(lock);
         SLOG(sorvel::log::logger("DataReader.RemoteDataReader"), info, "removed stream files of an earlier run",
              {{"folder", name.toStdString()}});
     }
@@ -111,29 +131,36 @@ std::int64_t StreamFolder::reclaim(std::int64_t wanted)
 QString StreamFolder::path()
 {
     std::lock_guard lock{m_mutex};
-    if (!m_runFolder.isEmpty() && QFileInfo::exists(m_runFolder))
-        return m_runFolder;
+    if (!m_runs.empty() && QFileInfo::exists(m_runs.back().folder))
+        return m_runs.back().folder;
     const QString base = baseFolder();
     makePrivateFolder(base);
-    QByteArray pattern = QFile::encodeName(base + QStringLiteral("/run-XXXXXX"));
-    if (!::mkdtemp(pattern.data()))
-        throw IoError(QStringLiteral("cannot create a stream folder in %1: %2").arg(base, errnoText()));
-    const QString run = QFile::decodeName(pattern);
-    const QByteArray lockPath = QFile::encodeName(run + QLatin1Char('/') + QLatin1String(kLockName));
-    const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
-        const QString reason = errnoText();
-        if (fd >= 0)
+    // A sweeper that took the new lock file's lock first has removed the folder: make another.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QByteArray pattern = QFile::encodeName(base + QStringLiteral("/run-XXXXXX"));
+        if (!::mkdtemp(pattern.data()))
+            throw IoError(QStringLiteral("cannot create a stream folder in %1: %2").arg(base, errnoText()));
+        const QString run = QFile::decodeName(pattern);
+        const QByteArray lockPath = QFile::encodeName(run + QLatin1Char('/') + QLatin1String(kLockName));
+        const int fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) {
+            const QString reason = errnoText();
+            if (fd >= 0)
+                ::close(fd);
+            throw IoError(QStringLiteral("cannot lock the stream folder %1: %2").arg(run, reason));
+        }
+        if (!stillLinked(fd, lockPath)) {
             ::close(fd);
-        throw IoError(QStringLiteral("cannot lock the stream folder %1: %2").arg(run, reason));
+            continue;
+        }
+        // The descriptor stays open on purpose: the lock marks the folder as in use while this object
+        // lives. A folder made before that cannot be seen now (a disk mounted over the cache folder, say)
+        // keeps its lock too: its files may still be in use, and it may come back.
+        m_runs.push_back({run, fd});
+        removeLeftoversLocked(base);
+        return run;
     }
-    // The descriptor stays open on purpose: the lock marks the folder as in use while this object lives.
-    if (m_lockFd >= 0)
-        ::close(m_lockFd); // the folder made before was removed from outside: its lock goes with it
-    m_lockFd = fd;
-    m_runFolder = run;
-    removeLeftoversLocked(base);
-    return m_runFolder;
+    throw IoError(QStringLiteral("cannot create a stream folder in %1: it was removed while it was made").arg(base));
 }
 
 void StreamFolder::removeLeftovers()

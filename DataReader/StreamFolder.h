@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace sorvel::audio {
 
@@ -21,13 +22,14 @@ class StreamFolder {
 public:
     /// Nothing is made before path() is first called.
     StreamFolder();
-    /// Releases the lock and removes the run folder with what is left in it.
+    /// Releases the locks and removes the run folders with what is left in them.
     ~StreamFolder();
 
     StreamFolder(const StreamFolder&) = delete;
     StreamFolder& operator=(const StreamFolder&) = delete;
 
-    /// The run folder, created (with its base) on first use. Thread-safe. Throws IoError when it cannot
+    /// The run folder, created (with its base) on first use, and anew when it cannot be seen any more (the
+    /// ones made before stay locked, and are removed, with this object). Thread-safe. Throws IoError when it cannot
     /// be created or the base is not a private folder of this user.
     QString path();
 
@@ -46,8 +48,11 @@ private:
     void removeLeftoversLocked(const QString& base);
 
     std::mutex m_mutex;
-    QString m_runFolder; // once made; its lock file stays open (and locked) while this object lives
-    int m_lockFd = -1;
+    struct Run {
+        QString folder;
+        int lockFd; // stays open (and locked) while this object lives
+    };
+    std::vector<Run> m_runs; // the one in use last
     // Held around every reclaimer call, so a removal waits for a call in flight.
     std::mutex m_reclaimMutex;
     std::map<int, SpaceReclaimer> m_reclaimers;

@@ -253,6 +253,8 @@ private:
             p[1] = uint8_t(v >> 8);
         };
         unsigned char h[kHeaderBytes];
+        // The header's four-letter tags are bytes without a terminator.
+        // NOLINTBEGIN(bugprone-not-null-terminated-result)
         std::memcpy(h, "RIFF", 4);
         u32(h + 4, 36 + m_dataBytes);
         std::memcpy(h + 8, "WAVEfmt ", 8);
@@ -264,6 +266,7 @@ private:
         u16(h + 32, kChannels * 4);
         u16(h + 34, 32);
         std::memcpy(h + 36, "data", 4);
+        // NOLINTEND(bugprone-not-null-terminated-result)
         u32(h + 40, m_dataBytes);
         std::fseek(m_file, 0, SEEK_SET);
         std::fwrite(h, 1, sizeof h, m_file);

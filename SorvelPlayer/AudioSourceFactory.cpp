@@ -69,7 +69,7 @@ private:
 
 } // namespace
 
-SorvelPlayer::SourceFactory defaultSourceFactory(std::shared_ptr<audio::StreamServices> streams)
+SorvelPlayer::SourceFactory defaultSourceFactory(const std::shared_ptr<audio::StreamServices>& streams)
 {
     return [streams](const QString& itemId, const std::optional<QUrl>& file, const std::optional<QNetworkRequest>& stream,
                      Format format, SorvelPlayer& player) -> std::shared_ptr<PlayerSource> {

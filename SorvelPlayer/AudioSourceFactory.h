@@ -8,7 +8,7 @@ namespace sorvel::player {
 /// Local files through AudioSource(itemId, url, format); streams through AudioSource(itemId, streams, request,
 /// format, extension), whose finished download reaches SorvelPlayer::didCompleteRemoteDownload(). Without
 /// `streams` a stream fails to open.
-SorvelPlayer::SourceFactory defaultSourceFactory(std::shared_ptr<audio::StreamServices> streams);
+SorvelPlayer::SourceFactory defaultSourceFactory(const std::shared_ptr<audio::StreamServices>& streams);
 
 /// The data was not in the codec the item announced (reported as "Not allowed to transcode audio").
 bool isTranscodingError(const std::exception_ptr& error);

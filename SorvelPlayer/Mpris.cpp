@@ -12,6 +12,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QMetaObject>
+#include <QMetaProperty>
 
 namespace sorvel::player {
 
@@ -28,6 +29,17 @@ QDBusObjectPath trackPath(const QString& itemId)
     return QDBusObjectPath(QStringLiteral("/dev/vanto/Sorvel/track/") + (safe.isEmpty() ? QStringLiteral("none") : safe));
 }
 
+std::optional<RepeatMode> repeatModeOf(const QString& loopStatus)
+{
+    if (loopStatus == QLatin1String("None"))
+        return RepeatMode::None;
+    if (loopStatus == QLatin1String("Track"))
+        return RepeatMode::One;
+    if (loopStatus == QLatin1String("Playlist"))
+        return RepeatMode::All;
+    return std::nullopt;
+}
+
 } // namespace
 
 // --- MprisObject -----------------------------------------------------------------------------------------
@@ -36,6 +48,7 @@ MprisObject::MprisObject(SorvelPlayer& player, RemoteCommandHandler* commands) :
 {
     new MprisRootAdaptor(this);
     new MprisPlayerAdaptor(this);
+    new MprisPropertiesAdaptor(this);
 }
 
 QVariantMap MprisObject::metadata()
@@ -143,21 +156,9 @@ MprisPlayerAdaptor::MprisPlayerAdaptor(MprisObject* parent) : QDBusAbstractAdapt
 
 void MprisPlayerAdaptor::setLoopStatus(const QString& status)
 {
-    std::optional<RepeatMode> mode;
-    if (status == QLatin1String("None"))
-        mode = RepeatMode::None;
-    else if (status == QLatin1String("Track"))
-        mode = RepeatMode::One;
-    else if (status == QLatin1String("Playlist"))
-        mode = RepeatMode::All;
-    if (!mode) {
-        // Not a loop status: refused, and the mode stays as it is. (An adaptor's property write cannot
-        // answer with an error of its own; the refusal is logged.)
-        static const auto log = log::logger("SorvelPlayer.Mpris");
-        log->warn("LoopStatus refused: unknown value \"{}\"", status.toStdString());
-        return;
-    }
-    if (auto* c = m_object->commands())
+    // Set refuses a value that names no mode before it comes here.
+    const auto mode = repeatModeOf(status);
+    if (auto* c = m_object->commands(); c && mode)
         c->setRepeatMode(*mode);
 }
 
@@ -218,6 +219,78 @@ void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath& trackId, qlonglong p
         return; // a stale track id is ignored, as MPRIS asks
     if (auto* c = m_object->commands())
         c->setPosition(*info->itemId, double(position) / 1e6);
+}
+
+std::vector<QObject*> MprisPropertiesAdaptor::adaptorsOf(const QString& interface)
+{
+    std::vector<QObject*> found;
+    for (QObject* child : m_object->children()) {
+        if (child == this || !qobject_cast<QDBusAbstractAdaptor*>(child))
+            continue;
+        const QMetaObject* meta = child->metaObject();
+        const char* name = meta->classInfo(meta->indexOfClassInfo("D-Bus Interface")).value();
+        if (interface.isEmpty() || interface == QLatin1String(name))
+            found.push_back(child);
+    }
+    if (found.empty())
+        m_object->sendErrorReply(QDBusError::UnknownInterface, QStringLiteral("No interface %1 here").arg(interface));
+    return found;
+}
+
+QDBusVariant MprisPropertiesAdaptor::Get(const QString& interface, const QString& name)
+{
+    const auto adaptors = adaptorsOf(interface);
+    for (QObject* adaptor : adaptors) {
+        const QMetaObject* meta = adaptor->metaObject();
+        if (const int index = meta->indexOfProperty(name.toUtf8().constData()); index >= meta->propertyOffset())
+            return QDBusVariant(meta->property(index).read(adaptor));
+    }
+    if (!adaptors.empty())
+        m_object->sendErrorReply(QDBusError::UnknownProperty, QStringLiteral("No property %1 here").arg(name));
+    return {};
+}
+
+QVariantMap MprisPropertiesAdaptor::GetAll(const QString& interface)
+{
+    QVariantMap all;
+    for (QObject* adaptor : adaptorsOf(interface)) {
+        const QMetaObject* meta = adaptor->metaObject();
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+            all.insert(QString::fromLatin1(meta->property(i).name()), meta->property(i).read(adaptor));
+    }
+    return all;
+}
+
+void MprisPropertiesAdaptor::Set(const QString& interface, const QString& name, const QDBusVariant& value)
+{
+    const auto adaptors = adaptorsOf(interface);
+    for (QObject* adaptor : adaptors) {
+        const QMetaObject* meta = adaptor->metaObject();
+        const int index = meta->indexOfProperty(name.toUtf8().constData());
+        if (index < meta->propertyOffset())
+            continue;
+        const QMetaProperty property = meta->property(index);
+        const QVariant given = value.variant();
+        // The property's own type; a number for a number (an integer for Volume, say).
+        const auto isNumber = [](QMetaType type) {
+            return type == QMetaType::fromType<double>() || type == QMetaType::fromType<int>() || type == QMetaType::fromType<uint>()
+                   || type == QMetaType::fromType<qlonglong>() || type == QMetaType::fromType<qulonglong>();
+        };
+        const bool fits = given.metaType() == property.metaType() || (isNumber(property.metaType()) && isNumber(given.metaType()));
+        if (!property.isWritable())
+            m_object->sendErrorReply(QDBusError::PropertyReadOnly, QStringLiteral("%1 cannot be set").arg(name));
+        else if (!fits)
+            m_object->sendErrorReply(QDBusError::InvalidArgs,
+                                     QStringLiteral("%1 takes a %2").arg(name, QLatin1String(property.typeName())));
+        else if (name == QLatin1String("LoopStatus") && !repeatModeOf(given.toString()))
+            m_object->sendErrorReply(QDBusError::InvalidArgs,
+                                     QStringLiteral("\"%1\" is not a loop status (None, Track or Playlist)").arg(given.toString()));
+        else
+            property.write(adaptor, given);
+        return;
+    }
+    if (!adaptors.empty())
+        m_object->sendErrorReply(QDBusError::UnknownProperty, QStringLiteral("No property %1 here").arg(name));
 }
 
 // --- MprisService ----------------------------------------------------------------------------------------

@@ -2,18 +2,22 @@
 // The two MPRIS interfaces as Qt D-Bus adaptors over MprisObject (internal to the MPRIS service).
 
 #include <QDBusAbstractAdaptor>
+#include <QDBusContext>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QStringList>
 #include <QVariantMap>
 
 #include <atomic>
+#include <vector>
 
 namespace sorvel::player {
 
 class SorvelPlayer;
 class RemoteCommandHandler;
 
-class MprisObject : public QObject {
+// A QDBusContext, so that the properties adaptor can answer a call with an error.
+class MprisObject : public QObject, public QDBusContext {
     Q_OBJECT
 public:
     MprisObject(SorvelPlayer& player, RemoteCommandHandler* commands);
@@ -117,6 +121,28 @@ signals:
 
 private:
     QVariant prop(const char* name) const { return m_object->playerProperties().value(QLatin1String(name)); }
+    MprisObject* m_object;
+};
+
+// org.freedesktop.DBus.Properties for the two interfaces above. Qt answers Set itself from the adaptors'
+// properties and cannot refuse a value there (a property setter has no way to send an error); Qt hands a
+// call to an adaptor of its interface before its own handling, so this one takes Get, GetAll and Set, and
+// refuses a loop status that is not one with InvalidArgs.
+class MprisPropertiesAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.DBus.Properties")
+    // Qt describes this interface in the introspection data itself.
+    Q_CLASSINFO("D-Bus Introspection", " ")
+public:
+    explicit MprisPropertiesAdaptor(MprisObject* parent) : QDBusAbstractAdaptor(parent), m_object(parent) {}
+public slots:
+    QDBusVariant Get(const QString& interface, const QString& name);
+    QVariantMap GetAll(const QString& interface);
+    void Set(const QString& interface, const QString& name, const QDBusVariant& value);
+
+private:
+    /// The adaptors of `interface` (both for an empty name); none, with the error sent, for another.
+    std::vector<QObject*> adaptorsOf(const QString& interface);
     MprisObject* m_object;
 };
 

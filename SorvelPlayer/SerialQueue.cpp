@@ -54,7 +54,7 @@ void SerialQueue::sync(const std::function<void()>& job)
     done.get_future().get();
 }
 
-void SerialQueue::run(std::shared_ptr<State> state, std::string name)
+void SerialQueue::run(std::shared_ptr<State> state, const std::string& name)
 {
     pthread_setname_np(pthread_self(), name.c_str());
     std::unique_lock lock{state->mutex};

@@ -43,7 +43,7 @@ private:
         std::deque<std::function<void()>> jobs;
         bool stopping = false;
     };
-    static void run(std::shared_ptr<State> state, std::string name);
+    static void run(std::shared_ptr<State> state, const std::string& name);
 
     std::string m_label;
     std::shared_ptr<State> m_state;

@@ -618,7 +618,7 @@ void SorvelAudioPlayer::onSourceEnded(uint64_t readerId)
     }
 }
 
-void SorvelAudioPlayer::onReadError(uint64_t readerId, std::exception_ptr error)
+void SorvelAudioPlayer::onReadError(uint64_t readerId, const std::exception_ptr& error)
 {
     if (!m_reader || m_reader->id != readerId || m_shutDown)
         return;

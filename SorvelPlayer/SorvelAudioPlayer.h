@@ -159,7 +159,7 @@ private:
     void readLoop(Reader& reader);
     void onBufferConsumed(uint64_t generation, uint64_t segment, int frames);
     void onSourceEnded(uint64_t readerId);
-    void onReadError(uint64_t readerId, std::exception_ptr error);
+    void onReadError(uint64_t readerId, const std::exception_ptr& error);
     void resetCounters();
     bool itemDeliveredAny() const;
 

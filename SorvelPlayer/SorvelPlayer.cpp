@@ -390,7 +390,7 @@ bool SorvelPlayer::completeQueue(const std::vector<SorvelPlayerItem>& items, int
     return true;
 }
 
-void SorvelPlayer::installQueue(std::shared_ptr<Queue> newQueue)
+void SorvelPlayer::installQueue(const std::shared_ptr<Queue>& newQueue)
 {
     std::shared_ptr<Queue> old;
     {

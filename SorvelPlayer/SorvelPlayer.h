@@ -223,7 +223,7 @@ private:
     void seekNow(double seconds, bool autoplay);
     bool loadCurrentIntoAudioPlayer(const SorvelPlayerItem& item);
     void setPlaybackStatus(PlaybackStatus status);
-    void installQueue(std::shared_ptr<Queue> queue);
+    void installQueue(const std::shared_ptr<Queue>& queue);
     std::shared_ptr<Queue> queue() const;
     void submit(std::function<void(SorvelPlayerDelegate&)> call);
     void command(std::function<void()> job);
@@ -273,8 +273,8 @@ private:
 class VerificationError : public std::runtime_error {
 public:
     enum class Kind { FailedToRead, InvalidDuration };
-    VerificationError(Kind kind, std::string text, double expected = 0, double actual = 0)
-        : std::runtime_error(std::move(text))
+    VerificationError(Kind kind, const std::string& text, double expected = 0, double actual = 0)
+        : std::runtime_error(text)
         , m_kind(kind)
         , m_expected(expected)
         , m_actual(actual)

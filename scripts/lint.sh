@@ -6,18 +6,18 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SORVEL_BUILD_DIR:-$root/build}"
-# The folders held clean; add one here once clang-tidy finds nothing in it.
-clean=(SorvelLog UnifiedBlurHash server-client DataReader M4AReader AudioReader test-server translations
-       Sorvel/signin Sorvel/settings Sorvel/nowplaying Sorvel/integration)
-# Not held clean yet: the desktop search index and the search provider.
-skip='Sorvel/integration/(SearchIndexer\.|provider/)'
+# The folders held clean: every folder of our own code.
+clean=(SorvelLog UnifiedBlurHash server-client DataReader M4AReader AudioReader SorvelPlayer Sorvel/model Sorvel/style
+       Sorvel/session Sorvel/playback BlurhashImage VSlider Sorvel/shell Sorvel/tracks Sorvel/library NowPlayingBar
+       Sorvel/nowplaying Sorvel/signin Sorvel/settings Sorvel/integration translations Sorvel/app testing test-server
+       bench fuzz)
 folders=("${@:-${clean[@]}}")
 [ -f "$build/compile_commands.json" ] || { echo "lint: no $build/compile_commands.json: configure a build first"; exit 1; }
 pattern="^$root/($(IFS='|'; echo "${folders[*]}"))/"
-mapfile -t files < <(python3 - "$build/compile_commands.json" "$pattern" "$root/$skip" <<'PY'
+mapfile -t files < <(python3 - "$build/compile_commands.json" "$pattern" <<'PY'
 import json, re, sys
-wanted, skip = re.compile(sys.argv[2]), re.compile(sys.argv[3])
-seen = sorted({e["file"] for e in json.load(open(sys.argv[1])) if wanted.match(e["file"]) and not skip.match(e["file"])})
+wanted = re.compile(sys.argv[2])
+seen = sorted({e["file"] for e in json.load(open(sys.argv[1])) if wanted.match(e["file"])})
 print("\n".join(seen))
 PY
 )
@@ -28,8 +28,9 @@ headers="^($root/|.*/\.\./)($(IFS='|'; echo "${folders[*]}"))/([^./][^/]*/)*[^/]
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
 status=0
+# The compile commands are GCC's: a warning option clang does not know is no finding.
 printf '%s\n' "${files[@]}" | xargs -P "${SORVEL_BUILD_JOBS:-$(nproc)}" -n 4 \
-  clang-tidy -p "$build" --quiet --header-filter="$headers" --warnings-as-errors='*' >"$log" 2>&1 || status=1
+  clang-tidy -p "$build" --quiet --extra-arg=-Wno-unknown-warning-option --header-filter="$headers" --warnings-as-errors='*' >"$log" 2>&1 || status=1
 grep -E '(warning|error): ' "$log" | sort -u || true
 found="$(grep -cE '(warning|error): .*\[[a-z-]+.*\]$' "$log" || true)"
 echo "lint: ${#files[@]} sources in ${folders[*]}: $found findings"

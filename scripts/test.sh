@@ -24,11 +24,10 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SORVEL_BUILD_DIR:-$root/build}"
 runs="${SORVEL_SANITIZER_RUNS-asan fuzz}"
 bash "$root/scripts/install-deps.sh"
-# Warnings are errors in the folders that build without one (SORVEL_WERROR_FOLDERS in CMakeLists.txt); a
-# folder configured before gets the option too.
+# Warnings are errors in the project's own code; a folder configured before gets the option too.
 if [ -f "$build/CMakeCache.txt" ]; then cmake "$build" -DSORVEL_WERROR=ON >/dev/null; fi
 SORVEL_BUILD_DIR="$build" SORVEL_CMAKE_OPTIONS="${SORVEL_CMAKE_OPTIONS:-} -DSORVEL_WERROR=ON" bash "$root/scripts/build.sh"
-# clang-tidy's checks over the folders held clean of its findings.
+# clang-tidy's checks over every folder of our own code.
 status_lint=0
 SORVEL_BUILD_DIR="$build" bash "$root/scripts/lint.sh" || status_lint=1
 # The C++ keeps the layout of .clang-format; the check lists each line that would change.

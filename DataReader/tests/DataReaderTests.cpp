@@ -134,6 +134,36 @@ TEST(StreamFolder, IsPrivateAndSweepsOnlyUnlockedLeftovers)
     EXPECT_FALSE(QFileInfo::exists(run)) << "the run folder goes with its stream folder";
 }
 
+// A run folder out of sight for a while (a disk mounted over the cache folder, here a rename) makes its
+// stream folder start another; the first keeps its lock, so when it is back another run's sweep leaves
+// its files, which streams made before may still be using.
+TEST(StreamFolder, ARunFolderOutOfSightForAWhileKeepsItsFiles)
+{
+    QString first, second;
+    {
+        StreamFolder folder;
+        first = folder.path();
+        const QString file = first + "/ABC.flac";
+        {
+            QFile f{file};
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        const QString away = QFileInfo(first).path() + "/away";
+        ASSERT_TRUE(QDir().rename(first, away));
+        second = folder.path();
+        EXPECT_NE(second, first);
+        ASSERT_TRUE(QDir().rename(away, first));
+
+        StreamFolder other;
+        other.path(); // sweeps
+        other.removeLeftovers();
+        EXPECT_TRUE(QFileInfo::exists(file)) << "another run removed files in use";
+        EXPECT_TRUE(QFileInfo::exists(second));
+    }
+    EXPECT_FALSE(QFileInfo::exists(first));
+    EXPECT_FALSE(QFileInfo::exists(second));
+}
+
 TEST(ScrubbedUrl, HidesSecretsAndKeepsTheRest)
 {
     const QUrl url{"http://user:pw@host:8096/Audio/abc/stream?static=true&api_key=SECRET&Token=T2&MediaSourceId=m"};

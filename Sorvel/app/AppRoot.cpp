@@ -80,7 +80,7 @@ session::AppStateEnvironment wired(session::AppStateEnvironment environment, int
 
 } // namespace
 
-AppRoot::AppRoot(session::AppStateEnvironment environment, Options options, QObject* parent)
+AppRoot::AppRoot(session::AppStateEnvironment environment, const Options& options, QObject* parent)
     : QObject{parent}
     , m_options{options}
     , m_indexer{std::make_unique<integration::SearchIndexer>(*environment.session.persistence)}
@@ -244,6 +244,7 @@ void AppRoot::followSession()
     }
     auto& playback = session->playbackManager();
     playback.setCanRaise(m_window != nullptr);
+    playback.setCanQuit(bool(m_options.endProcess));
     connect(&playback, &playback::PlaybackManager::raiseRequested, this, &AppRoot::raise, Qt::UniqueConnection);
     connect(&playback, &playback::PlaybackManager::quitRequested, this, &AppRoot::quit, Qt::UniqueConnection);
 }

@@ -86,7 +86,7 @@ public:
         std::function<void()> endProcess = [] { QCoreApplication::quit(); };
     };
 
-    AppRoot(session::AppStateEnvironment environment, Options options, QObject* parent = nullptr);
+    AppRoot(session::AppStateEnvironment environment, const Options& options, QObject* parent = nullptr);
     ~AppRoot() override;
 
     session::AppState& appState() const { return *m_appState; }

@@ -243,7 +243,7 @@ QString readPassword(const QString& prompt)
     std::fputs(qPrintable(prompt), stderr);
     std::fflush(stderr);
     QTextStream in{stdin};
-    const QString password = in.readLine();
+    QString password = in.readLine();
     if (terminal)
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
     return password;

@@ -199,11 +199,10 @@ Control {
                             font: Style.captionFont
                         }
                     }
-                    IconImage {
+                    FavouriteMark {
+                        objectName: "favoriteMarker"
                         visible: row.favorite
-                        name: page.icons.name("heart.fill")
-                        color: Style.accent
-                        sourceSize: Qt.size(14, 14)
+                        size: 14
                     }
                     Label {
                         text: row.duration

@@ -73,7 +73,7 @@ QHash<int, QByteArray> TopSongsModel::roleNames() const
 
 QString TopSongsModel::subtitle(const Track& track, qint64 releaseYear)
 {
-    const QString album = track.albumName();
+    QString album = track.albumName();
     if (!track.album || releaseYear == 0)
         return album;
     //: Album release year for a track

@@ -197,6 +197,7 @@ void LiveQueryModel::touch(int window) const
     m_loaded.push_back(window);
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): its rows are moved from, through the binding.
 void LiveQueryModel::install(std::map<int, std::shared_ptr<const Window>> windows) const
 {
     for (auto& [window, rows] : windows) {

@@ -58,7 +58,7 @@ std::vector<Track> PlayQueries::playlistTracks(Store& store, const Playlist& pla
             ids << *item.trackId;
     QHash<QString, Track> byId;
     for (auto& track : store.tracks(ids))
-        byId.insert(*track.id, std::move(track));
+        byId.emplace(*track.id, std::move(track));
     std::vector<Track> tracks;
     for (const auto& item : items)
         if (item.trackId)

@@ -26,7 +26,7 @@ QStringList strings(const QJsonValue& value, const char* key)
     if (!value.isArray())
         throw DecodingError(std::string{"Expected an array of strings for key \""} + key + "\".");
     QStringList out;
-    for (const QJsonValue& element : value.toArray()) {
+    for (const QJsonValue element : value.toArray()) {
         if (!element.isString())
             throw DecodingError(std::string{"Expected a string in \""} + key + "\".");
         out << element.toString();

@@ -140,6 +140,7 @@ Row countedRow(SQLite::Statement& s)
 }
 
 template <class Row>
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the keys are moved into the list.
 void fill(SearchList<Row>& list, std::vector<qint64> keys, std::size_t firstRows, Store& store,
           std::vector<Row> (*rows)(Store&, std::span<const qint64>))
 {

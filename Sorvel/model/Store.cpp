@@ -202,7 +202,8 @@ void Store::beginBatch(bool checkLinks)
         restoreLinkChecks();
         fail("batch", e);
     }
-    m_batch.emplace();
+    // Not emplace(): clang before 16 finds no default constructor for a nested struct with initialisers.
+    m_batch = Batch{};
     m_batch->linksUnchecked = !checkLinks;
 }
 

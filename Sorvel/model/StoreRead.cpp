@@ -391,7 +391,7 @@ const EntitySql& entitySql(Entity entity)
 // through the smallest index.
 std::string countFrom(const EntitySql& e, const QString& condition)
 {
-    const std::string from{e.from};
+    std::string from{e.from};
     const auto firstJoin = from.find(" LEFT JOIN ");
     if (firstJoin == std::string::npos)
         return from;

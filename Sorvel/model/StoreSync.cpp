@@ -590,13 +590,13 @@ constexpr std::size_t kTracksPerInsert = 8;
 const char* upsertTracksSql(std::size_t rows)
 {
     static const auto made = [] {
-        const auto make = [](std::size_t rows) {
+        const auto make = [](std::size_t count) {
             std::string sql = "INSERT INTO tracks (id, name, sort_name, index_number, disc_number, duration_in_seconds, album_id, "
                               "album_sort_name, is_favorite, date_added, last_synced, library_id, tags, artist_names, track_artist, "
                               "play_count, normalization_gain, primary_image_blurhash, primary_image_tag, bitrate, "
                               "section_sort_letter, container, codec, sync_hash, name_folded, album_artist_sort_name, "
                               "album_release_year, album_premiere_date, album_date_added) VALUES ";
-            for (std::size_t r = 0; r < rows; ++r) {
+            for (std::size_t r = 0; r < count; ++r) {
                 sql += r == 0 ? "(" : ", (";
                 for (int c = 1; c <= kTrackColumns; ++c)
                     sql += (c == 1 ? "?" : ", ?") + std::to_string(int(r) * kTrackColumns + c);
@@ -619,9 +619,9 @@ const char* upsertTracksSql(std::size_t rows)
                    "normalization_gain = excluded.normalization_gain, "
                    "primary_image_blurhash = excluded.primary_image_blurhash, primary_image_tag = excluded.primary_image_tag, "
                    "bitrate = excluded.bitrate, section_sort_letter = excluded.section_sort_letter, ";
-            sql += rows == 1 ? "container = CASE WHEN ?30 THEN excluded.container ELSE tracks.container END, "
-                               "codec = CASE WHEN ?31 THEN excluded.codec ELSE tracks.codec END, "
-                             : "container = excluded.container, codec = excluded.codec, ";
+            sql += count == 1 ? "container = CASE WHEN ?30 THEN excluded.container ELSE tracks.container END, "
+                                "codec = CASE WHEN ?31 THEN excluded.codec ELSE tracks.codec END, "
+                              : "container = excluded.container, codec = excluded.codec, ";
             // A row that kept a local value does not hold what the server sent: the next sync writes it.
             sql += "sync_hash = CASE WHEN EXISTS (SELECT 1 FROM remote_events AS e WHERE e.track_id = tracks.pk "
                    "AND e.synced IS NULL AND e.kind IN (3, 4, 5)) THEN NULL ELSE excluded.sync_hash END";

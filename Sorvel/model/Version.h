@@ -25,7 +25,8 @@ struct Version {
     QJsonObject toJson() const;
     QString description() const; // "1.4.2"
 
-    friend auto operator<=>(const Version&, const Version&) = default;
+    // clang-tidy reads the 0 that a defaulted <=> compares with as a null pointer.
+    friend auto operator<=>(const Version&, const Version&) = default; // NOLINT(modernize-use-nullptr)
 };
 
 } // namespace sorvel::model

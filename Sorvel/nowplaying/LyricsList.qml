@@ -198,9 +198,15 @@ Item {
         }
         background: Rectangle {
             radius: width / 2
-            color: translate.on ? palette.highlight : translate.hovered ? Style.hoverFill : palette.button
+            color: translate.on ? palette.highlight : palette.button
             border.width: 1
             border.color: translate.on ? palette.highlight : Style.faded(palette.windowText, 0.3)
+            // Hovered: the style's hover fill over either state.
+            Rectangle {
+                anchors.fill: parent
+                radius: parent.radius
+                color: translate.hovered ? Style.hoverFill : Style.none
+            }
             FocusRing { shown: translate.visualFocus; radius: parent.radius + Style.focusRingWidth }
         }
         onClicked: root.lyrics.toggleTranslations()

@@ -135,7 +135,7 @@ void PlayStateReports::whenStartSettled(const QString& itemId, std::function<voi
         this,
         [this, itemId, done = std::move(done)]() mutable {
             if (m_startsOutstanding.value(itemId) > 0)
-                m_startWaiters.insert(itemId, std::move(done));
+                m_startWaiters.emplace(itemId, std::move(done));
             else
                 done(m_lastStartAccepted.value(itemId, false));
         },

@@ -283,7 +283,7 @@ void PlaybackManager::waitForCommands()
 
 // --- User-facing operations ---------------------------------------------------------------------------------
 
-void PlaybackManager::play(const std::vector<model::Track>& tracks, int startIndex, std::optional<PlayingBackFrom> from)
+void PlaybackManager::play(const std::vector<model::Track>& tracks, int startIndex, const std::optional<PlayingBackFrom>& from)
 {
     if (startIndex < 0 || startIndex >= int(tracks.size()))
         return;
@@ -306,7 +306,7 @@ void PlaybackManager::play(const std::vector<model::Track>& tracks, int startInd
 }
 
 void PlaybackManager::play(const QString& trackId, const model::FetchRequest& list, int expectedIndex,
-                           std::optional<PlayingBackFrom> from)
+                           const std::optional<PlayingBackFrom>& from)
 {
     yield(PlayerCommand::playFromList(trackId, list, expectedIndex));
     m_playingBackFrom = from;
@@ -314,7 +314,7 @@ void PlaybackManager::play(const QString& trackId, const model::FetchRequest& li
     m_eventSource = from;
 }
 
-void PlaybackManager::shuffle(const std::vector<model::Track>& tracks, std::optional<PlayingBackFrom> from)
+void PlaybackManager::shuffle(const std::vector<model::Track>& tracks, const std::optional<PlayingBackFrom>& from)
 {
     std::vector<player::SorvelPlayerItem> items;
     for (const auto& track : tracks)

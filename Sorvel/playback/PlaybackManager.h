@@ -111,14 +111,14 @@ public:
     // --- User-facing operations (main thread) -----------------------------------------------------------
     /// Plays the tracks from `startIndex` (ignored tracks are left out, except the one started from).
     /// Nothing happens for an empty list or an index outside it.
-    void play(const std::vector<model::Track>& tracks, int startIndex, std::optional<PlayingBackFrom> from);
+    void play(const std::vector<model::Track>& tracks, int startIndex, const std::optional<PlayingBackFrom>& from);
     /// As play() with the tracks `list` (a track request) finds, from the track `trackId`, expected at
     /// `expectedIndex` (else its first place in the list): the track starts before the list is read,
     /// which happens on the command stream, off the calling thread. Nothing happens for a track that is
     /// not stored; a list without it leaves the track playing alone.
-    void play(const QString& trackId, const model::FetchRequest& list, int expectedIndex, std::optional<PlayingBackFrom> from);
+    void play(const QString& trackId, const model::FetchRequest& list, int expectedIndex, const std::optional<PlayingBackFrom>& from);
     /// Plays the tracks that are not ignored in a random order.
-    void shuffle(const std::vector<model::Track>& tracks, std::optional<PlayingBackFrom> from);
+    void shuffle(const std::vector<model::Track>& tracks, const std::optional<PlayingBackFrom>& from);
     /// Rebuilds a saved queue paused at `position` seconds; ignored tracks are kept.
     void restoreQueue(const std::vector<model::Track>& items, const std::vector<model::Track>& upNext, int index, double position);
     /// Restores the setting "playbackQueueSnapshot" unless the player already has a queue. Gives whether
@@ -144,6 +144,8 @@ public:
     /// Whether the app has a window that MPRIS Raise can show. Any thread.
     void setCanRaise(bool canRaise) { m_canRaise = canRaise; }
     bool canRaise() const override { return m_canRaise; }
+    /// Whether quitRequested() ends the program (its host says so).
+    void setCanQuit(bool canQuit) { m_canQuit = canQuit; }
     /// Who flips the favourite flag for the like command. Main thread.
     void setLikeHandler(std::function<void(const QString& trackId)> handler);
     /// A track's favourite flag changed in the store: the current track and the like command follow.
@@ -240,7 +242,7 @@ private:
     void setPosition(const QString& itemId, double seconds) override;
     void setVolume(double volume) override;
     void raise() override;
-    bool canQuit() const override { return true; } // quit() asks the application to end
+    bool canQuit() const override { return m_canQuit; }
     void quit() override;
 
     /// The stored track with this id, or none (also when the store cannot be read). fetch() logs the
@@ -260,6 +262,7 @@ private:
     PlaybackManagerOptions m_options;
     PlayStateReports m_reports;
     std::atomic<bool> m_canRaise{false};
+    std::atomic<bool> m_canQuit{false};
 
     client::FixedReachability m_localNetwork{client::Reachability::Status::EthernetOrWiFi}; // no monitor given
     std::mutex m_storeMutex; // the answers' and the recorder's own connection

@@ -170,7 +170,7 @@ player::StreamRequest PlaybackManager::sorvelPlayerItemRemoteUrl(const QString& 
             return {m_client.audioUniversalUrl(itemId, QStringLiteral("mp3"), std::nullopt).request, player::Format::Mp3};
         const client::Reachability* reachability = m_options.reachability ? m_options.reachability : &m_localNetwork;
         auto stream = model::buildStreamUrl(*track, m_client, reachability, m_settings, m_options.reporting);
-        return {std::move(stream.request), stream.format};
+        return {stream.request, stream.format};
     } catch (const std::exception& e) {
         // An id that cannot be a path segment: nothing to stream; the player reports the failure.
         SLOG(log(), error, std::string("no stream request, error=") + e.what(), {{"id", itemId.toStdString()}});

@@ -29,7 +29,7 @@ QString statusText(client::Reachability::Status status)
 
 } // namespace
 
-SessionState::SessionState(client::Credentials credentials, QUuid deviceId, SessionEnvironment environment, QObject* parent)
+SessionState::SessionState(client::Credentials credentials, QUuid deviceId, const SessionEnvironment& environment, QObject* parent)
     : QObject{parent}
     , m_persistence{environment.persistence}
     , m_settings{environment.settings}

@@ -67,7 +67,7 @@ public:
     /// lyrics cache, the download manager (which restarts the downloads left pending) and the playback
     /// coordinator with its player. A step left stored by a sync that did not finish (the app ended
     /// mid-run) is cleared.
-    SessionState(client::Credentials credentials, QUuid deviceId, SessionEnvironment environment, QObject* parent = nullptr);
+    SessionState(client::Credentials credentials, QUuid deviceId, const SessionEnvironment& environment, QObject* parent = nullptr);
     /// Tears the services down in the reverse order: the player is paused and destroyed, the transfers
     /// are aborted (their records stay pending for the next session), then the engine and the client go.
     ~SessionState() override;

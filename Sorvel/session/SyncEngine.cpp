@@ -504,7 +504,7 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
         if (failure)
             break;
         writing = writeOnWriter([this, &batch, libraryId, rows = std::move(rows), synced = now()] {
-            const auto result = m_store.upsertTracks(libraryId, rows, synced);
+            auto result = m_store.upsertTracks(libraryId, rows, synced);
             batch.pageWritten();
             return result;
         });

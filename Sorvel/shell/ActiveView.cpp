@@ -102,7 +102,7 @@ SectionValue SectionValue::make(Kind kind, const QString& id)
 
 QString SectionValue::toString() const
 {
-    const QString name = lowerFirst(QMetaEnum::fromType<Section::Kind>().valueToKey(m_kind));
+    QString name = lowerFirst(QMetaEnum::fromType<Section::Kind>().valueToKey(m_kind));
     if (m_kind == Section::Collection || m_kind == Section::Playlist)
         return name + u'(' + m_id + u')';
     return name;

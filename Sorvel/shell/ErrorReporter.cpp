@@ -512,7 +512,7 @@ QJsonValue ErrorReporter::scrubJson(const QJsonValue& value)
         return scrubText(value.toString());
     if (value.isArray()) {
         QJsonArray array;
-        for (const QJsonValue& element : value.toArray())
+        for (const QJsonValue element : value.toArray())
             array.append(scrubJson(element));
         return array;
     }

@@ -10,7 +10,7 @@ namespace {
 // A build setting that is not an absolute web address is treated as missing.
 QUrl webAddress(const char* text, const char* what)
 {
-    const QUrl url{QString::fromUtf8(text), QUrl::StrictMode};
+    QUrl url{QString::fromUtf8(text), QUrl::StrictMode};
     if (QByteArrayView{text}.isEmpty())
         return {};
     if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")) || url.host().isEmpty()) {

@@ -39,7 +39,7 @@ Row entry(Section::Kind kind, const char* label, const char* symbol, const char*
 QStringList stringArray(const QJsonValue& value)
 {
     QStringList out;
-    for (const QJsonValue& item : value.toArray())
+    for (const QJsonValue item : value.toArray())
         if (item.isString())
             out << item.toString();
     return out;
@@ -359,7 +359,7 @@ QString SidebarModel::titleFor(const SectionValue& section) const
 QString SidebarModel::toolbarTitle(const SectionValue& section) const
 {
     // The toolbar names the section where its root page sets no title of its own.
-    const QString title = titleFor(section);
+    QString title = titleFor(section);
     if (!title.isEmpty())
         return title;
     for (const Row& row : m_rows)
@@ -504,11 +504,11 @@ bool SidebarModel::drop(int row, const QString& format, const QByteArray& data)
     const QJsonDocument doc = QJsonDocument::fromJson(data);
     QList<QByteArray> payloads;
     if (doc.isArray()) {
-        for (const QJsonValue& item : doc.array())
+        for (const QJsonValue item : doc.array())
             payloads << QJsonDocument(item.toObject()).toJson(QJsonDocument::Compact);
         if (doc.array().isEmpty())
             return refuse("no items");
-        for (const QJsonValue& item : doc.array())
+        for (const QJsonValue item : doc.array())
             if (!item.isObject())
                 return refuse("not an item id");
     } else {
@@ -548,15 +548,15 @@ bool SidebarModel::drop(int row, const QString& format, const QByteArray& data)
 
 void SidebarModel::startAddition(Group group, QString targetId, QStringList ids)
 {
-    [](QPointer<SidebarModel> self, QPointer<session::AppState> app, model::PersistenceManager* persistence, Group group,
-       QString targetId, QStringList ids) -> QCoro::Task<> {
+    [](QPointer<SidebarModel> self, QPointer<session::AppState> app, model::PersistenceManager* persistence, Group into,
+       QString target, QStringList items) -> QCoro::Task<> {
         try {
             if (app) {
-                if (group == Group::Collections) {
-                    if (auto collection = persistence->store().collection(targetId))
-                        co_await app->addTo(*collection, ids);
-                } else if (auto playlist = persistence->store().playlist(targetId)) {
-                    co_await app->addTo(*playlist, ids);
+                if (into == Group::Collections) {
+                    if (auto collection = persistence->store().collection(target))
+                        co_await app->addTo(*collection, items);
+                } else if (auto playlist = persistence->store().playlist(target)) {
+                    co_await app->addTo(*playlist, items);
                 }
             }
         } catch (const std::exception& e) {

@@ -260,7 +260,7 @@ const SearchSuggestionsModel::Row* SearchSuggestionsModel::rowAt(int row) const
     if (m_pending.insert({section, window}).second) {
         QMetaObject::invokeMethod(
             const_cast<SearchSuggestionsModel*>(this),
-            [self = QPointer{const_cast<SearchSuggestionsModel*>(this)}, section, window, generation = m_generation] {
+            [self = QPointer{const_cast<SearchSuggestionsModel*>(this)}, section = section, window, generation = m_generation] {
                 if (self && self->m_generation == generation)
                     self->readWindow(section, window);
             },

@@ -19,7 +19,7 @@ struct DetailValue {
 
 class TrackDetailsFormatter {
 public:
-    explicit TrackDetailsFormatter(QLocale locale = {}) : m_locale(std::move(locale)) {}
+    explicit TrackDetailsFormatter(const QLocale& locale = {}) : m_locale(locale) {}
 
     /// Kilobits per second, the remainder dropped, grouped as the locale groups: "1,411 kbps". Zero or
     /// less reads "-"; only zero is disabled.

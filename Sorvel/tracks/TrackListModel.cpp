@@ -44,7 +44,7 @@ std::vector<model::Track> readSource(model::Store& store, TrackListModel::Source
                 wanted << *item.trackId;
         QHash<QString, model::Track> byId;
         for (auto& track : store.tracks(wanted))
-            byId.insert(track.idInContext(), std::move(track));
+            byId.emplace(track.idInContext(), std::move(track));
         std::vector<model::Track> tracks;
         for (const auto& item : items)
             if (item.trackId)
@@ -57,7 +57,7 @@ std::vector<model::Track> readSource(model::Store& store, TrackListModel::Source
     case TrackListModel::Tracks: {
         QHash<QString, model::Track> byId;
         for (auto& track : store.tracks(ids))
-            byId.insert(track.idInContext(), std::move(track));
+            byId.emplace(track.idInContext(), std::move(track));
         std::vector<model::Track> tracks;
         for (const QString& trackId : ids)
             if (const auto it = byId.constFind(trackId); it != byId.constEnd())
@@ -501,8 +501,8 @@ void TrackListModel::activate(int row)
         } else {
             m_appState->play(*m_tracks, position);
         }
-    } catch (const std::exception& e) {
-        log()->error("Failed to load data, error={}", e.what());
+    } catch (const std::exception& error) {
+        log()->error("Failed to load data, error={}", error.what());
     }
 }
 

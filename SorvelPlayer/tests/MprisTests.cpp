@@ -1,13 +1,16 @@
 // A running test player on the session bus, read and driven by playerctl (a real MPRIS client).
 
 #include "SorvelPlayer/Mpris.h"
-#include "SorvelPlayer/Mpris.h"
 #include "SorvelPlayer/RemoteCommands.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 #include "SorvelPlayer/tests/PlayerFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -143,6 +146,55 @@ TEST(Mpris, PlayerctlSeesTheTrackAndDrivesTheCommands)
         ASSERT_TRUE(setPlayerProperty("LoopStatus", "<'None'>"));
         ASSERT_TRUE(commands.waitFor("repeat none", before));
         EXPECT_EQ(commands.callsSince(before), std::vector<QString>{"repeat none"});
+    }
+
+    // Properties.Set as a client sends it: values that are not the property's are refused with the error that
+    // says why, and change nothing; the rest still work.
+    {
+        const QString player = QStringLiteral("org.mpris.MediaPlayer2.Player");
+        struct Case {
+            const char* name;
+            QString interface;
+            QString property;
+            QVariant value;
+            QString error; // empty: taken
+        };
+        const Case cases[] = {
+            {"an unknown loop status", player, "LoopStatus", QStringLiteral("Forever"), "org.freedesktop.DBus.Error.InvalidArgs"},
+            {"a loop status that is no text", player, "LoopStatus", 2, "org.freedesktop.DBus.Error.InvalidArgs"},
+            {"a volume that is no number", player, "Volume", QStringLiteral("loud"), "org.freedesktop.DBus.Error.InvalidArgs"},
+            {"a read-only property", player, "PlaybackStatus", QStringLiteral("Paused"),
+             "org.freedesktop.DBus.Error.PropertyReadOnly"},
+            {"an unknown property", player, "Colour", QStringLiteral("red"), "org.freedesktop.DBus.Error.UnknownProperty"},
+            {"an unknown interface", "org.example.Nothing", "LoopStatus", QStringLiteral("None"),
+             "org.freedesktop.DBus.Error.UnknownInterface"},
+            {"a loop status", player, "LoopStatus", QStringLiteral("Track"), ""},
+            {"a volume given as an integer", player, "Volume", 1, ""},
+            {"shuffle", player, "Shuffle", true, ""},
+        };
+        const std::size_t before = commands.callCount();
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            QDBusMessage set = QDBusMessage::createMethodCall("org.mpris.MediaPlayer2.Sorvel", "/org/mpris/MediaPlayer2",
+                                                              "org.freedesktop.DBus.Properties", "Set");
+            set << c.interface << c.property << QVariant::fromValue(QDBusVariant(c.value));
+            const QDBusMessage reply = QDBusConnection::sessionBus().call(set);
+            EXPECT_EQ(reply.type() == QDBusMessage::ErrorMessage ? reply.errorName() : QString{}, c.error)
+                << reply.errorMessage().toStdString();
+        }
+        ASSERT_TRUE(commands.waitFor("shuffle items", before));
+        EXPECT_EQ(commands.callsSince(before), (std::vector<QString>{"repeat one", "volume 1", "shuffle items"}));
+
+        QDBusMessage getAll = QDBusMessage::createMethodCall("org.mpris.MediaPlayer2.Sorvel", "/org/mpris/MediaPlayer2",
+                                                             "org.freedesktop.DBus.Properties", "GetAll");
+        getAll << player;
+        const QDBusMessage all = QDBusConnection::sessionBus().call(getAll);
+        ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << all.errorMessage().toStdString();
+        const QVariantMap properties = qdbus_cast<QVariantMap>(all.arguments().value(0));
+        EXPECT_EQ(properties.value("PlaybackStatus").toString(), "Playing");
+        EXPECT_TRUE(properties.contains("LoopStatus"));
+        EXPECT_TRUE(properties.contains("Metadata"));
+        EXPECT_EQ(busProperty(player, "CanControl"), "(<true>,)");
     }
 
     // Quit is offered when it works.

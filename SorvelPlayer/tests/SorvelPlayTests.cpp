@@ -111,9 +111,9 @@ TEST(SorvelPlay, ExitsWhenTheQueueEndsAndTellsFormatsByContent)
         // Errors read as the app's sentences, and log lines as the app's (no raw separators).
         EXPECT_FALSE(errors.contains(QChar(0x1e)) || errors.contains(QChar(0x1f))) << errors.toStdString();
         if (c.status == 1) {
-            const int at = errors.indexOf("sorvel-play: ");
-            ASSERT_GE(at, 0) << errors.toStdString();
-            const QString sentence = errors.mid(at + 13).section('\n', 0, 0);
+            const int start = errors.indexOf("sorvel-play: ");
+            ASSERT_GE(start, 0) << errors.toStdString();
+            const QString sentence = errors.mid(start + 13).section('\n', 0, 0);
             EXPECT_TRUE(sentence.endsWith('.')) << sentence.toStdString();
             EXPECT_FALSE(sentence.contains("failedTo") || sentence.contains("(-")) << sentence.toStdString();
         } else {

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <map>
 
+#include <QCoreApplication>
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QProcess>
@@ -25,6 +26,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 using namespace sorvel::player;
 using namespace sorvel::player::testing;
@@ -404,7 +406,18 @@ TEST(Streaming, AFullDiskMakesRoomFromTheCache)
     QTemporaryDir served;
     ASSERT_TRUE(makeFlac(served.filePath("track1.flac"), 6.0));
     const qint64 size = QFileInfo(served.filePath("track1.flac")).size();
-    // The stream files of this process go to its cache folder: the small disk is mounted there.
+    // The stream files of this process go to its cache folder: the small disk is mounted there. Every test
+    // process (of every build on this machine) shares the tests' cache folder, whose stream folders the disk
+    // would hide and fill: this test's process takes a cache folder of its own for the while.
+    struct OwnCacheFolder {
+        QString savedName = QCoreApplication::applicationName();
+        OwnCacheFolder() { QCoreApplication::setApplicationName(savedName + "-small-disk-" + QString::number(::getpid())); }
+        ~OwnCacheFolder()
+        {
+            QDir().rmdir(QStandardPaths::writableLocation(QStandardPaths::CacheLocation));
+            QCoreApplication::setApplicationName(savedName);
+        }
+    } ownCacheFolder;
     const QString disk = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
     ASSERT_TRUE(QDir().mkpath(disk));
     const QByteArray options = "size=" + QByteArray::number(size * 2) + ",mode=0700";

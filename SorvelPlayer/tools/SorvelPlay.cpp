@@ -18,6 +18,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+
+#include <functional>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -132,6 +134,9 @@ public:
     void setRepeatMode(RepeatMode mode) override { player->setRepeatMode(mode); }
     void setShuffleMode(ShuffleMode mode) override { player->setShuffleMode(mode); }
     void setVolume(double volume) override { player->setVolume(float(volume)); }
+    std::function<void()> onQuit; // on the MPRIS thread
+    bool canQuit() const override { return bool(onQuit); }
+    void quit() override { onQuit(); }
 };
 
 } // namespace
@@ -177,6 +182,10 @@ int main(int argc, char** argv)
             eq.bands()[std::size_t(i)].gain = gains[i].toFloat();
     }
     PlayerCommands commands;
+    commands.onQuit = [&app] {
+        QMetaObject::invokeMethod(
+            &app, [&app] { app.exit(0); }, Qt::QueuedConnection);
+    };
     SorvelPlayer::Options options;
     options.output = parser.value("output");
     if (parser.isSet("mpris"))

@@ -28,7 +28,7 @@ inline model::TrackUpsert song(int n, const char* name, const char* artist, cons
     if (albumId)
         t.albumId = QString::fromUtf8(albumId);
     t.durationInSeconds = seconds;
-    t.dateAdded = added;
+    t.dateAdded = std::move(added);
     t.isFavorite = favorite;
     return t;
 }

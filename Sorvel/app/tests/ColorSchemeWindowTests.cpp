@@ -193,9 +193,9 @@ protected:
     }
 
     /// The lyrics' dimmest line keeps 4.5:1 over white or black artwork under the window's material.
-    void expectReadableLyricsLines(QQuickWindow* lyricsWindow)
+    void expectReadableLyricsLines(QQuickWindow* lyrics)
     {
-        QQuickItem* list = findIn<QQuickItem>(lyricsWindow, "lyricsContent");
+        QQuickItem* list = findIn<QQuickItem>(lyrics, "lyricsContent");
         ASSERT_TRUE(list);
         const double dimmest = list->property("dimmest").toDouble();
         ASSERT_GT(dimmest, 0.0);
@@ -204,6 +204,26 @@ protected:
             const QColor background = ColorScheme::blend(p.color(QPalette::Window), 0.85, artwork);
             const QColor line = ColorScheme::blend(p.color(QPalette::WindowText), dimmest, background);
             EXPECT_GE(ColorScheme::contrast(line, background), 4.5) << "over " << artwork.name().toStdString();
+        }
+    }
+
+    /// A switch reads in both states: its track on the window and its knob on the track keep 3:1 (what a
+    /// control needs beside text's 4.5:1).
+    void expectSwitchReadsOnAndOff(QQuickWindow* in, const char* name)
+    {
+        QQuickItem* control = findIn<QQuickItem>(in, name);
+        ASSERT_TRUE(control) << name;
+        QQuickItem* track = findItem(control, QLatin1String("track"));
+        QQuickItem* knob = findItem(control, QLatin1String("knob"));
+        ASSERT_TRUE(track && knob);
+        const QColor window = in->color();
+        for (int turn = 0; turn < 2; ++turn) {
+            SCOPED_TRACE(control->property("checked").toBool() ? "on" : "off");
+            const QColor under = ColorScheme::blend(track->property("color").value<QColor>(), 1.0, window);
+            EXPECT_GE(ColorScheme::contrast(under, window), 3.0) << "the track on the window: " << under.name().toStdString();
+            const QColor top = ColorScheme::blend(knob->property("color").value<QColor>(), 1.0, under);
+            EXPECT_GE(ColorScheme::contrast(top, under), 3.0) << "the knob on the track: " << top.name().toStdString();
+            QMetaObject::invokeMethod(control, "toggle");
         }
     }
 
@@ -229,6 +249,7 @@ protected:
         expectReadable(window, "home", 10);
         expectReadable(lyricsWindow, "lyrics");
         expectReadable(settingsWindow, "settings", 3);
+        expectSwitchReadsOnAndOff(settingsWindow, "syncAtStart");
         expectReadableLyricsLines(lyricsWindow);
     }
 

@@ -11,7 +11,6 @@
 #include "Sorvel/shell/SidebarModel.h"
 
 #include <QDir>
-#include <algorithm>
 
 #include <functional>
 #include <QQuickItemGrabResult>
@@ -66,30 +65,6 @@ protected:
     {
         window->resize(width, 800);
         ASSERT_TRUE(waitFor([&] { return window->contentItem()->width() == width; }));
-    }
-    /// The album page's second track: a numbered row of the wide layout, else the second row of the
-    /// track list the page shows at a narrow width.
-    QQuickItem* secondTrack() const
-    {
-        if (QQuickItem* row = visibleNamed(window->contentItem(), QStringLiteral("albumTrack:1")))
-            return row;
-        QQuickItem* list = visibleNamed(window->contentItem(), QStringLiteral("albumTrackListLayout"));
-        if (!list)
-            return nullptr;
-        QList<QQuickItem*> rows;
-        collectRows(list, rows);
-        std::sort(rows.begin(), rows.end(),
-                  [](QQuickItem* a, QQuickItem* b) { return a->mapToScene({}).y() < b->mapToScene({}).y(); });
-        return rows.size() > 1 ? rows.at(1) : nullptr;
-    }
-    static void collectRows(QQuickItem* item, QList<QQuickItem*>& rows)
-    {
-        if (!item->isVisible())
-            return;
-        if (item->objectName() == QLatin1String("trackRow"))
-            rows << item;
-        for (QQuickItem* child : item->childItems())
-            collectRows(child, rows);
     }
     playback::PlaybackManager& manager() { return root->appState().sessionState()->playbackManager(); }
 
@@ -169,8 +144,20 @@ TEST_P(DesktopWidthsWindowTest, SignInAlbumsAnAlbumPlaySearchAndTheQueueStayInsi
     ASSERT_TRUE(waitFor([&] { return grid->property("count").toInt() > 0 && findItem(grid, QLatin1String("albumTitle")); }));
     expectInside("albums");
 
-    // The first album, by its title.
-    click(findItem(grid, QLatin1String("albumTitle")));
+    // The first album, by its title (the grid's first cell: the grid also keeps cells made ahead, out of view).
+    QQuickItem* first = nullptr;
+    QMetaObject::invokeMethod(grid, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, first), Q_ARG(int, 0));
+    ASSERT_TRUE(first);
+    click(findItem(first, QLatin1String("albumTitle")));
+    // Its second track's row: the wide page's own rows, or the compact page's track list.
+    const auto secondTrack = [&]() -> QQuickItem* {
+        if (QQuickItem* row = visibleNamed(window->contentItem(), QStringLiteral("albumTrack:1")))
+            return row;
+        QQuickItem* row = nullptr;
+        if (QQuickItem* list = visibleNamed(window->contentItem(), QStringLiteral("trackListView")))
+            QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem*, row), Q_ARG(int, 1));
+        return row;
+    };
     ASSERT_TRUE(waitFor([&] { return routes.albumsStack()->depth() == 1 && secondTrack(); }));
     ASSERT_TRUE(settled());
     expectInside("album");

@@ -103,8 +103,8 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
     QQuickItem* targetLine = line(lyricsWindow, target);
     ASSERT_TRUE(targetLine);
     clickIn(lyricsWindow, targetLine);
-    const double second = double(*lines[target].start / 10'000'000);
-    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(elapsedSecondsChanged()), [&] { return manager().elapsedSeconds() >= int(second); }));
+    const qint64 second = *lines[target].start / 10'000'000; // the whole second the line starts in
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(elapsedSecondsChanged()), [&] { return manager().elapsedSeconds() >= second; }));
     ASSERT_TRUE(waitUntil(lyrics, SIGNAL(currentIndexChanged()), [&] { return lyrics->currentIndex() == target; }))
         << "current " << lyrics->currentIndex() << " at " << root->appState().playback().elapsedTime() << " s, status "
         << int(manager().playbackStatus()) << ", polling " << findIn<QQuickItem>(lyricsWindow, "lyricsTimer");

@@ -13,6 +13,8 @@
 
 #include <QtQuickTest/quicktest.h>
 
+#include <optional>
+
 using namespace sorvel;
 using namespace sorvel::app;
 using player::PlaybackStatus;
@@ -90,6 +92,30 @@ TEST_F(UpNextWindowTest, AHundredThousandItemQueueReadsTheRowsItShowsAndItsRowsH
     EXPECT_EQ(menuTexts(menu),
               (QStringList{QStringLiteral("Download"), QString(), QStringLiteral("Play next"), QStringLiteral("Play later"), QString(),
                            QStringLiteral("Favorite"), QStringLiteral("Ignore")}));
+    // A ring marks the row the menu acts on; its entries are the style's (labels after one icon column,
+    // left-aligned), and the menu keeps clear of the window's edge.
+    auto* ring = findItem(rowItem, QLatin1String("menuRing"));
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+    auto* popup = menu->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(popup);
+    const QRectF menuArea = popup->mapRectToScene(QRectF{0, 0, popup->width(), popup->height()});
+    EXPECT_LE(menuArea.right(), window->width() - 4.0);
+    std::optional<qreal> labelsLeft;
+    for (const QString& text : {QStringLiteral("Download"), QStringLiteral("Play next"), QStringLiteral("Ignore")}) {
+        SCOPED_TRACE(text.toStdString());
+        QQuickItem* entry = menuItem(menu, text);
+        ASSERT_TRUE(entry);
+        auto* label = findItem(entry, QLatin1String("menuLabel"));
+        auto* icon = findItem(entry, QLatin1String("menuIcon"));
+        ASSERT_TRUE(label && icon);
+        const qreal left = label->mapToScene(QPointF{0, 0}).x();
+        EXPECT_GE(left, icon->mapToScene(QPointF{icon->width(), 0}).x()) << "after the icon column";
+        EXPECT_EQ(label->property("horizontalAlignment").toInt(), int(Qt::AlignLeft));
+        if (labelsLeft)
+            EXPECT_DOUBLE_EQ(left, *labelsLeft) << "every label starts at the same place";
+        labelsLeft = left;
+    }
     const QString trackId = upNext->itemId(row);
     click(menuItem(menu, QStringLiteral("Play next")));
     ASSERT_TRUE(waitUntil(&manager(), SIGNAL(queueItemsChanged()),

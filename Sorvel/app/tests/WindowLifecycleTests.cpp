@@ -332,6 +332,26 @@ TEST_F(WindowLifecycleTest, TheSessionsStreamChoicesAndFailuresReachTheReporter)
     QFile report{reports.front()};
     ASSERT_TRUE(report.open(QIODevice::ReadOnly));
     EXPECT_TRUE(report.readAll().contains("Failed to clear cache directory"));
+
+    // A track whose stream is no audio cannot be opened: the player's error is reported under its kind.
+    auto tracks = persistence->store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    ASSERT_GE(tracks.size(), 3u);
+    fault({{"path", QStringLiteral("^/(Audio|Items)/%1/").arg(*tracks[2].id)},
+           {"status", 200},
+           {"body", QString(4096, QLatin1Char('x'))},
+           {"count", -1}});
+    root->appState().play({tracks[2]}, 0);
+    // The player reports the error before it tells its delegate, whose message the manager then shows.
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(errorChanged()), [&] { return playback.error().has_value(); }));
+    QStringList errors;
+    for (const QString& path : reporter.pendingReports()) {
+        QFile kept{path};
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+        const QJsonObject event = QJsonDocument::fromJson(kept.readAll()).object();
+        if (event.value(QLatin1String("kind")).toString() == QLatin1String("error"))
+            errors << event.value(QLatin1String("message")).toString();
+    }
+    EXPECT_EQ(errors.filter(QStringLiteral("failedToParseBytes(")).size(), 1) << errors.join('\n').toStdString();
 }
 
 } // namespace

@@ -102,7 +102,7 @@ QString SearchProvider::iconFor(const std::optional<QString>& itemId, const std:
     // The cache keeps one folder per server host; the index names no host, so each is looked in.
     const QDir root{m_options.imagesDirectory};
     for (const QString& host : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        const QString path = root.filePath(host + QStringLiteral("/Primary/") + *itemId);
+        QString path = root.filePath(host + QStringLiteral("/Primary/") + *itemId);
         if (QFileInfo{path}.isFile())
             return path;
     }

@@ -107,13 +107,10 @@ Item {
                 anchors.top: parent.top
                 anchors.right: parent.right
                 anchors.margins: 8
-                sourceComponent: IconImage {
+                // The favourite mark is the filled accent heart, as on rows and in the bar.
+                sourceComponent: FavouriteMark {
                     objectName: "favoriteMarker"
-                    sourceSize: Qt.size(18, 18)
-                    // The icon table may go before the cell when the window is torn down at sign-out.
-                    name: cell.icons ? cell.icons.name("heart.fill") : ""
-                    // The favourite mark is the accent, as on rows and in the bar.
-                    color: cell.palette.highlight
+                    size: 18
                 }
             }
             TapHandler {

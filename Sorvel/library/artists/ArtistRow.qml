@@ -12,8 +12,8 @@ ItemDelegate {
     required property url artwork
     required property string blurhash
     implicitHeight: 52
-    leftPadding: 12
-    rightPadding: 12
+    leftPadding: Style.margin
+    rightPadding: Style.margin
     Accessible.name: name
     Accessible.role: Accessible.ListItem
     Accessible.selected: highlighted

@@ -45,7 +45,7 @@ protected:
     /// Connects to the settings keys this screen follows; each connection goes through keep().
     virtual void followSettings(model::Settings& settings) { Q_UNUSED(settings); }
     /// Holds a connection made by followSettings() until the sources change.
-    void keep(QMetaObject::Connection connection) { m_settingsConnections.push_back(connection); }
+    void keep(const QMetaObject::Connection& connection) { m_settingsConnections.push_back(connection); }
 
 private:
     QPointer<session::AppState> m_appState;

@@ -84,9 +84,9 @@ void HomeScreen::refresh()
     m_refreshing = true;
     emit refreshingChanged();
     // The refresh logs its own failures and never throws.
-    [](QPointer<HomeScreen> self, QPointer<session::SyncManager> sync) -> QCoro::Task<> {
-        if (sync)
-            co_await sync->refresh();
+    [](QPointer<HomeScreen> self, QPointer<session::SyncManager> manager) -> QCoro::Task<> {
+        if (manager)
+            co_await manager->refresh();
         if (self) {
             self->m_refreshing = false;
             emit self->refreshingChanged();

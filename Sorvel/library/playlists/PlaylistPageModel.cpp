@@ -75,7 +75,7 @@ std::vector<model::Track> PlaylistPageModel::tracks() const
     QHash<QString, model::Track> byId;
     for (auto& track : store.tracks(ids))
         if (track.id)
-            byId.insert(*track.id, std::move(track));
+            byId.emplace(*track.id, std::move(track));
     std::vector<model::Track> tracks;
     tracks.reserve(items.size());
     for (const auto& item : items)

@@ -66,7 +66,7 @@ TEST(AlbumPageText, InfoLineAndNumberColumn)
     EXPECT_EQ(albumInfoLine(0, 0, 0), QStringLiteral("0 tracks · 0 minutes"));
     EXPECT_EQ(albumInfoLine(2001, 1, 125), QStringLiteral("2001 · 1 track · 2 minutes"));
 
-    const auto numbered = [](std::vector<qint64> numbers) {
+    const auto numbered = [](const std::vector<qint64>& numbers) {
         std::vector<model::Track> tracks;
         for (qint64 n : numbers) {
             model::Track t;

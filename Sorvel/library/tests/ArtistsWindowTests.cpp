@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <cmath>
+
 using namespace sorvel;
 
 namespace {
@@ -114,6 +116,24 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     while (flick->property("contentY").toReal() <= 0)
         ASSERT_TRUE(scrolled.wait(60'000)) << "the page did not scroll";
     EXPECT_EQ(songs->property("contentX").toReal(), songs->property("originX").toReal());
+    // The songs run past the readable column: the arrows page them by whole columns and back (after
+    // the wheel: its hand-made event has no time stamp, older than the clicks').
+    QQuickItem* back = waitForItem("topSongsBack");
+    QQuickItem* forward = waitForItem("topSongsForward");
+    ASSERT_TRUE(back && forward);
+    ASSERT_TRUE(grid->property("interactive").toBool()) << "the demo artist's songs fill more than the column";
+    const qreal origin = grid->property("originX").toReal();
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_TRUE(forward->isEnabled());
+    click(forward);
+    const qreal paged = grid->property("contentX").toReal() - origin;
+    EXPECT_GT(paged, 0);
+    const qreal last = grid->property("contentWidth").toReal() - grid->width();
+    EXPECT_TRUE(paged == last || std::fmod(paged, 302) == 0) << "whole columns, or the end";
+    EXPECT_TRUE(back->isEnabled());
+    click(back);
+    EXPECT_EQ(grid->property("contentX").toReal(), origin);
+    EXPECT_FALSE(back->isEnabled());
     QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
     settle();
     EXPECT_EQ(heading(), QStringLiteral("Artists"));

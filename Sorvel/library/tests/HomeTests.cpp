@@ -44,7 +44,7 @@ protected:
     }
 
     /// One play of track t1 from `source` at minute `minute`.
-    void play(PK kind, std::optional<QString> source, int minute)
+    void play(PK kind, const std::optional<QString>& source, int minute)
     {
         ASSERT_TRUE(store().recordPlay(QStringLiteral("t1"), kind, source, day(100).addSecs(minute * 60)));
     }

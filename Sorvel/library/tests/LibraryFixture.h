@@ -36,7 +36,7 @@ inline model::AlbumUpsert album(const char* id, const char* name, const char* ar
     if (artist)
         a.albumArtist = QString::fromUtf8(artist);
     a.releaseYear = year;
-    a.premiereDate = premiere;
+    a.premiereDate = std::move(premiere);
     a.dateAdded = added;
     return a;
 }
@@ -203,7 +203,7 @@ protected:
 
     model::Store& store() { return persistence->store(); }
 
-    void artist(const QString& id, std::optional<QString> name, const QString& library = QStringLiteral("lib"))
+    void artist(const QString& id, const std::optional<QString>& name, const QString& library = QStringLiteral("lib"))
     {
         model::ArtistUpsert a;
         a.id = id;
@@ -212,14 +212,14 @@ protected:
         store().upsertArtists(library, {a}, day(0));
     }
     /// An album; `albumArtist` also links the artist row of that name, when there is one.
-    void album(const QString& id, std::optional<QString> name, int added, std::optional<QString> albumArtist = {},
+    void album(const QString& id, const std::optional<QString>& name, int added, std::optional<QString> albumArtist = {},
                bool favorite = false, const QString& library = QStringLiteral("lib"))
     {
         model::AlbumUpsert a;
         a.id = id;
         a.name = name;
         a.sortName = name.value_or(id);
-        a.albumArtist = albumArtist;
+        a.albumArtist = std::move(albumArtist);
         a.dateAdded = day(added);
         a.isFavorite = favorite;
         store().upsertAlbums(library, {a}, day(0));

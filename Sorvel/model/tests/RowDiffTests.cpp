@@ -132,7 +132,7 @@ TEST(RowDiff, ARowKeepsItsPersistentIndexThroughAMove)
 TEST(RowDiff, KeysAreRowsOfTheirOwn)
 {
     // LiveQueryModel's rows are their keys: nothing changes in place.
-    struct Keys : RowDiffTarget {
+    struct Keys final : RowDiffTarget {
         QStringList steps;
         void diffBeginReset() override {}
         void diffEndReset() override { steps << QStringLiteral("reset"); }

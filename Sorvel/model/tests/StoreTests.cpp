@@ -26,7 +26,7 @@ protected:
     QString storeOfSchema(int version, const std::string& sql)
     {
         persistence.reset();
-        const QString path = dir.filePath(QStringLiteral("schema-%1.sqlite").arg(version));
+        QString path = dir.filePath(QStringLiteral("schema-%1.sqlite").arg(version));
         SQLite::Database db{path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE};
         migrate(db, version);
         db.exec(sql);

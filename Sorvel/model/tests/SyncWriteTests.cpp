@@ -341,7 +341,7 @@ TEST_F(SyncWrites, TracksCarryTheirAlbumsSortValuesThroughEveryChangeOfAlbumAndA
         a.sortName = QString::fromLatin1(sortName);
         return a;
     };
-    const auto album = [](const char* id, std::optional<QString> artistName, qint64 year, int added) {
+    const auto album = [](const char* id, const std::optional<QString>& artistName, qint64 year, int added) {
         AlbumUpsert a = albumItem(QString::fromLatin1(id), QString::fromLatin1(id), artistName);
         a.releaseYear = year;
         a.dateAdded = at(added);
@@ -685,11 +685,11 @@ TEST_F(SyncWrites, ALoadStoresAnItemSentTwiceAsOneRowWithItsLastValues)
         artist.name = QString::fromLatin1(name);
         store().upsertArtists(QStringLiteral("lib"), {artist}, at(1));
     }
-    const auto item = [](const char* id, const char* name, const char* genre, const char* artist) {
+    const auto item = [](const char* id, const char* name, const char* genre, const char* artistName) {
         TrackUpsert t = trackItem(QString::fromLatin1(id), QStringLiteral("a1"));
         t.name = QString::fromLatin1(name);
         t.genres = {QString::fromLatin1(genre)};
-        t.artistNames = {QString::fromLatin1(artist)};
+        t.artistNames = {QString::fromLatin1(artistName)};
         return t;
     };
     {

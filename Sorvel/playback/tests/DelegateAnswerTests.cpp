@@ -38,12 +38,12 @@ protected:
     }
 
     void addTrack(char c, std::optional<QString> codec, qint64 bitrate, std::optional<QString> name = std::nullopt,
-                  std::optional<QStringList> artists = QStringList{})
+                  const std::optional<QStringList>& artists = QStringList{})
     {
         model::TrackUpsert t;
         t.id = id(c);
-        t.name = name;
-        t.codec = codec;
+        t.name = std::move(name);
+        t.codec = std::move(codec);
         t.bitrate = bitrate;
         t.durationInSeconds = 215;
         t.artistNames = artists.value_or(QStringList{});

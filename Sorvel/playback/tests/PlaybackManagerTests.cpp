@@ -385,6 +385,29 @@ TEST_F(PlaybackManagerTest, EachStreamChoiceReachesTheReportingAndACleanPlayNoEr
         EXPECT_EQ(breadcrumbs[0].second.value(QLatin1String("duration")).toInteger(), list[0].durationInSeconds);
         EXPECT_TRUE(errors.empty()) << errors.front();
     }
+
+    // A track whose stream is no audio cannot be opened: the player's error reaches the reporting, once.
+    {
+        library->server().control(QStringLiteral("/__control/fault"),
+                                  {{"path", QStringLiteral("^/(Audio|Items)/%1/").arg(*list[1].id)},
+                                   {"status", 200},
+                                   {"body", QString(4096, QLatin1Char('x'))},
+                                   {"count", -1}});
+        auto manager = makeManager(false, reporting);
+        manager->play({list[1]}, 0, PlayingBackFrom::favorites());
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                std::lock_guard lock{mutex};
+                return !errors.empty();
+            },
+            60'000));
+        ASSERT_TRUE(waitUntil([&] { return manager->playbackStatus() == PlaybackStatus::Paused; }, 60'000));
+        std::lock_guard lock{mutex};
+        ASSERT_EQ(errors.size(), 1u);
+        // Under its kind: the decoder found no audio in the bytes.
+        EXPECT_EQ(QString::fromStdString(errors[0]).section(QLatin1Char('('), 0, 0), QStringLiteral("failedToParseBytes"))
+            << errors[0];
+    }
 }
 
 // A seek moves the position and the now-playing state and leaves the status as it was, through the

@@ -1,12 +1,13 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sorvel.Session
 
 // The running sync step: its name and a spinner, or a ring while the step has a count.
 // Vertical: the indicator above the text, centred; horizontal: the text leading, the indicator trailing.
 GridLayout {
     id: root
-    required property QtObject model   // a SyncStatusLabelModel
+    required property SyncStatusLabelModel model
     property bool vertical: false
 
     rowSpacing: 12

@@ -109,9 +109,9 @@ TEST_F(AppStateTest, ADownloadThePlayerGivesUpOnReachesTheSessionsDownloadObserv
     ASSERT_TRUE(row);
     store().finishDownload(row->rowId, QStringLiteral("/Sorvel/Downloads/") + id + QStringLiteral(".mp3"), 10);
 
-    SessionState& session = *app->sessionState();
-    QSignalSpy changed{&session.downloadManager(), &playback::DownloadManager::downloadsChanged};
-    player::SorvelPlayerDelegate& events = session.playbackManager();
+    SessionState& state = *app->sessionState();
+    QSignalSpy changed{&state.downloadManager(), &playback::DownloadManager::downloadsChanged};
+    player::SorvelPlayerDelegate& events = state.playbackManager();
     events.downloadedFileIsDamaged(id);
     EXPECT_EQ(store().download(id)->status(), model::TrackDownload::Status::Error);
     EXPECT_EQ(changed.count(), 1);
@@ -255,7 +255,7 @@ TEST_F(AppStateTest, TheSessionLogsEachReachabilityReport)
         return made;
     };
     sorvel::testing::CapturedLog log;
-    SessionState session{*credentials, QUuid::createUuid(), env};
+    SessionState state{*credentials, QUuid::createUuid(), env};
     ASSERT_TRUE(monitor);
     const auto nextReport = [&] {
         QEventLoop loop;
@@ -264,8 +264,8 @@ TEST_F(AppStateTest, TheSessionLogsEachReachabilityReport)
         loop.exec();
     };
     nextReport();
-    EXPECT_NE(session.connectivityStatus(), client::Reachability::Status::NotReachable) << "the test server answers";
-    EXPECT_EQ(session.connectivityStatus(), monitor->status());
+    EXPECT_NE(state.connectivityStatus(), client::Reachability::Status::NotReachable) << "the test server answers";
+    EXPECT_EQ(state.connectivityStatus(), monitor->status());
     monitor->probe();
     nextReport();
     EXPECT_EQ(log.linesStartingWith("SessionState", "network reachability changed, ").size(), 2u);
@@ -456,8 +456,9 @@ TEST_F(AppStateTest, OnlyAFailedCacheClearingReachesTheCrashReporter)
         }
         app->clearCache();
         ASSERT_EQ(captured.size(), c.reports);
-        if (c.reports)
+        if (c.reports) {
             EXPECT_NE(captured[0].find("Failed to clear cache directory"), std::string::npos) << captured[0];
+        }
     }
 }
 
@@ -600,7 +601,10 @@ protected:
 
 TEST_F(AppStateOperationsTest, PlayOperationsHandOverTheirListsInTheirOrder)
 {
-    const auto [artist, albums] = artistWithAlbums();
+    // Named, not bound: the lambdas below capture them (clang before 16 captures no structured binding).
+    const auto found = artistWithAlbums();
+    const model::Artist& artist = found.first;
+    const std::vector<model::Album>& albums = found.second;
     ASSERT_FALSE(albums.empty());
     // A track of the artist played more than any other comes first, whatever its album.
     const auto lastAlbumTracks = store().sortedTracks(*albums.back().id);
@@ -767,7 +771,10 @@ TEST_F(AppStateOperationsTest, DownloadOperationsMarkFetchRetryAndRemove)
 // transaction, all of it done when the call returns.
 TEST_F(AppStateOperationsTest, ArtistAndAlbumDownloadsChangeInOneTransaction)
 {
-    const auto [artist, albums] = artistWithAlbums();
+    // Named, not bound: the lambdas below capture them (clang before 16 captures no structured binding).
+    const auto found = artistWithAlbums();
+    const model::Artist& artist = found.first;
+    const std::vector<model::Album>& albums = found.second;
     ASSERT_GE(albums.size(), 2u);
     auto& downloads = app->sessionState()->downloadManager();
     const auto tracksOf = [&](const std::vector<model::Album>& of) {

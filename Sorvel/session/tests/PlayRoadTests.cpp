@@ -396,9 +396,9 @@ TEST_F(PlayRoadTest, TheLikeCommandTogglesTheFavouriteAndMprisShowsIt)
     ASSERT_FALSE(store().track(road[0].id)->isFavorite);
 
     QDBusConnection bus = clientConnection(QStringLiteral("like-client"));
-    const QString service = QStringLiteral("org.mpris.MediaPlayer2.") + name;
+    const QString busName = QStringLiteral("org.mpris.MediaPlayer2.") + name;
     const auto rating = [&] {
-        auto get = QDBusMessage::createMethodCall(service, QStringLiteral("/org/mpris/MediaPlayer2"),
+        auto get = QDBusMessage::createMethodCall(busName, QStringLiteral("/org/mpris/MediaPlayer2"),
                                                   QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
         get << QStringLiteral("org.mpris.MediaPlayer2.Player") << QStringLiteral("Metadata");
         const QDBusMessage reply = bus.call(get, QDBus::Block, 10'000);
@@ -409,7 +409,7 @@ TEST_F(PlayRoadTest, TheLikeCommandTogglesTheFavouriteAndMprisShowsIt)
         return metadata.value(QStringLiteral("xesam:userRating"), -1.0).toDouble();
     };
     const auto like = [&] {
-        auto call = QDBusMessage::createMethodCall(service, QStringLiteral("/dev/vanto/Sorvel/Playback"),
+        auto call = QDBusMessage::createMethodCall(busName, QStringLiteral("/dev/vanto/Sorvel/Playback"),
                                                    QStringLiteral("dev.vanto.Sorvel.Playback"), QStringLiteral("Like"));
         QDBusPendingCall pending = bus.asyncCall(call, 10'000);
         // The like command is served on this thread: turn the event loop until the reply is in.
@@ -463,10 +463,10 @@ TEST_F(PlayRoadTest, MprisCallsDuringASignOutReachNothingThatIsGone)
     std::atomic<int> answered{0};
     std::thread keys([&] {
         QDBusConnection bus = clientConnection(QStringLiteral("media-keys"));
-        const QString service = QStringLiteral("org.mpris.MediaPlayer2.") + name;
+        const QString busName = QStringLiteral("org.mpris.MediaPlayer2.") + name;
         const QString methods[] = {QStringLiteral("PlayPause"), QStringLiteral("Next"), QStringLiteral("Previous")};
         for (int i = 0; !signedOut.load(); ++i) {
-            auto call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/mpris/MediaPlayer2"),
+            auto call = QDBusMessage::createMethodCall(busName, QStringLiteral("/org/mpris/MediaPlayer2"),
                                                        QStringLiteral("org.mpris.MediaPlayer2.Player"), methods[i % 3]);
             if (bus.call(call, QDBus::Block, 10'000).type() == QDBusMessage::ReplyMessage)
                 ++answered;

@@ -268,14 +268,14 @@ TEST_F(SyncSteps, CollectionsHoldTheirStoredAlbums)
 TEST_F(SyncSteps, DownloadedFilesGetTheirRecords)
 {
     const QStringList tracks = serverIds(QStringLiteral("Audio"));
-    const QString dir = downloadsDirectory() + u'/';
-    touch(dir + tracks.at(0) + QStringLiteral(".flac"), "0123456789");
-    touch(dir + tracks.at(0) + QStringLiteral(".mp3"));           // a second file of the same track: name order picks .flac
-    touch(dir + u'.' + tracks.at(1) + QStringLiteral(".mp3"));    // hidden
-    touch(dir + tracks.at(2) + QStringLiteral(".txt"));           // not audio the player decodes
-    QDir{}.mkpath(dir + tracks.at(3) + QStringLiteral(".mp3"));   // a folder
-    touch(dir + tracks.at(4).toUpper() + QStringLiteral(".mp3")); // another letter case: no match
-    touch(dir + tracks.at(5) + QStringLiteral(".mp3"), "");       // empty: nothing to play
+    const QString folder = downloadsDirectory() + u'/';
+    touch(folder + tracks.at(0) + QStringLiteral(".flac"), "0123456789");
+    touch(folder + tracks.at(0) + QStringLiteral(".mp3"));           // a second file of the same track: name order picks .flac
+    touch(folder + u'.' + tracks.at(1) + QStringLiteral(".mp3"));    // hidden
+    touch(folder + tracks.at(2) + QStringLiteral(".txt"));           // not audio the player decodes
+    QDir{}.mkpath(folder + tracks.at(3) + QStringLiteral(".mp3"));   // a folder
+    touch(folder + tracks.at(4).toUpper() + QStringLiteral(".mp3")); // another letter case: no match
+    touch(folder + tracks.at(5) + QStringLiteral(".mp3"), "");       // empty: nothing to play
     ASSERT_EQ(fullSync(), SyncOutcome::Succeeded);
 
     const auto download = store().download(tracks.at(0));
@@ -287,7 +287,7 @@ TEST_F(SyncSteps, DownloadedFilesGetTheirRecords)
     EXPECT_TRUE(store().track(tracks.at(0))->markedForDownloadAt);
     for (int i = 1; i <= 5; ++i)
         EXPECT_FALSE(store().download(tracks.at(i))) << i;
-    EXPECT_TRUE(QFile::exists(dir + tracks.at(0) + QStringLiteral(".mp3"))) << "no file is ever removed";
+    EXPECT_TRUE(QFile::exists(folder + tracks.at(0) + QStringLiteral(".mp3"))) << "no file is ever removed";
 }
 
 TEST_F(SyncSteps, RemoteEventsReachTheServerOldestFirst)

@@ -283,6 +283,23 @@ TEST_F(StyleTest, FavouriteIsAnOutlineOffAndFilledInTheAccentOn)
     EXPECT_TRUE(outline->isVisible());
 }
 
+// The mark on covers and rows is the button's "on" heart: the same picture, in the accent.
+TEST_F(StyleTest, TheFavouriteMarkIsTheFilledHeartInTheAccent)
+{
+    ASSERT_TRUE(
+        load("Row { FavouriteButton { objectName: 'favourite'; favourite: true } FavouriteMark { objectName: 'mark'; size: 18 } }"));
+    auto* mark = find("mark");
+    auto* favourite = find("favourite");
+    ASSERT_TRUE(mark && favourite);
+    auto* filled = favourite->findChild<QQuickItem*>(QStringLiteral("favouriteFilled"));
+    ASSERT_TRUE(filled);
+    EXPECT_EQ(mark->property("source"), filled->property("source"));
+    EXPECT_EQ(colourOf(mark), colourOf(filled));
+    EXPECT_EQ(colourOf(mark), Theme::of(engine.get())->accent());
+    EXPECT_EQ(mark->width(), 18);
+    EXPECT_EQ(mark->property("sourceSize").toSize(), QSize(18, 18));
+}
+
 TEST_F(StyleTest, SliderStepsOncePerKeyAndWheelNotchAndCommitsADragOnRelease)
 {
     ASSERT_TRUE(load("StyleSlider { objectName: 'slider'; x: 20; y: 20; width: 400; from: 0; to: 100; value: 50\n"

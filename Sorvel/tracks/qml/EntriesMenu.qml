@@ -7,14 +7,15 @@ import Sorvel.Style
 
 // A Menu built from a C++ menu model (MenuEntries): one item per entry, separators as lines, hidden
 // entries collapsed, a subtitle under the title where the entry has one. Each item is named
-// "menu" + the entry's name ("menuPlayNext").
-Menu {
+// "menu" + the entry's name ("menuPlayNext"). The style's menu and entries: an icon column, the labels
+// left-aligned.
+StyleMenu {
     id: menu
     required property MenuEntries entries
 
     Instantiator {
         model: menu.entries
-        delegate: MenuItem {
+        delegate: StyleMenuItem {
             id: item
             required property int index
             required property string name
@@ -31,7 +32,7 @@ Menu {
             hoverEnabled: !isSeparator
             visible: shown
             height: shown ? implicitHeight : 0
-            implicitHeight: isSeparator ? 9 : Math.max(28, implicitContentHeight + topPadding + bottomPadding)
+            implicitHeight: isSeparator ? 9 : Math.max(Style.menuItemHeight, implicitContentHeight + topPadding + bottomPadding)
             onTriggered: menu.entries.trigger(index)
             contentItem: Item {
                 implicitWidth: item.isSeparator ? 0 : line.implicitWidth
@@ -47,25 +48,30 @@ Menu {
                     id: line
                     visible: !item.isSeparator
                     anchors.fill: parent
-                    spacing: 8
+                    spacing: Style.gapSmall
                     IconImage {
-                        Layout.preferredWidth: 16
-                        Layout.preferredHeight: 16
+                        objectName: "menuIcon"
+                        Layout.preferredWidth: Style.iconSize
+                        Layout.preferredHeight: Style.iconSize
                         name: item.iconName
-                        sourceSize: Qt.size(16, 16)
-                        color: item.highlighted ? item.palette.highlightedText : item.palette.text
-                        opacity: item.enabled ? 1 : 0.5
+                        sourceSize: Qt.size(Style.iconSize, Style.iconSize)
+                        color: item.ink
                     }
                     ColumnLayout {
                         spacing: 0
                         Layout.fillWidth: true
                         Label {
+                            objectName: "menuLabel"
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignLeft
                             text: item.title
                             textFormat: Text.PlainText
-                            color: item.highlighted ? item.palette.highlightedText : item.palette.text
-                            opacity: item.enabled ? 1 : 0.5
+                            elide: Text.ElideRight
+                            color: item.ink
                         }
                         Label {
+                            Layout.fillWidth: true
+                            horizontalAlignment: Text.AlignLeft
                             visible: item.subtitle !== ""
                             text: item.subtitle
                             textFormat: Text.PlainText

@@ -168,12 +168,10 @@ Item {
                 sourceSize: Qt.size(14, 14)
                 color: row.secondary
             }
-            IconImage {
+            FavouriteMark {
                 objectName: "favoriteMarker"
                 visible: !row.isIgnored && row.showFavoriteIndicator && row.isFavorite
-                name: row.icon("heart.fill")
-                sourceSize: Qt.size(14, 14)
-                color: Style.accent
+                size: 14
             }
             Item {
                 objectName: "downloadMarker"

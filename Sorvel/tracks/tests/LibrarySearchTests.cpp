@@ -35,7 +35,7 @@ model::AlbumUpsert album(const QString& id, const char* name, const char* artist
     if (artistName)
         a.albumArtist = QString::fromUtf8(artistName);
     a.releaseYear = year;
-    a.premiereDate = premiere;
+    a.premiereDate = std::move(premiere);
     return a;
 }
 

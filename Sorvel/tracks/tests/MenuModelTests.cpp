@@ -1,11 +1,10 @@
 #include "Sorvel/tracks/SongMenuModel.h"
 #include "Sorvel/tracks/TrackMenuModel.h"
+#include "testing/Printing.h"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
-
-void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 using namespace sorvel;
 using namespace sorvel::tracks;
