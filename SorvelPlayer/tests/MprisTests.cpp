@@ -151,7 +151,7 @@ TEST(Mpris, PlayerctlSeesTheTrackAndDrivesTheCommands)
     // Properties.Set as a client sends it: values that are not the property's are refused with the error that
     // says why, and change nothing; the rest still work.
     {
-        const QString player = QStringLiteral("org.mpris.MediaPlayer2.Player");
+        const QString playerInterface = QStringLiteral("org.mpris.MediaPlayer2.Player");
         struct Case {
             const char* name;
             QString interface;
@@ -160,17 +160,19 @@ TEST(Mpris, PlayerctlSeesTheTrackAndDrivesTheCommands)
             QString error; // empty: taken
         };
         const Case cases[] = {
-            {"an unknown loop status", player, "LoopStatus", QStringLiteral("Forever"), "org.freedesktop.DBus.Error.InvalidArgs"},
-            {"a loop status that is no text", player, "LoopStatus", 2, "org.freedesktop.DBus.Error.InvalidArgs"},
-            {"a volume that is no number", player, "Volume", QStringLiteral("loud"), "org.freedesktop.DBus.Error.InvalidArgs"},
-            {"a read-only property", player, "PlaybackStatus", QStringLiteral("Paused"),
+            {"an unknown loop status", playerInterface, "LoopStatus", QStringLiteral("Forever"),
+             "org.freedesktop.DBus.Error.InvalidArgs"},
+            {"a loop status that is no text", playerInterface, "LoopStatus", 2, "org.freedesktop.DBus.Error.InvalidArgs"},
+            {"a volume that is no number", playerInterface, "Volume", QStringLiteral("loud"),
+             "org.freedesktop.DBus.Error.InvalidArgs"},
+            {"a read-only property", playerInterface, "PlaybackStatus", QStringLiteral("Paused"),
              "org.freedesktop.DBus.Error.PropertyReadOnly"},
-            {"an unknown property", player, "Colour", QStringLiteral("red"), "org.freedesktop.DBus.Error.UnknownProperty"},
+            {"an unknown property", playerInterface, "Colour", QStringLiteral("red"), "org.freedesktop.DBus.Error.UnknownProperty"},
             {"an unknown interface", "org.example.Nothing", "LoopStatus", QStringLiteral("None"),
              "org.freedesktop.DBus.Error.UnknownInterface"},
-            {"a loop status", player, "LoopStatus", QStringLiteral("Track"), ""},
-            {"a volume given as an integer", player, "Volume", 1, ""},
-            {"shuffle", player, "Shuffle", true, ""},
+            {"a loop status", playerInterface, "LoopStatus", QStringLiteral("Track"), ""},
+            {"a volume given as an integer", playerInterface, "Volume", 1, ""},
+            {"shuffle", playerInterface, "Shuffle", true, ""},
         };
         const std::size_t before = commands.callCount();
         for (const auto& c : cases) {
@@ -187,14 +189,14 @@ TEST(Mpris, PlayerctlSeesTheTrackAndDrivesTheCommands)
 
         QDBusMessage getAll = QDBusMessage::createMethodCall("org.mpris.MediaPlayer2.Sorvel", "/org/mpris/MediaPlayer2",
                                                              "org.freedesktop.DBus.Properties", "GetAll");
-        getAll << player;
+        getAll << playerInterface;
         const QDBusMessage all = QDBusConnection::sessionBus().call(getAll);
         ASSERT_EQ(all.type(), QDBusMessage::ReplyMessage) << all.errorMessage().toStdString();
         const QVariantMap properties = qdbus_cast<QVariantMap>(all.arguments().value(0));
         EXPECT_EQ(properties.value("PlaybackStatus").toString(), "Playing");
         EXPECT_TRUE(properties.contains("LoopStatus"));
         EXPECT_TRUE(properties.contains("Metadata"));
-        EXPECT_EQ(busProperty(player, "CanControl"), "(<true>,)");
+        EXPECT_EQ(busProperty(playerInterface, "CanControl"), "(<true>,)");
     }
 
     // Quit is offered when it works.

@@ -216,11 +216,11 @@ protected:
         QQuickItem* track = findItem(control, QLatin1String("track"));
         QQuickItem* knob = findItem(control, QLatin1String("knob"));
         ASSERT_TRUE(track && knob);
-        const QColor window = in->color();
+        const QColor surface = in->color();
         for (int turn = 0; turn < 2; ++turn) {
             SCOPED_TRACE(control->property("checked").toBool() ? "on" : "off");
-            const QColor under = ColorScheme::blend(track->property("color").value<QColor>(), 1.0, window);
-            EXPECT_GE(ColorScheme::contrast(under, window), 3.0) << "the track on the window: " << under.name().toStdString();
+            const QColor under = ColorScheme::blend(track->property("color").value<QColor>(), 1.0, surface);
+            EXPECT_GE(ColorScheme::contrast(under, surface), 3.0) << "the track on the window: " << under.name().toStdString();
             const QColor top = ColorScheme::blend(knob->property("color").value<QColor>(), 1.0, under);
             EXPECT_GE(ColorScheme::contrast(top, under), 3.0) << "the knob on the track: " << top.name().toStdString();
             QMetaObject::invokeMethod(control, "toggle");

@@ -26,6 +26,9 @@ struct Width {
     int pixels; // 0: the window's minimum width
 };
 
+// The width's name in gtest's lines, not its bytes.
+[[maybe_unused]] void PrintTo(const Width& width, std::ostream* out) { *out << width.name; }
+
 class DesktopWidthsWindowTest : public app::testing::WindowFixture, public ::testing::WithParamInterface<Width> {
 protected:
     QStringList serverArguments() const override { return {QStringLiteral("--demo")}; }

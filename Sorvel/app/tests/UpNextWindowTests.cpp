@@ -112,8 +112,9 @@ TEST_F(UpNextWindowTest, AHundredThousandItemQueueReadsTheRowsItShowsAndItsRowsH
         const qreal left = label->mapToScene(QPointF{0, 0}).x();
         EXPECT_GE(left, icon->mapToScene(QPointF{icon->width(), 0}).x()) << "after the icon column";
         EXPECT_EQ(label->property("horizontalAlignment").toInt(), int(Qt::AlignLeft));
-        if (labelsLeft)
+        if (labelsLeft) {
             EXPECT_DOUBLE_EQ(left, *labelsLeft) << "every label starts at the same place";
+        }
         labelsLeft = left;
     }
     const QString trackId = upNext->itemId(row);
