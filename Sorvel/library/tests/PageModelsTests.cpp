@@ -138,33 +138,33 @@ TEST_F(PageModels_, TheTableAndMenusBelongToTheirOwner)
 
 TEST_F(PageModels_, TheWindowStateFollowsTheAppStateBothWays)
 {
-    shell::WindowState& window = *models->windowState();
-    EXPECT_FALSE(window.signedIn());
-    EXPECT_EQ(window.syncTypeJson(), QString{});
+    shell::WindowState& state = *models->windowState();
+    EXPECT_FALSE(state.signedIn());
+    EXPECT_EQ(state.syncTypeJson(), QString{});
 
-    QSignalSpy upNext{&window, &shell::WindowState::showUpNextInspectorChanged};
-    window.toggleUpNextInspector();
+    QSignalSpy upNext{&state, &shell::WindowState::showUpNextInspectorChanged};
+    state.toggleUpNextInspector();
     EXPECT_TRUE(app->showUpNextInspector());
     EXPECT_EQ(upNext.count(), 1);
     app->setShowUpNextInspector(false);
-    EXPECT_FALSE(window.showUpNextInspector());
+    EXPECT_FALSE(state.showUpNextInspector());
     EXPECT_EQ(upNext.count(), 2);
 
-    QSignalSpy alert{&window, &shell::WindowState::alertTextChanged};
+    QSignalSpy alert{&state, &shell::WindowState::alertTextChanged};
     app->setAlertText(QStringLiteral("Could not add to collection: gone."));
-    EXPECT_EQ(window.alertText(), QStringLiteral("Could not add to collection: gone."));
-    window.setAlertText({});
+    EXPECT_EQ(state.alertText(), QStringLiteral("Could not add to collection: gone."));
+    state.setAlertText({});
     EXPECT_EQ(app->alertText(), QString{});
     EXPECT_EQ(alert.count(), 2);
 
     // A content link closes the settings and now-playing sheets before it navigates.
-    window.setShowSettingsSheet(true);
-    window.setShowNowPlayingSheet(true);
+    state.setShowSettingsSheet(true);
+    state.setShowNowPlayingSheet(true);
     EXPECT_TRUE(app->showSettingsSheet() && app->showNowPlayingSheet());
-    window.closeNavigationSheets();
-    EXPECT_FALSE(window.showSettingsSheet() || window.showNowPlayingSheet());
+    state.closeNavigationSheets();
+    EXPECT_FALSE(state.showSettingsSheet() || state.showNowPlayingSheet());
 
-    QSignalSpy search{&window, &shell::WindowState::searchRequested};
+    QSignalSpy search{&state, &shell::WindowState::searchRequested};
     emit app->searchRequested(QStringLiteral("blue"));
     ASSERT_EQ(search.count(), 1);
     EXPECT_EQ(search.at(0).at(0), QVariant{QStringLiteral("blue")});
