@@ -22,6 +22,8 @@
 #include "Sorvel/shell/ShellContext.h"
 #include "Sorvel/shell/SidebarModel.h"
 #include "Sorvel/shell/WindowAlerts.h"
+#include "Sorvel/shell/WindowState.h"
+#include "Sorvel/library/PageModels.h"
 #include "Sorvel/settings/SettingsPanes.h"
 #include "Sorvel/signin/SignInFlow.h"
 #include "SorvelLog/Log.h"
@@ -93,6 +95,8 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, const Options& option
     , m_accountMenu{std::make_unique<shell::AccountMenuModel>(*m_appState)}
     , m_helpMenu{std::make_unique<shell::HelpMenuModel>(shell::HelpLinks::fromBuild(), m_appState->supportMailUrl())}
     , m_alerts{std::make_unique<shell::WindowAlerts>(*m_appState)}
+    , m_windowState{std::make_unique<shell::WindowState>(*m_appState)}
+    , m_pageModels{std::make_unique<library::PageModels>(*m_appState, *m_routeManager, *m_windowState)}
     , m_controlsMenu{std::make_unique<shell::ControlsMenuModel>(m_appState->playback(), m_appState->settings())}
     , m_trayMenu{std::make_unique<shell::TrayMenuModel>(m_appState->playback())}
     , m_nowPlaying{std::make_unique<shell::NowPlayingController>(
@@ -167,6 +171,8 @@ QVariantMap AppRoot::windowProperties() const
         {QStringLiteral("accountMenu"), QVariant::fromValue(m_accountMenu.get())},
         {QStringLiteral("helpMenu"), QVariant::fromValue(m_helpMenu.get())},
         {QStringLiteral("alerts"), QVariant::fromValue(m_alerts.get())},
+        {QStringLiteral("windowState"), QVariant::fromValue(m_windowState.get())},
+        {QStringLiteral("pageModels"), QVariant::fromValue(m_pageModels.get())},
         {QStringLiteral("controlsMenu"), QVariant::fromValue(m_controlsMenu.get())},
         {QStringLiteral("signInFlow"), QVariant::fromValue(m_signInFlow.get())},
         {QStringLiteral("settingsPanes"), QVariant::fromValue(m_settingsPanes.get())},

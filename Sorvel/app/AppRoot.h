@@ -43,11 +43,15 @@ class LibraryIndexer;
 class RouteManager;
 class ShellContext;
 class WindowAlerts;
+class WindowState;
 } // namespace sorvel::shell
 namespace sorvel::integration {
 class SearchIndexer;
 class TrayIcon;
 } // namespace sorvel::integration
+namespace sorvel::library {
+class PageModels;
+}
 namespace sorvel::signin {
 class SignInFlow;
 }
@@ -139,6 +143,8 @@ private:
     std::unique_ptr<shell::AccountMenuModel> m_accountMenu;
     std::unique_ptr<shell::HelpMenuModel> m_helpMenu;
     std::unique_ptr<shell::WindowAlerts> m_alerts;
+    std::unique_ptr<shell::WindowState> m_windowState;
+    std::unique_ptr<library::PageModels> m_pageModels;
     std::unique_ptr<shell::ControlsMenuModel> m_controlsMenu;
     std::unique_ptr<shell::TrayMenuModel> m_trayMenu;
     std::unique_ptr<shell::NowPlayingController> m_nowPlaying;

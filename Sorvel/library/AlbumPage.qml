@@ -18,20 +18,19 @@ Control {
     padding: 0
     property var activeView
     property IconTable icons
+    /// The album's page model (PageModels.pageModel), carrying the album's id and its artist's.
+    required property AlbumPageModel model
+    required property PageModels models
+    /// Only for the compact layout's track list, which still takes it; it goes once that list takes its
+    /// models from PageModels.
     property QtObject appState: null
     property RouteManager routes: null
-    readonly property string heading: album.state === "ready" ? album.title : ""
+    readonly property string heading: page.album.state === AlbumPageModel.Ready ? page.album.title : ""
     readonly property string navigationTitle: heading
     // The page's own width (the sidebar and the up-next pane take theirs); the window's until laid out.
-    readonly property bool wide: album.isWide(width > 0 ? width : Window.width)
+    readonly property bool wide: page.album.isWide(width > 0 ? width : Window.width)
 
-    AlbumPageModel {
-        id: album
-        appState: page.appState
-        routes: page.routes
-        albumId: page.activeView ? page.activeView.id : ""
-        artistId: page.activeView ? page.activeView.artistId : undefined
-    }
+    readonly property AlbumPageModel album: page.model
 
     background: Rectangle { color: page.palette.base }
 
@@ -45,7 +44,7 @@ Control {
         EmptyState {
             objectName: "albumNotFound"
             anchors.fill: parent
-            visible: album.state === "notFound"
+            visible: page.album.state === AlbumPageModel.NotFound
             icons: page.icons
             title: qsTr("Album not found")
             symbol: "square.stack"
@@ -54,14 +53,14 @@ Control {
         BusyIndicator {
             objectName: "albumLoading"
             anchors.centerIn: parent
-            running: album.state === "loading"
+            running: page.album.state === AlbumPageModel.Loading
             visible: running
         }
 
         Loader {
             id: layout
             anchors.fill: parent
-            active: album.state === "ready"
+            active: page.album.state === AlbumPageModel.Ready
             sourceComponent: page.wide ? wideLayout : trackListLayout
         }
     }
@@ -73,7 +72,7 @@ Control {
         ListView {
             id: list
             objectName: "albumWideLayout"
-            model: album.tracks
+            model: page.album.tracks
             clip: true
             // Pulled down, the header stretches.
             boundsBehavior: Flickable.DragOverBounds
@@ -92,7 +91,7 @@ Control {
                 view: list
                 titleRole: "title"
                 hasMenu: true
-                onActivate: (row) => album.playFrom(row)
+                onActivate: (row) => page.album.playFrom(row)
                 onMenuRequested: (row) => {
                     const item = list.itemAtIndex(row)
                     if (item)
@@ -108,12 +107,12 @@ Control {
             section.delegate: Item {
                 required property string section
                 width: ListView.view.width
-                height: album.discCount > 1 ? 36 : 0
+                height: page.album.discCount > 1 ? 36 : 0
                 SecondaryLabel {
                     x: Style.margin + Style.gapSmall
                     anchors.bottom: parent.bottom
                     anchors.bottomMargin: Style.unit
-                    visible: album.discCount > 1
+                    visible: page.album.discCount > 1
                     text: qsTr("Disc %1").arg(parent.section)
                     font.weight: Font.DemiBold
                 }
@@ -129,7 +128,7 @@ Control {
                 required property int indexNumber
                 required property bool favorite
                 required property bool ignored
-                readonly property bool current: trackId === album.currentTrackId
+                readonly property bool current: trackId === page.album.currentTrackId
                 objectName: "albumTrack:" + index
                 x: Style.margin
                 width: page.columnWidth(ListView.view.width)
@@ -141,14 +140,14 @@ Control {
                 Accessible.role: Accessible.ListItem
                 Accessible.name: {
                     const parts = [title]
-                    if (album.showArtistLabel && artists !== "")
+                    if (page.album.showArtistLabel && artists !== "")
                         parts.push(artists)
                     if (current)
                         parts.push(qsTr("playing"))
                     return parts.join(", ")
                 }
                 Accessible.selected: highlighted
-                onClicked: album.playFrom(index)
+                onClicked: page.album.playFrom(index)
                 // Connected, so the second click of a double click raises no second clicked(): the row
                 // its first click started plays on.
                 onDoubleClicked: {}
@@ -160,9 +159,9 @@ Control {
                 contentItem: RowLayout {
                     spacing: 12
                     Item {
-                        Layout.preferredWidth: album.leadingItemWidth
+                        Layout.preferredWidth: page.album.leadingItemWidth
                         Layout.fillHeight: true
-                        visible: album.showTrackNumber || row.current
+                        visible: page.album.showTrackNumber || row.current
                         Label {
                             anchors.right: parent.right
                             anchors.verticalCenter: parent.verticalCenter
@@ -192,7 +191,7 @@ Control {
                         }
                         Label {
                             Layout.fillWidth: true
-                            visible: album.showArtistLabel
+                            visible: page.album.showArtistLabel
                             text: row.artists
                             textFormat: Text.PlainText
                             elide: Text.ElideRight
@@ -223,17 +222,17 @@ Control {
             icons: page.icons
             routes: page.routes
             source: TrackListModel.Album
-            sourceId: album.albumId
-            showTrackNumber: album.showTrackNumber
-            showArtistLabel: album.showArtistLabel
-            allowGroupingByMovement: album.groupByMovement
+            sourceId: page.album.albumId
+            showTrackNumber: page.album.showTrackNumber
+            showArtistLabel: page.album.showArtistLabel
+            allowGroupingByMovement: page.album.groupByMovement
             highlightedTrackId: page.activeView && page.activeView.highlightedTrackId ? page.activeView.highlightedTrackId : ""
-            releaseYear: album.releaseYear
+            releaseYear: page.album.releaseYear
             // The page plays: from the row's position in the page's order.
             playsOnActivate: false
-            onTrackActivated: (trackId, position) => album.playFrom(position)
-            onPlay: album.play()
-            onShuffle: album.shuffle()
+            onTrackActivated: (trackId, position) => page.album.playFrom(position)
+            onPlay: page.album.play()
+            onShuffle: page.album.shuffle()
             header: Component {
                 Item {
                     implicitHeight: trackListHeader.implicitHeight
@@ -241,13 +240,13 @@ Control {
                         id: trackListHeader
                         anchors.left: parent.left
                         anchors.right: parent.right
-                        coverSource: album.artworkSource
-                        blurhash: album.blurhash
-                        title: album.title
+                        coverSource: page.album.artworkSource
+                        blurhash: page.album.blurhash
+                        title: page.album.title
                         hasArtist: true
-                        artistId: album.albumArtistId
-                        artistName: album.artistName
-                        appState: page.appState
+                        artistId: page.album.albumArtistId
+                        artistName: page.album.artistName
+                        windowState: page.models.windowState
                         routes: page.routes
                     }
                     ToolButton {
@@ -273,7 +272,7 @@ Control {
     /// From the keyboard `row` is given: the menu opens under it, not at the pointer.
     function openTrackMenu(trackId, ignored, row) {
         if (!page.trackMenu)
-            page.trackMenu = trackMenuComponent.createObject(page)
+            page.trackMenu = trackMenuComponent.createObject(page, { model: page.models.trackMenu(page) })
         page.trackMenu.trackId = trackId
         page.trackMenu.isIgnored = ignored
         if (row)
@@ -285,9 +284,7 @@ Control {
         id: trackMenuComponent
         TrackMenu {
             objectName: "albumTrackMenu"
-            appState: page.appState
-            routes: page.routes
-            currentTrackId: album.currentTrackId
+            currentTrackId: page.album.currentTrackId
         }
     }
 
@@ -295,14 +292,14 @@ Control {
         id: pageMenu
         objectName: "albumPageMenu"
         icons: page.icons
-        appState: page.appState
-        albumId: album.albumId
+        model: page.models.albumMenu(page)
+        albumId: page.album.albumId
         showDownload: true
-        showGoToArtist: page.wide && album.albumArtistId !== ""
-        showGrouping: album.canGroupByMovement
-        grouping: album.groupByMovement
-        onGoToArtistRequested: album.goToAlbumArtist()
-        onGroupingToggled: (group) => album.groupByMovement = group
+        showGoToArtist: page.wide && page.album.albumArtistId !== ""
+        showGrouping: page.album.canGroupByMovement
+        grouping: page.album.groupByMovement
+        onGoToArtistRequested: page.album.goToAlbumArtist()
+        onGroupingToggled: (group) => page.album.groupByMovement = group
     }
 
     Component {
@@ -335,23 +332,23 @@ Control {
                     opacity: band.f
                     coverSize: Style.headerCoverMax
                     surface: page.palette.base
-                    title: album.title
-                    subtitle: album.artistName
-                    detail: album.infoLine
+                    title: page.album.title
+                    subtitle: page.album.artistName
+                    detail: page.album.infoLine
                     backTo: wideHeaderRoot.view
                     playName: "albumPlayButton"
                     shuffleName: "albumShuffleButton"
                     overflowName: "albumMoreButton"
                     overflowText: qsTr("More…")
-                    onPlay: album.play()
-                    onShuffle: album.shuffle()
+                    onPlay: page.album.play()
+                    onShuffle: page.album.shuffle()
                     onOverflow: (button) => pageMenu.popup(button, 0, button.height)
 
                     BlurhashImage {
                         objectName: "albumPageCover"
                         anchors.fill: parent
-                        source: album.artworkSource
-                        blurhash: album.blurhash
+                        source: page.album.artworkSource
+                        blurhash: page.album.blurhash
                     }
                 }
             }
@@ -370,8 +367,8 @@ Control {
                 objectName: "albumMoreBy"
                 x: Style.margin
                 topPadding: Style.gap
-                visible: album.otherAlbumCount > 0
-                text: album.moreByTitle
+                visible: page.album.otherAlbumCount > 0
+                text: page.album.moreByTitle
                 textFormat: Text.PlainText
                 font: Style.headlineFont
             }
@@ -381,11 +378,11 @@ Control {
                 x: Style.margin
                 width: parent.width - 2 * Style.margin
                 height: visible ? 150 + 60 : 0
-                visible: album.otherAlbumCount > 0
+                visible: page.album.otherAlbumCount > 0
                 orientation: ListView.Horizontal
                 spacing: 16
                 clip: true
-                model: album.otherAlbums
+                model: page.album.otherAlbums
                 snapMode: ListView.SnapToItem
                 delegate: AlbumCell {
                     required albumId
@@ -399,7 +396,7 @@ Control {
                     coverSide: 150
                     icons: page.icons
                     secondLine: yearLine
-                    onActivated: if (page.routes) page.routes.navigate(page.routes.destination(Destination.Album, albumId, album.albumArtistId))
+                    onActivated: if (page.routes) page.routes.navigate(page.routes.destination(Destination.Album, albumId, page.album.albumArtistId))
                 }
             }
         }

@@ -188,11 +188,11 @@ void AlbumPageModel::recompute()
 
     const bool syncing = m_appState && m_appState->settings().value(model::keys::syncType).has_value();
     if (!m_album)
-        m_state = QStringLiteral("notFound");
+        m_state = State::NotFound;
     else if (syncing && m_tracks.empty())
-        m_state = QStringLiteral("loading");
+        m_state = State::Loading;
     else
-        m_state = QStringLiteral("ready");
+        m_state = State::Ready;
 
     qint64 seconds = 0;
     std::set<QString> artists;

@@ -1,8 +1,8 @@
 #pragma once
 // The album page: the album (looked up by server id in any library), its tracks by disc, number and
 // sort name, and the album artist's other albums, each a live list; and the values the page shows,
-// worked out once each time one of the lists changes (not on every redraw): the state ("notFound",
-// "loading" while a sync runs and the album has no tracks yet, "ready"), the info line, the track
+// worked out once each time one of the lists changes (not on every redraw): the state (NotFound,
+// Loading while a sync runs and the album has no tracks yet, Ready), the info line, the track
 // number column's width, whether rows show numbers and artists, whether "Group by Movement" is offered.
 // The page's actions (play, shuffle, play from a row, go to the album artist, Group by Movement) are
 // here too; the album menu's entries are AlbumMenuModel's.
@@ -38,7 +38,6 @@ QString trackCountText(int count);
 class AlbumPageModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY inputsChanged)
     Q_PROPERTY(sorvel::shell::RouteManager* routes READ routes WRITE setRoutes NOTIFY inputsChanged)
     Q_PROPERTY(QString albumId READ albumId WRITE setAlbumId NOTIFY inputsChanged)
     /// The album artist's id the destination carries (undefined or empty: none; then no other albums).
@@ -46,7 +45,7 @@ class AlbumPageModel : public QObject {
     /// A text size above the default (wider number column).
     Q_PROPERTY(bool largeText READ largeText WRITE setLargeText NOTIFY inputsChanged)
 
-    Q_PROPERTY(QString state READ state NOTIFY derivedChanged)
+    Q_PROPERTY(State state READ state NOTIFY derivedChanged)
     Q_PROPERTY(QString title READ title NOTIFY derivedChanged)
     Q_PROPERTY(QString artistName READ artistName NOTIFY derivedChanged)
     /// The album's linked artist (empty: none): "Go to album artist" and the header's artist link.
@@ -72,6 +71,11 @@ class AlbumPageModel : public QObject {
     /// The playing track (empty: none), for the rows' marker and their menu.
     Q_PROPERTY(QString currentTrackId READ currentTrackId NOTIFY currentTrackChanged)
 public:
+    /// What the page shows: "Album not found", the spinner of a sync that is still to bring the tracks,
+    /// or the album.
+    enum class State { NotFound, Loading, Ready };
+    Q_ENUM(State)
+
     enum TrackRole {
         TrackIdRole = Qt::UserRole + 1,
         TrackTitleRole,
@@ -98,7 +102,7 @@ public:
     bool largeText() const { return m_largeText; }
     void setLargeText(bool large);
 
-    QString state() const { return m_state; }
+    State state() const { return m_state; }
     QString title() const;
     QString artistName() const;
     QString albumArtistId() const;
@@ -161,7 +165,7 @@ private:
 
     std::optional<model::Album> m_album;
     std::vector<model::Track> m_tracks;
-    QString m_state = QStringLiteral("notFound");
+    State m_state = State::NotFound;
     QString m_infoLine;
     bool m_showTrackNumber = false;
     bool m_showArtistLabel = false;

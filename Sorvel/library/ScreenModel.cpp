@@ -2,9 +2,10 @@
 
 namespace sorvel::library {
 
-void ScreenModel::setAppStateObject(QObject* appState)
+void ScreenModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
+
+void ScreenModel::setAppState(session::AppState* state)
 {
-    auto* state = qobject_cast<session::AppState*>(appState);
     if (state == m_appState)
         return;
     m_appState = state;

@@ -18,12 +18,12 @@ namespace sorvel::library {
 class ScreenModel : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
 public:
     explicit ScreenModel(QObject* parent = nullptr) : QObject(parent) {}
 
     QObject* appStateObject() const { return m_appState; }
     void setAppStateObject(QObject* appState);
+    void setAppState(session::AppState* appState);
     session::AppState* appState() const { return m_appState; }
     /// Reads from `persistence` (tests without an app state; an app state's store wins).
     void setPersistence(model::PersistenceManager* persistence);

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Sorvel.Tracks
@@ -11,26 +12,24 @@ Control {
     property var activeView
     property var icons
     property var routes
-    property QtObject appState: null
+    /// The screen's stored order (its favourites flag matches `favorites`).
+    required property SongsScreenModel model
+    /// The song table (its favourites-only flag matches `favorites`).
+    required property SongsTableModel table
+    /// The rows' song menu.
+    required property SongMenuModel songMenu
     property bool favorites: false
     property string heading: favorites ? qsTr("Favorite songs") : qsTr("Songs")
 
-    SongsScreenModel {
-        id: screen
-        appState: page.appState
-        favorites: page.favorites
-    }
-
-    SongsTableModel {
-        id: songs
-        appState: page.appState
-        favoritesOnly: page.favorites
-        sortOrder: screen.sortOrder
-        onSortRequested: function(column) { screen.sortBy(column) }
+    Binding { target: page.table; property: "sortOrder"; value: page.model.sortOrder }
+    Connections {
+        target: page.table
+        function onSortRequested(column) { page.model.sortBy(column) }
     }
 
     contentItem: SongsTableView {
         objectName: page.favorites ? "favoriteSongsView" : "songsView"
-        model: songs
+        model: page.table
+        menuModel: page.songMenu
     }
 }

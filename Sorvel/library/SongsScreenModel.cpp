@@ -18,10 +18,6 @@ std::optional<model::SortOrder> SongsScreenModel::orderForColumn(const QString& 
     return std::nullopt;
 }
 
-QObject* SongsScreenModel::appStateObject() const { return m_appState; }
-
-void SongsScreenModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
-
 void SongsScreenModel::setAppState(session::AppState* appState)
 {
     if (appState == m_appState)

@@ -22,7 +22,7 @@ namespace sorvel::library {
 class SongsScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
+    QML_UNCREATABLE("made by PageModels")
     /// The favourites screen (else the songs screen).
     Q_PROPERTY(bool favorites READ favorites WRITE setFavorites NOTIFY favoritesChanged)
     /// The stored order's raw value.
@@ -33,8 +33,6 @@ public:
     /// The order a header click asks for; none for a column that does not sort.
     static std::optional<model::SortOrder> orderForColumn(const QString& column);
 
-    QObject* appStateObject() const;
-    void setAppStateObject(QObject* appState);
     void setAppState(session::AppState* appState);
     bool favorites() const { return m_favorites; }
     void setFavorites(bool favorites);

@@ -18,7 +18,7 @@ namespace sorvel::shell {
 class FirstSyncController : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(sorvel::session::AppState* appState READ appState WRITE setAppState NOTIFY appStateChanged REQUIRED)
+    QML_UNCREATABLE("made by WindowState.firstSyncGate()")
     /// "initialSyncCompletedAt" is set: the main view is shown.
     Q_PROPERTY(bool completed READ completed NOTIFY completedChanged)
     Q_PROPERTY(bool failed READ failed NOTIFY statusChanged)

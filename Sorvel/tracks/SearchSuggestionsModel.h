@@ -47,7 +47,6 @@ public:
 class SearchSuggestionsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
     Q_PROPERTY(sorvel::shell::RouteManager* routes READ routes WRITE setRoutes NOTIFY routesChanged)
     /// The search field's text, as typed.
     Q_PROPERTY(QString term READ term WRITE setTerm NOTIFY termChanged)

@@ -19,7 +19,6 @@ namespace sorvel::tracks {
 class SongMenuModel : public MenuEntries {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
     Q_PROPERTY(QString trackId READ trackId WRITE setTrackId NOTIFY trackIdChanged)
 public:
     explicit SongMenuModel(QObject* parent = nullptr);

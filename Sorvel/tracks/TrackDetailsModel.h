@@ -23,7 +23,6 @@ namespace sorvel::tracks {
 class TrackDetailsModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
     Q_PROPERTY(QString trackId READ trackId WRITE setTrackId NOTIFY trackIdChanged)
     /// The sheet's heading: the track's title and its artist line ("" while no stored track is named).
     Q_PROPERTY(QString title READ title NOTIFY rowsRead)

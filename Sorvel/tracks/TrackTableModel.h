@@ -37,9 +37,6 @@ class TrackTableModel : public QAbstractTableModel, protected model::RowDiffTarg
     QML_UNCREATABLE("a base of the song tables")
     /// Rows that would otherwise change under an open menu wait until it closes.
     Q_PROPERTY(bool holdUpdates READ holdUpdates WRITE setHoldUpdates NOTIFY holdUpdatesChanged)
-    /// From QML: the app state gives the store, plays activated rows and tells the playing track; the
-    /// row menu works through it too.
-    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
     Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
     /// The selected row, -1 for none. The selection is the row's key (its track or entry), so a read
     /// that inserts or removes rows above it moves the row number with the track.

@@ -1,13 +1,17 @@
 import QtQuick
 import QtQuick.Controls
 import Sorvel.Shell
+import Sorvel.Library
 
 // The signed-in window: the first-sync screen until the first full sync of the account has completed,
 // then the main view.
 Item {
     id: root
     objectName: "contentView"
+    /// Only for the sheets and pages that still take it (see Main.qml).
     required property QtObject appState
+    required property WindowState windowState
+    required property PageModels pageModels
     required property QtObject shellContext
     required property QtObject routeManager
     required property QtObject icons
@@ -22,22 +26,19 @@ Item {
     /// The least width of the screen shown: the first-sync screen's or the main view's.
     readonly property int minimumLayoutWidth: gateLoader.item ? gateLoader.item.minimumLayoutWidth : 0
 
-    FirstSyncController {
-        id: gate
-        appState: root.appState
-    }
+    readonly property FirstSyncController gate: root.windowState.firstSyncGate(root)
 
     Loader {
         id: gateLoader
         objectName: "gateLoader"
         anchors.fill: parent
-        sourceComponent: gate.completed ? mainView : firstSyncScreen
+        sourceComponent: root.gate.completed ? mainView : firstSyncScreen
     }
 
     Component {
         id: firstSyncScreen
         FirstSyncScreen {
-            controller: gate
+            controller: root.gate
         }
     }
 
@@ -45,6 +46,8 @@ Item {
         id: mainView
         MainView {
             appState: root.appState
+            windowState: root.windowState
+            pageModels: root.pageModels
             shellContext: root.shellContext
             routeManager: root.routeManager
             icons: root.icons

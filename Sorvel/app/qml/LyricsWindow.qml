@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
@@ -9,7 +10,7 @@ import Sorvel.Shell
 ApplicationWindow {
     id: lyricsWindow
     objectName: "lyricsWindow"
-    required property QtObject appState
+    required property WindowState windowState
     required property LyricsController lyrics
     required property QtObject nowPlaying
     required property QtObject icons
@@ -49,7 +50,7 @@ ApplicationWindow {
 
     LyricsView {
         anchors.fill: parent
-        visible: lyricsWindow.appState.sessionState !== null
+        visible: lyricsWindow.windowState.signedIn
         controller: lyricsWindow.lyrics
         nowPlaying: lyricsWindow.nowPlaying
         // Minimised counts as not shown: the lines stop following the position.

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
+import Sorvel.Shell
+import Sorvel.Library
 
 // The one main window. Its content follows the session: "Signing in" while the stored credentials are
 // read, the sign-in host without a session, ContentView with one. Closing the window drops its content;
@@ -9,7 +11,11 @@ ApplicationWindow {
     id: window
 
     required property QtObject app            // AppRoot
+    /// The application state, only for the sheets and pages that still take it (they go over to
+    /// typed models one by one); the window itself reads windowState.
     required property QtObject appState
+    required property WindowState windowState
+    required property PageModels pageModels
     required property QtObject shellContext
     required property QtObject routeManager
     required property QtObject icons
@@ -21,9 +27,9 @@ ApplicationWindow {
     required property QtObject signInFlow
     required property QtObject settingsPanes
 
-    readonly property bool signedIn: appState.sessionState !== null
+    readonly property bool signedIn: windowState.signedIn
     // A session that exists already is kept on screen while the stored credentials are read again.
-    readonly property bool signingIn: !signedIn && (!app.ready || appState.signingIn)
+    readonly property bool signingIn: !signedIn && (!app.ready || windowState.signingIn)
     property bool sidebarShown: true
 
     title: "Sorvel"
@@ -53,7 +59,7 @@ ApplicationWindow {
         id: signedInMenus
         SignedInMenuBar {
             app: window.app
-            appState: window.appState
+            windowState: window.windowState
             accountMenu: window.accountMenu
             helpMenu: window.helpMenu
             sidebarModel: window.sidebarModel
@@ -114,7 +120,7 @@ ApplicationWindow {
     Component {
         id: signInHost
         SignInHost {
-            appState: window.appState
+            windowState: window.windowState
             signInFlow: window.signInFlow
         }
     }
@@ -123,6 +129,8 @@ ApplicationWindow {
         id: contentView
         ContentView {
             appState: window.appState
+            windowState: window.windowState
+            pageModels: window.pageModels
             shellContext: window.shellContext
             routeManager: window.routeManager
             icons: window.icons
@@ -140,7 +148,6 @@ ApplicationWindow {
         id: settingsLoader
         active: false
         sourceComponent: SettingsWindow {
-            appState: window.appState
             settingsPanes: window.settingsPanes
             controlsMenu: window.controlsMenu
             app: window.app
@@ -163,7 +170,7 @@ ApplicationWindow {
         id: lyricsLoader
         active: false
         sourceComponent: LyricsWindow {
-            appState: window.appState
+            windowState: window.windowState
             lyrics: window.app.lyrics
             nowPlaying: window.app.nowPlaying
             icons: window.icons
@@ -193,21 +200,21 @@ ApplicationWindow {
     FlagDialog {
         objectName: "appAlert"
         title: qsTr("Something went wrong")
-        shown: window.appState.alertText !== ""
-        onDismissed: window.appState.alertText = ""
+        shown: window.windowState.alertText !== ""
+        onDismissed: window.windowState.alertText = ""
         Label {
             width: parent.width
             wrapMode: Text.Wrap
             textFormat: Text.PlainText
-            text: window.appState.alertText
+            text: window.windowState.alertText
         }
     }
 
     FlagDialog {
         objectName: "notAllowedAlert"
         title: qsTr("Not allowed")
-        shown: window.appState.showForbiddenCollectionManagementAlert
-        onDismissed: window.appState.showForbiddenCollectionManagementAlert = false
+        shown: window.windowState.showForbiddenCollectionManagementAlert
+        onDismissed: window.windowState.showForbiddenCollectionManagementAlert = false
         Label {
             width: parent.width
             wrapMode: Text.Wrap

@@ -13,7 +13,10 @@ import Sorvel.Style
 Item {
     id: root
     objectName: "mainView"
+    /// Only for the sheets and pages that still take it (see Main.qml).
     required property QtObject appState
+    required property WindowState windowState
+    required property PageModels pageModels
     required property QtObject shellContext
     required property RouteManager routeManager
     required property IconTable icons
@@ -30,7 +33,7 @@ Item {
     readonly property int minimumLayoutWidth: Math.max(bar.minimumWidth,
         (root.sidebarShown ? Math.max(sidebarPane.SplitView.minimumWidth, sidebarPane.width) + 1 : 0)
         + sections.SplitView.minimumWidth
-        + (root.appState.showUpNextInspector ? upNextPane.SplitView.minimumWidth + 1 : 0))
+        + (root.windowState.showUpNextInspector ? upNextPane.SplitView.minimumWidth + 1 : 0))
 
     signal lyricsRequested()
 
@@ -39,7 +42,7 @@ Item {
     function regions() {
         const host = sections.currentHost()
         const all = [sidebarPane, host ? host.toolbarRegion : null, host ? host.pageRegion : null,
-                     root.appState.showUpNextInspector ? upNextPane : null, bar]
+                     root.windowState.showUpNextInspector ? upNextPane : null, bar]
         return all.filter(r => r !== null && r.visible)
     }
     function regionOf(item) {
@@ -88,23 +91,29 @@ Item {
 
     Component {
         id: libraryPages
-        LibraryPages {}
+        LibraryPages {
+            models: root.pageModels
+            appState: root.appState
+        }
     }
 
     Component {
         id: searchSuggestions
-        SearchSuggestions {}
+        SearchSuggestions {
+            id: suggestionsItem
+            model: root.pageModels.searchSuggestions(suggestionsItem)
+        }
     }
 
     // The desktop search's "more results": the terms go to the search field of the section on screen.
     Connections {
-        target: root.appState
+        target: root.windowState
         function onSearchRequested(text) { sections.searchFor(text) }
     }
 
     SyncStatusLabelModel {
         id: syncStatus
-        syncTypeJson: root.appState.sessionState ? root.appState.sessionState.syncManager.syncTypeJson : ""
+        syncTypeJson: root.windowState.syncTypeJson
     }
 
     StartupController {
@@ -112,14 +121,14 @@ Item {
     }
 
     Component.onCompleted: {
-        if (root.placement && root.placement.queueShown !== root.appState.showUpNextInspector)
-            root.appState.toggleUpNextInspector()
+        if (root.placement && root.placement.queueShown !== root.windowState.showUpNextInspector)
+            root.windowState.toggleUpNextInspector()
     }
     Connections {
-        target: root.appState
+        target: root.windowState
         function onShowUpNextInspectorChanged() {
             if (root.placement)
-                root.placement.queueShown = root.appState.showUpNextInspector
+                root.placement.queueShown = root.windowState.showUpNextInspector
         }
     }
 
@@ -171,12 +180,11 @@ Item {
                 routes: root.routeManager
                 sidebarModel: root.sidebarModel
                 icons: root.icons
-                appState: root.appState
                 pageComponent: libraryPages
                 suggestionsComponent: searchSuggestions
                 syncStatus: syncStatus
-                showUpNextInspector: root.appState.showUpNextInspector
-                onQueueToggled: root.appState.toggleUpNextInspector()
+                showUpNextInspector: root.windowState.showUpNextInspector
+                onQueueToggled: root.windowState.toggleUpNextInspector()
                 onLyricsRequested: root.lyricsRequested()
             }
 
@@ -184,7 +192,7 @@ Item {
                 id: upNextPane
                 objectName: "upNextPane"
                 upNext: root.upNext
-                visible: root.appState.showUpNextInspector
+                visible: root.windowState.showUpNextInspector
                 // Narrower, down to its least, where the section would otherwise go below its own least.
                 SplitView.preferredWidth: Math.max(SplitView.minimumWidth, Math.min(300,
                     split.width - sections.SplitView.minimumWidth - 1
@@ -214,7 +222,7 @@ Item {
             hasNextTrack: root.nowPlaying.hasNext
             volume: root.nowPlaying.volume
             elapsedSeconds: root.nowPlaying.elapsedSeconds
-            queueShown: root.appState.showUpNextInspector
+            queueShown: root.windowState.showUpNextInspector
             currentDuration: function() { return root.nowPlaying.currentDuration() }
             onPlay: root.nowPlaying.play()
             onPause: root.nowPlaying.pause()
@@ -226,7 +234,7 @@ Item {
             onToggleFavorite: root.nowPlaying.toggleFavorite()
             onAdjustVolume: (volume) => root.nowPlaying.adjustVolume(volume)
             onNavigateToAlbum: (albumId) => root.nowPlaying.navigateToAlbum(albumId)
-            onQueueToggled: root.appState.toggleUpNextInspector()
+            onQueueToggled: root.windowState.toggleUpNextInspector()
             onLyricsRequested: root.lyricsRequested()
         }
     }
@@ -244,9 +252,9 @@ Item {
         parentItem: root
         wanted: root.sidebarModel.showNewCollectionForm
         component: CreationSheet {
+            id: collectionSheet
             objectName: "newCollectionSheet"
-            kind: CreateFormController.Collection
-            appState: root.appState
+            controller: root.pageModels.createForm(CreateFormController.Collection, collectionSheet)
             shown: root.sidebarModel.showNewCollectionForm
             onDismissed: root.sidebarModel.showNewCollectionForm = false
         }
@@ -256,9 +264,9 @@ Item {
         parentItem: root
         wanted: root.sidebarModel.showNewPlaylistForm
         component: CreationSheet {
+            id: playlistSheet
             objectName: "newPlaylistSheet"
-            kind: CreateFormController.Playlist
-            appState: root.appState
+            controller: root.pageModels.createForm(CreateFormController.Playlist, playlistSheet)
             shown: root.sidebarModel.showNewPlaylistForm
             onDismissed: root.sidebarModel.showNewPlaylistForm = false
         }
@@ -266,19 +274,23 @@ Item {
 
     LazyPopup {
         parentItem: root
-        wanted: root.appState.addToPlaylistSheetTrackId !== ""
+        wanted: root.windowState.addToPlaylistSheetTrackId !== ""
         component: AddToPlaylistSheet {
+            id: addSheet
             objectName: "addToPlaylistSheet"
-            appState: root.appState
+            windowState: root.windowState
+            picker: root.pageModels.playlistPicker(addSheet)
         }
     }
 
     LazyPopup {
         parentItem: root
-        wanted: root.appState.trackInfoSheetTrackId !== ""
+        wanted: root.windowState.trackInfoSheetTrackId !== ""
         component: TrackDetailSheet {
+            id: detailSheet
             objectName: "trackInfoSheet"
-            appState: root.appState
+            windowState: root.windowState
+            details: root.pageModels.trackDetails(detailSheet)
         }
     }
 }

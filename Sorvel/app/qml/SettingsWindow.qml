@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -9,7 +10,6 @@ import Sorvel.Shell
 ApplicationWindow {
     id: settings
     objectName: "settingsWindow"
-    required property QtObject appState
     required property QtObject settingsPanes
     required property QtObject controlsMenu
     required property QtObject app

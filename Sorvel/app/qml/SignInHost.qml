@@ -1,17 +1,19 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Sorvel.SignIn
+import Sorvel.Shell
 
 // Without a session: the sign-in flow, 800 × 600 and centred. Each time it is shown the stored sync step
 // is cleared.
 Pane {
     id: host
     objectName: "signInHost"
-    required property QtObject appState
+    required property WindowState windowState
     required property QtObject signInFlow
     readonly property int minimumLayoutWidth: flowView.width
 
-    Component.onCompleted: appState.clearSyncType()
+    Component.onCompleted: host.windowState.clearSyncType()
 
     LoginFlow {
         id: flowView

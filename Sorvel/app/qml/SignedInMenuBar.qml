@@ -1,12 +1,14 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Sorvel.Style
+import Sorvel.Shell
 
 // The signed-in menu bar: File, View, Controls, Account and Help.
 StyleMenuBar {
     id: bar
     required property QtObject app
-    required property QtObject appState
+    required property WindowState windowState
     required property QtObject accountMenu
     required property QtObject helpMenu
     required property QtObject sidebarModel
@@ -40,7 +42,7 @@ StyleMenuBar {
         Action {
             text: qsTr("Toggle queue")
             shortcut: "Ctrl+I"
-            onTriggered: bar.appState.toggleUpNextInspector()
+            onTriggered: bar.windowState.toggleUpNextInspector()
         }
         Action {
             text: qsTr("Customize sidebar…")

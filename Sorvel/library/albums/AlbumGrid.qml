@@ -10,7 +10,7 @@ import Sorvel.Library
 //                                     // AlbumsScreenModel.albums): roles albumId, title, artistLine,
 //                                     // yearLine, favorite, artworkSource, blurhash, dragData
 //       icons: page.icons             // IconTable (required)
-//       appState: page.appState       // runs the album menu's operations
+//       models: page.models           // PageModels: makes the album menu's model
 //       routes: page.routes           // a click pushes the album's page (no album artist, no track)
 //       secondaryTitle: "artist"      // the cells' second line: "artist" (default) or "year"
 //       scrolls: true                 // false: no scrolling of its own; implicitHeight is then the
@@ -28,7 +28,8 @@ import Sorvel.Library
 GridView {
     id: grid
     required property IconTable icons
-    property QtObject appState: null
+    /// Makes the album menu's model.
+    required property PageModels models
     property RouteManager routes: null
     property string secondaryTitle: "artist"
     property bool scrolls: true
@@ -155,7 +156,7 @@ GridView {
     property AlbumMenu albumMenu: null
     function openMenu(albumId, item, position) {
         if (!grid.albumMenu)
-            grid.albumMenu = menuComponent.createObject(grid)
+            grid.albumMenu = menuComponent.createObject(grid, { model: grid.models.albumMenu(grid) })
         grid.albumMenu.albumId = albumId
         grid.albumMenu.popup(item, position)
     }
@@ -164,7 +165,6 @@ GridView {
         AlbumMenu {
             objectName: "albumMenu"
             icons: grid.icons
-            appState: grid.appState
         }
     }
 }

@@ -9,9 +9,9 @@ import Sorvel.Library
 Menu {
     id: menu
     required property IconTable icons
-    property QtObject appState: null
-    property alias albumId: albumMenu.albumId
-    readonly property AlbumMenuModel model: albumMenu
+    /// What the menu shows and does (PageModels.albumMenu).
+    required property AlbumMenuModel model
+    property string albumId
     /// The album page's entries.
     property bool showDownload: false
     property bool showGoToArtist: false
@@ -21,36 +21,33 @@ Menu {
     signal goToArtistRequested()
     signal groupingToggled(bool group)
 
-    AlbumMenuModel {
-        id: albumMenu
-        appState: menu.appState
-    }
+    Binding { target: menu.model; property: "albumId"; value: menu.albumId }
 
     onAboutToShow: {
-        albumMenu.prepare()
+        menu.model.prepare()
         // With collection management the entry is a submenu of the collections, else a plain item.
         for (let i = 0; i < menu.count; ++i) {
             const item = menu.itemAt(i)
             if (item && item.subMenu === collectionsMenu) {
-                item.visible = albumMenu.collectionManagement
-                item.height = albumMenu.collectionManagement ? item.implicitHeight : 0
+                item.visible = menu.model.collectionManagement
+                item.height = menu.model.collectionManagement ? item.implicitHeight : 0
             }
         }
     }
 
     MenuItem {
         objectName: "albumMenuDownload"
-        text: albumMenu.markedForDownload ? qsTr("Remove download") : qsTr("Download")
-        icon.name: menu.icons.name(albumMenu.markedForDownload ? "xmark" : "arrow.down.circle.dotted")
+        text: menu.model.markedForDownload ? qsTr("Remove download") : qsTr("Download")
+        icon.name: menu.icons.name(menu.model.markedForDownload ? "xmark" : "arrow.down.circle.dotted")
         visible: menu.showDownload
         height: visible ? implicitHeight : 0
-        onTriggered: albumMenu.toggleDownload()
+        onTriggered: menu.model.toggleDownload()
     }
     MenuItem {
         objectName: "albumMenuFavorite"
-        text: albumMenu.favorite ? qsTr("Remove as favorite") : qsTr("Mark as favorite")
-        icon.name: menu.icons.name(albumMenu.favorite ? "heart.fill" : "heart")
-        onTriggered: albumMenu.toggleFavorite()
+        text: menu.model.favorite ? qsTr("Remove as favorite") : qsTr("Mark as favorite")
+        icon.name: menu.icons.name(menu.model.favorite ? "heart.fill" : "heart")
+        onTriggered: menu.model.toggleFavorite()
     }
     MenuSeparator {
         visible: menu.showGoToArtist
@@ -68,29 +65,29 @@ Menu {
         objectName: "albumMenuPlayNext"
         text: qsTr("Play next")
         icon.name: menu.icons.name("text.line.first.and.arrowtriangle.forward")
-        enabled: albumMenu.canQueue
-        onTriggered: albumMenu.playNext()
+        enabled: menu.model.canQueue
+        onTriggered: menu.model.playNext()
     }
     MenuItem {
         objectName: "albumMenuPlayLater"
         text: qsTr("Play later")
         icon.name: menu.icons.name("text.line.last.and.arrowtriangle.forward")
-        enabled: albumMenu.canQueue
-        onTriggered: albumMenu.playLater()
+        enabled: menu.model.canQueue
+        onTriggered: menu.model.playLater()
     }
     MenuItem {
         objectName: "albumMenuInstantMix"
         text: qsTr("Instant mix")
         icon.name: menu.icons.name("dot.radiowaves.left.and.right")
-        onTriggered: albumMenu.instantMix()
+        onTriggered: menu.model.instantMix()
     }
     MenuSeparator {}
     MenuItem {
         objectName: "albumMenuAddToCollection"
         text: qsTr("Add to collection…")
-        visible: !albumMenu.collectionManagement
+        visible: !menu.model.collectionManagement
         height: visible ? implicitHeight : 0
-        onTriggered: albumMenu.refuseCollectionManagement()
+        onTriggered: menu.model.refuseCollectionManagement()
     }
     Menu {
         id: collectionsMenu
@@ -98,7 +95,7 @@ Menu {
         title: qsTr("Add to collection…")
 
         Instantiator {
-            model: albumMenu.collections
+            model: menu.model.collections
             delegate: MenuItem {
                 id: collectionItem
                 required property var modelData
@@ -110,7 +107,7 @@ Menu {
                     elide: Text.ElideRight
                     verticalAlignment: Text.AlignVCenter
                 }
-                onTriggered: albumMenu.addToCollection(modelData.id)
+                onTriggered: menu.model.addToCollection(modelData.id)
             }
             onObjectAdded: (index, object) => collectionsMenu.insertItem(index, object)
             onObjectRemoved: (index, object) => collectionsMenu.removeItem(object)

@@ -19,7 +19,6 @@ namespace sorvel::library {
 class AlbumMenuModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY changed)
     Q_PROPERTY(QString albumId READ albumId WRITE setAlbumId NOTIFY changed)
     Q_PROPERTY(bool hasAlbum READ hasAlbum NOTIFY changed)
     Q_PROPERTY(bool favorite READ favorite NOTIFY changed)

@@ -12,14 +12,13 @@ Control {
     padding: 0
     property var activeView
     property IconTable icons
-    property QtObject appState: null
+    /// The page model (PageModels.pageModel for the destination).
+    required property AlbumsScreenModel model
+    required property PageModels models
     property RouteManager routes: null
     property string heading: qsTr("Albums")
 
-    AlbumsScreenModel {
-        id: screen
-        appState: page.appState
-    }
+    readonly property AlbumsScreenModel screen: page.model
 
     background: Rectangle { color: page.palette.base }
 
@@ -55,7 +54,7 @@ Control {
             visible: screen.count > 0
             model: screen.albums
             icons: page.icons
-            appState: page.appState
+            models: page.models
             routes: page.routes
             secondaryTitle: "artist"
         }

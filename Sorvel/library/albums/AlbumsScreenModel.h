@@ -20,7 +20,6 @@ namespace sorvel::library {
 class AlbumsScreenModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
     /// The live albums (AlbumListModel's roles); null without an app state.
     Q_PROPERTY(QAbstractItemModel* albums READ albums NOTIFY albumsChanged)
     Q_PROPERTY(int count READ count NOTIFY countChanged)

@@ -14,7 +14,9 @@ Control {
     id: page
     padding: 0
     background: Rectangle { color: page.palette.base }
-    property QtObject appState: null
+    /// The page model (PageModels.pageModel for the destination).
+    required property ArtistPageModel model
+    required property PageModels models
     property RouteManager routes: null
     required property IconTable icons
     property string artistId
@@ -23,12 +25,7 @@ Control {
     /// The readable column: the sections' width inside the margins.
     readonly property real columnWidth: Math.max(0, Math.min(flick.width - 2 * Style.margin, Style.contentMaxWidth))
 
-    ArtistPageModel {
-        id: artist
-        objectName: "artistPageModel"
-        appState: page.appState
-        artistId: page.artistId
-    }
+    readonly property ArtistPageModel artist: page.model
 
     contentItem: Item {
         BusyIndicator {
@@ -142,7 +139,7 @@ Control {
                         id: albumGrid
                         scrolls: false
                         icons: page.icons
-                        appState: page.appState
+                        models: page.models
                         secondaryTitle: "year"
                         Layout.fillWidth: true
                         Layout.preferredHeight: implicitHeight
@@ -164,7 +161,7 @@ Control {
                         id: appearsGrid
                         scrolls: false
                         icons: page.icons
-                        appState: page.appState
+                        models: page.models
                         secondaryTitle: "year"
                         Layout.fillWidth: true
                         Layout.preferredHeight: implicitHeight

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Sorvel.Shell
@@ -9,15 +10,10 @@ Control {
     id: page
     padding: 0
     background: Rectangle { color: page.palette.base }
-    property QtObject appState: null
+    required property ArtistsScreenModel model
     property RouteManager routes: null
     required property IconTable icons
     property string heading: qsTr("Artists")
-
-    ArtistsScreenModel {
-        id: screen
-        appState: page.appState
-    }
 
     contentItem: Item {
         ListView {
@@ -27,7 +23,7 @@ Control {
             anchors.margins: 8
             visible: count > 0
             clip: true
-            model: screen.artists
+            model: page.model.artists
             reuseItems: true
             currentIndex: -1
             activeFocusOnTab: true

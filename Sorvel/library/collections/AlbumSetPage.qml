@@ -12,7 +12,8 @@ Control {
     padding: 0
     required property IconTable icons
     property RouteManager routes: null
-    property QtObject appState: null
+    /// Makes the album grid's menu.
+    required property PageModels models
     /// A CollectionPageModel or a FavoriteAlbumsPageModel.
     required property QtObject pageModel
     property string emptyTitle: qsTr("Nothing here")
@@ -43,7 +44,7 @@ Control {
             visible: page.pageModel.state === AlbumSetPageModel.Albums
             model: page.pageModel.albums
             icons: page.icons
-            appState: page.appState
+            models: page.models
             routes: page.routes
             secondaryTitle: "artist"
             header: ColumnLayout {

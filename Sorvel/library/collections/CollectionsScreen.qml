@@ -12,14 +12,12 @@ Control {
     padding: 0
     property var activeView
     property IconTable icons
-    property QtObject appState: null
+    /// The page model (PageModels.pageModel for the destination).
+    required property CollectionsScreenModel model
     property RouteManager routes: null
     readonly property string heading: qsTr("Collections")
 
-    CollectionsScreenModel {
-        id: screenModel
-        appState: screen.appState
-    }
+    readonly property CollectionsScreenModel screenModel: screen.model
 
     function open(destination) {
         if (screen.routes)

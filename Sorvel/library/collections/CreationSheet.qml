@@ -10,46 +10,45 @@ import Sorvel.Style
 StyleDialog {
     id: sheet
     property bool shown: false
-    property alias kind: form.kind
-    property alias appState: form.appState
-    readonly property CreateFormController controller: form
+    /// The form (PageModels.createForm), of a collection or a playlist.
+    required property CreateFormController controller
     /// The sheet closed itself or was closed by the user: the presenter clears its flag.
     signal dismissed()
 
-    title: form.title
+    title: sheet.controller.title
     acceptText: qsTr("Create")
     acceptButton.objectName: "createButton"
     rejectButton.objectName: "cancelButton"
     // The error alert over the sheet takes Return and Escape while it is up.
-    acceptEnabled: form.canCreate && !form.working && !form.errorShown
-    rejectEnabled: !form.working && !form.errorShown
+    acceptEnabled: sheet.controller.canCreate && !sheet.controller.working && !sheet.controller.errorShown
+    rejectEnabled: !sheet.controller.working && !sheet.controller.errorShown
     returnAccepts: false
     acceptCloses: false
-    onAcceptRequested: form.create()
-    onRejected: form.cancel()
+    onAcceptRequested: sheet.controller.create()
+    onRejected: sheet.controller.cancel()
 
     onShownChanged: {
         if (shown) {
-            form.reset()
+            sheet.controller.reset()
             open()
         } else {
             close()
         }
     }
-    Component.onCompleted: if (shown) { form.reset(); open() }
+    Component.onCompleted: if (shown) { sheet.controller.reset(); open() }
     onOpened: nameField.forceActiveFocus()
     onClosed: if (shown) dismissed()
 
-    CreateFormController {
-        id: form
-        onCloseRequested: sheet.close()
+    Connections {
+        target: sheet.controller
+        function onCloseRequested() { sheet.close() }
     }
 
     // While the request runs Create shows a spinner in place of its text.
     Binding {
         target: sheet.acceptButton.contentItem
         property: "opacity"
-        value: form.working ? 0 : 1
+        value: sheet.controller.working ? 0 : 1
     }
     BusyIndicator {
         objectName: "createSpinner"
@@ -57,13 +56,13 @@ StyleDialog {
         anchors.centerIn: parent
         height: parent ? parent.height - 8 : 0
         width: height
-        running: form.working
-        visible: form.working
+        running: sheet.controller.working
+        visible: sheet.controller.working
     }
 
     contentItem: ColumnLayout {
         spacing: Style.gapSmall
-        enabled: !form.working
+        enabled: !sheet.controller.working
 
         Label {
             text: qsTr("Name")
@@ -72,22 +71,22 @@ StyleDialog {
             id: nameField
             objectName: "nameField"
             Layout.fillWidth: true
-            text: form.name
-            onTextEdited: form.name = text
+            text: sheet.controller.name
+            onTextEdited: sheet.controller.name = text
             selectByMouse: true
             Accessible.name: qsTr("Name")
         }
         StyleSwitch {
             objectName: "publicSwitch"
             Layout.topMargin: Style.gapSmall
-            visible: form.kind === CreateFormController.Playlist
+            visible: sheet.controller.kind === CreateFormController.Playlist
             text: qsTr("Allow public access")
-            checked: form.isPublic
-            onToggled: form.isPublic = checked
+            checked: sheet.controller.isPublic
+            onToggled: sheet.controller.isPublic = checked
         }
         SecondaryLabel {
             Layout.fillWidth: true
-            visible: form.kind === CreateFormController.Playlist
+            visible: sheet.controller.kind === CreateFormController.Playlist
             text: qsTr("Show this playlist to other users.")
             wrapMode: Text.WordWrap
             font: Style.captionFont
@@ -98,16 +97,16 @@ StyleDialog {
         id: errorAlert
         objectName: "createErrorAlert"
         parent: Overlay.overlay
-        title: form.errorTitle
+        title: sheet.controller.errorTitle
         acceptText: qsTr("Close")
         rejectText: ""
         acceptButton.objectName: "closeErrorButton"
-        visible: form.errorShown
-        onClosed: form.dismissError()
+        visible: sheet.controller.errorShown
+        onClosed: sheet.controller.dismissError()
         Label {
             width: parent.width
             wrapMode: Text.Wrap
-            text: form.errorText
+            text: sheet.controller.errorText
             textFormat: Text.PlainText
         }
     }

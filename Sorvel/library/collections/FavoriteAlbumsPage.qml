@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Sorvel.Shell
 import Sorvel.Library
@@ -6,9 +7,8 @@ import Sorvel.Library
 AlbumSetPage {
     id: page
     property var activeView
+    required property FavoriteAlbumsPageModel model
     emptySymbol: "heart.circle.dotted"
     emptyDescription: qsTr("You will find all your favorite albums here later.")
-    pageModel: FavoriteAlbumsPageModel {
-        appState: page.appState
-    }
+    pageModel: page.model
 }

@@ -20,7 +20,6 @@ namespace sorvel::library {
 class ScreenSources : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
 public:
     using QObject::QObject;
 

@@ -28,7 +28,6 @@ class DownloadsModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY built)
     Q_PROPERTY(bool ready READ ready NOTIFY built)
     /// At least one download record, whatever its status or its track's library.
     Q_PROPERTY(bool hasRecords READ hasRecords NOTIFY hasRecordsChanged)

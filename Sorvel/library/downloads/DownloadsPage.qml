@@ -14,7 +14,9 @@ Control {
     padding: 0
     property var activeView
     property Shell.IconTable icons
-    property QtObject appState: null
+    /// The page model (PageModels.pageModel for Downloads).
+    required property DownloadsModel model
+    required property PageModels models
     property Shell.RouteManager routes: null
     property string heading: qsTr("Downloads")
 
@@ -27,10 +29,7 @@ Control {
             page.routes.navigate(destination)
     }
 
-    DownloadsModel {
-        id: downloads
-        appState: page.appState
-    }
+    readonly property DownloadsModel downloads: page.model
 
     contentItem: Item {
         EmptyState {
@@ -178,7 +177,7 @@ Control {
     property var trackMenu: null
     function openTrackMenu(trackId, ignored) {
         if (!page.trackMenu)
-            page.trackMenu = trackMenuComponent.createObject(page)
+            page.trackMenu = trackMenuComponent.createObject(page, { model: page.models.trackMenu(page) })
         page.trackMenu.trackId = trackId
         page.trackMenu.isIgnored = ignored
         page.trackMenu.popup()
@@ -187,8 +186,6 @@ Control {
         id: trackMenuComponent
         TrackMenu {
             objectName: "downloadsTrackMenu"
-            appState: page.appState
-            routes: page.routes
             currentTrackId: downloads.currentTrackId
         }
     }

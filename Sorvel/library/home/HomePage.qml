@@ -14,10 +14,12 @@ Control {
     padding: 0
     property var activeView
     property IconTable icons
-    property QtObject appState: null
+    /// The page model (PageModels.pageModel for Home) and the maker of its sections.
+    required property HomeScreen model
+    required property PageModels models
     property RouteManager routes: null
     property string heading: qsTr("Home")
-    readonly property HomeScreen screen: screen
+    readonly property HomeScreen screen: page.model
 
     objectName: "homePage"
 
@@ -28,10 +30,9 @@ Control {
             page.routes.navigate(destination)
     }
 
-    HomeScreen {
-        id: screen
-        appState: page.appState
-        onGenerationChanged: {
+    Connections {
+        target: page.screen
+        function onGenerationChanged() {
             content.active = false
             content.active = true
         }
@@ -40,7 +41,7 @@ Control {
     Shortcut {
         sequences: ["F5"]
         enabled: page.visible
-        onActivated: screen.refresh()
+        onActivated: page.screen.refresh()
     }
 
     contentItem: Loader {
@@ -54,17 +55,15 @@ Control {
         Flickable {
             id: flick
             objectName: "homeFlickable"
-            property int generation: screen.generation
+            property int generation: page.screen.generation
             contentWidth: width
             contentHeight: column.implicitHeight + 32
             boundsBehavior: Flickable.StopAtBounds
             clip: true
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
-            HomeSections {
-                id: sections
-                appState: page.appState
-            }
+            // Made anew with each generation of the page, and gone with it.
+            readonly property HomeSections sections: page.models.homeSections(flick)
 
             // The keyboard reaching an item out of sight scrolls it in (a strip shows itself whole).
             Connections {
@@ -106,9 +105,9 @@ Control {
                 QuickPlayRow {
                     Layout.fillWidth: true
                     icons: page.icons
-                    quickPlay: sections.quickPlay
-                    refreshing: screen.refreshing
-                    onRefreshRequested: screen.refresh()
+                    quickPlay: flick.sections.quickPlay
+                    refreshing: page.screen.refreshing
+                    onRefreshRequested: page.screen.refresh()
                 }
 
                 // Shown also when empty.
@@ -119,7 +118,7 @@ Control {
                     Layout.fillWidth: true
                     title: qsTr("Recently added albums")
                     pageFlickable: flick
-                    model: sections.recentlyAdded
+                    model: flick.sections.recentlyAdded
                     stripHeight: 204
                     delegate: CoverTile {
                         required property var model
@@ -130,7 +129,7 @@ Control {
                         subtitle: model.subtitle ?? ""
                         artwork: model.artwork ?? ""
                         blurhash: model.blurhash ?? ""
-                        onActivated: page.open(sections.recentlyAdded.destination(index))
+                        onActivated: page.open(flick.sections.recentlyAdded.destination(index))
                     }
                 }
 
@@ -142,7 +141,7 @@ Control {
                     visible: count > 0
                     title: qsTr("Continue listening")
                     pageFlickable: flick
-                    model: sections.continueListening
+                    model: flick.sections.continueListening
                     stripHeight: 280
                     delegate: HistoryCard {
                         required property var model
@@ -154,9 +153,9 @@ Control {
                         artwork: model.artwork ?? ""
                         blurhash: model.blurhash ?? ""
                         icons: page.icons
-                        onActivated: page.open(sections.continueListening.destination(index))
-                        onPlayClicked: sections.continueListening.play(index)
-                        onShuffleClicked: sections.continueListening.shuffle(index)
+                        onActivated: page.open(flick.sections.continueListening.destination(index))
+                        onPlayClicked: flick.sections.continueListening.play(index)
+                        onShuffleClicked: flick.sections.continueListening.shuffle(index)
                     }
                 }
 
@@ -166,11 +165,11 @@ Control {
                     objectName: "randomAlbumSection"
                     Layout.fillWidth: true
                     asynchronous: true
-                    visible: item !== null && sections.randomAlbum !== null && sections.randomAlbum.available
+                    visible: item !== null && flick.sections.randomAlbum !== null && flick.sections.randomAlbum.available
                     sourceComponent: RandomAlbumCard {
                         icons: page.icons
-                        album: sections.randomAlbum
-                        onOpened: page.open(sections.randomAlbum.destination())
+                        album: flick.sections.randomAlbum
+                        onOpened: page.open(flick.sections.randomAlbum.destination())
                     }
                 }
 
@@ -185,7 +184,7 @@ Control {
                         title: qsTr("Recent playlists")
                         onLeaveRequested: (direction) => flick.moveFromStrip(recentPlaylistsStrip.item, direction)
                         pageFlickable: flick
-                        model: sections.recentPlaylists
+                        model: flick.sections.recentPlaylists
                         stripHeight: 180
                         delegate: CoverTile {
                             required property var model
@@ -195,7 +194,7 @@ Control {
                             title: model.title ?? ""
                             artwork: model.artwork ?? ""
                             blurhash: model.blurhash ?? ""
-                            onActivated: page.open(sections.recentPlaylists.destination(index))
+                            onActivated: page.open(flick.sections.recentPlaylists.destination(index))
                         }
                     }
                 }
@@ -211,7 +210,7 @@ Control {
                         title: qsTr("Favorite albums")
                         onLeaveRequested: (direction) => flick.moveFromStrip(favoriteAlbumsStrip.item, direction)
                         pageFlickable: flick
-                        model: sections.favoriteAlbums
+                        model: flick.sections.favoriteAlbums
                         stripHeight: 204
                         delegate: CoverTile {
                             required property var model
@@ -222,7 +221,7 @@ Control {
                             subtitle: model.subtitle ?? ""
                             artwork: model.artwork ?? ""
                             blurhash: model.blurhash ?? ""
-                            onActivated: page.open(sections.favoriteAlbums.destination(index))
+                            onActivated: page.open(flick.sections.favoriteAlbums.destination(index))
                         }
                     }
                 }

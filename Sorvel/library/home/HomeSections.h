@@ -24,8 +24,6 @@ class HomeSections : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
     Q_INTERFACES(QQmlParserStatus)
-    /// From QML: the app state gives the store and plays. The sections are made once it is set.
-    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY built)
     Q_PROPERTY(bool ready READ ready NOTIFY built)
     Q_PROPERTY(sorvel::library::home::QuickPlay* quickPlay READ quickPlay NOTIFY built)
     Q_PROPERTY(sorvel::library::home::AlbumTileModel* recentlyAdded READ recentlyAdded NOTIFY built)
@@ -78,7 +76,6 @@ private:
 class HomeScreen : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
     Q_PROPERTY(int generation READ generation NOTIFY generationChanged)
     Q_PROPERTY(bool refreshing READ refreshing NOTIFY refreshingChanged)
 public:

@@ -16,25 +16,23 @@ Control {
     padding: 0
     property var activeView
     property IconTable icons
-    property QtObject appState: null
+    /// The page model (PageModels.pageModel for the playlist) and its entries (PageModels.playlistItems).
+    required property PlaylistPageModel model
+    required property PlaylistItemsTableModel entries
+    /// The rows' song menu.
+    required property SongMenuModel songMenu
     property RouteManager routes: null
     readonly property string heading: pageModel.title
     /// The entries the table shows.
     readonly property int entryCount: table.table.rows
 
-    PlaylistPageModel {
-        id: pageModel
-        appState: page.appState
-        playlistId: page.activeView ? page.activeView.id : ""
-    }
+    readonly property PlaylistPageModel pageModel: page.model
 
-    PlaylistItemsTableModel {
-        id: entries
-        appState: page.appState
-        playlistId: pageModel.playlistId
-        // The page plays, naming no source: the history of that play names no playlist.
-        playsOnActivate: false
-        onActivated: (trackIds, index) => pageModel.play(index, trackIds[index])
+    // The page plays, naming no source: the history of that play names no playlist.
+    Binding { target: page.entries; property: "playsOnActivate"; value: false }
+    Connections {
+        target: page.entries
+        function onActivated(trackIds, index) { page.pageModel.play(index, trackIds[index]) }
     }
 
     background: Rectangle { color: page.palette.base }
@@ -72,7 +70,8 @@ Control {
             objectName: "playlistItemsTable"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            model: entries
+            model: page.entries
+            menuModel: page.songMenu
         }
     }
 }

@@ -13,14 +13,12 @@ Control {
     padding: 0
     property var activeView
     property IconTable icons
-    property QtObject appState: null
+    /// The page model (PageModels.pageModel for the destination).
+    required property PlaylistsScreenModel model
     property RouteManager routes: null
     readonly property string heading: qsTr("Playlists")
 
-    PlaylistsScreenModel {
-        id: screenModel
-        appState: screen.appState
-    }
+    readonly property PlaylistsScreenModel screenModel: screen.model
 
     background: Rectangle { color: screen.palette.base }
 

@@ -11,19 +11,16 @@ Control {
     id: page
     padding: 0
     background: Rectangle { color: page.palette.base }
-    property QtObject appState: null
+    /// The page model (PageModels.pageModel for the destination).
+    required property GenrePageModel model
+    required property PageModels models
     property RouteManager routes: null
     required property IconTable icons
     property string genreName
     readonly property string heading: genre.heading
     readonly property string navigationTitle: genre.heading
 
-    GenrePageModel {
-        id: genre
-        objectName: "genrePageModel"
-        appState: page.appState
-        name: page.genreName
-    }
+    readonly property GenrePageModel genre: page.model
 
     contentItem: ColumnLayout {
         spacing: 0
@@ -70,7 +67,7 @@ Control {
                         Layout.preferredHeight: implicitHeight
                         scrolls: false
                         icons: page.icons
-                        appState: page.appState
+                        models: page.models
                         routes: page.routes
                         secondaryTitle: "artist"
                         model: genre.albums

@@ -10,15 +10,13 @@ Control {
     id: page
     padding: 0
     background: Rectangle { color: page.palette.base }
-    property QtObject appState: null
+    /// The page model (PageModels.pageModel for the destination).
+    required property GenresScreenModel model
     property RouteManager routes: null
     required property IconTable icons
     property string heading: qsTr("Genres")
 
-    GenresScreenModel {
-        id: screen
-        appState: page.appState
-    }
+    readonly property GenresScreenModel screen: page.model
 
     contentItem: ListView {
         id: list

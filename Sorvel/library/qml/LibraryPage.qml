@@ -9,15 +9,11 @@ Control {
     id: page
     padding: 0
     background: Rectangle { color: page.palette.base }
-    property QtObject appState: null
+    required property LibraryPageModel model
+    required property PageModels models
     property RouteManager routes: null
     required property IconTable icons
     property string heading: qsTr("Library")
-
-    LibraryPageModel {
-        id: library
-        appState: page.appState
-    }
 
     contentItem: Flickable {
         id: flick
@@ -36,7 +32,7 @@ Control {
             spacing: 0
 
             Repeater {
-                model: library.links
+                model: page.model.links
                 delegate: ColumnLayout {
                     required property var modelData
                     required property int index
@@ -58,13 +54,13 @@ Control {
             AlbumGrid {
                 scrolls: false
                 icons: page.icons
-                appState: page.appState
+                models: page.models
                 secondaryTitle: "artist"
                 objectName: "recentAlbums"
                 Layout.fillWidth: true
                 Layout.topMargin: 16
                 Layout.preferredHeight: implicitHeight
-                model: library.recentAlbums
+                model: page.model.recentAlbums
                 routes: page.routes
             }
         }

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import Sorvel.Shell
 import Sorvel.Tracks
+import Sorvel.Library
 
 // The one table from a destination to its page, handed to every section's navigation host. Each case
 // has its own row; there is no fallback.
@@ -9,7 +10,9 @@ Loader {
     id: page
     property var activeView
     property IconTable icons
-    // The app state, for the pages that show the library (none in tests of the navigation alone).
+    /// Makes each page's model for its destination.
+    required property PageModels models
+    /// Only for the pages that still make their own models; it goes once they take theirs from `models`.
     property QtObject appState: null
     property RouteManager routes: null
     readonly property string heading: item && item.heading !== undefined ? item.heading : ""
@@ -47,20 +50,20 @@ Loader {
         return null
     }
 
-    Component { id: homePage; HomePage { icons: page.icons; appState: page.appState; routes: page.routes } }
-    Component { id: libraryPage; LibraryPage { icons: page.icons; appState: page.appState; routes: page.routes } }
-    Component { id: artistsPage; ArtistsPage { icons: page.icons; appState: page.appState; routes: page.routes } }
-    Component { id: albumsPage; AlbumsPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
-    Component { id: songsPage; SongsScreen { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
-    Component { id: playlistsPage; PlaylistsScreen { icons: page.icons; appState: page.appState; routes: page.routes } }
-    Component { id: collectionsPage; CollectionsScreen { icons: page.icons; appState: page.appState; routes: page.routes } }
-    Component { id: genresPage; GenresPage { icons: page.icons; appState: page.appState; routes: page.routes } }
-    Component { id: downloadsPage; DownloadsPage { icons: page.icons; appState: page.appState; routes: page.routes } }
-    Component { id: artistPage; ArtistPage { icons: page.icons; appState: page.appState; routes: page.routes; artistId: page.activeView ? page.activeView.id : "" } }
-    Component { id: playlistPage; PlaylistPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
-    Component { id: genrePage; GenrePage { icons: page.icons; appState: page.appState; routes: page.routes; genreName: page.activeView ? page.activeView.id : "" } }
-    Component { id: albumPage; AlbumPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
-    Component { id: favoriteAlbumsPage; FavoriteAlbumsPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
-    Component { id: favoriteTracksPage; SongsScreen { favorites: true; activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
-    Component { id: collectionPage; CollectionPage { activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes } }
+    Component { id: homePage; HomePage { id: homePageItem; icons: page.icons; routes: page.routes; models: page.models; model: page.models.pageModel(page.activeView, homePageItem) } }
+    Component { id: libraryPage; LibraryPage { id: libraryPageItem; icons: page.icons; routes: page.routes; models: page.models; model: page.models.pageModel(page.activeView, libraryPageItem) } }
+    Component { id: artistsPage; ArtistsPage { id: artistsPageItem; icons: page.icons; routes: page.routes; model: page.models.pageModel(page.activeView, artistsPageItem) } }
+    Component { id: albumsPage; AlbumsPage { id: albumsPageItem; activeView: page.activeView; icons: page.icons; routes: page.routes; models: page.models; model: page.models.pageModel(page.activeView, albumsPageItem) } }
+    Component { id: songsPage; SongsScreen { id: songsPageItem; activeView: page.activeView; icons: page.icons; routes: page.routes; model: page.models.pageModel(page.activeView, songsPageItem); table: page.models.songsTable(false, songsPageItem); songMenu: page.models.songMenu(songsPageItem) } }
+    Component { id: playlistsPage; PlaylistsScreen { id: playlistsPageItem; icons: page.icons; routes: page.routes; model: page.models.pageModel(page.activeView, playlistsPageItem) } }
+    Component { id: collectionsPage; CollectionsScreen { id: collectionsPageItem; icons: page.icons; routes: page.routes; model: page.models.pageModel(page.activeView, collectionsPageItem) } }
+    Component { id: genresPage; GenresPage { id: genresPageItem; icons: page.icons; routes: page.routes; model: page.models.pageModel(page.activeView, genresPageItem) } }
+    Component { id: downloadsPage; DownloadsPage { id: downloadsPageItem; icons: page.icons; routes: page.routes; models: page.models; model: page.models.pageModel(page.activeView, downloadsPageItem) } }
+    Component { id: artistPage; ArtistPage { id: artistPageItem; icons: page.icons; routes: page.routes; artistId: page.activeView ? page.activeView.id : ""; models: page.models; model: page.models.pageModel(page.activeView, artistPageItem) } }
+    Component { id: playlistPage; PlaylistPage { id: playlistPageItem; activeView: page.activeView; icons: page.icons; routes: page.routes; model: page.models.pageModel(page.activeView, playlistPageItem); entries: page.models.playlistItems(page.activeView ? page.activeView.id : "", playlistPageItem); songMenu: page.models.songMenu(playlistPageItem) } }
+    Component { id: genrePage; GenrePage { id: genrePageItem; icons: page.icons; routes: page.routes; genreName: page.activeView ? page.activeView.id : ""; models: page.models; model: page.models.pageModel(page.activeView, genrePageItem) } }
+    Component { id: albumPage; AlbumPage { id: albumPageItem; activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes; models: page.models; model: page.models.pageModel(page.activeView, albumPageItem) } }
+    Component { id: favoriteAlbumsPage; FavoriteAlbumsPage { id: favoriteAlbumsPageItem; activeView: page.activeView; icons: page.icons; routes: page.routes; models: page.models; model: page.models.pageModel(page.activeView, favoriteAlbumsPageItem) } }
+    Component { id: favoriteTracksPage; SongsScreen { id: favoriteTracksPageItem; favorites: true; activeView: page.activeView; icons: page.icons; routes: page.routes; model: page.models.pageModel(page.activeView, favoriteTracksPageItem); table: page.models.songsTable(true, favoriteTracksPageItem); songMenu: page.models.songMenu(favoriteTracksPageItem) } }
+    Component { id: collectionPage; CollectionPage { id: collectionPageItem; activeView: page.activeView; icons: page.icons; routes: page.routes; models: page.models; model: page.models.pageModel(page.activeView, collectionPageItem) } }
 }

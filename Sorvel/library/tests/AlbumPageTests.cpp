@@ -100,7 +100,7 @@ TEST_F(AlbumPageTest, ATwelveTrackAlbum)
 {
     auto page = open(QStringLiteral("al-post"), QStringLiteral("ar-b"));
     QAbstractItemModelTester tracks{page->tracks(), QAbstractItemModelTester::FailureReportingMode::Fatal};
-    EXPECT_EQ(page->state(), QStringLiteral("ready"));
+    EXPECT_EQ(page->state(), AlbumPageModel::State::Ready);
     EXPECT_EQ(page->title(), QStringLiteral("Post"));
     EXPECT_EQ(page->artistName(), QStringLiteral("Björk"));
     EXPECT_EQ(page->albumArtistId(), QStringLiteral("ar-b"));
@@ -131,7 +131,7 @@ TEST_F(AlbumPageTest, ATwelveTrackAlbum)
 
 TEST_F(AlbumPageTest, StatesAndSmallAlbums)
 {
-    EXPECT_EQ(open(QStringLiteral("no-such-album"))->state(), QStringLiteral("notFound"));
+    EXPECT_EQ(open(QStringLiteral("no-such-album"))->state(), AlbumPageModel::State::NotFound);
 
     // Opened without an album artist: no other albums.
     auto debut = open(QStringLiteral("al-debut"));
@@ -149,20 +149,20 @@ TEST_F(AlbumPageTest, StatesAndSmallAlbums)
 
     // While a sync step runs, an album without tracks waits with the spinner until its tracks arrive.
     settings->setValue(model::keys::syncType, std::optional{model::SyncType{model::SyncType::Kind::Tracks}});
-    EXPECT_EQ(untitled->state(), QStringLiteral("loading"));
-    EXPECT_EQ(debut->state(), QStringLiteral("ready"));
+    EXPECT_EQ(untitled->state(), AlbumPageModel::State::Loading);
+    EXPECT_EQ(debut->state(), AlbumPageModel::State::Ready);
     QSignalSpy refreshed{static_cast<model::LiveQueryModel*>(untitled->tracks()), &model::LiveQueryModel::refreshed};
     fixture.store().upsertTracks(QStringLiteral("lib"),
                                  {fx::track(QStringLiteral("t-u"), "al-untitled", 1, 30, QStringLiteral("Lone"))}, fx::day(0));
     ASSERT_TRUE(refreshed.wait(10000));
     settle(*untitled);
-    EXPECT_EQ(untitled->state(), QStringLiteral("ready"));
+    EXPECT_EQ(untitled->state(), AlbumPageModel::State::Ready);
     settings->setValue(model::keys::syncType, std::optional<model::SyncType>{});
 
     // The album removed while the page is open.
     QSignalSpy derived{untitled.get(), &AlbumPageModel::derivedChanged};
     fixture.store().pruneRecords(model::Entity::Album, fx::day(1));
-    while (untitled->state() != QStringLiteral("notFound"))
+    while (untitled->state() != AlbumPageModel::State::NotFound)
         ASSERT_TRUE(derived.wait(10000));
 }
 

@@ -12,12 +12,11 @@ Item {
     required property var rootView
     required property string rootTitle
     required property IconTable icons
-    property QtObject appState: null
     property RouteManager routes: null
-    /// The table from a destination to its page (the library's, in the app); its root item takes
-    /// activeView, icons, appState and routes. Without one, every destination shows a placeholder.
-    property Component pageComponent: null
-    readonly property Component pageTable: pageComponent ? pageComponent : placeholderTable
+    /// The table from a destination to its page: the library's in the app, a test's own in the shell's
+    /// tests. Its root item takes activeView, icons and routes.
+    required property Component pageComponent
+    readonly property Component pageTable: pageComponent
     /// The search suggestions under the toolbar's field (see SectionToolBar); none: a placeholder.
     property Component suggestionsComponent: null
     property bool current: false
@@ -47,7 +46,7 @@ Item {
     }
 
     function pageProperties(view) {
-        return { activeView: view, icons: host.icons, appState: host.appState, routes: host.routes }
+        return { activeView: view, icons: host.icons, routes: host.routes }
     }
 
     Component.onCompleted: mirror()
@@ -68,11 +67,6 @@ Item {
         function onModelReset() { host.mirror() }
     }
 
-    Component {
-        id: placeholderTable
-        DestinationPage {}
-    }
-
     ColumnLayout {
         anchors.fill: parent
         spacing: 0
@@ -89,8 +83,6 @@ Item {
             syncStatus: host.syncStatus
             showUpNextInspector: host.showUpNextInspector
             suggestionsComponent: host.suggestionsComponent
-            appState: host.appState
-            routes: host.routes
             onBackRequested: host.back()
             onQueueToggled: host.queueToggled()
             onLyricsRequested: host.lyricsRequested()
@@ -129,7 +121,6 @@ Item {
                 readonly property string heading: item && item.heading !== undefined ? item.heading : ""
                 Binding { target: rootPage.item; property: "activeView"; value: host.rootView; when: rootPage.item !== null }
                 Binding { target: rootPage.item; property: "icons"; value: host.icons; when: rootPage.item !== null }
-                Binding { target: rootPage.item; property: "appState"; value: host.appState; when: rootPage.item !== null }
                 Binding { target: rootPage.item; property: "routes"; value: host.routes; when: rootPage.item !== null }
             }
 

@@ -17,11 +17,9 @@ ToolBar {
     /// The section on screen: each keeps its own search text.
     property string searchScope
     readonly property string searchText: search.text
-    /// The suggestions list under the field (its root takes term, shown, appState and routes and has
+    /// The suggestions list under the field (its root takes term and shown and has
     /// moveCurrent(step) and openCurrent()); none: a placeholder that names the term.
     property Component suggestionsComponent: null
-    property QtObject appState: null
-    property var routes: null
     /// Escape put the suggestions away; the next edit brings them back.
     property bool suggestionsDismissed: false
 
@@ -142,8 +140,6 @@ ToolBar {
                 sourceComponent: bar.suggestionsComponent ? bar.suggestionsComponent : placeholderSuggestions
                 Binding { target: suggestions.item; property: "term"; value: search.text; when: suggestions.item !== null }
                 Binding { target: suggestions.item; property: "shown"; value: field.suggestionsShown; when: suggestions.item !== null }
-                Binding { target: suggestions.item; property: "appState"; value: bar.appState; when: suggestions.item !== null && bar.suggestionsComponent !== null }
-                Binding { target: suggestions.item; property: "routes"; value: bar.routes; when: suggestions.item !== null && bar.suggestionsComponent !== null }
                 Connections {
                     target: suggestions.item
                     ignoreUnknownSignals: true

@@ -11,10 +11,8 @@ Item {
     required property IconTable icons
     /// The running sync step (a SyncStatusLabelModel); none: no indicator.
     property QtObject syncStatus: null
-    /// The app state, handed to the pages that show the library.
-    property QtObject appState: null
-    /// The table from a destination to its page, handed to every section (none: placeholders).
-    property Component pageComponent: null
+    /// The table from a destination to its page, handed to every section.
+    required property Component pageComponent
     /// The search suggestions of every section's field (none: placeholders).
     property Component suggestionsComponent: null
     /// Whether the up-next pane shows (the queue button is checked while it does).
@@ -58,7 +56,6 @@ Item {
                     objectName: "navigationHost" + slot.index
                     stack: root.routes.stack(slot.index)
                     icons: root.icons
-                    appState: root.appState
                     routes: root.routes
                     pageComponent: root.pageComponent
                     suggestionsComponent: root.suggestionsComponent

@@ -63,8 +63,33 @@ ApplicationWindow {
         width: 220
         height: parent.height
     }
+    // The shell's own stand-in for the app's destination table: a page that names its destination.
+    readonly property var headings: ({
+        [Destination.Home]: "Home", [Destination.Library]: "Library", [Destination.Artists]: "Artists",
+        [Destination.Albums]: "Albums", [Destination.Songs]: "Songs", [Destination.Playlists]: "Playlists",
+        [Destination.Collections]: "Collections", [Destination.Genres]: "Genres",
+        [Destination.Downloads]: "Downloads", [Destination.Artist]: "Artist", [Destination.Playlist]: "Playlist",
+        [Destination.Album]: "Album", [Destination.FavoriteAlbums]: "Favorite albums",
+        [Destination.FavoriteTracks]: "Favorite songs", [Destination.Collection]: "Collection"
+    })
+    Component {
+        id: namedPages
+        Item {
+            id: namedPage
+            property var activeView
+            property IconTable icons
+            property RouteManager routes
+            readonly property int kind: activeView ? activeView.kind : Destination.Home
+            readonly property string heading: kind === Destination.Genre ? activeView.id : window.headings[kind]
+            Text {
+                objectName: "pageHeading"
+                text: namedPage.heading
+            }
+        }
+    }
     SectionsView {
         objectName: "sections"
+        pageComponent: namedPages
         routes: window.routes
         sidebarModel: window.sidebarModel
         syncStatus: window.syncStatus

@@ -15,10 +15,10 @@ declare -A pending=(
   [Sorvel/settings]=23
   [Sorvel/nowplaying]=11
   [NowPlayingBar]=10
-  [Sorvel/app]=144
-  [Sorvel/shell]=66
-  [Sorvel/library]=271
-  [Sorvel/tracks]=71
+  [Sorvel/app]=132
+  [Sorvel/shell]=46
+  [Sorvel/library]=302
+  [Sorvel/tracks]=70
   [Sorvel/style]=2
 )
 # What Qt 6.4's qmllint reports wrongly: Qt.size() is a QSizeF that the engine turns into the QSize a

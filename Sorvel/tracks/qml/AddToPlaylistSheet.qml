@@ -2,36 +2,34 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import BlurhashImage
+import Sorvel.Shell
 import Sorvel.Tracks
 import Sorvel.Style
 
 // "Add to a playlist": every playlist by name, a search field that filters them, "Cancel" and "Add".
-// Open while the app state names a track; only its buttons close it.
+// Open while the window state names a track; only its buttons close it.
 StyleDialog {
     id: sheet
-    required property QtObject appState
-    readonly property string trackId: appState ? appState.addToPlaylistSheetTrackId : ""
-    readonly property alias picker: picker
+    required property WindowState windowState
+    /// The playlists offered (PageModels.playlistPicker); it follows trackId.
+    required property PlaylistPickerModel picker
+    readonly property string trackId: windowState.addToPlaylistSheetTrackId
 
     title: qsTr("Add to a playlist")
     height: Math.max(400, Math.min(560, (parent ? parent.height : 600) - 80))
     acceptText: qsTr("Add")
-    acceptEnabled: picker.canAdd
+    acceptEnabled: sheet.picker.canAdd
     acceptButton.objectName: "addButton"
     rejectButton.objectName: "cancelButton"
     // The search field's Return picks nothing: only "Add" adds.
     returnAccepts: false
-    onAccepted: picker.add()
-    onRejected: picker.cancel()
+    onAccepted: sheet.picker.add()
+    onRejected: sheet.picker.cancel()
 
     onTrackIdChanged: trackId !== "" ? open() : close()
     Component.onCompleted: if (trackId !== "") open()
 
-    PlaylistPickerModel {
-        id: picker
-        appState: sheet.appState
-        trackId: sheet.trackId
-    }
+    Binding { target: sheet.picker; property: "trackId"; value: sheet.trackId }
 
     contentItem: ColumnLayout {
         spacing: Style.gapSmall
@@ -39,8 +37,8 @@ StyleDialog {
             objectName: "playlistSearch"
             Layout.fillWidth: true
             placeholderText: qsTr("Search")
-            text: picker.searchText
-            onTextEdited: picker.searchText = text
+            text: sheet.picker.searchText
+            onTextEdited: sheet.picker.searchText = text
             selectByMouse: true
         }
         ListView {
@@ -49,7 +47,7 @@ StyleDialog {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: picker
+            model: sheet.picker
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             delegate: ItemDelegate {
@@ -64,7 +62,7 @@ StyleDialog {
                 width: ListView.view.width
                 height: 52
                 highlighted: row.selected
-                onClicked: picker.selectedId = playlistId
+                onClicked: sheet.picker.selectedId = playlistId
                 Accessible.name: name
                 background: Rectangle {
                     radius: Style.buttonRadius

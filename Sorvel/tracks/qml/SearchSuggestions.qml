@@ -12,37 +12,31 @@ Item {
     id: root
     property string term
     property bool shown: false
-    property QtObject appState: null
-    property var routes: null
-    readonly property alias model: suggestions
+    /// The suggestions (PageModels.searchSuggestions); it follows term.
+    required property SearchSuggestionsModel model
     readonly property alias popup: popup
     /// A row was opened.
     signal opened()
 
     function moveCurrent(step) {
-        suggestions.moveCurrent(step)
-        if (suggestions.currentIndex >= 0)
-            list.positionViewAtIndex(suggestions.currentIndex, ListView.Contain)
+        root.model.moveCurrent(step)
+        if (root.model.currentIndex >= 0)
+            list.positionViewAtIndex(root.model.currentIndex, ListView.Contain)
     }
     function openCurrent() {
-        if (suggestions.currentIndex < 0)
+        if (root.model.currentIndex < 0)
             return false
-        const done = suggestions.openCurrent()
+        const done = root.model.openCurrent()
         if (done)
             root.opened()
         return done
     }
     function openRow(row) {
-        if (suggestions.open(row))
+        if (root.model.open(row))
             root.opened()
     }
 
-    SearchSuggestionsModel {
-        id: suggestions
-        appState: root.appState
-        routes: root.routes
-        term: root.term
-    }
+    Binding { target: root.model; property: "term"; value: root.term }
 
     Popup {
         id: popup
@@ -60,13 +54,13 @@ Item {
         visible: root.shown
 
         contentItem: Item {
-            implicitHeight: suggestions.loading || suggestions.noResults ? 56 : list.contentHeight
+            implicitHeight: root.model.loading || root.model.noResults ? 56 : list.contentHeight
             implicitWidth: 340
 
             BusyIndicator {
                 objectName: "suggestionsProgress"
                 anchors.centerIn: parent
-                visible: suggestions.loading
+                visible: root.model.loading
                 running: visible
                 height: 32
                 width: 32
@@ -75,7 +69,7 @@ Item {
             Label {
                 objectName: "suggestionsNoResults"
                 anchors.centerIn: parent
-                visible: suggestions.noResults
+                visible: root.model.noResults
                 text: qsTr("No results.")
                 opacity: Style.secondaryOpacity
             }
@@ -84,10 +78,10 @@ Item {
                 id: list
                 objectName: "suggestionsList"
                 anchors.fill: parent
-                visible: !suggestions.loading && !suggestions.noResults
+                visible: !root.model.loading && !root.model.noResults
                 clip: true
-                model: suggestions
-                currentIndex: suggestions.currentIndex
+                model: root.model
+                currentIndex: root.model.currentIndex
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 Accessible.role: Accessible.List
@@ -118,7 +112,7 @@ Item {
                     width: ListView.view.width
                     height: 44
                     enabled: rowEnabled
-                    highlighted: index === suggestions.currentIndex
+                    highlighted: index === root.model.currentIndex
                     focusPolicy: Qt.NoFocus
                     onClicked: root.openRow(index)
                     Accessible.name: title + ", " + subtitle

@@ -14,6 +14,9 @@ import Sorvel.Style
 FocusScope {
     id: view
     required property TrackTableModel model
+    /// The rows' song menu (PageModels.songMenu); none: one of its own that acts on nothing.
+    property SongMenuModel menuModel: ownMenuModel
+    SongMenuModel { id: ownMenuModel }
     /// What a screen reader calls the table.
     property string accessibleName: qsTr("Songs")
     /// The row whose menu is open, -1 for none.
@@ -366,7 +369,7 @@ FocusScope {
     SongMenu {
         id: menu
         objectName: "songMenu"
-        appState: view.model.appState
+        model: view.menuModel
         onOpened: view.model.holdUpdates = true
         onClosed: {
             view.model.holdUpdates = false

@@ -1,16 +1,18 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sorvel.Shell
 import Sorvel.Tracks
 import Sorvel.Style
 
 // "Details": the stored technical facts of one track, read-only, under the track's title and artist.
-// Open while the app state names a track; closing it clears that.
+// Open while the window state names a track; closing it clears that.
 StyleDialog {
     id: sheet
-    required property QtObject appState
-    readonly property string trackId: appState ? appState.trackInfoSheetTrackId : ""
-    readonly property alias details: details
+    required property WindowState windowState
+    /// The facts shown (PageModels.trackDetails); it follows trackId.
+    required property TrackDetailsModel details
+    readonly property string trackId: windowState.trackInfoSheetTrackId
 
     title: qsTr("Details")
     height: Math.max(300, Math.min(list.contentHeight + heading.implicitHeight + 180, (parent ? parent.height : 600) - 80))
@@ -21,13 +23,9 @@ StyleDialog {
 
     onTrackIdChanged: trackId !== "" ? open() : close()
     Component.onCompleted: if (trackId !== "") open()
-    onClosed: if (sheet.appState && sheet.trackId !== "") sheet.appState.trackInfoSheetTrackId = ""
+    onClosed: if (sheet.trackId !== "") sheet.windowState.trackInfoSheetTrackId = ""
 
-    TrackDetailsModel {
-        id: details
-        appState: sheet.appState
-        trackId: sheet.trackId
-    }
+    Binding { target: sheet.details; property: "trackId"; value: sheet.trackId }
 
     contentItem: ColumnLayout {
         spacing: Style.gap
@@ -37,11 +35,11 @@ StyleDialog {
             objectName: "detailsHeading"
             Layout.fillWidth: true
             spacing: 2
-            visible: details.title !== ""
+            visible: sheet.details.title !== ""
             Label {
                 objectName: "detailsTitle"
                 Layout.fillWidth: true
-                text: details.title
+                text: sheet.details.title
                 textFormat: Text.PlainText
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
@@ -49,7 +47,7 @@ StyleDialog {
             SecondaryLabel {
                 objectName: "detailsArtists"
                 Layout.fillWidth: true
-                text: details.artists
+                text: sheet.details.artists
                 textFormat: Text.PlainText
             }
         }
@@ -60,7 +58,7 @@ StyleDialog {
             Layout.fillWidth: true
             Layout.fillHeight: true
             clip: true
-            model: details
+            model: sheet.details
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             section.property: "group"

@@ -18,17 +18,16 @@ ColumnLayout {
     property bool hasArtist: false
     property string artistId
     property string artistName
-    property var appState: null
+    /// The window's sheets close before the artist's page opens (none: nothing to close).
+    property WindowState windowState: null
     property var routes: null
 
     spacing: 16
 
     function openArtist() {
         // Content links close the sheets first.
-        if (header.appState) {
-            header.appState.showSettingsSheet = false
-            header.appState.showNowPlayingSheet = false
-        }
+        if (header.windowState)
+            header.windowState.closeNavigationSheets()
         if (header.routes)
             header.routes.navigate(header.routes.destination(Destination.Artist, header.artistId))
     }

@@ -1,0 +1,194 @@
+#include "Sorvel/library/PageModels.h"
+
+#include "Sorvel/library/AlbumPageModel.h"
+#include "Sorvel/library/GenrePageModel.h"
+#include "Sorvel/library/LibraryPageModel.h"
+#include "Sorvel/library/SongsScreenModel.h"
+#include "Sorvel/library/albums/AlbumMenuModel.h"
+#include "Sorvel/library/albums/AlbumsScreenModel.h"
+#include "Sorvel/library/artists/ArtistPageModel.h"
+#include "Sorvel/library/artists/ArtistsScreenModel.h"
+#include "Sorvel/library/collections/AlbumSetPageModel.h"
+#include "Sorvel/library/collections/CollectionsScreenModel.h"
+#include "Sorvel/library/downloads/DownloadsModel.h"
+#include "Sorvel/library/home/HomeSections.h"
+#include "Sorvel/library/playlists/PlaylistPageModel.h"
+#include "Sorvel/library/playlists/PlaylistsScreenModel.h"
+#include "Sorvel/session/AppState.h"
+#include "Sorvel/shell/RouteManager.h"
+#include "Sorvel/tracks/SongMenuModel.h"
+#include "Sorvel/tracks/SongsTableModel.h"
+#include "Sorvel/tracks/TrackMenuModel.h"
+
+#include <QQmlEngine>
+
+namespace sorvel::library {
+
+namespace {
+// Marks the page model an owner was given, so that a second ask replaces it.
+constexpr const char* kPageModelMark = "sorvelPageModel";
+
+// Made in C++ and handed to QML: the owner's, never the JavaScript collector's.
+template <typename T>
+T* owned(T* model, QObject* owner)
+{
+    model->setParent(owner);
+    QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
+    return model;
+}
+} // namespace
+
+PageModels::PageModels(session::AppState& appState, shell::RouteManager& routes, shell::WindowState& windowState, QObject* parent)
+    : QObject{parent}
+    , m_appState{appState}
+    , m_routes{routes}
+    , m_windowState{windowState}
+{
+}
+
+QObject* PageModels::pageModel(const shell::ActiveView& view, QObject* owner)
+{
+    if (owner) {
+        for (QObject* child : owner->children())
+            if (child->property(kPageModelMark).toBool())
+                child->deleteLater();
+    }
+    QObject* model = make(view, owner);
+    if (model) {
+        model->setProperty(kPageModelMark, true);
+        // Found by its page's destination ("artistPageModel", "genrePageModel").
+        model->setObjectName(view.kindName() + QStringLiteral("PageModel"));
+    }
+    return model;
+}
+
+QObject* PageModels::make(const shell::ActiveView& view, QObject* owner)
+{
+    namespace Destination = shell::Destination;
+    session::AppState* app = &m_appState;
+    // Each model takes its inputs first and the application state last: that builds its lists once.
+    const auto with = [&]<typename T>(T* model, auto&& inputs) -> QObject* {
+        owned(model, owner);
+        inputs(*model);
+        model->setAppState(app);
+        return model;
+    };
+    const auto none = [](auto&) {};
+    switch (view.kind()) {
+    case Destination::Home: {
+        auto* model = owned(new home::HomeScreen, owner);
+        model->setAppStateObject(app);
+        return model;
+    }
+    case Destination::Downloads:
+        return owned(new downloads::DownloadsModel(m_appState.persistence(), m_appState.settings(), app), owner);
+    case Destination::Library: return with(new LibraryPageModel, none);
+    case Destination::Artists: return with(new ArtistsScreenModel, none);
+    case Destination::Albums: return with(new AlbumsScreenModel, none);
+    case Destination::Songs:
+    case Destination::FavoriteTracks:
+        return with(new SongsScreenModel, [&](SongsScreenModel& m) { m.setFavorites(view.kind() == Destination::FavoriteTracks); });
+    case Destination::Playlists: return with(new PlaylistsScreenModel, none);
+    case Destination::Collections: return with(new CollectionsScreenModel, none);
+    case Destination::Genres: return with(new GenresScreenModel, none);
+    case Destination::FavoriteAlbums: return with(new FavoriteAlbumsPageModel, none);
+    case Destination::Artist: return with(new ArtistPageModel, [&](ArtistPageModel& m) { m.setArtistId(view.id()); });
+    case Destination::Playlist: return with(new PlaylistPageModel, [&](PlaylistPageModel& m) { m.setPlaylistId(view.id()); });
+    case Destination::Genre: return with(new GenrePageModel, [&](GenrePageModel& m) { m.setName(view.id()); });
+    case Destination::Collection: return with(new CollectionPageModel, [&](CollectionPageModel& m) { m.setCollectionId(view.id()); });
+    case Destination::Album:
+        return with(new AlbumPageModel, [&](AlbumPageModel& m) {
+            m.setRoutes(&m_routes);
+            m.setAlbumId(view.id());
+            m.setArtistIdValue(view.artistIdValue());
+        });
+    }
+    return nullptr;
+}
+
+tracks::SongsTableModel* PageModels::songsTable(bool favoritesOnly, QObject* owner)
+{
+    auto* model = owned(new tracks::SongsTableModel, owner);
+    model->setFavoritesOnly(favoritesOnly);
+    model->setAppState(&m_appState);
+    return model;
+}
+
+AlbumMenuModel* PageModels::albumMenu(QObject* owner)
+{
+    auto* model = owned(new AlbumMenuModel, owner);
+    model->setAppState(&m_appState);
+    return model;
+}
+
+tracks::TrackMenuModel* PageModels::trackMenu(QObject* owner)
+{
+    auto* model = owned(new tracks::TrackMenuModel, owner);
+    model->setAppState(&m_appState);
+    model->setRoutesObject(&m_routes);
+    return model;
+}
+
+tracks::SongMenuModel* PageModels::songMenu(QObject* owner)
+{
+    auto* model = owned(new tracks::SongMenuModel, owner);
+    model->setAppState(&m_appState);
+    return model;
+}
+
+home::HomeSections* PageModels::homeSections(QObject* owner)
+{
+    auto* model = owned(new home::HomeSections, owner);
+    // Built as QML builds it: inputs between the two calls.
+    model->classBegin();
+    model->setAppStateObject(&m_appState);
+    model->componentComplete();
+    return model;
+}
+
+tracks::TrackListModel* PageModels::trackList(QObject* owner)
+{
+    auto* model = owned(new tracks::TrackListModel, owner);
+    model->setAppState(&m_appState);
+    return model;
+}
+
+tracks::PlaylistItemsTableModel* PageModels::playlistItems(const QString& playlistId, QObject* owner)
+{
+    auto* model = owned(new tracks::PlaylistItemsTableModel, owner);
+    model->setPlaylistId(playlistId);
+    model->setAppState(&m_appState);
+    return model;
+}
+
+tracks::SearchSuggestionsModel* PageModels::searchSuggestions(QObject* owner)
+{
+    auto* model = owned(new tracks::SearchSuggestionsModel, owner);
+    model->setAppState(&m_appState);
+    model->setRoutes(&m_routes);
+    return model;
+}
+
+CreateFormController* PageModels::createForm(CreateFormController::Kind kind, QObject* owner)
+{
+    auto* form = owned(new CreateFormController, owner);
+    form->setKind(kind);
+    form->setAppState(&m_appState);
+    return form;
+}
+
+tracks::TrackDetailsModel* PageModels::trackDetails(QObject* owner)
+{
+    auto* model = owned(new tracks::TrackDetailsModel, owner);
+    model->setAppStateObject(&m_appState);
+    return model;
+}
+
+tracks::PlaylistPickerModel* PageModels::playlistPicker(QObject* owner)
+{
+    auto* model = owned(new tracks::PlaylistPickerModel, owner);
+    model->setAppState(&m_appState);
+    return model;
+}
+
+} // namespace sorvel::library
