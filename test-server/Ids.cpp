@@ -8,6 +8,8 @@ constexpr uint64_t kCheckMask = 0xffffff;
 
 uint64_t head(uint64_t seed, ItemRef ref) { return mix64(seed ^ mix64(ref.key() + 0x1d0c)); }
 
+} // namespace
+
 int hexDigit(char c)
 {
     if (c >= '0' && c <= '9')
@@ -18,8 +20,6 @@ int hexDigit(char c)
         return c - 'A' + 10;
     return -1;
 }
-
-} // namespace
 
 void IdCodec::appendHex(std::string& out, uint64_t value)
 {

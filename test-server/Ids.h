@@ -10,6 +10,9 @@
 
 namespace sorvel::testserver {
 
+/// The value of one hexadecimal digit, either case; -1 for any other character.
+int hexDigit(char c);
+
 enum class Kind : uint8_t {
     Artist = 1,
     Album,
