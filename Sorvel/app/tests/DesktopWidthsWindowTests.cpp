@@ -98,6 +98,14 @@ protected:
         QStringList faults;
         collectFaults(window->contentItem(), faults);
         EXPECT_TRUE(faults.isEmpty()) << step << ": " << faults.join(QStringLiteral("; ")).toStdString();
+        // The section's title shows whole or at least a readable start of itself, or not at all: never
+        // a letter and an ellipsis.
+        if (QQuickItem* title = visibleNamed(window->contentItem(), QStringLiteral("sectionTitle"));
+            title && !title->property("text").toString().isEmpty()) {
+            EXPECT_GE(title->width() + 0.5, std::min(title->implicitWidth(), 96.0))
+                << step << ": the title \"" << title->property("text").toString().toStdString() << "\" is " << title->width()
+                << " wide";
+        }
         if (const QString folder = qEnvironmentVariable("SORVEL_WINDOW_SHOTS"); !folder.isEmpty()) {
             QDir().mkpath(folder);
             shot.save(QStringLiteral("%1/%2-%3.png").arg(folder, QLatin1String(GetParam().name), QLatin1String(step)));
