@@ -312,6 +312,7 @@ void PlaybackManager::currentItemDidChange(const std::optional<QString>& itemId)
                 m_currentTrackId = id;
                 m_currentTrack = track;
                 emit currentTrackChanged();
+                emit trackStarted();
             },
             Qt::QueuedConnection);
     }
