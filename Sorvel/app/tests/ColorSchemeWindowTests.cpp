@@ -293,6 +293,28 @@ protected:
         QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
     }
 
+    /// The search field's suggestions with the keyboard on one: every text of the popup reads, the
+    /// row the keyboard is on included; then the search is put away.
+    void expectSuggestionsReadable()
+    {
+        QQuickItem* field = visibleNamed(window->contentItem(), QStringLiteral("searchField"));
+        ASSERT_TRUE(field);
+        field->forceActiveFocus(Qt::ShortcutFocusReason);
+        for (const char c : {'l', 'a'})
+            QTest::keyClick(window.data(), c);
+        QQuickItem* list = nullptr;
+        for (int turns = 0; turns < 100000 && !(list && list->property("count").toInt() > 0 && list->isVisible()); ++turns) {
+            list = visibleNamed(window->contentItem(), QStringLiteral("suggestionsList"));
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        ASSERT_TRUE(list && list->property("count").toInt() > 0) << "the suggestions";
+        QTest::keyClick(window, Qt::Key_Down);
+        window->grabWindow();
+        expectReadable(window, "search suggestions with the keyboard on one", 5);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(window, Qt::Key_Escape);
+    }
+
     /// Signed out, from the welcome page to the credentials page as a person goes, every page read.
     void walkSignInPages()
     {
@@ -347,10 +369,12 @@ TEST_F(ColorSchemeWindowTest, ThePortalsDarkThenLightChangesEveryWindowLiveAndEv
     ASSERT_NO_FATAL_FAILURE(signInAndOpenEveryWindow());
     expectEveryWindowReadable();
     expectKeyboardRowReadable();
+    expectSuggestionsReadable();
     ASSERT_TRUE(portal.setScheme(2));
     ASSERT_TRUE(waitForScheme(false, ColorScheme::Source::Portal)) << "light, live";
     expectEveryWindowReadable();
     expectKeyboardRowReadable();
+    expectSuggestionsReadable();
 }
 
 // Runs under tests/with-qt6ct-dark.sh, which makes qt6ct the platform theme with its "darker" scheme.

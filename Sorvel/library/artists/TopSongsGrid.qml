@@ -105,19 +105,20 @@ GridView {
                 Label {
                     objectName: "topSongTitle"
                     Layout.fillWidth: true
-                    visible: texts.width > 0
+                    // Not `visible`: the layout would move the lines as they come and go.
+                    opacity: texts.width > Style.iconSize ? 1 : 0
                     text: row.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: row.current ? Style.accent : row.palette.windowText
                 }
                 Label {
+                    objectName: "topSongLine"
                     Layout.fillWidth: true
-                    visible: texts.width > 0
+                    opacity: texts.width > Style.iconSize ? Style.secondaryOpacity : 0
                     text: row.subtitle
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    opacity: Style.secondaryOpacity
                     font: Style.captionFont
                     color: row.current ? Style.accent : row.palette.windowText
                 }

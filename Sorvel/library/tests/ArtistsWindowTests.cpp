@@ -139,13 +139,16 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
                 continue;
             QQuickItem* title = findItem(row, QLatin1String("topSongTitle"));
             ASSERT_TRUE(title);
-            if (!title->isVisible() || title->width() <= 0)
+            if (!title->isVisible() || title->opacity() == 0)
                 continue;
             ++texts;
             const QRectF r = title->mapRectToScene(QRectF{0, 0, title->width(), title->height()});
             EXPECT_GE(r.left(), shown.left() - 0.5) << where << ": \"" << title->property("text").toString().toStdString() << "\"";
             EXPECT_LE(r.right(), shown.right() + 0.5) << where << ": \"" << title->property("text").toString().toStdString() << "\"";
             EXPECT_EQ(title->property("elide").toInt(), int(Qt::ElideRight));
+            QQuickItem* line = findItem(row, QLatin1String("topSongLine"));
+            ASSERT_TRUE(line);
+            EXPECT_LE(r.bottom(), line->mapToScene(QPointF{0, 0}).y() + 0.5) << where << ": the line under the title";
         }
         EXPECT_GT(texts, 0) << where;
     };

@@ -122,6 +122,10 @@ QtObject {
     readonly property color tintFill: Qt.rgba(accent.r, accent.g, accent.b, 0.12)
     /// A text field's edge while it has no keyboard: visible on the window and the base colours.
     readonly property color fieldEdge: faded(text, 0.3)
+    /// A menu's surface: the base colour in light; in dark lighter than the window it opens over.
+    readonly property color menuFill: dark ? Qt.lighter(window, 1.3) : base
+    /// A menu's edge.
+    readonly property color menuEdge: faded(text, dark ? 0.22 : 0.15)
     /// The symbol tiles (favourites, favourite albums, genres, downloads, collections): fills that keep
     /// their symbol in `onTile` readable in both palettes.
     readonly property color tileFavourites: "#e84393"

@@ -229,6 +229,12 @@ TEST_F(StyleTest, MenuLinesUpLabelsIconsAndShortcuts)
         entries << entry;
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return entries[0]->isVisible() && entries[0]->width() > 0; }));
+    // A raised surface with an edge (in dark lighter than the window it opens over).
+    auto* surface = menu->property("background").value<QQuickItem*>();
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(colourOf(surface), style("menuFill").value<QColor>());
+    EXPECT_EQ(colourOf(surface->property("border").value<QObject*>()), style("menuEdge").value<QColor>());
+    EXPECT_EQ(surface->property("border").value<QObject*>()->property("width").toInt(), 1);
 
     struct Row {
         const char* shortcut;

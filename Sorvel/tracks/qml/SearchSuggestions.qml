@@ -99,7 +99,7 @@ Item {
                     opacity: Style.secondaryOpacity
                 }
 
-                delegate: ItemDelegate {
+                delegate: ListRow {
                     id: row
                     required property int index
                     required property string kind
