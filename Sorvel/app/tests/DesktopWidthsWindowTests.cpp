@@ -198,6 +198,13 @@ TEST_P(DesktopWidthsWindowTest, SignInAlbumsAnAlbumPlaySearchAndTheQueueStayInsi
         return list && list->property("count").toInt() > 0;
     }));
     expectInside("search");
+    // The suggestions hang from the field: no wider to the right than the field's own edge.
+    if (QQuickItem* popup = visibleNamed(window->contentItem(), QStringLiteral("suggestionsList"))) {
+        const qreal fieldRight = field->mapToScene(QPointF{field->width(), 0}).x();
+        QQuickItem* frame = popup->parentItem() ? popup->parentItem()->parentItem() : nullptr;
+        ASSERT_TRUE(frame);
+        EXPECT_LE(frame->mapToScene(QPointF{frame->width(), 0}).x(), fieldRight + 0.5);
+    }
     QTest::keyClick(window.data(), Qt::Key_Escape);
 
     // The queue, by the bar's button.
