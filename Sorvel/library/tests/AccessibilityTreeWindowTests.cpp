@@ -369,6 +369,10 @@ TEST_F(AccessibilityTreeWindowTest, TheBarTheSidebarTheQueueAndTheOtherWindowsRe
 
     // What the items are read as, and how the toggles' state follows their mode.
     auto* nowPlaying = root->nowPlaying();
+    // The play command reaches the player after the current track changes: until the bar's status leaves
+    // Paused, its button still reads "Play".
+    ASSERT_TRUE(waitUntil(nowPlaying, SIGNAL(statusChanged()),
+                          [&] { return nowPlaying->status() != shell::NowPlayingController::Status::Paused; }));
     const QString title = nowPlaying->title();
     struct Item {
         const char* name;
