@@ -97,11 +97,10 @@ if [[ " $runs " == *" fuzz "* ]]; then
   done
 fi
 
-# Every test runs once and a failure counts, except the tests labelled "realtime": they play whole tracks
-# in real time end to end and wait for the sink to have heard them, so on a machine loaded by the other
-# tests' processes the player can be starved of the processor and the sink hears a gap; each of those
-# gets one more run. They run last in each folder, so that folder's closing summary is theirs and the
-# first run's failures stay visible above it. The ThreadSanitizer run has none of them.
+# Every test runs once and every failure counts. The tests labelled "realtime" play whole tracks in real
+# time end to end and wait for the sink to have heard them; they run after the rest of their folder, so
+# the other tests' processes do not compete with them for the processor, and that folder's closing summary
+# is theirs. The ThreadSanitizer run has none of them.
 bash "$root/scripts/with-test-services.sh" bash -c '
   build="$1" runs="$2" asan_regex="$3" tsan_regex="$4"; shift 4
   status=0
@@ -115,8 +114,8 @@ bash "$root/scripts/with-test-services.sh" bash -c '
     esac
     ctest --test-dir "$folder" --output-on-failure -j"$(nproc)" --timeout 600 -LE realtime "${pick[@]}" "$@" || status=$?
     if [[ "$folder" != *-tsan ]]; then
-      ctest --test-dir "$folder" --output-on-failure -j"$(nproc)" --timeout 600 -L realtime --repeat until-pass:2 \
-        "${pick[@]}" "$@" || status=$?
+      ctest --test-dir "$folder" --output-on-failure -j"$(nproc)" --timeout 600 -L realtime "${pick[@]}" "$@" \
+        || status=$?
     fi
   done
   exit $status
