@@ -10,10 +10,10 @@
 #    sync and playback (tsan_tests). Its programs start others with a copy of their memory, not in it
 #    (cmake/sanitizers/ForkingClone.cpp), and the calls of the libraries that are not instrumented (Qt,
 #    GLib, PulseAudio, FFmpeg) are not checked: their own locks are invisible to it. Not a default run
-#    yet: data that a queued call or a QPromise hands from one thread to another passes under Qt's locks,
-#    which it does not see: most sync tests, a few playback tests and one MPRIS test report such
-#    hand-offs. The byte-source, reader and other player tests run clean. SORVEL_SANITIZER_RUNS=tsan
-#    runs it.
+#    yet: a queued call (QMetaObject::invokeMethod to another thread) is built by one thread and run by
+#    the other under Qt's locks, which it does not see, so it reports the call's own copy of what it
+#    captured. Most sync tests, a few playback tests and one MPRIS test fail so; the byte-source, reader
+#    and other player tests run clean. SORVEL_SANITIZER_RUNS=tsan runs it.
 #  - <it>-fuzz, built with clang, holds the fuzz targets; each runs for a minute over its seeds, the
 #    three side by side, and a crash fails the run.
 # SORVEL_SANITIZER_RUNS names the runs (default "asan fuzz"; empty runs none).
