@@ -261,7 +261,8 @@ protected:
     /// stands out from the fill it is drawn on (3:1, as a control needs); then back.
     void expectKeyboardRowReadable()
     {
-        const auto albums = root->appState().persistence().store().fetch<model::Album>(model::requests::newestAlbumWithArtist());
+        const auto albums =
+            root->appState().persistence().store().reads().fetch<model::Album>(model::requests::newestAlbumWithArtist());
         ASSERT_FALSE(albums.empty());
         root->routeManager().navigate(shell::ActiveView::album(albums.front().artistId, *albums.front().id, std::nullopt));
         QQuickItem* list = nullptr;
