@@ -131,13 +131,13 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
         window->grabWindow();
         const QRectF shown = grid->mapRectToScene(QRectF{0, 0, grid->width(), grid->height()});
         int texts = 0;
-        for (QQuickItem* row : grid->property("contentItem").value<QQuickItem*>()->childItems()) {
-            if (row->objectName() != QLatin1String("topSongRow") || !row->isVisible())
+        for (QQuickItem* song : grid->property("contentItem").value<QQuickItem*>()->childItems()) {
+            if (song->objectName() != QLatin1String("topSongRow") || !song->isVisible())
                 continue;
-            const QRectF cell = row->mapRectToScene(QRectF{0, 0, row->width(), row->height()});
+            const QRectF cell = song->mapRectToScene(QRectF{0, 0, song->width(), song->height()});
             if (cell.right() <= shown.left() || cell.left() >= shown.right())
                 continue;
-            QQuickItem* title = findItem(row, QLatin1String("topSongTitle"));
+            QQuickItem* title = findItem(song, QLatin1String("topSongTitle"));
             ASSERT_TRUE(title);
             if (!title->isVisible() || title->opacity() == 0)
                 continue;
@@ -146,7 +146,7 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
             EXPECT_GE(r.left(), shown.left() - 0.5) << where << ": \"" << title->property("text").toString().toStdString() << "\"";
             EXPECT_LE(r.right(), shown.right() + 0.5) << where << ": \"" << title->property("text").toString().toStdString() << "\"";
             EXPECT_EQ(title->property("elide").toInt(), int(Qt::ElideRight));
-            QQuickItem* line = findItem(row, QLatin1String("topSongLine"));
+            QQuickItem* line = findItem(song, QLatin1String("topSongLine"));
             ASSERT_TRUE(line);
             EXPECT_LE(r.bottom(), line->mapToScene(QPointF{0, 0}).y() + 0.5) << where << ": the line under the title";
         }
