@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -41,6 +42,59 @@ std::vector<player::SorvelPlayerItem> itemsOf(const std::vector<model::Track>& t
             items.push_back(PlaybackManager::item(track));
     return items;
 }
+
+// Follows one start of playback: answers once, with none when the output is heard playing, else with why
+// not (an error, a pause before anything was heard, or the manager going first).
+class PlaybackStartWatch : public QObject {
+public:
+    PlaybackStartWatch(PlaybackManager& manager, std::function<void(std::optional<QString>)> done)
+        : QObject(&manager)
+        , m_manager(manager)
+        , m_done(std::move(done))
+    {
+        // An error from here on is this play's: the commands before it have been taken already.
+        connect(&manager, &PlaybackManager::errorChanged, this, [this] {
+            if (const auto error = m_manager.error())
+                finish(*error);
+        });
+    }
+    ~PlaybackStartWatch() override
+    {
+        if (m_done)
+            std::exchange(m_done, {})(QCoreApplication::translate("PlaybackManager", "Playback ended before it started."));
+    }
+
+    /// The play has reached the player: what it does from now on is this play's.
+    void arm()
+    {
+        if (!m_done)
+            return;
+        connect(&m_manager.player().nowPlaying(), &player::NowPlayingCenter::changed, this, &PlaybackStartWatch::check,
+                Qt::QueuedConnection);
+        connect(&m_manager, &PlaybackManager::playbackStatusChanged, this, &PlaybackStartWatch::check);
+        check();
+    }
+
+private:
+    void check()
+    {
+        auto& player = m_manager.player();
+        if (player.nowPlaying().playbackState() == player::NowPlayingState::Playing)
+            finish(std::nullopt);
+        else if (player.playbackStatus() == player::PlaybackStatus::Paused)
+            finish(QCoreApplication::translate("PlaybackManager", "Playback was paused before it started."));
+    }
+    void finish(std::optional<QString> failure)
+    {
+        if (!m_done)
+            return;
+        std::exchange(m_done, {})(std::move(failure));
+        deleteLater();
+    }
+
+    PlaybackManager& m_manager;
+    std::function<void(std::optional<QString>)> m_done;
+};
 
 } // namespace
 
@@ -272,6 +326,23 @@ void PlaybackManager::applyPlayFromList(const PlayerCommand& command)
     }
     if (!m_player->completeQueue(items, index))
         SLOG(log(), info, "playFromList: the queue changed before its list was read, left as it is", {});
+}
+
+void PlaybackManager::whenPlaybackStarts(std::function<void(std::optional<QString> failure)> done)
+{
+    QPointer<PlaybackStartWatch> watch = new PlaybackStartWatch(*this, std::move(done));
+    // Behind the plays yielded so far: once they have run on the player and their events are out, the
+    // player's state is theirs.
+    m_commands->post([this, watch] {
+        m_player->waitForPendingCommands();
+        QMetaObject::invokeMethod(
+            this,
+            [watch] {
+                if (watch)
+                    watch->arm();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void PlaybackManager::waitForCommands()
