@@ -47,16 +47,22 @@ std::vector<player::SorvelPlayerItem> itemsOf(const std::vector<model::Track>& t
 // not (an error, a pause before anything was heard, or the manager going first).
 class PlaybackStartWatch : public QObject {
 public:
-    PlaybackStartWatch(PlaybackManager& manager, std::function<void(std::optional<QString>)> done)
+    /// `afterPlayerEvents` runs its job on the main thread once what the player has done so far has
+    /// reached the manager's delegate side and its posts to this thread.
+    PlaybackStartWatch(PlaybackManager& manager, std::function<void(std::optional<QString>)> done,
+                       std::function<void(std::function<void()>)> afterPlayerEvents)
         : QObject(&manager)
         , m_manager(manager)
         , m_done(std::move(done))
+        , m_afterPlayerEvents(std::move(afterPlayerEvents))
     {
-        // An error from here on is this play's: the commands before it have been taken already.
+        // An error that comes from here on is taken as this play's.
         connect(&manager, &PlaybackManager::errorChanged, this, [this] {
             if (const auto error = m_manager.error())
                 finish(*error);
         });
+        // The plays yielded so far have run on the player once this runs: its state is theirs then.
+        later(&PlaybackStartWatch::arm);
     }
     ~PlaybackStartWatch() override
     {
@@ -64,7 +70,14 @@ public:
             std::exchange(m_done, {})(QCoreApplication::translate("PlaybackManager", "Playback ended before it started."));
     }
 
-    /// The play has reached the player: what it does from now on is this play's.
+private:
+    void later(void (PlaybackStartWatch::*step)())
+    {
+        m_afterPlayerEvents([watch = QPointer{this}, step] {
+            if (watch)
+                (watch.data()->*step)();
+        });
+    }
     void arm()
     {
         if (!m_done)
@@ -74,15 +87,24 @@ public:
         connect(&m_manager, &PlaybackManager::playbackStatusChanged, this, &PlaybackStartWatch::check);
         check();
     }
-
-private:
     void check()
     {
         auto& player = m_manager.player();
-        if (player.nowPlaying().playbackState() == player::NowPlayingState::Playing)
+        if (player.nowPlaying().playbackState() == player::NowPlayingState::Playing) {
             finish(std::nullopt);
-        else if (player.playbackStatus() == player::PlaybackStatus::Paused)
+        } else if (player.playbackStatus() == player::PlaybackStatus::Paused && !m_settling) {
+            // A failing item is paused before its error is reported: the error, if any, comes first.
+            m_settling = true;
+            later(&PlaybackStartWatch::settle);
+        }
+    }
+    void settle()
+    {
+        m_settling = false;
+        if (m_manager.player().playbackStatus() == player::PlaybackStatus::Paused)
             finish(QCoreApplication::translate("PlaybackManager", "Playback was paused before it started."));
+        else
+            check();
     }
     void finish(std::optional<QString> failure)
     {
@@ -94,6 +116,8 @@ private:
 
     PlaybackManager& m_manager;
     std::function<void(std::optional<QString>)> m_done;
+    std::function<void(std::function<void()>)> m_afterPlayerEvents;
+    bool m_settling = false;
 };
 
 } // namespace
@@ -330,18 +354,13 @@ void PlaybackManager::applyPlayFromList(const PlayerCommand& command)
 
 void PlaybackManager::whenPlaybackStarts(std::function<void(std::optional<QString> failure)> done)
 {
-    QPointer<PlaybackStartWatch> watch = new PlaybackStartWatch(*this, std::move(done));
-    // Behind the plays yielded so far: once they have run on the player and their events are out, the
-    // player's state is theirs.
-    m_commands->post([this, watch] {
-        m_player->waitForPendingCommands();
-        QMetaObject::invokeMethod(
-            this,
-            [watch] {
-                if (watch)
-                    watch->arm();
-            },
-            Qt::QueuedConnection);
+    // Behind the commands yielded so far: once they have run on the player and its events are out, the
+    // job runs here.
+    new PlaybackStartWatch(*this, std::move(done), [this](std::function<void()> job) {
+        m_commands->post([this, job = std::move(job)] {
+            m_player->waitForPendingCommands();
+            QMetaObject::invokeMethod(this, job, Qt::QueuedConnection);
+        });
     });
 }
 
