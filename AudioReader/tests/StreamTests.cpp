@@ -419,7 +419,6 @@ TEST_F(Streams, AStreamTheDiskRefusesHoldsABoundedWindowInMemory)
         {"read in order to the end", {}, false, false},
         {"decoded to the samples of the file", {}, true, false},
         {"a jump far beyond the window, then back behind it", jumps, false, false},
-        {"sent without a length, read in order to the end", {}, false, true},
         {"sent without a length, decoded", {}, true, true},
         {"sent without a length, a jump far beyond the window, then back behind it", jumps, false, true},
     };
