@@ -129,7 +129,7 @@ TEST_F(RemoteControlTest, TheBusReadsPausedWhileTheStreamIsHeldBackOrStalled)
     ASSERT_TRUE(library.ready());
     std::optional<model::Track> track;
     for (const QString& id : library.trackIds()) {
-        const auto candidate = library.store().track(id);
+        const auto candidate = library.store().reads().track(id);
         if (candidate && candidate->container == QLatin1String("mp3")
             && (!track || candidate->durationInSeconds > track->durationInSeconds))
             track = candidate;
