@@ -180,6 +180,10 @@ public:
     /// Waits until the commands yielded so far have been applied and their events delivered. Main
     /// thread (tests, quit).
     void waitForCommands();
+    /// After a play or shuffle: calls `done` on the main thread once the output is heard playing what the
+    /// commands yielded so far started (none), or once that failed or was paused first (a sentence saying
+    /// why). Main thread.
+    void whenPlaybackStarts(std::function<void(std::optional<QString> failure)> done);
 
     /// How many steps forward reach `itemId` seen at `offset` (see PlayerCommand::skipTo); 0 when it is
     /// not queued.

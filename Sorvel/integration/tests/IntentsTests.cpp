@@ -572,6 +572,41 @@ TEST_F(IntentsTest, PlayingFailsWhenTheServerNoLongerAcceptsTheSignIn)
     EXPECT_TRUE(handedOver().isEmpty());
 }
 
+// A verb that starts playback answers once the song is heard; a stream that then fails makes it fail with
+// the player's sentence (the verb prints it and ends with status 1), not report success.
+TEST_F(IntentsTest, PlayingAnswersWhenHeardAndFailsWhenTheStreamFails)
+{
+    signIn();
+    const QString albumId = firstIdOf(Entity::Album);
+    const QString stream = QStringLiteral("^/(Audio/[^/]+/(universal|stream)|Items/[^/]+/File)$");
+    const struct {
+        const char* name;
+        QJsonObject fault;
+        const char* method;
+        QVariantList arguments;
+    } cases[] = {
+        {"the server fails the stream", {{"path", stream}, {"status", 500}, {"count", -1}}, "PlayAlbum", {albumId, false}},
+        {"the stream is no audio",
+         {{"path", stream}, {"status", 200}, {"body", QString(4096, QLatin1Char('x'))}, {"count", -1}},
+         "ShuffleAll",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->control(QStringLiteral("/__control/fault"), c.fault);
+        const auto reply = call(QString::fromLatin1(c.method), c.arguments);
+        EXPECT_EQ(reply.errorName(), errors::playbackFailed);
+        EXPECT_EQ(std::optional{reply.errorMessage()}, playback().error());
+        EXPECT_TRUE(reply.errorMessage().endsWith(QLatin1Char('.'))) << reply.errorMessage().toStdString();
+        server->control(QStringLiteral("/__control/clear-faults"));
+        playback().clearError();
+    }
+
+    const auto reply = call(QStringLiteral("PlayAlbum"), {albumId, false});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_GT(playback().player().elapsedTime(), 0.0); // already heard when the answer came
+}
+
 TEST_F(IntentsTest, CallsBeforeTheSessionIsRestoredWaitForIt)
 {
     signIn();
