@@ -75,10 +75,10 @@ bool namesStoredItem(model::Store& store, const model::spotlight::SearchResult& 
 {
     using Kind = model::spotlight::SearchResult::Kind;
     switch (result.kind) {
-    case Kind::Album: return store.album(result.id).has_value();
-    case Kind::Track: return store.track(result.id) && (!result.albumId || store.album(*result.albumId));
-    case Kind::Artist: return store.artist(result.id).has_value();
-    case Kind::Playlist: return store.playlist(result.id).has_value();
+    case Kind::Album: return store.reads().album(result.id).has_value();
+    case Kind::Track: return store.reads().track(result.id) && (!result.albumId || store.reads().album(*result.albumId));
+    case Kind::Artist: return store.reads().artist(result.id).has_value();
+    case Kind::Playlist: return store.reads().playlist(result.id).has_value();
     }
     return false;
 }
@@ -196,19 +196,19 @@ void IntentsAdaptor::play(Kind kind, const QString& id, bool shuffle, const QDBu
         bool found = false;
         switch (kind) {
         case Kind::Album:
-            if (const auto album = store.album(id)) {
+            if (const auto album = store.reads().album(id)) {
                 found = true;
                 played = shuffle ? app.shuffle(*album) : app.play(*album, 0);
             }
             break;
         case Kind::Artist:
-            if (const auto artist = store.artist(id)) {
+            if (const auto artist = store.reads().artist(id)) {
                 found = true;
                 played = shuffle ? app.shuffle(*artist) : app.play(*artist);
             }
             break;
         case Kind::Playlist:
-            if (const auto playlist = store.playlist(id)) {
+            if (const auto playlist = store.reads().playlist(id)) {
                 found = true;
                 played = shuffle ? app.shuffle(*playlist) : app.play(*playlist, 0);
             }

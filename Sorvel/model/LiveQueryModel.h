@@ -168,7 +168,7 @@ protected:
     std::shared_ptr<const Window> readWindow(Store& store, const FetchRequest& request) const override
     {
         auto window = std::make_shared<Rows>();
-        window->rows = store.fetch<T>(request);
+        window->rows = store.reads().fetch<T>(request);
         return window;
     }
     QVariant windowData(const Window& window, int offsetInWindow, int role) const override

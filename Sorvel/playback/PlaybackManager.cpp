@@ -230,7 +230,7 @@ void PlaybackManager::applyPlayFromList(const PlayerCommand& command)
     try {
         if (!m_listStore)
             m_listStore = m_persistence.openConnection();
-        if (const auto track = m_listStore->track(command.itemId); track && track->id)
+        if (const auto track = m_listStore->reads().track(command.itemId); track && track->id)
             first = item(*track);
         if (!first) {
             SLOG(log(), warn, "playFromList: the track is not stored", {{"id", command.itemId.toStdString()}});
@@ -238,7 +238,7 @@ void PlaybackManager::applyPlayFromList(const PlayerCommand& command)
         }
         m_player->play({*first}, 0);
         m_player->waitForPendingCommands();
-        entries = m_listStore->queueEntries(command.list);
+        entries = m_listStore->reads().queueEntries(command.list);
     } catch (const std::exception& e) {
         SLOG(log(), error, std::string("playFromList: the list could not be read, error=") + e.what(),
              {{"id", command.itemId.toStdString()}});
@@ -413,11 +413,11 @@ bool PlaybackManager::likeCurrentTrack()
     bool favorite = false;
     try {
         auto& store = m_persistence.store();
-        const auto track = store.track(id);
+        const auto track = store.reads().track(id);
         if (!track)
             return false;
         favorite = !track->isFavorite;
-        if (!store.setFavorite(model::Entity::Track, id, favorite, QDateTime::currentDateTimeUtc()))
+        if (!store.localEdits().setFavorite(model::Entity::Track, id, favorite, QDateTime::currentDateTimeUtc()))
             return false;
         favoriteDidChange(id, favorite);
     } catch (const std::exception& e) {

@@ -87,7 +87,7 @@ void PlaylistItemsTableModel::activate(int row)
         return;
     try {
         // The playlist plays its entries with tracks, as listed here: the index is the row's place among them.
-        if (const auto playlist = appState()->persistence().store().playlist(m_playlistId))
+        if (const auto playlist = appState()->persistence().store().reads().playlist(m_playlistId))
             appState()->play(*playlist, at);
     } catch (const std::exception& e) {
         log()->error("Failed to load data, error={}", e.what());

@@ -168,8 +168,8 @@ void PlaylistPickerModel::add()
     emit canAddChanged();
     model::Store& store = m_appState->persistence().store();
     try {
-        const auto playlist = store.playlist(m_selectedId);
-        const auto track = store.track(m_trackId);
+        const auto playlist = store.reads().playlist(m_selectedId);
+        const auto track = store.reads().track(m_trackId);
         if (playlist && track)
             m_appState->addTo(*playlist, *track); // reports its own failure
     } catch (const std::exception& e) {

@@ -52,7 +52,7 @@ void SongMenuModel::run(const QString& name)
         return;
     std::optional<model::Track> track;
     try {
-        track = m_appState->persistence().store().track(m_trackId);
+        track = m_appState->persistence().store().reads().track(m_trackId);
     } catch (const std::exception& e) {
         log()->error("Failed to load data, error={}", e.what());
     }

@@ -24,9 +24,9 @@ std::vector<TrackDetailsModel::Row> TrackDetailsModel::rowsFor(model::Store& sto
     std::optional<model::TrackDownload> download;
     if (!trackId.isEmpty()) {
         try {
-            track = store.track(trackId);
+            track = store.reads().track(trackId);
             if (track)
-                download = store.download(trackId);
+                download = store.downloadRecords().download(trackId);
         } catch (const std::exception& e) {
             log()->error("Failed to load data, error={}", e.what());
         }
@@ -76,7 +76,7 @@ void TrackDetailsModel::reload()
         model::Store& store = m_appState->persistence().store();
         m_rows = rowsFor(store, m_trackId, TrackDetailsFormatter{});
         try {
-            if (const auto track = m_trackId.isEmpty() ? std::optional<model::Track>{} : store.track(m_trackId)) {
+            if (const auto track = m_trackId.isEmpty() ? std::optional<model::Track>{} : store.reads().track(m_trackId)) {
                 m_title = track->displayName();
                 m_artists = track->artistsText();
             }

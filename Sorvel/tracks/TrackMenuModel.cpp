@@ -113,14 +113,14 @@ void TrackMenuModel::refresh()
         s.lastPlaylist = m_appState->lastPlaylistAddedTo();
         try {
             model::Store& store = m_appState->persistence().store();
-            if (const auto track = store.track(m_trackId)) {
+            if (const auto track = store.reads().track(m_trackId)) {
                 s.trackFound = true;
                 s.markedForDownload = track->markedForDownloadAt.has_value();
                 s.isFavorite = track->isFavorite;
-                if (const auto download = store.download(m_trackId))
+                if (const auto download = store.downloadRecords().download(m_trackId))
                     s.downloadStatus = static_cast<int>(download->status_);
                 if (track->album && track->album->id)
-                    if (const auto album = store.album(*track->album->id)) {
+                    if (const auto album = store.reads().album(*track->album->id)) {
                         s.hasAlbum = true;
                         s.albumId = *track->album->id;
                         s.albumName = album->name.value_or(QString{});
@@ -129,7 +129,7 @@ void TrackMenuModel::refresh()
                         s.artistName = album->artistRowName.value_or(QString{});
                     }
             }
-            s.hasPlaylists = store.count(model::FetchRequest::of(model::Entity::Playlist)) > 0;
+            s.hasPlaylists = store.reads().count(model::FetchRequest::of(model::Entity::Playlist)) > 0;
         } catch (const std::exception& e) {
             log()->error("Failed to load data, error={}", e.what());
         }
@@ -155,7 +155,7 @@ void TrackMenuModel::run(const QString& name)
     model::Store& store = m_appState->persistence().store();
     std::optional<model::Track> track;
     try {
-        track = store.track(m_trackId);
+        track = store.reads().track(m_trackId);
     } catch (const std::exception& e) {
         log()->error("Failed to load data, error={}", e.what());
     }
@@ -167,7 +167,7 @@ void TrackMenuModel::run(const QString& name)
         } else if (name == QLatin1String("removeDownload")) {
             m_appState->removeDownload(*track);
         } else if (name == QLatin1String("retryDownload")) {
-            if (const auto download = store.download(m_trackId))
+            if (const auto download = store.downloadRecords().download(m_trackId))
                 m_appState->retry(*download);
         } else if (name == QLatin1String("download")) {
             m_appState->download(*track);
@@ -178,8 +178,8 @@ void TrackMenuModel::run(const QString& name)
         } else if (name == QLatin1String("instantMix")) {
             if (m_state.hasAlbum) {
                 std::vector<model::Genre> genres;
-                for (const QString& genreName : store.genreNames(model::Entity::Album, m_state.albumId))
-                    if (auto genre = store.genre(genreName))
+                for (const QString& genreName : store.reads().genreNames(model::Entity::Album, m_state.albumId))
+                    if (auto genre = store.reads().genre(genreName))
                         genres.push_back(std::move(*genre));
                 if (!genres.empty())
                     m_appState->play(genres);

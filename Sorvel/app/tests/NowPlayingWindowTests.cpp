@@ -110,9 +110,9 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     EXPECT_DOUBLE_EQ(find("volumeSlider")->property("value").toDouble(), 0.0);
 
     // The first album of the demo library, from its first track.
-    const auto albums = store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
+    const auto albums = store().reads().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
     ASSERT_EQ(albums.size(), 1u);
-    const auto tracks = store().sortedTracks(*albums.front().id);
+    const auto tracks = store().reads().sortedTracks(*albums.front().id);
     ASSERT_GE(tracks.size(), 3u);
     root->appState().play(albums.front(), 0);
     ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
@@ -253,7 +253,7 @@ bool shown(QQuickItem* item)
 TEST_F(NowPlayingWindowTest, EveryControlOfTheBarShowsWholeAtTheWindowsMinimumWidth)
 {
     openSignedIn();
-    const auto albums = store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
+    const auto albums = store().reads().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
     ASSERT_EQ(albums.size(), 1u);
     root->appState().play(albums.front(), 0);
     ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
@@ -296,7 +296,7 @@ TEST_F(NowPlayingWindowTest, EveryControlOfTheBarShowsWholeAtTheWindowsMinimumWi
 TEST_F(NowPlayingWindowTest, TheBarsTitleShowsWholeWhereItsAreaHasRoom)
 {
     openSignedIn();
-    const auto albums = store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
+    const auto albums = store().reads().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
     ASSERT_EQ(albums.size(), 1u);
     root->appState().play(albums.front(), 0);
     ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
@@ -318,7 +318,7 @@ TEST_F(NowPlayingWindowTest, TheBarsTitleShowsWholeWhereItsAreaHasRoom)
 TEST_F(NowPlayingWindowTest, TheBarsSlidersStepOnceWithEachKey)
 {
     openSignedIn();
-    const auto albums = store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
+    const auto albums = store().reads().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
     ASSERT_EQ(albums.size(), 1u);
     root->appState().play(albums.front(), 0);
     ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));

@@ -62,9 +62,9 @@ TEST_F(TrackAnnouncementWindowTest, EachNewTrackIsAnnouncedOnceAndTheTimeNever)
     EXPECT_EQ(readable->role(), QAccessible::Notification);
     EXPECT_EQ(readable->text(QAccessible::Name), QString{}) << "nothing to tell before a track plays";
 
-    const auto albums = store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
+    const auto albums = store().reads().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
     ASSERT_EQ(albums.size(), 1u);
-    const auto tracks = store().sortedTracks(*albums.front().id);
+    const auto tracks = store().reads().sortedTracks(*albums.front().id);
     ASSERT_GE(tracks.size(), 2u);
     ASSERT_NE(tracks[0].displayName(), tracks[1].displayName());
     const auto told = [&](const model::Track& track) {

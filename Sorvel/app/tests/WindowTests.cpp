@@ -578,7 +578,7 @@ TEST_F(DemoWindowTest, TheSidebarMarksTheRowOfThePageShownAndRingsTheRowItsMenuA
 {
     openSynced();
     auto& routes = root->routeManager();
-    const auto playlists = store().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+    const auto playlists = store().reads().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
     ASSERT_GE(playlists.size(), 2u);
     const QString playlistRow = "Tab.playlist(id=" + *playlists.front().id;
     sidebarRowItem(playlistRow);
@@ -627,7 +627,7 @@ TEST_F(DemoWindowTest, TheTrackSheetsHaveTheirDefaultButtonInTheAccentAndEscapeC
 {
     openSynced();
     auto& state = root->appState();
-    const auto tracks = store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    const auto tracks = store().reads().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
     ASSERT_FALSE(tracks.empty());
     const model::Track& track = tracks.front();
     const QPalette palette = root->colorScheme()->palette();

@@ -168,9 +168,9 @@ TEST_F(DemoLibraryWindowTest, PlaylistsAndCollectionsOpenTheirPagesAndBackReturn
                                          .data(shell::SidebarModel::CustomizationIdRole)
                                          .toString()
                                          .mid(QStringLiteral("Tab.collection(id=").size());
-        const auto albums = persistence->store().collectionAlbums(collectionId);
+        const auto albums = persistence->store().reads().collectionAlbums(collectionId);
         ASSERT_FALSE(albums.empty());
-        const auto tracks = persistence->store().sortedTracks(*albums.front().id);
+        const auto tracks = persistence->store().reads().sortedTracks(*albums.front().id);
         ASSERT_FALSE(tracks.empty());
         click(laidOut(shownPage(), "playButton"));
         auto& playback = root->appState().sessionState()->playbackManager();
@@ -317,12 +317,12 @@ TEST_F(DemoLibraryWindowTest, TheSheetsCreateAPlaylistAndACollection)
     const QString playlist = QStringLiteral("Road & Rail + 50% #2");
     createFromSheet("Tab.playlists", "newPlaylistSheet", playlist);
     EXPECT_TRUE(firstSidebarRow(QStringLiteral("Tab.playlist(id=")).first);
-    const auto playlists = persistence->store().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+    const auto playlists = persistence->store().reads().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
     EXPECT_TRUE(std::any_of(playlists.begin(), playlists.end(), [&](const auto& p) { return p.name == playlist; }));
 
     const QString collection = QStringLiteral("Box of rain");
     createFromSheet("Tab.collections", "newCollectionSheet", collection);
-    const auto collections = persistence->store().fetch<model::Collection>(model::FetchRequest::of(model::Entity::Collection));
+    const auto collections = persistence->store().reads().fetch<model::Collection>(model::FetchRequest::of(model::Entity::Collection));
     EXPECT_TRUE(std::any_of(collections.begin(), collections.end(), [&](const auto& c) { return c.name == collection; }));
 }
 

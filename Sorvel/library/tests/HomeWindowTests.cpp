@@ -46,12 +46,12 @@ TEST_F(HomeWindowTest, HomeOpensAnAlbumFromATilePlaysACardAndIsMadeAnewForALibra
 {
     ASSERT_TRUE(openSynced());
     auto& store = root->appState().persistence().store();
-    const auto albums = store.fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
+    const auto albums = store.reads().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
     ASSERT_FALSE(albums.empty());
-    const auto tracks = store.sortedTracks(*albums.front().id);
+    const auto tracks = store.reads().sortedTracks(*albums.front().id);
     ASSERT_FALSE(tracks.empty());
-    ASSERT_TRUE(
-        store.recordPlay(*tracks.front().id, model::PlaybackHistory::Kind::Album, albums.front().id, QDateTime::currentDateTimeUtc()));
+    ASSERT_TRUE(store.localEdits().recordPlay(*tracks.front().id, model::PlaybackHistory::Kind::Album, albums.front().id,
+                                              QDateTime::currentDateTimeUtc()));
     root->appState().persistence().flushChanges();
 
     // Every section of the demo library shows; the favourites' shuffle is enabled, the downloads' not.
@@ -181,11 +181,12 @@ TEST_F(HomeWindowTest, DownloadsFromTheSidebarShowsNothingHereThenTheMarkedAlbum
 
     // A marked album with a download record shows the list with its row.
     auto& store = root->appState().persistence().store();
-    const auto albums = store.fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
+    const auto albums = store.reads().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
     ASSERT_FALSE(albums.empty());
-    const auto tracks = store.sortedTracks(*albums.front().id);
-    ASSERT_TRUE(store.setMarkedForDownload(model::Entity::Album, *albums.front().id, QDateTime::currentDateTimeUtc()));
-    ASSERT_TRUE(store.startDownload(*tracks.front().id, QUrl{QStringLiteral("http://localhost/t")}, QStringLiteral("mp3")));
+    const auto tracks = store.reads().sortedTracks(*albums.front().id);
+    ASSERT_TRUE(store.localEdits().setMarkedForDownload(model::Entity::Album, *albums.front().id, QDateTime::currentDateTimeUtc()));
+    ASSERT_TRUE(
+        store.downloadRecords().startDownload(*tracks.front().id, QUrl{QStringLiteral("http://localhost/t")}, QStringLiteral("mp3")));
     root->appState().persistence().flushChanges();
     QQuickItem* row = await("albumDownloadRow");
     EXPECT_FALSE(empty->isVisible());
@@ -200,7 +201,7 @@ TEST_F(HomeWindowTest, DownloadsFromTheSidebarShowsNothingHereThenTheMarkedAlbum
     // A track marked on its own has a row whose right click opens the track menu for it; its
     // "Favorite" marks that track in the store.
     const model::Track& track = tracks.at(1);
-    ASSERT_TRUE(store.setMarkedForDownload(model::Entity::Track, *track.id, QDateTime::currentDateTimeUtc()));
+    ASSERT_TRUE(store.localEdits().setMarkedForDownload(model::Entity::Track, *track.id, QDateTime::currentDateTimeUtc()));
     root->appState().persistence().flushChanges();
     QQuickItem* trackRow = await("trackDownloadRow");
     const QPointF centre = trackRow->mapToScene(QPointF{trackRow->width() / 2, trackRow->height() / 2});
@@ -218,7 +219,7 @@ TEST_F(HomeWindowTest, DownloadsFromTheSidebarShowsNothingHereThenTheMarkedAlbum
     ASSERT_TRUE(favorite);
     click(favorite);
     EXPECT_TRUE(waitUntil(&root->appState().persistence(), SIGNAL(tablesChanged(sorvel::model::StoreChange)),
-                          [&] { return store.track(*track.id)->isFavorite; }));
+                          [&] { return store.reads().track(*track.id)->isFavorite; }));
 
     // The row is the shared track row: its title and length, the track as its drag, and a click plays
     // the track and marks the row as playing.

@@ -56,7 +56,7 @@ TEST_F(RemoteControlTest, PlayerctlDrivesPlaybackAndTheServerHearsOfEachTrack)
     ASSERT_TRUE(library.ready());
     std::vector<model::Track> list;
     for (const QString& id : library.trackIds())
-        list.push_back(*library.store().track(id));
+        list.push_back(*library.store().reads().track(id));
     // The longest tracks first, so that nothing ends by itself while the test drives it.
     std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.durationInSeconds > b.durationInSeconds; });
     ASSERT_GE(list[1].durationInSeconds, 6) << list[0].durationInSeconds;
@@ -91,13 +91,13 @@ TEST_F(RemoteControlTest, PlayerctlDrivesPlaybackAndTheServerHearsOfEachTrack)
     EXPECT_TRUE(waitUntil([&] { return manager.repeatMode() == player::RepeatMode::One; }));
 
     // The like command of our own interface beside MPRIS flips the current track's favourite flag.
-    const bool wasFavorite = library.store().track(*list[1].id)->isFavorite;
+    const bool wasFavorite = library.store().reads().track(*list[1].id)->isFavorite;
     const QString reply =
         runServed(QStringLiteral("dbus-send"), {"--session", "--print-reply", "--dest=org.mpris.MediaPlayer2." + name,
                                                 "/dev/vanto/Sorvel/Playback", "dev.vanto.Sorvel.Playback.Like"});
     EXPECT_TRUE(reply.contains(QLatin1String("boolean true"))) << reply.toStdString();
-    EXPECT_EQ(library.store().track(*list[1].id)->isFavorite, !wasFavorite);
-    const auto events = library.store().pendingRemoteEvents();
+    EXPECT_EQ(library.store().reads().track(*list[1].id)->isFavorite, !wasFavorite);
+    const auto events = library.store().localEdits().pendingRemoteEvents();
     EXPECT_EQ(std::count_if(events.begin(), events.end(),
                             [&](const auto& e) {
                                 return e.trackId == list[1].id
