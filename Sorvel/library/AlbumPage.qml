@@ -21,9 +21,6 @@ Control {
     /// The album's page model (PageModels.pageModel), carrying the album's id and its artist's.
     required property AlbumPageModel model
     required property PageModels models
-    /// Only for the compact layout's track list, which still takes it; it goes once that list takes its
-    /// models from PageModels.
-    property QtObject appState: null
     property RouteManager routes: null
     readonly property string heading: page.album.state === AlbumPageModel.Ready ? page.album.title : ""
     readonly property string navigationTitle: heading
@@ -214,10 +211,11 @@ Control {
     Component {
         id: trackListLayout
         TrackList {
+            id: albumTrackList
             objectName: "albumTrackListLayout"
-            appState: page.appState
+            model: page.models.trackList(albumTrackList)
+            menuModel: page.models.trackMenu(albumTrackList)
             icons: page.icons
-            routes: page.routes
             source: TrackListModel.Album
             sourceId: page.album.albumId
             showTrackNumber: page.album.showTrackNumber
@@ -265,7 +263,7 @@ Control {
     }
 
     // The wide rows' track menu, made at its first use.
-    property var trackMenu: null
+    property TrackMenu trackMenu: null
     /// From the keyboard `row` is given: the menu opens under it, not at the pointer.
     function openTrackMenu(trackId, ignored, row) {
         if (!page.trackMenu)

@@ -70,8 +70,6 @@ void AlbumPageModel::setAppState(session::AppState* appState)
     rebuild();
 }
 
-void AlbumPageModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
-
 void AlbumPageModel::setRoutes(shell::RouteManager* routes)
 {
     if (m_routes == routes)

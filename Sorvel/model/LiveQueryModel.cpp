@@ -375,40 +375,7 @@ void LiveQueryModel::apply(Result result)
         startJob();
 }
 
-void LiveQueryModel::applyKeys(std::vector<qint64> next) { applyRowsById(m_keys, std::move(next), *this, EmptySide::Rows); }
-
-void LiveQueryModel::diffBeginReset() { beginResetModel(); }
-
-void LiveQueryModel::diffEndReset()
-{
-    m_count = int(m_keys.size());
-    endResetModel();
-}
-
-void LiveQueryModel::diffBeginRemove(int first, int last) { beginRemoveRows({}, first, last); }
-
-void LiveQueryModel::diffEndRemove()
-{
-    m_count = int(m_keys.size());
-    endRemoveRows();
-}
-
-void LiveQueryModel::diffBeginInsert(int first, int last) { beginInsertRows({}, first, last); }
-
-void LiveQueryModel::diffEndInsert()
-{
-    m_count = int(m_keys.size());
-    endInsertRows();
-}
-
-void LiveQueryModel::diffBeginMove() { emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint); }
-
-void LiveQueryModel::diffEndMove(const std::vector<int>& places)
-{
-    const QModelIndexList from = persistentIndexList();
-    changePersistentIndexList(from, movedIndexes(*this, from, places));
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-}
+void LiveQueryModel::applyKeys(std::vector<qint64> next) { applyRowsById(m_keys, std::move(next), m_diff, EmptySide::Rows); }
 
 void LiveQueryModel::onTablesChanged(const StoreChange& change)
 {

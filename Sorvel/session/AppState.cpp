@@ -125,27 +125,6 @@ void AppState::setShowTrackInfoSheet(std::optional<model::Track> track)
     emit showTrackInfoSheetChanged();
 }
 
-QString AppState::addToPlaylistSheetTrackId() const
-{
-    return m_addToPlaylistTrack ? m_addToPlaylistTrack->id.value_or(QString{}) : QString{};
-}
-
-void AppState::setAddToPlaylistSheetTrackId(const QString& id)
-{
-    if (id.isEmpty())
-        setShowAddToPlaylistSheetForTrack(std::nullopt);
-}
-
-QString AppState::trackInfoSheetTrackId() const { return m_trackInfoTrack ? m_trackInfoTrack->id.value_or(QString{}) : QString{}; }
-
-void AppState::setTrackInfoSheetTrackId(const QString& id)
-{
-    if (id.isEmpty())
-        setShowTrackInfoSheet(std::nullopt);
-}
-
-void AppState::clearSyncType() { m_environment.session.settings->remove(model::keys::syncType); }
-
 void AppState::closeNavigationSheets()
 {
     setShowSettingsSheet(false);

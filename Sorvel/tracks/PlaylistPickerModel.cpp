@@ -67,7 +67,7 @@ void PlaylistListModel::reload()
     }
     if (next == m_rows)
         return;
-    model::applyRowsById(m_rows, std::move(next), *this);
+    model::applyRowsById(m_rows, std::move(next), m_diff);
 }
 
 int PlaylistListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(m_rows.size()); }
@@ -109,10 +109,6 @@ PlaylistPickerModel::PlaylistPickerModel(QObject* parent) : QSortFilterProxyMode
     setDynamicSortFilter(true);
     sort(0);
 }
-
-QObject* PlaylistPickerModel::appStateObject() const { return m_appState; }
-
-void PlaylistPickerModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
 
 void PlaylistPickerModel::setAppState(session::AppState* appState)
 {
@@ -180,13 +176,13 @@ void PlaylistPickerModel::add()
         log()->error("Failed to load data, error={}", e.what());
     }
     // The sheet closes at once; the addition goes on without it.
-    m_appState->setAddToPlaylistSheetTrackId({});
+    m_appState->setShowAddToPlaylistSheetForTrack(std::nullopt);
 }
 
 void PlaylistPickerModel::cancel()
 {
     if (m_appState)
-        m_appState->setAddToPlaylistSheetTrackId({});
+        m_appState->setShowAddToPlaylistSheetForTrack(std::nullopt);
 }
 
 bool PlaylistPickerModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const

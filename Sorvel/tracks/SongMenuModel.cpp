@@ -29,10 +29,6 @@ SongMenuModel::SongMenuModel(QObject* parent) : MenuEntries(parent)
                 action("ignore", tr("Ignore"))});
 }
 
-QObject* SongMenuModel::appStateObject() const { return m_appState; }
-
-void SongMenuModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
-
 void SongMenuModel::setAppState(session::AppState* appState)
 {
     if (appState == m_appState)

@@ -49,11 +49,8 @@ std::vector<TrackDetailsModel::Row> TrackDetailsModel::rowsFor(model::Store& sto
     return rows;
 }
 
-QObject* TrackDetailsModel::appStateObject() const { return m_appState; }
-
-void TrackDetailsModel::setAppStateObject(QObject* appState)
+void TrackDetailsModel::setAppState(session::AppState* state)
 {
-    auto* state = qobject_cast<session::AppState*>(appState);
     if (state == m_appState)
         return;
     m_appState = state;

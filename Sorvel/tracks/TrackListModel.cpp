@@ -231,12 +231,7 @@ void TrackListModel::setAppState(session::AppState* appState)
     else
         setNowPlaying({}, false);
     setPersistence(m_appState ? &m_appState->persistence() : nullptr);
-    emit appStateChanged();
 }
-
-QObject* TrackListModel::appStateObject() const { return m_appState; }
-
-void TrackListModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
 
 void TrackListModel::setSource(Source source)
 {
@@ -372,7 +367,7 @@ void TrackListModel::onRead(Read read)
     }
     m_tracks = std::move(read.tracks);
     m_entries = std::move(read.entries);
-    model::applyRowsById(m_rows, std::move(read.content.rows), *this);
+    model::applyRowsById(m_rows, std::move(read.content.rows), m_diff);
     m_content = std::move(read.content);
     if (!m_loaded && m_reader) { // without a store nothing was read
         m_loaded = true;

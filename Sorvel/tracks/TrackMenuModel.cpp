@@ -74,29 +74,15 @@ TrackMenuModel::TrackMenuModel(QObject* parent) : MenuEntries(parent)
     connect(this, &TrackMenuModel::isIgnoredChanged, this, &TrackMenuModel::refresh);
 }
 
-QObject* TrackMenuModel::appStateObject() const { return m_appState; }
-
-void TrackMenuModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
-
 void TrackMenuModel::setAppState(session::AppState* appState)
 {
     if (appState == m_appState)
         return;
     m_appState = appState;
-    emit appStateChanged();
     refresh();
 }
 
-QObject* TrackMenuModel::routesObject() const { return m_routes; }
-
-void TrackMenuModel::setRoutesObject(QObject* routes)
-{
-    auto* manager = qobject_cast<shell::RouteManager*>(routes);
-    if (manager == m_routes)
-        return;
-    m_routes = manager;
-    emit routesChanged();
-}
+void TrackMenuModel::setRoutes(shell::RouteManager* routes) { m_routes = routes; }
 
 void TrackMenuModel::setTrackId(const QString& id)
 {

@@ -6,14 +6,15 @@ import QtQuick.Window
 import Sorvel.Settings
 import Sorvel.Shell
 import Sorvel.Style
+import Sorvel.App
 
 // The settings window: a toolbar of three panes over their content, 450 wide; opens on General.
 ApplicationWindow {
     id: settings
     objectName: "settingsWindow"
-    required property QtObject settingsPanes
-    required property QtObject controlsMenu
-    required property QtObject app
+    required property SettingsPanes settingsPanes
+    required property ControlsMenuModel controlsMenu
+    required property AppRoot app
 
     title: qsTr("Settings")
     width: 450 + 48

@@ -274,8 +274,7 @@ TEST_F(NowPlayingWindowTest, EveryControlOfTheBarShowsWholeAtTheWindowsMinimumWi
                               "volumeSlider",   "fullVolumeButton", "barQueueButton", "barLyricsButton"};
     for (const bool queueShown : {false, true}) {
         SCOPED_TRACE(queueShown ? "with the queue pane" : "without the queue pane");
-        if (root->appState().showUpNextInspector() != queueShown)
-            root->appState().toggleUpNextInspector();
+        root->appState().setShowUpNextInspector(queueShown);
         const int narrowest = window->minimumWidth();
         window->resize(narrowest, window->height());
         auto* bar = find("nowPlayingBar");
@@ -312,8 +311,7 @@ TEST_F(NowPlayingWindowTest, TheBarsTitleShowsWholeWhereItsAreaHasRoom)
     ASSERT_EQ(albums.size(), 1u);
     root->appState().play(albums.front(), 0);
     ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
-    if (!root->appState().showUpNextInspector())
-        root->appState().toggleUpNextInspector();
+    root->appState().setShowUpNextInspector(true);
 
     window->resize(1280, window->height());
     auto* bar = find("nowPlayingBar");

@@ -146,7 +146,7 @@ TEST_F(TracksWindowTest, TheAddToPlaylistSheetSendsOneRequestAndTheDetailSheetSh
     ASSERT_TRUE(add);
     ASSERT_TRUE(add->isEnabled());
     click(add);
-    EXPECT_TRUE(root->appState().addToPlaylistSheetTrackId().isEmpty()) << "the sheet closes at once";
+    EXPECT_TRUE(!root->appState().showAddToPlaylistSheetForTrack()) << "the sheet closes at once";
     ASSERT_TRUE(waitUntil(persistence.get(), SIGNAL(tablesChanged(sorvel::model::StoreChange)),
                           [&] { return persistence->store().reads().playlistItems(*playlist.id).size() == entries + 1; }));
     const QString path = "/Playlists/" + *playlist.id + "/Items";
@@ -167,7 +167,7 @@ TEST_F(TracksWindowTest, TheAddToPlaylistSheetSendsOneRequestAndTheDetailSheetSh
     EXPECT_EQ(findItem(idRow, QLatin1String("detailValue"))->property("text").toString(), trackId);
     QTest::keyClick(window.data(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil(details, SIGNAL(openedChanged()), [&] { return !details->property("opened").toBool(); }));
-    EXPECT_TRUE(root->appState().trackInfoSheetTrackId().isEmpty());
+    EXPECT_TRUE(!root->appState().showTrackInfoSheet());
 }
 
 } // namespace

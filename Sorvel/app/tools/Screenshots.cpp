@@ -674,7 +674,7 @@ private:
             picker->setProperty("selectedId", picker->index(1, 0).data(Qt::UserRole + 1));
         settle(600);
         save(window, QStringLiteral("add-to-playlist-%1.png").arg(theme));
-        root.appState().setAddToPlaylistSheetTrackId({});
+        root.appState().setShowAddToPlaylistSheetForTrack(std::nullopt);
         app::tools::waitUntil(sheet, SIGNAL(openedChanged()), [&] { return !sheet->property("opened").toBool(); });
 
         root.appState().setShowTrackInfoSheet(*track);
@@ -683,7 +683,7 @@ private:
             return false;
         settle(400);
         save(window, QStringLiteral("track-details-%1.png").arg(theme));
-        root.appState().setTrackInfoSheetTrackId({});
+        root.appState().setShowTrackInfoSheet(std::nullopt);
         app::tools::waitUntil(details, SIGNAL(openedChanged()), [&] { return !details->property("opened").toBool(); });
         root.routeManager().select(shell::Section::Home);
         return true;
@@ -710,6 +710,8 @@ private:
             playback.waitForCommands();
         }
         shell::IconTable icons;
+        tracks::TrackListModel trackModel;
+        trackModel.setAppState(&root.appState());
         QQmlComponent component{&engine};
         component.setData(R"(
 import QtQuick
@@ -718,7 +720,7 @@ import Sorvel.Tracks
 ApplicationWindow {
     id: win
     width: 1280; height: 800; visible: true
-    required property var appState
+    required property TrackListModel trackModel
     required property var iconTable
     required property string albumId
     required property string albumTitle
@@ -731,7 +733,7 @@ ApplicationWindow {
         anchors.fill: parent
         anchors.leftMargin: 200
         anchors.rightMargin: 200
-        appState: win.appState
+        model: win.trackModel
         icons: win.iconTable
         source: TrackListModel.Album
         sourceId: win.albumId
@@ -747,7 +749,7 @@ ApplicationWindow {
 })",
                           QUrl{QStringLiteral("qrc:/TrackListScreenshot.qml")});
         std::unique_ptr<QObject> object{component.createWithInitialProperties(
-            {{QStringLiteral("appState"), QVariant::fromValue<QObject*>(&root.appState())},
+            {{QStringLiteral("trackModel"), QVariant::fromValue<QObject*>(&trackModel)},
              {QStringLiteral("iconTable"), QVariant::fromValue<QObject*>(&icons)},
              {QStringLiteral("albumId"), *album->id},
              {QStringLiteral("albumTitle"), album->name.value_or(QStringLiteral("Untitled album"))},

@@ -28,8 +28,6 @@ void AlbumMenuModel::setAppState(session::AppState* appState)
     prepare();
 }
 
-void AlbumMenuModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
-
 void AlbumMenuModel::setAlbumId(const QString& albumId)
 {
     if (m_albumId == albumId)

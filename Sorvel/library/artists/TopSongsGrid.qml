@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import BlurhashImage
 import Sorvel.Shell
 import Sorvel.Style
+import Sorvel.Library
 
 // The artist's most played songs in columns of four, side by side, scrolling sideways and coming to
 // rest at a column's edge. A click plays the list from that song; the playing song is tinted.
@@ -11,7 +12,7 @@ GridView {
     id: grid
     required property IconTable icons
     /// The page's model: plays and queues the songs, tells the playing one.
-    required property QtObject page
+    required property ArtistPageModel page
     readonly property int rows: Math.min(count, 4)
 
     flow: GridView.FlowTopToBottom

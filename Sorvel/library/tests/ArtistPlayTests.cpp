@@ -62,7 +62,7 @@ TEST_F(LibraryPlays, TheGenrePagePlaysTheGenresAlbumsOfEveryLibraryWithTheGenreA
     store().localEdits().setLibraryEnabled(off, false);
 
     GenrePageModel page;
-    page.setAppStateObject(app.get());
+    page.setAppState(app.get());
     page.setName(shared->name->toUpper());
     ASSERT_TRUE(page.found());
     for (int row = 0; row < page.albums()->rowCount(); ++row)
@@ -84,7 +84,7 @@ TEST_F(LibraryPlays, ATopSongPlaysTheListFromItsPositionWithoutASource)
     ASSERT_FALSE(artists.empty());
     const QString artistId = *artists.front().id;
     ArtistPageModel page;
-    page.setAppStateObject(app.get());
+    page.setAppState(app.get());
     page.setArtistId(artistId);
     auto request = model::SorvelQuery{store()}.libraryScopedFetchRequest(
         Entity::Track, {QStringLiteral("album.artist_id IN (SELECT pk FROM artists WHERE id = ?)"), {artistId}},
@@ -125,7 +125,7 @@ TEST_F(LibraryPlays, TheArtistIsMarkedForDownloadAndUnmarkedAndAMixWithoutGenres
     const auto artists = store().reads().fetch<model::Artist>(model::FetchRequest::of(Entity::Artist));
     ASSERT_FALSE(artists.empty());
     ArtistPageModel page;
-    page.setAppStateObject(app.get());
+    page.setAppState(app.get());
     page.setArtistId(*artists.front().id);
     ASSERT_TRUE(page.found());
     ASSERT_FALSE(page.markedForDownload());
@@ -143,7 +143,7 @@ TEST_F(LibraryPlays, TheArtistIsMarkedForDownloadAndUnmarkedAndAMixWithoutGenres
                                        {model::ArtistUpsert{QStringLiteral("ar-plain"), QStringLiteral("Plain")}},
                                        QDateTime::currentDateTimeUtc());
     ArtistPageModel plain;
-    plain.setAppStateObject(app.get());
+    plain.setAppState(app.get());
     plain.setArtistId(QStringLiteral("ar-plain"));
     ASSERT_TRUE(plain.found());
     plain.instantMix();

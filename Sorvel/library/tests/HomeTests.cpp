@@ -350,7 +350,7 @@ TEST_F(HomeTest, TheSectionsAreMadeAnewWithTheScopeOfEachLibraryChange)
     environment.session.settings = settings.get();
     session::AppState app{environment};
     HomeScreen screen;
-    screen.setAppStateObject(&app);
+    screen.setAppState(&app);
     QSignalSpy generations{&screen, &HomeScreen::generationChanged};
 
     HomeSections before{*persistence, nullptr, [](qint64) { return 0; }};
@@ -371,7 +371,7 @@ TEST_F(HomeTest, TheSectionsAreMadeAnewWithTheScopeOfEachLibraryChange)
     EXPECT_EQ(ids(*after.favoriteAlbums()), QStringList{QStringLiteral("far")});
     EXPECT_EQ(ids(*before.recentlyAdded()), QStringList{QStringLiteral("al1")}) << "the old sections keep their scope";
 
-    screen.setAppStateObject(nullptr);
+    screen.setAppState(nullptr);
     persistence->setLibraryEnabled(QStringLiteral("off"), true);
     EXPECT_EQ(screen.generation(), 2) << "without the application state nothing is followed";
 

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sorvel.Session
 import Sorvel.Shell
 
 // One section: its toolbar over its root page and the pages pushed on its stack. The C++ stack is
@@ -21,7 +22,7 @@ Item {
     property Component suggestionsComponent: null
     property bool current: false
     property bool regular: false
-    property QtObject syncStatus: null
+    property SyncStatusLabelModel syncStatus: null
     property bool showUpNextInspector: false
 
     signal queueToggled()

@@ -12,7 +12,7 @@ ToolBar {
     property string title
     property bool canGoBack: false
     property bool regular: false
-    property QtObject syncStatus: null
+    property SyncStatusLabelModel syncStatus: null
     property bool showUpNextInspector: false
     /// The section on screen: each keeps its own search text.
     property string searchScope

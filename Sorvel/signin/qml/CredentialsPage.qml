@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Style
+import Sorvel.SignIn
 
 // The credentials page: Quick Connect (when the server offers it) above the user name and password.
 // Quick Connect runs while the page is shown and stops when it goes.
 Item {
     id: page
-    required property QtObject controller   // a CredentialsController
-    readonly property QtObject quickConnect: controller.quickConnect
+    required property CredentialsController controller
+    readonly property QuickConnectController quickConnect: page.controller.quickConnect
     readonly property bool alertOpen: alert.visible
     readonly property bool compact: height < 640
 

@@ -2,11 +2,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Style
+import Sorvel.SignIn
 
 // The server address: a protocol menu and the host, side by side in one capsule.
 Rectangle {
     id: root
-    required property QtObject controller   // a ServerCheckController
+    required property ServerCheckController controller
     readonly property alias hostField: host
 
     implicitHeight: 44

@@ -44,6 +44,7 @@ ApplicationWindow {
     TrackList {
         objectName: "list"
         anchors.fill: parent
+        model: TrackListModel {}
         icons: iconTable
         source: TrackListModel.Album
         allowGroupingByMovement: true

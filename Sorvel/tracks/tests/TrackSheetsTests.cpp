@@ -120,7 +120,8 @@ TEST_F(PlaylistPicker_, ListsByNameWithNumbersByValueAndFiltersByLowerCaseSubstr
 TEST_F(PlaylistPicker_, AHiddenSelectionIsStillTheOneAddedAndAddWorksOnce)
 {
     app->setShowAddToPlaylistSheetForTrack(fixture.store().reads().track(hexId(1)));
-    ASSERT_EQ(app->addToPlaylistSheetTrackId(), hexId(1));
+    ASSERT_TRUE(app->showAddToPlaylistSheetForTrack());
+    ASSERT_EQ(app->showAddToPlaylistSheetForTrack()->id, hexId(1));
     picker.setTrackId(hexId(1));
     EXPECT_FALSE(picker.canAdd());
     picker.setSelectedId(QStringLiteral("p10"));
@@ -133,7 +134,7 @@ TEST_F(PlaylistPicker_, AHiddenSelectionIsStillTheOneAddedAndAddWorksOnce)
 
     picker.add();
     EXPECT_FALSE(picker.canAdd()) << "Add disables itself at the first press";
-    EXPECT_EQ(app->addToPlaylistSheetTrackId(), QString{}) << "the sheet closes at once";
+    EXPECT_FALSE(app->showAddToPlaylistSheetForTrack()) << "the sheet closes at once";
 
     // The next presentation starts over.
     picker.setTrackId(hexId(2));
