@@ -2,8 +2,8 @@ import QtQuick
 import QtQuick.Controls
 import Sorvel.Style
 
-// Shuffle and repeat: the symbol in the accent colour with a dot under it while the mode is on, in the
-// secondary text colour while it is off (so off never looks like the transport buttons beside it).
+// Shuffle and repeat: the symbol in the accent colour with a dot under it while the mode is on, in
+// secondary text while it is off.
 ToolbarButton {
     id: control
     property bool active: false

@@ -118,7 +118,7 @@ Control {
                 }
             }
 
-            delegate: ItemDelegate {
+            delegate: ListRow {
                 id: row
                 required property int index
                 required property string trackId
@@ -135,9 +135,7 @@ Control {
                 height: Style.trackRowHeight
                 leftPadding: Style.gapSmall
                 rightPadding: Style.gapSmall
-                focusPolicy: Qt.NoFocus
                 highlighted: ListView.isCurrentItem && ListView.view.activeFocus
-                Accessible.role: Accessible.ListItem
                 Accessible.name: {
                     const parts = [title]
                     if (page.album.showArtistLabel && artists !== "")
@@ -146,7 +144,6 @@ Control {
                         parts.push(qsTr("playing"))
                     return parts.join(", ")
                 }
-                Accessible.selected: highlighted
                 onClicked: page.album.playFrom(index)
                 // Connected, so the second click of a double click raises no second clicked(): the row
                 // its first click started plays on.

@@ -61,6 +61,7 @@ void Playback::setManager(PlaybackManager* manager)
                         refreshTrack();
                         refreshHasNext();
                     }),
+            connect(manager, &PlaybackManager::trackStarted, this, &Playback::trackStarted),
             connect(manager, &PlaybackManager::playbackStatusChanged, this, &Playback::statusChanged),
             connect(manager, &PlaybackManager::modesChanged, this,
                     [this] {

@@ -191,6 +191,9 @@ public:
 
 signals:
     void currentTrackChanged();
+    /// The player went on to an item and `currentTrack` is now its track: a new play, also of the track
+    /// that played just before (currentTrackChanged() also follows changes of the track's own values).
+    void trackStarted();
     void playbackStatusChanged();
     void modesChanged();
     void queueItemsChanged();

@@ -313,6 +313,7 @@ void PlaybackManager::currentItemDidChange(const std::optional<QString>& itemId)
                 m_currentTrackId = id;
                 m_currentTrack = track;
                 emit currentTrackChanged();
+                emit trackStarted();
             },
             Qt::QueuedConnection);
     }

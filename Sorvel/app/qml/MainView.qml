@@ -239,13 +239,31 @@ Item {
         }
     }
 
-    // A screen reader hears of a new track once: the name follows the track, never the elapsed time
-    // (Qt 6.4 has no announcement event; a notification's name change is read out instead).
+    // A screen reader hears of each new play once, never of the elapsed time (Qt 6.4 has no
+    // announcement event; a notification's name change is read out instead). The same track played
+    // again has the same words: the name is emptied first, so that it changes.
     Item {
+        id: announcement
         objectName: "trackAnnouncement"
         Accessible.role: Accessible.Notification
-        Accessible.name: root.nowPlaying.hasTrack
-                         ? qsTr("Now playing: %1 by %2").arg(root.nowPlaying.title).arg(root.nowPlaying.artist) : ""
+        Accessible.name: ""
+        function announce() {
+            const text = root.nowPlaying.hasTrack
+                       ? qsTr("Now playing: %1 by %2").arg(root.nowPlaying.title).arg(root.nowPlaying.artist) : ""
+            if (text !== "" && text === announcement.Accessible.name)
+                announcement.Accessible.name = ""
+            announcement.Accessible.name = text
+        }
+        Connections {
+            target: root.nowPlaying
+            function onTrackStarted() { announcement.announce() }
+            // Nothing plays any more: nothing to tell.
+            function onTrackChanged() {
+                if (!root.nowPlaying.hasTrack)
+                    announcement.Accessible.name = ""
+            }
+        }
+        Component.onCompleted: if (root.nowPlaying.hasTrack) announce()
     }
 
     LazyPopup {

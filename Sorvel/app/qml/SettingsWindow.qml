@@ -5,6 +5,7 @@ import QtQuick.Layouts
 import QtQuick.Window
 import Sorvel.Settings
 import Sorvel.Shell
+import Sorvel.Style
 
 // The settings window: a toolbar of three panes over their content, 450 wide; opens on General.
 ApplicationWindow {
@@ -38,27 +39,33 @@ ApplicationWindow {
         onSettingsRequested: settings.raiseWindow()
     }
 
-    header: ToolBar {
-        RowLayout {
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 4
+    header: Rectangle {
+        implicitHeight: tabs.implicitHeight + 2 * Style.gapSmall
+        color: Style.window
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Style.faded(Style.mid, 0.5)
+        }
+        StyleTabBar {
+            id: tabs
+            objectName: "settingsTabs"
+            anchors.centerIn: parent
+            name: qsTr("Settings")
             Repeater {
                 model: [
                     { id: "general", title: qsTr("General"), icon: "configure" },
                     { id: "equalizer", title: qsTr("Equalizer"), icon: "view-media-equalizer" },
                     { id: "account", title: qsTr("Account"), icon: "user-identity" }
                 ]
-                ToolButton {
+                StyleTabButton {
                     required property var modelData
                     required property int index
                     objectName: "pane-" + modelData.id
                     text: modelData.title
                     icon.name: modelData.icon
-                    icon.color: palette.buttonText
-                    display: AbstractButton.TextUnderIcon
-                    checkable: true
-                    checked: panes.currentIndex === index
-                    Accessible.name: text
+                    current: panes.currentIndex === index
                     onClicked: panes.currentIndex = index
                 }
             }

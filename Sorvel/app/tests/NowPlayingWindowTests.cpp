@@ -224,10 +224,20 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
     EXPECT_EQ(playPause->property("text").toString(), QStringLiteral("Pause"));
 
-    // Repeat and shuffle by their toggles.
+    // Repeat and shuffle by their toggles: off in secondary text, on in the accent with its dot.
+    // The icon's colour, as the button's label draws it.
+    const auto iconColour = [&](const char* name) {
+        auto* label = find(name)->property("contentItem").value<QQuickItem*>();
+        return label ? label->property("color").value<QColor>() : QColor{};
+    };
+    const QPalette palette = root->colorScheme()->palette();
+    const QColor off = iconColour("repeatToggle");
+    EXPECT_EQ(off.rgb(), palette.color(QPalette::ButtonText).rgb());
+    EXPECT_NEAR(off.alphaF(), 0.65, 0.01) << "off reads as off";
     click(find("repeatToggle"));
     EXPECT_EQ(manager().repeatMode(), player::RepeatMode::All);
     EXPECT_TRUE(find("repeatToggle")->property("active").toBool());
+    EXPECT_EQ(iconColour("repeatToggle"), palette.color(QPalette::Highlight)) << "on in the accent";
     EXPECT_TRUE(playerctlSees({QStringLiteral("loop")}, QStringLiteral("Playlist")));
     click(find("shuffleToggle"));
     EXPECT_EQ(manager().shuffleMode(), player::ShuffleMode::Items);

@@ -20,6 +20,9 @@ Loader {
     /// the page names, else its heading.
     readonly property string navigationTitle: !item ? "" : item.navigationTitle !== undefined ? item.navigationTitle
                                                      : (item.heading !== undefined ? item.heading : "")
+    /// The page's own item for the section's toolbar (a "More…" menu), if it has one.
+    readonly property Component toolbarItem: shown && shown.toolbarItem !== undefined ? shown.toolbarItem : null
+    readonly property var shown: item
 
     // No page until the destination is known: a root page gets its view by a binding after it is made,
     // and a guessed Home would build all of Home's sections first.

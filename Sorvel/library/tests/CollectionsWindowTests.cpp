@@ -214,6 +214,9 @@ TEST_F(DemoLibraryWindowTest, PlaylistsAndCollectionsOpenTheirPagesAndBackReturn
     EXPECT_EQ(heading(), QStringLiteral("Playlists"));
     QQuickItem* first = laidOut(shownPage(), "playlistRow_0");
     ASSERT_TRUE(first);
+    EXPECT_TRUE(laidOut(findItem(currentHost(), QLatin1String("sectionToolbar")), "playlistsMoreButton")->isVisible())
+        << "the screen's menu in the toolbar";
+    EXPECT_LE(first->mapToItem(shownPage(), QPointF{0, 0}).y(), 8) << "the first row at the top";
     const QString firstName = first->property("name").toString();
     click(first);
     settle();
@@ -225,10 +228,21 @@ TEST_F(DemoLibraryWindowTest, PlaylistsAndCollectionsOpenTheirPagesAndBackReturn
     routes.navigate(shell::ActiveView::of(shell::Destination::Collections));
     settle();
     EXPECT_EQ(heading(), QStringLiteral("Collections"));
-    // "More…" holds the one entry that shows or hides the empty collections.
+    // "More…" sits in the section's toolbar, and the list begins at the page's top: no row above it
+    // holds only the menu.
+    QQuickItem* toolbar = findItem(currentHost(), QLatin1String("sectionToolbar"));
+    ASSERT_TRUE(toolbar);
+    QQuickItem* more = laidOut(toolbar, "collectionsMoreButton");
+    ASSERT_TRUE(more);
+    EXPECT_TRUE(more->isVisible());
+    EXPECT_EQ(findItem(shownPage(), QLatin1String("collectionsMoreButton")), nullptr);
+    QQuickItem* favourites = laidOut(shownPage(), "favoriteAlbumsRow");
+    ASSERT_TRUE(favourites);
+    EXPECT_LE(favourites->mapToItem(shownPage(), QPointF{0, 0}).y(), 8) << "the first row at the top";
+    // It holds the one entry that shows or hides the empty collections.
     for (const char* text : {"Show empty collections", "Hide empty collections"}) {
-        click(laidOut(shownPage(), "collectionsMoreButton"));
-        auto* menu = shownPage()->findChild<QObject*>(QStringLiteral("moreMenu"));
+        click(more);
+        auto* menu = more->findChild<QObject*>(QStringLiteral("moreMenu"));
         ASSERT_TRUE(menu);
         ASSERT_TRUE(waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }));
         QQuickItem* entry = menuItem(menu, QString::fromLatin1(text));

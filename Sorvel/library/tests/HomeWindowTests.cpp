@@ -114,7 +114,8 @@ TEST_F(HomeWindowTest, HomeOpensAnAlbumFromATilePlaysACardAndIsMadeAnewForALibra
 }
 
 // A shelf that runs past the window's edge shows arrow buttons that page it by the tiles it shows
-// whole; at either end, and when the keyboard walks it, a whole tile sits at the page's margin.
+// whole; at either end, and when the keyboard walks it, a whole tile sits at the page's margin and
+// every tile shown is whole.
 TEST_F(HomeWindowTest, AShelfPastTheEdgePagesByItsArrowsAndKeepsItsMargins)
 {
     ASSERT_TRUE(openSynced());
@@ -123,7 +124,8 @@ TEST_F(HomeWindowTest, AShelfPastTheEdgePagesByItsArrowsAndKeepsItsMargins)
     auto* list = strip->property("list").value<QQuickItem*>();
     QQuickItem* back = findItem(strip, QLatin1String("stripBack"));
     QQuickItem* forward = findItem(strip, QLatin1String("stripForward"));
-    ASSERT_TRUE(list && back && forward);
+    QQuickItem* viewport = findItem(strip, QLatin1String("stripViewport"));
+    ASSERT_TRUE(list && back && forward && viewport);
     ASSERT_TRUE(
         waitUntil(list, SIGNAL(contentWidthChanged()), [&] { return list->property("contentWidth").toReal() > list->width(); }));
     ASSERT_TRUE(waitUntil(forward, SIGNAL(visibleChanged()), [&] { return forward->isVisible(); }));
@@ -159,6 +161,18 @@ TEST_F(HomeWindowTest, AShelfPastTheEdgePagesByItsArrowsAndKeepsItsMargins)
         window->grabWindow();
         EXPECT_EQ(back->isEnabled(), !step.atStart);
         EXPECT_EQ(forward->isEnabled(), !step.atEnd);
+        // The tiles shown are whole: the edge cuts none through its name.
+        const QRectF shown = viewport->mapRectToScene(QRectF{0, 0, viewport->width(), viewport->height()});
+        int whole = 0;
+        for (QQuickItem* tile : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+            const QRectF r = tile->mapRectToScene(QRectF{0, 0, tile->width(), tile->height()});
+            if (!tile->isVisible() || r.right() <= shown.left() || r.left() >= shown.right())
+                continue;
+            EXPECT_GE(r.left(), shown.left() - 0.5) << "a tile cut at the leading edge";
+            EXPECT_LE(r.right(), shown.right() + 0.5) << "a tile cut at the trailing edge";
+            ++whole;
+        }
+        EXPECT_GT(whole, 1);
         if (step.atStart) {
             EXPECT_EQ(x(), start);
         }

@@ -32,6 +32,8 @@ Item {
         ? (stack.at(stack.depth - 1).title !== "" ? stack.at(stack.depth - 1).title
            : (pages.currentItem && pages.currentItem.navigationTitle !== undefined ? pages.currentItem.navigationTitle : ""))
         : rootTitle
+    /// The page on show: the top of the stack, else the root page.
+    readonly property var shownPage: stack.depth > 0 ? pages.currentItem : rootPage.item
     // The root page is built when the section is first shown.
     property bool shownOnce: current
     onCurrentChanged: if (current) shownOnce = true
@@ -83,6 +85,7 @@ Item {
             syncStatus: host.syncStatus
             showUpNextInspector: host.showUpNextInspector
             suggestionsComponent: host.suggestionsComponent
+            pageTools: host.shownPage && host.shownPage.toolbarItem !== undefined ? host.shownPage.toolbarItem : null
             onBackRequested: host.back()
             onQueueToggled: host.queueToggled()
             onLyricsRequested: host.lyricsRequested()

@@ -138,7 +138,7 @@ Item {
                         font.pointSize: Style.captionSize
                         opacity: Style.secondaryOpacity
                     }
-                    TextField {
+                    StyleTextField {
                         id: username
                         objectName: "usernameField"
                         Layout.fillWidth: true
@@ -149,14 +149,11 @@ Item {
                         Accessible.name: qsTr("Username")
                         text: page.controller.username
                         onTextEdited: page.controller.username = text
-                        background: Rectangle {
-                            radius: 15
-                            color: Style.faded(page.palette.text, 0.06)
-                            border.width: username.activeFocus ? 1 : 0
-                            border.color: page.palette.highlight
-                        }
+                        radius: 15
+                        fill: Style.faded(Style.text, 0.06)
+                        edge: Style.none
                     }
-                    TextField {
+                    StyleTextField {
                         id: password
                         objectName: "passwordField"
                         Layout.fillWidth: true
@@ -168,12 +165,9 @@ Item {
                         Accessible.name: qsTr("Password")
                         text: page.controller.password
                         onTextEdited: page.controller.password = text
-                        background: Rectangle {
-                            radius: 15
-                            color: Style.faded(page.palette.text, 0.06)
-                            border.width: password.activeFocus ? 1 : 0
-                            border.color: page.palette.highlight
-                        }
+                        radius: 15
+                        fill: Style.faded(Style.text, 0.06)
+                        edge: Style.none
                     }
                 }
             }

@@ -13,7 +13,10 @@ Rectangle {
     radius: 15
     color: Style.faded(palette.text, 0.06)
     border.width: host.activeFocus ? 1 : 0
-    border.color: palette.highlight
+    border.color: Style.accent
+
+    // The capsule is the field: the ring goes round it while the host has the keyboard.
+    FocusRing { shown: host.activeFocus; radius: root.radius + Style.focusRingWidth }
 
     RowLayout {
         anchors.fill: parent

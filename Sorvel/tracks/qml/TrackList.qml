@@ -268,23 +268,13 @@ FocusScope {
                     onPlay: list.play()
                     onShuffle: list.shuffle()
                 }
-                TextField {
+                StyleTextField {
                     id: searchField
                     objectName: "trackSearchField"
                     Layout.fillWidth: true
                     visible: list.searchEnabled
+                    iconName: "edit-find"
                     placeholderText: qsTr("Search")
-                    // On the page's own base colour the style's field has no edge: a tinted fill and
-                    // a border keep it visible in light and dark.
-                    placeholderTextColor: Style.faded(palette.text, Style.secondaryOpacity)
-                    background: Rectangle {
-                        implicitHeight: 32
-                        radius: 6
-                        color: Style.faded(searchField.palette.mid, 0.18)
-                        border.width: searchField.activeFocus ? 2 : 1
-                        border.color: searchField.activeFocus ? searchField.palette.highlight
-                                                              : Style.faded(searchField.palette.mid, 0.9)
-                    }
                     text: list.query
                     onTextChanged: list.query = text
                     Keys.onEscapePressed: { text = ""; listView.forceActiveFocus() }
