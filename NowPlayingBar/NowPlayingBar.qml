@@ -190,24 +190,25 @@ ToolBar {
             Item { Layout.fillWidth: true }
             VolumeSlider {
                 objectName: "volumeControl"
-                Layout.maximumWidth: Style.volumeWidth + 2 * Style.toolButtonSize
+                Layout.maximumWidth: implicitWidth
                 icons: root.icons
                 volume: root.volume
                 onAdjust: (volume) => root.adjustVolume(volume)
             }
-            ToolbarButton {
-                objectName: "barQueueButton"
-                text: qsTr("Toggle queue")
-                checkable: true
-                checked: root.queueShown
-                icon.name: root.icons.name("list.bullet")
-                onClicked: root.queueToggled()
-            }
+            // In the toolbar's order and with its names: lyrics, then the queue.
             ToolbarButton {
                 objectName: "barLyricsButton"
                 text: qsTr("View lyrics")
                 icon.name: root.icons.name("quote.bubble")
                 onClicked: root.lyricsRequested()
+            }
+            ToolbarButton {
+                objectName: "barQueueButton"
+                text: qsTr("View queue")
+                checkable: true
+                checked: root.queueShown
+                icon.name: root.icons.name("list.bullet")
+                onClicked: root.queueToggled()
             }
         }
     }

@@ -51,6 +51,8 @@ RowLayout {
         horizontalAlignment: Text.AlignRight
         text: progressState.elapsedText
         font: Style.captionFont
+        // The enabled colour: with nothing playing the times still read ("0:00").
+        color: Style.windowText
         elide: Text.ElideNone
     }
     StyleSlider {
@@ -75,6 +77,7 @@ RowLayout {
         Layout.preferredWidth: Math.max(widest.width, implicitWidth)
         text: progressState.totalText
         font: Style.captionFont
+        color: Style.windowText
         elide: Text.ElideNone
     }
 }

@@ -23,15 +23,19 @@ RowLayout {
     onVolumeChanged: volumeState.follow(volume)
     Component.onCompleted: volumeState.follow(volume)
 
+    // The speaker shows the level it sets from (muted, low, medium, high) and mutes.
     ToolbarButton {
         objectName: "muteButton"
         text: qsTr("Mute")
-        icon.name: root.icons.name("speaker.fill")
+        icon.name: root.icons.name(volumeState.value <= 0 ? "speaker.fill"
+                                   : volumeState.value < 1 / 3 ? "speaker.wave.1.fill"
+                                   : volumeState.value < 2 / 3 ? "speaker.wave.2.fill" : "speaker.wave.3.fill")
         onClicked: volumeState.mute()
     }
     StyleSlider {
         objectName: "volumeSlider"
-        Layout.preferredWidth: Style.volumeWidth
+        // The groove is the measure; the padding holds half the handle at either end.
+        Layout.preferredWidth: Style.volumeWidth + leftPadding + rightPadding
         Layout.minimumWidth: 72
         Layout.fillWidth: true
         from: 0

@@ -120,8 +120,9 @@ Item {
                     text: line.text
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    // The current line in the accent: it stands out by more than its opacity.
-                    color: line.current ? palette.highlight : palette.windowText
+                    // Every line in the text colour, so that the current one, at full opacity, reads
+                    // strongest: the accent would read weaker than the lines already sung.
+                    color: palette.windowText
                     font.pointSize: Style.lyricSize
                     font.weight: Font.DemiBold
                 }

@@ -46,4 +46,12 @@ DetailValue TrackDetailsFormatter::text(const model::OptText& value)
     return {*value, false};
 }
 
+DetailValue TrackDetailsFormatter::format(const model::OptText& value)
+{
+    DetailValue shown = text(value);
+    if (!shown.disabled)
+        shown.text = shown.text.toUpper();
+    return shown;
+}
+
 } // namespace sorvel::tracks

@@ -32,6 +32,8 @@ public:
     /// The date and the time, short, in the local time zone.
     DetailValue date(const model::OptDate& when) const;
     static DetailValue text(const model::OptText& value);
+    /// A codec or container as formats are written ("FLAC", "AAC"); the server names them in lower case.
+    static DetailValue format(const model::OptText& value);
 
 private:
     QLocale m_locale;

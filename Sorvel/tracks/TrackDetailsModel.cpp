@@ -32,20 +32,21 @@ std::vector<TrackDetailsModel::Row> TrackDetailsModel::rowsFor(model::Store& sto
         }
     }
     const model::Track t = track.value_or(model::Track{});
+    // The identifier comes last: the heading names the track, and the id is for support and scripts.
     std::vector<Row> rows{
-        {0, QString{}, tr("ID"), TrackDetailsFormatter::text(t.id)},
         {0, QString{}, tr("Date added"), format.date(t.dateAdded)},
-        {0, QString{}, tr("Codec"), TrackDetailsFormatter::text(t.codec)},
-        {0, QString{}, tr("Container"), TrackDetailsFormatter::text(t.container)},
+        {0, QString{}, tr("Codec"), TrackDetailsFormatter::format(t.codec)},
+        {0, QString{}, tr("Container"), TrackDetailsFormatter::format(t.container)},
         {0, QString{}, tr("Bitrate"), format.bitrate(t.bitrate)},
         {1, QString{}, tr("Normalization gain"), TrackDetailsFormatter::gain(t.isStored() ? t.normalizationGain() : std::nullopt)},
     };
     if (download) {
         const QString section = tr("Download info");
-        rows.push_back({2, section, tr("Format"), {download->format.value_or(QStringLiteral("-")), false}});
+        rows.push_back({2, section, tr("Format"), {TrackDetailsFormatter::format(download->format).text, false}});
         rows.push_back({2, section, tr("File size"), {format.megabytes(download->bytesWritten), false}});
     }
     rows.push_back({download ? 3 : 2, QString{}, tr("Last synced"), format.date(t.lastSynced)});
+    rows.push_back({download ? 3 : 2, QString{}, tr("ID"), TrackDetailsFormatter::text(t.id)});
     return rows;
 }
 

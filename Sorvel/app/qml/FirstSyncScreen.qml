@@ -6,8 +6,8 @@ import Sorvel.SignIn
 import Sorvel.Style
 import Sorvel.Shell
 
-// The first full sync of a new account: its running step, and an alert with "Retry" and "Sign out"
-// when it fails.
+// The first full sync of a new account: a progress bar over its running step, and an alert with
+// "Retry" and "Sign out" when it fails.
 Pane {
     id: screen
     objectName: "firstSyncScreen"
@@ -41,33 +41,34 @@ Pane {
             font.weight: Font.DemiBold
         }
         Label {
+            objectName: "firstSyncText"
             Layout.alignment: Qt.AlignHCenter
             Layout.fillWidth: true
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: qsTr("Sorvel copies your music library from the server once. This takes a moment.")
+            // One sentence a line, so that neither breaks off a lone last word.
+            text: qsTr("Sorvel copies your music library from the server once.\nThis takes a moment.")
             opacity: Style.secondaryOpacity
         }
-        Item {
+        // How far the sync has come: filled by the step's count where it has one, moving otherwise.
+        ProgressBar {
+            objectName: "firstSyncProgress"
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 12
-            implicitWidth: Math.max(label.implicitWidth, spinner.implicitWidth)
-            implicitHeight: Math.max(label.implicitHeight, spinner.implicitHeight)
-            SyncStatusLabel {
-                id: label
-                anchors.centerIn: parent
-                model: status
-                vertical: true
-                visible: status.active
-                opacity: Style.secondaryOpacity
-            }
-            BusyIndicator {
-                id: spinner
-                anchors.centerIn: parent
-                visible: !status.active
-                running: visible
-                Accessible.name: qsTr("Syncing")
-            }
+            Layout.fillWidth: true
+            Layout.topMargin: Style.gap
+            indeterminate: !status.determinate
+            from: 0
+            to: 1
+            value: status.determinate ? Math.min(1, status.progress) : 0
+            Accessible.name: status.active ? status.text : qsTr("Syncing")
+        }
+        Label {
+            objectName: "firstSyncStep"
+            Layout.alignment: Qt.AlignHCenter
+            text: status.text
+            textFormat: Text.PlainText
+            // Kept in the layout without a step, so that the bar does not move when one starts.
+            opacity: status.active ? Style.secondaryOpacity : 0
         }
     }
 

@@ -203,11 +203,32 @@ protected:
         ASSERT_TRUE(list);
         const double dimmest = list->property("dimmest").toDouble();
         ASSERT_GT(dimmest, 0.0);
+        // A line already sung: dimmer than the current line, and still read.
+        QVariant sung;
+        ASSERT_TRUE(QMetaObject::invokeMethod(list, "emphasis", Q_RETURN_ARG(QVariant, sung), Q_ARG(QVariant, 0.6)));
+        ASSERT_LT(sung.toDouble(), 1.0);
         const QPalette p = scheme().palette();
         for (const QColor artwork : {QColor{Qt::white}, QColor{Qt::black}}) {
             const QColor background = ColorScheme::blend(p.color(QPalette::Window), 0.85, artwork);
             const QColor line = ColorScheme::blend(p.color(QPalette::WindowText), dimmest, background);
             EXPECT_GE(ColorScheme::contrast(line, background), 4.5) << "over " << artwork.name().toStdString();
+            const QColor past = ColorScheme::blend(p.color(QPalette::WindowText), sung.toDouble(), background);
+            EXPECT_GE(ColorScheme::contrast(past, background), 4.5) << "sung, over " << artwork.name().toStdString();
+        }
+    }
+
+    /// With nothing playing the bar's times ("0:00") are disabled, and still read on the bar.
+    void expectIdleTimesRead()
+    {
+        for (const char* name : {"elapsedLabel", "totalLabel"}) {
+            QQuickItem* label = find(name);
+            ASSERT_TRUE(label) << name;
+            double opacity = 1.0;
+            for (QQuickItem* each = label; each; each = each->parentItem())
+                opacity *= each->opacity();
+            const QColor surface = window->color();
+            const QColor shown = ColorScheme::blend(label->property("color").value<QColor>(), opacity, surface);
+            EXPECT_GE(ColorScheme::contrast(shown, surface), 4.5) << name << " " << shown.name().toStdString();
         }
     }
 
@@ -255,6 +276,7 @@ protected:
         expectReadable(settingsWindow, "settings", 3);
         expectSwitchReadsOnAndOff(settingsWindow, "syncAtStart");
         expectReadableLyricsLines(lyricsWindow);
+        expectIdleTimesRead();
     }
 
     /// An album's page with the keyboard on a track: the row's texts read on its fill, and its ring

@@ -9,6 +9,7 @@
 #include "Sorvel/playback/Playback.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
+#include "Sorvel/shell/ColorScheme.h"
 #include "Sorvel/shell/FirstSyncController.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 
@@ -110,6 +111,28 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
         << int(manager().playbackStatus()) << ", polling " << findIn<QQuickItem>(lyricsWindow, "lyricsTimer");
     EXPECT_DOUBLE_EQ(lyrics->data(lyrics->index(target), LyricsModel::OpacityRole).toDouble(), 1.0);
     EXPECT_DOUBLE_EQ(lyrics->data(lyrics->index(0), LyricsModel::OpacityRole).toDouble(), 0.6);
+    // The current line reads strongest; the lines sung and to come are dimmer, and every one reads.
+    {
+        auto* content = findIn<QQuickItem>(lyricsWindow, "lyricsContent");
+        ASSERT_TRUE(content);
+        const QColor surface = lyricsWindow->color();
+        const auto contrastOf = [&](int row) {
+            QQuickItem* item = line(lyricsWindow, row);
+            if (!item)
+                return 0.0;
+            QQuickItem* text = findItem(item, QLatin1String("lyricsText"));
+            QVariant emphasis;
+            QMetaObject::invokeMethod(content, "emphasis", Q_RETURN_ARG(QVariant, emphasis),
+                                      Q_ARG(QVariant, lyrics->data(lyrics->index(row), LyricsModel::OpacityRole)));
+            const QColor shown = shell::ColorScheme::blend(text->property("color").value<QColor>(), emphasis.toDouble(), surface);
+            return shell::ColorScheme::contrast(shown, surface);
+        };
+        const double sung = contrastOf(target - 1), current = contrastOf(target), coming = contrastOf(target + 1);
+        EXPECT_GT(current, sung);
+        EXPECT_GT(current, coming);
+        EXPECT_GE(sung, 4.5);
+        EXPECT_GE(coming, 4.5);
+    }
     auto* list = findIn<QQuickItem>(lyricsWindow, "lyricsList");
     ASSERT_TRUE(list);
     const auto inView = [&] {

@@ -14,6 +14,7 @@
 #include "SorvelPlayer/SorvelPlayer.h"
 
 #include <QAccessible>
+#include <QQmlProperty>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTest>
@@ -260,6 +261,130 @@ bool shown(QQuickItem* item)
 }
 
 } // namespace
+
+namespace {
+
+/// What `item` shows of `colour`, with the opacity of it and of every item above it, over `under`.
+QColor drawnOver(QQuickItem* item, const QColor& colour, const QColor& under)
+{
+    double opacity = 1.0;
+    for (QQuickItem* each = item; each; each = each->parentItem())
+        opacity *= each->opacity();
+    return shell::ColorScheme::blend(colour, opacity, under);
+}
+
+QString iconName(QQuickItem* button) { return QQmlProperty::read(button, QStringLiteral("icon.name")).toString(); }
+QColor iconColour(QQuickItem* button) { return QQmlProperty::read(button, QStringLiteral("icon.color")).value<QColor>(); }
+
+} // namespace
+
+TEST_F(NowPlayingWindowTest, TheBarShowsItsModesTheVolumeAndItsTimesAsTheyAre)
+{
+    openSignedIn();
+    auto* bar = find("nowPlayingBar");
+    ASSERT_TRUE(bar);
+    const QColor surface = window->color();
+
+    // Nothing plays: the times still read, though the position is disabled.
+    for (const char* name : {"elapsedLabel", "totalLabel"}) {
+        SCOPED_TRACE(name);
+        auto* label = find(name);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->property("text").toString(), QStringLiteral("0:00"));
+        const QColor shown = drawnOver(label, label->property("color").value<QColor>(), surface);
+        EXPECT_GE(shell::ColorScheme::contrast(shown, surface), 4.5)
+            << shown.name().toStdString() << " on " << surface.name().toStdString();
+    }
+
+    // The groove of the volume slider is its measure wide.
+    auto* volume = find("volumeSlider");
+    ASSERT_TRUE(volume);
+    EXPECT_DOUBLE_EQ(volume->property("availableWidth").toDouble(), 120.0);
+
+    // The speaker shows the level: muted, low, medium, high.
+    auto* speaker = find("muteButton");
+    ASSERT_TRUE(speaker);
+    const std::pair<float, const char*> levels[] = {
+        {0.0f, "audio-volume-muted"}, {0.2f, "audio-volume-low"}, {0.5f, "audio-volume-medium"}, {1.0f, "audio-volume-high"}};
+    for (const auto& [level, icon] : levels) {
+        SCOPED_TRACE(level);
+        manager().setVolume(level);
+        EXPECT_EQ(iconName(speaker), QString::fromLatin1(icon));
+    }
+    EXPECT_EQ(iconName(find("fullVolumeButton")), QStringLiteral("audio-volume-high"));
+
+    // Lyrics, then the queue, in the bar as in the toolbar, with the same names and symbols.
+    const auto left = [](QQuickItem* item) { return item->mapToScene(QPointF{0, 0}).x(); };
+    const std::pair<const char*, const char*> pairs[] = {{"barLyricsButton", "lyricsButton"}, {"barQueueButton", "queueButton"}};
+    for (const auto& [inBar, inToolbar] : pairs) {
+        SCOPED_TRACE(inBar);
+        auto* a = find(inBar);
+        auto* b = visibleNamed(window->contentItem(), QString::fromLatin1(inToolbar));
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(a->property("text").toString(), b->property("text").toString());
+        EXPECT_FALSE(a->property("text").toString().isEmpty()) << "its tooltip";
+        EXPECT_EQ(iconName(a), iconName(b));
+    }
+    EXPECT_LT(left(find("barLyricsButton")), left(find("barQueueButton")));
+    QQuickItem* toolbarLyrics = visibleNamed(window->contentItem(), QStringLiteral("lyricsButton"));
+    QQuickItem* toolbarQueue = findItem(toolbarLyrics->parentItem(), QLatin1String("queueButton"));
+    ASSERT_TRUE(toolbarQueue) << "beside the lyrics button";
+    // The toolbar shows the queue button at a regular width only.
+    window->resize(1280, 800);
+    ASSERT_TRUE(waitUntil(toolbarQueue, SIGNAL(visibleChanged()), [&] { return toolbarQueue->isVisible(); }));
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
+    EXPECT_LT(left(toolbarLyrics), left(toolbarQueue));
+
+    // Shuffle and repeat: off in the secondary text colour, unlike the transport beside them; on in the
+    // accent with the dot; repeat one with its own symbol.
+    const auto albums = store().reads().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
+    ASSERT_EQ(albums.size(), 1u);
+    root->appState().play(albums.front(), 0);
+    ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
+    auto* shuffle = find("shuffleToggle");
+    auto* repeat = find("repeatToggle");
+    ASSERT_TRUE(shuffle && repeat);
+    const QColor transport = iconColour(find("previousButton"));
+    const QColor accent = bar->property("palette").value<QObject*>()->property("highlight").value<QColor>();
+    const auto expectOff = [&](QQuickItem* toggle) {
+        const QColor colour = iconColour(toggle);
+        EXPECT_NE(colour, transport);
+        EXPECT_NE(colour, accent);
+        const QColor shown = shell::ColorScheme::blend(colour, 1.0, surface);
+        EXPECT_LT(shell::ColorScheme::contrast(shown, surface), shell::ColorScheme::contrast(transport, surface));
+        EXPECT_GE(shell::ColorScheme::contrast(shown, surface), 3.0) << "still a control that reads";
+        EXPECT_FALSE(findItem(toggle, QLatin1String("activeDot"))->isVisible());
+    };
+    const auto expectOn = [&](QQuickItem* toggle) {
+        EXPECT_EQ(iconColour(toggle), accent);
+        EXPECT_TRUE(findItem(toggle, QLatin1String("activeDot"))->isVisible());
+    };
+    expectOff(shuffle);
+    expectOff(repeat);
+    EXPECT_EQ(iconName(repeat), QStringLiteral("media-playlist-repeat"));
+
+    struct Mode {
+        player::RepeatMode mode;
+        int shown;
+        const char* icon;
+    };
+    const Mode modes[] = {{player::RepeatMode::All, 1, "media-playlist-repeat"},
+                          {player::RepeatMode::One, 2, "media-playlist-repeat-song"},
+                          {player::RepeatMode::None, 0, "media-playlist-repeat"}};
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(m.icon);
+        manager().setRepeatMode(m.mode);
+        ASSERT_TRUE(waitUntil(bar, SIGNAL(repeatModeChanged()), [&] { return bar->property("repeatMode").toInt() == m.shown; }));
+        EXPECT_EQ(iconName(repeat), QString::fromLatin1(m.icon));
+        m.shown == 0 ? expectOff(repeat) : expectOn(repeat);
+    }
+    click(shuffle);
+    ASSERT_TRUE(waitUntil(bar, SIGNAL(shufflingChanged()), [&] { return bar->property("shuffling").toBool(); }));
+    expectOn(shuffle);
+    click(shuffle);
+    ASSERT_TRUE(waitUntil(bar, SIGNAL(shufflingChanged()), [&] { return !bar->property("shuffling").toBool(); }));
+    expectOff(shuffle);
+}
 
 TEST_F(NowPlayingWindowTest, EveryControlOfTheBarShowsWholeAtTheWindowsMinimumWidth)
 {

@@ -19,11 +19,14 @@
 #include <QJSValue>
 #include <QMetaProperty>
 #include <QProcess>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 using namespace sorvel;
 using namespace sorvel::app;
@@ -700,4 +703,83 @@ TEST_F(DemoWindowTest, TheTrackSheetsHaveTheirDefaultButtonInTheAccentAndEscapeC
     EXPECT_EQ(posts, 0) << "nothing was created";
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil(creation, SIGNAL(visibleChanged()), [&] { return !creation->property("visible").toBool(); }));
+}
+
+namespace {
+
+/// The first-sync screen in a window of its own, over a stand-in for its controller that holds the
+/// stored step.
+constexpr const char* kFirstSyncWindow = R"(
+import QtQuick
+import QtQuick.Controls
+import Sorvel.App
+ApplicationWindow {
+    width: 800
+    height: 600
+    visible: true
+    property alias syncTypeJson: stub.syncTypeJson
+    QtObject {
+        id: stub
+        property string syncTypeJson
+        property string errorTitle
+        property bool failed: false
+        function appear() {}
+        function retry() {}
+        function signOut() {}
+    }
+    FirstSyncScreen { anchors.fill: parent; controller: stub }
+}
+)";
+
+QQuickItem* namedIn(QQuickItem* item, const QString& name)
+{
+    if (item->objectName() == name)
+        return item;
+    for (QQuickItem* child : item->childItems())
+        if (QQuickItem* found = namedIn(child, name))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
+TEST(FirstSyncScreen, ShowsABarFilledByTheStepsCountAndMovingWithoutOne)
+{
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component{&engine};
+    component.setData(kFirstSyncWindow, QUrl{});
+    std::unique_ptr<QObject> root{component.create()};
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    auto* window = qobject_cast<QQuickWindow*>(root.get());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 60'000));
+    QQuickItem* bar = namedIn(window->contentItem(), QStringLiteral("firstSyncProgress"));
+    QQuickItem* step = namedIn(window->contentItem(), QStringLiteral("firstSyncStep"));
+    QQuickItem* text = namedIn(window->contentItem(), QStringLiteral("firstSyncText"));
+    ASSERT_TRUE(bar && step && text);
+    EXPECT_TRUE(bar->isVisible());
+    // Each sentence on a line of its own: no word is left alone on a last line.
+    EXPECT_EQ(text->property("lineCount").toInt(), 2);
+
+    struct Case {
+        const char* stored;
+        bool indeterminate;
+        double value;
+        const char* step;
+    };
+    const Case cases[] = {
+        {"", true, 0.0, ""},
+        {R"({"libraries":{}})", true, 0.0, "Syncing libraries"},
+        {R"({"artists":{"_0":{"indeterminate":{}}}})", true, 0.0, "Syncing artists"},
+        {R"({"tracks":{"_0":{"determinate":{"current":400,"total":1600}}}})", false, 0.25, "Syncing tracks"},
+        {R"({"tracks":{"_0":{"determinate":{"current":1700,"total":1600}}}})", false, 1.0, "Syncing tracks"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        root->setProperty("syncTypeJson", QString::fromUtf8(c.stored));
+        EXPECT_EQ(bar->property("indeterminate").toBool(), c.indeterminate);
+        EXPECT_DOUBLE_EQ(bar->property("value").toDouble(), c.value);
+        EXPECT_EQ(step->property("text").toString(), QString::fromUtf8(c.step));
+    }
 }

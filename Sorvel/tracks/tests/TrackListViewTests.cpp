@@ -2,6 +2,7 @@
 #include "BlurhashImage/BlurhashImageProvider.h"
 #include "BlurhashImage/ThemeIconProvider.h"
 #include "BlurhashImage/ThemeIcons.h"
+#include "Sorvel/shell/ColorScheme.h"
 #include "Sorvel/shell/IconTable.h"
 #include "Sorvel/tracks/PlaylistItemsTableModel.h"
 #include "Sorvel/tracks/TrackListModel.h"
@@ -185,6 +186,34 @@ TEST_F(TrackListViewTest, ShowsTheHeaderTheDiscAndWorkHeadingsAndTheSummary)
     QMetaObject::invokeMethod(flick, "positionViewAtEnd");
     EXPECT_TRUE(waitUntil([&] { return showing(QStringLiteral("5 tracks · 10 minutes")) != nullptr; }));
     EXPECT_TRUE(showing(QStringLiteral("2021")));
+}
+
+TEST_F(TrackListViewTest, ThePlayingRowsTitleIsInTheAccentAndItsOtherTextReads)
+{
+    model->setNowPlaying(hexId(0x32), true);
+    QQuickItem* title = nullptr;
+    const QColor accent = window->property("palette").value<QObject*>()->property("highlight").value<QColor>();
+    ASSERT_TRUE(waitUntil([&] {
+        title = showing(QStringLiteral("Allemande"));
+        return title && title->property("color").value<QColor>() == accent;
+    }));
+    QQuickItem* row = title;
+    while (row && !findItem(row, "trackDuration"))
+        row = row->parentItem();
+    ASSERT_TRUE(row);
+    const QColor surface = window->color();
+    for (const char* name : {"trackDuration", "trackArtists"}) {
+        SCOPED_TRACE(name);
+        QQuickItem* text = findItem(row, name);
+        ASSERT_TRUE(text);
+        const QColor colour = text->property("color").value<QColor>();
+        EXPECT_NE(colour.rgb(), accent.rgb()) << "the accent marks the title only";
+        double opacity = 1.0;
+        for (QQuickItem* each = text; each; each = each->parentItem())
+            opacity *= each->opacity();
+        const QColor shown = shell::ColorScheme::blend(colour, opacity, surface);
+        EXPECT_GE(shell::ColorScheme::contrast(shown, surface), 4.5) << shown.name().toStdString();
+    }
 }
 
 TEST_F(TrackListViewTest, AClickOrReturnPlaysFromTheRowsPosition)

@@ -42,6 +42,10 @@ TEST(TrackDetailsFormatter_, BitRatesGainsSizesAndAbsentValues)
     EXPECT_EQ(format.date(std::nullopt), (DetailValue{"-", true}));
     EXPECT_EQ(TrackDetailsFormatter::text(std::nullopt), (DetailValue{"-", true}));
     EXPECT_EQ(TrackDetailsFormatter::text(QStringLiteral("  flac ")), (DetailValue{"  flac ", false}));
+    // Codecs and containers in capitals, as formats are written; absent still "-".
+    EXPECT_EQ(TrackDetailsFormatter::format(QStringLiteral("flac")), (DetailValue{"FLAC", false}));
+    EXPECT_EQ(TrackDetailsFormatter::format(QStringLiteral("mp4a.40.2")), (DetailValue{"MP4A.40.2", false}));
+    EXPECT_EQ(TrackDetailsFormatter::format(std::nullopt), (DetailValue{"-", true}));
 }
 
 TEST(TrackDetailsModel_, RowsOfAStoredTrackWithAndWithoutADownload)
@@ -56,24 +60,26 @@ TEST(TrackDetailsModel_, RowsOfAStoredTrackWithAndWithoutADownload)
     };
     auto rows = TrackDetailsModel::rowsFor(fixture.store(), hexId(3), format);
     ASSERT_EQ(rows.size(), 7u);
-    EXPECT_EQ(labels(rows).mid(0, 6),
-              (QStringList{"ID=" + hexId(3), QStringLiteral("Date added=- (disabled)"), QStringLiteral("Codec=- (disabled)"),
-                           QStringLiteral("Container=- (disabled)"), QStringLiteral("Bitrate=- (disabled)"),
-                           QStringLiteral("Normalization gain=- (disabled)")}));
-    EXPECT_EQ(rows[6].label, QStringLiteral("Last synced"));
-    EXPECT_FALSE(rows[6].value.disabled);
+    EXPECT_EQ(labels(rows).mid(0, 5), (QStringList{QStringLiteral("Date added=- (disabled)"), QStringLiteral("Codec=- (disabled)"),
+                                                   QStringLiteral("Container=- (disabled)"), QStringLiteral("Bitrate=- (disabled)"),
+                                                   QStringLiteral("Normalization gain=- (disabled)")}));
+    EXPECT_EQ(rows[5].label, QStringLiteral("Last synced"));
+    EXPECT_FALSE(rows[5].value.disabled);
+    // The identifier last, after the facts a person reads.
+    EXPECT_EQ(labels(rows).last(), "ID=" + hexId(3));
 
     ASSERT_TRUE(
         fixture.store().downloadRecords().startDownload(hexId(3), QUrl{QStringLiteral("http://127.0.0.1/a")}, QStringLiteral("flac")));
     rows = TrackDetailsModel::rowsFor(fixture.store(), hexId(3), format);
     ASSERT_EQ(rows.size(), 9u);
-    EXPECT_EQ(rows[6].section, QStringLiteral("Download info"));
-    EXPECT_EQ(labels(rows).mid(6, 2), (QStringList{QStringLiteral("Format=flac"), QStringLiteral("File size=0.0 MB")}));
+    EXPECT_EQ(rows[5].section, QStringLiteral("Download info"));
+    EXPECT_EQ(labels(rows).mid(5, 2), (QStringList{QStringLiteral("Format=FLAC"), QStringLiteral("File size=0.0 MB")}));
+    EXPECT_EQ(labels(rows).last(), "ID=" + hexId(3));
 
     // A track that is gone reads "-" everywhere.
     rows = TrackDetailsModel::rowsFor(fixture.store(), QStringLiteral("gone"), format);
     EXPECT_EQ(rows.size(), 7u);
-    EXPECT_EQ(rows[0].value, (DetailValue{"-", true}));
+    EXPECT_EQ(rows.back().value, (DetailValue{"-", true}));
 }
 
 class PlaylistPicker_ : public ::testing::Test {
