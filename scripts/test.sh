@@ -59,8 +59,13 @@ fi
 
 reports="$(mktemp -d /tmp/sorvel-sanitizer-reports.XXXXXX)"
 supp="$root/scripts/sanitizers"
-export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:halt_on_error=1"
+# fast_unwind_on_malloc=0: Qt's libraries keep no frame pointers, so only the slow unwinder sees past
+# their first frame, and a suppression names a frame deeper in Qt.
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:fast_unwind_on_malloc=0:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+# With GCC the two runtimes are separate libraries and UndefinedBehaviorSanitizer's report path is set
+# in AddressSanitizer's: its reports reach standard error (the test's output) instead of the folder. The
+# first one ends the program all the same, which fails its test.
 export UBSAN_OPTIONS="log_path=$reports/ubsan:halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
 # die_after_fork=0: Qt starts a test's helper programs (ffmpeg, the test server) from a process with threads.
 export TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=1:die_after_fork=0:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0"
