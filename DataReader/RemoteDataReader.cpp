@@ -74,6 +74,19 @@ std::optional<std::int64_t> rangeStart(const QByteArray& value)
     return std::nullopt;
 }
 
+// "bytes 1000-4999/5000" gives 5000; an unknown length ("/*") or anything else gives none.
+std::optional<std::int64_t> rangeTotal(const QByteArray& value)
+{
+    const qsizetype slash = value.lastIndexOf('/');
+    if (slash < 0)
+        return std::nullopt;
+    bool ok = false;
+    const qlonglong total = value.mid(slash + 1).trimmed().toLongLong(&ok);
+    if (!ok || total < 0)
+        return std::nullopt;
+    return std::int64_t(total);
+}
+
 } // namespace
 
 RemoteDataReaderError::RemoteDataReaderError(Kind kind, std::int64_t expected, std::optional<std::int64_t> received, int status)
@@ -200,7 +213,7 @@ int RemoteDataReader::retryCount() const
     return m_retryCount;
 }
 
-void RemoteDataReader::startDownload(std::int64_t fromOffset)
+void RemoteDataReader::startDownload(std::int64_t fromOffset, std::int64_t overlap)
 {
     auto next = NetworkReader::make(m_streams->network, m_urlRequest);
     next->setDelegate(this);
@@ -211,11 +224,12 @@ void RemoteDataReader::startDownload(std::int64_t fromOffset)
             return; // failed (or being destroyed) meanwhile: no new transfer
         previous = std::exchange(m_networkReader, next);
         m_fetchAt = fromOffset;
+        m_overlap = overlap;
         m_fetching = true;
     }
     if (previous)
         previous->cancel();
-    next->startRequest(fromOffset);
+    next->startRequest(fromOffset - overlap);
 }
 
 std::optional<QByteArray> RemoteDataReader::read(std::uint64_t from, std::int64_t size)
@@ -330,9 +344,13 @@ std::optional<QByteArray> RemoteDataReader::readHeld(std::unique_lock<std::mutex
 void RemoteDataReader::resumeFetch(std::unique_lock<std::mutex>& lock)
 {
     const std::int64_t offset = m_memoryStart + m_memory.size();
+    // Without a known length the window may have paused right at the end, where a range from there
+    // cannot be served: the request starts one byte earlier, which always exists, and that byte is
+    // dropped. Its answer's Content-Range gives the length.
+    const std::int64_t overlap = !knownLengthLocked() && offset > 0 ? 1 : 0;
     m_fetching = true; // so that a concurrent read does not start one too
     lock.unlock();
-    startDownload(offset);
+    startDownload(offset, overlap);
     lock.lock();
 }
 
@@ -475,6 +493,10 @@ void RemoteDataReader::didReceive(const NetworkResponse& response, std::int64_t 
     if (requestedOffset <= 0) {
         // Only a 200, or a 206 from byte 0, is the audio; an error page is never stored as audio.
         if (status == 200) {
+            if (const auto ranges = response.header("Accept-Ranges")) {
+                std::lock_guard lock{m_mutex};
+                m_acceptsRanges = ranges->trimmed().toLower() == "bytes";
+            }
             if (const auto length = response.header("Content-Length")) {
                 bool ok = false;
                 const qlonglong value = length->trimmed().toLongLong(&ok);
@@ -522,6 +544,12 @@ void RemoteDataReader::didReceive(const NetworkResponse& response, std::int64_t 
         return;
     }
     const auto start = rangeStart(*contentRange);
+    if (const auto total = rangeTotal(*contentRange); total && start == requestedOffset) {
+        // A stream first sent without a length learns it from its first range.
+        std::lock_guard lock{m_mutex};
+        if (!m_expectedLength)
+            m_expectedLength = *total;
+    }
     if (start != requestedOffset) {
         SLOG(remoteLog(), error,
              "Range mismatch. expected=" + std::to_string(requestedOffset)
@@ -531,14 +559,23 @@ void RemoteDataReader::didReceive(const NetworkResponse& response, std::int64_t 
     }
 }
 
-void RemoteDataReader::didReceive(const QByteArray& data)
+void RemoteDataReader::didReceive(const QByteArray& delivered)
 {
+    QByteArray data = delivered;
     std::int64_t offset = 0;
     bool tooLong = false;
     {
         std::lock_guard lock{m_mutex};
         if (m_closing || m_error)
             return;
+        if (m_overlap > 0) {
+            // The byte before the resumed range, asked again only so that the range exists.
+            const qsizetype dropped = qsizetype(std::min<std::int64_t>(m_overlap, data.size()));
+            m_overlap -= dropped;
+            data.remove(0, dropped);
+            if (data.isEmpty())
+                return;
+        }
         offset = m_fetchAt; // only this thread moves it
         tooLong = m_expectedLength && offset + data.size() > *m_expectedLength;
     }
@@ -582,9 +619,11 @@ void RemoteDataReader::didReceive(const QByteArray& data)
             m_memory.append(data.constData() + done, data.size() - done);
             m_peakMemory = std::max<std::int64_t>(m_peakMemory, m_memory.size());
             // A full window ahead of the reads pauses the transfer; the reads resume it by range.
-            // Never at the end, which only the transfer's own end announces.
+            // Never at a known end, which only the transfer's own end announces; a stream sent without
+            // a length pauses where the server takes ranges (resumeFetch() finds the end then).
             const std::int64_t window = std::max<std::int64_t>(m_streams->memoryWindow, NetworkReader::kMaxDelivery);
-            if (m_memory.size() >= window && m_fetchAt >= m_wantedEnd && m_expectedLength && m_fetchAt < *m_expectedLength) {
+            const bool resumable = m_expectedLength ? m_fetchAt < *m_expectedLength : m_acceptsRanges;
+            if (m_memory.size() >= window && m_fetchAt >= m_wantedEnd && resumable) {
                 paused = std::exchange(m_networkReader, nullptr);
                 m_fetching = false;
             }

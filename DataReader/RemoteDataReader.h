@@ -6,8 +6,9 @@
 // that cannot grow) never ends the stream: space is reclaimed once (StreamFolder::reclaim()), and when
 // the write still fails the rest of the stream is read through a window in memory
 // (StreamServices::memoryWindow): the transfer pauses while the window is full ahead of the reads and
-// resumes by range as they reach its end; a read behind the window, or far beyond it, asks the server
-// again from there. Such a stream is not reported as downloaded, since its file does not hold it.
+// resumes by range as they reach its end (also for a reply without a length, when the server takes
+// ranges); a read behind the window, or far beyond it, asks the server again from there. Such a stream
+// is not reported as downloaded, since its file does not hold it.
 
 #include "SorvelLog/UserMessage.h"
 
@@ -129,7 +130,9 @@ public:
     static constexpr int kMaxRetryAttempts = 3;
 
 private:
-    void startDownload(std::int64_t fromOffset);
+    /// A transfer of the stream from `fromOffset` on; its request starts `overlap` bytes earlier, and
+    /// those are dropped.
+    void startDownload(std::int64_t fromOffset, std::int64_t overlap = 0);
     void fail(std::exception_ptr error);
     bool isRecoverable(const std::exception_ptr& error);
     void handleFailure(const std::exception_ptr& error);
@@ -174,6 +177,8 @@ private:
     std::exception_ptr m_error;
     int m_retryCount = 0;
     std::optional<std::int64_t> m_expectedLength; // the resource's length as the server announced it
+    bool m_acceptsRanges = false;                 // the first answer said it serves byte ranges
+    std::int64_t m_overlap = 0;                   // bytes of the current transfer to drop first
     bool m_interrupted = false;
     std::shared_ptr<NetworkReader> m_networkReader;
 

@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import Sorvel.Style
 
-// Shuffle and repeat: the symbol in the accent colour with a dot under it while the mode is on.
+// Shuffle and repeat: the symbol in the accent colour with a dot under it while the mode is on, in
+// secondary text while it is off.
 ToolbarButton {
     id: control
     property bool active: false
 
-    icon.color: active ? palette.highlight : palette.buttonText
+    icon.color: active ? palette.highlight : Style.faded(palette.buttonText, Style.secondaryOpacity)
     Accessible.checkable: true
     Accessible.checked: active
 

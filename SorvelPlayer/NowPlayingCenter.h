@@ -26,6 +26,8 @@ struct NowPlayingInfo {
     friend bool operator==(const NowPlayingInfo&, const NowPlayingInfo&) = default;
 };
 
+/// Playing while the output plays the current item's audio; paused while paused, loading, or waiting
+/// for stream bytes with nothing left to play.
 enum class NowPlayingState { Paused, Playing };
 
 struct RemoteCommandState {

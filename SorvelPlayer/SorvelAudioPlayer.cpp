@@ -105,6 +105,16 @@ void SorvelAudioPlayer::setElapsed(double seconds)
     yield({AudioPlayerEvent::Kind::ElapsedTimeDidChange, std::nullopt, seconds, {}, nullptr});
 }
 
+void SorvelAudioPlayer::setAudible(bool audible)
+{
+    if (m_audible == audible)
+        return;
+    m_audible = audible;
+    AudioPlayerEvent e{AudioPlayerEvent::Kind::AudibilityDidChange};
+    e.audible = audible;
+    yield(std::move(e));
+}
+
 void SorvelAudioPlayer::setCurrent(std::optional<Current> current)
 {
     yield({AudioPlayerEvent::Kind::ItemWillChange, current ? std::optional(current->item) : std::nullopt});
@@ -246,6 +256,7 @@ void SorvelAudioPlayer::pause(PlaybackStatus status, bool stalling)
     SLOG(m_log, info,
          std::string("pause() playbackStatus=") + toString(status) + " stalling=" + flag(stalling) + " isPlaying=" + flag(wasPlaying),
          {});
+    setAudible(false);
     stopReader(); // a buffer it held and never scheduled was never heard: the position below excludes it
     if (wasPlaying && std::exchange(m_playedToTheEnd, false))
         m_engine->drain(); // the queue's end is heard to its last sample
@@ -537,6 +548,9 @@ void SorvelAudioPlayer::onBufferConsumed(uint64_t generation, uint64_t segment, 
     } // the reader is either waiting already or will see the new count
     m_readerWake.notify_all();
     m_hasPlayedAnyBuffers = true;
+    // Heard audio, and more to come; once everything scheduled has been heard the output falls silent
+    // until the reads deliver again (a stream waiting for bytes), or the item has ended.
+    setAudible(m_buffersScheduled.load() > 0);
     const double d = frames / kSampleRate;
     if (m_countdownUntilTheNextItem)
         --*m_countdownUntilTheNextItem;

@@ -44,7 +44,8 @@ struct AudioPlayerEvent {
         PlaybackStatusDidChange,
         DidError,
         DidPlayToTheEnd,
-        DidFinishBufferItem
+        DidFinishBufferItem,
+        AudibilityDidChange
     };
     Kind kind;
     std::optional<SorvelPlayerItem> item; // ItemWillChange, ItemDidChange, DidError; DidPlayToTheEnd: the item
@@ -54,6 +55,7 @@ struct AudioPlayerEvent {
     std::exception_ptr error;
     bool handOverCutShort = false; // ItemDidChange: a pause ended a pending hand-over, whose item is
                                    // now current before any of it was heard
+    bool audible = false;          // AudibilityDidChange: the output now plays the current item's audio
 };
 
 /// Listens for changes of the audio setup (a lost output) and asks its delegate to reconfigure, one at a time.
@@ -151,6 +153,7 @@ private:
     void drainEvents();
     void setStatus(PlaybackStatus status);
     void setElapsed(double seconds);
+    void setAudible(bool audible);
     void setCurrent(std::optional<Current> current);
     std::shared_ptr<PlayerSource> takeSource(const SorvelPlayerItem& item);
     void ensureAudioEngineIsRunning();
@@ -189,6 +192,10 @@ private:
     bool m_isStalling = false;
     bool m_hasPlayedAnyBuffers = false;
     bool m_itemDeliveredAny = false; // the current item gave a buffer since it became current
+    // The output has reported audio of the current run heard, and more is scheduled behind it: false from a
+    // pause, load or seek until the first heard buffer, and while the reads wait for bytes with nothing left
+    // to play.
+    bool m_audible = false;
     std::atomic<PlaybackStatus> m_status{PlaybackStatus::Paused};
     std::atomic<double> m_elapsedTime{0.0};
     uint64_t m_generation = 1; // changes whenever the node drops its schedule

@@ -631,7 +631,7 @@ void SorvelPlayer::setPlaybackStatus(PlaybackStatus status)
     const PlaybackStatus old = m_playbackStatus.exchange(status);
     if (old == status)
         return;
-    m_nowPlaying.setPlaybackState(status == PlaybackStatus::Paused ? NowPlayingState::Paused : NowPlayingState::Playing);
+    updateNowPlayingState();
     updateNowPlayingPlaybackRate();
     // The status that was set, not the one current when the delegate runs: a play that ends before its
     // delegate heard "playing" would otherwise never be reported as started (nor stopped).

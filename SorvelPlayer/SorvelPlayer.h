@@ -229,6 +229,9 @@ private:
     void command(std::function<void()> job);
 
     void updateNowPlaying();
+    /// The desktop's playing state: playing only while the output plays the item's audio, so a load or a
+    /// stream waiting for bytes reads paused though the status (and the play button) says playing.
+    void updateNowPlayingState();
     void updateNowPlayingPlaybackRate();
     void updateRepeatModeCommand();
     void updateShuffleModeCommand();
@@ -251,6 +254,7 @@ private:
     std::unique_ptr<SorvelAudioPlayer> m_audioPlayer;                     // player thread only
     std::atomic<const SorvelAudioPlayer*> m_audioPlayerForReads{nullptr}; // other threads' reads, while it lives
     std::atomic<PlaybackStatus> m_playbackStatus{PlaybackStatus::Paused};
+    bool m_audible = false;                       // player thread: the output plays the current item's audio
     std::atomic<bool> m_markedAsPlayed{false};    // mirrors m_markedItem for other threads
     std::optional<SorvelPlayerItem> m_markedItem; // player thread: the item reported as played
     std::optional<Handover> m_handedOver;         // player thread

@@ -60,6 +60,10 @@ void SorvelPlayer::onAudioEvent(const AudioPlayerEvent& e)
         break;
     case K::DidPlayToTheEnd: handleDidPlayToTheEnd(e.item); break;
     case K::DidFinishBufferItem: handleFinishBufferItem(); break;
+    case K::AudibilityDidChange:
+        m_audible = e.audible;
+        updateNowPlayingState();
+        break;
     }
 }
 

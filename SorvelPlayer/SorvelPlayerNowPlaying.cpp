@@ -72,6 +72,12 @@ std::optional<QString> SorvelPlayer::writeArtwork(const QString& itemId)
     return QUrl::fromLocalFile(path).toString();
 }
 
+void SorvelPlayer::updateNowPlayingState()
+{
+    const bool playing = m_audible && m_playbackStatus.load() != PlaybackStatus::Paused;
+    m_nowPlaying.setPlaybackState(playing ? NowPlayingState::Playing : NowPlayingState::Paused);
+}
+
 void SorvelPlayer::updateNowPlayingPlaybackRate()
 {
     auto info = m_nowPlaying.info();

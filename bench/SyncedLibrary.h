@@ -34,7 +34,7 @@ inline bool syncLibrary(const QUrl& server)
     if (!appState.sessionState())
         return false;
     QCoro::waitFor(appState.sessionState()->syncManager()->sync());
-    const qint64 tracks = persistence.store().count(model::FetchRequest::of(model::Entity::Track));
+    const qint64 tracks = persistence.store().reads().count(model::FetchRequest::of(model::Entity::Track));
     std::fprintf(stderr, "tracks stored: %lld\n", static_cast<long long>(tracks));
     if (!settings.value(model::keys::lastSyncCompletedAt) || tracks != 100000)
         return false;

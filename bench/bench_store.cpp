@@ -112,7 +112,7 @@ LoadFigures load(const QString& path, const QString& library, const QDateTime& s
         PersistenceManager persistence{path};
         // The sync writes on its own connection.
         auto store = persistence.openConnection();
-        store->upsertLibraries({{library, QStringLiteral("Music"), QStringLiteral("music")}}, synced);
+        store->syncWrites().upsertLibraries({{library, QStringLiteral("Music"), QStringLiteral("music")}}, synced);
         Batches batches{*store};
 
         figures.artists = pages(
@@ -131,7 +131,7 @@ LoadFigures load(const QString& path, const QString& library, const QDateTime& s
                 }
                 return page;
             },
-            [&](const auto& page) { batches.write([&] { store->upsertArtists(library, page, synced); }); });
+            [&](const auto& page) { batches.write([&] { store->syncWrites().upsertArtists(library, page, synced); }); });
         batches.finish();
 
         figures.albums = pages(
@@ -152,7 +152,7 @@ LoadFigures load(const QString& path, const QString& library, const QDateTime& s
                 }
                 return page;
             },
-            [&](const auto& page) { batches.write([&] { store->upsertAlbums(library, page, synced); }); });
+            [&](const auto& page) { batches.write([&] { store->syncWrites().upsertAlbums(library, page, synced); }); });
         batches.finish();
 
         const auto makeTracks = [](int from, int to) {
@@ -186,8 +186,9 @@ LoadFigures load(const QString& path, const QString& library, const QDateTime& s
         // As the sync loads an empty store: the tracks' secondary indexes are made once all rows are in,
         // and the figure includes making them.
         TrackLoad load{*store};
-        figures.tracks =
-            pages(kTracks, makeTracks, [&](const auto& page) { batches.write([&] { store->upsertTracks(library, page, synced); }); });
+        figures.tracks = pages(kTracks, makeTracks, [&](const auto& page) {
+            batches.write([&] { store->syncWrites().upsertTracks(library, page, synced); });
+        });
         batches.finish();
         figures.tracksCpu = g_cpu;
         {
@@ -199,8 +200,9 @@ LoadFigures load(const QString& path, const QString& library, const QDateTime& s
             figures.tracks += figures.index;
         }
         const QDateTime again = synced.addSecs(60);
-        figures.resync =
-            pages(kTracks, makeTracks, [&](const auto& page) { batches.write([&] { store->upsertTracks(library, page, again); }); });
+        figures.resync = pages(kTracks, makeTracks, [&](const auto& page) {
+            batches.write([&] { store->syncWrites().upsertTracks(library, page, again); });
+        });
         batches.finish();
 
         // What the sync leaves behind: statistics for the planner and a folded-in log.
@@ -298,7 +300,7 @@ int main(int argc, char** argv)
         renamed.name = QStringLiteral("Renamed");
         const auto start = Clock::now();
         const double cpuStart = threadCpu();
-        writer->upsertTracks(library, {added, renamed}, synced.addSecs(120));
+        writer->syncWrites().upsertTracks(library, {added, renamed}, synced.addSecs(120));
         persistence.flushChanges();
         while (!refreshed)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);

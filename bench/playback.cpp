@@ -61,7 +61,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_playback: the test server did not start\n");
         return 1;
     }
-    const model::Track first = *library.store().track(library.trackIds().front());
+    const model::Track first = *library.store().reads().track(library.trackIds().front());
 
     {
         playback::PlaybackManagerOptions options;
@@ -97,7 +97,7 @@ int main(int argc, char** argv)
         }
         std::printf("download_200_s %.2f s\n", double(timer.nsecsElapsed()) / 1e9);
         qint64 bytes = 0;
-        for (const auto& row : library.store().downloads())
+        for (const auto& row : library.store().downloadRecords().downloads())
             bytes += row.bytesWritten;
         std::printf("download_200_mb %.1f MB\n", double(bytes) / 1e6);
     }

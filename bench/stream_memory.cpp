@@ -1,7 +1,8 @@
 // bench_stream_memory: a 20-minute FLAC (pink noise, so that it compresses like music) streamed over loopback
 // while the disk takes only its first 200 kB (a file-size limit), read in order to its end in 32 KiB pieces and
 // checked against the file. Prints stream_bytes, and held_peak_bytes: the most bytes the stream held in memory at
-// once, with the default window and with a window larger than the stream (every byte past the disk kept).
+// once, with the default window and with a window larger than the stream (every byte past the disk kept), and
+// with the default window for the file sent in chunks without a length.
 
 #include "DataReader/RemoteDataReader.h"
 #include "DataReader/StreamServices.h"
@@ -15,8 +16,11 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <memory>
+#include <string>
 #include <thread>
 
 using namespace sorvel::audio;
@@ -58,9 +62,31 @@ int main(int argc, char** argv)
 
     httplib::Server http;
     http.set_mount_point("/", dir.path().toStdString());
+    // The same file sent without a length, in chunks, as a server that does not know it yet; ranges are
+    // served with their Content-Range as the files are.
+    QFile whole{served};
+    if (!whole.open(QIODevice::ReadOnly))
+        return 1;
+    const auto bytes = std::make_shared<const std::string>(whole.readAll().toStdString());
+    http.Get("/chunked/long.flac", [bytes](const httplib::Request& request, httplib::Response& response) {
+        response.set_header("Accept-Ranges", "bytes");
+        if (request.has_header("Range")) {
+            response.set_content(*bytes, "audio/flac"); // the library answers the range
+            return;
+        }
+        response.set_chunked_content_provider("audio/flac", [bytes](std::size_t at, httplib::DataSink& sink) {
+            if (at >= bytes->size()) {
+                sink.done();
+                return true;
+            }
+            sink.write(bytes->data() + at, std::min<std::size_t>(64 << 10, bytes->size() - at));
+            return true;
+        });
+    });
     const int port = http.bind_to_any_port("127.0.0.1");
     std::thread thread{[&] { http.listen_after_bind(); }};
     const QUrl url{QStringLiteral("http://127.0.0.1:%1/long.flac").arg(port)};
+    const QUrl withoutLength{QStringLiteral("http://127.0.0.1:%1/chunked/long.flac").arg(port)};
 
     // The stream files' writes fail past 200 kB (EFBIG, with SIGXFSZ ignored).
     std::signal(SIGXFSZ, SIG_IGN);
@@ -72,14 +98,16 @@ int main(int argc, char** argv)
     const std::int64_t size = QFile{served}.size();
     const std::int64_t bounded = peakWhileReading(StreamServices{}.memoryWindow, served, url, dir.path());
     const std::int64_t unbounded = peakWhileReading(size * 2, served, url, dir.path());
+    const std::int64_t chunked = peakWhileReading(StreamServices{}.memoryWindow, served, withoutLength, dir.path());
     http.stop();
     thread.join();
-    if (bounded < 0 || unbounded < 0) {
+    if (bounded < 0 || unbounded < 0 || chunked < 0) {
         std::fprintf(stderr, "the stream did not read back as its file\n");
         return 1;
     }
     std::printf("stream_bytes %lld bytes\n", static_cast<long long>(size));
     std::printf("held_peak_bytes_default_window %lld bytes\n", static_cast<long long>(bounded));
     std::printf("held_peak_bytes_window_beyond_the_stream %lld bytes\n", static_cast<long long>(unbounded));
+    std::printf("held_peak_bytes_default_window_without_length %lld bytes\n", static_cast<long long>(chunked));
     return 0;
 }

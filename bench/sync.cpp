@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     const double fullSyncCpu = cpuSeconds() - cpu;
     // What the sync leaves of its log once it ends: it folds the log in, so nothing.
     const double walAfterSync = double(QFileInfo{dir.filePath(QStringLiteral("store.sqlite-wal"))}.size()) / 1048576.0;
-    const qint64 tracks = persistence.store().count(model::FetchRequest::of(model::Entity::Track));
+    const qint64 tracks = persistence.store().reads().count(model::FetchRequest::of(model::Entity::Track));
 
     timer.restart();
     cpu = cpuSeconds();

@@ -262,10 +262,10 @@ void songsFigures()
     // Row 0's song downloaded; row 1's streamed.
     auto& playback = root.appState().playback();
     const QString localId = songs->trackIdForRow(0);
-    if (auto track = persistence.store().track(localId)) {
+    if (auto track = persistence.store().reads().track(localId)) {
         root.appState().download(*track);
         app::tools::waitUntil(&persistence, SIGNAL(tablesChanged(sorvel::model::StoreChange)), [&] {
-            const auto download = persistence.store().download(localId);
+            const auto download = persistence.store().downloadRecords().download(localId);
             return download && download->status() == model::TrackDownload::Status::Done;
         });
     }
@@ -310,7 +310,7 @@ int playingFigures()
     auto& store = persistence.store();
 
     // An album of the library plays; the lyrics window opens over it.
-    const auto albums = store.fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, {}, 1, 0});
+    const auto albums = store.reads().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, {}, 1, 0});
     if (albums.empty())
         return 1;
     root.appState().play(albums.front(), 0);
@@ -344,7 +344,7 @@ int playingFigures()
     // is shown once the queue is listed.
     int queued = 0;
     {
-        auto tracks = store.fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+        auto tracks = store.reads().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
         std::shuffle(tracks.begin(), tracks.end(), std::mt19937{7});
         queued = int(tracks.size());
         playback.play(tracks, 0, std::nullopt);

@@ -8,11 +8,13 @@
 #    of files (asan_skipped below) are left to the plain folder: they run no code of ours; so are, for
 #    now, the executables of asan_pending, each with the report it still shows.
 #  - <it>-tsan, ThreadSanitizer, for the threaded parts: the player and its engine, the byte sources, the
-#    sync and playback (tsan_tests). Not a default run yet: those tests report races on fields that
-#    both sides touch under one std::mutex, and on data read before a join. The likely cause: Qt 6.4
-#    starts a program (ffmpeg, sox, the test server) with clone(CLONE_VM|CLONE_VFORK), which
-#    ThreadSanitizer does not intercept, so the child runs its hooks in the parent's memory and spoils
-#    what it knows of the starting thread. Every run would fail. SORVEL_SANITIZER_RUNS=tsan runs it.
+#    sync and playback (tsan_tests). Its programs start others with a copy of their memory, not in it
+#    (cmake/sanitizers/ForkingClone.cpp), and the calls of the libraries that are not instrumented (Qt,
+#    GLib, PulseAudio, FFmpeg) are not checked: their own locks are invisible to it. Not a default run
+#    yet: a queued call (QMetaObject::invokeMethod to another thread) is built by one thread and run by
+#    the other under Qt's locks, which it does not see, so it reports the call's own copy of what it
+#    captured. Most sync tests, a few playback tests and one MPRIS test fail so; the byte-source, reader
+#    and other player tests run clean. SORVEL_SANITIZER_RUNS=tsan runs it.
 #  - <it>-fuzz, built with clang, holds the fuzz targets; each runs for a minute over its seeds, the
 #    three side by side, and a crash fails the run.
 # SORVEL_SANITIZER_RUNS names the runs (default "asan fuzz"; empty runs none).
@@ -76,8 +78,9 @@ export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 # in AddressSanitizer's: its reports reach standard error (the test's output) instead of the folder. The
 # first one ends the program all the same, which fails its test.
 export UBSAN_OPTIONS="log_path=$reports/ubsan:halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
-# die_after_fork=0: Qt starts a test's helper programs (ffmpeg, the test server) from a process with threads.
-export TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=1:die_after_fork=0:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0"
+# ignore_noninstrumented_modules: Qt, GLib, PulseAudio and FFmpeg hand their memory and descriptors
+# between threads under locks of their own that ThreadSanitizer cannot see; their calls are not checked.
+export TSAN_OPTIONS="log_path=$reports/tsan:halt_on_error=1:ignore_noninstrumented_modules=1:second_deadlock_stack=1:suppressions=$supp/tsan.supp:print_suppressions=0"
 
 status=$status_lint
 if [[ " $runs " == *" fuzz "* ]]; then
@@ -108,11 +111,10 @@ if [[ " $runs " == *" fuzz "* ]]; then
   done
 fi
 
-# Every test runs once and a failure counts, except the tests labelled "realtime": they play whole tracks
-# in real time end to end and wait for the sink to have heard them, so on a machine loaded by the other
-# tests' processes the player can be starved of the processor and the sink hears a gap; each of those
-# gets one more run. They run last in each folder, so that folder's closing summary is theirs and the
-# first run's failures stay visible above it. The ThreadSanitizer run has none of them.
+# Every test runs once and every failure counts. The tests labelled "realtime" play whole tracks in real
+# time end to end and wait for the sink to have heard them; they run after the rest of their folder, so
+# the other tests' processes do not compete with them for the processor, and that folder's closing summary
+# is theirs. The ThreadSanitizer run has none of them.
 bash "$root/scripts/with-test-services.sh" bash -c '
   build="$1" runs="$2" asan_regex="$3" tsan_regex="$4"; shift 4
   status=0
@@ -126,8 +128,8 @@ bash "$root/scripts/with-test-services.sh" bash -c '
     esac
     ctest --test-dir "$folder" --output-on-failure -j"$(nproc)" --timeout 600 -LE realtime "${pick[@]}" "$@" || status=$?
     if [[ "$folder" != *-tsan ]]; then
-      ctest --test-dir "$folder" --output-on-failure -j"$(nproc)" --timeout 600 -L realtime --repeat until-pass:2 \
-        "${pick[@]}" "$@" || status=$?
+      ctest --test-dir "$folder" --output-on-failure -j"$(nproc)" --timeout 600 -L realtime "${pick[@]}" "$@" \
+        || status=$?
     fi
   done
   exit $status

@@ -39,6 +39,7 @@ int Faults::add(const QJsonObject& rule)
     a.rateBytesPerSecond = int64_t(rule.value("rateBytesPerSecond").toDouble(0));
     a.stallAfterBytes = rule.contains("stallAfterBytes") ? int64_t(rule.value("stallAfterBytes").toDouble()) : -1;
     a.stallMs = rule.value("stallMs").toInt(0);
+    a.stallGate = rule.value("stallGate").toString().toStdString();
     a.hold = rule.value("hold").toString().toStdString();
     a.any = true;
     std::lock_guard lock{m_mutex};
@@ -152,6 +153,7 @@ ActiveFault Faults::take(const std::string& method, const std::string& path, con
         if (out.stallAfterBytes < 0 && a.stallAfterBytes >= 0) {
             out.stallAfterBytes = a.stallAfterBytes;
             out.stallMs = a.stallMs;
+            out.stallGate = a.stallGate;
         }
         if (out.hold.empty())
             out.hold = a.hold;

@@ -33,6 +33,7 @@ struct ActiveFault {
     int64_t rateBytesPerSecond = 0; // send the body no faster than this
     int64_t stallAfterBytes = -1;   // pause once after this many body bytes...
     int stallMs = 0;                // ...for this long
+    std::string stallGate;          // ...or until the gate of this name opens
     std::string hold;               // wait at the gate of this name until a test opens it
     bool any = false;
 };

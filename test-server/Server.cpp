@@ -414,6 +414,9 @@ void Server::send(const Call& call, Reply reply, const ActiveFault& fault, httpl
         int64_t rate;
         size_t stallAt;
         int stallMs;
+        std::string stallGate; // the stall lasts until this gate opens, not stallMs
+        Faults* faults = nullptr;
+        std::string path, query; // what the gate reports of the held request
         std::shared_ptr<bool> stalled = std::make_shared<bool>(false);
         std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
 
@@ -423,11 +426,15 @@ void Server::send(const Call& call, Reply reply, const ActiveFault& fault, httpl
             size_t n = std::min<size_t>(size, 256 * 1024);
             if (drop)
                 n = std::min(n, cut - at);
-            if (!*stalled && stallMs > 0 && at < stallAt)
+            const bool stalls = stallMs > 0 || !stallGate.empty();
+            if (!*stalled && stalls && at < stallAt)
                 n = std::min(n, stallAt - at);
-            if (!*stalled && stallMs > 0 && at == stallAt) {
+            if (!*stalled && stalls && at == stallAt) {
                 *stalled = true;
-                std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
+                if (!stallGate.empty())
+                    faults->hold(stallGate, path, query);
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(stallMs));
             }
             if (rate > 0) {
                 n = std::min<size_t>(n, std::max<int64_t>(1, rate / 20));
@@ -440,9 +447,14 @@ void Server::send(const Call& call, Reply reply, const ActiveFault& fault, httpl
     // A claimed length beyond the body: the body goes out, then the connection closes.
     const bool claimsMore = fault.declaredLength >= 0 && size_t(fault.declaredLength) > length;
     const Pacing pacing{fault.dropAfterBytes >= 0 ? std::min<size_t>(size_t(fault.dropAfterBytes), length) : length,
-                        fault.dropAfterBytes >= 0 || claimsMore, fault.rateBytesPerSecond,
+                        fault.dropAfterBytes >= 0 || claimsMore,
+                        fault.rateBytesPerSecond,
                         fault.stallAfterBytes >= 0 ? size_t(fault.stallAfterBytes) : 0,
-                        fault.stallAfterBytes >= 0 ? fault.stallMs : 0};
+                        fault.stallAfterBytes >= 0 ? fault.stallMs : 0,
+                        fault.stallAfterBytes >= 0 ? fault.stallGate : std::string{},
+                        &m_faults,
+                        call.path,
+                        call.rawQuery};
     const std::string type = reply.contentType.empty() ? "application/octet-stream" : reply.contentType;
     if (reply.chunked) {
         response.set_chunked_content_provider(type, [data, offset, length, pacing](size_t sent, httplib::DataSink& sink) {

@@ -395,7 +395,8 @@ TEST_F(Streams, FullDiskNeverEndsTheStream)
 // A disk that refuses the stream's file past its first bytes: the rest is read through a window in
 // memory, paused while full and resumed by range requests, and read again from the server where a read
 // goes behind it or far beyond it. The bytes held stay within the window (plus one delivery of the
-// network) however long the stream, and every read gets the file's bytes.
+// network) however long the stream, also one whose replies carry no length, and every read gets the
+// file's bytes.
 TEST_F(Streams, AStreamTheDiskRefusesHoldsABoundedWindowInMemory)
 {
     const QByteArray file = fileOf("flac-15s");
@@ -410,18 +411,23 @@ TEST_F(Streams, AStreamTheDiskRefusesHoldsABoundedWindowInMemory)
         const char* name;
         std::vector<Read> reads; // after these, the whole file from byte 0 in 16 KiB pieces
         bool decode;             // decoded by the audio source instead of read piece by piece
+        bool withoutLength;      // every reply sent in chunks, without Content-Length
     };
+    const std::vector<Read> jumps{
+        {diskEnd + 5 * window, 1000}, {diskEnd + 1000, 20000}, {file.size() - 100, 1000}, {diskEnd - 10, 30}};
     const Row rows[] = {
-        {"read in order to the end", {}, false},
-        {"decoded to the samples of the file", {}, true},
-        {"a jump far beyond the window, then back behind it",
-         {{diskEnd + 5 * window, 1000}, {diskEnd + 1000, 20000}, {file.size() - 100, 1000}, {diskEnd - 10, 30}},
-         false},
+        {"read in order to the end", {}, false, false},
+        {"decoded to the samples of the file", {}, true, false},
+        {"a jump far beyond the window, then back behind it", jumps, false, false},
+        {"sent without a length, decoded", {}, true, true},
+        {"sent without a length, a jump far beyond the window, then back behind it", jumps, false, true},
     };
     const Decoded expected = decodeLocal("flac-15s", Format::Flac);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         const QString id = addTrack("flac-15s");
+        if (r.withoutLength)
+            fault(id, {{"chunked", true}, {"count", -1}});
         const FileSizeLimit limit{diskEnd};
         {
             AudioSource source{id, streams, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};

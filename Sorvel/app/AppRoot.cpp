@@ -172,7 +172,6 @@ QVariantMap AppRoot::windowProperties() const
 {
     return {
         {QStringLiteral("app"), QVariant::fromValue(const_cast<AppRoot*>(this))},
-        {QStringLiteral("appState"), QVariant::fromValue(m_appState.get())},
         {QStringLiteral("shellContext"), QVariant::fromValue(m_shellContext.get())},
         {QStringLiteral("routeManager"), QVariant::fromValue(m_routeManager.get())},
         {QStringLiteral("icons"), QVariant::fromValue(m_icons.get())},

@@ -17,6 +17,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 #include <memory>
@@ -63,6 +64,8 @@ namespace sorvel::app {
 
 class AppRoot : public QObject {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("the composition root")
     /// False until the stored credentials have been read (the window shows "Signing in" meanwhile).
     Q_PROPERTY(bool ready READ ready NOTIFY readyChanged)
     /// What the now-playing bar shows and does.

@@ -128,7 +128,7 @@ TrackEntity trackEntity(const model::Track& track, model::Store& store)
     entity.album =
         track.album && track.album->name ? *track.album->name : QCoreApplication::translate("Placeholders", "Untitled album");
     if (track.album && track.album->id) {
-        if (const auto album = store.album(*track.album->id))
+        if (const auto album = store.reads().album(*track.album->id))
             entity.albumArtist = album->albumArtist.value_or(album->artistRowName.value_or(QString{}));
     }
     entity.duration = double(track.durationInSeconds);
@@ -170,15 +170,16 @@ QVariantList EntityQueries::lookup(EntityKind kind, const QStringList& ids)
     if (ids.isEmpty())
         return {};
     switch (kind) {
-    case EntityKind::Album: return mapped(m_store.fetch<model::Album>(model::requests::rowsWithIds(Entity::Album, ids)), &albumMap);
+    case EntityKind::Album:
+        return mapped(m_store.reads().fetch<model::Album>(model::requests::rowsWithIds(Entity::Album, ids)), &albumMap);
     case EntityKind::Artist:
-        return mapped(m_store.fetch<model::Artist>(model::requests::rowsWithIds(Entity::Artist, ids)), &artistMap);
+        return mapped(m_store.reads().fetch<model::Artist>(model::requests::rowsWithIds(Entity::Artist, ids)), &artistMap);
     case EntityKind::Playlist:
-        return mapped(m_store.fetch<model::Playlist>(model::requests::rowsWithIds(Entity::Playlist, ids)), &playlistMap);
+        return mapped(m_store.reads().fetch<model::Playlist>(model::requests::rowsWithIds(Entity::Playlist, ids)), &playlistMap);
     case EntityKind::Track: {
         const auto scoped = model::requests::scopedTracksWithIds(model::SorvelQuery{m_store}, ids);
         QVariantList out;
-        for (const auto& track : m_store.fetch<model::Track>(scoped))
+        for (const auto& track : m_store.reads().fetch<model::Track>(scoped))
             out.push_back(trackEntity(track, m_store).toMap());
         return out;
     }
@@ -191,7 +192,7 @@ QVariantList EntityQueries::lookup(EntityKind kind, const QStringList& ids)
     case EntityKind::Server: {
         QVariantList out;
         const QSet<QString> wanted{ids.begin(), ids.end()};
-        for (const auto& server : m_store.alternateServers())
+        for (const auto& server : m_store.reads().alternateServers())
             if (wanted.contains(serverEntityId(server.rowId)))
                 out.push_back(serverMap(server));
         return out;
@@ -204,15 +205,16 @@ QVariantList EntityQueries::suggest(EntityKind kind)
 {
     switch (kind) {
     case EntityKind::Album:
-        return mapped(m_store.fetch<model::Album>(model::requests::firstRows(Entity::Album, kSuggestionLimit)), &albumMap);
+        return mapped(m_store.reads().fetch<model::Album>(model::requests::firstRows(Entity::Album, kSuggestionLimit)), &albumMap);
     case EntityKind::Artist:
-        return mapped(m_store.fetch<model::Artist>(model::requests::firstRows(Entity::Artist, kSuggestionLimit)), &artistMap);
+        return mapped(m_store.reads().fetch<model::Artist>(model::requests::firstRows(Entity::Artist, kSuggestionLimit)), &artistMap);
     case EntityKind::Playlist:
-        return mapped(m_store.fetch<model::Playlist>(model::requests::firstRows(Entity::Playlist, kSuggestionLimit)), &playlistMap);
+        return mapped(m_store.reads().fetch<model::Playlist>(model::requests::firstRows(Entity::Playlist, kSuggestionLimit)),
+                      &playlistMap);
     case EntityKind::Track: return {};
     case EntityKind::Preset: {
         QVariantList out;
-        for (const auto& preset : m_store.fetch<model::EqualizerPreset>(FetchRequest::of(Entity::EqualizerPreset))) {
+        for (const auto& preset : m_store.reads().fetch<model::EqualizerPreset>(FetchRequest::of(Entity::EqualizerPreset))) {
             if (out.size() == kSuggestionLimit)
                 break;
             if (usable(preset))
@@ -223,7 +225,7 @@ QVariantList EntityQueries::suggest(EntityKind kind)
     case EntityKind::Server: {
         QVariantList out;
         for (const auto& server :
-             m_store.fetch<model::AlternateServer>(model::requests::firstRows(Entity::AlternateServer, kSuggestionLimit)))
+             m_store.reads().fetch<model::AlternateServer>(model::requests::firstRows(Entity::AlternateServer, kSuggestionLimit)))
             out.push_back(serverMap(server));
         return out;
     }
@@ -236,15 +238,17 @@ QVariantList EntityQueries::search(EntityKind kind, const QString& text)
     checkText(text, QStringLiteral("search text"));
     switch (kind) {
     case EntityKind::Album:
-        return mapped(m_store.fetch<model::Album>(model::requests::rowsNamed(Entity::Album, text, kSearchLimit)), &albumMap);
+        return mapped(m_store.reads().fetch<model::Album>(model::requests::rowsNamed(Entity::Album, text, kSearchLimit)), &albumMap);
     case EntityKind::Artist:
-        return mapped(m_store.fetch<model::Artist>(model::requests::rowsNamed(Entity::Artist, text, kSearchLimit)), &artistMap);
+        return mapped(m_store.reads().fetch<model::Artist>(model::requests::rowsNamed(Entity::Artist, text, kSearchLimit)),
+                      &artistMap);
     case EntityKind::Playlist:
-        return mapped(m_store.fetch<model::Playlist>(model::requests::rowsNamed(Entity::Playlist, text, kSearchLimit)), &playlistMap);
+        return mapped(m_store.reads().fetch<model::Playlist>(model::requests::rowsNamed(Entity::Playlist, text, kSearchLimit)),
+                      &playlistMap);
     case EntityKind::Server: {
         QVariantList out;
         for (const auto& server :
-             m_store.fetch<model::AlternateServer>(model::requests::rowsNamed(Entity::AlternateServer, text, kSearchLimit)))
+             m_store.reads().fetch<model::AlternateServer>(model::requests::rowsNamed(Entity::AlternateServer, text, kSearchLimit)))
             out.push_back(serverMap(server));
         return out;
     }
@@ -262,7 +266,7 @@ std::vector<model::EqualizerPreset> EntityQueries::presets(const QStringList& id
         if (const QUuid uuid = QUuid::fromString(id); !uuid.isNull())
             wanted.insert(uuid);
     std::vector<model::EqualizerPreset> out;
-    for (auto& preset : m_store.fetch<model::EqualizerPreset>(FetchRequest::of(Entity::EqualizerPreset)))
+    for (auto& preset : m_store.reads().fetch<model::EqualizerPreset>(FetchRequest::of(Entity::EqualizerPreset)))
         if (usable(preset) && wanted.contains(preset.id))
             out.push_back(std::move(preset));
     return out;
@@ -272,7 +276,7 @@ std::vector<model::EqualizerPreset> EntityQueries::presetsNamed(const QString& n
 {
     const QString wanted = model::foldedForMatch(name);
     std::vector<model::EqualizerPreset> out;
-    for (auto& preset : m_store.fetch<model::EqualizerPreset>(FetchRequest::of(Entity::EqualizerPreset)))
+    for (auto& preset : m_store.reads().fetch<model::EqualizerPreset>(FetchRequest::of(Entity::EqualizerPreset)))
         if (usable(preset) && model::foldedForMatch(*preset.name) == wanted)
             out.push_back(std::move(preset));
     return out;
@@ -280,7 +284,7 @@ std::vector<model::EqualizerPreset> EntityQueries::presetsNamed(const QString& n
 
 std::optional<model::AlternateServer> EntityQueries::server(const QString& entityId)
 {
-    for (auto& server : m_store.alternateServers())
+    for (auto& server : m_store.reads().alternateServers())
         if (serverEntityId(server.rowId) == entityId)
             return server;
     return std::nullopt;

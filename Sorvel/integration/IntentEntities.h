@@ -29,6 +29,8 @@ inline const QString invalidServerAddress = QStringLiteral("dev.vanto.Sorvel.Err
 inline const QString invalidArgument = QStringLiteral("dev.vanto.Sorvel.Error.InvalidArgument");
 /// The server no longer accepts the session's sign-in (it was restarted, or the token revoked).
 inline const QString signInRefused = QStringLiteral("dev.vanto.Sorvel.Error.SignInRefused");
+/// Playback was started but failed (or was stopped) before anything of it was heard.
+inline const QString playbackFailed = QStringLiteral("dev.vanto.Sorvel.Error.PlaybackFailed");
 /// A store that could not be read.
 inline const QString failed = QStringLiteral("org.freedesktop.DBus.Error.Failed");
 } // namespace intent_errors

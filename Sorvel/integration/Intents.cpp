@@ -75,10 +75,10 @@ bool namesStoredItem(model::Store& store, const model::spotlight::SearchResult& 
 {
     using Kind = model::spotlight::SearchResult::Kind;
     switch (result.kind) {
-    case Kind::Album: return store.album(result.id).has_value();
-    case Kind::Track: return store.track(result.id) && (!result.albumId || store.album(*result.albumId));
-    case Kind::Artist: return store.artist(result.id).has_value();
-    case Kind::Playlist: return store.playlist(result.id).has_value();
+    case Kind::Album: return store.reads().album(result.id).has_value();
+    case Kind::Track: return store.reads().track(result.id) && (!result.albumId || store.reads().album(*result.albumId));
+    case Kind::Artist: return store.reads().artist(result.id).has_value();
+    case Kind::Playlist: return store.reads().playlist(result.id).has_value();
     }
     return false;
 }
@@ -109,32 +109,47 @@ void IntentsAdaptor::setReady()
     m_ready = true;
     auto waiting = std::move(m_waiting);
     m_waiting.clear();
-    for (const auto& [message, body] : waiting)
-        answer(message, body);
+    for (const auto& w : waiting)
+        answer(w.message, w.body, w.awaitsPlayback);
 }
 
 void IntentsAdaptor::respond(const QDBusMessage& message, std::function<QVariantList()> body)
+{
+    respond(message, std::move(body), false);
+}
+
+void IntentsAdaptor::respond(const QDBusMessage& message, std::function<QVariantList()> body, bool awaitsPlayback)
 {
     // Every answer is sent by hand, so a call that waits for the session is answered the same way.
     if (message.type() == QDBusMessage::MethodCallMessage)
         message.setDelayedReply(true);
     if (!m_ready) {
-        m_waiting.emplace_back(message, std::move(body));
+        m_waiting.push_back({message, std::move(body), awaitsPlayback});
         return;
     }
-    answer(message, body);
+    answer(message, body, awaitsPlayback);
 }
 
-void IntentsAdaptor::answer(const QDBusMessage& message, const std::function<QVariantList()>& body)
+void IntentsAdaptor::answer(const QDBusMessage& message, const std::function<QVariantList()>& body, bool awaitsPlayback)
 {
-    const auto send = [&](const QDBusMessage& reply) {
+    const auto send = [message](const QDBusMessage& reply) {
         if (message.type() == QDBusMessage::MethodCallMessage)
             QDBusConnection::sessionBus().send(reply);
     };
     try {
         if (!m_appState)
             throw IntentError{intent_errors::notSignedIn, QCoreApplication::translate("Intents", "Not signed in")};
-        send(message.createReply(body()));
+        const QVariantList result = body();
+        auto* session = m_appState->sessionState();
+        if (!awaitsPlayback || !session) {
+            send(message.createReply(result));
+            return;
+        }
+        // Success is playback that is heard; a stream that fails, or anything else that stops it first,
+        // is the verb's failure.
+        session->playbackManager().whenPlaybackStarts([message, result, send](const std::optional<QString>& failure) {
+            send(failure ? message.createErrorReply(intent_errors::playbackFailed, *failure) : message.createReply(result));
+        });
     } catch (const IntentError& e) {
         send(message.createErrorReply(e.name, e.message));
     } catch (const std::exception& e) {
@@ -143,7 +158,7 @@ void IntentsAdaptor::answer(const QDBusMessage& message, const std::function<QVa
     }
 }
 
-QCoro::Task<> IntentsAdaptor::respondIfAccepted(QDBusMessage message, std::function<QVariantList()> body)
+QCoro::Task<> IntentsAdaptor::respondWhenPlaying(QDBusMessage message, std::function<QVariantList()> body)
 {
     // Answered later: the call must know before this returns to the bus.
     if (message.type() == QDBusMessage::MethodCallMessage)
@@ -170,7 +185,7 @@ QCoro::Task<> IntentsAdaptor::respondIfAccepted(QDBusMessage message, std::funct
             co_return;
         }
     }
-    respond(message, std::move(body));
+    respond(message, std::move(body), true);
 }
 
 session::AppState& IntentsAdaptor::signedIn()
@@ -185,7 +200,7 @@ void IntentsAdaptor::play(Kind kind, const QString& id, bool shuffle, const QDBu
     static const char* const intents[] = {"PlayAlbumIntent", "PlayArtistIntent", "PlayPlaylistIntent"};
     static const char* const sources[] = {"Sorvel/PlayAlbumIntent", "Sorvel/PlayArtistIntent", "Sorvel/PlayPlaylistIntent"};
     static const char* const whats[] = {"album", "artist", "playlist"};
-    respondIfAccepted(message, [this, kind, id, shuffle]() -> QVariantList {
+    respondWhenPlaying(message, [this, kind, id, shuffle]() -> QVariantList {
         const auto index = std::size_t(kind);
         const QString what = QString::fromLatin1(whats[index]);
         checkText(id, what + QStringLiteral(" id"));
@@ -196,19 +211,19 @@ void IntentsAdaptor::play(Kind kind, const QString& id, bool shuffle, const QDBu
         bool found = false;
         switch (kind) {
         case Kind::Album:
-            if (const auto album = store.album(id)) {
+            if (const auto album = store.reads().album(id)) {
                 found = true;
                 played = shuffle ? app.shuffle(*album) : app.play(*album, 0);
             }
             break;
         case Kind::Artist:
-            if (const auto artist = store.artist(id)) {
+            if (const auto artist = store.reads().artist(id)) {
                 found = true;
                 played = shuffle ? app.shuffle(*artist) : app.play(*artist);
             }
             break;
         case Kind::Playlist:
-            if (const auto playlist = store.playlist(id)) {
+            if (const auto playlist = store.reads().playlist(id)) {
                 found = true;
                 played = shuffle ? app.shuffle(*playlist) : app.play(*playlist, 0);
             }
@@ -226,7 +241,7 @@ void IntentsAdaptor::play(Kind kind, const QString& id, bool shuffle, const QDBu
 
 void IntentsAdaptor::shuffleAll(bool (session::AppState::*operation)(), const QString& what, const QDBusMessage& message)
 {
-    respondIfAccepted(message, [this, operation, what]() -> QVariantList {
+    respondWhenPlaying(message, [this, operation, what]() -> QVariantList {
         auto& app = signedIn();
         if (!(app.*operation)())
             throw IntentError{intent_errors::nothingToPlay,

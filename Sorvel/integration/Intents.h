@@ -74,15 +74,22 @@ private:
     /// Answers `message` with what `body` gives (the reply's arguments); an IntentError or a store
     /// error becomes the error reply. Before setReady() the call waits.
     void respond(const QDBusMessage& message, std::function<QVariantList()> body);
-    /// As respond(), after asking the server whether it still accepts the session: a verb that would
-    /// start playback the server then refuses fails at once instead.
-    QCoro::Task<> respondIfAccepted(QDBusMessage message, std::function<QVariantList()> body);
-    void answer(const QDBusMessage& message, const std::function<QVariantList()>& body);
+    /// As respond() for a body that starts playback, after asking the server whether it still accepts
+    /// the session (a verb that would start playback the server then refuses fails at once instead);
+    /// the answer waits until the playback is heard, or fails with the reason it did not start.
+    QCoro::Task<> respondWhenPlaying(QDBusMessage message, std::function<QVariantList()> body);
+    void respond(const QDBusMessage& message, std::function<QVariantList()> body, bool awaitsPlayback);
+    void answer(const QDBusMessage& message, const std::function<QVariantList()>& body, bool awaitsPlayback);
     session::AppState& signedIn();
 
     QPointer<session::AppState> m_appState;
     bool m_ready = true;
-    std::vector<std::pair<QDBusMessage, std::function<QVariantList()>>> m_waiting;
+    struct Waiting {
+        QDBusMessage message;
+        std::function<QVariantList()> body;
+        bool awaitsPlayback = false;
+    };
+    std::vector<Waiting> m_waiting;
 };
 
 } // namespace sorvel::integration

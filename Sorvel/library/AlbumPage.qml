@@ -21,9 +21,6 @@ Control {
     /// The album's page model (PageModels.pageModel), carrying the album's id and its artist's.
     required property AlbumPageModel model
     required property PageModels models
-    /// Only for the compact layout's track list, which still takes it; it goes once that list takes its
-    /// models from PageModels.
-    property QtObject appState: null
     property RouteManager routes: null
     readonly property string heading: page.album.state === AlbumPageModel.Ready ? page.album.title : ""
     readonly property string navigationTitle: heading
@@ -118,7 +115,7 @@ Control {
                 }
             }
 
-            delegate: ItemDelegate {
+            delegate: ListRow {
                 id: row
                 required property int index
                 required property string trackId
@@ -135,9 +132,7 @@ Control {
                 height: Style.trackRowHeight
                 leftPadding: Style.gapSmall
                 rightPadding: Style.gapSmall
-                focusPolicy: Qt.NoFocus
                 highlighted: ListView.isCurrentItem && ListView.view.activeFocus
-                Accessible.role: Accessible.ListItem
                 Accessible.name: {
                     const parts = [title]
                     if (page.album.showArtistLabel && artists !== "")
@@ -146,7 +141,6 @@ Control {
                         parts.push(qsTr("playing"))
                     return parts.join(", ")
                 }
-                Accessible.selected: highlighted
                 onClicked: page.album.playFrom(index)
                 // Connected, so the second click of a double click raises no second clicked(): the row
                 // its first click started plays on.
@@ -217,10 +211,11 @@ Control {
     Component {
         id: trackListLayout
         TrackList {
+            id: albumTrackList
             objectName: "albumTrackListLayout"
-            appState: page.appState
+            model: page.models.trackList(albumTrackList)
+            menuModel: page.models.trackMenu(albumTrackList)
             icons: page.icons
-            routes: page.routes
             source: TrackListModel.Album
             sourceId: page.album.albumId
             showTrackNumber: page.album.showTrackNumber
@@ -268,7 +263,7 @@ Control {
     }
 
     // The wide rows' track menu, made at its first use.
-    property var trackMenu: null
+    property TrackMenu trackMenu: null
     /// From the keyboard `row` is given: the menu opens under it, not at the pointer.
     function openTrackMenu(trackId, ignored, row) {
         if (!page.trackMenu)

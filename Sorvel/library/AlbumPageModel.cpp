@@ -70,8 +70,6 @@ void AlbumPageModel::setAppState(session::AppState* appState)
     rebuild();
 }
 
-void AlbumPageModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
-
 void AlbumPageModel::setRoutes(shell::RouteManager* routes)
 {
     if (m_routes == routes)
@@ -251,7 +249,7 @@ void AlbumPageModel::setGroupByMovement(bool group)
     if (!m_appState || m_albumId.isEmpty())
         return;
     try {
-        m_appState->persistence().store().setAllowGroupingByMovement(m_albumId, group);
+        m_appState->persistence().store().localEdits().setAllowGroupingByMovement(m_albumId, group);
     } catch (const std::exception& e) {
         // The toggle keeps its value on screen; the next page reads what the store kept.
         SLOG(log(), warn, "storing Group by Movement failed", {{"error", e.what()}});

@@ -91,8 +91,6 @@ public:
     ~AlbumPageModel() override;
 
     void setAppState(session::AppState* appState);
-    QObject* appStateObject() const { return m_appState; }
-    void setAppStateObject(QObject* appState);
     shell::RouteManager* routes() const { return m_routes; }
     void setRoutes(shell::RouteManager* routes);
     QString albumId() const { return m_albumId; }

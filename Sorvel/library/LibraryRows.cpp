@@ -84,14 +84,14 @@ std::shared_ptr<const model::LiveQueryModel::Window> TopSongsModel::readWindow(m
                                                                                const model::FetchRequest& request) const
 {
     auto window = std::make_shared<Rows>();
-    window->rows = store.fetch<Track>(request);
+    window->rows = store.reads().fetch<Track>(request);
     QStringList albumIds;
     for (const auto& track : window->rows)
         if (track.album && track.album->id)
             albumIds << *track.album->id;
     QHash<QString, qint64> years;
     if (!albumIds.isEmpty())
-        for (const auto& album : store.albums(albumIds))
+        for (const auto& album : store.reads().albums(albumIds))
             if (album.id)
                 years.insert(*album.id, album.releaseYear_);
     for (const auto& track : window->rows)

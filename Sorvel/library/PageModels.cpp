@@ -77,7 +77,7 @@ QObject* PageModels::make(const shell::ActiveView& view, QObject* owner)
     switch (view.kind()) {
     case Destination::Home: {
         auto* model = owned(new home::HomeScreen, owner);
-        model->setAppStateObject(app);
+        model->setAppState(app);
         return model;
     }
     case Destination::Downloads:
@@ -125,7 +125,7 @@ tracks::TrackMenuModel* PageModels::trackMenu(QObject* owner)
 {
     auto* model = owned(new tracks::TrackMenuModel, owner);
     model->setAppState(&m_appState);
-    model->setRoutesObject(&m_routes);
+    model->setRoutes(&m_routes);
     return model;
 }
 
@@ -138,12 +138,7 @@ tracks::SongMenuModel* PageModels::songMenu(QObject* owner)
 
 home::HomeSections* PageModels::homeSections(QObject* owner)
 {
-    auto* model = owned(new home::HomeSections, owner);
-    // Built as QML builds it: inputs between the two calls.
-    model->classBegin();
-    model->setAppStateObject(&m_appState);
-    model->componentComplete();
-    return model;
+    return owned(new home::HomeSections(m_appState.persistence(), &m_appState), owner);
 }
 
 tracks::TrackListModel* PageModels::trackList(QObject* owner)
@@ -180,7 +175,7 @@ CreateFormController* PageModels::createForm(CreateFormController::Kind kind, QO
 tracks::TrackDetailsModel* PageModels::trackDetails(QObject* owner)
 {
     auto* model = owned(new tracks::TrackDetailsModel, owner);
-    model->setAppStateObject(&m_appState);
+    model->setAppState(&m_appState);
     return model;
 }
 

@@ -2,8 +2,6 @@
 
 namespace sorvel::library {
 
-void ScreenModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
-
 void ScreenModel::setAppState(session::AppState* state)
 {
     if (state == m_appState)

@@ -21,8 +21,6 @@ class ScreenModel : public QObject {
 public:
     explicit ScreenModel(QObject* parent = nullptr) : QObject(parent) {}
 
-    QObject* appStateObject() const { return m_appState; }
-    void setAppStateObject(QObject* appState);
     void setAppState(session::AppState* appState);
     session::AppState* appState() const { return m_appState; }
     /// Reads from `persistence` (tests without an app state; an app state's store wins).

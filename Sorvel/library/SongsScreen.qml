@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Sorvel.Tracks
 import Sorvel.Library
+import Sorvel.Shell
 
 // The Songs and Favorite songs destinations: the song table in the screen's stored order, a header
 // click storing a new one; a double click or Return plays from the row.
@@ -10,8 +11,8 @@ Control {
     id: page
     padding: 0
     property var activeView
-    property var icons
-    property var routes
+    property IconTable icons
+    property RouteManager routes
     /// The screen's stored order (its favourites flag matches `favorites`).
     required property SongsScreenModel model
     /// The song table (its favourites-only flag matches `favorites`).

@@ -120,7 +120,7 @@ void LiveQueryModel::load()
 {
     int fresh = 0;
     try {
-        fresh = static_cast<int>(m_persistence.store().countFetched(m_request));
+        fresh = static_cast<int>(m_persistence.store().reads().countFetched(m_request));
     } catch (const std::exception& e) {
         SLOG(liveLog(), error, "refresh failed", {{"error", e.what()}});
         emit failed(QString::fromUtf8(e.what()));
@@ -252,7 +252,7 @@ void LiveQueryModel::startJob()
     base.version = m_version;
     base.fromJob = true;
     m_job = run(std::move(base), [this, request = m_request, windows](Store& store, Result& result) {
-        result.keys = store.rowIds(request);
+        result.keys = store.reads().rowIds(request);
         for (const auto& [window, slice] : windows)
             if (qint64(window) * kWindowSize < qint64(result.keys.size()))
                 result.windows[window] = readWindow(store, slice);
@@ -264,7 +264,7 @@ void LiveQueryModel::refresh()
     Result result;
     result.version = ++m_version; // a background read started earlier is older than this one
     try {
-        result.keys = m_persistence.store().rowIds(m_request);
+        result.keys = m_persistence.store().reads().rowIds(m_request);
     } catch (const std::exception& e) {
         result.error = QString::fromUtf8(e.what());
     }
@@ -375,40 +375,7 @@ void LiveQueryModel::apply(Result result)
         startJob();
 }
 
-void LiveQueryModel::applyKeys(std::vector<qint64> next) { applyRowsById(m_keys, std::move(next), *this, EmptySide::Rows); }
-
-void LiveQueryModel::diffBeginReset() { beginResetModel(); }
-
-void LiveQueryModel::diffEndReset()
-{
-    m_count = int(m_keys.size());
-    endResetModel();
-}
-
-void LiveQueryModel::diffBeginRemove(int first, int last) { beginRemoveRows({}, first, last); }
-
-void LiveQueryModel::diffEndRemove()
-{
-    m_count = int(m_keys.size());
-    endRemoveRows();
-}
-
-void LiveQueryModel::diffBeginInsert(int first, int last) { beginInsertRows({}, first, last); }
-
-void LiveQueryModel::diffEndInsert()
-{
-    m_count = int(m_keys.size());
-    endInsertRows();
-}
-
-void LiveQueryModel::diffBeginMove() { emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint); }
-
-void LiveQueryModel::diffEndMove(const std::vector<int>& places)
-{
-    const QModelIndexList from = persistentIndexList();
-    changePersistentIndexList(from, movedIndexes(*this, from, places));
-    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-}
+void LiveQueryModel::applyKeys(std::vector<qint64> next) { applyRowsById(m_keys, std::move(next), m_diff, EmptySide::Rows); }
 
 void LiveQueryModel::onTablesChanged(const StoreChange& change)
 {

@@ -27,7 +27,7 @@
 
 namespace sorvel::model {
 
-class LiveQueryModel : public QAbstractListModel, private RowDiffTarget {
+class LiveQueryModel : public QAbstractListModel {
     Q_OBJECT
     Q_PROPERTY(int count READ count NOTIFY countChanged)
 public:
@@ -93,15 +93,10 @@ private:
     void startJob();
     void apply(Result result);
     void applyKeys(std::vector<qint64> next);
-    void diffBeginReset() override;
-    void diffEndReset() override;
-    void diffBeginRemove(int first, int last) override;
-    void diffEndRemove() override;
-    void diffBeginInsert(int first, int last) override;
-    void diffEndInsert() override;
-    void diffChanged(int, int) override {} // a key is its row: values change in the windows
-    void diffBeginMove() override;
-    void diffEndMove(const std::vector<int>& places) override;
+    // A key is its row, so a diff of keys reports no changed rows: values change in the windows.
+    friend class RowDiffNotifier<LiveQueryModel>;
+    RowDiffNotifier<LiveQueryModel> m_diff{*this};
+    void diffRowsSettled() { m_count = int(m_keys.size()); }
     void install(std::map<int, std::shared_ptr<const Window>> windows) const;
     void clearWindows() const;
     void touch(int window) const;
@@ -173,7 +168,7 @@ protected:
     std::shared_ptr<const Window> readWindow(Store& store, const FetchRequest& request) const override
     {
         auto window = std::make_shared<Rows>();
-        window->rows = store.fetch<T>(request);
+        window->rows = store.reads().fetch<T>(request);
         return window;
     }
     QVariant windowData(const Window& window, int offsetInWindow, int role) const override

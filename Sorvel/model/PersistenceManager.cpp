@@ -80,7 +80,7 @@ void PersistenceManager::announce(const StoreChange& change)
 
 void PersistenceManager::setLibraryEnabled(const QString& libraryId, bool enabled)
 {
-    m_main->setLibraryEnabled(libraryId, enabled);
+    m_main->localEdits().setLibraryEnabled(libraryId, enabled);
     emit activeLibrariesChanged();
 }
 

@@ -18,7 +18,7 @@ const Predicate kDownloaded{QStringLiteral("EXISTS (SELECT 1 FROM track_download
 
 std::vector<Track> tracksWhere(Store& store, Predicate predicate, QString sortBy)
 {
-    return store.fetch<Track>(FetchRequest::where(Entity::Track, std::move(predicate), std::move(sortBy)));
+    return store.reads().fetch<Track>(FetchRequest::where(Entity::Track, std::move(predicate), std::move(sortBy)));
 }
 
 /// Within the enabled libraries.
@@ -27,7 +27,7 @@ std::vector<Track> scopedTracks(Store& store, const Predicate& predicate, const 
 {
     auto request = SorvelQuery{store}.libraryScopedFetchRequest(Entity::Track, predicate, sortBy);
     request.limit = limit;
-    return store.fetch<Track>(request);
+    return store.reads().fetch<Track>(request);
 }
 
 } // namespace
@@ -51,13 +51,13 @@ std::vector<Track> PlayQueries::artistTracks(Store& store, const QString& artist
 
 std::vector<Track> PlayQueries::playlistTracks(Store& store, const Playlist& playlist)
 {
-    const auto items = store.playlistItems(playlist.id.value_or(QString{}));
+    const auto items = store.reads().playlistItems(playlist.id.value_or(QString{}));
     QStringList ids;
     for (const auto& item : items)
         if (item.trackId)
             ids << *item.trackId;
     QHash<QString, Track> byId;
-    for (auto& track : store.tracks(ids))
+    for (auto& track : store.reads().tracks(ids))
         byId.emplace(*track.id, std::move(track));
     std::vector<Track> tracks;
     for (const auto& item : items)
@@ -77,10 +77,10 @@ std::optional<std::vector<Track>> PlayQueries::genreAlbumTracks(Store& store, co
                          {*genre.name}};
     request.sortBy = QStringLiteral("COALESCE(album.sort_name, ''), album.pk");
     std::vector<Track> tracks;
-    for (const auto& album : store.fetch<Album>(request)) {
+    for (const auto& album : store.reads().fetch<Album>(request)) {
         if (!album.id)
             continue;
-        auto albumTracks = store.sortedTracks(*album.id);
+        auto albumTracks = store.reads().sortedTracks(*album.id);
         tracks.insert(tracks.end(), albumTracks.begin(), albumTracks.end());
     }
     return tracks;
@@ -105,7 +105,7 @@ std::vector<Album> PlayQueries::favoriteAlbums(Store& store)
 {
     const auto request = SorvelQuery{store}.libraryScopedFetchRequest(
         Entity::Album, Predicate{QStringLiteral("album.is_favorite = 1"), {}}, QStringLiteral("album.date_added DESC"));
-    return store.fetch<Album>(request);
+    return store.reads().fetch<Album>(request);
 }
 
 } // namespace sorvel::model

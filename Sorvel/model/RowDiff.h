@@ -44,6 +44,61 @@ inline QModelIndexList movedIndexes(const QAbstractItemModel& model, const QMode
     return to;
 }
 
+/// The one RowDiffTarget of the item models: each step of applyRowsById() becomes `Model`'s own
+/// notification; a changed row redraws all its cells and a move carries every persistent index along.
+/// `Model` (a list or table model) holds one, passes it to applyRowsById() and befriends it; a model
+/// that counts its rows has `diffRowsSettled()` called just before the views hear of a reset, removal
+/// or insertion.
+template <class Model>
+class RowDiffNotifier final : public RowDiffTarget {
+public:
+    explicit RowDiffNotifier(Model& model) : m_model{model} {}
+
+    void diffBeginReset() override { m_model.beginResetModel(); }
+    void diffEndReset() override
+    {
+        settled();
+        m_model.endResetModel();
+    }
+    void diffBeginRemove(int first, int last) override { m_model.beginRemoveRows({}, first, last); }
+    void diffEndRemove() override
+    {
+        settled();
+        m_model.endRemoveRows();
+    }
+    void diffBeginInsert(int first, int last) override { m_model.beginInsertRows({}, first, last); }
+    void diffEndInsert() override
+    {
+        settled();
+        m_model.endInsertRows();
+    }
+    void diffChanged(int first, int last) override
+    {
+        const int lastColumn = item().columnCount({}) - 1;
+        emit item().dataChanged(item().index(first, 0), item().index(last, lastColumn));
+    }
+    void diffBeginMove() override { emit item().layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint); }
+    void diffEndMove(const std::vector<int>& places) override
+    {
+        const QModelIndexList from = m_model.persistentIndexList();
+        m_model.changePersistentIndexList(from, movedIndexes(m_model, from, places));
+        emit item().layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    }
+
+private:
+    // Through the base: a list model keeps its one column private, and a model may name a signal of
+    // its own like the base's (layoutChanged).
+    QAbstractItemModel& item() { return m_model; }
+
+    void settled()
+    {
+        if constexpr (requires { m_model.diffRowsSettled(); })
+            m_model.diffRowsSettled();
+    }
+
+    Model& m_model;
+};
+
 /// A row's id: a key itself, or its `id` member.
 inline qint64 rowDiffId(qint64 key) { return key; }
 template <class Row>

@@ -7,7 +7,7 @@ namespace sorvel::model {
 QStringList SorvelQuery::libraryIds() const
 {
     try {
-        return m_store.enabledLibraryIds();
+        return m_store.reads().enabledLibraryIds();
     } catch (const std::exception& e) {
         static const auto log = sorvel::log::logger("SorvelQuery");
         log->error("Could not fetch library IDs: {}", e.what());

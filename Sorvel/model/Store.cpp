@@ -1,3 +1,5 @@
+// The connection with its batches and the sign-out wipe, and what the store's sections share.
+
 #include "Sorvel/model/Store.h"
 #include "Sorvel/model/Schema.h"
 
@@ -10,7 +12,6 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QScopeGuard>
 #include <QTimeZone>
 
 #include <algorithm>
@@ -114,9 +115,6 @@ QString foldedForMatch(const QString& text)
 // ---- Connection
 
 namespace {
-
-constexpr int kCacheKiB = 8192;       // of pages, per connection
-constexpr int kIndexCacheKiB = 32768; // while the indexes of a load are made
 
 void foldFunction(sqlite3_context* context, int, sqlite3_value** values)
 {
@@ -250,57 +248,43 @@ void Store::rollbackBatch() noexcept
         restoreLinkChecks();
 }
 
-bool Store::deferTrackIndexesIfEmpty()
+void Store::deleteAll()
 {
-    if (m_batch)
-        throw StoreError("the indexes of the tracks are dropped only outside a batch");
+    m_syncWrites.writeBegins();
     try {
         SQLite::Transaction transaction{*m_db, SQLite::TransactionBehavior::IMMEDIATE};
-        if (m_db->execAndGet("SELECT EXISTS (SELECT 1 FROM tracks)").getInt() != 0)
-            return false;
-        // Links without their track (left by a delete with link checks off) would otherwise be taken
-        // over by the new row that gets the old row's id: the load's rows start with none.
-        m_db->exec("DELETE FROM track_genres; DELETE FROM track_artists");
-        for (const SecondaryIndex& index : trackLoadIndexes())
-            m_db->exec(std::string{"DROP INDEX IF EXISTS "} + index.name); // names of our own schema
-        transaction.commit();
-        m_namesWaitForLoad = true;
-        return true;
-    } catch (const SQLite::Exception& e) {
-        fail("dropping the indexes of the tracks", e);
-    }
-}
-
-void Store::buildTrackIndexes()
-{
-    if (m_batch)
-        throw StoreError("the indexes of the tracks are made only outside a batch");
-    resetStatements();
-    try {
-        // Each index sorts every row. Where it may use temporary files, the sorter keeps its records in
-        // one block of up to the cache's size; in memory-only mode it allocates each record on its own.
-        // For the while, the cache holds the new indexes of 100,000 tracks: a cache that fills spills
-        // their pages to the log, and each page it spills is first copied to the statement journal. A
-        // much larger library sorts and spills through temporary files, not memory that grows with it.
-        m_db->exec("PRAGMA temp_store = FILE");
-        m_db->exec("PRAGMA cache_size = -" + std::to_string(kIndexCacheKiB));
-        const auto memory = qScopeGuard([this] {
-            try {
-                m_db->exec("PRAGMA temp_store = MEMORY");
-                m_db->exec("PRAGMA cache_size = -" + std::to_string(kCacheKiB));
-            } catch (...) {
-            }
-        });
-        SQLite::Transaction transaction{*m_db, SQLite::TransactionBehavior::IMMEDIATE};
-        m_namesWaitForLoad = false;
-        for (const SecondaryIndex& index : trackLoadIndexes())
-            m_db->exec(index.create);
-        // The load's names join the name index at once: one write of it, not one every few pages.
-        indexPendingNames(*m_db, "tracks", 0);
+        // Children first, so no cascade or nulled link does work twice. Download records stay; their
+        // track links become NULL and come back when the same tracks are stored again.
+        m_db->exec("DELETE FROM remote_events;"
+                   "DELETE FROM playback_history;"
+                   "DELETE FROM alternate_servers;"
+                   "DELETE FROM playlist_items;"
+                   "DELETE FROM playlists;"
+                   "DELETE FROM collection_albums;"
+                   "DELETE FROM collections;"
+                   "DELETE FROM track_artists;"
+                   "DELETE FROM track_genres;"
+                   "DELETE FROM album_genres;"
+                   "DELETE FROM artist_genres;"
+                   "DELETE FROM tracks;"
+                   "DELETE FROM albums;"
+                   "DELETE FROM artists;"
+                   "DELETE FROM genres;"
+                   "DELETE FROM libraries;"
+                   "DELETE FROM search_items;"
+                   "DELETE FROM search_index_state;"
+                   "INSERT INTO search_index (search_index) VALUES ('delete-all');"
+                   // Their tables are empty now: so are the name indexes, and nothing waits for them.
+                   "INSERT INTO track_name_index (track_name_index) VALUES ('delete-all');"
+                   "INSERT INTO album_name_index (album_name_index) VALUES ('delete-all');"
+                   "DELETE FROM track_names_pending;"
+                   "DELETE FROM album_names_pending;");
+        resetStatements();
         transaction.commit();
     } catch (const SQLite::Exception& e) {
-        fail("making the indexes of the tracks", e);
+        fail("delete of the account's data", e);
     }
+    m_announce(StoreChange{{}, true});
 }
 
 void Store::releaseMemory() noexcept
@@ -333,5 +317,11 @@ void Store::resetStatements() noexcept
     for (auto& [sqlText, cached] : m_statements)
         cached->tryReset();
 }
+
+SQLite::Database& StoreSection::db() { return *m_store.m_db; }
+
+SQLite::Statement& StoreSection::statement(const char* sqlText) { return m_store.statement(sqlText); }
+
+void StoreSection::resetStatements() noexcept { m_store.resetStatements(); }
 
 } // namespace sorvel::model

@@ -1,5 +1,6 @@
-// The download records: what is read of them and the writes of the download manager and of the
-// downloads folder's scan. Download records are kept at sign-out (see deleteAll).
+// The download records (DownloadRecords): what is read of them and the writes of the download
+// manager and of the downloads folder's scan. Download records are kept at sign-out (see
+// Store::deleteAll).
 
 #include "Sorvel/model/Store.h"
 
@@ -10,22 +11,23 @@ namespace sorvel::model {
 using namespace sql;
 using namespace tables;
 
-std::vector<TrackDownload> Store::downloads()
+std::vector<TrackDownload> DownloadRecords::downloads()
 {
-    return fetch<TrackDownload>(FetchRequest::where(Entity::TrackDownload, {}, QStringLiteral("download.pk")));
+    return m_store.reads().fetch<TrackDownload>(FetchRequest::where(Entity::TrackDownload, {}, QStringLiteral("download.pk")));
 }
 
-std::optional<TrackDownload> Store::download(const QString& trackId)
+std::optional<TrackDownload> DownloadRecords::download(const QString& trackId)
 {
-    return first(fetch<TrackDownload>(where(Entity::TrackDownload, "track.id = ?", {trackId})));
+    return first(m_store.reads().fetch<TrackDownload>(where(Entity::TrackDownload, "track.id = ?", {trackId})));
 }
 
-std::optional<TrackDownload> Store::downloadByUrlHash(const QString& urlHash)
+std::optional<TrackDownload> DownloadRecords::downloadByUrlHash(const QString& urlHash)
 {
-    return first(fetch<TrackDownload>(where(Entity::TrackDownload, "download.url_hash = ?", {urlHash}, "download.pk")));
+    return first(
+        m_store.reads().fetch<TrackDownload>(where(Entity::TrackDownload, "download.url_hash = ?", {urlHash}, "download.pk")));
 }
 
-std::optional<std::pair<QString, player::Format>> Store::downloadedFile(const QString& trackId)
+std::optional<std::pair<QString, player::Format>> DownloadRecords::downloadedFile(const QString& trackId)
 {
     const auto record = download(trackId);
     if (!record || record->status() != TrackDownload::Status::Done)
@@ -37,7 +39,7 @@ std::optional<std::pair<QString, player::Format>> Store::downloadedFile(const QS
     return std::pair{*path, *format};
 }
 
-std::optional<TrackDownload> Store::startDownload(const QString& trackId, const QUrl& url, const QString& format)
+std::optional<TrackDownload> DownloadRecords::startDownload(const QString& trackId, const QUrl& url, const QString& format)
 {
     const bool stored = write({kDownloads}, [&] {
         const auto track = lookup(statement("SELECT pk FROM tracks WHERE id = ?"), trackId);
@@ -60,7 +62,7 @@ std::optional<TrackDownload> Store::startDownload(const QString& trackId, const 
     return download(trackId);
 }
 
-void Store::finishDownload(qint64 downloadRowId, const QString& relativePath, qint64 bytesWritten)
+void DownloadRecords::finishDownload(qint64 downloadRowId, const QString& relativePath, qint64 bytesWritten)
 {
     write({kDownloads}, [&] {
         auto& s = statement("UPDATE track_downloads SET status = 1, relative_path = ?, bytes_written = ? WHERE pk = ?");
@@ -71,7 +73,7 @@ void Store::finishDownload(qint64 downloadRowId, const QString& relativePath, qi
     });
 }
 
-void Store::failDownload(qint64 downloadRowId)
+void DownloadRecords::failDownload(qint64 downloadRowId)
 {
     write({kDownloads}, [&] {
         auto& s = statement("UPDATE track_downloads SET status = 2 WHERE pk = ?");
@@ -80,7 +82,7 @@ void Store::failDownload(qint64 downloadRowId)
     });
 }
 
-void Store::removeDownload(qint64 downloadRowId)
+void DownloadRecords::removeDownload(qint64 downloadRowId)
 {
     write({kDownloads}, [&] {
         auto& s = statement("DELETE FROM track_downloads WHERE pk = ?");
@@ -89,13 +91,13 @@ void Store::removeDownload(qint64 downloadRowId)
     });
 }
 
-bool Store::addFoundDownload(const QString& trackId, const QString& format, const QString& relativePath, qint64 bytesWritten,
-                             const QDateTime& at)
+bool DownloadRecords::addFoundDownload(const QString& trackId, const QString& format, const QString& relativePath, qint64 bytesWritten,
+                                       const QDateTime& at)
 {
     return addFoundDownloads({FoundDownload{trackId, format, relativePath, bytesWritten}}, at) == 1;
 }
 
-qint64 Store::addFoundDownloads(const std::vector<FoundDownload>& files, const QDateTime& at)
+qint64 DownloadRecords::addFoundDownloads(const std::vector<FoundDownload>& files, const QDateTime& at)
 {
     return write({kDownloads, kTracks}, [&] {
         qint64 made = 0;
@@ -105,7 +107,7 @@ qint64 Store::addFoundDownloads(const std::vector<FoundDownload>& files, const Q
     });
 }
 
-bool Store::insertFoundDownload(const FoundDownload& file, const QDateTime& at)
+bool DownloadRecords::insertFoundDownload(const FoundDownload& file, const QDateTime& at)
 {
     const QString& trackId = file.trackId;
     {
@@ -130,7 +132,7 @@ bool Store::insertFoundDownload(const FoundDownload& file, const QDateTime& at)
     }
 }
 
-void Store::unmarkAndRemoveDownload(const QString& trackId, std::optional<qint64> downloadRowId)
+void DownloadRecords::unmarkAndRemoveDownload(const QString& trackId, std::optional<qint64> downloadRowId)
 {
     write({kTracks, kDownloads}, [&] {
         auto& unmark = statement("UPDATE tracks SET marked_for_download_at = NULL WHERE id = ?");

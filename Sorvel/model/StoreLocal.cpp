@@ -1,5 +1,5 @@
-// The app's own writes: user changes with their queued remote events, plays, presets, alternate
-// servers and the sign-out wipe.
+// The app's own writes (LocalEdits): user changes with their queued remote events, plays, presets
+// and alternate servers.
 
 #include "Sorvel/model/Store.h"
 
@@ -11,7 +11,7 @@ namespace sorvel::model {
 using namespace sql;
 using namespace tables;
 
-void Store::setLibraryEnabled(const QString& libraryId, bool enabled)
+void LocalEdits::setLibraryEnabled(const QString& libraryId, bool enabled)
 {
     write({kLibraries}, [&] {
         auto& s = statement("UPDATE libraries SET enabled = ? WHERE id = ?");
@@ -21,7 +21,7 @@ void Store::setLibraryEnabled(const QString& libraryId, bool enabled)
     });
 }
 
-bool Store::setFavorite(Entity entity, const QString& id, bool favorite, const QDateTime& timestamp)
+bool LocalEdits::setFavorite(Entity entity, const QString& id, bool favorite, const QDateTime& timestamp)
 {
     if (entity != Entity::Track && entity != Entity::Album)
         throw StoreError("only tracks and albums are favourites");
@@ -50,7 +50,7 @@ bool Store::setFavorite(Entity entity, const QString& id, bool favorite, const Q
     });
 }
 
-bool Store::setIgnored(const QString& trackId, bool ignored)
+bool LocalEdits::setIgnored(const QString& trackId, bool ignored)
 {
     return write({kTracks}, [&] {
         auto& s = statement("UPDATE tracks SET is_ignored = ? WHERE id = ?");
@@ -60,7 +60,7 @@ bool Store::setIgnored(const QString& trackId, bool ignored)
     });
 }
 
-bool Store::setAllowGroupingByMovement(const QString& albumId, bool allow)
+bool LocalEdits::setAllowGroupingByMovement(const QString& albumId, bool allow)
 {
     return write({kAlbums}, [&] {
         auto& s = statement("UPDATE albums SET allow_grouping_by_movement = ? WHERE id = ?");
@@ -87,12 +87,12 @@ std::pair<const char*, QString> markStatement(Entity entity)
 
 } // namespace
 
-bool Store::setMarkedForDownload(Entity entity, const QString& id, const OptDate& at)
+bool LocalEdits::setMarkedForDownload(Entity entity, const QString& id, const OptDate& at)
 {
     return setMarksForDownload({{entity, id, at}});
 }
 
-bool Store::setMarksForDownload(const std::vector<DownloadMark>& marks)
+bool LocalEdits::setMarksForDownload(const std::vector<DownloadMark>& marks)
 {
     QSet<QString> tables;
     for (const auto& mark : marks)
@@ -109,8 +109,8 @@ bool Store::setMarksForDownload(const std::vector<DownloadMark>& marks)
     });
 }
 
-bool Store::recordPlay(const QString& trackId, PlaybackHistory::Kind source, const OptText& sourceId, const QDateTime& timestamp,
-                       bool alreadyReported)
+bool LocalEdits::recordPlay(const QString& trackId, PlaybackHistory::Kind source, const OptText& sourceId, const QDateTime& timestamp,
+                            bool alreadyReported)
 {
     return write({kTracks, kHistory, kRemoteEvents}, [&] {
         const auto track = lookup(statement("SELECT pk FROM tracks WHERE id = ?"), trackId);
@@ -167,7 +167,8 @@ bool Store::recordPlay(const QString& trackId, PlaybackHistory::Kind source, con
     });
 }
 
-bool Store::addMovePlaylistItemEvent(const QString& playlistId, const QString& entryId, qint64 position, const QDateTime& timestamp)
+bool LocalEdits::addMovePlaylistItemEvent(const QString& playlistId, const QString& entryId, qint64 position,
+                                          const QDateTime& timestamp)
 {
     return write({kRemoteEvents}, [&] {
         auto& find = statement("SELECT item.pk FROM playlist_items AS item JOIN playlists AS p ON p.pk = item.playlist_id "
@@ -187,7 +188,12 @@ bool Store::addMovePlaylistItemEvent(const QString& playlistId, const QString& e
     });
 }
 
-void Store::markRemoteEventSynced(qint64 eventRowId, const QDateTime& synced)
+std::vector<RemoteEvent> LocalEdits::pendingRemoteEvents()
+{
+    return m_store.reads().fetch<RemoteEvent>(where(Entity::RemoteEvent, "event.synced IS NULL", {}, "event.timestamp, event.pk"));
+}
+
+void LocalEdits::markRemoteEventSynced(qint64 eventRowId, const QDateTime& synced)
 {
     write({kRemoteEvents}, [&] {
         auto& s = statement("UPDATE remote_events SET synced = ? WHERE pk = ?");
@@ -197,7 +203,7 @@ void Store::markRemoteEventSynced(qint64 eventRowId, const QDateTime& synced)
     });
 }
 
-bool Store::deleteRemoteEvent(qint64 eventRowId)
+bool LocalEdits::deleteRemoteEvent(qint64 eventRowId)
 {
     return write({kRemoteEvents}, [&] {
         auto& s = statement("DELETE FROM remote_events WHERE pk = ?");
@@ -208,7 +214,7 @@ bool Store::deleteRemoteEvent(qint64 eventRowId)
 
 // ---- Presets and alternate servers
 
-void Store::saveEqualizerPreset(const EqualizerPreset& p)
+void LocalEdits::saveEqualizerPreset(const EqualizerPreset& p)
 {
     write({kPresets}, [&] {
         auto& s = statement("INSERT INTO equalizer_presets (id, name, band0, band1, band2, band3, band4, band5) "
@@ -224,7 +230,7 @@ void Store::saveEqualizerPreset(const EqualizerPreset& p)
     });
 }
 
-void Store::deleteEqualizerPreset(const QUuid& id)
+void LocalEdits::deleteEqualizerPreset(const QUuid& id)
 {
     write({kPresets}, [&] {
         auto& s = statement("DELETE FROM equalizer_presets WHERE id = ?");
@@ -233,7 +239,7 @@ void Store::deleteEqualizerPreset(const QUuid& id)
     });
 }
 
-void Store::addAlternateServer(const QUrl& url)
+void LocalEdits::addAlternateServer(const QUrl& url)
 {
     client::refuseUserInfo(url);
     write({kServers}, [&] {
@@ -243,54 +249,13 @@ void Store::addAlternateServer(const QUrl& url)
     });
 }
 
-void Store::removeAlternateServer(qint64 rowId)
+void LocalEdits::removeAlternateServer(qint64 rowId)
 {
     write({kServers}, [&] {
         auto& s = statement("DELETE FROM alternate_servers WHERE pk = ?");
         bindValue(s, 1, rowId);
         s.exec();
     });
-}
-
-// ---- Sign-out
-
-void Store::deleteAll()
-{
-    m_trackKeys = {};
-    try {
-        SQLite::Transaction transaction{*m_db, SQLite::TransactionBehavior::IMMEDIATE};
-        // Children first, so no cascade or nulled link does work twice. Download records stay; their
-        // track links become NULL and come back when the same tracks are stored again.
-        m_db->exec("DELETE FROM remote_events;"
-                   "DELETE FROM playback_history;"
-                   "DELETE FROM alternate_servers;"
-                   "DELETE FROM playlist_items;"
-                   "DELETE FROM playlists;"
-                   "DELETE FROM collection_albums;"
-                   "DELETE FROM collections;"
-                   "DELETE FROM track_artists;"
-                   "DELETE FROM track_genres;"
-                   "DELETE FROM album_genres;"
-                   "DELETE FROM artist_genres;"
-                   "DELETE FROM tracks;"
-                   "DELETE FROM albums;"
-                   "DELETE FROM artists;"
-                   "DELETE FROM genres;"
-                   "DELETE FROM libraries;"
-                   "DELETE FROM search_items;"
-                   "DELETE FROM search_index_state;"
-                   "INSERT INTO search_index (search_index) VALUES ('delete-all');"
-                   // Their tables are empty now: so are the name indexes, and nothing waits for them.
-                   "INSERT INTO track_name_index (track_name_index) VALUES ('delete-all');"
-                   "INSERT INTO album_name_index (album_name_index) VALUES ('delete-all');"
-                   "DELETE FROM track_names_pending;"
-                   "DELETE FROM album_names_pending;");
-        resetStatements();
-        transaction.commit();
-    } catch (const SQLite::Exception& e) {
-        fail("delete of the account's data", e);
-    }
-    m_announce(StoreChange{{}, true});
 }
 
 } // namespace sorvel::model

@@ -1,5 +1,5 @@
-// The reads: each entity's columns with their readers, the queries of fetch requests and the
-// named reads of the Store.
+// The reads (StoreReads): each entity's columns with their readers, the queries of fetch requests
+// and the named reads.
 
 #include "Sorvel/model/Store.h"
 
@@ -477,11 +477,11 @@ Predicate allOf(const std::vector<Predicate>& parts)
 }
 
 template <class T>
-std::vector<T> Store::fetch(const FetchRequest& request)
+std::vector<T> StoreReads::fetch(const FetchRequest& request)
 {
     Q_ASSERT(request.entity == Reader<T>::entity);
     try {
-        SQLite::Statement s{*m_db, selectSql(request, false)};
+        SQLite::Statement s{db(), selectSql(request, false)};
         bindRequest(s, request, false);
         std::vector<T> rows;
         while (s.executeStep())
@@ -492,26 +492,26 @@ std::vector<T> Store::fetch(const FetchRequest& request)
     }
 }
 
-template std::vector<Library> Store::fetch<Library>(const FetchRequest&);
-template std::vector<Artist> Store::fetch<Artist>(const FetchRequest&);
-template std::vector<Album> Store::fetch<Album>(const FetchRequest&);
-template std::vector<Track> Store::fetch<Track>(const FetchRequest&);
-template std::vector<Genre> Store::fetch<Genre>(const FetchRequest&);
-template std::vector<Playlist> Store::fetch<Playlist>(const FetchRequest&);
-template std::vector<PlaylistItem> Store::fetch<PlaylistItem>(const FetchRequest&);
-template std::vector<Collection> Store::fetch<Collection>(const FetchRequest&);
-template std::vector<TrackDownload> Store::fetch<TrackDownload>(const FetchRequest&);
-template std::vector<PlaybackHistory> Store::fetch<PlaybackHistory>(const FetchRequest&);
-template std::vector<RemoteEvent> Store::fetch<RemoteEvent>(const FetchRequest&);
-template std::vector<EqualizerPreset> Store::fetch<EqualizerPreset>(const FetchRequest&);
-template std::vector<AlternateServer> Store::fetch<AlternateServer>(const FetchRequest&);
+template std::vector<Library> StoreReads::fetch<Library>(const FetchRequest&);
+template std::vector<Artist> StoreReads::fetch<Artist>(const FetchRequest&);
+template std::vector<Album> StoreReads::fetch<Album>(const FetchRequest&);
+template std::vector<Track> StoreReads::fetch<Track>(const FetchRequest&);
+template std::vector<Genre> StoreReads::fetch<Genre>(const FetchRequest&);
+template std::vector<Playlist> StoreReads::fetch<Playlist>(const FetchRequest&);
+template std::vector<PlaylistItem> StoreReads::fetch<PlaylistItem>(const FetchRequest&);
+template std::vector<Collection> StoreReads::fetch<Collection>(const FetchRequest&);
+template std::vector<TrackDownload> StoreReads::fetch<TrackDownload>(const FetchRequest&);
+template std::vector<PlaybackHistory> StoreReads::fetch<PlaybackHistory>(const FetchRequest&);
+template std::vector<RemoteEvent> StoreReads::fetch<RemoteEvent>(const FetchRequest&);
+template std::vector<EqualizerPreset> StoreReads::fetch<EqualizerPreset>(const FetchRequest&);
+template std::vector<AlternateServer> StoreReads::fetch<AlternateServer>(const FetchRequest&);
 
-std::vector<qint64> Store::rowIds(const FetchRequest& request)
+std::vector<qint64> StoreReads::rowIds(const FetchRequest& request)
 {
     try {
         // The entity's primary key is the first column it selects.
         const std::string select = entitySql(request.entity).select;
-        SQLite::Statement s{*m_db, selectColumnsSql(request, select.substr(0, select.find(',')))};
+        SQLite::Statement s{db(), selectColumnsSql(request, select.substr(0, select.find(',')))};
         bindRequest(s, request, false);
         std::vector<qint64> ids;
         while (s.executeStep())
@@ -522,11 +522,11 @@ std::vector<qint64> Store::rowIds(const FetchRequest& request)
     }
 }
 
-std::vector<TrackQueueEntry> Store::queueEntries(const FetchRequest& request)
+std::vector<TrackQueueEntry> StoreReads::queueEntries(const FetchRequest& request)
 {
     Q_ASSERT(request.entity == Entity::Track);
     try {
-        SQLite::Statement s{*m_db, selectColumnsSql(request, "track.id, track.normalization_gain, track.is_ignored")};
+        SQLite::Statement s{db(), selectColumnsSql(request, "track.id, track.normalization_gain, track.is_ignored")};
         bindRequest(s, request, false);
         std::vector<TrackQueueEntry> entries;
         while (s.executeStep()) {
@@ -544,10 +544,10 @@ std::vector<TrackQueueEntry> Store::queueEntries(const FetchRequest& request)
     }
 }
 
-qint64 Store::count(const FetchRequest& request)
+qint64 StoreReads::count(const FetchRequest& request)
 {
     try {
-        SQLite::Statement s{*m_db, selectSql(request, true)};
+        SQLite::Statement s{db(), selectSql(request, true)};
         bindRequest(s, request, true);
         s.executeStep();
         return s.getColumn(0).getInt64();
@@ -556,7 +556,7 @@ qint64 Store::count(const FetchRequest& request)
     }
 }
 
-qint64 Store::countFetched(const FetchRequest& request)
+qint64 StoreReads::countFetched(const FetchRequest& request)
 {
     if (!request.limit)
         return std::max<qint64>(0, count(request) - request.offset);
@@ -567,7 +567,7 @@ qint64 Store::countFetched(const FetchRequest& request)
         if (!request.predicate.isEmpty())
             sqlText += " WHERE " + request.predicate.sql.toStdString();
         sqlText += " LIMIT ? OFFSET ?)";
-        SQLite::Statement s{*m_db, sqlText};
+        SQLite::Statement s{db(), sqlText};
         int index = 1;
         for (const QVariant& argument : request.predicate.arguments)
             bindVariant(s, index++, argument);
@@ -582,17 +582,17 @@ qint64 Store::countFetched(const FetchRequest& request)
 
 // ---- Reads
 
-std::vector<Library> Store::libraries()
+std::vector<Library> StoreReads::libraries()
 {
     return fetch<Library>(FetchRequest::where(Entity::Library, {}, QStringLiteral("library.sort_name, library.pk")));
 }
 
-std::optional<Library> Store::library(const QString& id)
+std::optional<Library> StoreReads::library(const QString& id)
 {
     return first(fetch<Library>(where(Entity::Library, "library.id = ?", {id})));
 }
 
-QStringList Store::enabledLibraryIds()
+QStringList StoreReads::enabledLibraryIds()
 {
     QStringList ids;
     for (const Library& l :
@@ -602,28 +602,28 @@ QStringList Store::enabledLibraryIds()
     return ids;
 }
 
-std::optional<Artist> Store::artist(const QString& id, const std::optional<QString>& libraryId)
+std::optional<Artist> StoreReads::artist(const QString& id, const std::optional<QString>& libraryId)
 {
     if (libraryId)
         return first(fetch<Artist>(where(Entity::Artist, "artist.id = ? AND library.id = ?", {id, *libraryId})));
     return first(fetch<Artist>(where(Entity::Artist, "artist.id = ?", {id}, "artist.pk")));
 }
 
-std::optional<Album> Store::album(const QString& id) { return first(fetch<Album>(where(Entity::Album, "album.id = ?", {id}))); }
+std::optional<Album> StoreReads::album(const QString& id) { return first(fetch<Album>(where(Entity::Album, "album.id = ?", {id}))); }
 
-std::optional<Track> Store::track(const QString& id) { return first(fetch<Track>(where(Entity::Track, "track.id = ?", {id}))); }
+std::optional<Track> StoreReads::track(const QString& id) { return first(fetch<Track>(where(Entity::Track, "track.id = ?", {id}))); }
 
-std::vector<Track> Store::tracks(const QStringList& ids)
+std::vector<Track> StoreReads::tracks(const QStringList& ids)
 {
     return fetch<Track>(where(Entity::Track, "track.id IN (SELECT value FROM json_each(?))", {ids}));
 }
 
-std::vector<Album> Store::albums(const QStringList& ids)
+std::vector<Album> StoreReads::albums(const QStringList& ids)
 {
     return fetch<Album>(where(Entity::Album, "album.id IN (SELECT value FROM json_each(?))", {ids}));
 }
 
-std::vector<Track> Store::sortedTracks(const QString& albumId)
+std::vector<Track> StoreReads::sortedTracks(const QString& albumId)
 {
     auto rows = fetch<Track>(where(Entity::Track, "album.id = ?", {albumId}, "track.pk"));
     std::stable_sort(rows.begin(), rows.end(), [](const Track& a, const Track& b) { return a.indexNumber < b.indexNumber; });
@@ -631,12 +631,12 @@ std::vector<Track> Store::sortedTracks(const QString& albumId)
     return rows;
 }
 
-std::optional<Genre> Store::genre(const QString& name)
+std::optional<Genre> StoreReads::genre(const QString& name)
 {
     return first(fetch<Genre>(where(Entity::Genre, "genre.key = ?", {genreKey(name)})));
 }
 
-QStringList Store::genreNames(Entity entity, const QString& id)
+QStringList StoreReads::genreNames(Entity entity, const QString& id)
 {
     const char* sqlText = nullptr;
     switch (entity) {
@@ -666,22 +666,22 @@ QStringList Store::genreNames(Entity entity, const QString& id)
     }
 }
 
-std::optional<Playlist> Store::playlist(const QString& id)
+std::optional<Playlist> StoreReads::playlist(const QString& id)
 {
     return first(fetch<Playlist>(where(Entity::Playlist, "playlist.id = ?", {id})));
 }
 
-std::vector<PlaylistItem> Store::playlistItems(const QString& playlistId)
+std::vector<PlaylistItem> StoreReads::playlistItems(const QString& playlistId)
 {
     return fetch<PlaylistItem>(where(Entity::PlaylistItem, "playlist.id = ?", {playlistId}, "item.position, item.pk"));
 }
 
-std::optional<Collection> Store::collection(const QString& id)
+std::optional<Collection> StoreReads::collection(const QString& id)
 {
     return first(fetch<Collection>(where(Entity::Collection, "collection.id = ?", {id})));
 }
 
-std::vector<Album> Store::collectionAlbums(const QString& collectionId)
+std::vector<Album> StoreReads::collectionAlbums(const QString& collectionId)
 {
     return fetch<Album>(where(Entity::Album,
                               "album.pk IN (SELECT m.album_id FROM collection_albums AS m JOIN collections AS c "
@@ -689,23 +689,18 @@ std::vector<Album> Store::collectionAlbums(const QString& collectionId)
                               {collectionId}, "album.sort_name, album.pk"));
 }
 
-std::vector<PlaybackHistory> Store::history(std::optional<qint64> limit)
+std::vector<PlaybackHistory> StoreReads::history(std::optional<qint64> limit)
 {
     return fetch<PlaybackHistory>(
         FetchRequest::where(Entity::PlaybackHistory, {}, QStringLiteral("history.timestamp DESC, history.pk DESC"), limit));
 }
 
-std::vector<RemoteEvent> Store::pendingRemoteEvents()
-{
-    return fetch<RemoteEvent>(where(Entity::RemoteEvent, "event.synced IS NULL", {}, "event.timestamp, event.pk"));
-}
-
-std::vector<EqualizerPreset> Store::equalizerPresets()
+std::vector<EqualizerPreset> StoreReads::equalizerPresets()
 {
     return fetch<EqualizerPreset>(FetchRequest::where(Entity::EqualizerPreset, {}, QStringLiteral("preset.name, preset.pk")));
 }
 
-std::vector<AlternateServer> Store::alternateServers()
+std::vector<AlternateServer> StoreReads::alternateServers()
 {
     return fetch<AlternateServer>(FetchRequest::where(Entity::AlternateServer, {}, QStringLiteral("server.pk")));
 }

@@ -113,6 +113,10 @@ inline std::optional<qint64> lookup(SQLite::Statement& s, const QString& key)
 /// The pending rows of `table` ("tracks" or "albums") join its name index when at least `atLeast` wait.
 void indexPendingNames(SQLite::Database& db, const char* table, qint64 atLeast);
 
+/// The page cache of a connection, and of one while the indexes of a load are made.
+constexpr int kCacheKiB = 8192;
+constexpr int kIndexCacheKiB = 32768;
+
 /// Rethrows a SQLite failure as a StoreError naming what was being done.
 [[noreturn]] void fail(const char* what, const std::exception& e);
 
@@ -132,8 +136,7 @@ template <class F>
 auto Store::write(QSet<QString> tables, F&& body)
 {
     using Result = decltype(body());
-    if (!m_keepTrackKeys)
-        m_trackKeys = {};
+    m_syncWrites.writeBegins();
     if (m_batch) {
         try {
             m_db->exec("SAVEPOINT write");
@@ -189,6 +192,12 @@ auto Store::write(QSet<QString> tables, F&& body)
     } catch (const SQLite::Exception& e) {
         sql::fail("write", e);
     }
+}
+
+template <class F>
+auto StoreSection::write(QSet<QString> tables, F&& body)
+{
+    return m_store.write(std::move(tables), std::forward<F>(body));
 }
 
 } // namespace sorvel::model

@@ -1,7 +1,8 @@
-// The writes of the library sync: pages of server items upserted by key, and pruning.
+// The writes of the library sync (SyncWrites): pages of server items upserted by key, and pruning.
 
 #include "Sorvel/model/Store.h"
 
+#include "Sorvel/model/Schema.h"
 #include "Sorvel/model/StoreSql.h"
 
 #include <QScopeGuard>
@@ -80,7 +81,7 @@ void sql::indexPendingNames(SQLite::Database& db, const char* table, qint64 atLe
             + " AS p CROSS JOIN " + table + " AS t ON t.pk = p.pk; DELETE FROM " + pending + ";");
 }
 
-qint64 Store::libraryPk(const QString& id)
+qint64 SyncWrites::libraryPk(const QString& id)
 {
     auto& s = statement("SELECT pk FROM libraries WHERE id = ?");
     bindValue(s, 1, id);
@@ -90,17 +91,17 @@ qint64 Store::libraryPk(const QString& id)
 }
 
 // Pks by the names as given (several spellings of one genre map to its one row).
-QHash<QString, qint64> Store::upsertGenreRows(const QStringList& names, const QDateTime& synced)
+QHash<QString, qint64> SyncWrites::upsertGenreRows(const QStringList& names, const QDateTime& synced)
 {
     QHash<QString, qint64> pks;
     for (const QString& name : names) {
         if (pks.contains(name))
             continue;
         const QString key = genreKey(name);
-        if (m_batch) {
+        if (m_store.m_batch) {
             // Stamped once per batch: every page names the same few genres.
-            const auto known = m_batch->genres.constFind(key);
-            if (known != m_batch->genres.cend()) {
+            const auto known = m_store.m_batch->genres.constFind(key);
+            if (known != m_store.m_batch->genres.cend()) {
                 pks.insert(name, *known);
                 continue;
             }
@@ -116,8 +117,8 @@ QHash<QString, qint64> Store::upsertGenreRows(const QStringList& names, const QD
         s.executeStep();
         const qint64 pk = s.getColumn(0).getInt64();
         pks.insert(name, pk);
-        if (m_batch)
-            m_batch->genres.insert(key, pk);
+        if (m_store.m_batch)
+            m_store.m_batch->genres.insert(key, pk);
     }
     return pks;
 }
@@ -226,13 +227,14 @@ private:
 
 } // namespace
 
-QHash<QString, Store::StoredRow> Store::existingRows(const char* sqlText, const QStringList& ids, std::optional<qint64> library)
+QHash<QString, SyncWrites::StoredRow> SyncWrites::existingRows(const char* sqlText, const QStringList& ids,
+                                                               std::optional<qint64> library)
 {
     return existingRows(sqlText, jsonList(ids), ids.size(), library);
 }
 
-QHash<QString, Store::StoredRow> Store::existingRows(const char* sqlText, const std::string& idsJson, qsizetype count,
-                                                     std::optional<qint64> library)
+QHash<QString, SyncWrites::StoredRow> SyncWrites::existingRows(const char* sqlText, const std::string& idsJson, qsizetype count,
+                                                               std::optional<qint64> library)
 {
     auto& s = statement(sqlText);
     s.bindNoCopy(1, idsJson);
@@ -245,7 +247,7 @@ QHash<QString, Store::StoredRow> Store::existingRows(const char* sqlText, const 
     return rows;
 }
 
-qint64 Store::rowOf(QHash<QString, StoredRow>& existing, const QString& id, qint64 hash)
+qint64 SyncWrites::rowOf(QHash<QString, StoredRow>& existing, const QString& id, qint64 hash)
 {
     // A row stored before this page keeps its id; a new one is the insert just made, remembered in
     // case the page names the same item again.
@@ -254,12 +256,12 @@ qint64 Store::rowOf(QHash<QString, StoredRow>& existing, const QString& id, qint
         known->hash = hash;
         return known->pk;
     }
-    const qint64 pk = m_db->getLastInsertRowid();
+    const qint64 pk = db().getLastInsertRowid();
     existing.insert(id, StoredRow{pk, hash});
     return pk;
 }
 
-void Store::stampSynced(const char* sqlText, const std::vector<qint64>& pks, const QDateTime& synced)
+void SyncWrites::stampSynced(const char* sqlText, const std::vector<qint64>& pks, const QDateTime& synced)
 {
     if (pks.empty())
         return;
@@ -269,7 +271,7 @@ void Store::stampSynced(const char* sqlText, const std::vector<qint64>& pks, con
     s.exec();
 }
 
-bool Store::isUnchanged(const QHash<QString, StoredRow>& existing, const QString& id, qint64 hash)
+bool SyncWrites::isUnchanged(const QHash<QString, StoredRow>& existing, const QString& id, qint64 hash)
 {
     const auto known = existing.constFind(id);
     return known != existing.cend() && known->hash == hash;
@@ -281,7 +283,7 @@ namespace {
 /// as bound integers, up to 64 rows a statement: far cheaper a row than rows read out of bound JSON,
 /// or than a statement a row.
 constexpr int kLinkRowsLog2 = 6;
-const char* insertLinksSql(std::size_t table, int rowsLog2) // table: a Store::LinkTable
+const char* insertLinksSql(std::size_t table, int rowsLog2) // table: a SyncWrites::LinkTable
 {
     static const auto sql = [] {
         std::array<std::array<std::string, kLinkRowsLog2 + 1>, 4> made;
@@ -307,8 +309,8 @@ const char* insertLinksSql(std::size_t table, int rowsLog2) // table: a Store::L
 
 } // namespace
 
-void Store::replaceLinks(LinkTable table, const std::vector<qint64>& owners, const std::vector<std::array<qint64, 3>>& links,
-                         bool ownersHaveLinks)
+void SyncWrites::replaceLinks(LinkTable table, const std::vector<qint64>& owners, const std::vector<std::array<qint64, 3>>& links,
+                              bool ownersHaveLinks)
 {
     static_assert(int(LinkTable::ArtistGenres) == 0 && int(LinkTable::AlbumGenres) == 1 && int(LinkTable::TrackGenres) == 2
                       && int(LinkTable::TrackArtists) == 3,
@@ -345,7 +347,7 @@ void Store::replaceLinks(LinkTable table, const std::vector<qint64>& owners, con
     }
 }
 
-void Store::upsertLibraries(const std::vector<LibraryUpsert>& libraries, const QDateTime& synced)
+void SyncWrites::upsertLibraries(const std::vector<LibraryUpsert>& libraries, const QDateTime& synced)
 {
     write({kLibraries}, [&] {
         for (const LibraryUpsert& l : libraries) {
@@ -361,12 +363,12 @@ void Store::upsertLibraries(const std::vector<LibraryUpsert>& libraries, const Q
     });
 }
 
-void Store::upsertGenres(const QStringList& names, const QDateTime& synced)
+void SyncWrites::upsertGenres(const QStringList& names, const QDateTime& synced)
 {
     write({kGenres}, [&] { upsertGenreRows(names, synced); });
 }
 
-void Store::upsertArtists(const QString& libraryId, const std::vector<ArtistUpsert>& page, const QDateTime& synced)
+void SyncWrites::upsertArtists(const QString& libraryId, const std::vector<ArtistUpsert>& page, const QDateTime& synced)
 {
     write({kArtists, kGenres, kArtistGenres}, [&] {
         const qint64 library = libraryPk(libraryId);
@@ -431,7 +433,7 @@ void Store::upsertArtists(const QString& libraryId, const std::vector<ArtistUpse
     });
 }
 
-void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert>& page, const QDateTime& synced)
+void SyncWrites::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert>& page, const QDateTime& synced)
 {
     write({kAlbums, kGenres, kAlbumGenres, kTracks}, [&] {
         const qint64 library = libraryPk(libraryId);
@@ -552,15 +554,15 @@ void Store::upsertAlbums(const QString& libraryId, const std::vector<AlbumUpsert
         if (!owners.empty())
             replaceLinks(LinkTable::AlbumGenres, owners, links);
         stampSynced("UPDATE albums SET last_synced = ? WHERE pk IN (SELECT value FROM json_each(?))", unchanged, synced);
-        indexPendingNames(*m_db, "albums", kNamesIndexedAt);
+        indexPendingNames(db(), "albums", kNamesIndexedAt);
     });
 }
 
-void Store::checkTrackKeys()
+void SyncWrites::checkTrackKeys()
 {
     // Bounded: a library of a million tracks holds more albums than a sync needs at hand.
     constexpr qsizetype kMostKeys = 20000;
-    const qint64 version = m_db->execAndGet("PRAGMA data_version").getInt64();
+    const qint64 version = db().execAndGet("PRAGMA data_version").getInt64();
     qsizetype artists = 0;
     for (const auto& ofLibrary : std::as_const(m_trackKeys.artists))
         artists += ofLibrary.size();
@@ -691,12 +693,12 @@ EncodedTrackPage encodeTrackPage(std::vector<TrackUpsert> page)
     return encoded;
 }
 
-TrackUpsertResult Store::upsertTracks(const QString& libraryId, const std::vector<TrackUpsert>& page, const QDateTime& synced)
+TrackUpsertResult SyncWrites::upsertTracks(const QString& libraryId, const std::vector<TrackUpsert>& page, const QDateTime& synced)
 {
     return upsertTracks(libraryId, encodeTrackPage(page), synced);
 }
 
-TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTrackPage& encoded, const QDateTime& synced)
+TrackUpsertResult SyncWrites::upsertTracks(const QString& libraryId, const EncodedTrackPage& encoded, const QDateTime& synced)
 {
     using T = EncodedTrackPage;
     m_keepTrackKeys = true;
@@ -895,7 +897,7 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
         // in their order, which the statement's last one shows; where one of them was stored already
         // (an item sent twice), the rows' ids are looked up. Their names wait for the index either
         // way: a row noted already is not noted twice.
-        qint64 lastPk = loading ? m_db->execAndGet("SELECT coalesce(max(pk), 0) FROM tracks").getInt64() : 0;
+        qint64 lastPk = loading ? db().execAndGet("SELECT coalesce(max(pk), 0) FROM tracks").getInt64() : 0;
         // The rows a load makes have no links yet (it began with none stored); one sent twice does.
         bool ownersHaveLinks = !loading;
         for (std::size_t i = 0; i < writes.size();) {
@@ -906,14 +908,14 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
                         ? kTracksPerInsert
                         : 1;
                 auto& s = bindWrites(i, rows);
-                const qint64 before = m_db->getLastInsertRowid();
+                const qint64 before = db().getLastInsertRowid();
                 s.exec();
-                const qint64 last = m_db->getLastInsertRowid();
+                const qint64 last = db().getLastInsertRowid();
                 const bool allNew = last != before && last == lastPk + qint64(rows);
                 ownersHaveLinks = ownersHaveLinks || !allNew;
                 for (std::size_t r = 0; r < rows; ++r)
                     linkRow(writes[i + r], allNew ? lastPk + qint64(r) + 1 : storedPk(writes[i + r]), true);
-                lastPk = allNew ? last : m_db->execAndGet("SELECT coalesce(max(pk), 0) FROM tracks").getInt64();
+                lastPk = allNew ? last : db().execAndGet("SELECT coalesce(max(pk), 0) FROM tracks").getInt64();
                 i += rows;
                 continue;
             }
@@ -955,12 +957,12 @@ TrackUpsertResult Store::upsertTracks(const QString& libraryId, const EncodedTra
         }
         // A load into an empty store indexes its names once, at its end.
         if (!loading)
-            indexPendingNames(*m_db, "tracks", kNamesIndexedAt);
+            indexPendingNames(db(), "tracks", kNamesIndexedAt);
         return result;
     });
 }
 
-qint64 Store::countSyncedSince(Entity entity, const QString& libraryId, const QDateTime& since)
+qint64 SyncWrites::countSyncedSince(Entity entity, const QString& libraryId, const QDateTime& since)
 {
     const char* sqlText = nullptr;
     switch (entity) {
@@ -991,13 +993,14 @@ qint64 Store::countSyncedSince(Entity entity, const QString& libraryId, const QD
     }
 }
 
-std::optional<Store::StoredPlaylist> Store::unchangedPlaylist(const PlaylistUpsert& p, const std::vector<PlaylistEntryUpsert>& entries)
+std::optional<SyncWrites::StoredPlaylist> SyncWrites::unchangedPlaylist(const PlaylistUpsert& p,
+                                                                        const std::vector<PlaylistEntryUpsert>& entries)
 {
     try {
         // One read of the playlist and its entries (no write lock, nothing written); a batch is one already.
         std::optional<SQLite::Transaction> read;
-        if (!m_batch)
-            read.emplace(*m_db, SQLite::TransactionBehavior::DEFERRED);
+        if (!m_store.inBatch())
+            read.emplace(db(), SQLite::TransactionBehavior::DEFERRED);
         const auto result = [&]() -> std::optional<StoredPlaylist> {
             auto& row = statement("SELECT pk, name, sort_name, primary_image_blurhash, primary_image_tag, date_added, "
                                   "name_folded FROM playlists WHERE id = ?");
@@ -1055,13 +1058,13 @@ std::optional<Store::StoredPlaylist> Store::unchangedPlaylist(const PlaylistUpse
     }
 }
 
-void Store::stampPlaylists(const std::vector<qint64>& pks, const QDateTime& synced)
+void SyncWrites::stampPlaylists(const std::vector<qint64>& pks, const QDateTime& synced)
 {
     // Only the stamp changes, which no view shows: nothing is announced.
     write({}, [&] { stampSynced("UPDATE playlists SET last_synced = ? WHERE pk IN (SELECT value FROM json_each(?))", pks, synced); });
 }
 
-qint64 Store::replacePlaylist(const PlaylistUpsert& p, const std::vector<PlaylistEntryUpsert>& entries, const QDateTime& synced)
+qint64 SyncWrites::replacePlaylist(const PlaylistUpsert& p, const std::vector<PlaylistEntryUpsert>& entries, const QDateTime& synced)
 {
     if (const auto kept = unchangedPlaylist(p, entries)) {
         stampPlaylists({kept->pk}, synced);
@@ -1105,12 +1108,12 @@ qint64 Store::replacePlaylist(const PlaylistUpsert& p, const std::vector<Playlis
     });
 }
 
-void Store::replaceCollection(const CollectionUpsert& c, const QStringList& albumIds, const QDateTime& synced)
+void SyncWrites::replaceCollection(const CollectionUpsert& c, const QStringList& albumIds, const QDateTime& synced)
 {
     write({kCollections, kCollectionAlbums}, [&] { writeCollection(c, albumIds, synced); });
 }
 
-void Store::replaceCollections(const std::vector<std::pair<CollectionUpsert, QStringList>>& collections, const QDateTime& synced)
+void SyncWrites::replaceCollections(const std::vector<std::pair<CollectionUpsert, QStringList>>& collections, const QDateTime& synced)
 {
     write({kCollections, kCollectionAlbums}, [&] {
         for (const auto& [c, albumIds] : collections)
@@ -1118,7 +1121,7 @@ void Store::replaceCollections(const std::vector<std::pair<CollectionUpsert, QSt
     });
 }
 
-void Store::writeCollection(const CollectionUpsert& c, const QStringList& albumIds, const QDateTime& synced)
+void SyncWrites::writeCollection(const CollectionUpsert& c, const QStringList& albumIds, const QDateTime& synced)
 {
     {
         auto& s = statement(
@@ -1183,7 +1186,7 @@ QSet<QString> allLibraryTables()
 
 } // namespace
 
-qint64 Store::pruneRecords(Entity entity, const QDateTime& cutoff)
+qint64 SyncWrites::pruneRecords(Entity entity, const QDateTime& cutoff)
 {
     const char* sqlText = pruneSql(entity);
     if (!sqlText)
@@ -1195,27 +1198,27 @@ qint64 Store::pruneRecords(Entity entity, const QDateTime& cutoff)
     });
 }
 
-qint64 Store::pruneRemoteEvents()
+qint64 SyncWrites::pruneRemoteEvents()
 {
     return write({kRemoteEvents},
                  [&] { return static_cast<qint64>(statement("DELETE FROM remote_events WHERE synced IS NOT NULL").exec()); });
 }
 
-void Store::pruneExpiredRecords(const QDateTime& cutoff)
+void SyncWrites::pruneExpiredRecords(const QDateTime& cutoff)
 {
     pruneExpiredRecords(
         cutoff, {Entity::Artist, Entity::Genre, Entity::Album, Entity::Track, Entity::Playlist, Entity::Collection, Entity::Library});
 }
 
-void Store::indexNames()
+void SyncWrites::indexNames()
 {
     write({}, [&] {
-        indexPendingNames(*m_db, "tracks", 0);
-        indexPendingNames(*m_db, "albums", 0);
+        indexPendingNames(db(), "tracks", 0);
+        indexPendingNames(db(), "albums", 0);
     });
 }
 
-void Store::pruneExpiredRecords(const QDateTime& cutoff, const std::set<Entity>& entities)
+void SyncWrites::pruneExpiredRecords(const QDateTime& cutoff, const std::set<Entity>& entities)
 {
     write(allLibraryTables(), [&] {
         statement("DELETE FROM remote_events WHERE synced IS NOT NULL").exec();
@@ -1228,12 +1231,12 @@ void Store::pruneExpiredRecords(const QDateTime& cutoff, const std::set<Entity>&
             s.exec();
         }
         // The end of a sync: what its pages left waiting joins the name indexes.
-        indexPendingNames(*m_db, "tracks", 0);
-        indexPendingNames(*m_db, "albums", 0);
+        indexPendingNames(db(), "tracks", 0);
+        indexPendingNames(db(), "albums", 0);
     });
 }
 
-qint64 Store::markTracksWithDownloads(const QDateTime& at)
+qint64 SyncWrites::markTracksWithDownloads(const QDateTime& at)
 {
     return write({kTracks}, [&] {
         auto& s = statement("UPDATE tracks SET marked_for_download_at = ? "
@@ -1241,6 +1244,61 @@ qint64 Store::markTracksWithDownloads(const QDateTime& at)
         bindValue(s, 1, at);
         return static_cast<qint64>(s.exec());
     });
+}
+
+// ---- Loads of tracks into an empty store
+
+bool SyncWrites::deferTrackIndexesIfEmpty()
+{
+    if (m_store.inBatch())
+        throw StoreError("the indexes of the tracks are dropped only outside a batch");
+    try {
+        SQLite::Transaction transaction{db(), SQLite::TransactionBehavior::IMMEDIATE};
+        if (db().execAndGet("SELECT EXISTS (SELECT 1 FROM tracks)").getInt() != 0)
+            return false;
+        // Links without their track (left by a delete with link checks off) would otherwise be taken
+        // over by the new row that gets the old row's id: the load's rows start with none.
+        db().exec("DELETE FROM track_genres; DELETE FROM track_artists");
+        for (const SecondaryIndex& index : trackLoadIndexes())
+            db().exec(std::string{"DROP INDEX IF EXISTS "} + index.name); // names of our own schema
+        transaction.commit();
+        m_namesWaitForLoad = true;
+        return true;
+    } catch (const SQLite::Exception& e) {
+        fail("dropping the indexes of the tracks", e);
+    }
+}
+
+void SyncWrites::buildTrackIndexes()
+{
+    if (m_store.inBatch())
+        throw StoreError("the indexes of the tracks are made only outside a batch");
+    resetStatements();
+    try {
+        // Each index sorts every row. Where it may use temporary files, the sorter keeps its records in
+        // one block of up to the cache's size; in memory-only mode it allocates each record on its own.
+        // For the while, the cache holds the new indexes of 100,000 tracks: a cache that fills spills
+        // their pages to the log, and each page it spills is first copied to the statement journal. A
+        // much larger library sorts and spills through temporary files, not memory that grows with it.
+        db().exec("PRAGMA temp_store = FILE");
+        db().exec("PRAGMA cache_size = -" + std::to_string(kIndexCacheKiB));
+        const auto memory = qScopeGuard([this] {
+            try {
+                db().exec("PRAGMA temp_store = MEMORY");
+                db().exec("PRAGMA cache_size = -" + std::to_string(kCacheKiB));
+            } catch (...) {
+            }
+        });
+        SQLite::Transaction transaction{db(), SQLite::TransactionBehavior::IMMEDIATE};
+        m_namesWaitForLoad = false;
+        for (const SecondaryIndex& index : trackLoadIndexes())
+            db().exec(index.create);
+        // The load's names join the name index at once: one write of it, not one every few pages.
+        indexPendingNames(db(), "tracks", 0);
+        transaction.commit();
+    } catch (const SQLite::Exception& e) {
+        fail("making the indexes of the tracks", e);
+    }
 }
 
 } // namespace sorvel::model

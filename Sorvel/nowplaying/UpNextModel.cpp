@@ -206,7 +206,8 @@ void UpNextModel::fetch(QStringList ids)
         try {
             // One query for all rows; a fresh connection, so none outlives a store that is made anew.
             const auto store = persistence->openConnection();
-            for (const model::Track& track : store->fetch<model::Track>(model::requests::rowsWithIds(model::Entity::Track, ids))) {
+            for (const model::Track& track :
+                 store->reads().fetch<model::Track>(model::requests::rowsWithIds(model::Entity::Track, ids))) {
                 if (track.id)
                     rows.insert(*track.id, rowDataOf(track));
             }

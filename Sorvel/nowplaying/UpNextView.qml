@@ -77,7 +77,14 @@ ListView {
         readonly property bool menuOpen: songMenu.visible && songMenu.rowIndex === row.index
         background: Rectangle {
             color: row.highlighted ? row.palette.highlight : row.hovered ? Style.hoverFill : Style.none
-            FocusRing { shown: list.activeFocus && row.highlighted; radius: 2 }
+            // On the highlight fill: inside it, in the fill's text colour, so that it reads.
+            FocusRing {
+                objectName: "keyboardRing"
+                shown: list.activeFocus && row.highlighted
+                anchors.margins: Style.focusRingWidth
+                radius: 2
+                border.color: Style.focusOnAccent
+            }
             FocusRing {
                 objectName: "menuRing"
                 shown: row.menuOpen

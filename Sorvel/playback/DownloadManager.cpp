@@ -164,7 +164,7 @@ DownloadManager::~DownloadManager()
 void DownloadManager::load()
 {
     if (!m_openReader) {
-        restart(m_store.downloads(), {});
+        restart(m_store.downloadRecords().downloads(), {});
         return;
     }
     // The records are read in one query on a connection of their own, off this thread; the restarts
@@ -176,7 +176,7 @@ void DownloadManager::load()
         std::vector<model::TrackDownload> rows;
         std::string failure;
         try {
-            rows = open()->downloads();
+            rows = open()->downloadRecords().downloads();
         } catch (const std::exception& e) {
             failure = e.what();
         }
@@ -261,13 +261,13 @@ DownloadSource DownloadManager::downloadUrl(const model::Track& track) const
 
 void DownloadManager::download(const QString& trackId)
 {
-    if (m_store.downloadedFile(trackId))
+    if (m_store.downloadRecords().downloadedFile(trackId))
         return;
     if (!client::looksLikeServerId(trackId)) {
         SLOG(log(), error, "download refused: not a server item id", {{"trackId", trackId.toStdString()}});
         return;
     }
-    const auto track = m_store.track(trackId);
+    const auto track = m_store.reads().track(trackId);
     if (!track)
         return;
     prefetchArtwork(*track);
@@ -276,7 +276,7 @@ void DownloadManager::download(const QString& trackId)
 
     SLOG(log(), debug, "download track.id=" + trackId.toStdString(), {});
     const DownloadSource source = downloadUrl(*track);
-    if (!m_store.startDownload(trackId, source.url, player::toRaw(source.format)))
+    if (!m_store.downloadRecords().startDownload(trackId, source.url, player::toRaw(source.format)))
         return;
     enqueueTransfer(trackId, source);
 }
@@ -297,7 +297,7 @@ void DownloadManager::download(const model::Playlist& playlist)
 {
     if (!playlist.id)
         return;
-    for (const auto& item : m_store.playlistItems(*playlist.id))
+    for (const auto& item : m_store.reads().playlistItems(*playlist.id))
         if (item.trackId)
             download(*item.trackId);
 }
@@ -306,7 +306,7 @@ void DownloadManager::download(const model::Album& album)
 {
     if (!album.id)
         return;
-    download(m_store.sortedTracks(*album.id));
+    download(m_store.reads().sortedTracks(*album.id));
 }
 
 bool DownloadManager::isDownloading(const QString& trackId) const
@@ -472,8 +472,8 @@ void DownloadManager::fail(Transfer& t, const std::string& message)
         SLOG(log(), error, message, {{"trackId", t.trackId.toStdString()}});
     QFile::remove(t.partPath);
     try {
-        if (const auto row = m_store.downloadByUrlHash(model::TrackDownload::urlHashFor(t.source.url)))
-            m_store.failDownload(row->rowId);
+        if (const auto row = m_store.downloadRecords().downloadByUrlHash(model::TrackDownload::urlHashFor(t.source.url)))
+            m_store.downloadRecords().failDownload(row->rowId);
     } catch (const std::exception& e) {
         SLOG(log(), error, std::string("cannot mark the download failed, error=") + e.what(), {});
     }
@@ -484,7 +484,7 @@ void DownloadManager::complete(Transfer& t)
 {
     std::optional<model::TrackDownload> row;
     try {
-        row = m_store.downloadByUrlHash(model::TrackDownload::urlHashFor(t.source.url));
+        row = m_store.downloadRecords().downloadByUrlHash(model::TrackDownload::urlHashFor(t.source.url));
     } catch (const std::exception&) {
     }
     if (!row || !row->trackId || !row->format || !player::formatFromRaw(*row->format) || !client::looksLikeServerId(*row->trackId)) {
@@ -513,7 +513,7 @@ void DownloadManager::complete(Transfer& t)
     const qint64 size = QFileInfo(*destination).size();
     const QString relativePath = destination->mid(QDir::cleanPath(*base).size());
     try {
-        m_store.finishDownload(row->rowId, relativePath, size);
+        m_store.downloadRecords().finishDownload(row->rowId, relativePath, size);
     } catch (const std::exception& e) {
         fail(t, std::string("Download failed, ") + e.what());
         QFile::remove(*destination);
@@ -589,7 +589,7 @@ void DownloadManager::remove(const QString& trackId)
 
 void DownloadManager::removeStored(model::Store& store, const QString& trackId)
 {
-    const auto row = store.download(trackId);
+    const auto row = store.downloadRecords().download(trackId);
     QStringList paths;
     if (client::looksLikeServerId(trackId)) {
         removePartials(trackId);
@@ -611,7 +611,7 @@ void DownloadManager::removeStored(model::Store& store, const QString& trackId)
             throw DownloadRemovalError("could not delete " + path.toStdString() + ": " + file.errorString().toStdString());
         }
     }
-    store.unmarkAndRemoveDownload(trackId, row ? std::optional(row->rowId) : std::nullopt);
+    store.downloadRecords().unmarkAndRemoveDownload(trackId, row ? std::optional(row->rowId) : std::nullopt);
     SLOG(log(), info, "removed download track.id=" + trackId.toStdString(), {});
 }
 
@@ -622,8 +622,8 @@ void DownloadManager::remove(const model::Album& album)
     // The mark and the records in one transaction; the tracks removed before a failure stay removed.
     model::StoreBatch batch{m_store};
     try {
-        m_store.setMarkedForDownload(model::Entity::Album, *album.id, std::nullopt);
-        for (const auto& track : m_store.sortedTracks(*album.id))
+        m_store.localEdits().setMarkedForDownload(model::Entity::Album, *album.id, std::nullopt);
+        for (const auto& track : m_store.reads().sortedTracks(*album.id))
             if (track.id)
                 remove(*track.id);
     } catch (...) {

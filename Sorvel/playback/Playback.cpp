@@ -61,6 +61,7 @@ void Playback::setManager(PlaybackManager* manager)
                         refreshTrack();
                         refreshHasNext();
                     }),
+            connect(manager, &PlaybackManager::trackStarted, this, &Playback::trackStarted),
             connect(manager, &PlaybackManager::playbackStatusChanged, this, &Playback::statusChanged),
             connect(manager, &PlaybackManager::modesChanged, this,
                     [this] {
@@ -278,7 +279,7 @@ void Playback::rereadTrack(const model::StoreChange& change)
     if (!m_track || !m_track->id || !change.touches({QStringLiteral("tracks")}))
         return;
     try {
-        const auto stored = m_persistence->store().track(*m_track->id);
+        const auto stored = m_persistence->store().reads().track(*m_track->id);
         if (!stored)
             return;
         const bool wasFavorite = favorite();

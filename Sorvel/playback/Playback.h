@@ -138,6 +138,8 @@ public:
 
 signals:
     void trackChanged();
+    /// A new play began (also of the track just played again); trackChanged() came first.
+    void trackStarted();
     void statusChanged();
     void modesChanged();
     void queueChanged();

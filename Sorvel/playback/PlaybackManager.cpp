@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
+#include <QPointer>
 #include <QThread>
 #include <QTimer>
 
@@ -41,6 +42,83 @@ std::vector<player::SorvelPlayerItem> itemsOf(const std::vector<model::Track>& t
             items.push_back(PlaybackManager::item(track));
     return items;
 }
+
+// Follows one start of playback: answers once, with none when the output is heard playing, else with why
+// not (an error, a pause before anything was heard, or the manager going first).
+class PlaybackStartWatch : public QObject {
+public:
+    /// `afterPlayerEvents` runs its job on the main thread once what the player has done so far has
+    /// reached the manager's delegate side and its posts to this thread.
+    PlaybackStartWatch(PlaybackManager& manager, std::function<void(std::optional<QString>)> done,
+                       std::function<void(std::function<void()>)> afterPlayerEvents)
+        : QObject(&manager)
+        , m_manager(manager)
+        , m_done(std::move(done))
+        , m_afterPlayerEvents(std::move(afterPlayerEvents))
+    {
+        // An error that comes from here on is taken as this play's.
+        connect(&manager, &PlaybackManager::errorChanged, this, [this] {
+            if (const auto error = m_manager.error())
+                finish(*error);
+        });
+        // The plays yielded so far have run on the player once this runs: its state is theirs then.
+        later(&PlaybackStartWatch::arm);
+    }
+    ~PlaybackStartWatch() override
+    {
+        if (m_done)
+            std::exchange(m_done, {})(QCoreApplication::translate("PlaybackManager", "Playback ended before it started."));
+    }
+
+private:
+    void later(void (PlaybackStartWatch::*step)())
+    {
+        m_afterPlayerEvents([watch = QPointer{this}, step] {
+            if (watch)
+                (watch.data()->*step)();
+        });
+    }
+    void arm()
+    {
+        if (!m_done)
+            return;
+        connect(&m_manager.player().nowPlaying(), &player::NowPlayingCenter::changed, this, &PlaybackStartWatch::check,
+                Qt::QueuedConnection);
+        connect(&m_manager, &PlaybackManager::playbackStatusChanged, this, &PlaybackStartWatch::check);
+        check();
+    }
+    void check()
+    {
+        auto& player = m_manager.player();
+        if (player.nowPlaying().playbackState() == player::NowPlayingState::Playing) {
+            finish(std::nullopt);
+        } else if (player.playbackStatus() == player::PlaybackStatus::Paused && !m_settling) {
+            // A failing item is paused before its error is reported: the error, if any, comes first.
+            m_settling = true;
+            later(&PlaybackStartWatch::settle);
+        }
+    }
+    void settle()
+    {
+        m_settling = false;
+        if (m_manager.player().playbackStatus() == player::PlaybackStatus::Paused)
+            finish(QCoreApplication::translate("PlaybackManager", "Playback was paused before it started."));
+        else
+            check();
+    }
+    void finish(std::optional<QString> failure)
+    {
+        if (!m_done)
+            return;
+        std::exchange(m_done, {})(std::move(failure));
+        deleteLater();
+    }
+
+    PlaybackManager& m_manager;
+    std::function<void(std::optional<QString>)> m_done;
+    std::function<void(std::function<void()>)> m_afterPlayerEvents;
+    bool m_settling = false;
+};
 
 } // namespace
 
@@ -230,7 +308,7 @@ void PlaybackManager::applyPlayFromList(const PlayerCommand& command)
     try {
         if (!m_listStore)
             m_listStore = m_persistence.openConnection();
-        if (const auto track = m_listStore->track(command.itemId); track && track->id)
+        if (const auto track = m_listStore->reads().track(command.itemId); track && track->id)
             first = item(*track);
         if (!first) {
             SLOG(log(), warn, "playFromList: the track is not stored", {{"id", command.itemId.toStdString()}});
@@ -238,7 +316,7 @@ void PlaybackManager::applyPlayFromList(const PlayerCommand& command)
         }
         m_player->play({*first}, 0);
         m_player->waitForPendingCommands();
-        entries = m_listStore->queueEntries(command.list);
+        entries = m_listStore->reads().queueEntries(command.list);
     } catch (const std::exception& e) {
         SLOG(log(), error, std::string("playFromList: the list could not be read, error=") + e.what(),
              {{"id", command.itemId.toStdString()}});
@@ -272,6 +350,18 @@ void PlaybackManager::applyPlayFromList(const PlayerCommand& command)
     }
     if (!m_player->completeQueue(items, index))
         SLOG(log(), info, "playFromList: the queue changed before its list was read, left as it is", {});
+}
+
+void PlaybackManager::whenPlaybackStarts(std::function<void(std::optional<QString> failure)> done)
+{
+    // Behind the commands yielded so far: once they have run on the player and its events are out, the
+    // job runs here.
+    new PlaybackStartWatch(*this, std::move(done), [this](std::function<void()> job) {
+        m_commands->post([this, job = std::move(job)] {
+            m_player->waitForPendingCommands();
+            QMetaObject::invokeMethod(this, job, Qt::QueuedConnection);
+        });
+    });
 }
 
 void PlaybackManager::waitForCommands()
@@ -413,11 +503,11 @@ bool PlaybackManager::likeCurrentTrack()
     bool favorite = false;
     try {
         auto& store = m_persistence.store();
-        const auto track = store.track(id);
+        const auto track = store.reads().track(id);
         if (!track)
             return false;
         favorite = !track->isFavorite;
-        if (!store.setFavorite(model::Entity::Track, id, favorite, QDateTime::currentDateTimeUtc()))
+        if (!store.localEdits().setFavorite(model::Entity::Track, id, favorite, QDateTime::currentDateTimeUtc()))
             return false;
         favoriteDidChange(id, favorite);
     } catch (const std::exception& e) {

@@ -180,6 +180,10 @@ public:
     /// Waits until the commands yielded so far have been applied and their events delivered. Main
     /// thread (tests, quit).
     void waitForCommands();
+    /// After a play or shuffle: calls `done` on the main thread once the output is heard playing what the
+    /// commands yielded so far started (none), or once that failed or was paused first (a sentence saying
+    /// why). Main thread.
+    void whenPlaybackStarts(std::function<void(std::optional<QString> failure)> done);
 
     /// How many steps forward reach `itemId` seen at `offset` (see PlayerCommand::skipTo); 0 when it is
     /// not queued.
@@ -191,6 +195,9 @@ public:
 
 signals:
     void currentTrackChanged();
+    /// The player went on to an item and `currentTrack` is now its track: a new play, also of the track
+    /// that played just before (currentTrackChanged() also follows changes of the track's own values).
+    void trackStarted();
     void playbackStatusChanged();
     void modesChanged();
     void queueItemsChanged();

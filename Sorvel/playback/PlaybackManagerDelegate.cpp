@@ -72,7 +72,7 @@ std::optional<model::Track> PlaybackManager::readTrack(const QString& itemId)
 {
     std::lock_guard lock{m_storeMutex};
     try {
-        return m_store->track(itemId);
+        return m_store->reads().track(itemId);
     } catch (const std::exception& e) {
         // A store that cannot be read counts as no track.
         SLOG(log(), error, std::string("the track could not be read, error=") + e.what(), {{"id", itemId.toStdString()}});
@@ -122,9 +122,9 @@ std::optional<player::LocalItemFile> PlaybackManager::sorvelPlayerItemLocalUrl(c
     SLOG(log(), info, "fetch, track.id=" + itemId.toStdString(), {});
     std::lock_guard lock{m_storeMutex};
     try {
-        if (const auto file = m_store->downloadedFile(itemId)) {
+        if (const auto file = m_store->downloadRecords().downloadedFile(itemId)) {
             // A file of another size than the one stored was cut short or replaced since: it is not played.
-            const auto record = m_store->download(itemId);
+            const auto record = m_store->downloadRecords().download(itemId);
             const qint64 size = QFileInfo(file->first).size();
             if (record && size == record->bytesWritten)
                 return player::LocalItemFile{QUrl::fromLocalFile(file->first), file->second};
@@ -152,8 +152,8 @@ void PlaybackManager::downloadedFileIsDamaged(const QString& itemId)
 void PlaybackManager::failDownloadLocked(const QString& itemId)
 {
     try {
-        if (const auto record = m_store->download(itemId)) {
-            m_store->failDownload(record->rowId);
+        if (const auto record = m_store->downloadRecords().download(itemId)) {
+            m_store->downloadRecords().failDownload(record->rowId);
             emit downloadFailed(itemId);
         }
     } catch (const std::exception& e) {
@@ -235,7 +235,8 @@ void PlaybackManager::recordPlay(const QString& itemId, const PlayingBackFrom& f
         std::lock_guard lock{m_storeMutex};
         try {
             const auto sourceId = from.id.isEmpty() ? std::nullopt : std::optional<QString>(from.id);
-            recorded = m_store->recordPlay(itemId, from.historyKind(), sourceId, QDateTime::currentDateTimeUtc(), alreadyReported);
+            recorded = m_store->localEdits().recordPlay(itemId, from.historyKind(), sourceId, QDateTime::currentDateTimeUtc(),
+                                                        alreadyReported);
         } catch (const std::exception& e) {
             SLOG(log(), error, std::string("could not record the play, error=") + e.what(), {{"id", itemId.toStdString()}});
         }
@@ -304,7 +305,7 @@ void PlaybackManager::currentItemDidChange(const std::optional<QString>& itemId)
                 std::optional<model::Track> track;
                 SLOG(log(), info, "fetch, track.id=" + id.toStdString(), {});
                 try {
-                    track = m_persistence.store().track(id);
+                    track = m_persistence.store().reads().track(id);
                 } catch (const std::exception& e) {
                     SLOG(log(), error, std::string("the current track could not be read, error=") + e.what(),
                          {{"id", id.toStdString()}});
@@ -312,6 +313,7 @@ void PlaybackManager::currentItemDidChange(const std::optional<QString>& itemId)
                 m_currentTrackId = id;
                 m_currentTrack = track;
                 emit currentTrackChanged();
+                emit trackStarted();
             },
             Qt::QueuedConnection);
     }

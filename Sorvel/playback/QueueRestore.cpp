@@ -29,10 +29,10 @@ std::optional<QueueRestorePlan> planQueueRestore(model::Store& store, const mode
     const QStringList upcoming = snapshot.upcoming.mid(0, kRestoreLimit);
     const QStringList upNext = snapshot.upNext.value_or(QStringList{}).mid(0, kRestoreLimit);
 
-    const QStringList enabledIds = store.enabledLibraryIds();
+    const QStringList enabledIds = store.reads().enabledLibraryIds();
     const QSet<QString> enabled(enabledIds.cbegin(), enabledIds.cend());
     QHash<QString, model::Track> found;
-    for (const auto& track : store.tracks(history + upcoming + upNext))
+    for (const auto& track : store.reads().tracks(history + upcoming + upNext))
         if (track.id && track.libraryId && enabled.contains(*track.libraryId))
             found.insert(*track.id, track);
 

@@ -125,27 +125,6 @@ void AppState::setShowTrackInfoSheet(std::optional<model::Track> track)
     emit showTrackInfoSheetChanged();
 }
 
-QString AppState::addToPlaylistSheetTrackId() const
-{
-    return m_addToPlaylistTrack ? m_addToPlaylistTrack->id.value_or(QString{}) : QString{};
-}
-
-void AppState::setAddToPlaylistSheetTrackId(const QString& id)
-{
-    if (id.isEmpty())
-        setShowAddToPlaylistSheetForTrack(std::nullopt);
-}
-
-QString AppState::trackInfoSheetTrackId() const { return m_trackInfoTrack ? m_trackInfoTrack->id.value_or(QString{}) : QString{}; }
-
-void AppState::setTrackInfoSheetTrackId(const QString& id)
-{
-    if (id.isEmpty())
-        setShowTrackInfoSheet(std::nullopt);
-}
-
-void AppState::clearSyncType() { m_environment.session.settings->remove(model::keys::syncType); }
-
 void AppState::closeNavigationSheets()
 {
     setShowSettingsSheet(false);
@@ -272,7 +251,7 @@ QCoro::Task<> AppState::startNow()
     // The alternate address is applied only when it still is one of this server's known addresses.
     const auto alternate = m_environment.session.settings->value(model::keys::alternateServerUrl);
     if (m_session && alternate) {
-        for (const auto& server : m_environment.session.persistence->store().alternateServers()) {
+        for (const auto& server : m_environment.session.persistence->store().reads().alternateServers()) {
             if (server.url && QUrl{*server.url} == *alternate) {
                 m_session->setActiveHostname(*alternate);
                 break;
@@ -298,7 +277,7 @@ QCoro::Task<> AppState::startAndSync()
             co_return;
     }
     const bool firstSyncDone = settings.value(keys::initialSyncCompletedAt).has_value();
-    const bool noLibraryEnabled = m_environment.session.persistence->store().enabledLibraryIds().isEmpty();
+    const bool noLibraryEnabled = m_environment.session.persistence->store().reads().enabledLibraryIds().isEmpty();
     if (firstSyncDone && !noLibraryEnabled && !settings.value(model::keys::syncWhenAppStarts)) {
         co_await session->syncManager()->refresh();
         co_return;
@@ -454,7 +433,7 @@ QCoro::Task<> AppState::pushRemoteEvents()
 QCoro::Task<> AppState::changeFavorite(model::Entity entity, QString id, bool favorite)
 {
     QPointer self{this};
-    if (!m_environment.session.persistence->store().setFavorite(entity, id, favorite, now()))
+    if (!m_environment.session.persistence->store().localEdits().setFavorite(entity, id, favorite, now()))
         co_return; // the row is gone: nothing to change or send
     if (entity == model::Entity::Track && m_session)
         m_session->playbackManager().favoriteDidChange(id, favorite);
@@ -490,14 +469,14 @@ QCoro::Task<> AppState::unfavorite(model::Track track)
 QCoro::Task<> AppState::ignore(model::Track track)
 {
     if (track.id)
-        m_environment.session.persistence->store().setIgnored(*track.id, true);
+        m_environment.session.persistence->store().localEdits().setIgnored(*track.id, true);
     co_return;
 }
 
 QCoro::Task<> AppState::unignore(model::Track track)
 {
     if (track.id)
-        m_environment.session.persistence->store().setIgnored(*track.id, false);
+        m_environment.session.persistence->store().localEdits().setIgnored(*track.id, false);
     co_return;
 }
 
@@ -506,7 +485,7 @@ void AppState::mirrorFavorite(const QString& trackId)
     if (!m_session)
         return;
     try {
-        if (const auto track = store().track(trackId))
+        if (const auto track = store().reads().track(trackId))
             m_session->playbackManager().favoriteDidChange(trackId, track->isFavorite);
     } catch (const std::exception& e) {
         SLOG(m_log, error, "the favourite flag could not be read", {{"trackId", str(trackId)}, {"error", e.what()}});
@@ -517,7 +496,7 @@ QCoro::Task<> AppState::toggleFavorite(model::Album album)
 {
     static const auto log = log::logger("Album");
     try {
-        const auto stored = album.id ? store().album(*album.id) : std::nullopt;
+        const auto stored = album.id ? store().reads().album(*album.id) : std::nullopt;
         if (stored && stored->isFavorite)
             co_await unfavorite(*stored);
         else
@@ -532,7 +511,7 @@ QCoro::Task<> AppState::toggleFavorite(model::Track track)
     static const auto log = log::logger("Track");
     QPointer self{this};
     try {
-        const auto stored = track.id ? store().track(*track.id) : std::nullopt;
+        const auto stored = track.id ? store().reads().track(*track.id) : std::nullopt;
         if (stored && stored->isFavorite)
             co_await unfavorite(*stored);
         else
@@ -548,7 +527,7 @@ QCoro::Task<> AppState::toggleIgnore(model::Track track)
 {
     static const auto log = log::logger("Track");
     try {
-        const auto stored = track.id ? store().track(*track.id) : std::nullopt;
+        const auto stored = track.id ? store().reads().track(*track.id) : std::nullopt;
         if (stored && stored->isIgnored)
             co_await unignore(*stored);
         else

@@ -77,18 +77,6 @@ class AppState : public QObject {
     Q_PROPERTY(sorvel::session::SessionState* sessionState READ sessionState NOTIFY sessionStateChanged)
     Q_PROPERTY(bool signingIn READ signingIn NOTIFY signingInChanged)
     Q_PROPERTY(QString syncError READ syncError NOTIFY syncErrorChanged)
-    Q_PROPERTY(QString alertText READ alertText WRITE setAlertText NOTIFY alertTextChanged)
-    Q_PROPERTY(bool showForbiddenCollectionManagementAlert READ showForbiddenCollectionManagementAlert WRITE
-                   setShowForbiddenCollectionManagementAlert NOTIFY showForbiddenCollectionManagementAlertChanged)
-    // What the window presents. The sheets of one track are open while their track is set; QML sees the
-    // track's id (empty: closed) and closes a sheet by writing an empty id.
-    Q_PROPERTY(bool showSettingsSheet READ showSettingsSheet WRITE setShowSettingsSheet NOTIFY showSettingsSheetChanged)
-    Q_PROPERTY(bool showUpNextInspector READ showUpNextInspector WRITE setShowUpNextInspector NOTIFY showUpNextInspectorChanged)
-    Q_PROPERTY(bool showNowPlayingSheet READ showNowPlayingSheet WRITE setShowNowPlayingSheet NOTIFY showNowPlayingSheetChanged)
-    Q_PROPERTY(QString addToPlaylistSheetTrackId READ addToPlaylistSheetTrackId WRITE setAddToPlaylistSheetTrackId NOTIFY
-                   showAddToPlaylistSheetForTrackChanged)
-    Q_PROPERTY(
-        QString trackInfoSheetTrackId READ trackInfoSheetTrackId WRITE setTrackInfoSheetTrackId NOTIFY showTrackInfoSheetChanged)
 public:
     using SessionState = session::SessionState;
 
@@ -227,6 +215,9 @@ public:
     bool signingIn() const { return m_signingIn; }
     /// The failure of the last full sync, empty when it succeeded (or none ran).
     QString syncError() const { return m_syncError; }
+    // What the window presents, owned here: the operations raise and clear the sheets and alerts;
+    // the window reads and dismisses them through shell::WindowState. The sheets of one track are open
+    // while their track is set.
     QString alertText() const { return m_alertText; }
     void setAlertText(const QString& text);
     bool showForbiddenCollectionManagementAlert() const { return m_forbiddenCollectionAlert; }
@@ -235,20 +226,12 @@ public:
     void setShowSettingsSheet(bool show);
     bool showUpNextInspector() const { return m_showUpNextInspector; }
     void setShowUpNextInspector(bool show);
-    Q_INVOKABLE void toggleUpNextInspector() { setShowUpNextInspector(!m_showUpNextInspector); }
     bool showNowPlayingSheet() const { return m_showNowPlayingSheet; }
     void setShowNowPlayingSheet(bool show);
     const std::optional<model::Track>& showAddToPlaylistSheetForTrack() const { return m_addToPlaylistTrack; }
     void setShowAddToPlaylistSheetForTrack(std::optional<model::Track> track);
     const std::optional<model::Track>& showTrackInfoSheet() const { return m_trackInfoTrack; }
     void setShowTrackInfoSheet(std::optional<model::Track> track);
-    QString addToPlaylistSheetTrackId() const;
-    /// Only an empty id (closing) is taken from QML; a track is opened from C++ with its record.
-    void setAddToPlaylistSheetTrackId(const QString& id);
-    QString trackInfoSheetTrackId() const;
-    void setTrackInfoSheetTrackId(const QString& id);
-    /// Forgets the stored sync step (the sign-in page does this each time it is shown).
-    Q_INVOKABLE void clearSyncType();
     /// Closes the settings and now-playing sheets, as every navigation does first.
     void closeNavigationSheets();
 

@@ -61,7 +61,7 @@ void AppState::download(const model::Track& track)
     m_log->info("download track.id={}", idText(track.id));
     if (!track.id)
         return;
-    store().setMarkedForDownload(model::Entity::Track, *track.id, now());
+    store().localEdits().setMarkedForDownload(model::Entity::Track, *track.id, now());
     if (m_session)
         m_session->downloadManager().download(track);
 }
@@ -117,13 +117,13 @@ void AppState::removeDownloads(const std::optional<QString>& artistId, const std
     for (const auto& album : albums)
         if (album.id)
             marks.push_back({model::Entity::Album, *album.id, std::nullopt});
-    store().setMarksForDownload(marks);
+    store().localEdits().setMarksForDownload(marks);
     const QString owner =
         artistId ? QStringLiteral("artist.id=") + *artistId : QStringLiteral("album.id=") + albums.front().id.value_or(QString{});
     try {
         for (const auto& album : albums)
             if (album.id)
-                for (const auto& track : store().sortedTracks(*album.id))
+                for (const auto& track : store().reads().sortedTracks(*album.id))
                     removeDownload(track);
     } catch (const std::exception& e) {
         SLOG(m_log, error, "removeDownload " + str(owner) + " stopped", {{"error", e.what()}});
@@ -141,7 +141,7 @@ void AppState::retry(const model::TrackDownload& download)
             // The manager makes the record pending again with a fresh address.
             m_session->downloadManager().download(*download.trackId);
         } else if (download.url && download.format) {
-            store().startDownload(*download.trackId, QUrl{*download.url}, *download.format);
+            store().downloadRecords().startDownload(*download.trackId, QUrl{*download.url}, *download.format);
         }
     } catch (const std::exception& e) {
         SLOG(m_log, error, "retry failed", {{"trackId", str(*download.trackId)}, {"error", e.what()}});

@@ -58,7 +58,7 @@ bool AppState::play(const model::Album& album, int startIndex)
         return false;
     std::vector<model::Track> tracks;
     try {
-        tracks = store().fetch<model::Track>(model::SorvelQuery::tracksFetchRequest(*album.id));
+        tracks = store().reads().fetch<model::Track>(model::SorvelQuery::tracksFetchRequest(*album.id));
     } catch (const std::exception& e) {
         reportPlayFailure("play album.id=" + *album.id, tr("The album"), e);
         return false;
@@ -142,7 +142,7 @@ void AppState::play(const std::vector<model::Album>& collection)
         if (!album.id)
             continue;
         try {
-            auto albumTracks = store().sortedTracks(*album.id);
+            auto albumTracks = store().reads().sortedTracks(*album.id);
             tracks.insert(tracks.end(), albumTracks.begin(), albumTracks.end());
         } catch (const std::exception& e) {
             // An album whose tracks cannot be read adds nothing; the others still play.
@@ -256,7 +256,7 @@ void AppState::playNext(const model::Album& album)
         return;
     std::vector<model::Track> tracks;
     try {
-        tracks = store().sortedTracks(*album.id);
+        tracks = store().reads().sortedTracks(*album.id);
     } catch (const std::exception& e) {
         reportPlayFailure("playNext album.id=" + *album.id, tr("The album"), e);
         return;
@@ -271,7 +271,7 @@ void AppState::playLater(const model::Album& album)
     if (!m_session || !album.id)
         return;
     try {
-        m_session->playbackManager().enqueue(store().sortedTracks(*album.id));
+        m_session->playbackManager().enqueue(store().reads().sortedTracks(*album.id));
     } catch (const std::exception& e) {
         reportPlayFailure("playLater album.id=" + *album.id, tr("The album"), e);
     }

@@ -16,19 +16,19 @@ void addTrackClears(std::vector<model::DownloadMark>& marks, const std::vector<m
 void markAlbumForDownload(model::Store& store, const QString& albumId, const QDateTime& at)
 {
     std::vector<model::DownloadMark> marks{{model::Entity::Album, albumId, at}};
-    addTrackClears(marks, store.sortedTracks(albumId));
-    store.setMarksForDownload(marks);
+    addTrackClears(marks, store.reads().sortedTracks(albumId));
+    store.localEdits().setMarksForDownload(marks);
 }
 
 void markPlaylistForDownload(model::Store& store, const QString& playlistId, const QDateTime& at)
 {
     QStringList trackIds;
-    for (const auto& item : store.playlistItems(playlistId))
+    for (const auto& item : store.reads().playlistItems(playlistId))
         if (item.trackId)
             trackIds << *item.trackId;
     std::vector<model::DownloadMark> marks{{model::Entity::Playlist, playlistId, at}};
-    addTrackClears(marks, store.tracks(trackIds));
-    store.setMarksForDownload(marks);
+    addTrackClears(marks, store.reads().tracks(trackIds));
+    store.localEdits().setMarksForDownload(marks);
 }
 
 std::vector<model::Album> markArtistForDownload(model::Store& store, const QString& artistId, const QDateTime& at)
@@ -39,15 +39,15 @@ std::vector<model::Album> markArtistForDownload(model::Store& store, const QStri
         if (!album.id)
             continue;
         marks.push_back({model::Entity::Album, *album.id, at});
-        addTrackClears(marks, store.sortedTracks(*album.id));
+        addTrackClears(marks, store.reads().sortedTracks(*album.id));
     }
-    store.setMarksForDownload(marks);
+    store.localEdits().setMarksForDownload(marks);
     return albums;
 }
 
 std::vector<model::Album> albumsOfArtist(model::Store& store, const QString& artistId)
 {
-    return store.fetch<model::Album>(model::requests::albumsOfArtist(artistId));
+    return store.reads().fetch<model::Album>(model::requests::albumsOfArtist(artistId));
 }
 
 } // namespace sorvel::session

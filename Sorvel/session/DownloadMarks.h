@@ -27,7 +27,7 @@ std::vector<model::Album> albumsOfArtist(model::Store& store, const QString& art
 template <class T>
 std::vector<T> markedForDownload(model::Store& store, model::Entity entity)
 {
-    return store.fetch<T>(model::requests::markedForDownload(entity));
+    return store.reads().fetch<T>(model::requests::markedForDownload(entity));
 }
 
 } // namespace sorvel::session

@@ -99,7 +99,7 @@ void SessionState::downloadFavoriteTracks()
 {
     model::Store& store = m_persistence->store();
     const auto request = model::requests::scopedFavoriteTracks(model::SorvelQuery{store});
-    m_downloadManager->download(store.fetch<model::Track>(request));
+    m_downloadManager->download(store.reads().fetch<model::Track>(request));
 }
 
 void SessionState::resumeMarkedDownloads()

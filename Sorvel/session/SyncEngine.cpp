@@ -157,7 +157,7 @@ void SyncEngine::cancel()
 
 bool SyncEngine::isLibraryStored(const QString& libraryId, const char* step)
 {
-    if (m_store.library(libraryId))
+    if (m_store.reads().library(libraryId))
         return true;
     m_log->warn("Failed to find library={} in {}", str(libraryId), step);
     return false;
@@ -311,7 +311,7 @@ QCoro::Task<QStringList> SyncEngine::syncLibraries()
     auto views = co_await m_client->userViews();
     QSet<QString> seen;
     const auto rows = syncableRows(views.items, seen, *m_log, "library");
-    m_store.upsertLibraries(rows, now());
+    m_store.syncWrites().upsertLibraries(rows, now());
     QStringList ids;
     for (const auto& row : rows)
         ids << row.id;
@@ -428,9 +428,9 @@ QCoro::Task<> SyncEngine::writePages(typename client::Paginator<T>::AsyncIterato
         try {
             throwIfCancelled();
             if constexpr (artists)
-                m_store.upsertArtists(libraryId, syncableRows(*page, unsyncable, *m_log, "artist"), now());
+                m_store.syncWrites().upsertArtists(libraryId, syncableRows(*page, unsyncable, *m_log, "artist"), now());
             else
-                m_store.upsertAlbums(libraryId, syncableRows(*page, unsyncable, *m_log, "album"), now());
+                m_store.syncWrites().upsertAlbums(libraryId, syncableRows(*page, unsyncable, *m_log, "album"), now());
             batch.pageWritten();
             written += qint64(page->size());
             if (++pageNumber % 5 == 0)
@@ -447,7 +447,7 @@ QCoro::Task<> SyncEngine::writePages(typename client::Paginator<T>::AsyncIterato
     if (failure)
         std::rethrow_exception(failure);
     const auto entity = artists ? model::Entity::Artist : model::Entity::Album;
-    noteListing(entity, libraryId, m_store.countSyncedSince(entity, libraryId, m_runStart) + unsyncable, total);
+    noteListing(entity, libraryId, m_store.syncWrites().countSyncedSince(entity, libraryId, m_runStart) + unsyncable, total);
 }
 
 QCoro::Task<> SyncEngine::syncTracks(QStringList libraryIds)
@@ -504,7 +504,7 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
         if (failure)
             break;
         writing = writeOnWriter([this, &batch, libraryId, rows = std::move(rows), synced = now()] {
-            auto result = m_store.upsertTracks(libraryId, rows, synced);
+            auto result = m_store.syncWrites().upsertTracks(libraryId, rows, synced);
             batch.pageWritten();
             return result;
         });
@@ -529,8 +529,8 @@ QCoro::Task<> SyncEngine::syncTracksOfLibrary(QString libraryId)
     }
     if (failure)
         std::rethrow_exception(failure);
-    noteListing(model::Entity::Track, libraryId, m_store.countSyncedSince(model::Entity::Track, libraryId, m_runStart) + unsyncable,
-                total);
+    noteListing(model::Entity::Track, libraryId,
+                m_store.syncWrites().countSyncedSince(model::Entity::Track, libraryId, m_runStart) + unsyncable, total);
 }
 
 QFuture<SyncEngine::PageWrite> SyncEngine::writeOnWriter(std::function<model::TrackUpsertResult()> write)
@@ -577,7 +577,7 @@ QCoro::Task<> SyncEngine::pruneExpiredRecordsOfRun()
                                 && !m_incomplete.count(model::Entity::Track);
     if (genresComplete)
         entities.insert(model::Entity::Genre);
-    m_store.pruneExpiredRecords(runStart, entities);
+    m_store.syncWrites().pruneExpiredRecords(runStart, entities);
     co_return;
 }
 
@@ -585,7 +585,7 @@ void SyncEngine::migrateTrackDownloadToMarkedForDownloadAt()
 {
     m_log->info("migrateTrackDownloadToMarkedForDownloadAt() called");
     try {
-        const qint64 marked = m_store.markTracksWithDownloads(now());
+        const qint64 marked = m_store.syncWrites().markTracksWithDownloads(now());
         m_log->info("Marked {} tracks as downloaded.", marked);
     } catch (const std::exception& e) {
         m_log->error("Failed to update tracks: {}", e.what());
@@ -674,7 +674,7 @@ QCoro::Task<> SyncEngine::refreshArtists(QString libraryId, QDateTime since)
                 newer.push_back(artist);
         }
         if (!newer.empty())
-            m_store.upsertArtists(libraryId, syncableRows(newer, seen, *m_log, "artist"), now());
+            m_store.syncWrites().upsertArtists(libraryId, syncableRows(newer, seen, *m_log, "artist"), now());
         if (oldest < since)
             break;
     }
@@ -703,9 +703,9 @@ QCoro::Task<> SyncEngine::refreshAlbumsAndTracks(QString libraryId, QDateTime si
                 tracks.push_back(*track);
         }
         if (!albums.empty())
-            m_store.upsertAlbums(libraryId, syncableRows(albums, seen, *m_log, "album"), now());
+            m_store.syncWrites().upsertAlbums(libraryId, syncableRows(albums, seen, *m_log, "album"), now());
         if (!tracks.empty())
-            m_store.upsertTracks(libraryId, syncableRows(tracks, seen, *m_log, "track"), now());
+            m_store.syncWrites().upsertTracks(libraryId, syncableRows(tracks, seen, *m_log, "track"), now());
         if (oldest < since)
             break;
     }

@@ -68,13 +68,13 @@ QCoro::Task<> SyncEngine::syncPlaylistsAfter(std::optional<QCoro::Task<>> before
             inFlight.pop_front();
             throwIfCancelled();
             // A playlist stored as the server lists it is only stamped, all of them in one write at the end.
-            if (const auto kept = m_store.unchangedPlaylist(fetched.playlist, fetched.entries))
+            if (const auto kept = m_store.syncWrites().unchangedPlaylist(fetched.playlist, fetched.entries))
                 unchanged.push_back(kept->pk);
             else
-                m_store.replacePlaylist(fetched.playlist, fetched.entries, now());
+                m_store.syncWrites().replacePlaylist(fetched.playlist, fetched.entries, now());
             fetchAhead();
         }
-        m_store.stampPlaylists(unchanged, now());
+        m_store.syncWrites().stampPlaylists(unchanged, now());
     } catch (...) {
         failure = std::current_exception();
     }
@@ -88,7 +88,7 @@ QCoro::Task<> SyncEngine::syncPlaylistsAfter(std::optional<QCoro::Task<>> before
         }
         // The playlists found unchanged were synced as much as those written.
         try {
-            m_store.stampPlaylists(unchanged, now());
+            m_store.syncWrites().stampPlaylists(unchanged, now());
         } catch (...) {
         }
         if (!waited) {
@@ -109,7 +109,7 @@ QCoro::Task<> SyncEngine::syncPlaylist(QString playlistId)
 {
     FetchedPlaylist fetched = co_await fetchPlaylist(std::move(playlistId));
     // The playlist and all its entries are written together, so a failure leaves the stored playlist as it was.
-    m_store.replacePlaylist(fetched.playlist, fetched.entries, now());
+    m_store.syncWrites().replacePlaylist(fetched.playlist, fetched.entries, now());
 }
 
 QCoro::Task<SyncEngine::FetchedPlaylist> SyncEngine::fetchPlaylist(QString playlistId)
@@ -161,7 +161,7 @@ QCoro::Task<> SyncEngine::syncCollections()
         collections.emplace_back(toUpsert(collection), albumIds);
     }
     throwIfCancelled();
-    m_store.replaceCollections(collections, now());
+    m_store.syncWrites().replaceCollections(collections, now());
     if (m_inFullSync)
         noteListing(model::Entity::Collection, QStringLiteral("collections"), seen.size(), list.totalRecordCount);
 }
@@ -177,7 +177,7 @@ QCoro::Task<> SyncEngine::syncCollection(QString collectionId)
     for (const auto& album : albums.items)
         albumIds << album.id;
     throwIfCancelled();
-    m_store.replaceCollection(toUpsert(collection), albumIds, now());
+    m_store.syncWrites().replaceCollection(toUpsert(collection), albumIds, now());
 }
 
 // ---- Downloads
@@ -209,7 +209,7 @@ QCoro::Task<> SyncEngine::syncDownloads()
         found.push_back(model::FoundDownload{trackId, format, path.mid(base.size()), entry.size()});
     }
     try {
-        const qint64 added = m_store.addFoundDownloads(found, now());
+        const qint64 added = m_store.downloadRecords().addFoundDownloads(found, now());
         if (added > 0)
             SLOG(m_log, info, "syncDownloads() gave found files their records", {{"count", std::to_string(added)}});
     } catch (const std::exception& e) {
@@ -223,7 +223,7 @@ QCoro::Task<> SyncEngine::syncDownloads()
 QCoro::Task<> SyncEngine::syncRemoteEvents()
 {
     throwIfCancelled();
-    const auto pending = m_store.pendingRemoteEvents();
+    const auto pending = m_store.localEdits().pendingRemoteEvents();
     for (const auto& event : pending) {
         throwIfCancelled();
         using Kind = model::RemoteEvent::Kind;
@@ -243,7 +243,7 @@ QCoro::Task<> SyncEngine::syncRemoteEvents()
         if (!sendable) {
             // Its target is gone: it can never be sent, and it must not hold up the rows after it.
             m_log->error("Unknown remote event {} kind={}", event.rowId, int(event.kind));
-            m_store.deleteRemoteEvent(event.rowId);
+            m_store.localEdits().deleteRemoteEvent(event.rowId);
             continue;
         }
         try {
@@ -270,7 +270,7 @@ QCoro::Task<> SyncEngine::syncRemoteEvents()
             continue;
         }
         try {
-            m_store.markRemoteEventSynced(event.rowId, now());
+            m_store.localEdits().markRemoteEventSynced(event.rowId, now());
         } catch (const std::exception& e) {
             m_log->error("Failed to sync remote event {}", e.what());
         }

@@ -53,7 +53,7 @@ void LibrariesModel::reload()
     std::vector<Row> rows;
     std::vector<QString> keys;
     try {
-        for (const auto& library : m_persistence.store().libraries()) {
+        for (const auto& library : m_persistence.store().reads().libraries()) {
             if (!library.id)
                 continue;
             rows.push_back({*library.id, library.name.value_or(QStringLiteral("N/A")), library.enabled});

@@ -42,6 +42,7 @@ NowPlayingController::NowPlayingController(playback::Playback& playback, RouteMa
 {
     using playback::Playback;
     connect(&m_playback, &Playback::trackChanged, this, &NowPlayingController::trackChanged);
+    connect(&m_playback, &Playback::trackStarted, this, &NowPlayingController::trackStarted);
     connect(&m_playback, &Playback::statusChanged, this, &NowPlayingController::statusChanged);
     connect(&m_playback, &Playback::modesChanged, this, &NowPlayingController::modesChanged);
     connect(&m_playback, &Playback::elapsedSecondsChanged, this, &NowPlayingController::elapsedSecondsChanged);

@@ -103,6 +103,8 @@ public:
 
 signals:
     void trackChanged();
+    /// A new play began, also of the track that played just before: what a screen reader is told of.
+    void trackStarted();
     void elapsedSecondsChanged();
     void statusChanged();
     void modesChanged();

@@ -415,9 +415,9 @@ void SidebarModel::play(int row)
         case Section::Downloads: m_appState->playDownloads(); break;
         case Section::Collections: m_appState->playFavoriteAlbums(); break;
         case Section::Playlists: m_appState->playFavorites(); break;
-        case Section::Collection: m_appState->play(m_persistence.store().collectionAlbums(r->section.id())); break;
+        case Section::Collection: m_appState->play(m_persistence.store().reads().collectionAlbums(r->section.id())); break;
         case Section::Playlist:
-            if (auto playlist = m_persistence.store().playlist(r->section.id()))
+            if (auto playlist = m_persistence.store().reads().playlist(r->section.id()))
                 m_appState->play(*playlist, 0);
             break;
         default: break;
@@ -438,13 +438,13 @@ void SidebarModel::shuffle(int row)
         case Section::Collections: m_appState->shuffleFavoriteAlbums(); break;
         case Section::Playlists: m_appState->shuffleFavorites(); break;
         case Section::Collection: {
-            auto albums = m_persistence.store().collectionAlbums(r->section.id());
+            auto albums = m_persistence.store().reads().collectionAlbums(r->section.id());
             std::shuffle(albums.begin(), albums.end(), std::mt19937{std::random_device{}()});
             m_appState->play(albums);
             break;
         }
         case Section::Playlist:
-            if (auto playlist = m_persistence.store().playlist(r->section.id()))
+            if (auto playlist = m_persistence.store().reads().playlist(r->section.id()))
                 m_appState->shuffle(*playlist);
             break;
         default: break;
@@ -528,7 +528,8 @@ bool SidebarModel::drop(int row, const QString& format, const QByteArray& data)
         if (!client::looksLikeServerId(*id))
             return refuse("not a server id");
         try {
-            const bool stored = albums ? m_persistence.store().album(*id).has_value() : m_persistence.store().track(*id).has_value();
+            const bool stored =
+                albums ? m_persistence.store().reads().album(*id).has_value() : m_persistence.store().reads().track(*id).has_value();
             if (!stored)
                 return refuse(std::string{albums ? "no stored album " : "no stored track "} + log::str(*id));
         } catch (const std::exception& e) {
@@ -553,9 +554,9 @@ void SidebarModel::startAddition(Group group, QString targetId, QStringList ids)
         try {
             if (app) {
                 if (into == Group::Collections) {
-                    if (auto collection = persistence->store().collection(target))
+                    if (auto collection = persistence->store().reads().collection(target))
                         co_await app->addTo(*collection, items);
-                } else if (auto playlist = persistence->store().playlist(target)) {
+                } else if (auto playlist = persistence->store().reads().playlist(target)) {
                     co_await app->addTo(*playlist, items);
                 }
             }

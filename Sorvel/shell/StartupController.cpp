@@ -75,7 +75,7 @@ QCoro::Task<> StartupController::startupSync()
     QPointer<session::AppState> appState = m_context->appState();
     QStringList enabled;
     try {
-        enabled = appState->persistence().store().enabledLibraryIds();
+        enabled = appState->persistence().store().reads().enabledLibraryIds();
     } catch (const std::exception& e) {
         viewLog()->error("reading the enabled libraries failed: {}", e.what());
     }

@@ -1,5 +1,6 @@
 #include "Sorvel/shell/WindowState.h"
 
+#include "Sorvel/model/Settings.h"
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/session/SessionState.h"
 #include "Sorvel/session/SyncManager.h"
@@ -49,15 +50,32 @@ bool WindowState::showSettingsSheet() const { return m_appState.showSettingsShee
 void WindowState::setShowSettingsSheet(bool show) { m_appState.setShowSettingsSheet(show); }
 bool WindowState::showUpNextInspector() const { return m_appState.showUpNextInspector(); }
 void WindowState::setShowUpNextInspector(bool show) { m_appState.setShowUpNextInspector(show); }
-void WindowState::toggleUpNextInspector() { m_appState.toggleUpNextInspector(); }
 bool WindowState::showNowPlayingSheet() const { return m_appState.showNowPlayingSheet(); }
 void WindowState::setShowNowPlayingSheet(bool show) { m_appState.setShowNowPlayingSheet(show); }
-QString WindowState::addToPlaylistSheetTrackId() const { return m_appState.addToPlaylistSheetTrackId(); }
-void WindowState::setAddToPlaylistSheetTrackId(const QString& id) { m_appState.setAddToPlaylistSheetTrackId(id); }
-QString WindowState::trackInfoSheetTrackId() const { return m_appState.trackInfoSheetTrackId(); }
-void WindowState::setTrackInfoSheetTrackId(const QString& id) { m_appState.setTrackInfoSheetTrackId(id); }
+void WindowState::toggleUpNextInspector() { m_appState.setShowUpNextInspector(!m_appState.showUpNextInspector()); }
+
+namespace {
+QString idOf(const std::optional<model::Track>& track) { return track ? track->id.value_or(QString{}) : QString{}; }
+} // namespace
+
+QString WindowState::addToPlaylistSheetTrackId() const { return idOf(m_appState.showAddToPlaylistSheetForTrack()); }
+
+void WindowState::setAddToPlaylistSheetTrackId(const QString& id)
+{
+    if (id.isEmpty())
+        m_appState.setShowAddToPlaylistSheetForTrack(std::nullopt);
+}
+
+QString WindowState::trackInfoSheetTrackId() const { return idOf(m_appState.showTrackInfoSheet()); }
+
+void WindowState::setTrackInfoSheetTrackId(const QString& id)
+{
+    if (id.isEmpty())
+        m_appState.setShowTrackInfoSheet(std::nullopt);
+}
+
 QString WindowState::syncTypeJson() const { return m_session ? m_session->syncManager()->syncTypeJson() : QString{}; }
-void WindowState::clearSyncType() { m_appState.clearSyncType(); }
+void WindowState::clearSyncType() { m_appState.settings().remove(model::keys::syncType); }
 void WindowState::closeNavigationSheets() { m_appState.closeNavigationSheets(); }
 
 FirstSyncController* WindowState::firstSyncGate(QObject* owner)

@@ -33,7 +33,8 @@ class WindowState : public QObject {
     Q_PROPERTY(bool showSettingsSheet READ showSettingsSheet WRITE setShowSettingsSheet NOTIFY showSettingsSheetChanged)
     Q_PROPERTY(bool showUpNextInspector READ showUpNextInspector WRITE setShowUpNextInspector NOTIFY showUpNextInspectorChanged)
     Q_PROPERTY(bool showNowPlayingSheet READ showNowPlayingSheet WRITE setShowNowPlayingSheet NOTIFY showNowPlayingSheetChanged)
-    /// The track the "Add to playlist" sheet is open for (empty: closed; written empty to close).
+    /// The track the "Add to playlist" sheet is open for (empty: closed; written empty to close; a
+    /// track is opened from C++ with its record).
     Q_PROPERTY(QString addToPlaylistSheetTrackId READ addToPlaylistSheetTrackId WRITE setAddToPlaylistSheetTrackId NOTIFY
                    addToPlaylistSheetTrackIdChanged)
     /// The track the detail sheet is open for (empty: closed; written empty to close).

@@ -21,19 +21,10 @@ const QSet<QString> kReadTables{QStringLiteral("playlist_items"), QStringLiteral
 
 } // namespace
 
-QString PlaylistItemsTableModel::columnId(int column)
+PlaylistItemsTableModel::PlaylistItemsTableModel(QObject* parent)
+    : TrackTableModel(QStringLiteral("PlaylistItemsTable"), trackColumns(), parent)
 {
-    switch (column) {
-    case Title: return QStringLiteral("title");
-    case Artists: return QStringLiteral("artists");
-    case Album: return QStringLiteral("album");
-    case Duration: return QStringLiteral("duration");
-    case Favorite: return QStringLiteral("favorite");
-    default: return {};
-    }
 }
-
-PlaylistItemsTableModel::PlaylistItemsTableModel(QObject* parent) : TrackTableModel(QStringLiteral("PlaylistItemsTable"), parent) {}
 
 QSet<QString> PlaylistItemsTableModel::readTables() const { return kReadTables; }
 
@@ -58,7 +49,7 @@ void PlaylistItemsTableModel::requery()
             }
         },
         [this](std::vector<PlaylistItemRow> rows) {
-            model::applyRowsById(m_rows, std::move(rows), *this);
+            model::applyRowsById(m_rows, std::move(rows), m_diff);
             rowsApplied();
         });
 }
@@ -73,19 +64,6 @@ QString PlaylistItemsTableModel::cellText(int rowNumber, int column) const
     case Artists: return row.artists;
     case Album: return row.album;
     case Duration: return row.duration;
-    default: return QString{};
-    }
-}
-
-QVariant PlaylistItemsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QAbstractTableModel::headerData(section, orientation, role);
-    switch (section) {
-    case Title: return tr("Title");
-    case Artists: return tr("Artists");
-    case Album: return tr("Album");
-    case Duration: return tr("Duration");
     default: return QString{};
     }
 }
@@ -109,7 +87,7 @@ void PlaylistItemsTableModel::activate(int row)
         return;
     try {
         // The playlist plays its entries with tracks, as listed here: the index is the row's place among them.
-        if (const auto playlist = appState()->persistence().store().playlist(m_playlistId))
+        if (const auto playlist = appState()->persistence().store().reads().playlist(m_playlistId))
             appState()->play(*playlist, at);
     } catch (const std::exception& e) {
         log()->error("Failed to load data, error={}", e.what());
@@ -128,24 +106,6 @@ QString PlaylistItemsTableModel::rowKey(int row) const
     if (row < 0 || row >= rowCount())
         return {};
     return m_rows[static_cast<std::size_t>(row)].id;
-}
-
-void PlaylistItemsTableModel::headerClicked(int column)
-{
-    const QString id = columnId(column);
-    log()->info("update sort order, column={}", id.toStdString());
-    if (column == Title || column == Artists || column == Album)
-        emit sortRequested(id);
-}
-
-int PlaylistItemsTableModel::fixedColumnWidth(int column) const
-{
-    switch (column) {
-    case Marker:
-    case Favorite: return 28;
-    case Duration: return 80;
-    default: return 0;
-    }
 }
 
 } // namespace sorvel::tracks

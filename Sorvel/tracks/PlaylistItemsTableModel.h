@@ -24,9 +24,9 @@ class PlaylistItemsTableModel : public TrackTableModel {
     /// the host, which plays as it wants.
     Q_PROPERTY(bool playsOnActivate MEMBER m_playsOnActivate NOTIFY playsOnActivateChanged)
 public:
+    /// As trackColumns() lays them out.
     enum Column { Marker, Title, Artists, Album, Duration, Favorite, ColumnCount };
     Q_ENUM(Column)
-    static QString columnId(int column);
 
     explicit PlaylistItemsTableModel(QObject* parent = nullptr);
 
@@ -34,12 +34,8 @@ public:
     void setPlaylistId(const QString& id);
     const std::vector<PlaylistItemRow>& rows() const { return m_rows; }
 
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
     void activate(int row) override;
     QString trackIdForRow(int row) const override;
-    void headerClicked(int column) override;
-    int fixedColumnWidth(int column) const override;
 
 signals:
     void playlistIdChanged();
@@ -47,12 +43,9 @@ signals:
     /// A row with a track was activated: the tracks of the rows that have one, in table order, and
     /// the activated row's place among them.
     void activated(const QStringList& trackIds, int index);
-    void sortRequested(const QString& column);
 
 protected:
     int shownRows() const override { return static_cast<int>(m_rows.size()); }
-    int columns() const override { return ColumnCount; }
-    int favoriteColumn() const override { return Favorite; }
     bool isFavorite(int row) const override;
     QString cellText(int row, int column) const override;
     /// The entry: a track may stand in the playlist twice.

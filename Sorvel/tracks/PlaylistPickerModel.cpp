@@ -67,7 +67,7 @@ void PlaylistListModel::reload()
     }
     if (next == m_rows)
         return;
-    model::applyRowsById(m_rows, std::move(next), *this);
+    model::applyRowsById(m_rows, std::move(next), m_diff);
 }
 
 int PlaylistListModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(m_rows.size()); }
@@ -109,10 +109,6 @@ PlaylistPickerModel::PlaylistPickerModel(QObject* parent) : QSortFilterProxyMode
     setDynamicSortFilter(true);
     sort(0);
 }
-
-QObject* PlaylistPickerModel::appStateObject() const { return m_appState; }
-
-void PlaylistPickerModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
 
 void PlaylistPickerModel::setAppState(session::AppState* appState)
 {
@@ -172,21 +168,21 @@ void PlaylistPickerModel::add()
     emit canAddChanged();
     model::Store& store = m_appState->persistence().store();
     try {
-        const auto playlist = store.playlist(m_selectedId);
-        const auto track = store.track(m_trackId);
+        const auto playlist = store.reads().playlist(m_selectedId);
+        const auto track = store.reads().track(m_trackId);
         if (playlist && track)
             m_appState->addTo(*playlist, *track); // reports its own failure
     } catch (const std::exception& e) {
         log()->error("Failed to load data, error={}", e.what());
     }
     // The sheet closes at once; the addition goes on without it.
-    m_appState->setAddToPlaylistSheetTrackId({});
+    m_appState->setShowAddToPlaylistSheetForTrack(std::nullopt);
 }
 
 void PlaylistPickerModel::cancel()
 {
     if (m_appState)
-        m_appState->setAddToPlaylistSheetTrackId({});
+        m_appState->setShowAddToPlaylistSheetForTrack(std::nullopt);
 }
 
 bool PlaylistPickerModel::filterAcceptsRow(int sourceRow, const QModelIndex& sourceParent) const

@@ -39,7 +39,7 @@ struct PickerPlaylist {
 
 /// Every stored playlist, read again when the playlists change and applied as row changes, so the
 /// sheet keeps its scroll position and chosen row while another playlist comes or goes.
-class PlaylistListModel : public QAbstractListModel, private model::RowDiffTarget {
+class PlaylistListModel : public QAbstractListModel {
     Q_OBJECT
 public:
     enum Role { IdRole = Qt::UserRole + 1, NameRole, SortNameRole, SubtitleRole, ArtworkSourceRole, BlurhashRole };
@@ -55,20 +55,8 @@ public:
 
 private:
     void reload();
-    void diffBeginReset() override { beginResetModel(); }
-    void diffEndReset() override { endResetModel(); }
-    void diffBeginRemove(int first, int last) override { beginRemoveRows({}, first, last); }
-    void diffEndRemove() override { endRemoveRows(); }
-    void diffBeginInsert(int first, int last) override { beginInsertRows({}, first, last); }
-    void diffEndInsert() override { endInsertRows(); }
-    void diffChanged(int first, int last) override { emit dataChanged(index(first, 0), index(last, 0)); }
-    void diffBeginMove() override { emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint); }
-    void diffEndMove(const std::vector<int>& places) override
-    {
-        const QModelIndexList from = persistentIndexList();
-        changePersistentIndexList(from, model::movedIndexes(*this, from, places));
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    }
+    friend class model::RowDiffNotifier<PlaylistListModel>;
+    model::RowDiffNotifier<PlaylistListModel> m_diff{*this};
 
     model::PersistenceManager* m_persistence = nullptr;
     QMetaObject::Connection m_changes;
@@ -90,8 +78,6 @@ public:
     explicit PlaylistPickerModel(QObject* parent = nullptr);
 
     void setPersistence(model::PersistenceManager* persistence) { m_source.setPersistence(persistence); }
-    QObject* appStateObject() const;
-    void setAppStateObject(QObject* appState);
     void setAppState(session::AppState* appState);
     QString trackId() const { return m_trackId; }
     void setTrackId(const QString& trackId);

@@ -59,10 +59,6 @@ void SearchSuggestionsModel::setAppState(session::AppState* appState)
         setTerm(m_term);
 }
 
-QObject* SearchSuggestionsModel::appStateObject() const { return m_appState; }
-
-void SearchSuggestionsModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
-
 void SearchSuggestionsModel::setRoutes(shell::RouteManager* routes)
 {
     if (routes == m_routes)

@@ -89,8 +89,6 @@ public:
     void setSearch(std::shared_ptr<LibrarySearch> search);
     void setTimer(std::unique_ptr<DebounceTimer> timer);
     void setAppState(session::AppState* appState);
-    QObject* appStateObject() const;
-    void setAppStateObject(QObject* appState);
     shell::RouteManager* routes() const { return m_routes; }
     void setRoutes(shell::RouteManager* routes);
 

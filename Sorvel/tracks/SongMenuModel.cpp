@@ -29,10 +29,6 @@ SongMenuModel::SongMenuModel(QObject* parent) : MenuEntries(parent)
                 action("ignore", tr("Ignore"))});
 }
 
-QObject* SongMenuModel::appStateObject() const { return m_appState; }
-
-void SongMenuModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
-
 void SongMenuModel::setAppState(session::AppState* appState)
 {
     if (appState == m_appState)
@@ -56,7 +52,7 @@ void SongMenuModel::run(const QString& name)
         return;
     std::optional<model::Track> track;
     try {
-        track = m_appState->persistence().store().track(m_trackId);
+        track = m_appState->persistence().store().reads().track(m_trackId);
     } catch (const std::exception& e) {
         log()->error("Failed to load data, error={}", e.what());
     }

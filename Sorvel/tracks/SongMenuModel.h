@@ -23,8 +23,6 @@ class SongMenuModel : public MenuEntries {
 public:
     explicit SongMenuModel(QObject* parent = nullptr);
 
-    QObject* appStateObject() const;
-    void setAppStateObject(QObject* appState);
     void setAppState(session::AppState* appState);
     QString trackId() const { return m_trackId; }
     void setTrackId(const QString& id);

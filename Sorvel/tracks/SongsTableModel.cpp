@@ -51,26 +51,16 @@ void SongsTableModel::setFavoritesOnly(bool only)
     requery();
 }
 
-QString SongsTableModel::columnId(int column)
-{
-    switch (column) {
-    case Title: return QStringLiteral("title");
-    case Artists: return QStringLiteral("artists");
-    case Album: return QStringLiteral("album");
-    case Duration: return QStringLiteral("duration");
-    case DateAdded: return QStringLiteral("dateAdded");
-    case Favorite: return QStringLiteral("favorite");
-    default: return {};
-    }
-}
-
 QString SongsTableModel::formatDuration(qint64 seconds)
 {
     // The same "0:20" as the track lists and the now-playing bar.
     return shortDuration(seconds);
 }
 
-SongsTableModel::SongsTableModel(QObject* parent) : TrackTableModel(QStringLiteral("SongsTable"), parent) {}
+SongsTableModel::SongsTableModel(QObject* parent)
+    : TrackTableModel(QStringLiteral("SongsTable"), trackColumns({{QStringLiteral("dateAdded"), tr("Date added"), 120, true}}), parent)
+{
+}
 
 QSet<QString> SongsTableModel::readTables() const { return kReadTables; }
 
@@ -102,11 +92,11 @@ void SongsTableModel::requery()
             if (windowFirst) {
                 // Another order or filter is another list, as a reload shows it: matching 200 rows
                 // against the 100,000 shown before would cost more than the new order's first frame.
-                diffBeginReset();
+                m_diff.diffBeginReset();
                 m_rows = std::move(rows);
-                diffEndReset();
+                m_diff.diffEndReset();
             } else {
-                model::applyRowsById(m_rows, std::move(rows), *this);
+                model::applyRowsById(m_rows, std::move(rows), m_diff);
             }
             rowsApplied();
             if (more)
@@ -137,20 +127,6 @@ QString SongsTableModel::cellText(int rowNumber, int column) const
     }
 }
 
-QVariant SongsTableModel::headerData(int section, Qt::Orientation orientation, int role) const
-{
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
-        return QAbstractTableModel::headerData(section, orientation, role);
-    switch (section) {
-    case Title: return tr("Title");
-    case Artists: return tr("Artists");
-    case Album: return tr("Album");
-    case Duration: return tr("Duration");
-    case DateAdded: return tr("Date added");
-    default: return QString{};
-    }
-}
-
 void SongsTableModel::activate(int row)
 {
     if (row < 0 || row >= rowCount())
@@ -176,25 +152,6 @@ QString SongsTableModel::trackIdForRow(int row) const
     if (row < 0 || row >= rowCount())
         return {};
     return m_rows[static_cast<std::size_t>(row)].id;
-}
-
-void SongsTableModel::headerClicked(int column)
-{
-    const QString id = columnId(column);
-    log()->info("update sort order, column={}", id.toStdString());
-    if (column == Title || column == Artists || column == Album || column == DateAdded)
-        emit sortRequested(id);
-}
-
-int SongsTableModel::fixedColumnWidth(int column) const
-{
-    switch (column) {
-    case Marker:
-    case Favorite: return 28;
-    case Duration: return 80;
-    case DateAdded: return 120;
-    default: return 0;
-    }
 }
 
 } // namespace sorvel::tracks

@@ -32,13 +32,12 @@ class SongsTableModel : public TrackTableModel {
     /// Only the favourite songs (the favourites screen).
     Q_PROPERTY(bool favoritesOnly READ favoritesOnly WRITE setFavoritesOnly NOTIFY favoritesOnlyChanged)
 public:
+    /// As trackColumns() lays them out.
     enum Column { Marker, Title, Artists, Album, Duration, DateAdded, Favorite, ColumnCount };
     /// Rows read first after a new order, so the table shows at once over a large library.
     static constexpr int kFirstWindow = 200;
     Q_ENUM(Column)
 
-    /// The column ids header clicks report and the log names.
-    static QString columnId(int column);
     /// 65 s read "01:05", an hour and five minutes "65:00".
     static QString formatDuration(qint64 seconds);
 
@@ -52,12 +51,8 @@ public:
     void setSortColumn(const QString& column);
     const std::vector<SongRow>& rows() const { return m_rows; }
 
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
     void activate(int row) override;
     QString trackIdForRow(int row) const override;
-    void headerClicked(int column) override;
-    int fixedColumnWidth(int column) const override;
 
 signals:
     void sortColumnChanged();
@@ -65,13 +60,9 @@ signals:
     void favoritesOnlyChanged();
     /// A row was activated: every row's track id in table order, and the activated row.
     void activated(const QStringList& trackIds, int row);
-    /// A sortable header was clicked.
-    void sortRequested(const QString& column);
 
 protected:
     int shownRows() const override { return static_cast<int>(m_rows.size()); }
-    int columns() const override { return ColumnCount; }
-    int favoriteColumn() const override { return Favorite; }
     bool isFavorite(int row) const override;
     QString cellText(int row, int column) const override;
     QSet<QString> readTables() const override;

@@ -24,9 +24,9 @@ std::vector<TrackDetailsModel::Row> TrackDetailsModel::rowsFor(model::Store& sto
     std::optional<model::TrackDownload> download;
     if (!trackId.isEmpty()) {
         try {
-            track = store.track(trackId);
+            track = store.reads().track(trackId);
             if (track)
-                download = store.download(trackId);
+                download = store.downloadRecords().download(trackId);
         } catch (const std::exception& e) {
             log()->error("Failed to load data, error={}", e.what());
         }
@@ -49,11 +49,8 @@ std::vector<TrackDetailsModel::Row> TrackDetailsModel::rowsFor(model::Store& sto
     return rows;
 }
 
-QObject* TrackDetailsModel::appStateObject() const { return m_appState; }
-
-void TrackDetailsModel::setAppStateObject(QObject* appState)
+void TrackDetailsModel::setAppState(session::AppState* state)
 {
-    auto* state = qobject_cast<session::AppState*>(appState);
     if (state == m_appState)
         return;
     m_appState = state;
@@ -79,7 +76,7 @@ void TrackDetailsModel::reload()
         model::Store& store = m_appState->persistence().store();
         m_rows = rowsFor(store, m_trackId, TrackDetailsFormatter{});
         try {
-            if (const auto track = m_trackId.isEmpty() ? std::optional<model::Track>{} : store.track(m_trackId)) {
+            if (const auto track = m_trackId.isEmpty() ? std::optional<model::Track>{} : store.reads().track(m_trackId)) {
                 m_title = track->displayName();
                 m_artists = track->artistsText();
             }

@@ -43,8 +43,7 @@ public:
     /// The rows for `trackId` as `store` holds it now.
     static std::vector<Row> rowsFor(model::Store& store, const QString& trackId, const TrackDetailsFormatter& format);
 
-    QObject* appStateObject() const;
-    void setAppStateObject(QObject* appState);
+    void setAppState(session::AppState* appState);
     QString trackId() const { return m_trackId; }
     void setTrackId(const QString& trackId);
     QString title() const { return m_title; }

@@ -34,16 +34,16 @@ const QSet<QString> kReadTables{QStringLiteral("tracks"),         QStringLiteral
 std::vector<model::Track> readSource(model::Store& store, TrackListModel::Source source, const QString& id, const QStringList& ids)
 {
     switch (source) {
-    case TrackListModel::Album: return store.fetch<model::Track>(model::SorvelQuery::tracksFetchRequest(id));
+    case TrackListModel::Album: return store.reads().fetch<model::Track>(model::SorvelQuery::tracksFetchRequest(id));
     case TrackListModel::Playlist: {
         // Only entries with a track count, as when the playlist is played.
-        const auto items = store.playlistItems(id);
+        const auto items = store.reads().playlistItems(id);
         QStringList wanted;
         for (const auto& item : items)
             if (item.trackId)
                 wanted << *item.trackId;
         QHash<QString, model::Track> byId;
-        for (auto& track : store.tracks(wanted))
+        for (auto& track : store.reads().tracks(wanted))
             byId.emplace(track.idInContext(), std::move(track));
         std::vector<model::Track> tracks;
         for (const auto& item : items)
@@ -53,10 +53,10 @@ std::vector<model::Track> readSource(model::Store& store, TrackListModel::Source
         return tracks;
     }
     case TrackListModel::Favorites:
-        return store.fetch<model::Track>(model::requests::favoriteTracksBySortName(model::SorvelQuery{store}));
+        return store.reads().fetch<model::Track>(model::requests::favoriteTracksBySortName(model::SorvelQuery{store}));
     case TrackListModel::Tracks: {
         QHash<QString, model::Track> byId;
-        for (auto& track : store.tracks(ids))
+        for (auto& track : store.reads().tracks(ids))
             byId.emplace(track.idInContext(), std::move(track));
         std::vector<model::Track> tracks;
         for (const QString& trackId : ids)
@@ -231,12 +231,7 @@ void TrackListModel::setAppState(session::AppState* appState)
     else
         setNowPlaying({}, false);
     setPersistence(m_appState ? &m_appState->persistence() : nullptr);
-    emit appStateChanged();
 }
-
-QObject* TrackListModel::appStateObject() const { return m_appState; }
-
-void TrackListModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
 
 void TrackListModel::setSource(Source source)
 {
@@ -342,7 +337,7 @@ void TrackListModel::scheduleRead(bool reread)
                     auto fetched = readSource(store, source, id, ids);
                     QHash<qint64, int> statuses;
                     if (!fetched.empty())
-                        for (const auto& download : store.downloads())
+                        for (const auto& download : store.downloadRecords().downloads())
                             if (download.trackRowId)
                                 statuses.insert(*download.trackRowId, static_cast<int>(download.status_));
                     auto built = std::make_shared<std::vector<TrackListEntry>>();
@@ -372,7 +367,7 @@ void TrackListModel::onRead(Read read)
     }
     m_tracks = std::move(read.tracks);
     m_entries = std::move(read.entries);
-    model::applyRowsById(m_rows, std::move(read.content.rows), *this);
+    model::applyRowsById(m_rows, std::move(read.content.rows), m_diff);
     m_content = std::move(read.content);
     if (!m_loaded && m_reader) { // without a store nothing was read
         m_loaded = true;
@@ -493,10 +488,10 @@ void TrackListModel::activate(int row)
     try {
         // Album and playlist are played as such, so the history names them; their order is the source's.
         if (m_source == Album) {
-            if (const auto album = store.album(m_sourceId))
+            if (const auto album = store.reads().album(m_sourceId))
                 m_appState->play(*album, position);
         } else if (m_source == Playlist) {
-            if (const auto playlist = store.playlist(m_sourceId))
+            if (const auto playlist = store.reads().playlist(m_sourceId))
                 m_appState->play(*playlist, position);
         } else {
             m_appState->play(*m_tracks, position);

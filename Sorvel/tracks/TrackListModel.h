@@ -89,10 +89,9 @@ TrackListContent layOut(const std::vector<TrackListEntry>& entries, const InList
 /// "12 tracks · 48 minutes".
 QString trackListSummary(int trackCount, qint64 totalSeconds);
 
-class TrackListModel : public QAbstractListModel, private model::RowDiffTarget {
+class TrackListModel : public QAbstractListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
     Q_PROPERTY(Source source READ source WRITE setSource NOTIFY sourceChanged)
     Q_PROPERTY(QString sourceId READ sourceId WRITE setSourceId NOTIFY sourceChanged)
     Q_PROPERTY(QStringList trackIds READ trackIds WRITE setTrackIds NOTIFY sourceChanged)
@@ -139,11 +138,10 @@ public:
     explicit TrackListModel(QObject* parent = nullptr);
     ~TrackListModel() override;
 
-    /// Reads from `persistence` (tests); QML sets appState, which also plays and tells the playing track.
+    /// Reads from `persistence` (tests); the app state (set by PageModels) also plays and tells the
+    /// playing track.
     void setPersistence(model::PersistenceManager* persistence);
     void setAppState(session::AppState* appState);
-    QObject* appStateObject() const;
-    void setAppStateObject(QObject* appState);
     /// The playing track and whether it plays (tests; the app state's playback tells it otherwise).
     void setNowPlaying(const QString& trackId, bool playing);
 
@@ -186,7 +184,6 @@ public:
     Q_INVOKABLE void activate(int row);
 
 signals:
-    void appStateChanged();
     void sourceChanged();
     void layoutChanged();
     void queryChanged();
@@ -208,21 +205,8 @@ private:
     void onNowPlayingChanged(const QString& oldTrackId);
     void emitTrackChanged(const QString& trackId, int role);
 
-    void diffBeginReset() override { beginResetModel(); }
-    void diffEndReset() override { endResetModel(); }
-    void diffBeginRemove(int first, int last) override { beginRemoveRows({}, first, last); }
-    void diffEndRemove() override { endRemoveRows(); }
-    void diffBeginInsert(int first, int last) override { beginInsertRows({}, first, last); }
-    void diffEndInsert() override { endInsertRows(); }
-    void diffChanged(int first, int last) override { emit dataChanged(index(first), index(last)); }
-    void diffBeginMove() override { emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint); }
-    void diffEndMove(const std::vector<int>& places) override
-    {
-        const QModelIndexList from = persistentIndexList();
-        changePersistentIndexList(from, model::movedIndexes(*this, from, places));
-        emit QAbstractItemModel::layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    }
-
+    friend class model::RowDiffNotifier<TrackListModel>;
+    model::RowDiffNotifier<TrackListModel> m_diff{*this};
     model::PersistenceManager* m_persistence = nullptr;
     QPointer<session::AppState> m_appState;
     std::unique_ptr<StoreReader> m_reader;

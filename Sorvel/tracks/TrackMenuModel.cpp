@@ -74,29 +74,15 @@ TrackMenuModel::TrackMenuModel(QObject* parent) : MenuEntries(parent)
     connect(this, &TrackMenuModel::isIgnoredChanged, this, &TrackMenuModel::refresh);
 }
 
-QObject* TrackMenuModel::appStateObject() const { return m_appState; }
-
-void TrackMenuModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
-
 void TrackMenuModel::setAppState(session::AppState* appState)
 {
     if (appState == m_appState)
         return;
     m_appState = appState;
-    emit appStateChanged();
     refresh();
 }
 
-QObject* TrackMenuModel::routesObject() const { return m_routes; }
-
-void TrackMenuModel::setRoutesObject(QObject* routes)
-{
-    auto* manager = qobject_cast<shell::RouteManager*>(routes);
-    if (manager == m_routes)
-        return;
-    m_routes = manager;
-    emit routesChanged();
-}
+void TrackMenuModel::setRoutes(shell::RouteManager* routes) { m_routes = routes; }
 
 void TrackMenuModel::setTrackId(const QString& id)
 {
@@ -127,14 +113,14 @@ void TrackMenuModel::refresh()
         s.lastPlaylist = m_appState->lastPlaylistAddedTo();
         try {
             model::Store& store = m_appState->persistence().store();
-            if (const auto track = store.track(m_trackId)) {
+            if (const auto track = store.reads().track(m_trackId)) {
                 s.trackFound = true;
                 s.markedForDownload = track->markedForDownloadAt.has_value();
                 s.isFavorite = track->isFavorite;
-                if (const auto download = store.download(m_trackId))
+                if (const auto download = store.downloadRecords().download(m_trackId))
                     s.downloadStatus = static_cast<int>(download->status_);
                 if (track->album && track->album->id)
-                    if (const auto album = store.album(*track->album->id)) {
+                    if (const auto album = store.reads().album(*track->album->id)) {
                         s.hasAlbum = true;
                         s.albumId = *track->album->id;
                         s.albumName = album->name.value_or(QString{});
@@ -143,7 +129,7 @@ void TrackMenuModel::refresh()
                         s.artistName = album->artistRowName.value_or(QString{});
                     }
             }
-            s.hasPlaylists = store.count(model::FetchRequest::of(model::Entity::Playlist)) > 0;
+            s.hasPlaylists = store.reads().count(model::FetchRequest::of(model::Entity::Playlist)) > 0;
         } catch (const std::exception& e) {
             log()->error("Failed to load data, error={}", e.what());
         }
@@ -169,7 +155,7 @@ void TrackMenuModel::run(const QString& name)
     model::Store& store = m_appState->persistence().store();
     std::optional<model::Track> track;
     try {
-        track = store.track(m_trackId);
+        track = store.reads().track(m_trackId);
     } catch (const std::exception& e) {
         log()->error("Failed to load data, error={}", e.what());
     }
@@ -181,7 +167,7 @@ void TrackMenuModel::run(const QString& name)
         } else if (name == QLatin1String("removeDownload")) {
             m_appState->removeDownload(*track);
         } else if (name == QLatin1String("retryDownload")) {
-            if (const auto download = store.download(m_trackId))
+            if (const auto download = store.downloadRecords().download(m_trackId))
                 m_appState->retry(*download);
         } else if (name == QLatin1String("download")) {
             m_appState->download(*track);
@@ -192,8 +178,8 @@ void TrackMenuModel::run(const QString& name)
         } else if (name == QLatin1String("instantMix")) {
             if (m_state.hasAlbum) {
                 std::vector<model::Genre> genres;
-                for (const QString& genreName : store.genreNames(model::Entity::Album, m_state.albumId))
-                    if (auto genre = store.genre(genreName))
+                for (const QString& genreName : store.reads().genreNames(model::Entity::Album, m_state.albumId))
+                    if (auto genre = store.reads().genre(genreName))
                         genres.push_back(std::move(*genre));
                 if (!genres.empty())
                     m_appState->play(genres);

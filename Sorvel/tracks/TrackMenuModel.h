@@ -46,8 +46,6 @@ std::vector<MenuEntry> trackMenuEntries(const TrackMenuState& state);
 class TrackMenuModel : public MenuEntries {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(QObject* appState READ appStateObject WRITE setAppStateObject NOTIFY appStateChanged)
-    Q_PROPERTY(QObject* routes READ routesObject WRITE setRoutesObject NOTIFY routesChanged)
     Q_PROPERTY(QString trackId READ trackId WRITE setTrackId NOTIFY trackIdChanged)
     Q_PROPERTY(QString currentTrackId READ currentTrackId WRITE setCurrentTrackId NOTIFY currentTrackIdChanged)
     Q_PROPERTY(bool playlistStyle MEMBER m_playlistStyle NOTIFY playlistStyleChanged)
@@ -56,11 +54,10 @@ class TrackMenuModel : public MenuEntries {
 public:
     explicit TrackMenuModel(QObject* parent = nullptr);
 
-    QObject* appStateObject() const;
-    void setAppStateObject(QObject* appState);
+    /// What the entries act on and the "Go to" entries navigate with (PageModels sets both; without
+    /// them the entries act on nothing).
     void setAppState(session::AppState* appState);
-    QObject* routesObject() const;
-    void setRoutesObject(QObject* routes);
+    void setRoutes(shell::RouteManager* routes);
     QString trackId() const { return m_trackId; }
     void setTrackId(const QString& id);
     QString currentTrackId() const { return m_currentTrackId; }
@@ -71,8 +68,6 @@ public:
     const TrackMenuState& state() const { return m_state; }
 
 signals:
-    void appStateChanged();
-    void routesChanged();
     void trackIdChanged();
     void currentTrackIdChanged();
     void playlistStyleChanged();

@@ -5,9 +5,26 @@
 #include "Sorvel/session/AppState.h"
 #include "SorvelLog/Log.h"
 
+#include <iterator>
+
 namespace sorvel::tracks {
 
-TrackTableModel::TrackTableModel(const QString& name, QObject* parent) : QAbstractTableModel(parent), m_name(name)
+std::vector<TrackTableColumn> TrackTableModel::trackColumns(std::vector<TrackTableColumn> more)
+{
+    std::vector<TrackTableColumn> columns{
+        {{}, {}, 28, false, TrackTableColumn::Marker},       {QStringLiteral("title"), tr("Title"), 0, true},
+        {QStringLiteral("artists"), tr("Artists"), 0, true}, {QStringLiteral("album"), tr("Album"), 0, true},
+        {QStringLiteral("duration"), tr("Duration"), 80},
+    };
+    columns.insert(columns.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    columns.push_back({QStringLiteral("favorite"), {}, 28, false, TrackTableColumn::FavoriteMark});
+    return columns;
+}
+
+TrackTableModel::TrackTableModel(const QString& name, std::vector<TrackTableColumn> columns, QObject* parent)
+    : QAbstractTableModel(parent)
+    , m_name(name)
+    , m_columns(std::move(columns))
 {
     m_coalesce.setSingleShot(true);
     m_coalesce.setInterval(250);
@@ -46,10 +63,6 @@ void TrackTableModel::setAppState(session::AppState* appState)
     emit appStateChanged();
 }
 
-QObject* TrackTableModel::appStateObject() const { return m_appState; }
-
-void TrackTableModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
-
 void TrackTableModel::setHoldUpdates(bool hold)
 {
     if (hold == m_holdUpdates)
@@ -76,7 +89,32 @@ QHash<int, QByteArray> TrackTableModel::roleNames() const
 
 int TrackTableModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shownRows(); }
 
-int TrackTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : columns(); }
+int TrackTableModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(m_columns.size()); }
+
+QString TrackTableModel::columnId(int column) const
+{
+    return column >= 0 && column < columnCount() ? m_columns[static_cast<std::size_t>(column)].id : QString{};
+}
+
+QVariant TrackTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    return section >= 0 && section < columnCount() ? m_columns[static_cast<std::size_t>(section)].title : QString{};
+}
+
+void TrackTableModel::headerClicked(int column)
+{
+    const QString id = columnId(column);
+    log::logger(m_name.toStdString())->info("update sort order, column={}", id.toStdString());
+    if (column >= 0 && column < columnCount() && m_columns[static_cast<std::size_t>(column)].sortable)
+        emit sortRequested(id);
+}
+
+int TrackTableModel::fixedColumnWidth(int column) const
+{
+    return column >= 0 && column < columnCount() ? m_columns[static_cast<std::size_t>(column)].fixedWidth : 0;
+}
 
 QVariant TrackTableModel::data(const QModelIndex& index, int role) const
 {
@@ -84,13 +122,17 @@ QVariant TrackTableModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == MarkerRole)
         return marker(index);
+    const TrackTableColumn::Cells cells = m_columns[static_cast<std::size_t>(index.column())].cells;
     if (role == SecondaryRole)
-        return index.column() == favoriteColumn();
+        return cells == TrackTableColumn::FavoriteMark;
     if (role != Qt::DisplayRole)
         return {};
-    if (index.column() == favoriteColumn())
-        return isFavorite(index.row()) ? QStringLiteral("♥") : QString{};
-    return cellText(index.row(), index.column());
+    switch (cells) {
+    case TrackTableColumn::FavoriteMark: return isFavorite(index.row()) ? QStringLiteral("♥") : QString{};
+    case TrackTableColumn::Text: return cellText(index.row(), index.column());
+    case TrackTableColumn::Marker: break;
+    }
+    return QString{};
 }
 
 void TrackTableModel::onTablesChanged(const model::StoreChange& change)

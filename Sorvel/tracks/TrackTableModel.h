@@ -31,7 +31,17 @@ struct StoreChange;
 
 namespace sorvel::tracks {
 
-class TrackTableModel : public QAbstractTableModel, protected model::RowDiffTarget {
+/// A column of a track table, as its subclass lists them from column 0 (the now-playing marker).
+struct TrackTableColumn {
+    enum Cells { Marker, Text, FavoriteMark };
+    QString id;            // what a header click reports and the log names; empty for the marker
+    QString title;         // the header; empty for the marker and the favourite mark
+    int fixedWidth = 0;    // the width the person may resize from; 0: shares what the fixed ones leave
+    bool sortable = false; // a header click asks for this order
+    Cells cells = Text;
+};
+
+class TrackTableModel : public QAbstractTableModel {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("a base of the song tables")
@@ -47,17 +57,23 @@ public:
     enum Role { MarkerRole = Qt::UserRole + 1, SecondaryRole };
     Q_ENUM(Role)
 
-    explicit TrackTableModel(const QString& name, QObject* parent = nullptr);
+    /// The columns of every track table: the marker, Title, Artists, Album (the three sortable),
+    /// Duration, then `more`, then the favourite mark.
+    static std::vector<TrackTableColumn> trackColumns(std::vector<TrackTableColumn> more = {});
+
+    TrackTableModel(const QString& name, std::vector<TrackTableColumn> columns, QObject* parent = nullptr);
     ~TrackTableModel() override;
 
     /// The row was activated. Out-of-range rows do nothing.
     Q_INVOKABLE virtual void activate(int row) = 0;
     /// The server id of the track in `row`; empty when the row has none (it then gets no menu).
     Q_INVOKABLE virtual QString trackIdForRow(int row) const = 0;
-    /// A header was clicked; only sortable columns ask for a new order.
-    Q_INVOKABLE virtual void headerClicked(int column) = 0;
+    /// A header was clicked; only sortable columns ask for a new order (sortRequested).
+    Q_INVOKABLE void headerClicked(int column);
     /// Fixed widths of the columns the person may resize; 0 for the columns that share the rest.
-    Q_INVOKABLE virtual int fixedColumnWidth(int column) const = 0;
+    Q_INVOKABLE int fixedColumnWidth(int column) const;
+    /// The column's id ("title"); empty for the marker and out of range.
+    QString columnId(int column) const;
     /// Type-ahead: the first row at or after `from` (wrapping round) whose title starts with
     /// `prefix`, ignoring case; -1 for none.
     Q_INVOKABLE int rowWithTitlePrefix(const QString& prefix, int from) const;
@@ -66,8 +82,6 @@ public:
     void setPersistence(model::PersistenceManager* persistence);
     session::AppState* appState() const { return m_appState; }
     void setAppState(session::AppState* appState);
-    QObject* appStateObject() const;
-    void setAppStateObject(QObject* appState);
     /// The playing track and whether it plays (tests; the app state's playback tells it otherwise).
     void setNowPlaying(const QString& trackId, bool playing);
     /// Store changes are gathered this long before the rows are read again.
@@ -94,6 +108,7 @@ public:
     /// Column 0 shows the marker, the favourite column a heart and is secondary; the others show the
     /// subclass's cell texts.
     QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
 signals:
     void holdUpdatesChanged();
@@ -105,13 +120,13 @@ signals:
     void rowsRefreshed();
     void selectedRowChanged();
     void playingRowChanged();
+    /// A sortable header was clicked: its column's id.
+    void sortRequested(const QString& column);
 
 protected:
-    /// What the rows are: their number, the table's columns, which one holds the favourite mark, and
-    /// the text of a cell of any other column (past column 0).
+    /// What the rows are: their number, whether a row's track is a favourite, and the text of a cell
+    /// of a text column.
     virtual int shownRows() const = 0;
-    virtual int columns() const = 0;
-    virtual int favoriteColumn() const = 0;
     virtual bool isFavorite(int row) const = 0;
     virtual QString cellText(int row, int column) const = 0;
     /// The column that shows a row's title.
@@ -147,21 +162,9 @@ protected:
     /// The marker role of a cell: "playing" or "paused" in column 0 of the current row, else "".
     QVariant marker(const QModelIndex& index) const;
 
-    // A new read is applied through applyRowsById(); a changed row redraws all its cells.
-    void diffBeginReset() override { beginResetModel(); }
-    void diffEndReset() override { endResetModel(); }
-    void diffBeginRemove(int first, int last) override { beginRemoveRows({}, first, last); }
-    void diffEndRemove() override { endRemoveRows(); }
-    void diffBeginInsert(int first, int last) override { beginInsertRows({}, first, last); }
-    void diffEndInsert() override { endInsertRows(); }
-    void diffChanged(int first, int last) override { emit dataChanged(index(first, 0), index(last, columnCount() - 1)); }
-    void diffBeginMove() override { emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint); }
-    void diffEndMove(const std::vector<int>& places) override
-    {
-        const QModelIndexList from = persistentIndexList();
-        changePersistentIndexList(from, model::movedIndexes(*this, from, places));
-        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-    }
+    // A new read is applied through applyRowsById(m_rows, rows, m_diff).
+    friend class model::RowDiffNotifier<TrackTableModel>;
+    model::RowDiffNotifier<TrackTableModel> m_diff{*this};
 
 private:
     void onTablesChanged(const model::StoreChange& change);
@@ -171,6 +174,7 @@ private:
     void logFetched(std::size_t count) const;
 
     QString m_name; // the logger's and the reader thread's
+    std::vector<TrackTableColumn> m_columns;
     model::PersistenceManager* m_persistence = nullptr;
     QPointer<session::AppState> m_appState;
     std::unique_ptr<StoreReader> m_reader;

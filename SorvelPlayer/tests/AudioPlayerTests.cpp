@@ -156,6 +156,7 @@ struct Harness {
         case K::DidError: text = "error " + describeError(e.error); break;
         case K::DidPlayToTheEnd: text = "end"; break;
         case K::DidFinishBufferItem: text = "finish"; break;
+        case K::AudibilityDidChange: text = e.audible ? "audible" : "silent"; break;
         }
         {
             std::lock_guard l{mutex};

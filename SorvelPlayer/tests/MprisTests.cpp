@@ -121,6 +121,7 @@ TEST(Mpris, PlayerctlSeesTheTrackAndDrivesTheCommands)
     auto player = std::make_unique<SorvelPlayer>(delegate, std::nullopt, makeEqualizer(), true, options);
     player->play({item("0.1:4410000"), item("0.2:4410000")}, 0);
     ASSERT_TRUE(delegate.waitFor("status playing"));
+    ASSERT_TRUE(waitForNowPlayingState(player->nowPlaying(), NowPlayingState::Playing)); // heard, not only started
     player->waitForPendingCommands();
 
     EXPECT_EQ(playerctl({"metadata", "--format", "{{title}}|{{artist}}|{{album}}|{{mpris:length}}"}),

@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -163,5 +164,30 @@ inline SorvelPlayerSourceFactory constantSources()
 }
 
 inline SorvelPlayerItem item(const QString& id, std::optional<float> gain = std::nullopt) { return {id, gain}; }
+
+/// Waits until the desktop's now-playing state reads `state`; a generous guard keeps a broken player from
+/// hanging the run (no timing is asserted).
+inline bool waitForNowPlayingState(NowPlayingCenter& center, NowPlayingState state)
+{
+    struct Wake {
+        std::mutex mutex;
+        std::condition_variable changed;
+    };
+    auto wake = std::make_shared<Wake>(); // a change emitted while this returns still finds it
+    const auto connection = QObject::connect(
+        &center, &NowPlayingCenter::changed, &center,
+        [wake] {
+            std::lock_guard l{wake->mutex};
+            wake->changed.notify_all();
+        },
+        Qt::DirectConnection);
+    bool reached = false;
+    {
+        std::unique_lock l{wake->mutex};
+        reached = wake->changed.wait_for(l, std::chrono::seconds(60), [&] { return center.playbackState() == state; });
+    }
+    QObject::disconnect(connection);
+    return reached;
+}
 
 } // namespace sorvel::player::testing

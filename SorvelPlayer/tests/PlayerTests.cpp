@@ -446,6 +446,8 @@ TEST(NowPlaying, FollowsTheItemAndShowsNothingStale)
     run.delegate.metadata["0.1:4410000"] = {"First", "Artist", "Album", 215.9, std::nullopt};
     run.player->play({item("0.1:4410000"), item("0.2:4410000")}, 0);
     ASSERT_TRUE(run.delegate.waitFor("status playing"));
+    // The desktop reads playing once the output is heard playing the item, not when the status changes.
+    ASSERT_TRUE(waitForNowPlayingState(run.player->nowPlaying(), NowPlayingState::Playing));
     run.player->waitForPendingCommands();
     auto info = run.player->nowPlaying().info();
     ASSERT_TRUE(info);

@@ -586,6 +586,23 @@ TEST(TestServerFaults, AHeldRequestIsAnsweredWhenItsGateOpensWithTheLibraryAsItI
     EXPECT_TRUE(server.control("/__control/gate/wait", {{"name", "again"}}).value("held").toBool());
     server.control("/__control/clear-faults");
     EXPECT_EQ(second.get(), 29);
+
+    // A body stalled at a gate: the first bytes are out, the rest follows once the gate opens.
+    const std::string file = "/Items/" + str(firstId(server, "Audio", 1)) + "/File";
+    const std::string whole = api.get(file)->body;
+    ASSERT_GT(whole.size(), 5000u);
+    server.control("/__control/fault", {{"path", "/File$"}, {"stallAfterBytes", 4096}, {"stallGate", "body"}});
+    auto stalled = std::async(std::launch::async, [&server, token = api.token, file] {
+        Api other{server};
+        other.token = token;
+        auto reply = other.get(file);
+        return reply ? reply->body : std::string{};
+    });
+    const QJsonObject stall = server.control("/__control/gate/wait", {{"name", "body"}});
+    EXPECT_TRUE(stall.value("held").toBool());
+    EXPECT_TRUE(stall.value("path").toString().endsWith("/File"));
+    server.control("/__control/gate/open", {{"name", "body"}});
+    EXPECT_EQ(stalled.get(), whole);
 }
 
 TEST(TestServerLog, RecordsQueryPairsInOrderAndBodies)

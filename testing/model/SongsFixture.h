@@ -38,10 +38,10 @@ struct SongsStore {
     {
         persistence = std::make_unique<model::PersistenceManager>(dir.filePath(QStringLiteral("store.sqlite")));
         model::Store& s = persistence->store();
-        s.upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")},
-                           {QStringLiteral("off"), QStringLiteral("Other"), QStringLiteral("other")}},
-                          at());
-        s.setLibraryEnabled(QStringLiteral("off"), false);
+        s.syncWrites().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")},
+                                        {QStringLiteral("off"), QStringLiteral("Other"), QStringLiteral("other")}},
+                                       at());
+        s.localEdits().setLibraryEnabled(QStringLiteral("off"), false);
         model::AlbumUpsert blue;
         blue.id = hexId(0xa1);
         blue.name = QStringLiteral("Blue");
@@ -52,14 +52,15 @@ struct SongsStore {
         court.name = QStringLiteral("Court");
         court.sortName = QStringLiteral("court");
         court.albumArtist = QStringLiteral("Anna");
-        s.upsertAlbums(QStringLiteral("lib"), {blue, court}, at());
+        s.syncWrites().upsertAlbums(QStringLiteral("lib"), {blue, court}, at());
         const QByteArray a1 = hexId(0xa1).toUtf8(), a2 = hexId(0xa2).toUtf8();
-        s.upsertTracks(QStringLiteral("lib"),
-                       {song(1, "River", "Joni", a1, 65, at(3), true), song(2, "Carey", "Joni", a1, 3900, at(1)),
-                        song(3, "Amelia", nullptr, a2, 0, std::nullopt), song(4, "Down to You", "Joni, Tom", a2, 185, at(2)),
-                        song(5, nullptr, "Nobody", nullptr, 30, at(4))},
-                       at());
-        s.upsertTracks(QStringLiteral("off"), {song(9, "Elsewhere", "Other", nullptr, 10, at())}, at());
+        s.syncWrites().upsertTracks(QStringLiteral("lib"),
+                                    {song(1, "River", "Joni", a1, 65, at(3), true), song(2, "Carey", "Joni", a1, 3900, at(1)),
+                                     song(3, "Amelia", nullptr, a2, 0, std::nullopt),
+                                     song(4, "Down to You", "Joni, Tom", a2, 185, at(2)),
+                                     song(5, nullptr, "Nobody", nullptr, 30, at(4))},
+                                    at());
+        s.syncWrites().upsertTracks(QStringLiteral("off"), {song(9, "Elsewhere", "Other", nullptr, 10, at())}, at());
         // Announced now, before a model listens: else the announcement would start a second read when the
         // model's first is under way, still running when a test writes, whose older rows may come first.
         persistence->flushChanges();

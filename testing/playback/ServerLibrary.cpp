@@ -43,8 +43,8 @@ ServerLibrary::ServerLibrary(const QString& folder, QStringList arguments)
         page.push_back(row);
     }
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    store().upsertLibraries({{QStringLiteral("library1"), QStringLiteral("Music"), std::nullopt}}, now);
-    store().upsertTracks(QStringLiteral("library1"), page, now);
+    store().syncWrites().upsertLibraries({{QStringLiteral("library1"), QStringLiteral("Music"), std::nullopt}}, now);
+    store().syncWrites().upsertTracks(QStringLiteral("library1"), page, now);
     m_ready = !m_trackIds.isEmpty();
 }
 

@@ -119,7 +119,7 @@ protected:
         return outcome;
     }
 
-    qint64 count(model::Entity entity) { return store().count(model::FetchRequest::of(entity)); }
+    qint64 count(model::Entity entity) { return store().reads().count(model::FetchRequest::of(entity)); }
     /// How many of the tracks' secondary indexes (those a first load makes at its end) are missing.
     qint64 missingTrackIndexes()
     {

@@ -119,7 +119,7 @@ protected:
     /// or loads.
     void playTwoTracks(std::vector<model::Track>* played = nullptr)
     {
-        auto tracks = persistence->store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+        auto tracks = persistence->store().reads().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
         ASSERT_GE(tracks.size(), 2u);
         tracks.resize(2);
         if (played)

@@ -2,25 +2,24 @@ import QtQuick
 import QtQuick.Controls
 import Sorvel.Shell
 import Sorvel.Library
+import Sorvel.NowPlaying
 
 // The signed-in window: the first-sync screen until the first full sync of the account has completed,
 // then the main view.
 Item {
     id: root
     objectName: "contentView"
-    /// Only for the sheets and pages that still take it (see Main.qml).
-    required property QtObject appState
     required property WindowState windowState
     required property PageModels pageModels
-    required property QtObject shellContext
-    required property QtObject routeManager
-    required property QtObject icons
-    required property QtObject sidebarModel
-    required property QtObject nowPlaying
-    required property QtObject upNext
+    required property ShellContext shellContext
+    required property RouteManager routeManager
+    required property IconTable icons
+    required property SidebarModel sidebarModel
+    required property NowPlayingController nowPlaying
+    required property UpNextModel upNext
     property bool sidebarShown: true
     /// Where the window's panes were (a WindowPlacement); none: the default layout.
-    property QtObject placement: null
+    property WindowPlacement placement: null
 
     signal lyricsRequested()
     /// The least width of the screen shown: the first-sync screen's or the main view's.
@@ -45,7 +44,6 @@ Item {
     Component {
         id: mainView
         MainView {
-            appState: root.appState
             windowState: root.windowState
             pageModels: root.pageModels
             shellContext: root.shellContext

@@ -4,13 +4,14 @@ import QtQuick.Layouts
 import Sorvel.Session
 import Sorvel.SignIn
 import Sorvel.Style
+import Sorvel.Shell
 
 // The first full sync of a new account: its running step, and an alert with "Retry" and "Sign out"
 // when it fails.
 Pane {
     id: screen
     objectName: "firstSyncScreen"
-    required property QtObject controller
+    required property FirstSyncController controller
     /// Its alert, with the padding around it.
     readonly property int minimumLayoutWidth: alert.width + 2 * screen.padding
 

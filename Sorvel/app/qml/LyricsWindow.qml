@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Window
 import Sorvel.NowPlaying
 import Sorvel.Shell
+import Sorvel.App
 
 // The lyrics window: one, made when first asked for, light or dark as the app is. It shows the playing
 // track's lyrics while signed in; opening it asks for them, closing it drops them.
@@ -12,10 +13,10 @@ ApplicationWindow {
     objectName: "lyricsWindow"
     required property WindowState windowState
     required property LyricsController lyrics
-    required property QtObject nowPlaying
-    required property QtObject icons
-    required property QtObject controlsMenu
-    required property QtObject app
+    required property NowPlayingController nowPlaying
+    required property IconTable icons
+    required property ControlsMenuModel controlsMenu
+    required property AppRoot app
 
     signal settingsRequested()
 

@@ -3,6 +3,9 @@ import QtQuick.Controls
 import QtQuick.Window
 import Sorvel.Shell
 import Sorvel.Library
+import Sorvel.Settings
+import Sorvel.SignIn
+import Sorvel.App
 
 // The one main window. Its content follows the session: "Signing in" while the stored credentials are
 // read, the sign-in host without a session, ContentView with one. Closing the window drops its content;
@@ -10,22 +13,19 @@ import Sorvel.Library
 ApplicationWindow {
     id: window
 
-    required property QtObject app            // AppRoot
-    /// The application state, only for the sheets and pages that still take it (they go over to
-    /// typed models one by one); the window itself reads windowState.
-    required property QtObject appState
+    required property AppRoot app
     required property WindowState windowState
     required property PageModels pageModels
-    required property QtObject shellContext
-    required property QtObject routeManager
-    required property QtObject icons
-    required property QtObject sidebarModel
-    required property QtObject accountMenu
-    required property QtObject helpMenu
-    required property QtObject alerts
-    required property QtObject controlsMenu
-    required property QtObject signInFlow
-    required property QtObject settingsPanes
+    required property ShellContext shellContext
+    required property RouteManager routeManager
+    required property IconTable icons
+    required property SidebarModel sidebarModel
+    required property AccountMenuModel accountMenu
+    required property HelpMenuModel helpMenu
+    required property WindowAlerts alerts
+    required property ControlsMenuModel controlsMenu
+    required property SignInFlow signInFlow
+    required property SettingsPanes settingsPanes
 
     readonly property bool signedIn: windowState.signedIn
     // A session that exists already is kept on screen while the stored credentials are read again.
@@ -128,7 +128,6 @@ ApplicationWindow {
     Component {
         id: contentView
         ContentView {
-            appState: window.appState
             windowState: window.windowState
             pageModels: window.pageModels
             shellContext: window.shellContext

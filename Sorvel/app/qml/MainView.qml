@@ -7,25 +7,24 @@ import Sorvel.Library
 import Sorvel.Tracks
 import NowPlayingBar
 import Sorvel.Style
+import Sorvel.NowPlaying
 
 // The main view: sidebar, section and up-next pane side by side over the now-playing bar, with the
 // sheets every section shares (the alerts are the window's). Its start-up work runs each time it is made.
 Item {
     id: root
     objectName: "mainView"
-    /// Only for the sheets and pages that still take it (see Main.qml).
-    required property QtObject appState
     required property WindowState windowState
     required property PageModels pageModels
-    required property QtObject shellContext
+    required property ShellContext shellContext
     required property RouteManager routeManager
     required property IconTable icons
     required property SidebarModel sidebarModel
     required property NowPlayingController nowPlaying
-    required property QtObject upNext
+    required property UpNextModel upNext
     property bool sidebarShown: true
     /// Where the panes were (a WindowPlacement): the sidebar's width and the up-next pane, kept.
-    property QtObject placement: null
+    property WindowPlacement placement: null
     /// The least width of the panes shown side by side, each with its handle, and of the now-playing
     /// bar's controls: the window goes no narrower, so the compact sidebar, below 700 px, can be reached
     /// and no control of the bar is cut off.
@@ -93,7 +92,6 @@ Item {
         id: libraryPages
         LibraryPages {
             models: root.pageModels
-            appState: root.appState
         }
     }
 
@@ -239,13 +237,31 @@ Item {
         }
     }
 
-    // A screen reader hears of a new track once: the name follows the track, never the elapsed time
-    // (Qt 6.4 has no announcement event; a notification's name change is read out instead).
+    // A screen reader hears of each new play once, never of the elapsed time (Qt 6.4 has no
+    // announcement event; a notification's name change is read out instead). The same track played
+    // again has the same words: the name is emptied first, so that it changes.
     Item {
+        id: announcement
         objectName: "trackAnnouncement"
         Accessible.role: Accessible.Notification
-        Accessible.name: root.nowPlaying.hasTrack
-                         ? qsTr("Now playing: %1 by %2").arg(root.nowPlaying.title).arg(root.nowPlaying.artist) : ""
+        Accessible.name: ""
+        function announce() {
+            const text = root.nowPlaying.hasTrack
+                       ? qsTr("Now playing: %1 by %2").arg(root.nowPlaying.title).arg(root.nowPlaying.artist) : ""
+            if (text !== "" && text === announcement.Accessible.name)
+                announcement.Accessible.name = ""
+            announcement.Accessible.name = text
+        }
+        Connections {
+            target: root.nowPlaying
+            function onTrackStarted() { announcement.announce() }
+            // Nothing plays any more: nothing to tell.
+            function onTrackChanged() {
+                if (!root.nowPlaying.hasTrack)
+                    announcement.Accessible.name = ""
+            }
+        }
+        Component.onCompleted: if (root.nowPlaying.hasTrack) announce()
     }
 
     LazyPopup {

@@ -5,14 +5,16 @@ import QtQuick.Layouts
 import QtQuick.Window
 import Sorvel.Settings
 import Sorvel.Shell
+import Sorvel.Style
+import Sorvel.App
 
 // The settings window: a toolbar of three panes over their content, 450 wide; opens on General.
 ApplicationWindow {
     id: settings
     objectName: "settingsWindow"
-    required property QtObject settingsPanes
-    required property QtObject controlsMenu
-    required property QtObject app
+    required property SettingsPanes settingsPanes
+    required property ControlsMenuModel controlsMenu
+    required property AppRoot app
 
     title: qsTr("Settings")
     width: 450 + 48
@@ -38,27 +40,33 @@ ApplicationWindow {
         onSettingsRequested: settings.raiseWindow()
     }
 
-    header: ToolBar {
-        RowLayout {
-            anchors.horizontalCenter: parent.horizontalCenter
-            spacing: 4
+    header: Rectangle {
+        implicitHeight: tabs.implicitHeight + 2 * Style.gapSmall
+        color: Style.window
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: Style.faded(Style.mid, 0.5)
+        }
+        StyleTabBar {
+            id: tabs
+            objectName: "settingsTabs"
+            anchors.centerIn: parent
+            name: qsTr("Settings")
             Repeater {
                 model: [
                     { id: "general", title: qsTr("General"), icon: "configure" },
                     { id: "equalizer", title: qsTr("Equalizer"), icon: "view-media-equalizer" },
                     { id: "account", title: qsTr("Account"), icon: "user-identity" }
                 ]
-                ToolButton {
+                StyleTabButton {
                     required property var modelData
                     required property int index
                     objectName: "pane-" + modelData.id
                     text: modelData.title
                     icon.name: modelData.icon
-                    icon.color: palette.buttonText
-                    display: AbstractButton.TextUnderIcon
-                    checkable: true
-                    checked: panes.currentIndex === index
-                    Accessible.name: text
+                    current: panes.currentIndex === index
                     onClicked: panes.currentIndex = index
                 }
             }

@@ -10,7 +10,7 @@ Pane {
     id: host
     objectName: "signInHost"
     required property WindowState windowState
-    required property QtObject signInFlow
+    required property SignInFlow signInFlow
     readonly property int minimumLayoutWidth: flowView.width
 
     Component.onCompleted: host.windowState.clearSyncType()

@@ -3,16 +3,17 @@ import QtQuick
 import QtQuick.Controls
 import Sorvel.Style
 import Sorvel.Shell
+import Sorvel.App
 
 // The signed-in menu bar: File, View, Controls, Account and Help.
 StyleMenuBar {
     id: bar
-    required property QtObject app
+    required property AppRoot app
     required property WindowState windowState
-    required property QtObject accountMenu
-    required property QtObject helpMenu
-    required property QtObject sidebarModel
-    required property QtObject controlsMenu
+    required property AccountMenuModel accountMenu
+    required property HelpMenuModel helpMenu
+    required property SidebarModel sidebarModel
+    required property ControlsMenuModel controlsMenu
 
     signal settingsRequested()
     signal sidebarToggled()

@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls
 import Sorvel.Style
+import Sorvel.App
 
 // Signed out, the menu bar has only File ▸ Quit.
 StyleMenuBar {
     id: bar
-    required property QtObject app
+    required property AppRoot app
 
     StyleMenu {
         title: qsTr("&File")

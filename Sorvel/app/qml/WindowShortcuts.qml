@@ -1,12 +1,14 @@
 import QtQuick
+import Sorvel.Shell
+import Sorvel.App
 
 // The app's global shortcuts in a window other than the main one, whose menus hold them there: play or
 // pause, next and previous track, the settings, quit. Space stays with a focused text field (it takes
 // the key) and with a focused button or toggle (Space presses it).
 Item {
     id: shortcuts
-    required property QtObject controlsMenu
-    required property QtObject app
+    required property ControlsMenuModel controlsMenu
+    required property AppRoot app
 
     signal settingsRequested()
 

@@ -6,7 +6,11 @@
 
 #include "Sorvel/shell/tools/FakePortal.h"
 #include "Sorvel/shell/ColorScheme.h"
+#include "Sorvel/shell/RouteManager.h"
+#include "Sorvel/model/LibraryRequests.h"
+#include "Sorvel/model/Store.h"
 
+#include <QGuiApplication>
 #include <QJSValue>
 #include <QQmlListReference>
 #include <QQuickItem>
@@ -253,6 +257,65 @@ protected:
         expectReadableLyricsLines(lyricsWindow);
     }
 
+    /// An album's page with the keyboard on a track: the row's texts read on its fill, and its ring
+    /// stands out from the fill it is drawn on (3:1, as a control needs); then back.
+    void expectKeyboardRowReadable()
+    {
+        const auto albums =
+            root->appState().persistence().store().reads().fetch<model::Album>(model::requests::newestAlbumWithArtist());
+        ASSERT_FALSE(albums.empty());
+        root->routeManager().navigate(shell::ActiveView::album(albums.front().artistId, *albums.front().id, std::nullopt));
+        QQuickItem* list = nullptr;
+        for (int turns = 0; turns < 100000 && !(list && list->property("count").toInt() > 1); ++turns) {
+            list = visibleNamed(window->contentItem(), QStringLiteral("albumWideLayout"));
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        ASSERT_TRUE(list && list->property("count").toInt() > 1) << "the album's wide page";
+        // The keyboard in the main window (the lyrics and settings windows are open too).
+        window->requestActivate();
+        ASSERT_TRUE(waitUntil(qApp, SIGNAL(focusWindowChanged(QWindow*)), [&] { return QGuiApplication::focusWindow() == window; }));
+        list->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window, Qt::Key_Down);
+        QTest::keyClick(window, Qt::Key_Down);
+        auto* row = list->property("currentItem").value<QQuickItem*>();
+        ASSERT_TRUE(row);
+        ASSERT_TRUE(row->property("highlighted").toBool()) << "the keyboard's row";
+        expectReadable(window, "an album with the keyboard on a track", 5);
+        QQuickItem* ring = findItem(row, QLatin1String("rowRing"));
+        ASSERT_TRUE(ring);
+        EXPECT_TRUE(ring->isVisible());
+        auto* fill = row->property("background").value<QQuickItem*>();
+        ASSERT_TRUE(fill);
+        const QColor under =
+            ColorScheme::blend(fill->property("color").value<QColor>(), 1.0, scheme().palette().color(QPalette::Base));
+        const QColor edge = ring->property("border").value<QObject*>()->property("color").value<QColor>();
+        EXPECT_GE(ColorScheme::contrast(edge, under), 3.0)
+            << "the ring " << edge.name().toStdString() << " on " << under.name().toStdString();
+        QTest::keyClick(window, Qt::Key_Left, Qt::AltModifier);
+    }
+
+    /// The search field's suggestions with the keyboard on one: every text of the popup reads, the
+    /// row the keyboard is on included; then the search is put away.
+    void expectSuggestionsReadable()
+    {
+        QQuickItem* field = visibleNamed(window->contentItem(), QStringLiteral("searchField"));
+        ASSERT_TRUE(field);
+        field->forceActiveFocus(Qt::ShortcutFocusReason);
+        for (const char c : {'l', 'a'})
+            QTest::keyClick(window.data(), c);
+        QQuickItem* list = nullptr;
+        for (int turns = 0; turns < 100000 && !(list && list->property("count").toInt() > 0 && list->isVisible()); ++turns) {
+            list = visibleNamed(window->contentItem(), QStringLiteral("suggestionsList"));
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        ASSERT_TRUE(list && list->property("count").toInt() > 0) << "the suggestions";
+        QTest::keyClick(window, Qt::Key_Down);
+        window->grabWindow();
+        expectReadable(window, "search suggestions with the keyboard on one", 5);
+        QTest::keyClick(window, Qt::Key_Escape);
+        QTest::keyClick(window, Qt::Key_Escape);
+    }
+
     /// Signed out, from the welcome page to the credentials page as a person goes, every page read.
     void walkSignInPages()
     {
@@ -306,9 +369,13 @@ TEST_F(ColorSchemeWindowTest, ThePortalsDarkThenLightChangesEveryWindowLiveAndEv
     // Signed in over the demo library, with the lyrics and settings windows open.
     ASSERT_NO_FATAL_FAILURE(signInAndOpenEveryWindow());
     expectEveryWindowReadable();
+    expectKeyboardRowReadable();
+    expectSuggestionsReadable();
     ASSERT_TRUE(portal.setScheme(2));
     ASSERT_TRUE(waitForScheme(false, ColorScheme::Source::Portal)) << "light, live";
     expectEveryWindowReadable();
+    expectKeyboardRowReadable();
+    expectSuggestionsReadable();
 }
 
 // Runs under tests/with-qt6ct-dark.sh, which makes qt6ct the platform theme with its "darker" scheme.

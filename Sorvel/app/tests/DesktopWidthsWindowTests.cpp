@@ -98,6 +98,14 @@ protected:
         QStringList faults;
         collectFaults(window->contentItem(), faults);
         EXPECT_TRUE(faults.isEmpty()) << step << ": " << faults.join(QStringLiteral("; ")).toStdString();
+        // The section's title shows whole or at least a readable start of itself, or not at all: never
+        // a letter and an ellipsis.
+        if (QQuickItem* title = visibleNamed(window->contentItem(), QStringLiteral("sectionTitle"));
+            title && !title->property("text").toString().isEmpty()) {
+            EXPECT_GE(title->width() + 0.5, std::min(title->implicitWidth(), 96.0))
+                << step << ": the title \"" << title->property("text").toString().toStdString() << "\" is " << title->width()
+                << " wide";
+        }
         if (const QString folder = qEnvironmentVariable("SORVEL_WINDOW_SHOTS"); !folder.isEmpty()) {
             QDir().mkpath(folder);
             shot.save(QStringLiteral("%1/%2-%3.png").arg(folder, QLatin1String(GetParam().name), QLatin1String(step)));
@@ -190,6 +198,13 @@ TEST_P(DesktopWidthsWindowTest, SignInAlbumsAnAlbumPlaySearchAndTheQueueStayInsi
         return list && list->property("count").toInt() > 0;
     }));
     expectInside("search");
+    // The suggestions hang from the field: no wider to the right than the field's own edge.
+    if (QQuickItem* popup = visibleNamed(window->contentItem(), QStringLiteral("suggestionsList"))) {
+        const qreal fieldRight = field->mapToScene(QPointF{field->width(), 0}).x();
+        QQuickItem* frame = popup->parentItem() ? popup->parentItem()->parentItem() : nullptr;
+        ASSERT_TRUE(frame);
+        EXPECT_LE(frame->mapToScene(QPointF{frame->width(), 0}).x(), fieldRight + 0.5);
+    }
     QTest::keyClick(window.data(), Qt::Key_Escape);
 
     // The queue, by the bar's button.

@@ -89,7 +89,7 @@ TEST_F(KeysOnlyWindowTest, SignInPlayQueueVolumeEqualizerAndSignOutByKeysAlone)
     const QString albumId = grid->property("currentItem").value<QQuickItem*>()->property("albumId").toString();
     press(Qt::Key_Return);
     ASSERT_EQ(routes.albumsStack()->depth(), 1);
-    const auto tracks = store().sortedTracks(albumId);
+    const auto tracks = store().reads().sortedTracks(albumId);
     ASSERT_GE(tracks.size(), 3u);
 
     // Its second track: Tab to the track list, Down twice (the first shows the first row), Return.

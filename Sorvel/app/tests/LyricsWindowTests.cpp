@@ -79,7 +79,7 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
 
     // The demo's Spanish track plays.
     const QString spanishId = serverIds(QStringLiteral("Audio")).front();
-    const auto track = store().track(spanishId);
+    const auto track = store().reads().track(spanishId);
     ASSERT_TRUE(track);
     manager().play({*track}, 0, std::nullopt);
     ASSERT_TRUE(
@@ -160,7 +160,7 @@ TEST_F(LyricsWindowTest, PausedAtALateLineATapOnAnEarlyLineMarksThatLine)
     QQuickWindow* lyricsWindow = find<QQuickWindow>("lyricsWindow");
     ASSERT_TRUE(lyricsWindow);
 
-    const auto track = store().track(trackId);
+    const auto track = store().reads().track(trackId);
     ASSERT_TRUE(track);
     manager().play({*track}, 0, std::nullopt);
     ASSERT_TRUE(

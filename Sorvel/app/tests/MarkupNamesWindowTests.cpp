@@ -172,7 +172,7 @@ TEST_F(MarkupNamesWindowTest, EveryScreenDrawsTaggedNamesAsPlainText)
     }
 
     // The playing track in the bar and the queue pane.
-    const auto queued = store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    const auto queued = store().reads().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
     std::vector<model::Track> ours;
     for (const auto& track : queued)
         if (track.id && tracks.contains(*track.id))

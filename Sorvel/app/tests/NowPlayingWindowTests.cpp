@@ -9,6 +9,7 @@
 #include "Sorvel/playback/Playback.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
+#include "Sorvel/shell/ColorScheme.h"
 #include "Sorvel/shell/FirstSyncController.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 
@@ -110,9 +111,9 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     EXPECT_DOUBLE_EQ(find("volumeSlider")->property("value").toDouble(), 0.0);
 
     // The first album of the demo library, from its first track.
-    const auto albums = store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
+    const auto albums = store().reads().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
     ASSERT_EQ(albums.size(), 1u);
-    const auto tracks = store().sortedTracks(*albums.front().id);
+    const auto tracks = store().reads().sortedTracks(*albums.front().id);
     ASSERT_GE(tracks.size(), 3u);
     root->appState().play(albums.front(), 0);
     ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
@@ -222,10 +223,20 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
     EXPECT_EQ(playPause->property("text").toString(), QStringLiteral("Pause"));
 
-    // Repeat and shuffle by their toggles.
+    // Repeat and shuffle by their toggles: off in secondary text, on in the accent with its dot.
+    // The icon's colour, as the button's label draws it.
+    const auto iconColour = [&](const char* name) {
+        auto* label = find(name)->property("contentItem").value<QQuickItem*>();
+        return label ? label->property("color").value<QColor>() : QColor{};
+    };
+    const QPalette palette = root->colorScheme()->palette();
+    const QColor off = iconColour("repeatToggle");
+    EXPECT_EQ(off.rgb(), palette.color(QPalette::ButtonText).rgb());
+    EXPECT_NEAR(off.alphaF(), 0.65, 0.01) << "off reads as off";
     click(find("repeatToggle"));
     EXPECT_EQ(manager().repeatMode(), player::RepeatMode::All);
     EXPECT_TRUE(find("repeatToggle")->property("active").toBool());
+    EXPECT_EQ(iconColour("repeatToggle"), palette.color(QPalette::Highlight)) << "on in the accent";
     EXPECT_TRUE(playerctlSees({QStringLiteral("loop")}, QStringLiteral("Playlist")));
     click(find("shuffleToggle"));
     EXPECT_EQ(manager().shuffleMode(), player::ShuffleMode::Items);
@@ -253,7 +264,7 @@ bool shown(QQuickItem* item)
 TEST_F(NowPlayingWindowTest, EveryControlOfTheBarShowsWholeAtTheWindowsMinimumWidth)
 {
     openSignedIn();
-    const auto albums = store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
+    const auto albums = store().reads().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
     ASSERT_EQ(albums.size(), 1u);
     root->appState().play(albums.front(), 0);
     ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
@@ -263,8 +274,7 @@ TEST_F(NowPlayingWindowTest, EveryControlOfTheBarShowsWholeAtTheWindowsMinimumWi
                               "volumeSlider",   "fullVolumeButton", "barQueueButton", "barLyricsButton"};
     for (const bool queueShown : {false, true}) {
         SCOPED_TRACE(queueShown ? "with the queue pane" : "without the queue pane");
-        if (root->appState().showUpNextInspector() != queueShown)
-            root->appState().toggleUpNextInspector();
+        root->appState().setShowUpNextInspector(queueShown);
         const int narrowest = window->minimumWidth();
         window->resize(narrowest, window->height());
         auto* bar = find("nowPlayingBar");
@@ -297,12 +307,11 @@ TEST_F(NowPlayingWindowTest, EveryControlOfTheBarShowsWholeAtTheWindowsMinimumWi
 TEST_F(NowPlayingWindowTest, TheBarsTitleShowsWholeWhereItsAreaHasRoom)
 {
     openSignedIn();
-    const auto albums = store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
+    const auto albums = store().reads().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
     ASSERT_EQ(albums.size(), 1u);
     root->appState().play(albums.front(), 0);
     ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
-    if (!root->appState().showUpNextInspector())
-        root->appState().toggleUpNextInspector();
+    root->appState().setShowUpNextInspector(true);
 
     window->resize(1280, window->height());
     auto* bar = find("nowPlayingBar");
@@ -320,7 +329,7 @@ TEST_F(NowPlayingWindowTest, TheBarsTitleShowsWholeWhereItsAreaHasRoom)
 TEST_F(NowPlayingWindowTest, TheBarsSlidersStepOnceWithEachKey)
 {
     openSignedIn();
-    const auto albums = store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
+    const auto albums = store().reads().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
     ASSERT_EQ(albums.size(), 1u);
     root->appState().play(albums.front(), 0);
     ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));

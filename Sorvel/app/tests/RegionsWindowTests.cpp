@@ -103,7 +103,7 @@ TEST_F(RegionsWindowTest, TabAndShiftTabGoRoundEveryRegionOverShownItemsOnly)
     ASSERT_TRUE(waitUntil(qApp, SIGNAL(focusWindowChanged(QWindow*)), [&] { return QGuiApplication::focusWindow() == window; }));
     auto& routes = root->routeManager();
     auto& store = root->appState().persistence().store();
-    const auto albums = store.fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
+    const auto albums = store.reads().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
     ASSERT_FALSE(albums.empty());
     // An album queued and paused: the bar's transport and the up-next list take the keyboard too.
     auto& playback = root->appState().sessionState()->playbackManager();
@@ -119,7 +119,7 @@ TEST_F(RegionsWindowTest, TabAndShiftTabGoRoundEveryRegionOverShownItemsOnly)
 
     // Screens whose pages hold many controls: the Home shelves, the album grid, an album's tracks,
     // the song table, a playlist's tracks.
-    const auto playlists = store.fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+    const auto playlists = store.reads().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
     ASSERT_FALSE(playlists.empty());
     struct Screen {
         const char* name;

@@ -1,5 +1,6 @@
-// What a screen reader is told while the demo library plays in the real window: each new track once,
-// as "Now playing: Title by Artist", and nothing while the time goes on or the position moves.
+// What a screen reader is told while the demo library plays in the real window: each new play once
+// (also of the track played just before), as "Now playing: Title by Artist", and nothing while the
+// time goes on or the position moves.
 
 #include "testing/window/WindowFixture.h"
 
@@ -10,29 +11,52 @@
 
 #include <QAccessible>
 
-#include <optional>
+#include <algorithm>
 
 using namespace sorvel;
 using player::PlaybackStatus;
 
 namespace {
 
-/// How often an item's accessible name changed: each change of its Accessible.name is the one
-/// NameChanged event the desktop's bridge passes on to a screen reader. (The test platform has no
-/// bridge, and Qt drops the event before an update handler would see it.)
-class NameChanges {
+/// Each change of an item's accessible name, and what it changed to: each change of its Accessible.name
+/// is the one NameChanged event the desktop's bridge passes on to a screen reader, which reads out the
+/// names that say something. (The test platform has no bridge, and Qt drops the event before an update
+/// handler would see it.)
+class NameChanges : public QSignalSpy {
 public:
-    explicit NameChanges(QQuickItem* item)
+    explicit NameChanges(QObject* attached)
+        : QSignalSpy(attached, attached->metaObject()->method(attached->metaObject()->indexOfSignal("nameChanged()")))
+        , m_attached(attached)
+    {
+    }
+    static QObject* attachedOf(QQuickItem* item)
     {
         for (QObject* child : item->children())
             if (qstrcmp(child->metaObject()->className(), "QQuickAccessibleAttached") == 0)
-                m_spy.emplace(child, child->metaObject()->method(child->metaObject()->indexOfSignal("nameChanged()")));
+                return child;
+        return nullptr;
     }
-    bool watching() const { return m_spy.has_value() && m_spy->isValid(); }
-    int count() const { return watching() ? int(m_spy->count()) : -1; }
+    bool watching() const { return isValid(); }
+    /// The changes, empty ones included.
+    int changes() const { return int(count()); }
+    /// The names read out: the changes to a name that says something.
+    int told() const
+    {
+        return int(std::count_if(m_names.begin(), m_names.end(), [](const QString& n) { return !n.isEmpty(); }));
+    }
+
+    int qt_metacall(QMetaObject::Call call, int id, void** arguments) override
+    {
+        const qsizetype before = count();
+        id = QSignalSpy::qt_metacall(call, id, arguments);
+        if (count() > before)
+            m_names << m_attached->property("name").toString();
+        return id;
+    }
 
 private:
-    std::optional<QSignalSpy> m_spy;
+    QObject* m_attached;
+    QStringList m_names;
 };
 
 class TrackAnnouncementWindowTest : public app::testing::WindowFixture {
@@ -62,27 +86,29 @@ TEST_F(TrackAnnouncementWindowTest, EachNewTrackIsAnnouncedOnceAndTheTimeNever)
     EXPECT_EQ(readable->role(), QAccessible::Notification);
     EXPECT_EQ(readable->text(QAccessible::Name), QString{}) << "nothing to tell before a track plays";
 
-    const auto albums = store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
+    const auto albums = store().reads().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
     ASSERT_EQ(albums.size(), 1u);
-    const auto tracks = store().sortedTracks(*albums.front().id);
+    const auto tracks = store().reads().sortedTracks(*albums.front().id);
     ASSERT_GE(tracks.size(), 2u);
     ASSERT_NE(tracks[0].displayName(), tracks[1].displayName());
     const auto told = [&](const model::Track& track) {
         return QStringLiteral("Now playing: %1 by %2").arg(track.displayName(), track.artistsText());
     };
 
-    NameChanges changes{announcement};
+    QObject* attached = NameChanges::attachedOf(announcement);
+    ASSERT_TRUE(attached);
+    NameChanges changes{attached};
     ASSERT_TRUE(changes.watching());
     const auto name = [&] { return readable->text(QAccessible::Name); };
     root->appState().play(albums.front(), 0);
     ASSERT_TRUE(playing(tracks[0]));
-    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes.changes(), 1);
     EXPECT_EQ(name(), told(tracks[0]));
 
     // The next track: told once more.
     root->nowPlaying()->forward();
     ASSERT_TRUE(playing(tracks[1]));
-    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(changes.changes(), 2);
     EXPECT_EQ(name(), told(tracks[1]));
 
     // The time going on, seeks, pause and play again tell nothing.
@@ -99,6 +125,16 @@ TEST_F(TrackAnnouncementWindowTest, EachNewTrackIsAnnouncedOnceAndTheTimeNever)
     root->nowPlaying()->play();
     ASSERT_TRUE(
         waitUntil(&manager(), SIGNAL(playbackStatusChanged()), [&] { return manager().playbackStatus() == PlaybackStatus::Playing; }));
-    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(changes.changes(), 2);
+    EXPECT_EQ(name(), told(tracks[1]));
+
+    // The same track played again straight after: a new play, told once more (the name is emptied
+    // on the way, which tells nothing).
+    const auto plays = [&] { return manager().currentTrackId() == tracks[1].id; };
+    QSignalSpy started{&manager(), &playback::PlaybackManager::trackStarted};
+    root->appState().play(albums.front(), 1);
+    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(trackStarted()), [&] { return started.count() > 0 && plays(); }));
+    ASSERT_TRUE(playing(tracks[1]));
+    EXPECT_EQ(changes.told(), 3);
     EXPECT_EQ(name(), told(tracks[1]));
 }

@@ -59,7 +59,7 @@ TEST_F(TracksWindowTest, TypingInTheSearchFieldShowsSuggestionsAndDownAndReturnO
     openSynced();
     // A term that names an album: its first word, typed as a person types it.
     QString term;
-    for (const auto& album : persistence->store().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album))) {
+    for (const auto& album : persistence->store().reads().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album))) {
         const QString first = album.name.value_or(QString{}).section(u' ', 0, 0);
         bool plain = first.size() >= 3;
         for (const QChar c : first)
@@ -124,13 +124,13 @@ TEST_F(TracksWindowTest, ADoubleClickOnASongsRowPlaysIt)
 TEST_F(TracksWindowTest, TheAddToPlaylistSheetSendsOneRequestAndTheDetailSheetShowsTheTrack)
 {
     openSynced();
-    const auto tracks = persistence->store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    const auto tracks = persistence->store().reads().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
     ASSERT_FALSE(tracks.empty());
     const QString trackId = *tracks.front().id;
-    const auto playlists = persistence->store().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+    const auto playlists = persistence->store().reads().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
     ASSERT_FALSE(playlists.empty());
     const model::Playlist& playlist = playlists.front();
-    const std::size_t entries = persistence->store().playlistItems(*playlist.id).size();
+    const std::size_t entries = persistence->store().reads().playlistItems(*playlist.id).size();
 
     root->appState().setShowAddToPlaylistSheetForTrack(tracks.front());
     auto* sheet = find<QObject>("addToPlaylistSheet");
@@ -146,9 +146,9 @@ TEST_F(TracksWindowTest, TheAddToPlaylistSheetSendsOneRequestAndTheDetailSheetSh
     ASSERT_TRUE(add);
     ASSERT_TRUE(add->isEnabled());
     click(add);
-    EXPECT_TRUE(root->appState().addToPlaylistSheetTrackId().isEmpty()) << "the sheet closes at once";
+    EXPECT_TRUE(!root->appState().showAddToPlaylistSheetForTrack()) << "the sheet closes at once";
     ASSERT_TRUE(waitUntil(persistence.get(), SIGNAL(tablesChanged(sorvel::model::StoreChange)),
-                          [&] { return persistence->store().playlistItems(*playlist.id).size() == entries + 1; }));
+                          [&] { return persistence->store().reads().playlistItems(*playlist.id).size() == entries + 1; }));
     const QString path = "/Playlists/" + *playlist.id + "/Items";
     int posts = 0;
     for (const auto& request : server->requests())
@@ -167,7 +167,7 @@ TEST_F(TracksWindowTest, TheAddToPlaylistSheetSendsOneRequestAndTheDetailSheetSh
     EXPECT_EQ(findItem(idRow, QLatin1String("detailValue"))->property("text").toString(), trackId);
     QTest::keyClick(window.data(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil(details, SIGNAL(openedChanged()), [&] { return !details->property("opened").toBool(); }));
-    EXPECT_TRUE(root->appState().trackInfoSheetTrackId().isEmpty());
+    EXPECT_TRUE(!root->appState().showTrackInfoSheet());
 }
 
 } // namespace

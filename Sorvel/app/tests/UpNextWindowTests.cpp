@@ -52,7 +52,7 @@ TEST_F(UpNextWindowTest, AHundredThousandItemQueueReadsTheRowsItShowsAndItsRowsH
     ASSERT_TRUE(gate);
     ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
 
-    const auto library = store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    const auto library = store().reads().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
     ASSERT_FALSE(library.empty());
     std::vector<model::Track> queue;
     queue.reserve(100'000);
@@ -130,7 +130,7 @@ TEST_F(UpNextWindowTest, AHundredThousandItemQueueReadsTheRowsItShowsAndItsRowsH
 TEST_F(UpNextWindowTest, RowsTakeReturnAndClicksAsTheSongTablesDo)
 {
     openSynced();
-    auto library = store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    auto library = store().reads().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
     ASSERT_GE(library.size(), 6u);
     library.resize(6);
     auto* list = pausedWithUpNextOpen(library);

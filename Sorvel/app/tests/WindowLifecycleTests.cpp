@@ -239,7 +239,7 @@ TEST_F(WindowLifecycleTest, SignOutLeavesNothingOfTheAccountAndAFailedWipeShowsO
     playTwoTracks();
     auto& routes = root->routeManager();
     routes.select(shell::Section::Albums);
-    const auto album = persistence->store().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album)).front();
+    const auto album = persistence->store().reads().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album)).front();
     routes.navigate(shell::ActiveView::album(std::nullopt, *album.id, std::nullopt));
     ASSERT_EQ(routes.albumsStack()->depth(), 1);
     click(visibleNamed(QStringLiteral("lyricsButton")));
@@ -334,7 +334,7 @@ TEST_F(WindowLifecycleTest, TheSessionsStreamChoicesAndFailuresReachTheReporter)
     EXPECT_TRUE(report.readAll().contains("Failed to clear cache directory"));
 
     // A track whose stream is no audio cannot be opened: the player's error is reported under its kind.
-    auto tracks = persistence->store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    auto tracks = persistence->store().reads().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
     ASSERT_GE(tracks.size(), 3u);
     fault({{"path", QStringLiteral("^/(Audio|Items)/%1/").arg(*tracks[2].id)},
            {"status", 200},

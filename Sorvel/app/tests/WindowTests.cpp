@@ -16,8 +16,11 @@
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
 
+#include <QJSValue>
+#include <QMetaProperty>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSet>
 #include <QTest>
 
 #include <functional>
@@ -28,6 +31,39 @@ using namespace sorvel::app;
 namespace {
 
 class WindowTest : public app::testing::WindowFixture {};
+
+/// The objects in `window` (its object tree and its items) with a property that holds `target`: the
+/// window's pages take typed models, never the application state.
+QStringList holdersOf(QQuickWindow* window, const QObject* target)
+{
+    QSet<const QObject*> seen;
+    QStringList holders;
+    std::function<void(QObject*)> visit = [&](QObject* object) {
+        if (!object || seen.contains(object))
+            return;
+        seen.insert(object);
+        const QMetaObject* meta = object->metaObject();
+        for (int i = 0; i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            const bool objectTyped = property.metaType().flags().testFlag(QMetaType::PointerToQObject);
+            if (!objectTyped && property.metaType() != QMetaType::fromType<QVariant>())
+                continue;
+            const QVariant value = property.read(object);
+            const QObject* held =
+                value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toQObject() : value.value<QObject*>();
+            if (held == target)
+                holders << QStringLiteral("%1.%2").arg(QString::fromLatin1(meta->className()), QString::fromLatin1(property.name()));
+        }
+        for (QObject* child : object->children())
+            visit(child);
+        if (auto* item = qobject_cast<QQuickItem*>(object))
+            for (QQuickItem* child : item->childItems())
+                visit(child);
+    };
+    visit(window);
+    visit(window->contentItem());
+    return holders;
+}
 
 TEST_F(WindowTest, SignedOutTheWindowShowsTheSignInHostAndOnlyTheFileMenu)
 {
@@ -236,6 +272,7 @@ TEST_F(WindowTest, EachSidebarRowShowsItsSectionAndBackReturns)
         // The list lays its rows out when the window is next polished.
         clickSidebarRow(QString::fromLatin1(row));
         EXPECT_EQ(heading(), QString::fromLatin1(row));
+        EXPECT_EQ(holdersOf(window, &root->appState()), QStringList{}) << "the page holds the application state";
     }
 
     // A destination opened in code lands on the selected section; Alt+Left returns.
@@ -539,7 +576,7 @@ TEST_F(DemoWindowTest, TheSidebarMarksTheRowOfThePageShownAndRingsTheRowItsMenuA
 {
     openSynced();
     auto& routes = root->routeManager();
-    const auto playlists = store().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+    const auto playlists = store().reads().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
     ASSERT_GE(playlists.size(), 2u);
     const QString playlistRow = "Tab.playlist(id=" + *playlists.front().id;
     sidebarRowItem(playlistRow);
@@ -588,7 +625,7 @@ TEST_F(DemoWindowTest, TheTrackSheetsHaveTheirDefaultButtonInTheAccentAndEscapeC
 {
     openSynced();
     auto& state = root->appState();
-    const auto tracks = store().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    const auto tracks = store().reads().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
     ASSERT_FALSE(tracks.empty());
     const model::Track& track = tracks.front();
     const QPalette palette = root->colorScheme()->palette();
@@ -600,9 +637,9 @@ TEST_F(DemoWindowTest, TheTrackSheetsHaveTheirDefaultButtonInTheAccentAndEscapeC
     };
     const Case cases[] = {
         {"addToPlaylistSheet", "addButton", [&] { state.setShowAddToPlaylistSheetForTrack(track); },
-         [&] { return !state.addToPlaylistSheetTrackId().isEmpty(); }},
+         [&] { return state.showAddToPlaylistSheetForTrack().has_value(); }},
         {"trackInfoSheet", "closeButton", [&] { state.setShowTrackInfoSheet(track); },
-         [&] { return !state.trackInfoSheetTrackId().isEmpty(); }},
+         [&] { return state.showTrackInfoSheet().has_value(); }},
         {"newPlaylistSheet", "createButton", [&] { root->sidebarModel().setShowNewPlaylistForm(true); },
          [&] { return root->sidebarModel().showNewPlaylistForm(); }},
     };
@@ -643,7 +680,7 @@ TEST_F(DemoWindowTest, TheTrackSheetsHaveTheirDefaultButtonInTheAccentAndEscapeC
     ASSERT_TRUE(waitUntil(details, SIGNAL(openedChanged()), [&] { return details->property("opened").toBool(); }));
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_TRUE(waitUntil(details, SIGNAL(visibleChanged()), [&] { return !details->property("visible").toBool(); }));
-    EXPECT_TRUE(state.trackInfoSheetTrackId().isEmpty());
+    EXPECT_TRUE(!state.showTrackInfoSheet());
 
     root->sidebarModel().setShowNewPlaylistForm(true);
     auto* creation = find<QObject>("newPlaylistSheet");

@@ -149,10 +149,10 @@ private:
         auto& store = root.appState().persistence().store();
         const model::FetchRequest collections = model::requests::sidebarCollections();
         QStringList expected;
-        for (const auto& playlist : store.fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist)))
+        for (const auto& playlist : store.reads().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist)))
             if (playlist.name)
                 expected << *playlist.name;
-        for (const auto& collection : store.fetch<model::Collection>(collections))
+        for (const auto& collection : store.reads().fetch<model::Collection>(collections))
             if (collection.name)
                 expected << *collection.name;
         auto& sidebar = root.sidebarModel();
@@ -170,7 +170,7 @@ private:
     bool shootPlaying(app::AppRoot& root, QQuickWindow* window, const QString& theme)
     {
         auto& store = root.appState().persistence().store();
-        const auto albums = store.fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, {}, 1, 0});
+        const auto albums = store.reads().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, {}, 1, 0});
         auto* session = root.appState().sessionState();
         if (albums.empty() || !session)
             return false;
@@ -209,7 +209,8 @@ private:
     {
         auto* session = root.appState().sessionState();
         auto& store = root.appState().persistence().store();
-        const auto tracks = store.fetch<model::Track>(model::requests::firstTrackNamed(QStringLiteral("La casa junto al río")));
+        const auto tracks =
+            store.reads().fetch<model::Track>(model::requests::firstTrackNamed(QStringLiteral("La casa junto al río")));
         if (!session || tracks.empty()) {
             std::fprintf(stderr, "the Spanish demo song is not in the library\n");
             return false;
@@ -350,8 +351,8 @@ private:
     {
         auto& store = root.appState().persistence().store();
         // The artist with a backdrop and the most albums.
-        const auto artist = store.fetch<model::Artist>(model::requests::artistWithMostAlbums());
-        const auto genre = store.fetch<model::Genre>(model::requests::genreWithMostAlbums());
+        const auto artist = store.reads().fetch<model::Artist>(model::requests::artistWithMostAlbums());
+        const auto genre = store.reads().fetch<model::Genre>(model::requests::genreWithMostAlbums());
         if (artist.empty() || !artist.front().id || genre.empty() || !genre.front().name)
             return false;
         root.routeManager().select(shell::Section::Artists);
@@ -374,7 +375,7 @@ private:
     {
         auto* session = root.appState().sessionState();
         auto& store = root.appState().persistence().store();
-        const auto albums = store.fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, {}, 1, 0});
+        const auto albums = store.reads().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, {}, 1, 0});
         if (!session || albums.empty())
             return false;
         auto& playback = session->playbackManager();
@@ -449,12 +450,12 @@ private:
     bool shootHomeAndDownloads(app::AppRoot& root, QQuickWindow* window, const QString& theme)
     {
         auto& store = root.appState().persistence().store();
-        const auto albums = store.fetch<model::Album>(model::requests::firstRowsByPk(model::Entity::Album, 6));
-        const auto playlists = store.fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
-        const auto artists = store.fetch<model::Artist>(model::requests::firstRowsByPk(model::Entity::Artist, 1));
+        const auto albums = store.reads().fetch<model::Album>(model::requests::firstRowsByPk(model::Entity::Album, 6));
+        const auto playlists = store.reads().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+        const auto artists = store.reads().fetch<model::Artist>(model::requests::firstRowsByPk(model::Entity::Artist, 1));
         if (albums.size() < 4 || playlists.empty() || artists.empty())
             return false;
-        const auto tracks = store.sortedTracks(*albums.front().id);
+        const auto tracks = store.reads().sortedTracks(*albums.front().id);
         if (tracks.empty())
             return false;
         using Kind = model::PlaybackHistory::Kind;
@@ -464,7 +465,7 @@ private:
             {Kind::Album, albums[0].id}};
         QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-3600);
         for (const auto& [kind, source] : plays)
-            store.recordPlay(*tracks.front().id, kind, source, at = at.addSecs(60));
+            store.localEdits().recordPlay(*tracks.front().id, kind, source, at = at.addSecs(60));
         root.appState().persistence().flushChanges();
         auto* flick = awaitShown(window, "homeFlickable");
         if (!awaitShown(window, "historyCard") || !flick)
@@ -673,7 +674,7 @@ private:
             picker->setProperty("selectedId", picker->index(1, 0).data(Qt::UserRole + 1));
         settle(600);
         save(window, QStringLiteral("add-to-playlist-%1.png").arg(theme));
-        root.appState().setAddToPlaylistSheetTrackId({});
+        root.appState().setShowAddToPlaylistSheetForTrack(std::nullopt);
         app::tools::waitUntil(sheet, SIGNAL(openedChanged()), [&] { return !sheet->property("opened").toBool(); });
 
         root.appState().setShowTrackInfoSheet(*track);
@@ -682,7 +683,7 @@ private:
             return false;
         settle(400);
         save(window, QStringLiteral("track-details-%1.png").arg(theme));
-        root.appState().setTrackInfoSheetTrackId({});
+        root.appState().setShowTrackInfoSheet(std::nullopt);
         app::tools::waitUntil(details, SIGNAL(openedChanged()), [&] { return !details->property("opened").toBool(); });
         root.routeManager().select(shell::Section::Home);
         return true;
@@ -693,12 +694,12 @@ private:
     {
         auto& store = root.appState().persistence().store();
         // An album on two discs when the library has one, else its first album.
-        auto tracks = store.fetch<model::Track>(model::requests::firstTrackOfASecondDisc());
+        auto tracks = store.reads().fetch<model::Track>(model::requests::firstTrackOfASecondDisc());
         if (tracks.empty())
-            tracks = store.fetch<model::Track>(model::FetchRequest{model::Entity::Track, {}, {}, 1, 0});
+            tracks = store.reads().fetch<model::Track>(model::FetchRequest{model::Entity::Track, {}, {}, 1, 0});
         if (tracks.empty() || !tracks.front().album || !tracks.front().album->id)
             return false;
-        const auto album = store.album(*tracks.front().album->id);
+        const auto album = store.reads().album(*tracks.front().album->id);
         if (!album)
             return false;
         root.appState().play(*album, 1);
@@ -709,6 +710,8 @@ private:
             playback.waitForCommands();
         }
         shell::IconTable icons;
+        tracks::TrackListModel trackModel;
+        trackModel.setAppState(&root.appState());
         QQmlComponent component{&engine};
         component.setData(R"(
 import QtQuick
@@ -717,7 +720,7 @@ import Sorvel.Tracks
 ApplicationWindow {
     id: win
     width: 1280; height: 800; visible: true
-    required property var appState
+    required property TrackListModel trackModel
     required property var iconTable
     required property string albumId
     required property string albumTitle
@@ -730,7 +733,7 @@ ApplicationWindow {
         anchors.fill: parent
         anchors.leftMargin: 200
         anchors.rightMargin: 200
-        appState: win.appState
+        model: win.trackModel
         icons: win.iconTable
         source: TrackListModel.Album
         sourceId: win.albumId
@@ -746,7 +749,7 @@ ApplicationWindow {
 })",
                           QUrl{QStringLiteral("qrc:/TrackListScreenshot.qml")});
         std::unique_ptr<QObject> object{component.createWithInitialProperties(
-            {{QStringLiteral("appState"), QVariant::fromValue<QObject*>(&root.appState())},
+            {{QStringLiteral("trackModel"), QVariant::fromValue<QObject*>(&trackModel)},
              {QStringLiteral("iconTable"), QVariant::fromValue<QObject*>(&icons)},
              {QStringLiteral("albumId"), *album->id},
              {QStringLiteral("albumTitle"), album->name.value_or(QStringLiteral("Untitled album"))},
@@ -852,7 +855,7 @@ ApplicationWindow {
     static QQuickItem* openNewestAlbum(app::AppRoot& root, QQuickWindow* window)
     {
         auto& store = root.appState().persistence().store();
-        const auto albums = store.fetch<model::Album>(model::requests::newestAlbumWithArtist());
+        const auto albums = store.reads().fetch<model::Album>(model::requests::newestAlbumWithArtist());
         if (albums.empty())
             return nullptr;
         root.routeManager().navigate(shell::ActiveView::album(albums.front().artistId, *albums.front().id, std::nullopt));

@@ -31,26 +31,26 @@ protected:
     {
         persistence = std::make_unique<model::PersistenceManager>(dir.filePath(QStringLiteral("store.sqlite")));
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        store().upsertLibraries(
+        store().syncWrites().upsertLibraries(
             {{QStringLiteral("L1"), QStringLiteral("Music"), {}}, {QStringLiteral("L2"), QStringLiteral("Other"), {}}}, now);
-        store().upsertArtists(QStringLiteral("L1"),
-                              {artist(QStringLiteral("R1"), QStringLiteral("The B\u00e9atniks")),
-                               artist(QStringLiteral("R2"), QStringLiteral("Nobody"))},
-                              now);
-        store().upsertAlbums(QStringLiteral("L1"),
-                             {album(QStringLiteral("A1"), QStringLiteral("Beat Box"), QStringLiteral("Nobody")),
-                              album(QStringLiteral("A2"), QStringLiteral("Sunrise"), QStringLiteral("The B\u00e9atniks")),
-                              album(QStringLiteral("A3"), QStringLiteral("Quiet"), QStringLiteral("Nobody")),
-                              album(QStringLiteral("A4"), QStringLiteral("100% Pure"), std::nullopt)},
-                             now);
+        store().syncWrites().upsertArtists(QStringLiteral("L1"),
+                                           {artist(QStringLiteral("R1"), QStringLiteral("The B\u00e9atniks")),
+                                            artist(QStringLiteral("R2"), QStringLiteral("Nobody"))},
+                                           now);
+        store().syncWrites().upsertAlbums(QStringLiteral("L1"),
+                                          {album(QStringLiteral("A1"), QStringLiteral("Beat Box"), QStringLiteral("Nobody")),
+                                           album(QStringLiteral("A2"), QStringLiteral("Sunrise"), QStringLiteral("The B\u00e9atniks")),
+                                           album(QStringLiteral("A3"), QStringLiteral("Quiet"), QStringLiteral("Nobody")),
+                                           album(QStringLiteral("A4"), QStringLiteral("100% Pure"), std::nullopt)},
+                                          now);
         model::TrackUpsert beatIt = track(QStringLiteral("T1"), QStringLiteral("Beat It"), QStringLiteral("A3"), 1);
         beatIt.durationInSeconds = 215;
         beatIt.artistNames = {QStringLiteral("Nobody")};
-        store().upsertTracks(QStringLiteral("L1"),
-                             {beatIt, track(QStringLiteral("T2"), QStringLiteral("Often"), QStringLiteral("A3"), 9)}, now);
-        store().upsertTracks(QStringLiteral("L2"), {track(QStringLiteral("T3"), QStringLiteral("Hidden"), {}, 50)}, now);
-        store().setLibraryEnabled(QStringLiteral("L2"), false);
-        store().replacePlaylist({QStringLiteral("P1"), QStringLiteral("Beats to study"), {}, {}, {}, {}}, {}, now);
+        store().syncWrites().upsertTracks(
+            QStringLiteral("L1"), {beatIt, track(QStringLiteral("T2"), QStringLiteral("Often"), QStringLiteral("A3"), 9)}, now);
+        store().syncWrites().upsertTracks(QStringLiteral("L2"), {track(QStringLiteral("T3"), QStringLiteral("Hidden"), {}, 50)}, now);
+        store().localEdits().setLibraryEnabled(QStringLiteral("L2"), false);
+        store().syncWrites().replacePlaylist({QStringLiteral("P1"), QStringLiteral("Beats to study"), {}, {}, {}, {}}, {}, now);
     }
 
     static model::ArtistUpsert artist(QString id, QString name)
@@ -140,9 +140,9 @@ TEST_F(EntityTest, SuggestionsStopAtTwentyAndSearchesAtTwoHundred)
     std::vector<model::AlbumUpsert> many;
     for (int i = 0; i < 250; ++i)
         many.push_back(album(QStringLiteral("M%1").arg(i), QStringLiteral("Mix %1").arg(i), std::nullopt));
-    store().upsertAlbums(QStringLiteral("L2"), many, QDateTime::currentDateTimeUtc());
+    store().syncWrites().upsertAlbums(QStringLiteral("L2"), many, QDateTime::currentDateTimeUtc());
     for (int i = 0; i < 25; ++i)
-        store().saveEqualizerPreset({0, QUuid::createUuid(), QStringLiteral("Preset %1").arg(i), 1, 2, 3, 4, 5, 6});
+        store().localEdits().saveEqualizerPreset({0, QUuid::createUuid(), QStringLiteral("Preset %1").arg(i), 1, 2, 3, 4, 5, 6});
 
     const auto albums = queries().suggest(EntityKind::Album);
     ASSERT_EQ(albums.size(), 20);
@@ -153,7 +153,7 @@ TEST_F(EntityTest, SuggestionsStopAtTwentyAndSearchesAtTwoHundred)
 
     const auto presets = queries().suggest(EntityKind::Preset);
     ASSERT_EQ(presets.size(), 20);
-    const auto all = store().fetch<model::EqualizerPreset>(model::FetchRequest::of(model::Entity::EqualizerPreset));
+    const auto all = store().reads().fetch<model::EqualizerPreset>(model::FetchRequest::of(model::Entity::EqualizerPreset));
     ASSERT_EQ(all.size(), 25u);
     const QString last = all.back().id.toString(QUuid::WithoutBraces);
     EXPECT_EQ(field(queries().lookup(EntityKind::Preset, {last}), "title"), QStringList{*all.back().name});
@@ -163,10 +163,10 @@ TEST_F(EntityTest, SuggestionsStopAtTwentyAndSearchesAtTwoHundred)
 
 TEST_F(EntityTest, ServersAreTitledByTheirHostAndFoundByTheirAddress)
 {
-    store().addAlternateServer(QUrl{QStringLiteral("https://music.example.org:8920/jf")});
-    store().addAlternateServer(QUrl{QStringLiteral("https://Music.Example.org:443/")});
-    store().addAlternateServer(QUrl{QStringLiteral("http://10.0.0.2:8096")});
-    store().addAlternateServer(QUrl{QStringLiteral("file-without-host")});
+    store().localEdits().addAlternateServer(QUrl{QStringLiteral("https://music.example.org:8920/jf")});
+    store().localEdits().addAlternateServer(QUrl{QStringLiteral("https://Music.Example.org:443/")});
+    store().localEdits().addAlternateServer(QUrl{QStringLiteral("http://10.0.0.2:8096")});
+    store().localEdits().addAlternateServer(QUrl{QStringLiteral("file-without-host")});
     const auto servers = queries().suggest(EntityKind::Server);
     EXPECT_EQ(field(servers, "title"), (QStringList{QStringLiteral("music.example.org"), QStringLiteral("music.example.org"),
                                                     QStringLiteral("10.0.0.2"), QStringLiteral("Unknown")}));
@@ -183,7 +183,7 @@ TEST_F(EntityTest, ServersAreTitledByTheirHostAndFoundByTheirAddress)
     const QString second = field(servers, "id").value(1);
     EXPECT_TRUE(second.startsWith(QLatin1String("alternate-server:")));
     EXPECT_EQ(field(queries().lookup(EntityKind::Server, {second}), "id"), QStringList{second});
-    store().removeAlternateServer(queries().server(second)->rowId);
+    store().localEdits().removeAlternateServer(queries().server(second)->rowId);
     EXPECT_TRUE(queries().lookup(EntityKind::Server, {second}).isEmpty());
 }
 

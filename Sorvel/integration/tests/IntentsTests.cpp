@@ -90,14 +90,14 @@ protected:
             QStringList all;
             auto request = model::FetchRequest::of(entity);
             if (entity == Entity::Album)
-                for (const auto& row : store().fetch<model::Album>(request))
+                for (const auto& row : store().reads().fetch<model::Album>(request))
                     all << *row.id;
             if (entity == Entity::Artist)
-                for (const auto& row : store().fetch<model::Artist>(request))
+                for (const auto& row : store().reads().fetch<model::Artist>(request))
                     all << *row.id;
             if (entity == Entity::Playlist)
-                for (const auto& row : store().fetch<model::Playlist>(request))
-                    if (store().playlistItems(*row.id).size() >= 2)
+                for (const auto& row : store().reads().fetch<model::Playlist>(request))
+                    if (store().reads().playlistItems(*row.id).size() >= 2)
                         all << *row.id;
             return all;
         }();
@@ -120,11 +120,11 @@ TEST_F(IntentsTest, EachMethodPlaysWhatTheViewsOperationPlays)
     const QString albumId = firstIdOf(Entity::Album);
     const QString artistId = firstIdOf(Entity::Artist);
     const QString playlistId = firstIdOf(Entity::Playlist);
-    const auto album = *store.album(albumId);
-    const auto artist = *store.artist(artistId);
-    const auto playlist = *store.playlist(playlistId);
+    const auto album = *store.reads().album(albumId);
+    const auto artist = *store.reads().artist(artistId);
+    const auto playlist = *store.reads().playlist(playlistId);
     // Two more favourites, so that there surely is something to shuffle.
-    const auto tracks = store.fetch<model::Track>(model::FetchRequest::of(Entity::Track));
+    const auto tracks = store.reads().fetch<model::Track>(model::FetchRequest::of(Entity::Track));
     ASSERT_GE(tracks.size(), 2u);
     QCoro::waitFor(app->favorite(tracks[0]));
     QCoro::waitFor(app->favorite(tracks[1]));
@@ -249,7 +249,7 @@ TEST_F(IntentsTest, CurrentTrackIsThePlayingTracksEntity)
 {
     signIn();
     const QString albumId = firstIdOf(Entity::Album);
-    const auto first = store().sortedTracks(albumId).front();
+    const auto first = store().reads().sortedTracks(albumId).front();
     QSignalSpy changed{&playback(), &playback::PlaybackManager::currentTrackChanged};
     ASSERT_EQ(call(QStringLiteral("PlayAlbum"), {albumId, false}).type(), QDBusMessage::ReplyMessage);
     while (playback().currentTrackId() != first.id)
@@ -258,7 +258,7 @@ TEST_F(IntentsTest, CurrentTrackIsThePlayingTracksEntity)
     const auto reply = call(QStringLiteral("CurrentTrack"));
     ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
     const auto entity = integration::TrackEntity::fromMap(qdbus_cast<QVariantMap>(reply.arguments().value(0)));
-    const auto album = *store().album(albumId);
+    const auto album = *store().reads().album(albumId);
     EXPECT_EQ(entity.id, *first.id);
     EXPECT_EQ(entity.title, first.name.value_or(QStringLiteral("Untitled")));
     EXPECT_EQ(entity.artist, first.artistsText());
@@ -330,7 +330,7 @@ TEST_F(IntentsTest, EntitiesAreLookedUpSuggestedAndSearchedOverTheBus)
 {
     signIn();
     const QString albumId = firstIdOf(Entity::Album);
-    const auto album = *store().album(albumId);
+    const auto album = *store().reads().album(albumId);
     const auto lookup = call(QStringLiteral("Lookup"), {QStringLiteral("album"), QStringList{albumId}});
     ASSERT_EQ(lookup.type(), QDBusMessage::ReplyMessage) << lookup.errorMessage().toStdString();
     EXPECT_EQ(lookup.signature(), QStringLiteral("aa{sv}"));
@@ -368,7 +368,7 @@ TEST_F(IntentsTest, EntitiesAreLookedUpSuggestedAndSearchedOverTheBus)
 TEST_F(IntentsTest, SignedOutOnlyPresetsAreThere)
 {
     QCoro::waitFor(app->start());
-    store().saveEqualizerPreset({0, QUuid::createUuid(), QStringLiteral("Warm"), 3, 0, -2, 0, 1, 6});
+    store().localEdits().saveEqualizerPreset({0, QUuid::createUuid(), QStringLiteral("Warm"), 3, 0, -2, 0, 1, 6});
     const auto presets = call(QStringLiteral("Suggest"), {QStringLiteral("preset")});
     ASSERT_EQ(presets.type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(entitiesOf(presets).value(0).value(QStringLiteral("title")).toString(), QStringLiteral("Warm"));
@@ -392,9 +392,9 @@ TEST_F(IntentsTest, APresetIsStoredAndAppliedWithTheEqualizerOn)
 {
     signIn();
     const QUuid id = QUuid::createUuid();
-    store().saveEqualizerPreset({0, id, QStringLiteral("Warm"), 3, 0, -2, 0, 1, 6});
-    store().saveEqualizerPreset({0, QUuid::createUuid(), QStringLiteral("Twin"), 0, 0, 0, 0, 0, 0});
-    store().saveEqualizerPreset({0, QUuid::createUuid(), QStringLiteral("twin"), 1, 1, 1, 1, 1, 1});
+    store().localEdits().saveEqualizerPreset({0, id, QStringLiteral("Warm"), 3, 0, -2, 0, 1, 6});
+    store().localEdits().saveEqualizerPreset({0, QUuid::createUuid(), QStringLiteral("Twin"), 0, 0, 0, 0, 0, 0});
+    store().localEdits().saveEqualizerPreset({0, QUuid::createUuid(), QStringLiteral("twin"), 1, 1, 1, 1, 1, 1});
     const std::array<float, 6> gains{3, 0, -2, 0, 1, 6};
     for (const bool bypassedBefore : {false, true}) {
         SCOPED_TRACE(bypassedBefore ? "bypassed before" : "on before");
@@ -437,9 +437,9 @@ TEST_F(IntentsTest, TheServerSwitchTakesOnlyStoredHttpAddresses)
     QUrl alternate = initial;
     alternate.setHost(QStringLiteral("localhost"));
     alternate.setPath(QStringLiteral("/"));
-    store().addAlternateServer(alternate);
-    store().addAlternateServer(QUrl{QStringLiteral("ftp://music.example.org/")});
-    const auto servers = store().alternateServers();
+    store().localEdits().addAlternateServer(alternate);
+    store().localEdits().addAlternateServer(QUrl{QStringLiteral("ftp://music.example.org/")});
+    const auto servers = store().reads().alternateServers();
     ASSERT_EQ(servers.size(), 2u);
     const QString alternateId = integration::serverEntityId(servers[0].rowId);
     const QString ftpId = integration::serverEntityId(servers[1].rowId);
@@ -523,7 +523,7 @@ TEST_F(IntentsTest, SearchResultsOpenTheirPages)
 
     // Ids of the library open their pages over the bus; a song's album must be there too.
     const QString album = firstIdOf(Entity::Album);
-    const auto track = store().fetch<model::Track>(model::SorvelQuery::tracksFetchRequest(album)).front();
+    const auto track = store().reads().fetch<model::Track>(model::SorvelQuery::tracksFetchRequest(album)).front();
     const struct {
         QString identifier;
         std::optional<session::SpotlightDestination> destination;
@@ -570,6 +570,41 @@ TEST_F(IntentsTest, PlayingFailsWhenTheServerNoLongerAcceptsTheSignIn)
         EXPECT_NE(reply.errorMessage().indexOf(QStringLiteral("sign in again")), -1) << reply.errorMessage().toStdString();
     }
     EXPECT_TRUE(handedOver().isEmpty());
+}
+
+// A verb that starts playback answers once the song is heard; a stream that then fails makes it fail with
+// the player's sentence (the verb prints it and ends with status 1), not report success.
+TEST_F(IntentsTest, PlayingAnswersWhenHeardAndFailsWhenTheStreamFails)
+{
+    signIn();
+    const QString albumId = firstIdOf(Entity::Album);
+    const QString stream = QStringLiteral("^/(Audio/[^/]+/(universal|stream)|Items/[^/]+/File)$");
+    const struct {
+        const char* name;
+        QJsonObject fault;
+        const char* method;
+        QVariantList arguments;
+    } cases[] = {
+        {"the server fails the stream", {{"path", stream}, {"status", 500}, {"count", -1}}, "PlayAlbum", {albumId, false}},
+        {"the stream is no audio",
+         {{"path", stream}, {"status", 200}, {"body", QString(4096, QLatin1Char('x'))}, {"count", -1}},
+         "ShuffleAll",
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server->control(QStringLiteral("/__control/fault"), c.fault);
+        const auto reply = call(QString::fromLatin1(c.method), c.arguments);
+        EXPECT_EQ(reply.errorName(), errors::playbackFailed);
+        EXPECT_EQ(std::optional{reply.errorMessage()}, playback().error());
+        EXPECT_TRUE(reply.errorMessage().endsWith(QLatin1Char('.'))) << reply.errorMessage().toStdString();
+        server->control(QStringLiteral("/__control/clear-faults"));
+        playback().clearError();
+    }
+
+    const auto reply = call(QStringLiteral("PlayAlbum"), {albumId, false});
+    ASSERT_EQ(reply.type(), QDBusMessage::ReplyMessage) << reply.errorMessage().toStdString();
+    EXPECT_GT(playback().player().elapsedTime(), 0.0); // already heard when the answer came
 }
 
 TEST_F(IntentsTest, CallsBeforeTheSessionIsRestoredWaitForIt)

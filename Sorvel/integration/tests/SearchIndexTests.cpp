@@ -39,13 +39,13 @@ protected:
     {
         persistence = std::make_unique<model::PersistenceManager>(dir.filePath(QStringLiteral("store.sqlite")));
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        store().upsertLibraries(
+        store().syncWrites().upsertLibraries(
             {{QStringLiteral("L1"), QStringLiteral("Music"), {}}, {QStringLiteral("L2"), QStringLiteral("Other"), {}}}, now);
-        store().upsertArtists(QStringLiteral("L1"),
-                              {artist(QStringLiteral("R1"), QStringLiteral("Miles Ahead"), QStringLiteral("tagR1")),
-                               artist(QStringLiteral("R2"), QStringLiteral("Lonely Artist"), {}),
-                               artist(QStringLiteral("R3"), std::nullopt, {})},
-                              now);
+        store().syncWrites().upsertArtists(QStringLiteral("L1"),
+                                           {artist(QStringLiteral("R1"), QStringLiteral("Miles Ahead"), QStringLiteral("tagR1")),
+                                            artist(QStringLiteral("R2"), QStringLiteral("Lonely Artist"), {}),
+                                            artist(QStringLiteral("R3"), std::nullopt, {})},
+                                           now);
         model::AlbumUpsert blue = album(QStringLiteral("A1"), QStringLiteral("Blue"), QStringLiteral("Miles Ahead"));
         blue.isFavorite = true;
         blue.primaryImageTag = QStringLiteral("tagA1");
@@ -53,7 +53,7 @@ protected:
         model::AlbumUpsert nameless = album(QStringLiteral("A2"), std::nullopt, QStringLiteral("Miles Ahead"));
         model::AlbumUpsert colon = album(QStringLiteral("bad:id"), QStringLiteral("Colon"), std::nullopt);
         model::AlbumUpsert green = album(QStringLiteral("A3"), QStringLiteral("Green Blues"), std::nullopt);
-        store().upsertAlbums(QStringLiteral("L1"), {blue, nameless, colon, green}, now);
+        store().syncWrites().upsertAlbums(QStringLiteral("L1"), {blue, nameless, colon, green}, now);
 
         model::TrackUpsert t1 = track(QStringLiteral("T1"), QStringLiteral("Loose"), std::nullopt);
         t1.indexNumber = 0;
@@ -63,11 +63,12 @@ protected:
         t2.playCount = 7;
         t2.artistNames = {QStringLiteral("Miles Ahead"), QStringLiteral("Friend")};
         model::TrackUpsert t3 = track(QStringLiteral("T3"), std::nullopt, QStringLiteral("A3"));
-        store().upsertTracks(QStringLiteral("L1"), {t1, t2, t3}, now);
-        store().upsertTracks(QStringLiteral("L2"), {track(QStringLiteral("T9"), QStringLiteral("Elsewhere"), std::nullopt)}, now);
-        store().setLibraryEnabled(QStringLiteral("L2"), false);
-        store().replacePlaylist({QStringLiteral("P1"), std::nullopt, {}, {}, QStringLiteral("tagP1"), {}}, {}, now);
-        store().replacePlaylist({QStringLiteral("P2"), QStringLiteral("Road \"Trip\" OR NEAR"), {}, {}, {}, {}}, {}, now);
+        store().syncWrites().upsertTracks(QStringLiteral("L1"), {t1, t2, t3}, now);
+        store().syncWrites().upsertTracks(QStringLiteral("L2"),
+                                          {track(QStringLiteral("T9"), QStringLiteral("Elsewhere"), std::nullopt)}, now);
+        store().localEdits().setLibraryEnabled(QStringLiteral("L2"), false);
+        store().syncWrites().replacePlaylist({QStringLiteral("P1"), std::nullopt, {}, {}, QStringLiteral("tagP1"), {}}, {}, now);
+        store().syncWrites().replacePlaylist({QStringLiteral("P2"), QStringLiteral("Road \"Trip\" OR NEAR"), {}, {}, {}, {}}, {}, now);
     }
 
     static model::ArtistUpsert artist(QString id, std::optional<QString> name, std::optional<QString> tag)
@@ -266,7 +267,8 @@ TEST_F(SearchIndexTest, AnUnchangedStoreIsNotIndexedAgain)
     EXPECT_FALSE(search::rebuildIfChanged(db(), l1));
     const QDateTime now = QDateTime::currentDateTimeUtc();
     // What the server sends again unchanged is no change.
-    store().upsertAlbums(QStringLiteral("L1"), {album(QStringLiteral("A3"), QStringLiteral("Green Blues"), std::nullopt)}, now);
+    store().syncWrites().upsertAlbums(QStringLiteral("L1"), {album(QStringLiteral("A3"), QStringLiteral("Green Blues"), std::nullopt)},
+                                      now);
     EXPECT_FALSE(search::rebuildIfChanged(db(), l1));
 
     const struct {
@@ -276,13 +278,15 @@ TEST_F(SearchIndexTest, AnUnchangedStoreIsNotIndexedAgain)
     } cases[] = {
         {"an album the server renamed",
          [&] {
-             store().upsertAlbums(QStringLiteral("L1"), {album(QStringLiteral("A3"), QStringLiteral("Green"), std::nullopt)}, now);
+             store().syncWrites().upsertAlbums(QStringLiteral("L1"),
+                                               {album(QStringLiteral("A3"), QStringLiteral("Green"), std::nullopt)}, now);
          },
          l1},
-        {"a local favourite", [&] { store().setFavorite(model::Entity::Track, QStringLiteral("T3"), true, now); }, l1},
+        {"a local favourite", [&] { store().localEdits().setFavorite(model::Entity::Track, QStringLiteral("T3"), true, now); }, l1},
         {"a renamed playlist",
          [&] {
-             store().replacePlaylist({QStringLiteral("P1"), QStringLiteral("Named"), {}, {}, QStringLiteral("tagP1"), {}}, {}, now);
+             store().syncWrites().replacePlaylist({QStringLiteral("P1"), QStringLiteral("Named"), {}, {}, QStringLiteral("tagP1"), {}},
+                                                  {}, now);
          },
          l1},
         {"another library enabled", [] {}, {QStringLiteral("L1"), QStringLiteral("L2")}},
@@ -336,7 +340,7 @@ TEST_F(SearchIndexTest, TermsArePrefixesAllRequiredFavouritesFirst)
     std::vector<model::AlbumUpsert> many;
     for (int i = 0; i < 80; ++i)
         many.push_back(album(QStringLiteral("M%1").arg(i), QStringLiteral("Mix %1").arg(i), std::nullopt));
-    store().upsertAlbums(QStringLiteral("L1"), many, QDateTime::currentDateTimeUtc());
+    store().syncWrites().upsertAlbums(QStringLiteral("L1"), many, QDateTime::currentDateTimeUtc());
     rebuild();
     EXPECT_EQ(search::query(db(), {QStringLiteral("mix")}).size(), search::kMaxResults);
 }
@@ -347,13 +351,13 @@ TEST_F(SearchIndexTest, OtherWritersGoOnBetweenTheTransactionsOfARebuildAndFindT
     std::vector<model::TrackUpsert> more;
     for (int i = 0; i < 60; ++i)
         more.push_back(track(QStringLiteral("X%1").arg(i), QStringLiteral("Extra %1").arg(i), QStringLiteral("A1")));
-    store().upsertTracks(QStringLiteral("L1"), more, now);
+    store().syncWrites().upsertTracks(QStringLiteral("L1"), more, now);
     const QStringList l1{QStringLiteral("L1")};
     ASSERT_TRUE(search::rebuildIfChanged(db(), l1));
     // Texts change (a renamed album, on its tracks too) and values only (a favourite).
-    store().upsertAlbums(QStringLiteral("L1"),
-                         {album(QStringLiteral("A1"), QStringLiteral("Blue Train"), QStringLiteral("Miles Ahead"))}, now);
-    store().setFavorite(model::Entity::Track, QStringLiteral("X5"), true, now);
+    store().syncWrites().upsertAlbums(QStringLiteral("L1"),
+                                      {album(QStringLiteral("A1"), QStringLiteral("Blue Train"), QStringLiteral("Miles Ahead"))}, now);
+    store().localEdits().setFavorite(model::Entity::Track, QStringLiteral("X5"), true, now);
 
     // The window's favourite toggle and a play being recorded, on a connection that does not wait.
     auto window = persistence->openConnection();
@@ -365,8 +369,9 @@ TEST_F(SearchIndexTest, OtherWritersGoOnBetweenTheTransactionsOfARebuildAndFindT
     options.betweenTransactions = [&] {
         SCOPED_TRACE(commits);
         ++commits;
-        EXPECT_NO_THROW(window->setFavorite(model::Entity::Track, QStringLiteral("T9"), commits % 2 == 1, now));
-        EXPECT_NO_THROW(EXPECT_TRUE(window->recordPlay(QStringLiteral("T2"), model::PlaybackHistory::Kind::None, {}, now)));
+        EXPECT_NO_THROW(window->localEdits().setFavorite(model::Entity::Track, QStringLiteral("T9"), commits % 2 == 1, now));
+        EXPECT_NO_THROW(
+            EXPECT_TRUE(window->localEdits().recordPlay(QStringLiteral("T2"), model::PlaybackHistory::Kind::None, {}, now)));
         expectConsistent();
         // Each item is found once, with its old texts or its new ones.
         EXPECT_EQ(search::query(db(), {QStringLiteral("so"), QStringLiteral("what")}), QStringList{QStringLiteral("track:T2:A1")});
@@ -402,7 +407,7 @@ TEST_F(SearchIndexTest, AWriterWaitsForTheRebuildsTransactionAndGoesBeforeTheNex
     std::vector<model::TrackUpsert> more;
     for (int i = 0; i < 60; ++i)
         more.push_back(track(QStringLiteral("X%1").arg(i), QStringLiteral("Extra %1").arg(i), QStringLiteral("A1")));
-    store().upsertTracks(QStringLiteral("L1"), more, now);
+    store().syncWrites().upsertTracks(QStringLiteral("L1"), more, now);
     auto window = persistence->openConnection();
     window->setBusyTimeout(0);
     auto worker = persistence->openConnection();
@@ -414,14 +419,14 @@ TEST_F(SearchIndexTest, AWriterWaitsForTheRebuildsTransactionAndGoesBeforeTheNex
         if (transaction == 1) {
             writer = std::thread{[&] {
                 try {
-                    window->setFavorite(model::Entity::Track, QStringLiteral("T9"), true, now);
+                    window->localEdits().setFavorite(model::Entity::Track, QStringLiteral("T9"), true, now);
                 } catch (const std::exception& e) {
                     failure = e.what();
                 }
             }};
             model::WriteTurns::instance().waitUntilWaitingForRebuild(1);
         } else if (transaction == 2) {
-            EXPECT_TRUE(store().track(QStringLiteral("T9"))->isFavorite) << "the writer went before this transaction";
+            EXPECT_TRUE(store().reads().track(QStringLiteral("T9"))->isFavorite) << "the writer went before this transaction";
         }
     };
     const auto rebuilt = search::rebuild(worker->database(), {QStringLiteral("L1")}, options);
@@ -444,10 +449,11 @@ TEST_F(SearchIndexTest, ARebuildStoppedAfterAnyTransactionIsCompletedByTheNext)
     bool through = false;
     for (int stop = 1; !through && stop < 40; ++stop) {
         SCOPED_TRACE(stop);
-        store().upsertAlbums(QStringLiteral("L1"),
-                             {album(QStringLiteral("A1"), QStringLiteral("Blue %1").arg(stop), QStringLiteral("Miles Ahead")),
-                              album(QStringLiteral("N%1").arg(stop), QStringLiteral("New %1").arg(stop), std::nullopt)},
-                             now);
+        store().syncWrites().upsertAlbums(
+            QStringLiteral("L1"),
+            {album(QStringLiteral("A1"), QStringLiteral("Blue %1").arg(stop), QStringLiteral("Miles Ahead")),
+             album(QStringLiteral("N%1").arg(stop), QStringLiteral("New %1").arg(stop), std::nullopt)},
+            now);
         db().exec("DELETE FROM albums WHERE id = 'N" + std::to_string(stop - 1) + "'");
         int commits = 0;
         search::RebuildOptions options;
@@ -496,7 +502,9 @@ TEST_F(SearchIndexTest, ItemsNoLongerInTheStoreAreTakenOut)
          {QStringLiteral("playlist:P2")},
          QStringLiteral("trip")},
         {"an album that lost its name",
-         [&] { store().upsertAlbums(QStringLiteral("L1"), {album(QStringLiteral("A3"), std::nullopt, std::nullopt)}, now); },
+         [&] {
+             store().syncWrites().upsertAlbums(QStringLiteral("L1"), {album(QStringLiteral("A3"), std::nullopt, std::nullopt)}, now);
+         },
          l1,
          {QStringLiteral("album:A3")},
          QStringLiteral("green")},

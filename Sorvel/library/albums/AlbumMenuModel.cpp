@@ -28,8 +28,6 @@ void AlbumMenuModel::setAppState(session::AppState* appState)
     prepare();
 }
 
-void AlbumMenuModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
-
 void AlbumMenuModel::setAlbumId(const QString& albumId)
 {
     if (m_albumId == albumId)
@@ -43,7 +41,7 @@ std::optional<model::Album> AlbumMenuModel::readAlbum() const
     if (!m_appState || m_albumId.isEmpty())
         return std::nullopt;
     try {
-        return m_appState->persistence().store().album(m_albumId);
+        return m_appState->persistence().store().reads().album(m_albumId);
     } catch (const std::exception& e) {
         SLOG(log(), error, "reading the album failed", {{"error", e.what()}});
         return std::nullopt;
@@ -61,7 +59,8 @@ void AlbumMenuModel::prepare()
         m_collectionManagement = m_appState->settings().value(model::keys::enabledCollectionManagement);
         if (m_collectionManagement) {
             try {
-                for (const model::Collection& c : m_appState->persistence().store().fetch<model::Collection>(collectionsRequest())) {
+                for (const model::Collection& c :
+                     m_appState->persistence().store().reads().fetch<model::Collection>(collectionsRequest())) {
                     if (!c.id)
                         continue;
                     m_collections.append(QVariantMap{{QStringLiteral("id"), *c.id},
@@ -116,8 +115,8 @@ void AlbumMenuModel::instantMix()
     std::vector<model::Genre> genres;
     try {
         model::Store& store = m_appState->persistence().store();
-        for (const QString& name : store.genreNames(model::Entity::Album, *album->id))
-            if (auto genre = store.genre(name))
+        for (const QString& name : store.reads().genreNames(model::Entity::Album, *album->id))
+            if (auto genre = store.reads().genre(name))
                 genres.push_back(std::move(*genre));
     } catch (const std::exception& e) {
         // The genres cannot be read: the mix does nothing.
@@ -134,7 +133,7 @@ void AlbumMenuModel::addToCollection(const QString& collectionId)
         return;
     std::optional<model::Collection> collection;
     try {
-        collection = m_appState->persistence().store().collection(collectionId);
+        collection = m_appState->persistence().store().reads().collection(collectionId);
     } catch (const std::exception& e) {
         SLOG(log(), error, "reading the collection failed", {{"error", e.what()}});
     }

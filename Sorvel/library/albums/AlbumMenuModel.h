@@ -33,8 +33,6 @@ public:
     explicit AlbumMenuModel(QObject* parent = nullptr);
 
     void setAppState(session::AppState* appState);
-    QObject* appStateObject() const { return m_appState; }
-    void setAppStateObject(QObject* appState);
     QString albumId() const { return m_albumId; }
     void setAlbumId(const QString& albumId);
 

@@ -31,8 +31,6 @@ void AlbumsScreenModel::setAppState(session::AppState* appState)
     rebuild();
 }
 
-void AlbumsScreenModel::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
-
 QAbstractItemModel* AlbumsScreenModel::albums() const { return m_albums.get(); }
 
 int AlbumsScreenModel::count() const { return m_albums ? m_albums->count() : 0; }

@@ -32,8 +32,6 @@ public:
     ~AlbumsScreenModel() override;
 
     void setAppState(session::AppState* appState);
-    QObject* appStateObject() const { return m_appState; }
-    void setAppStateObject(QObject* appState);
 
     QAbstractItemModel* albums() const;
     AlbumListModel* albumList() const { return m_albums.get(); }

@@ -146,7 +146,7 @@ void ArtistPageModel::instantMix()
         return;
     std::vector<model::Genre> genres;
     try {
-        for (const QString& name : persistence()->store().genreNames(model::Entity::Artist, m_artistId))
+        for (const QString& name : persistence()->store().reads().genreNames(model::Entity::Artist, m_artistId))
             genres.push_back(model::Genre{0, name, std::nullopt});
     } catch (const std::exception& e) {
         SLOG(log(), error, "instant mix failed", {{"artist.id", m_artistId.toStdString()}, {"error", e.what()}});

@@ -6,7 +6,7 @@ import Sorvel.Style
 
 // One artist of a list: the round picture and the name. The whole row, the empty space included,
 // takes the click.
-ItemDelegate {
+ListRow {
     id: row
     required property string name
     required property url artwork
@@ -15,16 +15,6 @@ ItemDelegate {
     leftPadding: Style.margin
     rightPadding: Style.margin
     Accessible.name: name
-    Accessible.role: Accessible.ListItem
-    Accessible.selected: highlighted
-    background: Rectangle {
-        color: row.down || row.hovered || row.highlighted ? Style.pressFill : Style.none
-        radius: 6
-        // The keyboard row.
-        border.width: row.highlighted ? 2 : 0
-        border.color: row.palette.highlight
-    }
-
     contentItem: RowLayout {
         spacing: 12
         Item {

@@ -4,6 +4,7 @@ import QtQuick.Layouts
 import BlurhashImage
 import Sorvel.Shell
 import Sorvel.Style
+import Sorvel.Library
 
 // The artist's most played songs in columns of four, side by side, scrolling sideways and coming to
 // rest at a column's edge. A click plays the list from that song; the playing song is tinted.
@@ -11,7 +12,7 @@ GridView {
     id: grid
     required property IconTable icons
     /// The page's model: plays and queues the songs, tells the playing one.
-    required property QtObject page
+    required property ArtistPageModel page
     readonly property int rows: Math.min(count, 4)
 
     flow: GridView.FlowTopToBottom
@@ -49,6 +50,10 @@ GridView {
         required property string blurhash
         required property bool lastInColumn
         readonly property bool current: trackId.length > 0 && trackId === grid.page.currentTrackId
+        // What of the row the grid shows (the edge may cut a column): the texts keep inside it and
+        // elide there, never cut.
+        readonly property real shownLeft: Math.max(0, GridView.view.contentX - x)
+        readonly property real shownRight: Math.min(width, GridView.view.contentX + GridView.view.width - x)
         width: grid.columnWidth
         height: grid.cellHeight
         padding: 0
@@ -73,8 +78,10 @@ GridView {
         }
 
         contentItem: RowLayout {
+            id: line
             spacing: 10
             Item {
+                id: cover
                 Layout.preferredWidth: 40
                 Layout.preferredHeight: 40
                 Layout.alignment: Qt.AlignVCenter
@@ -87,24 +94,32 @@ GridView {
                 }
             }
             ColumnLayout {
+                id: texts
                 Layout.fillWidth: true
                 Layout.fillHeight: true
+                // Where the texts start in the row, before any margin.
+                readonly property real start: row.leftPadding + cover.Layout.preferredWidth + line.spacing
+                Layout.leftMargin: Math.max(0, row.shownLeft - start)
+                Layout.rightMargin: Math.max(0, row.width - row.shownRight)
                 spacing: 0
                 Item { Layout.fillHeight: true }
                 Label {
                     objectName: "topSongTitle"
                     Layout.fillWidth: true
+                    // Not `visible`: the layout would move the lines as they come and go.
+                    opacity: texts.width > Style.iconSize ? 1 : 0
                     text: row.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: row.current ? Style.accent : row.palette.windowText
                 }
                 Label {
+                    objectName: "topSongLine"
                     Layout.fillWidth: true
+                    opacity: texts.width > Style.iconSize ? Style.secondaryOpacity : 0
                     text: row.subtitle
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    opacity: Style.secondaryOpacity
                     font: Style.captionFont
                     color: row.current ? Style.accent : row.palette.windowText
                 }

@@ -15,7 +15,7 @@ Control {
     /// Makes the album grid's menu.
     required property PageModels models
     /// A CollectionPageModel or a FavoriteAlbumsPageModel.
-    required property QtObject pageModel
+    required property AlbumSetPageModel pageModel
     property string emptyTitle: qsTr("Nothing here")
     property string emptySymbol: "square.grid.2x2"
     property string emptyDescription: ""

@@ -83,7 +83,7 @@ std::vector<model::Album> CollectionPageModel::currentAlbums() const
     if (!persistence() || m_collectionId.isEmpty())
         return {};
     try {
-        return persistence()->store().fetch<model::Album>(collectionAlbumsRequest(m_collectionId));
+        return persistence()->store().reads().fetch<model::Album>(collectionAlbumsRequest(m_collectionId));
     } catch (const std::exception& e) {
         pageLog()->error("Could not read the collection's albums: {}", e.what());
         return {};

@@ -5,7 +5,7 @@ import Sorvel.Shell
 import Sorvel.Style
 
 // One row of the collections screen: a coloured tile, the name and the number of albums.
-ItemDelegate {
+ListRow {
     id: row
     required property IconTable icons
     property string title

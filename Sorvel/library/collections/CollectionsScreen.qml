@@ -24,30 +24,26 @@ Control {
             screen.routes.navigate(destination)
     }
 
+    /// The section's toolbar shows it: the menu that shows or hides the empty collections.
+    readonly property Component toolbarItem: Component {
+        ShowEmptyMenuButton {
+            objectName: "collectionsMoreButton"
+            icons: screen.icons
+            toggleText: screen.screenModel.toggleText
+            onToggled: screen.screenModel.toggleShowEmpty()
+        }
+    }
+
     background: Rectangle { color: screen.palette.base }
 
     contentItem: ColumnLayout {
         spacing: 0
 
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 8
-            Layout.preferredHeight: 40
-            Item { Layout.fillWidth: true }
-            ShowEmptyMenuButton {
-                objectName: "collectionsMoreButton"
-                icons: screen.icons
-                toggleText: screenModel.toggleText
-                onToggled: screenModel.toggleShowEmpty()
-            }
-        }
-
         EmptyState {
             objectName: "collectionsEmptyState"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: screenModel.empty
+            visible: screen.screenModel.empty
             icons: screen.icons
             title: qsTr("No collections")
             symbol: "square.grid.2x2"
@@ -59,8 +55,9 @@ Control {
             objectName: "collectionsList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: !screenModel.empty
+            visible: !screen.screenModel.empty
             clip: true
+            topMargin: Style.gapSmall
             model: screenModel.collections
             keyNavigationEnabled: true
             focus: true

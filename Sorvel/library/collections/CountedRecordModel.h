@@ -53,10 +53,10 @@ protected:
     std::shared_ptr<const Window> readWindow(model::Store& store, const model::FetchRequest& request) const override
     {
         auto window = std::make_shared<Rows>();
-        window->rows = store.fetch<T>(request);
+        window->rows = store.reads().fetch<T>(request);
         window->counts.reserve(window->rows.size());
         for (const T& row : window->rows)
-            window->counts.push_back(store.count(m_countOf(row)));
+            window->counts.push_back(store.reads().count(m_countOf(row)));
         return window;
     }
     QVariant windowData(const Window& window, int offsetInWindow, int role) const override

@@ -20,10 +20,6 @@ void CreateFormController::setKind(Kind kind)
     emit kindChanged();
 }
 
-QObject* CreateFormController::appStateObject() const { return m_appState.data(); }
-
-void CreateFormController::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
-
 void CreateFormController::setAppState(session::AppState* appState)
 {
     if (appState == m_appState)

@@ -43,8 +43,6 @@ public:
 
     Kind kind() const { return m_kind; }
     void setKind(Kind kind);
-    QObject* appStateObject() const;
-    void setAppStateObject(QObject* appState);
     void setAppState(session::AppState* appState);
     /// Replaces the application state's operations (tests).
     void setCreator(Creator creator) { m_creator = std::move(creator); }

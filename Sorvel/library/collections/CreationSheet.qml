@@ -67,13 +67,12 @@ StyleDialog {
         Label {
             text: qsTr("Name")
         }
-        TextField {
+        StyleTextField {
             id: nameField
             objectName: "nameField"
             Layout.fillWidth: true
             text: sheet.controller.name
             onTextEdited: sheet.controller.name = text
-            selectByMouse: true
             Accessible.name: qsTr("Name")
         }
         StyleSwitch {

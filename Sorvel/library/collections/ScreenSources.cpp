@@ -9,10 +9,6 @@
 
 namespace sorvel::library {
 
-QObject* ScreenSources::appStateObject() const { return m_appState.data(); }
-
-void ScreenSources::setAppStateObject(QObject* appState) { setAppState(qobject_cast<session::AppState*>(appState)); }
-
 void ScreenSources::setAppState(session::AppState* appState)
 {
     if (appState == m_appState && (appState || !m_persistence))

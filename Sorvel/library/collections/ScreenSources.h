@@ -23,8 +23,6 @@ class ScreenSources : public QObject {
 public:
     using QObject::QObject;
 
-    QObject* appStateObject() const;
-    void setAppStateObject(QObject* appState);
     void setAppState(session::AppState* appState);
     session::AppState* appState() const { return m_appState.data(); }
     /// Reads from these from now on (tests; QML sets appState instead).

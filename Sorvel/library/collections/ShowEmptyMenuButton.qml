@@ -1,10 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import Sorvel.Shell
+import Sorvel.Style
 
-// The "More…" menu of the playlists and collections screens: one entry that shows or hides the empty
-// items, named after what pressing it does.
-ToolButton {
+// The "More…" menu of the playlists and collections screens, in the section's toolbar: one entry that
+// shows or hides the empty items, named after what pressing it does.
+ToolbarButton {
     id: button
     required property IconTable icons
     /// "Hide empty …" or "Show empty …".
@@ -12,19 +13,15 @@ ToolButton {
     signal toggled()
 
     icon.name: icons.name("ellipsis")
-    display: AbstractButton.IconOnly
     text: qsTr("More…")
-    Accessible.name: text
-    ToolTip.visible: hovered
-    ToolTip.delay: 600
-    ToolTip.text: text
+    focusPolicy: Qt.TabFocus
     onClicked: menu.open()
 
-    Menu {
+    StyleMenu {
         id: menu
         objectName: "moreMenu"
         y: button.height
-        MenuItem {
+        StyleMenuItem {
             objectName: "toggleEmptyItems"
             text: button.toggleText
             onTriggered: button.toggled()

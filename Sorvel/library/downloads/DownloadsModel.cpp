@@ -21,36 +21,15 @@ std::unique_ptr<model::RecordListModel<T>> counter(model::PersistenceManager& pe
 }
 } // namespace
 
-DownloadsModel::DownloadsModel(QObject* parent) : QObject(parent) {}
-
 DownloadsModel::DownloadsModel(model::PersistenceManager& persistence, model::Settings& settings, session::AppState* appState,
                                QObject* parent)
     : QObject(parent)
     , m_appState(appState)
-    , m_complete(true)
 {
     build(persistence, settings);
 }
 
 DownloadsModel::~DownloadsModel() = default;
-
-QObject* DownloadsModel::appStateObject() const { return m_appState.data(); }
-
-void DownloadsModel::setAppStateObject(QObject* appState)
-{
-    if (ready() || !appState)
-        return;
-    m_appState = qobject_cast<session::AppState*>(appState);
-    if (m_complete && m_appState)
-        build(m_appState->persistence(), m_appState->settings());
-}
-
-void DownloadsModel::componentComplete()
-{
-    m_complete = true;
-    if (m_appState && !ready())
-        build(m_appState->persistence(), m_appState->settings());
-}
 
 void DownloadsModel::build(model::PersistenceManager& persistence, model::Settings& settings)
 {

@@ -10,7 +10,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -24,10 +23,10 @@ class Settings;
 
 namespace sorvel::library::downloads {
 
-class DownloadsModel : public QObject, public QQmlParserStatus {
+class DownloadsModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
+    QML_UNCREATABLE("made by PageModels")
     Q_PROPERTY(bool ready READ ready NOTIFY built)
     /// At least one download record, whatever its status or its track's library.
     Q_PROPERTY(bool hasRecords READ hasRecords NOTIFY hasRecordsChanged)
@@ -41,14 +40,11 @@ class DownloadsModel : public QObject, public QQmlParserStatus {
     /// The playing track's id (empty while nothing plays), for the track rows' menu.
     Q_PROPERTY(QString currentTrackId READ currentTrackId NOTIFY currentTrackChanged)
 public:
-    explicit DownloadsModel(QObject* parent = nullptr);
-    /// Tests: over `persistence` and `settings` at once; `appState` may be none.
+    /// Over `persistence` and `settings`; `appState` (none in tests) plays and tells the playing track.
     DownloadsModel(model::PersistenceManager& persistence, model::Settings& settings, session::AppState* appState,
                    QObject* parent = nullptr);
     ~DownloadsModel() override;
 
-    QObject* appStateObject() const;
-    void setAppStateObject(QObject* appState);
     bool ready() const { return m_records != nullptr; }
 
     bool hasRecords() const;
@@ -68,9 +64,6 @@ public:
     /// The favourite songs page.
     Q_INVOKABLE sorvel::shell::ActiveView favoritesDestination() const;
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
     void built();
     void hasRecordsChanged();
@@ -85,7 +78,6 @@ private:
     QPointer<session::AppState> m_appState;
     model::PersistenceManager* m_persistence = nullptr;
     model::Settings* m_settings = nullptr;
-    bool m_complete = false;
     bool m_showFavorites = false;
     std::unique_ptr<model::RecordListModel<model::TrackDownload>> m_records; // one row at most
     std::unique_ptr<model::RecordListModel<model::Track>> m_favorites;

@@ -174,7 +174,7 @@ Control {
     }
 
     // The track menu of the track rows, made at its first use.
-    property var trackMenu: null
+    property TrackMenu trackMenu: null
     function openTrackMenu(trackId, ignored) {
         if (!page.trackMenu)
             page.trackMenu = trackMenuComponent.createObject(page, { model: page.models.trackMenu(page) })

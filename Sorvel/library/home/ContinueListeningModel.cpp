@@ -36,7 +36,7 @@ QHash<qint64, T> byPk(model::Store& store, Entity entity, const QStringList& pks
     QHash<qint64, T> found;
     if (pks.isEmpty())
         return found;
-    for (T& row : store.fetch<T>(model::requests::rowsWithPks(entity, pks)))
+    for (T& row : store.reads().fetch<T>(model::requests::rowsWithPks(entity, pks)))
         found.insert(row.rowId, std::move(row));
     return found;
 }
@@ -61,7 +61,7 @@ QHash<int, QByteArray> ContinueListeningModel::roleNames() const
 std::shared_ptr<const model::LiveQueryModel::Window> ContinueListeningModel::readWindow(model::Store& store,
                                                                                         const FetchRequest& request) const
 {
-    const auto history = store.fetch<PlaybackHistory>(request);
+    const auto history = store.reads().fetch<PlaybackHistory>(request);
     QStringList albums, artists, playlists, genres;
     for (const auto& row : history) {
         if (!row.sourceRowId)
@@ -204,19 +204,19 @@ void ContinueListeningModel::run(int row, bool shuffled)
     try {
         switch (found->kind) {
         case HistoryCard::Kind::Album:
-            if (const auto album = store.album(found->id))
+            if (const auto album = store.reads().album(found->id))
                 shuffled ? void(app.shuffle(*album)) : void(app.play(*album, 0));
             break;
         case HistoryCard::Kind::Artist:
-            if (const auto artist = store.artist(found->id))
+            if (const auto artist = store.reads().artist(found->id))
                 shuffled ? void(app.shuffle(*artist)) : void(app.play(*artist));
             break;
         case HistoryCard::Kind::Playlist:
-            if (const auto playlist = store.playlist(found->id))
+            if (const auto playlist = store.reads().playlist(found->id))
                 shuffled ? void(app.shuffle(*playlist)) : void(app.play(*playlist, 0));
             break;
         case HistoryCard::Kind::Genre:
-            if (const auto genre = store.genre(found->id))
+            if (const auto genre = store.reads().genre(found->id))
                 shuffled ? app.shuffle(*genre) : app.play(*genre);
             break;
         case HistoryCard::Kind::Favorites: shuffled ? void(app.shuffleFavorites()) : app.playFavorites(); break;

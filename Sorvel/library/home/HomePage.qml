@@ -143,6 +143,7 @@ Control {
                     pageFlickable: flick
                     model: flick.sections.continueListening
                     stripHeight: 280
+                    tileWidth: 220
                     delegate: HistoryCard {
                         required property var model
                         required property int index

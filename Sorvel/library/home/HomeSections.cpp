@@ -10,37 +10,15 @@
 
 namespace sorvel::library::home {
 
-HomeSections::HomeSections(QObject* parent) : QObject(parent) {}
-
 HomeSections::HomeSections(model::PersistenceManager& persistence, session::AppState* appState, RandomAlbum::Generator generator,
                            QObject* parent)
     : QObject(parent)
     , m_appState(appState)
-    , m_complete(true)
 {
     build(persistence, std::move(generator));
 }
 
 HomeSections::~HomeSections() = default;
-
-QObject* HomeSections::appStateObject() const { return m_appState.data(); }
-
-void HomeSections::setAppStateObject(QObject* appState)
-{
-    // Made once: a later app state would not change what the sections show.
-    if (ready() || !appState)
-        return;
-    m_appState = qobject_cast<session::AppState*>(appState);
-    if (m_complete && m_appState)
-        build(m_appState->persistence(), RandomAlbum::systemGenerator());
-}
-
-void HomeSections::componentComplete()
-{
-    m_complete = true;
-    if (m_appState && !ready())
-        build(m_appState->persistence(), RandomAlbum::systemGenerator());
-}
 
 void HomeSections::build(model::PersistenceManager& persistence, RandomAlbum::Generator generator)
 {
@@ -57,11 +35,8 @@ void HomeSections::build(model::PersistenceManager& persistence, RandomAlbum::Ge
 
 HomeScreen::HomeScreen(QObject* parent) : QObject(parent) {}
 
-QObject* HomeScreen::appStateObject() const { return m_appState.data(); }
-
-void HomeScreen::setAppStateObject(QObject* appState)
+void HomeScreen::setAppState(session::AppState* app)
 {
-    auto* app = qobject_cast<session::AppState*>(appState);
     if (app == m_appState)
         return;
     disconnect(m_librariesConnection);

@@ -11,7 +11,6 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 namespace sorvel::session {
@@ -20,10 +19,10 @@ class AppState;
 
 namespace sorvel::library::home {
 
-class HomeSections : public QObject, public QQmlParserStatus {
+class HomeSections : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
+    QML_UNCREATABLE("made by PageModels")
     Q_PROPERTY(bool ready READ ready NOTIFY built)
     Q_PROPERTY(sorvel::library::home::QuickPlay* quickPlay READ quickPlay NOTIFY built)
     Q_PROPERTY(sorvel::library::home::AlbumTileModel* recentlyAdded READ recentlyAdded NOTIFY built)
@@ -32,14 +31,11 @@ class HomeSections : public QObject, public QQmlParserStatus {
     Q_PROPERTY(sorvel::library::home::PlaylistTileModel* recentPlaylists READ recentPlaylists NOTIFY built)
     Q_PROPERTY(sorvel::library::home::AlbumTileModel* favoriteAlbums READ favoriteAlbums NOTIFY built)
 public:
-    explicit HomeSections(QObject* parent = nullptr);
-    /// Tests: the sections over `persistence` at once; `appState` may be none.
+    /// The sections over `persistence`, built at once; `appState` (none in tests) plays from them.
     HomeSections(model::PersistenceManager& persistence, session::AppState* appState,
                  RandomAlbum::Generator generator = RandomAlbum::systemGenerator(), QObject* parent = nullptr);
     ~HomeSections() override;
 
-    QObject* appStateObject() const;
-    void setAppStateObject(QObject* appState);
     bool ready() const { return m_quickPlay != nullptr; }
 
     /// The scope the sections were made with.
@@ -51,9 +47,6 @@ public:
     PlaylistTileModel* recentPlaylists() const { return m_recentPlaylists; }
     AlbumTileModel* favoriteAlbums() const { return m_favoriteAlbums; }
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 signals:
     void built();
 
@@ -61,7 +54,6 @@ private:
     void build(model::PersistenceManager& persistence, RandomAlbum::Generator generator);
 
     QPointer<session::AppState> m_appState;
-    bool m_complete = false;
     QStringList m_libraryIds;
     QuickPlay* m_quickPlay = nullptr;
     AlbumTileModel* m_recentlyAdded = nullptr;
@@ -81,8 +73,7 @@ class HomeScreen : public QObject {
 public:
     explicit HomeScreen(QObject* parent = nullptr);
 
-    QObject* appStateObject() const;
-    void setAppStateObject(QObject* appState);
+    void setAppState(session::AppState* appState);
     int generation() const { return m_generation; }
     bool refreshing() const { return m_refreshing; }
 

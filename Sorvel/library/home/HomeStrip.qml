@@ -17,6 +17,8 @@ Control {
     property alias delegate: list.delegate
     property alias count: list.count
     property real stripHeight: 200
+    /// The width of each tile (the tiles of a strip are all as wide).
+    property real tileWidth: 150
     /// The page's flickable, scrolled by vertical wheels over the strip.
     property Flickable pageFlickable: null
     readonly property ListView list: list
@@ -112,60 +114,82 @@ Control {
             }
         }
 
-        ListView {
-            id: list
-            width: parent.width
+        // The window onto the strip: whole tiles between the margins, so that the edge never cuts a tile
+        // through its name. The list keeps the margins (at either end a tile rests at the margin) and
+        // draws only inside this.
+        Item {
+            id: viewport
+            objectName: "stripViewport"
+            readonly property real pitch: strip.tileWidth + list.spacing
+            /// The tiles the strip shows whole at once.
+            readonly property int whole: Math.max(1, Math.floor((parent.width - 2 * Style.margin + list.spacing) / pitch))
+            x: Style.margin
+            width: Math.min(parent.width - 2 * Style.margin, whole * pitch - list.spacing)
             height: strip.stripHeight
-            orientation: ListView.Horizontal
-            spacing: Style.gap
-            leftMargin: Style.margin
-            rightMargin: Style.margin
-            snapMode: ListView.SnapToItem
-            // One tile beyond each end is made ahead: enough for a scroll to start, and Home shows sooner.
-            cacheBuffer: 160
-            boundsBehavior: Flickable.StopAtBounds
             clip: true
-            activeFocusOnTab: count > 0
-            keyNavigationEnabled: true
-            currentIndex: -1
-            Accessible.role: Accessible.List
-            Accessible.name: strip.title
-            ScrollBar.horizontal: ScrollBar { policy: ScrollBar.AsNeeded }
 
-            onActiveFocusChanged: {
-                if (!activeFocus)
-                    return
-                if (currentIndex < 0 && count > 0)
-                    currentIndex = 0
-                strip.reveal()
-            }
-            onCurrentIndexChanged: if (currentIndex >= 0) strip.showTile(currentIndex)
-            Keys.onPressed: function(event) {
-                if (event.key === Qt.Key_Home && count > 0) {
-                    currentIndex = 0
-                } else if (event.key === Qt.Key_End && count > 0) {
-                    currentIndex = count - 1
-                } else if ((event.key === Qt.Key_Return && !(event.modifiers & Qt.KeypadModifier)) || event.key === Qt.Key_Enter) {
-                    if (currentItem)
-                        currentItem.activated()
-                } else if (event.key === Qt.Key_Up) {
-                    strip.leaveRequested(-1)
-                } else if (event.key === Qt.Key_Down) {
-                    strip.leaveRequested(1)
-                } else {
-                    return
+            ListView {
+                id: list
+                x: -Style.margin
+                width: viewport.width + 2 * Style.margin
+                height: parent.height
+                orientation: ListView.Horizontal
+                spacing: Style.gap
+                leftMargin: Style.margin
+                rightMargin: Style.margin
+                snapMode: ListView.SnapToItem
+                // The viewport clips: the list's own clip would cut at the margins' outer edge.
+                clip: false
+                // One tile beyond each end is made ahead: enough for a scroll to start, and Home shows sooner.
+                cacheBuffer: 160
+                boundsBehavior: Flickable.StopAtBounds
+                activeFocusOnTab: count > 0
+                keyNavigationEnabled: true
+                currentIndex: -1
+                Accessible.role: Accessible.List
+                Accessible.name: strip.title
+                // Inside the viewport: the bar keeps to the tiles.
+                ScrollBar.horizontal: ScrollBar {
+                    policy: ScrollBar.AsNeeded
+                    leftPadding: Style.margin
+                    rightPadding: Style.margin
                 }
-                event.accepted = true
-            }
 
-            WheelHandler {
-                orientation: Qt.Vertical
-                acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
-                enabled: strip.pageFlickable !== null
-                onWheel: function(event) {
-                    const p = strip.pageFlickable
-                    const most = Math.max(0, p.contentHeight - p.height)
-                    p.contentY = Math.max(0, Math.min(most, p.contentY - event.angleDelta.y))
+                onActiveFocusChanged: {
+                    if (!activeFocus)
+                        return
+                    if (currentIndex < 0 && count > 0)
+                        currentIndex = 0
+                    strip.reveal()
+                }
+                onCurrentIndexChanged: if (currentIndex >= 0) strip.showTile(currentIndex)
+                Keys.onPressed: function(event) {
+                    if (event.key === Qt.Key_Home && count > 0) {
+                        currentIndex = 0
+                    } else if (event.key === Qt.Key_End && count > 0) {
+                        currentIndex = count - 1
+                    } else if ((event.key === Qt.Key_Return && !(event.modifiers & Qt.KeypadModifier)) || event.key === Qt.Key_Enter) {
+                        if (currentItem)
+                            currentItem.activated()
+                    } else if (event.key === Qt.Key_Up) {
+                        strip.leaveRequested(-1)
+                    } else if (event.key === Qt.Key_Down) {
+                        strip.leaveRequested(1)
+                    } else {
+                        return
+                    }
+                    event.accepted = true
+                }
+
+                WheelHandler {
+                    orientation: Qt.Vertical
+                    acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+                    enabled: strip.pageFlickable !== null
+                    onWheel: function(event) {
+                        const p = strip.pageFlickable
+                        const most = Math.max(0, p.contentHeight - p.height)
+                        p.contentY = Math.max(0, Math.min(most, p.contentY - event.angleDelta.y))
+                    }
                 }
             }
         }

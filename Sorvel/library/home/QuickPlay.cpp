@@ -42,7 +42,7 @@ void QuickPlay::countDownloads()
 {
     bool has = false;
     try {
-        has = m_persistence.store().count(finishedDownloads(m_libraryIds)) > 0;
+        has = m_persistence.store().reads().count(finishedDownloads(m_libraryIds)) > 0;
     } catch (const std::exception& e) {
         static const auto log = sorvel::log::logger("QuickPlay");
         SLOG(log, error, "could not count the downloads", {{"error", e.what()}});

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell as Shell
 import Sorvel.Style
+import Sorvel.Library
 
 // Shuffle all, Shuffle favorites, Shuffle downloads; and, at the row's end, the refresh of the library.
 Control {
@@ -11,7 +12,7 @@ Control {
     leftPadding: Style.margin
     rightPadding: Style.margin
     required property Shell.IconTable icons
-    property QtObject quickPlay: null
+    property QuickPlay quickPlay: null
     property bool refreshing: false
     signal refreshRequested()
 

@@ -31,13 +31,13 @@ std::optional<model::Album> RandomAlbum::pick()
 {
     try {
         model::Store& store = m_persistence.store();
-        const qint64 count = store.count(m_pool);
+        const qint64 count = store.reads().count(m_pool);
         if (count <= 0)
             return std::nullopt;
         model::FetchRequest one = m_pool;
         one.offset = std::clamp<qint64>(m_generator(count), 0, count - 1);
         one.limit = 1;
-        const auto found = store.fetch<model::Album>(one);
+        const auto found = store.reads().fetch<model::Album>(one);
         if (found.empty())
             return std::nullopt;
         return found.front();

@@ -4,6 +4,7 @@ import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Sorvel.Shell
 import Sorvel.Style
+import Sorvel.Library
 
 // "Listen now": a random album of the enabled libraries as a wide card (cover, artist, title, Play);
 // the shuffle button next to the title picks another. A click on the card opens the album.
@@ -14,7 +15,7 @@ Control {
     rightPadding: 16
     required property IconTable icons
     /// The RandomAlbum of the sections.
-    property QtObject album: null
+    property RandomAlbum album: null
     signal opened()
 
     visible: album !== null && album.available

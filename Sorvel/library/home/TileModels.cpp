@@ -83,10 +83,10 @@ std::shared_ptr<const model::LiveQueryModel::Window> PlaylistTileModel::readWind
                                                                                    const model::FetchRequest& request) const
 {
     auto window = std::make_shared<Counted>();
-    window->rows = store.fetch<Playlist>(request);
+    window->rows = store.reads().fetch<Playlist>(request);
     if (m_subtitle == Subtitle::KindAndCount) {
         for (const Playlist& playlist : window->rows) {
-            window->entries.push_back(store.count(model::requests::playlistEntriesCountRequest(playlist.rowId)));
+            window->entries.push_back(store.reads().count(model::requests::playlistEntriesCountRequest(playlist.rowId)));
         }
     }
     return window;

@@ -67,13 +67,13 @@ std::vector<model::Track> PlaylistPageModel::tracks() const
     if (!persistence() || m_playlistId.isEmpty())
         return {};
     model::Store& store = persistence()->store();
-    const auto items = store.fetch<model::PlaylistItem>(playlistItemsRequest(m_playlistId));
+    const auto items = store.reads().fetch<model::PlaylistItem>(playlistItemsRequest(m_playlistId));
     QStringList ids;
     for (const auto& item : items)
         if (item.trackId)
             ids << *item.trackId;
     QHash<QString, model::Track> byId;
-    for (auto& track : store.tracks(ids))
+    for (auto& track : store.reads().tracks(ids))
         if (track.id)
             byId.emplace(*track.id, std::move(track));
     std::vector<model::Track> tracks;

@@ -20,30 +20,26 @@ Control {
 
     readonly property PlaylistsScreenModel screenModel: screen.model
 
+    /// The section's toolbar shows it: the menu that shows or hides the empty playlists.
+    readonly property Component toolbarItem: Component {
+        ShowEmptyMenuButton {
+            objectName: "playlistsMoreButton"
+            icons: screen.icons
+            toggleText: screen.screenModel.toggleText
+            onToggled: screen.screenModel.toggleShowEmpty()
+        }
+    }
+
     background: Rectangle { color: screen.palette.base }
 
     contentItem: ColumnLayout {
         spacing: 0
 
-        RowLayout {
-            Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 8
-            Layout.preferredHeight: 40
-            Item { Layout.fillWidth: true }
-            ShowEmptyMenuButton {
-                objectName: "playlistsMoreButton"
-                icons: screen.icons
-                toggleText: screenModel.toggleText
-                onToggled: screenModel.toggleShowEmpty()
-            }
-        }
-
         EmptyState {
             objectName: "playlistsEmptyState"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: screenModel.empty
+            visible: screen.screenModel.empty
             icons: screen.icons
             title: qsTr("No playlists")
             symbol: "music.note.list"
@@ -55,8 +51,9 @@ Control {
             objectName: "playlistsList"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: !screenModel.empty
+            visible: !screen.screenModel.empty
             clip: true
+            topMargin: Style.gapSmall
             model: screenModel.playlists
             keyNavigationEnabled: false
             activeFocusOnTab: true
@@ -73,7 +70,7 @@ Control {
                 onActivate: (row) => list.itemAtIndex(row).clicked()
             }
 
-            delegate: ItemDelegate {
+            delegate: ListRow {
                 id: row
                 required property int index
                 required property string playlistId
@@ -87,10 +84,7 @@ Control {
                 leftPadding: Style.margin
                 rightPadding: Style.margin
                 highlighted: ListView.isCurrentItem && list.activeFocus
-                focusPolicy: Qt.NoFocus
-                Accessible.role: Accessible.ListItem
                 Accessible.name: subtitle !== "" ? name + ", " + subtitle : name
-                Accessible.selected: highlighted
                 onClicked: if (screen.routes) screen.routes.navigate(screen.routes.destination(Destination.Playlist, playlistId))
 
                 contentItem: RowLayout {

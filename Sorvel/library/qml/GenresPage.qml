@@ -39,7 +39,7 @@ Control {
             titleRole: "title"
             onActivate: (row) => list.itemAtIndex(row).clicked()
         }
-        delegate: ItemDelegate {
+        delegate: ListRow {
             id: genreRow
             objectName: "genreRow"
             required property string name
@@ -47,24 +47,14 @@ Control {
             width: ListView.view.width
             leftPadding: 24
             text: title
-            focusPolicy: Qt.NoFocus
             highlighted: ListView.isCurrentItem && ListView.view.activeFocus
-            Accessible.role: Accessible.ListItem
             Accessible.name: title
-            Accessible.selected: highlighted
             // The genre's name is text, never markup (the style's label would read tags).
             contentItem: Label {
                 text: genreRow.text
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 verticalAlignment: Text.AlignVCenter
-            }
-            background: Rectangle {
-                color: genreRow.down || genreRow.hovered || genreRow.highlighted
-                       ? Style.pressFill : Style.none
-                // The keyboard row.
-                border.width: genreRow.highlighted ? 2 : 0
-                border.color: genreRow.palette.highlight
             }
             onClicked: if (page.routes) page.routes.navigate(page.routes.destination(Destination.Genre, name))
         }

@@ -12,14 +12,15 @@ Loader {
     property IconTable icons
     /// Makes each page's model for its destination.
     required property PageModels models
-    /// Only for the pages that still make their own models; it goes once they take theirs from `models`.
-    property QtObject appState: null
     property RouteManager routes: null
     readonly property string heading: item && item.heading !== undefined ? item.heading : ""
     /// The toolbar's title for a page whose destination has none of its own (an album's name): what
     /// the page names, else its heading.
     readonly property string navigationTitle: !item ? "" : item.navigationTitle !== undefined ? item.navigationTitle
                                                      : (item.heading !== undefined ? item.heading : "")
+    /// The page's own item for the section's toolbar (a "More…" menu), if it has one.
+    readonly property Component toolbarItem: shown && shown.toolbarItem !== undefined ? shown.toolbarItem : null
+    readonly property var shown: item
 
     // No page until the destination is known: a root page gets its view by a binding after it is made,
     // and a guessed Home would build all of Home's sections first.
@@ -62,7 +63,7 @@ Loader {
     Component { id: artistPage; ArtistPage { id: artistPageItem; icons: page.icons; routes: page.routes; artistId: page.activeView ? page.activeView.id : ""; models: page.models; model: page.models.pageModel(page.activeView, artistPageItem) } }
     Component { id: playlistPage; PlaylistPage { id: playlistPageItem; activeView: page.activeView; icons: page.icons; routes: page.routes; model: page.models.pageModel(page.activeView, playlistPageItem); entries: page.models.playlistItems(page.activeView ? page.activeView.id : "", playlistPageItem); songMenu: page.models.songMenu(playlistPageItem) } }
     Component { id: genrePage; GenrePage { id: genrePageItem; icons: page.icons; routes: page.routes; genreName: page.activeView ? page.activeView.id : ""; models: page.models; model: page.models.pageModel(page.activeView, genrePageItem) } }
-    Component { id: albumPage; AlbumPage { id: albumPageItem; activeView: page.activeView; icons: page.icons; appState: page.appState; routes: page.routes; models: page.models; model: page.models.pageModel(page.activeView, albumPageItem) } }
+    Component { id: albumPage; AlbumPage { id: albumPageItem; activeView: page.activeView; icons: page.icons; routes: page.routes; models: page.models; model: page.models.pageModel(page.activeView, albumPageItem) } }
     Component { id: favoriteAlbumsPage; FavoriteAlbumsPage { id: favoriteAlbumsPageItem; activeView: page.activeView; icons: page.icons; routes: page.routes; models: page.models; model: page.models.pageModel(page.activeView, favoriteAlbumsPageItem) } }
     Component { id: favoriteTracksPage; SongsScreen { id: favoriteTracksPageItem; favorites: true; activeView: page.activeView; icons: page.icons; routes: page.routes; model: page.models.pageModel(page.activeView, favoriteTracksPageItem); table: page.models.songsTable(true, favoriteTracksPageItem); songMenu: page.models.songMenu(favoriteTracksPageItem) } }
     Component { id: collectionPage; CollectionPage { id: collectionPageItem; activeView: page.activeView; icons: page.icons; routes: page.routes; models: page.models; model: page.models.pageModel(page.activeView, collectionPageItem) } }

@@ -319,9 +319,9 @@ TEST_F(AccessibilityTreeWindowTest, EveryScreenOfTheLibraryReadsWell)
         expectReadable(screen.name, screen.ownHeading);
     }
 
-    const auto albums = store.fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
-    const auto artists = store.fetch<model::Artist>(model::FetchRequest::of(model::Entity::Artist));
-    const auto playlists = store.fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+    const auto albums = store.reads().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
+    const auto artists = store.reads().fetch<model::Artist>(model::FetchRequest::of(model::Entity::Artist));
+    const auto playlists = store.reads().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
     ASSERT_FALSE(albums.empty());
     ASSERT_FALSE(artists.empty());
     ASSERT_FALSE(playlists.empty());
@@ -355,7 +355,7 @@ TEST_F(AccessibilityTreeWindowTest, TheBarTheSidebarTheQueueAndTheOtherWindowsRe
     openSynced();
     ASSERT_TRUE(waitUntil(find("gateLoader"), SIGNAL(itemChanged()), [&] { return find("mainView") != nullptr; }));
     auto& store = root->appState().persistence().store();
-    const auto albums = store.fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
+    const auto albums = store.reads().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QString(), 1, 0});
     ASSERT_EQ(albums.size(), 1u);
     auto& playback = root->appState().sessionState()->playbackManager();
     root->appState().play(albums.front(), 0);
@@ -368,6 +368,10 @@ TEST_F(AccessibilityTreeWindowTest, TheBarTheSidebarTheQueueAndTheOtherWindowsRe
 
     // What the items are read as, and how the toggles' state follows their mode.
     auto* nowPlaying = root->nowPlaying();
+    // The play command reaches the player after the current track changes: until the bar's status leaves
+    // Paused, its button still reads "Play".
+    ASSERT_TRUE(waitUntil(nowPlaying, SIGNAL(statusChanged()),
+                          [&] { return nowPlaying->status() != shell::NowPlayingController::Status::Paused; }));
     const QString title = nowPlaying->title();
     struct Item {
         const char* name;

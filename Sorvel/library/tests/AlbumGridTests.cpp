@@ -36,7 +36,7 @@ QStringList ids(const QAbstractItemModel& model)
 QStringList fetchIds(model::Store& store, const model::FetchRequest& request)
 {
     QStringList out;
-    for (const auto& album : store.fetch<model::Album>(request))
+    for (const auto& album : store.reads().fetch<model::Album>(request))
         out << album.id.value_or(QString{});
     return out;
 }
@@ -104,8 +104,8 @@ TEST(AlbumGridLayout, AGridViewOfTheWidthShowsTheColumnsAndPlacesCellsSixteenApa
 TEST(AlbumCell, TitleAndSecondLine)
 {
     LibraryStore fixture;
-    const auto debut = *fixture.store().album(QStringLiteral("al-debut"));
-    const auto untitled = *fixture.store().album(QStringLiteral("al-untitled"));
+    const auto debut = *fixture.store().reads().album(QStringLiteral("al-debut"));
+    const auto untitled = *fixture.store().reads().album(QStringLiteral("al-untitled"));
     model::Album year2019 = debut;
     year2019.releaseYear_ = 2019;
     struct Case {
@@ -180,12 +180,12 @@ TEST(AlbumsOrder, EachOrderListsTheEnabledLibrariesAlbums)
     }
 
     // Same year and premiere date: the store's order.
-    fixture.store().upsertAlbums(QStringLiteral("lib"),
-                                 {fx::album("al-twin", "Twin", "ABBA", 1995, fx::date(1995, 9, 22), fx::day(9))}, fx::day(0));
+    fixture.store().syncWrites().upsertAlbums(
+        QStringLiteral("lib"), {fx::album("al-twin", "Twin", "ABBA", 1995, fx::date(1995, 9, 22), fx::day(9))}, fx::day(0));
     const QStringList release = fetchIds(fixture.store(), albumsRequest(query, AlbumsListOrder::ReleaseYear));
     EXPECT_EQ(release.mid(0, 3), (QStringList{"al-homogenic", "al-twin", "al-post"}));
 
-    fixture.store().setLibraryEnabled(QStringLiteral("lib"), false);
+    fixture.store().localEdits().setLibraryEnabled(QStringLiteral("lib"), false);
     EXPECT_TRUE(fetchIds(fixture.store(), albumsRequest(model::SorvelQuery{fixture.store()}, AlbumsListOrder::Name)).isEmpty());
 }
 
@@ -270,8 +270,8 @@ TEST_F(AlbumsScreenTest, ListsNothingWithNoLibraryEnabledAndFollowsTheStore)
 
     // A synced album appears in place; the others keep their rows.
     afterWrite(*screen.albumList(), [&] {
-        fixture.store().upsertAlbums(QStringLiteral("lib"),
-                                     {fx::album("al-new", "Vespertine", "Björk", 2001, std::nullopt, fx::day(20))}, fx::day(0));
+        fixture.store().syncWrites().upsertAlbums(
+            QStringLiteral("lib"), {fx::album("al-new", "Vespertine", "Björk", 2001, std::nullopt, fx::day(20))}, fx::day(0));
     });
     EXPECT_EQ(ids(*screen.albums()).front(), QStringLiteral("al-new"));
     EXPECT_EQ(screen.count(), 6);
@@ -294,7 +294,7 @@ TEST_F(AlbumsScreenTest, TheMenuMarksFavouritesAndDownloadsAndCellsDragTheirId)
     // Written to the store at once, so the label flips when the menu is next built.
     QSignalSpy stored{fixture.persistence.get(), &model::PersistenceManager::tablesChanged};
     menu.toggleFavorite();
-    while (!fixture.store().album(QStringLiteral("al-post"))->isFavorite)
+    while (!fixture.store().reads().album(QStringLiteral("al-post"))->isFavorite)
         ASSERT_TRUE(stored.wait(10000));
     menu.prepare();
     EXPECT_TRUE(menu.favorite());
@@ -307,9 +307,9 @@ TEST_F(AlbumsScreenTest, TheMenuMarksFavouritesAndDownloadsAndCellsDragTheirId)
     EXPECT_FALSE(menu.markedForDownload());
 
     // Collections by sort name, an unnamed one as "Untitled collection", whatever libraries they hold.
-    fixture.store().replaceCollection({QStringLiteral("c-b"), QStringLiteral("Box"), QStringLiteral("box")},
-                                      {QStringLiteral("al-hidden")}, fx::day(0));
-    fixture.store().replaceCollection({QStringLiteral("c-a"), std::nullopt, QStringLiteral("a")}, {}, fx::day(0));
+    fixture.store().syncWrites().replaceCollection({QStringLiteral("c-b"), QStringLiteral("Box"), QStringLiteral("box")},
+                                                   {QStringLiteral("al-hidden")}, fx::day(0));
+    fixture.store().syncWrites().replaceCollection({QStringLiteral("c-a"), std::nullopt, QStringLiteral("a")}, {}, fx::day(0));
     settings->setValue(model::keys::enabledCollectionManagement, true);
     menu.prepare();
     QStringList names;

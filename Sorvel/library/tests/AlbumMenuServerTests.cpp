@@ -29,7 +29,7 @@ protected:
         ASSERT_NE(app->sessionState(), nullptr);
         sorvel::testing::awaitTask(app->sessionState()->syncManager()->sync());
         const auto albums =
-            store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.pk"), 1, 0});
+            store().reads().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.pk"), 1, 0});
         ASSERT_EQ(albums.size(), 1u);
         album = albums.front();
         menu.setAppState(app.get());
@@ -73,7 +73,7 @@ TEST_F(AlbumMenuServerTest, PlayNextAndLaterWaitForACurrentTrackAndThePagePlaysF
         QSignalSpy refreshed{tracks, &model::LiveQueryModel::refreshed};
         ASSERT_TRUE(refreshed.wait(10000));
     }
-    const auto sorted = store().sortedTracks(*album.id);
+    const auto sorted = store().reads().sortedTracks(*album.id);
     ASSERT_GE(sorted.size(), 3u);
     auto& playback = app->sessionState()->playbackManager();
     QSignalSpy current{&playback, &playback::PlaybackManager::currentTrackChanged};
@@ -93,7 +93,7 @@ TEST_F(AlbumMenuServerTest, AddToCollectionSendsOneRequestThenOneCollectionSync)
     menu.prepare();
     EXPECT_FALSE(menu.collectionManagement());
     EXPECT_TRUE(menu.collections().isEmpty());
-    const auto collections = store().fetch<model::Collection>(
+    const auto collections = store().reads().fetch<model::Collection>(
         model::FetchRequest{model::Entity::Collection, {}, QStringLiteral("collection.sort_name"), std::nullopt, 0});
     ASSERT_GE(collections.size(), 2u);
     const QString collectionId = *collections.back().id;
@@ -121,7 +121,7 @@ TEST_F(AlbumMenuServerTest, AddToCollectionSendsOneRequestThenOneCollectionSync)
     const auto start = server->requests().size();
     menu.addToCollection(collectionId);
     const auto member = [&] {
-        for (const auto& a : store().collectionAlbums(collectionId))
+        for (const auto& a : store().reads().collectionAlbums(collectionId))
             if (a.id == album.id)
                 return true;
         return false;
@@ -153,10 +153,10 @@ TEST_F(AlbumMenuServerTest, AddToCollectionSendsOneRequestThenOneCollectionSync)
 TEST_F(AlbumMenuServerTest, ARefusedAdditionIsLoggedAndShown)
 {
     settings->setValue(model::keys::enabledCollectionManagement, true);
-    const auto collections = store().fetch<model::Collection>(model::FetchRequest::of(model::Entity::Collection));
+    const auto collections = store().reads().fetch<model::Collection>(model::FetchRequest::of(model::Entity::Collection));
     ASSERT_FALSE(collections.empty());
     const QString collectionId = *collections.front().id;
-    const auto membersBefore = store().collectionAlbums(collectionId).size();
+    const auto membersBefore = store().reads().collectionAlbums(collectionId).size();
     fault({{QStringLiteral("path"), QStringLiteral("^/Collections/.*/Items$")},
            {QStringLiteral("method"), QStringLiteral("POST")},
            {QStringLiteral("status"), 500}});
@@ -170,5 +170,5 @@ TEST_F(AlbumMenuServerTest, ARefusedAdditionIsLoggedAndShown)
     for (const auto& line : log.lines())
         logged = logged || (line.level == spdlog::level::err && line.text.find("Could not add to collection") != std::string::npos);
     EXPECT_TRUE(logged);
-    EXPECT_EQ(store().collectionAlbums(collectionId).size(), membersBefore) << "the store is unchanged";
+    EXPECT_EQ(store().reads().collectionAlbums(collectionId).size(), membersBefore) << "the store is unchanged";
 }

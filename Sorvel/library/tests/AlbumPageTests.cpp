@@ -152,8 +152,8 @@ TEST_F(AlbumPageTest, StatesAndSmallAlbums)
     EXPECT_EQ(untitled->state(), AlbumPageModel::State::Loading);
     EXPECT_EQ(debut->state(), AlbumPageModel::State::Ready);
     QSignalSpy refreshed{static_cast<model::LiveQueryModel*>(untitled->tracks()), &model::LiveQueryModel::refreshed};
-    fixture.store().upsertTracks(QStringLiteral("lib"),
-                                 {fx::track(QStringLiteral("t-u"), "al-untitled", 1, 30, QStringLiteral("Lone"))}, fx::day(0));
+    fixture.store().syncWrites().upsertTracks(
+        QStringLiteral("lib"), {fx::track(QStringLiteral("t-u"), "al-untitled", 1, 30, QStringLiteral("Lone"))}, fx::day(0));
     ASSERT_TRUE(refreshed.wait(10000));
     settle(*untitled);
     EXPECT_EQ(untitled->state(), AlbumPageModel::State::Ready);
@@ -161,14 +161,14 @@ TEST_F(AlbumPageTest, StatesAndSmallAlbums)
 
     // The album removed while the page is open.
     QSignalSpy derived{untitled.get(), &AlbumPageModel::derivedChanged};
-    fixture.store().pruneRecords(model::Entity::Album, fx::day(1));
+    fixture.store().syncWrites().pruneRecords(model::Entity::Album, fx::day(1));
     while (untitled->state() != AlbumPageModel::State::NotFound)
         ASSERT_TRUE(derived.wait(10000));
 }
 
 TEST_F(AlbumPageTest, MovementsAndGroupingWrittenOnlyWhenChanged)
 {
-    fixture.store().setAllowGroupingByMovement(QStringLiteral("al-homogenic"), true);
+    fixture.store().localEdits().setAllowGroupingByMovement(QStringLiteral("al-homogenic"), true);
     auto page = open(QStringLiteral("al-homogenic"), QStringLiteral("ar-b"));
     EXPECT_TRUE(page->canGroupByMovement()) << "every track names its work before a colon";
     EXPECT_TRUE(page->showArtistLabel()) << "one track credits a guest";
@@ -182,7 +182,7 @@ TEST_F(AlbumPageTest, MovementsAndGroupingWrittenOnlyWhenChanged)
     EXPECT_EQ(changes(), before) << "the same value is not written back";
     page->setGroupByMovement(false);
     EXPECT_EQ(changes(), before + 1);
-    EXPECT_FALSE(fixture.store().album(QStringLiteral("al-homogenic"))->allowGroupingByMovement);
+    EXPECT_FALSE(fixture.store().reads().album(QStringLiteral("al-homogenic"))->allowGroupingByMovement);
     EXPECT_FALSE(page->groupByMovement());
 }
 

@@ -96,7 +96,7 @@ TEST_F(AlbumsWindowTest, TheAlbumsScreenOpensAnAlbumFromItsGridAndBackReturns)
     EXPECT_EQ(grid->property("columns").toInt(), int(std::floor((grid->width() + 16) / 166)));
 
     // The newest album first (the stored default order).
-    const auto newest = store().fetch<model::Album>(
+    const auto newest = store().reads().fetch<model::Album>(
         model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.date_added DESC, album.pk DESC"), 1, 0});
     ASSERT_EQ(newest.size(), 1u);
     const QString albumId = *newest.front().id;
@@ -135,8 +135,8 @@ TEST_F(AlbumsWindowTest, TheAlbumsScreenOpensAnAlbumFromItsGridAndBackReturns)
     EXPECT_EQ(menuTexts(sortMenu), (QStringList{"Recently added", "Album name", "Album artist", "Release"}));
     click(menuItem(sortMenu, QStringLiteral("Album name")));
     EXPECT_EQ(settings->value(model::keys::albumsSortOrder), model::AlbumsListOrder::Name);
-    const auto byName =
-        store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.sort_name, album.pk"), 1, 0});
+    const auto byName = store().reads().fetch<model::Album>(
+        model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.sort_name, album.pk"), 1, 0});
     ASSERT_TRUE(waitForItem(("albumCell:" + *byName.front().id).toUtf8().constData()));
     ASSERT_TRUE(waitUntil(sortMenu, SIGNAL(visibleChanged()), [&] { return !sortMenu->property("visible").toBool(); }));
     settings->setValue(model::keys::albumsSortOrder, model::AlbumsListOrder::DateAdded);
@@ -171,7 +171,7 @@ TEST_F(AlbumsWindowTest, TheAlbumsScreenOpensAnAlbumFromItsGridAndBackReturns)
     ASSERT_TRUE(waitUntil(wide, SIGNAL(movingChanged()), [&] { return !wide->property("moving").toBool(); }));
     EXPECT_EQ(band->height(), 300);
 
-    const auto tracks = store().sortedTracks(albumId);
+    const auto tracks = store().reads().sortedTracks(albumId);
     ASSERT_FALSE(tracks.empty());
     QQuickItem* play = waitForItem("albumPlayButton");
     ASSERT_TRUE(play);
@@ -218,11 +218,11 @@ TEST_F(AlbumsWindowTest, MoreByOpensTheArtistsOtherAlbumAndAMissingAlbumIsNotFou
     ASSERT_TRUE(waitForItem("albumsGrid"));
 
     // Opened with its album artist, the page lists the artist's other albums under "More by".
-    const auto albums = store().fetch<model::Album>(model::FetchRequest{
+    const auto albums = store().reads().fetch<model::Album>(model::FetchRequest{
         model::Entity::Album, {QStringLiteral("album.artist_id IS NOT NULL"), {}}, QStringLiteral("album.pk"), 1, 0});
     ASSERT_EQ(albums.size(), 1u);
     const model::Album& album = albums.front();
-    const auto others = store().fetch<model::Album>(
+    const auto others = store().reads().fetch<model::Album>(
         model::FetchRequest{model::Entity::Album,
                             {QStringLiteral("artist.id = ? AND album.id != ?"), {*album.artistId, *album.id}},
                             QStringLiteral("album.release_year DESC, album.premiere_date DESC, album.pk"),
@@ -276,10 +276,10 @@ TEST_F(AlbumsWindowTest, PushedPagesShowTheirTitleInTheToolbar)
     clickSidebarRow(QStringLiteral("Albums"));
     ASSERT_TRUE(waitForItem("albumsGrid"));
 
-    const auto playlists = store().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
-    const auto collections = store().fetch<model::Collection>(model::FetchRequest::of(model::Entity::Collection));
-    const auto genres = store().fetch<model::Genre>(model::FetchRequest::of(model::Entity::Genre));
-    const auto albums = store().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
+    const auto playlists = store().reads().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+    const auto collections = store().reads().fetch<model::Collection>(model::FetchRequest::of(model::Entity::Collection));
+    const auto genres = store().reads().fetch<model::Genre>(model::FetchRequest::of(model::Entity::Genre));
+    const auto albums = store().reads().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
     ASSERT_FALSE(playlists.empty());
     ASSERT_FALSE(collections.empty());
     ASSERT_FALSE(genres.empty());
@@ -321,9 +321,10 @@ TEST_F(AlbumsWindowTest, PushedPagesShowTheirTitleInTheToolbar)
 TEST_F(AlbumsWindowTest, ADoubleClickOnATrackRowPlaysItOnce)
 {
     openSynced();
-    const auto albums = store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.pk"), 1, 0});
+    const auto albums =
+        store().reads().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.pk"), 1, 0});
     ASSERT_EQ(albums.size(), 1u);
-    const auto tracks = store().sortedTracks(*albums.front().id);
+    const auto tracks = store().reads().sortedTracks(*albums.front().id);
     ASSERT_GE(tracks.size(), 3u);
     root->routeManager().navigate(shell::ActiveView::album(std::nullopt, *albums.front().id, std::nullopt));
     ASSERT_TRUE(settled());
@@ -381,7 +382,8 @@ TEST_F(AlbumsWindowTest, ADoubleClickOnATrackRowPlaysItOnce)
 TEST_F(AlbumsWindowTest, TheAlbumPageLaysOutByItsOwnWidthInTheReadableColumn)
 {
     openSynced();
-    const auto albums = store().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.pk"), 1, 0});
+    const auto albums =
+        store().reads().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.pk"), 1, 0});
     ASSERT_EQ(albums.size(), 1u);
     root->routeManager().navigate(shell::ActiveView::album(std::nullopt, *albums.front().id, std::nullopt));
     ASSERT_TRUE(settled());

@@ -39,18 +39,18 @@ protected:
 
 TEST_F(LibraryPlays, TheGenrePagePlaysTheGenresAlbumsOfEveryLibraryWithTheGenreAsSource)
 {
-    const auto libraries = store().libraries();
+    const auto libraries = store().reads().libraries();
     ASSERT_GE(libraries.size(), 2u);
     // A genre with albums in two libraries; the second library is then turned off.
     std::optional<model::Genre> shared;
     QString off;
-    for (const auto& genre : store().fetch<model::Genre>(model::FetchRequest::of(Entity::Genre))) {
+    for (const auto& genre : store().reads().fetch<model::Genre>(model::FetchRequest::of(Entity::Genre))) {
         auto request = model::FetchRequest::of(Entity::Album);
         request.predicate = {QStringLiteral("album.pk IN (SELECT ag.album_id FROM album_genres AS ag JOIN genres AS g "
                                             "ON g.pk = ag.genre_id WHERE g.name = ?)"),
                              {*genre.name}};
         QSet<QString> in;
-        for (const auto& album : store().fetch<model::Album>(request))
+        for (const auto& album : store().reads().fetch<model::Album>(request))
             in.insert(album.libraryId.value_or(QString{}));
         if (in.size() >= 2) {
             shared = genre;
@@ -59,10 +59,10 @@ TEST_F(LibraryPlays, TheGenrePagePlaysTheGenresAlbumsOfEveryLibraryWithTheGenreA
         }
     }
     ASSERT_TRUE(shared) << "no genre spans two libraries";
-    store().setLibraryEnabled(off, false);
+    store().localEdits().setLibraryEnabled(off, false);
 
     GenrePageModel page;
-    page.setAppStateObject(app.get());
+    page.setAppState(app.get());
     page.setName(shared->name->toUpper());
     ASSERT_TRUE(page.found());
     for (int row = 0; row < page.albums()->rowCount(); ++row)
@@ -71,7 +71,7 @@ TEST_F(LibraryPlays, TheGenrePagePlaysTheGenresAlbumsOfEveryLibraryWithTheGenreA
     page.play();
     const QStringList handed = session::testing::handedOver(playback());
     QSet<QString> fromLibraries;
-    for (const auto& track : store().tracks(handed))
+    for (const auto& track : store().reads().tracks(handed))
         fromLibraries.insert(track.libraryId.value_or(QString{}));
     EXPECT_TRUE(fromLibraries.contains(off)) << "the turned-off library's albums play too";
     EXPECT_EQ(playback().playingBackFrom(), PlayingBackFrom::genre(*shared->name));
@@ -80,16 +80,16 @@ TEST_F(LibraryPlays, TheGenrePagePlaysTheGenresAlbumsOfEveryLibraryWithTheGenreA
 TEST_F(LibraryPlays, ATopSongPlaysTheListFromItsPositionWithoutASource)
 {
     // An artist's tracks, the first three played 3, 2 and 1 times.
-    const auto artists = store().fetch<model::Artist>(model::FetchRequest::of(Entity::Artist));
+    const auto artists = store().reads().fetch<model::Artist>(model::FetchRequest::of(Entity::Artist));
     ASSERT_FALSE(artists.empty());
     const QString artistId = *artists.front().id;
     ArtistPageModel page;
-    page.setAppStateObject(app.get());
+    page.setAppState(app.get());
     page.setArtistId(artistId);
     auto request = model::SorvelQuery{store()}.libraryScopedFetchRequest(
         Entity::Track, {QStringLiteral("album.artist_id IN (SELECT pk FROM artists WHERE id = ?)"), {artistId}},
         QStringLiteral("track.pk"));
-    const auto tracks = store().fetch<model::Track>(request);
+    const auto tracks = store().reads().fetch<model::Track>(request);
     ASSERT_GE(tracks.size(), 3u);
     // Played more than any other of the artist's tracks, in this order.
     qint64 most = 0;
@@ -98,8 +98,9 @@ TEST_F(LibraryPlays, ATopSongPlaysTheListFromItsPositionWithoutASource)
     QSignalSpy refreshed{page.topSongs(), &model::LiveQueryModel::refreshed};
     for (int i = 0; i < 3; ++i) {
         const QString id = *tracks[std::size_t(i)].id;
-        for (qint64 plays = store().track(id)->playCount; plays < most + 3 - i; ++plays)
-            ASSERT_TRUE(store().recordPlay(id, model::PlaybackHistory::Kind::None, std::nullopt, QDateTime::currentDateTimeUtc()));
+        for (qint64 plays = store().reads().track(id)->playCount; plays < most + 3 - i; ++plays)
+            ASSERT_TRUE(store().localEdits().recordPlay(id, model::PlaybackHistory::Kind::None, std::nullopt,
+                                                        QDateTime::currentDateTimeUtc()));
     }
     const auto topThree = [&] {
         QStringList ids;
@@ -121,10 +122,10 @@ TEST_F(LibraryPlays, ATopSongPlaysTheListFromItsPositionWithoutASource)
 
 TEST_F(LibraryPlays, TheArtistIsMarkedForDownloadAndUnmarkedAndAMixWithoutGenresPlaysNothing)
 {
-    const auto artists = store().fetch<model::Artist>(model::FetchRequest::of(Entity::Artist));
+    const auto artists = store().reads().fetch<model::Artist>(model::FetchRequest::of(Entity::Artist));
     ASSERT_FALSE(artists.empty());
     ArtistPageModel page;
-    page.setAppStateObject(app.get());
+    page.setAppState(app.get());
     page.setArtistId(*artists.front().id);
     ASSERT_TRUE(page.found());
     ASSERT_FALSE(page.markedForDownload());
@@ -138,10 +139,11 @@ TEST_F(LibraryPlays, TheArtistIsMarkedForDownloadAndUnmarkedAndAMixWithoutGenres
         ASSERT_TRUE(changed.wait(60'000));
 
     // An artist row without genres: the mix finds nothing and nothing is handed over.
-    store().upsertArtists(*artists.front().libraryId, {model::ArtistUpsert{QStringLiteral("ar-plain"), QStringLiteral("Plain")}},
-                          QDateTime::currentDateTimeUtc());
+    store().syncWrites().upsertArtists(*artists.front().libraryId,
+                                       {model::ArtistUpsert{QStringLiteral("ar-plain"), QStringLiteral("Plain")}},
+                                       QDateTime::currentDateTimeUtc());
     ArtistPageModel plain;
-    plain.setAppStateObject(app.get());
+    plain.setAppState(app.get());
     plain.setArtistId(QStringLiteral("ar-plain"));
     ASSERT_TRUE(plain.found());
     plain.instantMix();

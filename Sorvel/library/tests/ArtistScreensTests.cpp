@@ -37,14 +37,14 @@ protected:
     QStringList ids(const model::FetchRequest& request)
     {
         QStringList out;
-        for (const auto& row : store().fetch<T>(request))
+        for (const auto& row : store().reads().fetch<T>(request))
             out << row.id.value_or(QStringLiteral("?"));
         return out;
     }
     QStringList genreNames(const model::FetchRequest& request)
     {
         QStringList out;
-        for (const auto& row : store().fetch<model::Genre>(request))
+        for (const auto& row : store().reads().fetch<model::Genre>(request))
             out << row.name.value_or(QString{});
         return out;
     }
@@ -97,7 +97,7 @@ TEST_F(ArtistScreens, TopSongsAreCutAtTwenty)
     for (int i = 0; i < 25; ++i)
         many.push_back(creditedTrack(QStringLiteral("m%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), "blue",
                                      {QStringLiteral("Joni")}, 100 - i, i + 3));
-    store().upsertTracks(QStringLiteral("lib"), many, day(0));
+    store().syncWrites().upsertTracks(QStringLiteral("lib"), many, day(0));
     const QStringList top = ids<model::Track>(topTracksRequest(query(), QStringLiteral("ar-joni")));
     ASSERT_EQ(top.size(), 20);
     EXPECT_EQ(top.front(), QStringLiteral("m00"));
@@ -155,10 +155,11 @@ TEST_F(ArtistScreens, GenreAlbumsSortByCodePointsMissingSortNamesFirstTiesInStor
         return a;
     };
     // "Zed" before "alpha" (upper case first), a decomposed "é" sorts as the composed one.
-    store().upsertAlbums(QStringLiteral("lib"),
-                         {named("x-lower", "alpha"), named("x-upper", "Zed"), named("x-none", nullptr), named("x-tie2", "same"),
-                          named("x-tie1", "same"), named("x-decomposed", "e\xcc\x81t\xc3\xa9"), named("x-f", "f")},
-                         day(0));
+    store().syncWrites().upsertAlbums(QStringLiteral("lib"),
+                                      {named("x-lower", "alpha"), named("x-upper", "Zed"), named("x-none", nullptr),
+                                       named("x-tie2", "same"), named("x-tie1", "same"), named("x-decomposed", "e\xcc\x81t\xc3\xa9"),
+                                       named("x-f", "f")},
+                                      day(0));
     EXPECT_EQ(ids<model::Album>(genreAlbumsRequest(query(), QStringLiteral("r&b"))),
               (QStringList{"x-none", "x-upper", "x-lower", "x-f", "hejira", "x-tie2", "x-tie1", "x-decomposed"}));
 }
@@ -169,7 +170,7 @@ TEST_F(ArtistScreens, TheLibraryPageShowsTheSixtyNewestAlbums)
     for (int i = 0; i < 61; ++i)
         page.push_back(
             creditedAlbum(QStringLiteral("n%1").arg(i, 2, 10, QLatin1Char('0')).toLatin1().constData(), "N", nullptr, 0, {}, 100 + i));
-    store().upsertAlbums(QStringLiteral("lib"), page, day(0));
+    store().syncWrites().upsertAlbums(QStringLiteral("lib"), page, day(0));
     const QStringList recent = ids<model::Album>(recentAlbumsRequest(query()));
     ASSERT_EQ(recent.size(), 60);
     EXPECT_EQ(recent.front(), QStringLiteral("n60"));
@@ -211,8 +212,8 @@ TEST_F(ArtistScreens, ArtistPageModelShowsTheArtistItsListsAndFollowsTheStore)
     // A first play of another of the artist's tracks adds it; a download mark shows at once.
     QSignalSpy topChanged{page.topSongs(), &model::LiveQueryModel::countChanged};
     QSignalSpy artistChanged{&page, &ArtistPageModel::artistChanged};
-    ASSERT_TRUE(store().recordPlay(QStringLiteral("t2"), model::PlaybackHistory::Kind::None, std::nullopt, day(9)));
-    ASSERT_TRUE(store().setMarkedForDownload(model::Entity::Artist, QStringLiteral("ar-joni"), day(9)));
+    ASSERT_TRUE(store().localEdits().recordPlay(QStringLiteral("t2"), model::PlaybackHistory::Kind::None, std::nullopt, day(9)));
+    ASSERT_TRUE(store().localEdits().setMarkedForDownload(model::Entity::Artist, QStringLiteral("ar-joni"), day(9)));
     ASSERT_TRUE(topChanged.wait(60'000));
     EXPECT_EQ(column(page.topSongs(), "trackId"), (QStringList{"t4", "t3", "t1", "t6", "t5", "t2"}));
     while (!page.markedForDownload())
@@ -242,11 +243,11 @@ TEST_F(ArtistScreens, TheArtistsScreenAndTheGenrePageListTheirRows)
     EXPECT_EQ(column(artists.artists(), "artistId"), (QStringList{"ar-anna", "ar-joni"}));
 
     // With no enabled library there is no artist to list.
-    store().setLibraryEnabled(QStringLiteral("lib"), false);
+    store().localEdits().setLibraryEnabled(QStringLiteral("lib"), false);
     ArtistsScreenModel none;
     none.setPersistence(fixture.persistence.get());
     EXPECT_EQ(none.artists()->rowCount(), 0);
-    store().setLibraryEnabled(QStringLiteral("lib"), true);
+    store().localEdits().setLibraryEnabled(QStringLiteral("lib"), true);
 
     GenrePageModel genre;
     genre.setPersistence(fixture.persistence.get());
@@ -263,7 +264,7 @@ TEST_F(ArtistScreens, TheArtistsScreenAndTheGenrePageListTheirRows)
 
     // A sync that adds the genre turns the empty page into the genre's page.
     QSignalSpy found{&genre, &GenrePageModel::foundChanged};
-    store().upsertGenres({QStringLiteral("Jazz Fusion")}, day(1));
+    store().syncWrites().upsertGenres({QStringLiteral("Jazz Fusion")}, day(1));
     ASSERT_TRUE(found.wait(60'000));
     EXPECT_TRUE(genre.found());
 

@@ -125,7 +125,36 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     const qreal origin = grid->property("originX").toReal();
     EXPECT_FALSE(back->isEnabled());
     EXPECT_TRUE(forward->isEnabled());
+    // Where the grid's edge cuts a column, its texts end at the edge, elided, never cut.
+    const auto expectTextsInside = [&](const char* where) {
+        // A grab lays the rows out where the scroll left them.
+        window->grabWindow();
+        const QRectF shown = grid->mapRectToScene(QRectF{0, 0, grid->width(), grid->height()});
+        int texts = 0;
+        for (QQuickItem* song : grid->property("contentItem").value<QQuickItem*>()->childItems()) {
+            if (song->objectName() != QLatin1String("topSongRow") || !song->isVisible())
+                continue;
+            const QRectF cell = song->mapRectToScene(QRectF{0, 0, song->width(), song->height()});
+            if (cell.right() <= shown.left() || cell.left() >= shown.right())
+                continue;
+            QQuickItem* title = findItem(song, QLatin1String("topSongTitle"));
+            ASSERT_TRUE(title);
+            if (!title->isVisible() || title->opacity() == 0)
+                continue;
+            ++texts;
+            const QRectF r = title->mapRectToScene(QRectF{0, 0, title->width(), title->height()});
+            EXPECT_GE(r.left(), shown.left() - 0.5) << where << ": \"" << title->property("text").toString().toStdString() << "\"";
+            EXPECT_LE(r.right(), shown.right() + 0.5) << where << ": \"" << title->property("text").toString().toStdString() << "\"";
+            EXPECT_EQ(title->property("elide").toInt(), int(Qt::ElideRight));
+            QQuickItem* line = findItem(song, QLatin1String("topSongLine"));
+            ASSERT_TRUE(line);
+            EXPECT_LE(r.bottom(), line->mapToScene(QPointF{0, 0}).y() + 0.5) << where << ": the line under the title";
+        }
+        EXPECT_GT(texts, 0) << where;
+    };
+    expectTextsInside("at the start");
     click(forward);
+    expectTextsInside("a page on");
     const qreal paged = grid->property("contentX").toReal() - origin;
     EXPECT_GT(paged, 0);
     const qreal last = grid->property("contentWidth").toReal() - grid->width();

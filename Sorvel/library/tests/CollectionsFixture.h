@@ -35,16 +35,17 @@ struct CollectionsStore : tracks::testing::SongsStore {
     void addCollections()
     {
         model::Store& s = store();
-        s.upsertAlbums(QStringLiteral("lib"),
-                       {album(0xa1, "Blue", "blue", 1, true), album(0xa2, "Court", "court", 2, false),
-                        album(0xa4, "Ladies", "same", 3, false), album(0xa3, "Hejira", "same", 4, false),
-                        album(0xa5, "Mingus", "mingus", 5, true)},
-                       at());
-        s.upsertAlbums(QStringLiteral("off"), {album(0xb1, "Far", "far", 9, true)}, at());
-        s.replaceCollection({QStringLiteral("c-zeta"), QStringLiteral("Zeta"), QStringLiteral("alpha")},
-                            {hexId(0xa2), hexId(0xa1), hexId(0xa4), hexId(0xa3)}, at());
-        s.replaceCollection({QStringLiteral("c-none"), std::nullopt, QStringLiteral("m")}, {}, at());
-        s.replaceCollection({QStringLiteral("c-alpha"), QStringLiteral("Alpha"), QStringLiteral("zulu")}, {hexId(0xa5)}, at());
+        s.syncWrites().upsertAlbums(QStringLiteral("lib"),
+                                    {album(0xa1, "Blue", "blue", 1, true), album(0xa2, "Court", "court", 2, false),
+                                     album(0xa4, "Ladies", "same", 3, false), album(0xa3, "Hejira", "same", 4, false),
+                                     album(0xa5, "Mingus", "mingus", 5, true)},
+                                    at());
+        s.syncWrites().upsertAlbums(QStringLiteral("off"), {album(0xb1, "Far", "far", 9, true)}, at());
+        s.syncWrites().replaceCollection({QStringLiteral("c-zeta"), QStringLiteral("Zeta"), QStringLiteral("alpha")},
+                                         {hexId(0xa2), hexId(0xa1), hexId(0xa4), hexId(0xa3)}, at());
+        s.syncWrites().replaceCollection({QStringLiteral("c-none"), std::nullopt, QStringLiteral("m")}, {}, at());
+        s.syncWrites().replaceCollection({QStringLiteral("c-alpha"), QStringLiteral("Alpha"), QStringLiteral("zulu")}, {hexId(0xa5)},
+                                         at());
     }
 
     /// Playlists: "Road" (sorted "b") with songs 1, 2 and 9 (9 in the disabled library), "Empty" (sorted
@@ -52,12 +53,13 @@ struct CollectionsStore : tracks::testing::SongsStore {
     void addPlaylists()
     {
         model::Store& s = store();
-        s.replacePlaylist({QStringLiteral("p-road"), QStringLiteral("Road"), QStringLiteral("b"), {}, {}, at()},
-                          {{QStringLiteral("e1"), hexId(1)}, {QStringLiteral("e2"), hexId(2)}, {QStringLiteral("e3"), hexId(9)}},
-                          at());
-        s.replacePlaylist({QStringLiteral("p-empty"), QStringLiteral("Empty"), QStringLiteral("a"), {}, {}, at()}, {}, at());
-        s.replacePlaylist({QStringLiteral("p-none"), std::nullopt, QStringLiteral("c"), {}, {}, at()},
-                          {{QStringLiteral("e1"), hexId(3)}}, at());
+        s.syncWrites().replacePlaylist(
+            {QStringLiteral("p-road"), QStringLiteral("Road"), QStringLiteral("b"), {}, {}, at()},
+            {{QStringLiteral("e1"), hexId(1)}, {QStringLiteral("e2"), hexId(2)}, {QStringLiteral("e3"), hexId(9)}}, at());
+        s.syncWrites().replacePlaylist({QStringLiteral("p-empty"), QStringLiteral("Empty"), QStringLiteral("a"), {}, {}, at()}, {},
+                                       at());
+        s.syncWrites().replacePlaylist({QStringLiteral("p-none"), std::nullopt, QStringLiteral("c"), {}, {}, at()},
+                                       {{QStringLiteral("e1"), hexId(3)}}, at());
     }
 
     /// Runs raw SQL on the store and announces `table` as changed, as a write of the store would.

@@ -80,7 +80,7 @@ TEST_F(CollectionsModels, TheScreenFollowsTheStore)
 
     // Favourites alone: the favourites entry, no collection.
     QSignalSpy counts{&screen, &CollectionsScreenModel::countsChanged};
-    fixture.store().setFavorite(model::Entity::Album, hexId(0xa1), true, testing::at());
+    fixture.store().localEdits().setFavorite(model::Entity::Album, hexId(0xa1), true, testing::at());
     ASSERT_TRUE(counts.wait(10000));
     EXPECT_EQ(screen.favoriteAlbumCount(), 1);
     EXPECT_EQ(screen.favoriteSubtitle(), QStringLiteral("1 album"));
@@ -88,13 +88,13 @@ TEST_F(CollectionsModels, TheScreenFollowsTheStore)
     EXPECT_EQ(screen.collections()->rowCount(), 0);
 
     // A collection that gains an album is listed, its count follows its links.
-    fixture.store().replaceCollection({QStringLiteral("c1"), QStringLiteral("Later"), QStringLiteral("later")}, {hexId(0xa1)},
-                                      testing::at());
+    fixture.store().syncWrites().replaceCollection({QStringLiteral("c1"), QStringLiteral("Later"), QStringLiteral("later")},
+                                                   {hexId(0xa1)}, testing::at());
     auto* live = static_cast<model::LiveQueryModel*>(screen.collections());
     EXPECT_TRUE(refreshUntil(live, [&] { return live->count() == 1; }));
     EXPECT_EQ(column(screen.collections(), "subtitle"), QStringList{"1 album"});
-    fixture.store().replaceCollection({QStringLiteral("c1"), QStringLiteral("Later"), QStringLiteral("later")},
-                                      {hexId(0xa1), hexId(0xa2)}, testing::at());
+    fixture.store().syncWrites().replaceCollection({QStringLiteral("c1"), QStringLiteral("Later"), QStringLiteral("later")},
+                                                   {hexId(0xa1), hexId(0xa2)}, testing::at());
     EXPECT_TRUE(refreshUntil(live, [&] { return column(screen.collections(), "subtitle") == QStringList{"2 albums"}; }));
 }
 
@@ -132,7 +132,8 @@ TEST_F(CollectionsModels, ACollectionPageShowsItsAlbumsBySortNameThenIdEachOnce)
     }
 
     // A nameless collection with albums; then one deleted under the page.
-    fixture.store().replaceCollection({QStringLiteral("c-none"), std::nullopt, QStringLiteral("m")}, {hexId(0xa2)}, testing::at());
+    fixture.store().syncWrites().replaceCollection({QStringLiteral("c-none"), std::nullopt, QStringLiteral("m")}, {hexId(0xa2)},
+                                                   testing::at());
     CollectionPageModel page;
     page.setSources(fixture.persistence.get(), fixture.settings.get());
     page.setCollectionId(QStringLiteral("c-none"));
@@ -162,8 +163,8 @@ TEST_F(CollectionsModels, TheFavouriteAlbumsPageListsTheEnabledLibrariesNewestFi
     EXPECT_EQ(column(page.albums(), "title"), (QStringList{"Mingus", "Blue"}));
 
     // Favourites only in a disabled library: nothing here.
-    fixture.store().setFavorite(model::Entity::Album, hexId(0xa1), false, testing::at());
-    fixture.store().setFavorite(model::Entity::Album, hexId(0xa5), false, testing::at());
+    fixture.store().localEdits().setFavorite(model::Entity::Album, hexId(0xa1), false, testing::at());
+    fixture.store().localEdits().setFavorite(model::Entity::Album, hexId(0xa5), false, testing::at());
     FavoriteAlbumsPageModel none;
     none.setSources(fixture.persistence.get(), fixture.settings.get());
     EXPECT_EQ(none.state(), AlbumSetPageModel::State::Empty);

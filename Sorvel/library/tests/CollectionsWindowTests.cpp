@@ -168,9 +168,9 @@ TEST_F(DemoLibraryWindowTest, PlaylistsAndCollectionsOpenTheirPagesAndBackReturn
                                          .data(shell::SidebarModel::CustomizationIdRole)
                                          .toString()
                                          .mid(QStringLiteral("Tab.collection(id=").size());
-        const auto albums = persistence->store().collectionAlbums(collectionId);
+        const auto albums = persistence->store().reads().collectionAlbums(collectionId);
         ASSERT_FALSE(albums.empty());
-        const auto tracks = persistence->store().sortedTracks(*albums.front().id);
+        const auto tracks = persistence->store().reads().sortedTracks(*albums.front().id);
         ASSERT_FALSE(tracks.empty());
         click(laidOut(shownPage(), "playButton"));
         auto& playback = root->appState().sessionState()->playbackManager();
@@ -214,6 +214,9 @@ TEST_F(DemoLibraryWindowTest, PlaylistsAndCollectionsOpenTheirPagesAndBackReturn
     EXPECT_EQ(heading(), QStringLiteral("Playlists"));
     QQuickItem* first = laidOut(shownPage(), "playlistRow_0");
     ASSERT_TRUE(first);
+    EXPECT_TRUE(laidOut(findItem(currentHost(), QLatin1String("sectionToolbar")), "playlistsMoreButton")->isVisible())
+        << "the screen's menu in the toolbar";
+    EXPECT_LE(first->mapToItem(shownPage(), QPointF{0, 0}).y(), 8) << "the first row at the top";
     const QString firstName = first->property("name").toString();
     click(first);
     settle();
@@ -225,10 +228,21 @@ TEST_F(DemoLibraryWindowTest, PlaylistsAndCollectionsOpenTheirPagesAndBackReturn
     routes.navigate(shell::ActiveView::of(shell::Destination::Collections));
     settle();
     EXPECT_EQ(heading(), QStringLiteral("Collections"));
-    // "More…" holds the one entry that shows or hides the empty collections.
+    // "More…" sits in the section's toolbar, and the list begins at the page's top: no row above it
+    // holds only the menu.
+    QQuickItem* toolbar = findItem(currentHost(), QLatin1String("sectionToolbar"));
+    ASSERT_TRUE(toolbar);
+    QQuickItem* more = laidOut(toolbar, "collectionsMoreButton");
+    ASSERT_TRUE(more);
+    EXPECT_TRUE(more->isVisible());
+    EXPECT_EQ(findItem(shownPage(), QLatin1String("collectionsMoreButton")), nullptr);
+    QQuickItem* favourites = laidOut(shownPage(), "favoriteAlbumsRow");
+    ASSERT_TRUE(favourites);
+    EXPECT_LE(favourites->mapToItem(shownPage(), QPointF{0, 0}).y(), 8) << "the first row at the top";
+    // It holds the one entry that shows or hides the empty collections.
     for (const char* text : {"Show empty collections", "Hide empty collections"}) {
-        click(laidOut(shownPage(), "collectionsMoreButton"));
-        auto* menu = shownPage()->findChild<QObject*>(QStringLiteral("moreMenu"));
+        click(more);
+        auto* menu = more->findChild<QObject*>(QStringLiteral("moreMenu"));
         ASSERT_TRUE(menu);
         ASSERT_TRUE(waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }));
         QQuickItem* entry = menuItem(menu, QString::fromLatin1(text));
@@ -317,12 +331,12 @@ TEST_F(DemoLibraryWindowTest, TheSheetsCreateAPlaylistAndACollection)
     const QString playlist = QStringLiteral("Road & Rail + 50% #2");
     createFromSheet("Tab.playlists", "newPlaylistSheet", playlist);
     EXPECT_TRUE(firstSidebarRow(QStringLiteral("Tab.playlist(id=")).first);
-    const auto playlists = persistence->store().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+    const auto playlists = persistence->store().reads().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
     EXPECT_TRUE(std::any_of(playlists.begin(), playlists.end(), [&](const auto& p) { return p.name == playlist; }));
 
     const QString collection = QStringLiteral("Box of rain");
     createFromSheet("Tab.collections", "newCollectionSheet", collection);
-    const auto collections = persistence->store().fetch<model::Collection>(model::FetchRequest::of(model::Entity::Collection));
+    const auto collections = persistence->store().reads().fetch<model::Collection>(model::FetchRequest::of(model::Entity::Collection));
     EXPECT_TRUE(std::any_of(collections.begin(), collections.end(), [&](const auto& c) { return c.name == collection; }));
 }
 

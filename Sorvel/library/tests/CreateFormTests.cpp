@@ -172,7 +172,7 @@ TEST_F(CreateFormAgainstServer, TheNameReachesTheServerByteForByteAndTheNewItemI
     const auto sent = server->requests(QStringLiteral("/Collections"));
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(queryValue(sent.front(), QStringLiteral("name")), name);
-    const auto stored = store().fetch<model::Collection>(model::FetchRequest::of(model::Entity::Collection));
+    const auto stored = store().reads().fetch<model::Collection>(model::FetchRequest::of(model::Entity::Collection));
     EXPECT_TRUE(std::any_of(stored.begin(), stored.end(), [&](const auto& c) { return c.name == name; }))
         << "synced back after the creation";
 
@@ -191,7 +191,7 @@ TEST_F(CreateFormAgainstServer, TheNameReachesTheServerByteForByteAndTheNewItemI
         const QJsonObject body = posted.back().value(QStringLiteral("body")).toObject();
         EXPECT_EQ(body.value(QStringLiteral("Name")).toString(), c.name);
         EXPECT_EQ(body.value(QStringLiteral("IsPublic")).toBool(!c.isPublic), c.isPublic);
-        const auto playlists = store().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+        const auto playlists = store().reads().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
         EXPECT_TRUE(std::any_of(playlists.begin(), playlists.end(), [&](const auto& p) { return p.name == c.name; }));
     }
 }

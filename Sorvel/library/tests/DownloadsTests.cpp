@@ -26,7 +26,7 @@ protected:
     }
     void mark(model::Entity entity, const char* id, int at)
     {
-        ASSERT_TRUE(store().setMarkedForDownload(entity, QString::fromLatin1(id), day(at)));
+        ASSERT_TRUE(store().localEdits().setMarkedForDownload(entity, QString::fromLatin1(id), day(at)));
     }
 };
 
@@ -142,14 +142,15 @@ TEST_F(DownloadsTest, AnyDownloadRecordShowsTheListAndTheLastOneGoneShowsNothing
 
     QSignalSpy records{&downloads, &DownloadsModel::hasRecordsChanged};
     // A pending download of a disabled library's track still counts.
-    const auto pending = store().startDownload(QStringLiteral("t1"), QUrl{QStringLiteral("http://s/t1")}, QStringLiteral("mp3"));
+    const auto pending =
+        store().downloadRecords().startDownload(QStringLiteral("t1"), QUrl{QStringLiteral("http://s/t1")}, QStringLiteral("mp3"));
     ASSERT_TRUE(pending);
     persistence->flushChanges();
     ASSERT_TRUE(records.wait(30'000));
     EXPECT_TRUE(downloads.hasRecords());
     EXPECT_EQ(downloads.tracks()->rowCount(), 0) << "its track is out of scope";
 
-    store().removeDownload(pending->rowId);
+    store().downloadRecords().removeDownload(pending->rowId);
     persistence->flushChanges();
     ASSERT_TRUE(records.wait(30'000));
     EXPECT_FALSE(downloads.hasRecords());

@@ -46,7 +46,7 @@ protected:
     /// One play of track t1 from `source` at minute `minute`.
     void play(PK kind, const std::optional<QString>& source, int minute)
     {
-        ASSERT_TRUE(store().recordPlay(QStringLiteral("t1"), kind, source, day(100).addSecs(minute * 60)));
+        ASSERT_TRUE(store().localEdits().recordPlay(QStringLiteral("t1"), kind, source, day(100).addSecs(minute * 60)));
     }
     void someMusic()
     {
@@ -131,7 +131,7 @@ TEST_F(HomeTest, ContinueListeningWalksTheHistoryToTenDistinctSources)
 {
     someMusic();
     artist(QStringLiteral("ar2"), QStringLiteral("Anna"));
-    store().upsertGenres({QStringLiteral("hip hop"), QStringLiteral("favorites")}, day(0));
+    store().syncWrites().upsertGenres({QStringLiteral("hip hop"), QStringLiteral("favorites")}, day(0));
     for (int i = 1; i <= 11; ++i)
         album(QStringLiteral("s%1").arg(i), QStringLiteral("Source %1").arg(i), 1);
     album(QStringLiteral("far"), QStringLiteral("Far"), 1, {}, false, QStringLiteral("off"));
@@ -216,7 +216,7 @@ TEST_F(HomeTest, ContinueListeningCardsFollowTheStoreAndOpenTheirPages)
 {
     someMusic();
     album(QStringLiteral("al2"), std::nullopt, 1);
-    store().upsertGenres({QStringLiteral("hip hop")}, day(0));
+    store().syncWrites().upsertGenres({QStringLiteral("hip hop")}, day(0));
     playlist(QStringLiteral("p1"), QStringLiteral("Mix"), 1, {QStringLiteral("t1")});
     play(PK::Album, QStringLiteral("al1"), 1);
     play(PK::Album, QStringLiteral("al2"), 2);
@@ -252,7 +252,7 @@ TEST_F(HomeTest, ContinueListeningCardsFollowTheStoreAndOpenTheirPages)
     play(PK::Album, QStringLiteral("al1"), 8);
     waitForRefresh(model);
     EXPECT_EQ(cards(model).front(), QStringLiteral("album:al1"));
-    store().pruneRecords(model::Entity::Playlist, day(1));
+    store().syncWrites().pruneRecords(model::Entity::Playlist, day(1));
     waitForRefresh(model);
     EXPECT_FALSE(cards(model).contains(QStringLiteral("playlist:p1")));
     EXPECT_EQ(model.rowCount(), 6);
@@ -267,29 +267,31 @@ TEST_F(HomeTest, QuickPlayEnablesFavouritesLiveAndCountsDownloadsOnTheNotificati
     EXPECT_FALSE(quickPlay.canShuffleDownloads());
 
     QSignalSpy favorites{&quickPlay, &QuickPlay::canShuffleFavoritesChanged};
-    ASSERT_TRUE(store().setFavorite(model::Entity::Track, QStringLiteral("t1"), true, day(2)));
+    ASSERT_TRUE(store().localEdits().setFavorite(model::Entity::Track, QStringLiteral("t1"), true, day(2)));
     persistence->flushChanges();
     ASSERT_TRUE(favorites.wait(30'000));
     EXPECT_TRUE(quickPlay.canShuffleFavorites());
 
     // The session's download manager calls this on each change of its downloads.
     const auto post = [&] { quickPlay.countDownloads(); };
-    const auto download = store().startDownload(QStringLiteral("t1"), QUrl{QStringLiteral("http://s/t1")}, QStringLiteral("mp3"));
+    const auto download =
+        store().downloadRecords().startDownload(QStringLiteral("t1"), QUrl{QStringLiteral("http://s/t1")}, QStringLiteral("mp3"));
     ASSERT_TRUE(download);
     post();
     EXPECT_FALSE(quickPlay.canShuffleDownloads()) << "a pending download does not count";
-    store().finishDownload(download->rowId, QStringLiteral("t1.mp3"), 10);
+    store().downloadRecords().finishDownload(download->rowId, QStringLiteral("t1.mp3"), 10);
     EXPECT_FALSE(quickPlay.canShuffleDownloads()) << "counted on the notification only";
     post();
     EXPECT_TRUE(quickPlay.canShuffleDownloads());
-    store().removeDownload(download->rowId);
+    store().downloadRecords().removeDownload(download->rowId);
     post();
     EXPECT_FALSE(quickPlay.canShuffleDownloads()) << "a removal posts the notification too";
 
     // A finished download of a disabled library's track does not count.
-    const auto far = store().startDownload(QStringLiteral("t2"), QUrl{QStringLiteral("http://s/t2")}, QStringLiteral("mp3"));
+    const auto far =
+        store().downloadRecords().startDownload(QStringLiteral("t2"), QUrl{QStringLiteral("http://s/t2")}, QStringLiteral("mp3"));
     ASSERT_TRUE(far);
-    store().finishDownload(far->rowId, QStringLiteral("t2.mp3"), 10);
+    store().downloadRecords().finishDownload(far->rowId, QStringLiteral("t2.mp3"), 10);
     post();
     EXPECT_FALSE(quickPlay.canShuffleDownloads());
 }
@@ -348,7 +350,7 @@ TEST_F(HomeTest, TheSectionsAreMadeAnewWithTheScopeOfEachLibraryChange)
     environment.session.settings = settings.get();
     session::AppState app{environment};
     HomeScreen screen;
-    screen.setAppStateObject(&app);
+    screen.setAppState(&app);
     QSignalSpy generations{&screen, &HomeScreen::generationChanged};
 
     HomeSections before{*persistence, nullptr, [](qint64) { return 0; }};
@@ -369,7 +371,7 @@ TEST_F(HomeTest, TheSectionsAreMadeAnewWithTheScopeOfEachLibraryChange)
     EXPECT_EQ(ids(*after.favoriteAlbums()), QStringList{QStringLiteral("far")});
     EXPECT_EQ(ids(*before.recentlyAdded()), QStringList{QStringLiteral("al1")}) << "the old sections keep their scope";
 
-    screen.setAppStateObject(nullptr);
+    screen.setAppState(nullptr);
     persistence->setLibraryEnabled(QStringLiteral("off"), true);
     EXPECT_EQ(screen.generation(), 2) << "without the application state nothing is followed";
 

@@ -46,12 +46,12 @@ TEST_F(HomeWindowTest, HomeOpensAnAlbumFromATilePlaysACardAndIsMadeAnewForALibra
 {
     ASSERT_TRUE(openSynced());
     auto& store = root->appState().persistence().store();
-    const auto albums = store.fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
+    const auto albums = store.reads().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
     ASSERT_FALSE(albums.empty());
-    const auto tracks = store.sortedTracks(*albums.front().id);
+    const auto tracks = store.reads().sortedTracks(*albums.front().id);
     ASSERT_FALSE(tracks.empty());
-    ASSERT_TRUE(
-        store.recordPlay(*tracks.front().id, model::PlaybackHistory::Kind::Album, albums.front().id, QDateTime::currentDateTimeUtc()));
+    ASSERT_TRUE(store.localEdits().recordPlay(*tracks.front().id, model::PlaybackHistory::Kind::Album, albums.front().id,
+                                              QDateTime::currentDateTimeUtc()));
     root->appState().persistence().flushChanges();
 
     // Every section of the demo library shows; the favourites' shuffle is enabled, the downloads' not.
@@ -114,7 +114,8 @@ TEST_F(HomeWindowTest, HomeOpensAnAlbumFromATilePlaysACardAndIsMadeAnewForALibra
 }
 
 // A shelf that runs past the window's edge shows arrow buttons that page it by the tiles it shows
-// whole; at either end, and when the keyboard walks it, a whole tile sits at the page's margin.
+// whole; at either end, and when the keyboard walks it, a whole tile sits at the page's margin and
+// every tile shown is whole.
 TEST_F(HomeWindowTest, AShelfPastTheEdgePagesByItsArrowsAndKeepsItsMargins)
 {
     ASSERT_TRUE(openSynced());
@@ -123,7 +124,8 @@ TEST_F(HomeWindowTest, AShelfPastTheEdgePagesByItsArrowsAndKeepsItsMargins)
     auto* list = strip->property("list").value<QQuickItem*>();
     QQuickItem* back = findItem(strip, QLatin1String("stripBack"));
     QQuickItem* forward = findItem(strip, QLatin1String("stripForward"));
-    ASSERT_TRUE(list && back && forward);
+    QQuickItem* viewport = findItem(strip, QLatin1String("stripViewport"));
+    ASSERT_TRUE(list && back && forward && viewport);
     ASSERT_TRUE(
         waitUntil(list, SIGNAL(contentWidthChanged()), [&] { return list->property("contentWidth").toReal() > list->width(); }));
     ASSERT_TRUE(waitUntil(forward, SIGNAL(visibleChanged()), [&] { return forward->isVisible(); }));
@@ -159,6 +161,18 @@ TEST_F(HomeWindowTest, AShelfPastTheEdgePagesByItsArrowsAndKeepsItsMargins)
         window->grabWindow();
         EXPECT_EQ(back->isEnabled(), !step.atStart);
         EXPECT_EQ(forward->isEnabled(), !step.atEnd);
+        // The tiles shown are whole: the edge cuts none through its name.
+        const QRectF shown = viewport->mapRectToScene(QRectF{0, 0, viewport->width(), viewport->height()});
+        int whole = 0;
+        for (QQuickItem* tile : list->property("contentItem").value<QQuickItem*>()->childItems()) {
+            const QRectF r = tile->mapRectToScene(QRectF{0, 0, tile->width(), tile->height()});
+            if (!tile->isVisible() || r.right() <= shown.left() || r.left() >= shown.right())
+                continue;
+            EXPECT_GE(r.left(), shown.left() - 0.5) << "a tile cut at the leading edge";
+            EXPECT_LE(r.right(), shown.right() + 0.5) << "a tile cut at the trailing edge";
+            ++whole;
+        }
+        EXPECT_GT(whole, 1);
         if (step.atStart) {
             EXPECT_EQ(x(), start);
         }
@@ -181,11 +195,12 @@ TEST_F(HomeWindowTest, DownloadsFromTheSidebarShowsNothingHereThenTheMarkedAlbum
 
     // A marked album with a download record shows the list with its row.
     auto& store = root->appState().persistence().store();
-    const auto albums = store.fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
+    const auto albums = store.reads().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
     ASSERT_FALSE(albums.empty());
-    const auto tracks = store.sortedTracks(*albums.front().id);
-    ASSERT_TRUE(store.setMarkedForDownload(model::Entity::Album, *albums.front().id, QDateTime::currentDateTimeUtc()));
-    ASSERT_TRUE(store.startDownload(*tracks.front().id, QUrl{QStringLiteral("http://localhost/t")}, QStringLiteral("mp3")));
+    const auto tracks = store.reads().sortedTracks(*albums.front().id);
+    ASSERT_TRUE(store.localEdits().setMarkedForDownload(model::Entity::Album, *albums.front().id, QDateTime::currentDateTimeUtc()));
+    ASSERT_TRUE(
+        store.downloadRecords().startDownload(*tracks.front().id, QUrl{QStringLiteral("http://localhost/t")}, QStringLiteral("mp3")));
     root->appState().persistence().flushChanges();
     QQuickItem* row = await("albumDownloadRow");
     EXPECT_FALSE(empty->isVisible());
@@ -200,7 +215,7 @@ TEST_F(HomeWindowTest, DownloadsFromTheSidebarShowsNothingHereThenTheMarkedAlbum
     // A track marked on its own has a row whose right click opens the track menu for it; its
     // "Favorite" marks that track in the store.
     const model::Track& track = tracks.at(1);
-    ASSERT_TRUE(store.setMarkedForDownload(model::Entity::Track, *track.id, QDateTime::currentDateTimeUtc()));
+    ASSERT_TRUE(store.localEdits().setMarkedForDownload(model::Entity::Track, *track.id, QDateTime::currentDateTimeUtc()));
     root->appState().persistence().flushChanges();
     QQuickItem* trackRow = await("trackDownloadRow");
     const QPointF centre = trackRow->mapToScene(QPointF{trackRow->width() / 2, trackRow->height() / 2});
@@ -218,7 +233,7 @@ TEST_F(HomeWindowTest, DownloadsFromTheSidebarShowsNothingHereThenTheMarkedAlbum
     ASSERT_TRUE(favorite);
     click(favorite);
     EXPECT_TRUE(waitUntil(&root->appState().persistence(), SIGNAL(tablesChanged(sorvel::model::StoreChange)),
-                          [&] { return store.track(*track.id)->isFavorite; }));
+                          [&] { return store.reads().track(*track.id)->isFavorite; }));
 
     // The row is the shared track row: its title and length, the track as its drag, and a click plays
     // the track and marks the row as playing.

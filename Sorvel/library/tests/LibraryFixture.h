@@ -67,23 +67,24 @@ struct LibraryStore {
     {
         persistence = std::make_unique<model::PersistenceManager>(dir.filePath(QStringLiteral("store.sqlite")));
         model::Store& s = persistence->store();
-        s.upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")},
-                           {QStringLiteral("off"), QStringLiteral("Other"), QStringLiteral("other")}},
-                          day(0));
-        s.setLibraryEnabled(QStringLiteral("off"), false);
+        s.syncWrites().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")},
+                                        {QStringLiteral("off"), QStringLiteral("Other"), QStringLiteral("other")}},
+                                       day(0));
+        s.localEdits().setLibraryEnabled(QStringLiteral("off"), false);
         model::ArtistUpsert bjork{QStringLiteral("ar-b"), QStringLiteral("Björk"), QStringLiteral("bjork")};
         model::ArtistUpsert abba{QStringLiteral("ar-a"), QStringLiteral("ABBA"), QStringLiteral("abba")};
-        s.upsertArtists(QStringLiteral("lib"), {bjork, abba}, day(0));
+        s.syncWrites().upsertArtists(QStringLiteral("lib"), {bjork, abba}, day(0));
         auto debut = album("al-debut", "Debut", "Björk", 1993, date(1993, 7, 5), day(1));
         debut.isFavorite = true;
         debut.genres = {QStringLiteral("Pop")};
-        s.upsertAlbums(QStringLiteral("lib"),
-                       {debut, album("al-arrival", "Arrival", "ABBA", 1976, date(1976, 10, 11), day(3)),
-                        album("al-post", "Post", "Björk", 1995, date(1995, 6, 13), day(2)),
-                        album("al-homogenic", "Homogenic", "Björk", 1995, date(1995, 9, 22), day(0)),
-                        album("al-untitled", nullptr, nullptr, 0, std::nullopt, day(4))},
-                       day(0));
-        s.upsertAlbums(QStringLiteral("off"), {album("al-hidden", "Hidden", "Björk", 2000, std::nullopt, day(5))}, day(0));
+        s.syncWrites().upsertAlbums(QStringLiteral("lib"),
+                                    {debut, album("al-arrival", "Arrival", "ABBA", 1976, date(1976, 10, 11), day(3)),
+                                     album("al-post", "Post", "Björk", 1995, date(1995, 6, 13), day(2)),
+                                     album("al-homogenic", "Homogenic", "Björk", 1995, date(1995, 9, 22), day(0)),
+                                     album("al-untitled", nullptr, nullptr, 0, std::nullopt, day(4))},
+                                    day(0));
+        s.syncWrites().upsertAlbums(QStringLiteral("off"), {album("al-hidden", "Hidden", "Björk", 2000, std::nullopt, day(5))},
+                                    day(0));
         std::vector<model::TrackUpsert> tracks;
         for (int i = 1; i <= 12; ++i)
             tracks.push_back(track(QStringLiteral("t-post-%1").arg(i), "al-post", i, 325, QStringLiteral("Song %1").arg(i)));
@@ -91,7 +92,7 @@ struct LibraryStore {
         tracks.push_back(
             track(QStringLiteral("t-hom-1"), "al-homogenic", 1, 100, QStringLiteral("Suite: I. Day"), QStringLiteral("Björk, Guest")));
         tracks.push_back(track(QStringLiteral("t-debut-1"), "al-debut", 0, 60, QStringLiteral("Human Behaviour")));
-        s.upsertTracks(QStringLiteral("lib"), tracks, day(0));
+        s.syncWrites().upsertTracks(QStringLiteral("lib"), tracks, day(0));
     }
     model::Store& store() { return persistence->store(); }
 
@@ -149,37 +150,39 @@ struct ArtistsStore {
     {
         persistence = std::make_unique<model::PersistenceManager>(dir.filePath(QStringLiteral("store.sqlite")));
         model::Store& s = persistence->store();
-        s.upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")},
-                           {QStringLiteral("off"), QStringLiteral("Other"), QStringLiteral("other")}},
-                          day(0));
-        s.setLibraryEnabled(QStringLiteral("off"), false);
-        s.upsertGenres({QStringLiteral("hip hop"), QStringLiteral("R&B"), QString::fromUtf8("Électro")}, day(0));
+        s.syncWrites().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")},
+                                        {QStringLiteral("off"), QStringLiteral("Other"), QStringLiteral("other")}},
+                                       day(0));
+        s.localEdits().setLibraryEnabled(QStringLiteral("off"), false);
+        s.syncWrites().upsertGenres({QStringLiteral("hip hop"), QStringLiteral("R&B"), QString::fromUtf8("Électro")}, day(0));
         auto joni = artistItem("ar-joni", "Joni", "J");
         joni.backdropImageTag = QStringLiteral("bd1");
         joni.backdropImageBlurhash = QStringLiteral("LEHV6nWB2yk8pyo0adR*.7kCMdnj");
         joni.genres = {QStringLiteral("hip hop")};
-        s.upsertArtists(QStringLiteral("lib"), {joni, artistItem("ar-anna", "Anna", "A"), artistItem("ar-nobody", "Nobody", "N")},
-                        day(0));
-        s.upsertArtists(QStringLiteral("off"), {artistItem("ar-joni", "Joni", "J"), artistItem("ar-other", "Other", "O")}, day(0));
-        s.upsertAlbums(QStringLiteral("lib"),
-                       {creditedAlbum("blue", "Blue", "Joni", 1971, {QStringLiteral("hip hop")}, 1),
-                        creditedAlbum("hejira", "Hejira", "Joni", 1976, {QStringLiteral("R&B")}, 2),
-                        creditedAlbum("court", "Court", "Anna", 0, {QStringLiteral("Hip Hop")}, 3),
-                        creditedAlbum("loose", "Loose", "Various", 1990, {QString::fromUtf8("Électro")}, 4)},
-                       day(0));
-        s.upsertAlbums(QStringLiteral("off"),
-                       {creditedAlbum("offjoni", "Off Joni", "Joni", 1980, {QStringLiteral("hip hop")}, 5),
-                        creditedAlbum("offother", "Off Other", "Other", 1985, {}, 6)},
-                       day(0));
+        s.syncWrites().upsertArtists(QStringLiteral("lib"),
+                                     {joni, artistItem("ar-anna", "Anna", "A"), artistItem("ar-nobody", "Nobody", "N")}, day(0));
+        s.syncWrites().upsertArtists(QStringLiteral("off"), {artistItem("ar-joni", "Joni", "J"), artistItem("ar-other", "Other", "O")},
+                                     day(0));
+        s.syncWrites().upsertAlbums(QStringLiteral("lib"),
+                                    {creditedAlbum("blue", "Blue", "Joni", 1971, {QStringLiteral("hip hop")}, 1),
+                                     creditedAlbum("hejira", "Hejira", "Joni", 1976, {QStringLiteral("R&B")}, 2),
+                                     creditedAlbum("court", "Court", "Anna", 0, {QStringLiteral("Hip Hop")}, 3),
+                                     creditedAlbum("loose", "Loose", "Various", 1990, {QString::fromUtf8("Électro")}, 4)},
+                                    day(0));
+        s.syncWrites().upsertAlbums(QStringLiteral("off"),
+                                    {creditedAlbum("offjoni", "Off Joni", "Joni", 1980, {QStringLiteral("hip hop")}, 5),
+                                     creditedAlbum("offother", "Off Other", "Other", 1985, {}, 6)},
+                                    day(0));
         const QStringList joniOnly{QStringLiteral("Joni")};
-        s.upsertTracks(QStringLiteral("lib"),
-                       {creditedTrack("t1", "blue", joniOnly, 5, 1), creditedTrack("t2", "blue", joniOnly, 0, 2),
-                        creditedTrack("t3", "hejira", joniOnly, 5, 1), creditedTrack("t4", "court", joniOnly, 9, 1),
-                        creditedTrack("t5", "loose", joniOnly, 1, 1), creditedTrack("t6", nullptr, joniOnly, 2, 1),
-                        creditedTrack("t7", "court", {QStringLiteral("Anna")}, 7, 2)},
-                       day(0));
-        s.upsertTracks(QStringLiteral("off"),
-                       {creditedTrack("o1", "offjoni", joniOnly, 100, 1), creditedTrack("o2", "offother", joniOnly, 50, 1)}, day(0));
+        s.syncWrites().upsertTracks(QStringLiteral("lib"),
+                                    {creditedTrack("t1", "blue", joniOnly, 5, 1), creditedTrack("t2", "blue", joniOnly, 0, 2),
+                                     creditedTrack("t3", "hejira", joniOnly, 5, 1), creditedTrack("t4", "court", joniOnly, 9, 1),
+                                     creditedTrack("t5", "loose", joniOnly, 1, 1), creditedTrack("t6", nullptr, joniOnly, 2, 1),
+                                     creditedTrack("t7", "court", {QStringLiteral("Anna")}, 7, 2)},
+                                    day(0));
+        s.syncWrites().upsertTracks(
+            QStringLiteral("off"),
+            {creditedTrack("o1", "offjoni", joniOnly, 100, 1), creditedTrack("o2", "offother", joniOnly, 50, 1)}, day(0));
     }
     model::Store& store() { return persistence->store(); }
 
@@ -195,10 +198,10 @@ protected:
     {
         persistence = std::make_unique<model::PersistenceManager>(dir.filePath(QStringLiteral("store.sqlite")));
         settings = std::make_unique<model::Settings>(dir.filePath(QStringLiteral("settings.conf")));
-        store().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")},
-                                 {QStringLiteral("off"), QStringLiteral("Other"), QStringLiteral("other")}},
-                                day(0));
-        store().setLibraryEnabled(QStringLiteral("off"), false);
+        store().syncWrites().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")},
+                                              {QStringLiteral("off"), QStringLiteral("Other"), QStringLiteral("other")}},
+                                             day(0));
+        store().localEdits().setLibraryEnabled(QStringLiteral("off"), false);
     }
 
     model::Store& store() { return persistence->store(); }
@@ -209,7 +212,7 @@ protected:
         a.id = id;
         a.name = name;
         a.sortName = name;
-        store().upsertArtists(library, {a}, day(0));
+        store().syncWrites().upsertArtists(library, {a}, day(0));
     }
     /// An album; `albumArtist` also links the artist row of that name, when there is one.
     void album(const QString& id, const std::optional<QString>& name, int added, std::optional<QString> albumArtist = {},
@@ -222,7 +225,7 @@ protected:
         a.albumArtist = std::move(albumArtist);
         a.dateAdded = day(added);
         a.isFavorite = favorite;
-        store().upsertAlbums(library, {a}, day(0));
+        store().syncWrites().upsertAlbums(library, {a}, day(0));
     }
     void track(const QString& id, const QString& name, const QString& albumId, int added, bool favorite = false,
                const QString& library = QStringLiteral("lib"), const QStringList& artists = {})
@@ -236,14 +239,14 @@ protected:
         t.isFavorite = favorite;
         t.durationInSeconds = 185;
         t.artistNames = artists;
-        store().upsertTracks(library, {t}, day(0));
+        store().syncWrites().upsertTracks(library, {t}, day(0));
     }
     void playlist(const QString& id, const QString& name, int added, const QStringList& trackIds)
     {
         std::vector<model::PlaylistEntryUpsert> entries;
         for (int i = 0; i < trackIds.size(); ++i)
             entries.push_back({id + QString::number(i), trackIds[i]});
-        store().replacePlaylist({id, name, name.toLower(), {}, {}, day(added)}, entries, day(0));
+        store().syncWrites().replacePlaylist({id, name, name.toLower(), {}, {}, day(added)}, entries, day(0));
     }
 
     /// Delivers the store's announcement of the last writes and waits until `model` read them.

@@ -91,7 +91,7 @@ TEST_F(LibraryKeysWindowTest, TheAlbumGridMovesByCellJumpsToItsEndsOpensTheMenuA
 
     auto* cell = grid->property("currentItem").value<QQuickItem*>()->property("cell").value<QQuickItem*>();
     const QString albumId = cell->property("albumId").toString();
-    const auto album = root->appState().persistence().store().album(albumId);
+    const auto album = root->appState().persistence().store().reads().album(albumId);
     ASSERT_TRUE(album);
     EXPECT_EQ(readName(cell), *album->name + QStringLiteral(", ") + album->artistName());
 

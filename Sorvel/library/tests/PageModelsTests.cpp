@@ -22,6 +22,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <optional>
+
 using namespace sorvel;
 using shell::ActiveView;
 namespace Destination = shell::Destination;
@@ -163,6 +166,40 @@ TEST_F(PageModels_, TheWindowStateFollowsTheAppStateBothWays)
     EXPECT_TRUE(app->showSettingsSheet() && app->showNowPlayingSheet());
     state.closeNavigationSheets();
     EXPECT_FALSE(state.showSettingsSheet() || state.showNowPlayingSheet());
+
+    // A track's sheet is opened with its record and shows its id; the window closes it by writing "".
+    model::Track track;
+    track.id = QStringLiteral("t1");
+    struct Sheet {
+        const char* name;
+        std::function<void(std::optional<model::Track>)> open;
+        std::function<bool()> isOpen;
+        std::function<QString()> shownId;
+        std::function<void(const QString&)> write;
+    };
+    const Sheet sheets[] = {
+        {"add to playlist", [&](auto t) { app->setShowAddToPlaylistSheetForTrack(std::move(t)); },
+         [&] { return app->showAddToPlaylistSheetForTrack().has_value(); }, [&] { return state.addToPlaylistSheetTrackId(); },
+         [&](const QString& id) { state.setAddToPlaylistSheetTrackId(id); }},
+        {"details", [&](auto t) { app->setShowTrackInfoSheet(std::move(t)); }, [&] { return app->showTrackInfoSheet().has_value(); },
+         [&] { return state.trackInfoSheetTrackId(); }, [&](const QString& id) { state.setTrackInfoSheetTrackId(id); }},
+    };
+    for (const Sheet& sheet : sheets) {
+        SCOPED_TRACE(sheet.name);
+        sheet.open(track);
+        EXPECT_EQ(sheet.shownId(), QStringLiteral("t1"));
+        sheet.write(QStringLiteral("t2"));
+        EXPECT_TRUE(sheet.isOpen()) << "only closing is taken from the window";
+        sheet.write({});
+        EXPECT_FALSE(sheet.isOpen());
+        EXPECT_EQ(sheet.shownId(), QString{});
+    }
+
+    // The sign-in page forgets the stored sync step.
+    settings->setValue(model::keys::syncType, std::optional<model::SyncType>{model::SyncType{}});
+    ASSERT_TRUE(settings->value(model::keys::syncType).has_value());
+    state.clearSyncType();
+    EXPECT_FALSE(settings->value(model::keys::syncType).has_value());
 
     QSignalSpy search{&state, &shell::WindowState::searchRequested};
     emit app->searchRequested(QStringLiteral("blue"));

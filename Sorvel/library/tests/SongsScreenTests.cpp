@@ -42,14 +42,14 @@ protected:
     {
         persistence = std::make_unique<model::PersistenceManager>(dir.filePath(QStringLiteral("store.sqlite")));
         model::Store& s = persistence->store();
-        s.upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")},
-                           {QStringLiteral("off"), QStringLiteral("Other"), QStringLiteral("other")}},
-                          day(0));
-        s.setLibraryEnabled(QStringLiteral("off"), false);
-        s.upsertArtists(QStringLiteral("lib"),
-                        {{QStringLiteral("ar-z"), QStringLiteral("Zed"), QStringLiteral("zed")},
-                         {QStringLiteral("ar-a"), QStringLiteral("Abe"), QStringLiteral("abe")}},
-                        day(0));
+        s.syncWrites().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")},
+                                        {QStringLiteral("off"), QStringLiteral("Other"), QStringLiteral("other")}},
+                                       day(0));
+        s.localEdits().setLibraryEnabled(QStringLiteral("off"), false);
+        s.syncWrites().upsertArtists(QStringLiteral("lib"),
+                                     {{QStringLiteral("ar-z"), QStringLiteral("Zed"), QStringLiteral("zed")},
+                                      {QStringLiteral("ar-a"), QStringLiteral("Abe"), QStringLiteral("abe")}},
+                                     day(0));
         model::AlbumUpsert alpha;
         alpha.id = QStringLiteral("alpha");
         alpha.name = QStringLiteral("Alpha");
@@ -64,12 +64,12 @@ protected:
         beta.albumArtist = QStringLiteral("Abe");
         beta.releaseYear = 1990;
         beta.dateAdded = day(2);
-        s.upsertAlbums(QStringLiteral("lib"), {alpha, beta}, day(0));
-        s.upsertTracks(QStringLiteral("lib"),
-                       {song("a11", "Track 10", "alpha", 1, 1, true, 5), song("a21", "Track 2", "alpha", 2, 1, true, 5),
-                        song("a12", "track 3", "alpha", 1, 2, false, 1), song("b1", "Bravo", "beta", 1, 1, true, 9)},
-                       day(0));
-        s.upsertTracks(QStringLiteral("off"), {song("x", "Elsewhere", nullptr, 1, 1, true, 99)}, day(0));
+        s.syncWrites().upsertAlbums(QStringLiteral("lib"), {alpha, beta}, day(0));
+        s.syncWrites().upsertTracks(QStringLiteral("lib"),
+                                    {song("a11", "Track 10", "alpha", 1, 1, true, 5), song("a21", "Track 2", "alpha", 2, 1, true, 5),
+                                     song("a12", "track 3", "alpha", 1, 2, false, 1), song("b1", "Bravo", "beta", 1, 1, true, 9)},
+                                    day(0));
+        s.syncWrites().upsertTracks(QStringLiteral("off"), {song("x", "Elsewhere", nullptr, 1, 1, true, 99)}, day(0));
         settings = std::make_unique<model::Settings>(dir.filePath(QStringLiteral("settings.conf")));
         session::AppStateEnvironment environment;
         environment.session.persistence = persistence.get();

@@ -177,15 +177,16 @@ TEST_F(DownloadedFile, NeedsAFinishedRecordAnExistingFileAndAKnownFormat)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("fLaC");
     f.close();
-    const auto d = store().startDownload(QStringLiteral("t1"), QUrl{QStringLiteral("http://s/t1")}, QStringLiteral("flac"));
-    EXPECT_FALSE(store().downloadedFile(QStringLiteral("t1"))); // pending
-    store().finishDownload(d->rowId, QStringLiteral("/Sorvel/Downloads/t1.flac"), 4);
-    const auto file = store().downloadedFile(QStringLiteral("t1"));
+    const auto d =
+        store().downloadRecords().startDownload(QStringLiteral("t1"), QUrl{QStringLiteral("http://s/t1")}, QStringLiteral("flac"));
+    EXPECT_FALSE(store().downloadRecords().downloadedFile(QStringLiteral("t1"))); // pending
+    store().downloadRecords().finishDownload(d->rowId, QStringLiteral("/Sorvel/Downloads/t1.flac"), 4);
+    const auto file = store().downloadRecords().downloadedFile(QStringLiteral("t1"));
     ASSERT_TRUE(file);
     EXPECT_EQ(file->second, Format::Flac);
-    EXPECT_FALSE(store().downloadedFile(QStringLiteral("t2")));
+    EXPECT_FALSE(store().downloadRecords().downloadedFile(QStringLiteral("t2")));
     f.remove();
-    EXPECT_FALSE(store().downloadedFile(QStringLiteral("t1")));
+    EXPECT_FALSE(store().downloadRecords().downloadedFile(QStringLiteral("t1")));
 }
 
 } // namespace

@@ -22,8 +22,8 @@ protected:
     void SetUp() override
     {
         StoreTest::SetUp();
-        store().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music")}}, at(1));
-        store().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("al"), QStringLiteral("Album"))}, at(1));
+        store().syncWrites().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music")}}, at(1));
+        store().syncWrites().upsertAlbums(QStringLiteral("lib"), {albumItem(QStringLiteral("al"), QStringLiteral("Album"))}, at(1));
         addTracks(store(), 0, 250);
         persistence->flushChanges(); // the set-up's own writes are old news to the models below
     }
@@ -33,7 +33,7 @@ protected:
         std::vector<TrackUpsert> page;
         for (int i = from; i < from + count; ++i)
             page.push_back(trackItem(QStringLiteral("t%1").arg(i, 5, 10, QLatin1Char('0')), QStringLiteral("al"), 1, i));
-        connection.upsertTracks(QStringLiteral("lib"), page, at(1));
+        connection.syncWrites().upsertTracks(QStringLiteral("lib"), page, at(1));
     }
 
     std::unique_ptr<RecordListModel<Track>> songs()
@@ -86,7 +86,7 @@ TEST_F(LiveModel, AChangedRowIsReadAgain)
     QSignalSpy changed{model.get(), &QAbstractItemModel::dataChanged};
     auto renamed = trackItem(QStringLiteral("t00005"), QStringLiteral("al"), 1, 5);
     renamed.name = QStringLiteral("Renamed");
-    store().upsertTracks(QStringLiteral("lib"), {renamed}, at(2));
+    store().syncWrites().upsertTracks(QStringLiteral("lib"), {renamed}, at(2));
     ASSERT_TRUE(changed.wait(60'000));
     EXPECT_EQ(model->data(model->index(5), kNameRole).toString(), QStringLiteral("Renamed"));
 }
@@ -106,7 +106,7 @@ TEST_F(LiveModel, WritesToOtherTablesLeaveTheListAlone)
     auto model = songs();
     QSignalSpy changed{model.get(), &QAbstractItemModel::dataChanged};
     QSignalSpy announced{persistence.get(), &PersistenceManager::tablesChanged};
-    store().addAlternateServer(QUrl{QStringLiteral("https://x.example")});
+    store().localEdits().addAlternateServer(QUrl{QStringLiteral("https://x.example")});
     ASSERT_TRUE(announced.wait(60'000));
     EXPECT_EQ(changed.count(), 0);
 }
@@ -119,8 +119,8 @@ TEST_F(LiveModel, ABurstOfCommitsIsAnnouncedOnce)
 {
     QSignalSpy announced{persistence.get(), &PersistenceManager::tablesChanged};
     for (int i = 0; i < 50; ++i)
-        store().setIgnored(QStringLiteral("t00001"), i % 2 == 0);
-    store().addAlternateServer(QUrl{QStringLiteral("https://x.example")});
+        store().localEdits().setIgnored(QStringLiteral("t00001"), i % 2 == 0);
+    store().localEdits().addAlternateServer(QUrl{QStringLiteral("https://x.example")});
     ASSERT_TRUE(announced.wait(60'000));
     QCoreApplication::processEvents();
     ASSERT_EQ(announced.count(), 1);
@@ -178,8 +178,8 @@ TEST_F(LiveModel, ABackgroundSyncAppliesRowChangesAndKeepsTheSelection)
                 t.name = QStringLiteral("Renamed"); // changed in place
             page.push_back(t);
         }
-        connection->upsertTracks(QStringLiteral("lib"), page, at(2));
-        connection->pruneRecords(Entity::Track, at(2));
+        connection->syncWrites().upsertTracks(QStringLiteral("lib"), page, at(2));
+        connection->syncWrites().pruneRecords(Entity::Track, at(2));
     }};
     sync.join();
 
@@ -246,8 +246,8 @@ TEST_F(LiveModel, CountFetchedAgreesWithTheRowsFetched)
             request.predicate = allOf({request.predicate, Predicate{QStringLiteral("album.name = ?"), {QStringLiteral("Album")}}});
         request.offset = c.offset;
         request.limit = c.limit;
-        const auto fetched = static_cast<qint64>(store().fetch<Track>(request).size());
-        EXPECT_EQ(store().countFetched(request), fetched)
+        const auto fetched = static_cast<qint64>(store().reads().fetch<Track>(request).size());
+        EXPECT_EQ(store().reads().countFetched(request), fetched)
             << "offset " << c.offset << " limit " << c.limit.value_or(-1) << " joined " << c.joinedCondition;
     }
 }

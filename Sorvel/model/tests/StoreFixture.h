@@ -72,10 +72,11 @@ protected:
     /// Library "lib" (enabled) with album "al" and tracks t1, t2.
     void seedSmallLibrary(const QString& library = QStringLiteral("lib"))
     {
-        store().upsertLibraries({{library, QStringLiteral("Music"), QStringLiteral("music")}}, at(1));
-        store().upsertArtists(library, {ArtistUpsert{QStringLiteral("ar"), QStringLiteral("Nova")}}, at(1));
-        store().upsertAlbums(library, {albumItem(QStringLiteral("al"), QStringLiteral("Album"), QStringLiteral("Nova"))}, at(1));
-        store().upsertTracks(
+        store().syncWrites().upsertLibraries({{library, QStringLiteral("Music"), QStringLiteral("music")}}, at(1));
+        store().syncWrites().upsertArtists(library, {ArtistUpsert{QStringLiteral("ar"), QStringLiteral("Nova")}}, at(1));
+        store().syncWrites().upsertAlbums(library, {albumItem(QStringLiteral("al"), QStringLiteral("Album"), QStringLiteral("Nova"))},
+                                          at(1));
+        store().syncWrites().upsertTracks(
             library,
             {trackItem(QStringLiteral("t1"), QStringLiteral("al"), 1, 1), trackItem(QStringLiteral("t2"), QStringLiteral("al"), 1, 2)},
             at(1));

@@ -57,18 +57,18 @@ TEST_F(Store_, AStoreOfTheFirstSchemaKeepsItsRowsAndItsGenresTakeTheServersSpell
                                          "INSERT INTO album_genres (album_id, genre_id) VALUES (1, 1), (1, 2);");
     persistence = std::make_unique<PersistenceManager>(old);
     EXPECT_EQ(store().database().execAndGet("PRAGMA user_version").getInt(), currentSchemaVersion());
-    EXPECT_EQ(store().genreNames(Entity::Album, QStringLiteral("al")),
+    EXPECT_EQ(store().reads().genreNames(Entity::Album, QStringLiteral("al")),
               (QStringList{QStringLiteral("hip-hop"), QStringLiteral("rock")}));
-    ASSERT_TRUE(store().genre(QStringLiteral("Rock")));
+    ASSERT_TRUE(store().reads().genre(QStringLiteral("Rock")));
 
     // The next sync gives each genre it names its spelling, in the same row.
     auto album = albumItem(QStringLiteral("al"), QStringLiteral("A"));
     album.genres = {QStringLiteral("Hip-Hop"), QStringLiteral("ROCK")};
-    store().upsertAlbums(QStringLiteral("lib"), {album}, at(1));
+    store().syncWrites().upsertAlbums(QStringLiteral("lib"), {album}, at(1));
     album.genres = {QStringLiteral("hip-hop"), QStringLiteral("Rock")};
-    store().upsertAlbums(QStringLiteral("lib"), {album}, at(2));
+    store().syncWrites().upsertAlbums(QStringLiteral("lib"), {album}, at(2));
     EXPECT_EQ(rows("genres"), 2);
-    EXPECT_EQ(store().genreNames(Entity::Album, QStringLiteral("al")),
+    EXPECT_EQ(store().reads().genreNames(Entity::Album, QStringLiteral("al")),
               (QStringList{QStringLiteral("Hip-Hop"), QStringLiteral("ROCK")}));
 }
 
@@ -97,7 +97,7 @@ TEST_F(Store_, AStoreOfTheThirdSchemaGetsFoldedNamesAndTheTitleOrder)
 
     // Names written from now on are folded as they are written.
     auto artist = ArtistUpsert{QStringLiteral("ar2"), QStringLiteral("Sigur Rós")};
-    store().upsertArtists(QStringLiteral("lib"), {artist}, at(1));
+    store().syncWrites().upsertArtists(QStringLiteral("lib"), {artist}, at(1));
     EXPECT_EQ(db.execAndGet("SELECT name_folded FROM artists WHERE id = 'ar2'").getString(), "sigur ros");
 
     // Another locale: the order's index is rebuilt for it when the store opens.
@@ -327,11 +327,11 @@ TEST_F(Store_, AStoreOfTheTenthSchemaOpensWithTracksThatDoNotSayWhetherTheyHaveL
     auto& db = store().database();
     EXPECT_EQ(db.execAndGet("PRAGMA user_version").getInt(), currentSchemaVersion());
     EXPECT_TRUE(db.execAndGet("SELECT has_lyrics FROM tracks WHERE id = 't1'").isNull());
-    const auto track = store().track(QStringLiteral("t1"));
+    const auto track = store().reads().track(QStringLiteral("t1"));
     ASSERT_TRUE(track);
     EXPECT_EQ(track->name, QStringLiteral("One"));
     EXPECT_EQ(track->hasLyrics, std::nullopt);
-    const auto download = store().download(QStringLiteral("t1"));
+    const auto download = store().downloadRecords().download(QStringLiteral("t1"));
     ASSERT_TRUE(download);
     EXPECT_EQ(download->trackHasLyrics, std::nullopt);
 
@@ -339,9 +339,9 @@ TEST_F(Store_, AStoreOfTheTenthSchemaOpensWithTracksThatDoNotSayWhetherTheyHaveL
     TrackUpsert item = trackItem(QStringLiteral("t1"), QStringLiteral("none"));
     item.albumId.reset();
     item.hasLyrics = false;
-    store().upsertTracks(QStringLiteral("lib"), {item}, at(1));
-    EXPECT_EQ(store().track(QStringLiteral("t1"))->hasLyrics, false);
-    EXPECT_EQ(store().download(QStringLiteral("t1"))->trackHasLyrics, false);
+    store().syncWrites().upsertTracks(QStringLiteral("lib"), {item}, at(1));
+    EXPECT_EQ(store().reads().track(QStringLiteral("t1"))->hasLyrics, false);
+    EXPECT_EQ(store().downloadRecords().download(QStringLiteral("t1"))->trackHasLyrics, false);
 }
 
 TEST_F(Store_, RefusesAStoreNewerThanTheApp)
@@ -384,7 +384,7 @@ TEST_F(Store_, AWriteOnAFullDiskSaysTheDiskIsFull)
     for (int i = 0; i < 2000; ++i)
         page.push_back(trackItem(QStringLiteral("full%1").arg(i), QStringLiteral("al"), 1, i));
     try {
-        store().upsertTracks(QStringLiteral("lib"), page, at(2));
+        store().syncWrites().upsertTracks(QStringLiteral("lib"), page, at(2));
         ADD_FAILURE() << "2,000 tracks fitted in no free pages";
     } catch (const StoreError& e) {
         EXPECT_EQ(e.reason(), StoreError::Reason::DiskFull) << e.what();
@@ -406,7 +406,7 @@ TEST_F(Store_, ServerIdsAreUnique)
 TEST_F(Store_, DeleteAllRemovesTheAccountAndKeepsDownloadsAndPresets)
 {
     seedSmallLibrary();
-    store().upsertTracks(
+    store().syncWrites().upsertTracks(
         QStringLiteral("lib"),
         [] {
             auto t = trackItem(QStringLiteral("t3"), QStringLiteral("al"));
@@ -414,9 +414,10 @@ TEST_F(Store_, DeleteAllRemovesTheAccountAndKeepsDownloadsAndPresets)
             return std::vector{t};
         }(),
         at(1));
-    store().replacePlaylist({QStringLiteral("pl"), QStringLiteral("List")}, {{QStringLiteral("e1"), QStringLiteral("t1")}}, at(1));
-    store().replaceCollection({QStringLiteral("co"), QStringLiteral("Box")}, {QStringLiteral("al")}, at(1));
-    ASSERT_TRUE(store().setFavorite(Entity::Track, QStringLiteral("t1"), true, at(2)));
+    store().syncWrites().replacePlaylist({QStringLiteral("pl"), QStringLiteral("List")},
+                                         {{QStringLiteral("e1"), QStringLiteral("t1")}}, at(1));
+    store().syncWrites().replaceCollection({QStringLiteral("co"), QStringLiteral("Box")}, {QStringLiteral("al")}, at(1));
+    ASSERT_TRUE(store().localEdits().setFavorite(Entity::Track, QStringLiteral("t1"), true, at(2)));
     const std::pair<PlaybackHistory::Kind, OptText> plays[] = {{PlaybackHistory::Kind::None, std::nullopt},
                                                                {PlaybackHistory::Kind::Album, QStringLiteral("al")},
                                                                {PlaybackHistory::Kind::Artist, QStringLiteral("ar")},
@@ -425,17 +426,17 @@ TEST_F(Store_, DeleteAllRemovesTheAccountAndKeepsDownloadsAndPresets)
                                                                {PlaybackHistory::Kind::Favorite, std::nullopt},
                                                                {PlaybackHistory::Kind::Download, std::nullopt}};
     for (const auto& [kind, source] : plays)
-        ASSERT_TRUE(store().recordPlay(QStringLiteral("t2"), kind, source, at(3)));
-    const auto download =
-        store().startDownload(QStringLiteral("t1"), QUrl{QStringLiteral("http://s/Items/t1/Download")}, QStringLiteral("flac"));
+        ASSERT_TRUE(store().localEdits().recordPlay(QStringLiteral("t2"), kind, source, at(3)));
+    const auto download = store().downloadRecords().startDownload(
+        QStringLiteral("t1"), QUrl{QStringLiteral("http://s/Items/t1/Download")}, QStringLiteral("flac"));
     ASSERT_TRUE(download);
-    store().finishDownload(download->rowId, QStringLiteral("/Sorvel/Downloads/t1.flac"), 10);
+    store().downloadRecords().finishDownload(download->rowId, QStringLiteral("/Sorvel/Downloads/t1.flac"), 10);
     EqualizerPreset preset;
     preset.id = QUuid::createUuid();
     preset.name = QStringLiteral("Warm");
     preset.band0 = 3;
-    store().saveEqualizerPreset(preset);
-    store().addAlternateServer(QUrl{QStringLiteral("https://other.example")});
+    store().localEdits().saveEqualizerPreset(preset);
+    store().localEdits().addAlternateServer(QUrl{QStringLiteral("https://other.example")});
 
     store().deleteAll();
 
@@ -445,15 +446,15 @@ TEST_F(Store_, DeleteAllRemovesTheAccountAndKeepsDownloadsAndPresets)
         SCOPED_TRACE(table);
         EXPECT_EQ(rows(table), 0);
     }
-    ASSERT_EQ(store().downloads().size(), 1u);
-    EXPECT_EQ(store().downloads()[0].trackId, QStringLiteral("t1"));
-    EXPECT_FALSE(store().downloads()[0].trackRowId);
-    ASSERT_EQ(store().equalizerPresets().size(), 1u);
-    EXPECT_EQ(store().equalizerPresets()[0].band0, 3.0f);
+    ASSERT_EQ(store().downloadRecords().downloads().size(), 1u);
+    EXPECT_EQ(store().downloadRecords().downloads()[0].trackId, QStringLiteral("t1"));
+    EXPECT_FALSE(store().downloadRecords().downloads()[0].trackRowId);
+    ASSERT_EQ(store().reads().equalizerPresets().size(), 1u);
+    EXPECT_EQ(store().reads().equalizerPresets()[0].band0, 3.0f);
 
     // Signing in to the same server again finds the download of the same track.
     seedSmallLibrary();
-    const auto again = store().download(QStringLiteral("t1"));
+    const auto again = store().downloadRecords().download(QStringLiteral("t1"));
     ASSERT_TRUE(again);
     EXPECT_EQ(again->rowId, download->rowId);
     EXPECT_EQ(again->status(), TrackDownload::Status::Done);
@@ -464,14 +465,14 @@ TEST_F(Store_, DeleteAllOnAnEmptyStoreSucceeds) { EXPECT_NO_THROW(store().delete
 TEST_F(Store_, FavouriteQueuesItsEventAndEventsComeOldestFirst)
 {
     seedSmallLibrary();
-    ASSERT_TRUE(store().setFavorite(Entity::Track, QStringLiteral("t2"), true, at(5)));
-    ASSERT_TRUE(store().setFavorite(Entity::Album, QStringLiteral("al"), true, at(3)));
-    ASSERT_TRUE(store().setFavorite(Entity::Track, QStringLiteral("t2"), false, at(7)));
-    EXPECT_FALSE(store().setFavorite(Entity::Track, QStringLiteral("nope"), true, at(1)));
-    EXPECT_FALSE(store().track(QStringLiteral("t2"))->isFavorite);
-    EXPECT_TRUE(store().album(QStringLiteral("al"))->isFavorite);
+    ASSERT_TRUE(store().localEdits().setFavorite(Entity::Track, QStringLiteral("t2"), true, at(5)));
+    ASSERT_TRUE(store().localEdits().setFavorite(Entity::Album, QStringLiteral("al"), true, at(3)));
+    ASSERT_TRUE(store().localEdits().setFavorite(Entity::Track, QStringLiteral("t2"), false, at(7)));
+    EXPECT_FALSE(store().localEdits().setFavorite(Entity::Track, QStringLiteral("nope"), true, at(1)));
+    EXPECT_FALSE(store().reads().track(QStringLiteral("t2"))->isFavorite);
+    EXPECT_TRUE(store().reads().album(QStringLiteral("al"))->isFavorite);
 
-    auto pending = store().pendingRemoteEvents();
+    auto pending = store().localEdits().pendingRemoteEvents();
     ASSERT_EQ(pending.size(), 3u);
     EXPECT_EQ(pending[0].kind, RemoteEvent::Kind::MarkAlbumFavorite);
     EXPECT_EQ(pending[0].albumId, QStringLiteral("al"));
@@ -479,48 +480,49 @@ TEST_F(Store_, FavouriteQueuesItsEventAndEventsComeOldestFirst)
     EXPECT_EQ(pending[2].kind, RemoteEvent::Kind::UnmarkTrackFavorite);
     EXPECT_EQ(pending[2].trackId, QStringLiteral("t2"));
 
-    store().markRemoteEventSynced(pending[0].rowId, at(8));
-    EXPECT_EQ(store().pendingRemoteEvents().size(), 2u);
-    EXPECT_EQ(store().pruneRemoteEvents(), 1);
+    store().localEdits().markRemoteEventSynced(pending[0].rowId, at(8));
+    EXPECT_EQ(store().localEdits().pendingRemoteEvents().size(), 2u);
+    EXPECT_EQ(store().syncWrites().pruneRemoteEvents(), 1);
     EXPECT_EQ(rows("remote_events"), 2);
-    EXPECT_TRUE(store().deleteRemoteEvent(pending[1].rowId));
-    EXPECT_FALSE(store().deleteRemoteEvent(pending[1].rowId));
+    EXPECT_TRUE(store().localEdits().deleteRemoteEvent(pending[1].rowId));
+    EXPECT_FALSE(store().localEdits().deleteRemoteEvent(pending[1].rowId));
 }
 
 TEST_F(Store_, AnEventGoesWithTheRowItRefersTo)
 {
     seedSmallLibrary();
-    store().setFavorite(Entity::Track, QStringLiteral("t1"), true, at(2));
-    store().setFavorite(Entity::Album, QStringLiteral("al"), true, at(2));
-    store().replacePlaylist({QStringLiteral("pl")}, {{QStringLiteral("e1"), QStringLiteral("t2")}}, at(2));
-    ASSERT_TRUE(store().addMovePlaylistItemEvent(QStringLiteral("pl"), QStringLiteral("e1"), 0, at(2)));
-    const auto move = store().pendingRemoteEvents().back();
+    store().localEdits().setFavorite(Entity::Track, QStringLiteral("t1"), true, at(2));
+    store().localEdits().setFavorite(Entity::Album, QStringLiteral("al"), true, at(2));
+    store().syncWrites().replacePlaylist({QStringLiteral("pl")}, {{QStringLiteral("e1"), QStringLiteral("t2")}}, at(2));
+    ASSERT_TRUE(store().localEdits().addMovePlaylistItemEvent(QStringLiteral("pl"), QStringLiteral("e1"), 0, at(2)));
+    const auto move = store().localEdits().pendingRemoteEvents().back();
     EXPECT_EQ(move.kind, RemoteEvent::Kind::MovePlaylistItem);
     EXPECT_EQ(move.playlistId, QStringLiteral("pl"));
     EXPECT_EQ(move.playlistItemId, QStringLiteral("e1"));
-    ASSERT_EQ(store().pendingRemoteEvents().size(), 3u);
+    ASSERT_EQ(store().localEdits().pendingRemoteEvents().size(), 3u);
 
     // Rows older than the cut-off (everything here) are pruned; their queued events go with them.
-    store().pruneExpiredRecords(at(10));
+    store().syncWrites().pruneExpiredRecords(at(10));
     EXPECT_EQ(rows("remote_events"), 0);
 }
 
 TEST_F(Store_, APlayRaisesTheCountAndWritesHistoryAndAPlayedEvent)
 {
     seedSmallLibrary();
-    ASSERT_TRUE(store().recordPlay(QStringLiteral("t1"), PlaybackHistory::Kind::Album, QStringLiteral("al"), at(4), true));
-    ASSERT_TRUE(store().recordPlay(QStringLiteral("t1"), PlaybackHistory::Kind::None, std::nullopt, at(6)));
-    EXPECT_FALSE(store().recordPlay(QStringLiteral("nope"), PlaybackHistory::Kind::None, std::nullopt, at(6)));
-    EXPECT_EQ(store().track(QStringLiteral("t1"))->playCount, 2);
+    ASSERT_TRUE(
+        store().localEdits().recordPlay(QStringLiteral("t1"), PlaybackHistory::Kind::Album, QStringLiteral("al"), at(4), true));
+    ASSERT_TRUE(store().localEdits().recordPlay(QStringLiteral("t1"), PlaybackHistory::Kind::None, std::nullopt, at(6)));
+    EXPECT_FALSE(store().localEdits().recordPlay(QStringLiteral("nope"), PlaybackHistory::Kind::None, std::nullopt, at(6)));
+    EXPECT_EQ(store().reads().track(QStringLiteral("t1"))->playCount, 2);
 
-    const auto history = store().history();
+    const auto history = store().reads().history();
     ASSERT_EQ(history.size(), 2u);
     EXPECT_EQ(history[0].kind, PlaybackHistory::Kind::None); // newest first
     EXPECT_EQ(history[1].kind, PlaybackHistory::Kind::Album);
-    EXPECT_EQ(history[1].sourceRowId, store().album(QStringLiteral("al"))->rowId);
+    EXPECT_EQ(history[1].sourceRowId, store().reads().album(QStringLiteral("al"))->rowId);
     EXPECT_EQ(PlaybackHistory::entityName(history[1].kind), QStringLiteral("PlaybackHistoryAlbum"));
 
-    const auto events = store().pendingRemoteEvents();
+    const auto events = store().localEdits().pendingRemoteEvents();
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].kind, RemoteEvent::Kind::TrackPlayed);
     EXPECT_TRUE(events[0].alreadyReported);
@@ -532,46 +534,46 @@ TEST_F(Store_, ADownloadIsOneRecordPerTrackMatchedByItsAddressHash)
 {
     seedSmallLibrary();
     const QUrl first{QStringLiteral("http://s/Items/t1/Download?api=1")};
-    const auto started = store().startDownload(QStringLiteral("t1"), first, QStringLiteral("mp3"));
+    const auto started = store().downloadRecords().startDownload(QStringLiteral("t1"), first, QStringLiteral("mp3"));
     ASSERT_TRUE(started);
     EXPECT_EQ(started->status(), TrackDownload::Status::Pending);
-    EXPECT_EQ(store().downloadByUrlHash(TrackDownload::urlHashFor(first))->rowId, started->rowId);
-    store().failDownload(started->rowId);
-    EXPECT_EQ(store().download(QStringLiteral("t1"))->status(), TrackDownload::Status::Error);
+    EXPECT_EQ(store().downloadRecords().downloadByUrlHash(TrackDownload::urlHashFor(first))->rowId, started->rowId);
+    store().downloadRecords().failDownload(started->rowId);
+    EXPECT_EQ(store().downloadRecords().download(QStringLiteral("t1"))->status(), TrackDownload::Status::Error);
 
     // Restarting reuses the record.
     const QUrl second{QStringLiteral("http://s/Audio/t1/universal?bitrate=128000")};
-    const auto restarted = store().startDownload(QStringLiteral("t1"), second, QStringLiteral("mp3"));
+    const auto restarted = store().downloadRecords().startDownload(QStringLiteral("t1"), second, QStringLiteral("mp3"));
     EXPECT_EQ(restarted->rowId, started->rowId);
     EXPECT_EQ(restarted->status(), TrackDownload::Status::Pending);
     EXPECT_EQ(restarted->urlHash, TrackDownload::urlHashFor(second));
-    EXPECT_EQ(store().downloads().size(), 1u);
-    EXPECT_FALSE(store().startDownload(QStringLiteral("nope"), second, QStringLiteral("mp3")));
+    EXPECT_EQ(store().downloadRecords().downloads().size(), 1u);
+    EXPECT_FALSE(store().downloadRecords().startDownload(QStringLiteral("nope"), second, QStringLiteral("mp3")));
 
     // Pruned tracks leave their download records in place without a track.
-    store().pruneRecords(Entity::Track, at(100));
-    ASSERT_EQ(store().downloads().size(), 1u);
-    EXPECT_FALSE(store().downloads()[0].trackRowId);
+    store().syncWrites().pruneRecords(Entity::Track, at(100));
+    ASSERT_EQ(store().downloadRecords().downloads().size(), 1u);
+    EXPECT_FALSE(store().downloadRecords().downloads()[0].trackRowId);
 }
 
 TEST_F(Store_, FoundFilesBecomeFinishedDownloadsOnce)
 {
     seedSmallLibrary();
-    store().startDownload(QStringLiteral("t2"), QUrl{QStringLiteral("http://s/x")}, QStringLiteral("mp3"));
+    store().downloadRecords().startDownload(QStringLiteral("t2"), QUrl{QStringLiteral("http://s/x")}, QStringLiteral("mp3"));
     const std::vector<FoundDownload> files{
         {QStringLiteral("t1"), QStringLiteral("flac"), QStringLiteral("/Sorvel/Downloads/t1.flac"), 7},
         {QStringLiteral("t2"), QStringLiteral("mp3"), QStringLiteral("/Sorvel/Downloads/t2.mp3"), 9},
         {QStringLiteral("xyz"), QStringLiteral("mp3"), QStringLiteral("/Sorvel/Downloads/xyz.mp3"), 1}};
-    EXPECT_EQ(store().addFoundDownloads(files, at(9)), 1);
-    EXPECT_EQ(store().addFoundDownloads(files, at(9)), 0);
-    const auto found = store().download(QStringLiteral("t1"));
+    EXPECT_EQ(store().downloadRecords().addFoundDownloads(files, at(9)), 1);
+    EXPECT_EQ(store().downloadRecords().addFoundDownloads(files, at(9)), 0);
+    const auto found = store().downloadRecords().download(QStringLiteral("t1"));
     EXPECT_EQ(found->status(), TrackDownload::Status::Done);
     EXPECT_EQ(found->relativePath, QStringLiteral("/Sorvel/Downloads/t1.flac"));
     EXPECT_EQ(found->bytesWritten, 7);
-    EXPECT_EQ(store().track(QStringLiteral("t1"))->markedForDownloadAt, at(9));
-    EXPECT_EQ(store().download(QStringLiteral("t2"))->status(), TrackDownload::Status::Pending); // untouched
+    EXPECT_EQ(store().reads().track(QStringLiteral("t1"))->markedForDownloadAt, at(9));
+    EXPECT_EQ(store().downloadRecords().download(QStringLiteral("t2"))->status(), TrackDownload::Status::Pending); // untouched
 
-    EXPECT_EQ(store().markTracksWithDownloads(at(20)), 2);
+    EXPECT_EQ(store().syncWrites().markTracksWithDownloads(at(20)), 2);
 }
 
 TEST_F(Store_, PresetsAndAlternateServers)
@@ -581,30 +583,31 @@ TEST_F(Store_, PresetsAndAlternateServers)
     preset.name = QStringLiteral("Bass");
     preset.band0 = 6.5f;
     preset.band5 = -2;
-    store().saveEqualizerPreset(preset);
+    store().localEdits().saveEqualizerPreset(preset);
     preset.name = QStringLiteral("Bass+");
-    store().saveEqualizerPreset(preset);
-    ASSERT_EQ(store().equalizerPresets().size(), 1u);
-    EXPECT_EQ(store().equalizerPresets()[0].id, preset.id);
-    EXPECT_EQ(store().equalizerPresets()[0].name, QStringLiteral("Bass+"));
-    EXPECT_EQ(store().equalizerPresets()[0].band5, -2.0f);
-    store().deleteEqualizerPreset(preset.id);
-    EXPECT_TRUE(store().equalizerPresets().empty());
+    store().localEdits().saveEqualizerPreset(preset);
+    ASSERT_EQ(store().reads().equalizerPresets().size(), 1u);
+    EXPECT_EQ(store().reads().equalizerPresets()[0].id, preset.id);
+    EXPECT_EQ(store().reads().equalizerPresets()[0].name, QStringLiteral("Bass+"));
+    EXPECT_EQ(store().reads().equalizerPresets()[0].band5, -2.0f);
+    store().localEdits().deleteEqualizerPreset(preset.id);
+    EXPECT_TRUE(store().reads().equalizerPresets().empty());
 
-    store().addAlternateServer(QUrl{QStringLiteral("https://a.example/")});
-    store().addAlternateServer(QUrl{QStringLiteral("https://a.example")});
-    const auto servers = store().alternateServers();
+    store().localEdits().addAlternateServer(QUrl{QStringLiteral("https://a.example/")});
+    store().localEdits().addAlternateServer(QUrl{QStringLiteral("https://a.example")});
+    const auto servers = store().reads().alternateServers();
     ASSERT_EQ(servers.size(), 2u);
     EXPECT_NE(servers[0].url, servers[1].url); // a trailing slash makes another address
-    store().removeAlternateServer(servers[0].rowId);
-    EXPECT_EQ(store().alternateServers().size(), 1u);
+    store().localEdits().removeAlternateServer(servers[0].rowId);
+    EXPECT_EQ(store().reads().alternateServers().size(), 1u);
 
     // An address with a user name or password is refused and leaves no trace in the file.
     for (const char* address : {"https://demo:Pw-Secret@b.example", "https://demo@b.example", "http://:Pw-Secret@b.example/jf"}) {
         SCOPED_TRACE(address);
-        EXPECT_THROW(store().addAlternateServer(QUrl{QString::fromLatin1(address)}), sorvel::client::UserInfoInAddressError);
+        EXPECT_THROW(store().localEdits().addAlternateServer(QUrl{QString::fromLatin1(address)}),
+                     sorvel::client::UserInfoInAddressError);
     }
-    EXPECT_EQ(store().alternateServers().size(), 1u);
+    EXPECT_EQ(store().reads().alternateServers().size(), 1u);
     persistence.reset();
     for (const QString& file : {path(), path() + QStringLiteral("-wal")}) {
         QFile f{file};

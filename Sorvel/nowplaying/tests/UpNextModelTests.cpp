@@ -44,7 +44,7 @@ protected:
             out.push_back(SorvelPlayerItem{ids[*c - 'a'], std::nullopt});
         return out;
     }
-    QString title(char letter) { return library->store().track(ids[letter - 'a'])->displayName(); }
+    QString title(char letter) { return library->store().reads().track(ids[letter - 'a'])->displayName(); }
 
     /// Sets the lists and, when that starts a read, waits for it.
     void setLists(UpNextModel& model, const char* upNext, const char* upcoming)

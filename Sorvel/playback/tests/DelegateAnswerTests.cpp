@@ -31,7 +31,7 @@ protected:
             client::Credentials{QStringLiteral("token"), QUrl(QStringLiteral("http://music.example:8096")), QStringLiteral("u")},
             QUuid::createUuid());
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        persistence->store().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), std::nullopt}}, now);
+        persistence->store().syncWrites().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), std::nullopt}}, now);
         PlaybackManagerOptions options;
         options.output = QStringLiteral("null");
         manager = std::make_unique<PlaybackManager>(*client, *persistence, *settings, options);
@@ -47,7 +47,7 @@ protected:
         t.bitrate = bitrate;
         t.durationInSeconds = 215;
         t.artistNames = artists.value_or(QStringList{});
-        persistence->store().upsertTracks(QStringLiteral("lib"), {t}, QDateTime::currentDateTimeUtc());
+        persistence->store().syncWrites().upsertTracks(QStringLiteral("lib"), {t}, QDateTime::currentDateTimeUtc());
     }
 
     player::SorvelPlayerDelegate& delegate() { return *manager; }
@@ -127,21 +127,21 @@ TEST_F(DelegateAnswerTest, OnlyFinishedDownloadsWithTheirFilePlayFromDisk)
     addTrack('a', QStringLiteral("flac"), 0);
     auto& store = persistence->store();
     const QUrl url(QStringLiteral("http://music.example:8096/Items/") + id('a') + QStringLiteral("/File"));
-    const auto row = store.startDownload(id('a'), url, QStringLiteral("flac"));
+    const auto row = store.downloadRecords().startDownload(id('a'), url, QStringLiteral("flac"));
     ASSERT_TRUE(row);
     EXPECT_EQ(delegate().sorvelPlayerItemLocalUrl(id('a')), std::nullopt); // pending
 
     const QString path = *model::FileManager::downloadsDirectory() + QLatin1Char('/') + id('a') + QStringLiteral(".flac");
     writeFile(path, "fLaC");
-    store.finishDownload(row->rowId, QStringLiteral("/Sorvel/Downloads/") + id('a') + QStringLiteral(".flac"), 4);
+    store.downloadRecords().finishDownload(row->rowId, QStringLiteral("/Sorvel/Downloads/") + id('a') + QStringLiteral(".flac"), 4);
     const auto local = delegate().sorvelPlayerItemLocalUrl(id('a'));
     ASSERT_TRUE(local);
     EXPECT_EQ(local->url, QUrl::fromLocalFile(path));
     EXPECT_EQ(local->format, player::Format::Flac);
 
-    store.failDownload(row->rowId);
+    store.downloadRecords().failDownload(row->rowId);
     EXPECT_EQ(delegate().sorvelPlayerItemLocalUrl(id('a')), std::nullopt); // error
-    store.finishDownload(row->rowId, QStringLiteral("/Sorvel/Downloads/") + id('a') + QStringLiteral(".flac"), 4);
+    store.downloadRecords().finishDownload(row->rowId, QStringLiteral("/Sorvel/Downloads/") + id('a') + QStringLiteral(".flac"), 4);
     QFile::remove(path);
     EXPECT_EQ(delegate().sorvelPlayerItemLocalUrl(id('a')), std::nullopt); // file gone
 }
@@ -167,10 +167,11 @@ TEST_F(DelegateAnswerTest, ADamagedDownloadIsMarkedFailed)
     const QString path = *model::FileManager::downloadsDirectory() + QLatin1Char('/') + id('a') + QStringLiteral(".flac");
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        const auto row = store.startDownload(id('a'), url, QStringLiteral("flac"));
+        const auto row = store.downloadRecords().startDownload(id('a'), url, QStringLiteral("flac"));
         ASSERT_TRUE(row);
         writeFile(path, "fLaC");
-        store.finishDownload(row->rowId, QStringLiteral("/Sorvel/Downloads/") + id('a') + QStringLiteral(".flac"), 4);
+        store.downloadRecords().finishDownload(row->rowId, QStringLiteral("/Sorvel/Downloads/") + id('a') + QStringLiteral(".flac"),
+                                               4);
         ASSERT_TRUE(delegate().sorvelPlayerItemLocalUrl(id('a')));
 
         writeFile(path, r.bytes);
@@ -180,7 +181,7 @@ TEST_F(DelegateAnswerTest, ADamagedDownloadIsMarkedFailed)
             delegate().downloadedFileIsDamaged(id('a'));
         }
         EXPECT_EQ(delegate().sorvelPlayerItemLocalUrl(id('a')), std::nullopt);
-        EXPECT_EQ(store.download(id('a'))->status(), model::TrackDownload::Status::Error);
+        EXPECT_EQ(store.downloadRecords().download(id('a'))->status(), model::TrackDownload::Status::Error);
         ASSERT_EQ(failed.count(), 1) << "the downloads' observers hear of it once";
         EXPECT_EQ(failed.at(0).at(0).toString(), id('a'));
     }

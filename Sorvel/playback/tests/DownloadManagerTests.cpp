@@ -70,7 +70,7 @@ TEST_F(DownloadManagerTest, DownloadsTracksAtMostThreeAtOnceAndStoresThemFinishe
     EXPECT_EQ(manager.activeCount(), 3);
     EXPECT_EQ(manager.queuedCount(), 2);
     for (const QString& id : ids) {
-        const auto row = library->store().download(id);
+        const auto row = library->store().downloadRecords().download(id);
         ASSERT_TRUE(row);
         EXPECT_EQ(row->status(), TrackDownload::Status::Pending);
     }
@@ -78,7 +78,7 @@ TEST_F(DownloadManagerTest, DownloadsTracksAtMostThreeAtOnceAndStoresThemFinishe
     ASSERT_TRUE(waitIdle(manager));
     for (const QString& id : ids) {
         SCOPED_TRACE(id.toStdString());
-        const auto row = library->store().download(id);
+        const auto row = library->store().downloadRecords().download(id);
         ASSERT_TRUE(row);
         EXPECT_EQ(row->status(), TrackDownload::Status::Done);
         ASSERT_TRUE(row->format);
@@ -88,7 +88,7 @@ TEST_F(DownloadManagerTest, DownloadsTracksAtMostThreeAtOnceAndStoresThemFinishe
         EXPECT_FALSE(served.isEmpty());
         EXPECT_EQ(readFile(path), served);
         EXPECT_EQ(row->bytesWritten, served.size());
-        EXPECT_TRUE(library->store().downloadedFile(id));
+        EXPECT_TRUE(library->store().downloadRecords().downloadedFile(id));
         EXPECT_EQ(library->requestCount(QStringLiteral("/Items/") + id + QStringLiteral("/File")), 2); // ours + the check
     }
     // Only the finished files: no temporary name is left behind.
@@ -137,10 +137,10 @@ TEST_F(DownloadManagerTest, FailedTransfersAreMarkedFailedAndLeaveNoFile)
         ASSERT_TRUE(waitIdle(manager));
         ASSERT_EQ(finished.count(), 1);
         EXPECT_FALSE(finished.at(0).at(1).toBool());
-        const auto row = library->store().download(id);
+        const auto row = library->store().downloadRecords().download(id);
         ASSERT_TRUE(row);
         EXPECT_EQ(row->status(), TrackDownload::Status::Error);
-        EXPECT_FALSE(library->store().downloadedFile(id));
+        EXPECT_FALSE(library->store().downloadRecords().downloadedFile(id));
     }
     EXPECT_TRUE(filesInDownloads().isEmpty()) << filesInDownloads().join(", ").toStdString();
 }
@@ -155,7 +155,7 @@ TEST_F(DownloadManagerTest, PendingDownloadsResumeWhenTheNextManagerLoads)
         manager.download(finished);
         ASSERT_TRUE(waitIdle(manager));
     }
-    const auto track = library->store().track(resumed);
+    const auto track = library->store().reads().track(resumed);
     ASSERT_TRUE(track);
     const DownloadSource source = chooseDownloadSource(library->client(), *track, model::PlaybackQuality::Maximum);
     const QByteArray whole = fetch(source.request);
@@ -163,10 +163,10 @@ TEST_F(DownloadManagerTest, PendingDownloadsResumeWhenTheNextManagerLoads)
     const QString hash = TrackDownload::urlHashFor(source.url).left(16);
     writeFile(downloadsDir() + QStringLiteral("/.") + resumed + QLatin1Char('-') + hash + QStringLiteral(".part"),
               whole.left(whole.size() / 2));
-    ASSERT_TRUE(library->store().startDownload(resumed, source.url, player::toRaw(source.format)));
-    const auto freshTrack = library->store().track(fresh);
+    ASSERT_TRUE(library->store().downloadRecords().startDownload(resumed, source.url, player::toRaw(source.format)));
+    const auto freshTrack = library->store().reads().track(fresh);
     const auto freshSource = chooseDownloadSource(library->client(), *freshTrack, model::PlaybackQuality::Maximum);
-    ASSERT_TRUE(library->store().startDownload(fresh, freshSource.url, player::toRaw(freshSource.format)));
+    ASSERT_TRUE(library->store().downloadRecords().startDownload(fresh, freshSource.url, player::toRaw(freshSource.format)));
 
     DownloadManager manager(library->client(), library->store(), library->settings(), &images, nullptr);
     QSignalSpy loaded(&manager, &DownloadManager::loaded);
@@ -175,9 +175,9 @@ TEST_F(DownloadManagerTest, PendingDownloadsResumeWhenTheNextManagerLoads)
 
     for (const QString& id : {resumed, fresh, finished}) {
         SCOPED_TRACE(id.toStdString());
-        EXPECT_TRUE(library->store().downloadedFile(id));
+        EXPECT_TRUE(library->store().downloadRecords().downloadedFile(id));
     }
-    const auto row = library->store().download(resumed);
+    const auto row = library->store().downloadRecords().download(resumed);
     EXPECT_EQ(readFile(downloadsDir() + QLatin1Char('/') + resumed + QLatin1Char('.') + *row->format), whole);
     const auto requests = library->server().requests(QStringLiteral("/Items/") + resumed + QStringLiteral("/File"));
     ASSERT_FALSE(requests.empty());
@@ -192,10 +192,10 @@ TEST_F(DownloadManagerTest, RemovingCancelsDeletesTheFileAndForgetsTheRecord)
 {
     DownloadManager manager(library->client(), library->store(), library->settings(), &images, nullptr);
     const QString done = library->trackIds().at(0), running = library->trackIds().at(1);
-    library->store().setMarkedForDownload(model::Entity::Track, done, QDateTime::currentDateTimeUtc());
+    library->store().localEdits().setMarkedForDownload(model::Entity::Track, done, QDateTime::currentDateTimeUtc());
     manager.download(done);
     ASSERT_TRUE(waitIdle(manager));
-    ASSERT_TRUE(library->store().downloadedFile(done));
+    ASSERT_TRUE(library->store().downloadRecords().downloadedFile(done));
 
     // A slow transfer, removed while it runs.
     library->server().control(QStringLiteral("/__control/fault"),
@@ -210,8 +210,8 @@ TEST_F(DownloadManagerTest, RemovingCancelsDeletesTheFileAndForgetsTheRecord)
 
     for (const QString& id : {done, running}) {
         SCOPED_TRACE(id.toStdString());
-        EXPECT_FALSE(library->store().download(id));
-        EXPECT_FALSE(library->store().track(id)->markedForDownloadAt);
+        EXPECT_FALSE(library->store().downloadRecords().download(id));
+        EXPECT_FALSE(library->store().reads().track(id)->markedForDownloadAt);
     }
     EXPECT_TRUE(filesInDownloads().isEmpty());
 }
@@ -228,7 +228,7 @@ TEST_F(DownloadManagerTest, EnqueueWarmsArtworkAndLyrics)
 
     for (const QString& id : ids) {
         SCOPED_TRACE(id.toStdString());
-        const auto track = library->store().track(id);
+        const auto track = library->store().reads().track(id);
         const auto url = library->client().imageUrl(track->imageItemId(), track->imageTag());
         if (track->imageTag()) {
             EXPECT_TRUE(url && images.cachedImage(*url));
@@ -256,7 +256,7 @@ TEST_F(DownloadManagerTest, AStartAsksForTheLyricsOnlyOfDownloadsThatMayHaveThem
     std::optional<QString> unsaid;
     std::map<QString, std::optional<bool>> said;
     for (const QString& id : ids)
-        said[id] = library->store().track(id)->hasLyrics;
+        said[id] = library->store().reads().track(id)->hasLyrics;
     for (const QString& id : ids)
         if (said[id] == false && !unsaid)
             unsaid = id;
@@ -296,7 +296,7 @@ TEST_F(DownloadManagerTest, EndingTheSessionLeavesUnfinishedDownloadsPending)
     }
     for (const QString& id : library->trackIds().mid(0, 5)) {
         SCOPED_TRACE(id.toStdString());
-        const auto row = library->store().download(id);
+        const auto row = library->store().downloadRecords().download(id);
         ASSERT_TRUE(row);
         EXPECT_EQ(row->status(), TrackDownload::Status::Pending);
     }
@@ -323,7 +323,7 @@ TEST_F(DownloadManagerTest, ADownloadRemovedAsItFinishesIsGoneForGood)
     ASSERT_TRUE(waitUntil([&] { return told.size() == ids.size(); })) << told.join(u',').toStdString();
     for (const QString& id : ids) {
         SCOPED_TRACE(id.toStdString());
-        EXPECT_FALSE(library->store().download(id));
+        EXPECT_FALSE(library->store().downloadRecords().download(id));
         EXPECT_FALSE(manager.isDownloading(id));
     }
     EXPECT_TRUE(filesInDownloads().isEmpty());

@@ -27,7 +27,7 @@ TEST_F(ImagePipelineTest, LoadsArtworkOnceAndServesItFromDisk)
 
     QList<QUrl> urls;
     for (const QString& id : server.trackIds()) {
-        const auto track = server.store().track(id);
+        const auto track = server.store().reads().track(id);
         if (auto url = server.client().imageUrl(track->imageItemId(), track->imageTag()); url && track->imageTag())
             urls.append(*url);
     }
@@ -65,7 +65,7 @@ TEST_F(ImagePipelineTest, OnlyBytesThatDecodeAreCached)
     ASSERT_TRUE(server.ready());
     SorvelImageLibrary library;
     ImagePipeline pipeline(library);
-    const auto track = server.store().track(server.trackIds().front());
+    const auto track = server.store().reads().track(server.trackIds().front());
     const auto url = server.client().imageUrl(track->imageItemId(), track->imageTag());
     ASSERT_TRUE(url && track->imageTag());
 
@@ -91,7 +91,7 @@ TEST_F(ImagePipelineTest, ACancelledRequestEndsWithNoneAndItsReplyOutlivesTheAbo
 {
     ServerLibrary server(home(), {"--tracks", "1"});
     ASSERT_TRUE(server.ready());
-    const auto track = server.store().track(server.trackIds().front());
+    const auto track = server.store().reads().track(server.trackIds().front());
     const auto url = server.client().imageUrl(track->imageItemId(), track->imageTag());
     ASSERT_TRUE(url);
     server.server().control(QStringLiteral("/__control/fault"),
@@ -119,7 +119,7 @@ TEST_F(ImagePipelineTest, AnImageOverItsLimitIsRefused)
 {
     ServerLibrary server(home(), {"--tracks", "1"});
     ASSERT_TRUE(server.ready());
-    const auto track = server.store().track(server.trackIds().front());
+    const auto track = server.store().reads().track(server.trackIds().front());
     const auto url = server.client().imageUrl(track->imageItemId(), track->imageTag());
     ASSERT_TRUE(url);
     server.server().control(

@@ -27,7 +27,7 @@ protected:
         library = std::make_unique<ServerLibrary>(home(), QStringList{"--tracks", "6"});
         ASSERT_TRUE(library->ready());
         for (const QString& id : library->trackIds())
-            list.push_back(*library->store().track(id));
+            list.push_back(*library->store().reads().track(id));
     }
 
     std::unique_ptr<PlaybackManager> makeManager()

@@ -54,7 +54,7 @@ protected:
     {
         std::vector<model::Track> out;
         for (const QString& id : library->trackIds())
-            out.push_back(*library->store().track(id));
+            out.push_back(*library->store().reads().track(id));
         return out;
     }
 
@@ -87,13 +87,13 @@ TEST_F(PlaybackManagerTest, PlaysAListToTheEndReportingAndRecordingEachTrack)
 
     for (const auto& track : list) {
         SCOPED_TRACE(track.id->toStdString());
-        EXPECT_EQ(library->store().track(*track.id)->playCount, track.playCount + 1);
+        EXPECT_EQ(library->store().reads().track(*track.id)->playCount, track.playCount + 1);
     }
-    const auto history = library->store().history();
+    const auto history = library->store().reads().history();
     ASSERT_EQ(history.size(), list.size());
     for (const auto& row : history)
         EXPECT_EQ(row.kind, model::PlaybackHistory::Kind::Favorite);
-    const auto events = library->store().pendingRemoteEvents();
+    const auto events = library->store().localEdits().pendingRemoteEvents();
     ASSERT_EQ(events.size(), list.size());
     // Each play waited for its start report's answer, so the server is known to have counted it already
     // (the sink plays much faster than real time, so the marks come before the answers).
@@ -242,7 +242,7 @@ TEST_F(PlaybackManagerTest, APlayFromARequestQueuesTheListAsAPlayOfTheListWould)
     request.sortBy = QStringLiteral("track.name DESC, track.pk");
     const auto ids = [&] {
         QStringList out;
-        for (const auto& track : library->store().fetch<model::Track>(request))
+        for (const auto& track : library->store().reads().fetch<model::Track>(request))
             out << *track.id;
         return out;
     };
@@ -261,8 +261,8 @@ TEST_F(PlaybackManagerTest, APlayFromARequestQueuesTheListAsAPlayOfTheListWould)
         {"ignored tracks left out, except the one started from",
          [&] {
              const auto list = ids();
-             library->store().setIgnored(list[1], true);
-             library->store().setIgnored(list[4], true);
+             library->store().localEdits().setIgnored(list[1], true);
+             library->store().localEdits().setIgnored(list[4], true);
          },
          4, 4},
         {"the track no longer where it was seen", [] {}, 5, 2},
@@ -270,7 +270,7 @@ TEST_F(PlaybackManagerTest, APlayFromARequestQueuesTheListAsAPlayOfTheListWould)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.prepare();
-        const auto tracks = library->store().fetch<model::Track>(request);
+        const auto tracks = library->store().reads().fetch<model::Track>(request);
         const QString id = *tracks[std::size_t(c.start)].id;
         manager->play(tracks, c.start, std::nullopt);
         const QueueState expected = queueState(*manager, library->settings());
@@ -291,7 +291,7 @@ TEST_F(PlaybackManagerTest, APlayFromARequestQueuesTheListAsAPlayOfTheListWould)
         EXPECT_EQ(upcomingSeen.front(), 0u);
         EXPECT_EQ(upcomingSeen.back(), std::size_t(expected.upcoming.size()));
         for (const auto& track : tracks)
-            library->store().setIgnored(*track.id, false);
+            library->store().localEdits().setIgnored(*track.id, false);
     }
 }
 
@@ -300,7 +300,7 @@ TEST_F(PlaybackManagerTest, CommandsYieldedRightAfterAPlayFromARequestFindTheWho
     auto manager = makeManager(true);
     auto request = model::FetchRequest::of(model::Entity::Track);
     request.sortBy = QStringLiteral("track.name, track.pk");
-    const auto tracks = library->store().fetch<model::Track>(request);
+    const auto tracks = library->store().reads().fetch<model::Track>(request);
     ASSERT_EQ(tracks.size(), 8u);
 
     manager->play(*tracks[2].id, request, 2, std::nullopt);
@@ -343,7 +343,7 @@ TEST_F(PlaybackManagerTest, DownloadedTracksPlayWithTheServerGone)
         ASSERT_TRUE(waitUntil([&] { return downloads.activeCount() == 0 && downloads.queuedCount() == 0; }));
     }
     for (const auto& track : list)
-        ASSERT_TRUE(library->store().downloadedFile(*track.id));
+        ASSERT_TRUE(library->store().downloadRecords().downloadedFile(*track.id));
     library->server().stop();
 
     auto manager = makeManager();
@@ -351,7 +351,7 @@ TEST_F(PlaybackManagerTest, DownloadedTracksPlayWithTheServerGone)
     manager->play(list, 0, PlayingBackFrom::downloads());
     ASSERT_TRUE(waitUntil([&] { return recorded.count() == int(list.size()); }, 60'000)) << recorded.count();
     EXPECT_EQ(manager->error(), std::nullopt);
-    for (const auto& row : library->store().history())
+    for (const auto& row : library->store().reads().history())
         EXPECT_EQ(row.kind, model::PlaybackHistory::Kind::Download);
 }
 

@@ -28,10 +28,10 @@ protected:
         PlaybackTest::SetUp();
         persistence = std::make_unique<model::PersistenceManager>(home() + QStringLiteral("/Sorvel.sqlite"));
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        store().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), std::nullopt},
-                                 {QStringLiteral("off"), QStringLiteral("Other"), std::nullopt}},
-                                now);
-        store().setLibraryEnabled(QStringLiteral("off"), false);
+        store().syncWrites().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), std::nullopt},
+                                              {QStringLiteral("off"), QStringLiteral("Other"), std::nullopt}},
+                                             now);
+        store().localEdits().setLibraryEnabled(QStringLiteral("off"), false);
         std::vector<model::TrackUpsert> tracks;
         for (char c : {'1', '2', '3', 'b', 'c', 'u'}) {
             model::TrackUpsert t;
@@ -39,10 +39,10 @@ protected:
             t.name = QString(c);
             tracks.push_back(t);
         }
-        store().upsertTracks(QStringLiteral("lib"), tracks, now);
+        store().syncWrites().upsertTracks(QStringLiteral("lib"), tracks, now);
         model::TrackUpsert elsewhere;
         elsewhere.id = id('e');
-        store().upsertTracks(QStringLiteral("off"), {elsewhere}, now);
+        store().syncWrites().upsertTracks(QStringLiteral("off"), {elsewhere}, now);
     }
     model::Store& store() { return persistence->store(); }
     std::unique_ptr<model::PersistenceManager> persistence;

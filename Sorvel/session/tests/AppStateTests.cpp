@@ -105,15 +105,15 @@ TEST_F(AppStateTest, ADownloadThePlayerGivesUpOnReachesTheSessionsDownloadObserv
     ASSERT_NE(app->sessionState(), nullptr);
     QCoro::waitFor(app->sessionState()->syncManager()->sync());
     const QString id = serverIds(QStringLiteral("Audio")).at(0);
-    const auto row = store().startDownload(id, QUrl{QStringLiteral("http://s/") + id}, QStringLiteral("mp3"));
+    const auto row = store().downloadRecords().startDownload(id, QUrl{QStringLiteral("http://s/") + id}, QStringLiteral("mp3"));
     ASSERT_TRUE(row);
-    store().finishDownload(row->rowId, QStringLiteral("/Sorvel/Downloads/") + id + QStringLiteral(".mp3"), 10);
+    store().downloadRecords().finishDownload(row->rowId, QStringLiteral("/Sorvel/Downloads/") + id + QStringLiteral(".mp3"), 10);
 
     SessionState& state = *app->sessionState();
     QSignalSpy changed{&state.downloadManager(), &playback::DownloadManager::downloadsChanged};
     player::SorvelPlayerDelegate& events = state.playbackManager();
     events.downloadedFileIsDamaged(id);
-    EXPECT_EQ(store().download(id)->status(), model::TrackDownload::Status::Error);
+    EXPECT_EQ(store().downloadRecords().download(id)->status(), model::TrackDownload::Status::Error);
     EXPECT_EQ(changed.count(), 1);
 }
 
@@ -198,9 +198,9 @@ TEST_F(AppStateTest, SignOutPushesPendingChangesThenWipesTheAccount)
     settings->setValue(model::keys::alternateServerUrl, std::optional{QUrl{QStringLiteral("http://localhost:1")}});
     const QString trackId = serverIds(QStringLiteral("Audio")).at(2);
     // A change the server has not seen yet, and a download kept for the next sign-in.
-    ASSERT_TRUE(store().setFavorite(Entity::Track, trackId, true, QDateTime::currentDateTimeUtc()));
-    ASSERT_TRUE(store().addFoundDownload(trackId, QStringLiteral("mp3"), QStringLiteral("/Sorvel/Downloads/x.mp3"), 1,
-                                         QDateTime::currentDateTimeUtc()));
+    ASSERT_TRUE(store().localEdits().setFavorite(Entity::Track, trackId, true, QDateTime::currentDateTimeUtc()));
+    ASSERT_TRUE(store().downloadRecords().addFoundDownload(trackId, QStringLiteral("mp3"), QStringLiteral("/Sorvel/Downloads/x.mp3"),
+                                                           1, QDateTime::currentDateTimeUtc()));
 
     EXPECT_EQ(authChangesDuring(*app, [&] { QCoro::waitFor(app->signOut()); }), 1);
     EXPECT_EQ(app->sessionState(), nullptr);
@@ -296,21 +296,21 @@ TEST_F(AppStateTest, FavouritesArePushedAtOnce)
     QCoro::waitFor(app->signIn(*credentials));
     ASSERT_NE(app->sessionState(), nullptr);
     QCoro::waitFor(app->sessionState()->syncManager()->sync());
-    const auto track = store().track(serverIds(QStringLiteral("Audio")).at(1));
+    const auto track = store().reads().track(serverIds(QStringLiteral("Audio")).at(1));
     ASSERT_TRUE(track);
     QSignalSpy spy{app.get(), &AppState::trackFavoriteChanged};
     QCoro::waitFor(app->favorite(*track));
     EXPECT_TRUE(serverItem(*track->id).value(QStringLiteral("UserData")).toObject().value(QStringLiteral("IsFavorite")).toBool());
-    EXPECT_TRUE(store().track(*track->id)->isFavorite);
-    EXPECT_TRUE(store().pendingRemoteEvents().empty());
+    EXPECT_TRUE(store().reads().track(*track->id)->isFavorite);
+    EXPECT_TRUE(store().localEdits().pendingRemoteEvents().empty());
     QCoreApplication::processEvents();
     ASSERT_EQ(spy.count(), 1);
     EXPECT_EQ(spy.at(0).at(0).toString(), *track->id);
     EXPECT_TRUE(spy.at(0).at(1).toBool());
 
     QCoro::waitFor(app->ignore(*track));
-    EXPECT_TRUE(store().track(*track->id)->isIgnored);
-    EXPECT_TRUE(store().pendingRemoteEvents().empty()) << "ignoring is never sent";
+    EXPECT_TRUE(store().reads().track(*track->id)->isIgnored);
+    EXPECT_TRUE(store().localEdits().pendingRemoteEvents().empty()) << "ignoring is never sent";
 }
 
 TEST_F(AppStateTest, EditsGoToTheServerAndComeBack)
@@ -320,10 +320,10 @@ TEST_F(AppStateTest, EditsGoToTheServerAndComeBack)
     ASSERT_NE(app->sessionState(), nullptr);
     QCoro::waitFor(app->sessionState()->syncManager()->sync());
     const QString playlistId = QCoro::waitFor(app->create(QStringLiteral("Road trip"), false));
-    ASSERT_TRUE(store().playlist(playlistId));
-    const auto track = store().track(serverIds(QStringLiteral("Audio")).at(4));
-    QCoro::waitFor(app->addTo(*store().playlist(playlistId), *track));
-    EXPECT_EQ(store().playlistItems(playlistId).size(), 1u);
+    ASSERT_TRUE(store().reads().playlist(playlistId));
+    const auto track = store().reads().track(serverIds(QStringLiteral("Audio")).at(4));
+    QCoro::waitFor(app->addTo(*store().reads().playlist(playlistId), *track));
+    EXPECT_EQ(store().reads().playlistItems(playlistId).size(), 1u);
     ASSERT_TRUE(app->lastPlaylistAddedTo());
     EXPECT_EQ(app->lastPlaylistAddedTo()->second, QStringLiteral("Road trip"));
     const QString otherId = QCoro::waitFor(app->create(QStringLiteral("Other"), false));
@@ -339,15 +339,15 @@ TEST_F(AppStateTest, EditsGoToTheServerAndComeBack)
     fault({{QStringLiteral("path"), QStringLiteral("^/Playlists/.*/Items$")},
            {QStringLiteral("method"), QStringLiteral("POST")},
            {QStringLiteral("status"), 500}});
-    QCoro::waitFor(app->addTo(*store().playlist(otherId), *track));
+    QCoro::waitFor(app->addTo(*store().reads().playlist(otherId), *track));
     EXPECT_FALSE(app->alertText().isEmpty());
     EXPECT_EQ(app->lastPlaylistAddedTo()->second, QStringLiteral("Road trip"));
 
     // Collection management off: the album menu refuses before anything is sent.
     settings->setValue(model::keys::enabledCollectionManagement, false);
     const auto before = server->requests().size();
-    QCoro::waitFor(app->addTo(*store().collection(serverIds(QStringLiteral("BoxSet")).front()),
-                              *store().album(serverIds(QStringLiteral("MusicAlbum")).front())));
+    QCoro::waitFor(app->addTo(*store().reads().collection(serverIds(QStringLiteral("BoxSet")).front()),
+                              *store().reads().album(serverIds(QStringLiteral("MusicAlbum")).front())));
     EXPECT_TRUE(app->showForbiddenCollectionManagementAlert());
     EXPECT_EQ(server->requests().size(), before);
 }
@@ -368,7 +368,7 @@ TEST_F(AppStateTest, AnAlternateAddressIsUsedOnlyWhenItIsKnown)
     EXPECT_EQ(unknown->sessionState()->client()->credentials().serverUrl, credentials->serverUrl);
     unknown.reset();
 
-    store().addAlternateServer(alternate);
+    store().localEdits().addAlternateServer(alternate);
     auto known = makeApp();
     QCoro::waitFor(known->start());
     ASSERT_NE(known->sessionState(), nullptr);
@@ -489,11 +489,11 @@ TEST_F(AppStateTest, DownloadMarksAndRemovalsAreAllOrNothing)
     app = makeApp();
     QCoro::waitFor(app->signIn(*credentials));
     QCoro::waitFor(app->sessionState()->syncManager()->sync());
-    const auto albums = store().fetch<model::Album>(model::FetchRequest::of(Entity::Album));
+    const auto albums = store().reads().fetch<model::Album>(model::FetchRequest::of(Entity::Album));
     const auto album =
-        std::find_if(albums.begin(), albums.end(), [&](const auto& a) { return store().sortedTracks(*a.id).size() >= 2; });
+        std::find_if(albums.begin(), albums.end(), [&](const auto& a) { return store().reads().sortedTracks(*a.id).size() >= 2; });
     ASSERT_NE(album, albums.end());
-    const auto tracks = store().sortedTracks(*album->id);
+    const auto tracks = store().reads().sortedTracks(*album->id);
     const QString first = *tracks[0].id, second = *tracks[1].id;
     const QDateTime at = QDateTime::currentDateTimeUtc();
 
@@ -509,22 +509,23 @@ TEST_F(AppStateTest, DownloadMarksAndRemovalsAreAllOrNothing)
          "WHEN NEW.marked_for_download_at IS NULL AND OLD.id = '%1' BEGIN SELECT RAISE(ABORT, 'refused'); END",
          [&] { markAlbumForDownload(store(), *album->id, at); },
          [&] {
-             EXPECT_FALSE(store().album(*album->id)->markedForDownloadAt);
-             EXPECT_TRUE(store().track(first)->markedForDownloadAt);
+             EXPECT_FALSE(store().reads().album(*album->id)->markedForDownloadAt);
+             EXPECT_TRUE(store().reads().track(first)->markedForDownloadAt);
          }},
         {"a removal's mark and record",
          "CREATE TRIGGER refuse BEFORE DELETE ON track_downloads BEGIN SELECT RAISE(ABORT, 'refused'); END",
          [&] { playback::DownloadManager::removeStored(store(), second); },
          [&] {
-             EXPECT_TRUE(store().track(second)->markedForDownloadAt);
-             EXPECT_TRUE(store().download(second));
+             EXPECT_TRUE(store().reads().track(second)->markedForDownloadAt);
+             EXPECT_TRUE(store().downloadRecords().download(second));
          }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         for (const QString& id : {first, second})
-            ASSERT_TRUE(store().setMarkedForDownload(Entity::Track, id, at));
-        ASSERT_TRUE(store().startDownload(second, QUrl{QStringLiteral("http://localhost/x")}, QStringLiteral("mp3")));
+            ASSERT_TRUE(store().localEdits().setMarkedForDownload(Entity::Track, id, at));
+        ASSERT_TRUE(
+            store().downloadRecords().startDownload(second, QUrl{QStringLiteral("http://localhost/x")}, QStringLiteral("mp3")));
         {
             SQLite::Database db(persistence->path().toStdString(), SQLite::OPEN_READWRITE);
             db.exec(QString::fromLatin1(c.refusal).arg(second).toStdString());
@@ -541,21 +542,21 @@ TEST_F(AppStateTest, MarkedDownloadsResumeAfterAFullSyncThatCouldNotReachTheServ
     app = makeApp();
     QCoro::waitFor(app->signIn(*credentials));
     QCoro::waitFor(app->sessionState()->syncManager()->sync());
-    const auto albums = store().fetch<model::Album>(model::FetchRequest::of(Entity::Album));
+    const auto albums = store().reads().fetch<model::Album>(model::FetchRequest::of(Entity::Album));
     ASSERT_FALSE(albums.empty());
     const QString albumId = *albums.front().id;
-    ASSERT_TRUE(store().setMarkedForDownload(Entity::Album, albumId, QDateTime::currentDateTimeUtc()));
-    const auto tracks = store().sortedTracks(albumId);
+    ASSERT_TRUE(store().localEdits().setMarkedForDownload(Entity::Album, albumId, QDateTime::currentDateTimeUtc()));
+    const auto tracks = store().reads().sortedTracks(albumId);
     ASSERT_FALSE(tracks.empty());
     for (const auto& track : tracks)
-        ASSERT_FALSE(store().download(*track.id));
+        ASSERT_FALSE(store().downloadRecords().download(*track.id));
 
     server->stop();
     QCoro::waitFor(app->sessionState()->syncManager()->sync());
     // The album's tracks were asked for again; without a server each transfer fails on its own.
     EXPECT_TRUE(waitFor(app->sessionState()->downloadManager(), [&] {
         for (const auto& track : tracks)
-            if (!store().download(*track.id))
+            if (!store().downloadRecords().download(*track.id))
                 return false;
         return true;
     }));
@@ -589,7 +590,7 @@ protected:
     /// An artist with at least two albums, and its albums.
     std::pair<model::Artist, std::vector<model::Album>> artistWithAlbums()
     {
-        for (const auto& artist : store().fetch<model::Artist>(model::FetchRequest::of(Entity::Artist))) {
+        for (const auto& artist : store().reads().fetch<model::Artist>(model::FetchRequest::of(Entity::Artist))) {
             auto albums = albumsOfArtist(store(), *artist.id);
             if (albums.size() >= 2)
                 return {artist, albums};
@@ -607,21 +608,22 @@ TEST_F(AppStateOperationsTest, PlayOperationsHandOverTheirListsInTheirOrder)
     const std::vector<model::Album>& albums = found.second;
     ASSERT_FALSE(albums.empty());
     // A track of the artist played more than any other comes first, whatever its album.
-    const auto lastAlbumTracks = store().sortedTracks(*albums.back().id);
+    const auto lastAlbumTracks = store().reads().sortedTracks(*albums.back().id);
     ASSERT_FALSE(lastAlbumTracks.empty());
     const QString mostPlayed = *lastAlbumTracks.back().id;
     qint64 mostPlays = 0;
     for (const auto& album : albums)
-        for (const auto& track : store().sortedTracks(*album.id))
+        for (const auto& track : store().reads().sortedTracks(*album.id))
             mostPlays = std::max(mostPlays, track.playCount);
-    for (qint64 i = store().track(mostPlayed)->playCount; i <= mostPlays; ++i)
-        ASSERT_TRUE(store().recordPlay(mostPlayed, model::PlaybackHistory::Kind::None, std::nullopt, QDateTime::currentDateTimeUtc()));
+    for (qint64 i = store().reads().track(mostPlayed)->playCount; i <= mostPlays; ++i)
+        ASSERT_TRUE(store().localEdits().recordPlay(mostPlayed, model::PlaybackHistory::Kind::None, std::nullopt,
+                                                    QDateTime::currentDateTimeUtc()));
 
-    const auto playlists = store().fetch<model::Playlist>(model::FetchRequest::of(Entity::Playlist));
-    const auto playlist =
-        std::find_if(playlists.begin(), playlists.end(), [&](const auto& p) { return store().playlistItems(*p.id).size() >= 3; });
+    const auto playlists = store().reads().fetch<model::Playlist>(model::FetchRequest::of(Entity::Playlist));
+    const auto playlist = std::find_if(playlists.begin(), playlists.end(),
+                                       [&](const auto& p) { return store().reads().playlistItems(*p.id).size() >= 3; });
     ASSERT_NE(playlist, playlists.end());
-    const auto genres = store().fetch<model::Genre>(model::FetchRequest::of(Entity::Genre));
+    const auto genres = store().reads().fetch<model::Genre>(model::FetchRequest::of(Entity::Genre));
     ASSERT_GE(genres.size(), 2u);
 
     struct Case {
@@ -640,8 +642,8 @@ TEST_F(AppStateOperationsTest, PlayOperationsHandOverTheirListsInTheirOrder)
              using Key = std::tuple<qint64, qint64, qint64, qint64, qint64>;
              std::optional<Key> before;
              for (const auto& id : list) {
-                 const auto track = *store().track(id);
-                 const auto album = *store().album(*track.album->id);
+                 const auto track = *store().reads().track(id);
+                 const auto album = *store().reads().album(*track.album->id);
                  const Key key{-track.playCount, -album.releaseYear_,
                                album.premiereDate ? -album.premiereDate->toMSecsSinceEpoch() : std::numeric_limits<qint64>::max(),
                                track.discNumber, track.indexNumber};
@@ -654,8 +656,8 @@ TEST_F(AppStateOperationsTest, PlayOperationsHandOverTheirListsInTheirOrder)
         {"a playlist from its third entry", [&] { app->play(*playlist, 2); },
          [&](const QStringList& list) {
              QStringList entries;
-             for (const auto& item : store().playlistItems(*playlist->id))
-                 if (item.trackId && store().track(*item.trackId))
+             for (const auto& item : store().reads().playlistItems(*playlist->id))
+                 if (item.trackId && store().reads().track(*item.trackId))
                      entries << *item.trackId;
              EXPECT_EQ(list, entries);
              EXPECT_EQ(current(), entries.at(2));
@@ -666,13 +668,13 @@ TEST_F(AppStateOperationsTest, PlayOperationsHandOverTheirListsInTheirOrder)
              request.predicate = {QStringLiteral("album.pk IN (SELECT ag.album_id FROM album_genres AS ag JOIN genres AS g "
                                                  "ON g.pk = ag.genre_id WHERE g.name = ?)"),
                                   {*genres.front().name}};
-             auto genreAlbums = store().fetch<model::Album>(request);
+             auto genreAlbums = store().reads().fetch<model::Album>(request);
              std::stable_sort(genreAlbums.begin(), genreAlbums.end(), [](const auto& a, const auto& b) {
                  return a.sortName.value_or(QString{}) < b.sortName.value_or(QString{});
              });
              QStringList expected;
              for (const auto& album : genreAlbums)
-                 for (const auto& track : store().sortedTracks(*album.id))
+                 for (const auto& track : store().reads().sortedTracks(*album.id))
                      expected << *track.id;
              ASSERT_FALSE(expected.isEmpty());
              EXPECT_EQ(list, expected);
@@ -690,10 +692,10 @@ TEST_F(AppStateOperationsTest, PlayOperationsHandOverTheirListsInTheirOrder)
                                                  "ON g.pk = ag.genre_id WHERE g.name IN (?, ?))"),
                                   {*genres[0].name, *genres[1].name}};
              QSet<QString> genreAlbums;
-             for (const auto& album : store().fetch<model::Album>(request))
+             for (const auto& album : store().reads().fetch<model::Album>(request))
                  genreAlbums.insert(*album.id);
              for (const auto& id : list)
-                 EXPECT_TRUE(genreAlbums.contains(*store().track(id)->album->id)) << id.toStdString();
+                 EXPECT_TRUE(genreAlbums.contains(*store().reads().track(id)->album->id)) << id.toStdString();
          }},
     };
     for (const auto& c : cases) {
@@ -712,12 +714,13 @@ TEST_F(AppStateOperationsTest, DownloadOperationsMarkFetchRetryAndRemove)
     const auto artistTracks = [&, albums = albums] {
         QStringList ids;
         for (const auto& album : albums)
-            for (const auto& track : store().sortedTracks(*album.id))
+            for (const auto& track : store().reads().sortedTracks(*album.id))
                 ids << *track.id;
         return ids;
     };
     const auto allDone = [&](const QStringList& ids) {
-        return std::all_of(ids.begin(), ids.end(), [&](const QString& id) { return store().downloadedFile(id).has_value(); });
+        return std::all_of(ids.begin(), ids.end(),
+                           [&](const QString& id) { return store().downloadRecords().downloadedFile(id).has_value(); });
     };
 
     // An artist: its mark at once, its albums and their tracks once the event loop turns.
@@ -728,17 +731,18 @@ TEST_F(AppStateOperationsTest, DownloadOperationsMarkFetchRetryAndRemove)
         EXPECT_EQ(row.id, artist.id);
     ASSERT_TRUE(waitFor(downloads, [&] { return allDone(artistTracks()) && settled(); }));
     for (const auto& album : albums)
-        EXPECT_TRUE(store().album(*album.id)->markedForDownloadAt);
+        EXPECT_TRUE(store().reads().album(*album.id)->markedForDownloadAt);
 
     // Removing it clears every mark and record, and the files go.
     app->removeDownload(artist);
     EXPECT_TRUE(markedForDownload<model::Artist>(store(), Entity::Artist).empty());
     ASSERT_TRUE(waitFor(downloads, [&] {
         const auto ids = artistTracks();
-        return std::none_of(ids.begin(), ids.end(), [&](const QString& id) { return store().download(id).has_value(); });
+        return std::none_of(ids.begin(), ids.end(),
+                            [&](const QString& id) { return store().downloadRecords().download(id).has_value(); });
     }));
     for (const auto& album : albums)
-        EXPECT_FALSE(store().album(*album.id)->markedForDownloadAt);
+        EXPECT_FALSE(store().reads().album(*album.id)->markedForDownloadAt);
     EXPECT_TRUE(QDir(downloadsDirectory()).entryList(QDir::Files).isEmpty());
 
     // A failed download is asked for again by retry; another record is left alone.
@@ -746,22 +750,22 @@ TEST_F(AppStateOperationsTest, DownloadOperationsMarkFetchRetryAndRemove)
     fault({{QStringLiteral("path"), QStringLiteral("^/Items/") + failing + QStringLiteral("/File$")},
            {QStringLiteral("status"), 500},
            {QStringLiteral("count"), 1}});
-    app->download(*store().track(failing));
+    app->download(*store().reads().track(failing));
     ASSERT_TRUE(waitFor(downloads, [&] {
-        const auto row = store().download(failing);
+        const auto row = store().downloadRecords().download(failing);
         return row && row->status() == model::TrackDownload::Status::Error && settled();
     }));
-    app->retry(*store().download(failing));
+    app->retry(*store().downloadRecords().download(failing));
     ASSERT_TRUE(waitFor(downloads, [&] { return allDone({failing}) && settled(); }));
     const auto before = server->requests("/Items/" + failing + "/File").size();
-    app->retry(*store().download(failing)); // done: nothing to ask for
+    app->retry(*store().downloadRecords().download(failing)); // done: nothing to ask for
     EXPECT_TRUE(settled());
     EXPECT_EQ(server->requests("/Items/" + failing + "/File").size(), before);
 
     // Keeping favourites: the switch is on and the favourite tracks are fetched.
     const QStringList favourites = artistTracks().mid(1, 2);
     for (const auto& id : favourites)
-        ASSERT_TRUE(store().setFavorite(Entity::Track, id, true, QDateTime::currentDateTimeUtc()));
+        ASSERT_TRUE(store().localEdits().setFavorite(Entity::Track, id, true, QDateTime::currentDateTimeUtc()));
     app->downloadFavorites();
     EXPECT_TRUE(settings->value(model::keys::keepFavoritesDownloaded));
     EXPECT_TRUE(waitFor(downloads, [&] { return allDone(favourites) && settled(); }));
@@ -780,14 +784,17 @@ TEST_F(AppStateOperationsTest, ArtistAndAlbumDownloadsChangeInOneTransaction)
     const auto tracksOf = [&](const std::vector<model::Album>& of) {
         QStringList ids;
         for (const auto& album : of)
-            for (const auto& track : store().sortedTracks(*album.id))
+            for (const auto& track : store().reads().sortedTracks(*album.id))
                 ids << *track.id;
         return ids;
     };
     const auto recorded = [&](const QStringList& ids) {
-        return std::count_if(ids.begin(), ids.end(), [&](const QString& id) { return store().download(id).has_value(); });
+        return std::count_if(ids.begin(), ids.end(),
+                             [&](const QString& id) { return store().downloadRecords().download(id).has_value(); });
     };
-    const auto albumMarked = [&](const model::Album& album) { return store().album(*album.id)->markedForDownloadAt.has_value(); };
+    const auto albumMarked = [&](const model::Album& album) {
+        return store().reads().album(*album.id)->markedForDownloadAt.has_value();
+    };
     const auto artistMarked = [&] { return !markedForDownload<model::Artist>(store(), Entity::Artist).empty(); };
     const std::vector<model::Album> first{albums.front()};
     const std::vector<model::Album> others(albums.begin() + 1, albums.end());
@@ -841,8 +848,8 @@ TEST_F(AppStateOperationsTest, ArtistAndAlbumDownloadsChangeInOneTransaction)
 
 TEST_F(AppStateOperationsTest, AToggleThatCannotBeSavedIsLoggedNotThrown)
 {
-    const auto album = store().fetch<model::Album>(model::FetchRequest::of(Entity::Album)).front();
-    const auto track = *store().track(serverIds(QStringLiteral("Audio")).at(0));
+    const auto album = store().reads().fetch<model::Album>(model::FetchRequest::of(Entity::Album)).front();
+    const auto track = *store().reads().track(serverIds(QStringLiteral("Audio")).at(0));
     {
         SQLite::Database db(persistence->path().toStdString(), SQLite::OPEN_READWRITE);
         db.exec("CREATE TRIGGER refuse_tracks BEFORE UPDATE ON tracks BEGIN SELECT RAISE(ABORT, 'refused'); END");
@@ -866,7 +873,7 @@ TEST_F(AppStateOperationsTest, AToggleThatCannotBeSavedIsLoggedNotThrown)
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(lines[0].level, spdlog::level::err);
     }
-    EXPECT_FALSE(store().track(*track.id)->isFavorite);
-    EXPECT_FALSE(store().track(*track.id)->isIgnored);
-    EXPECT_FALSE(store().album(*album.id)->isFavorite);
+    EXPECT_FALSE(store().reads().track(*track.id)->isFavorite);
+    EXPECT_FALSE(store().reads().track(*track.id)->isIgnored);
+    EXPECT_FALSE(store().reads().album(*album.id)->isFavorite);
 }

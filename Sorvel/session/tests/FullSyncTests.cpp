@@ -30,7 +30,7 @@ TEST_F(FullSync, MirrorsEveryLibraryAndRecordsTheRun)
     EXPECT_EQ(count(Entity::Collection), serverCount("collections"));
     EXPECT_GE(count(Entity::Artist), serverCount("artists"));
     EXPECT_GT(count(Entity::Genre), 0);
-    EXPECT_EQ(store().enabledLibraryIds().size(), 2) << "a library the sync finds starts enabled";
+    EXPECT_EQ(store().reads().enabledLibraryIds().size(), 2) << "a library the sync finds starts enabled";
 
     EXPECT_EQ(settings->value(model::keys::username), QStringLiteral("demo"));
     ASSERT_TRUE(settings->value(model::keys::serverVersion));
@@ -47,7 +47,7 @@ TEST_F(FullSync, MirrorsEveryLibraryAndRecordsTheRun)
     for (const QString& id : tracks.mid(0, 12)) {
         SCOPED_TRACE(id.toStdString());
         const bool says = serverItem(id).value(QStringLiteral("HasLyrics")).toBool();
-        EXPECT_EQ(store().track(id)->hasLyrics, says);
+        EXPECT_EQ(store().reads().track(id)->hasLyrics, says);
         withLyrics += says ? 1 : 0;
     }
     EXPECT_TRUE(withLyrics > 0 && withLyrics < std::min(12, int(tracks.size()))) << "tracks with and without lyrics";
@@ -183,6 +183,6 @@ TEST_F(FullSyncCappedPages, FollowsTheServersPageSize)
     const QString deleted = serverIds(QStringLiteral("Audio")).back();
     server->control(QStringLiteral("/__control/items/delete"), {{QStringLiteral("ids"), QJsonArray{deleted}}});
     ASSERT_EQ(fullSync(&error), SyncOutcome::Succeeded) << error.toStdString();
-    EXPECT_FALSE(store().track(deleted)) << "a listing followed to its end prunes";
+    EXPECT_FALSE(store().reads().track(deleted)) << "a listing followed to its end prunes";
     EXPECT_EQ(count(Entity::Track), serverCount("tracks"));
 }

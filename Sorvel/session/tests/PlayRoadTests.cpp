@@ -123,7 +123,7 @@ protected:
         QCoro::waitFor(app->signIn(*credentials));
         ASSERT_NE(app->sessionState(), nullptr);
         QCoro::waitFor(app->sessionState()->syncManager()->sync());
-        ASSERT_TRUE(store().album(albumId));
+        ASSERT_TRUE(store().reads().album(albumId));
     }
 
     playback::PlaybackManager& playback() { return app->sessionState()->playbackManager(); }
@@ -175,7 +175,7 @@ TEST_F(PlayRoadTest, SkipSeekPauseRestartAndPlayToTheEnd)
 {
     // Real time first, so that the player is still on a track when it is skipped and paused.
     signInAndSync(QStringLiteral("null"));
-    app->play(*store().album(albumId), 0);
+    app->play(*store().reads().album(albumId), 0);
     EXPECT_EQ(playback().playingBackFrom(), playback::PlayingBackFrom::album(albumId));
     ASSERT_TRUE(waitUntil([&] { return reported("start", road[0].id); }));
     playback().yield(PlayerCommand::skipForward(1));
@@ -224,7 +224,7 @@ TEST_F(PlayRoadTest, SkipSeekPauseRestartAndPlayToTheEnd)
     // Play to the end.
     std::vector<qint64> playCounts;
     for (const auto& track : road)
-        playCounts.push_back(store().track(track.id)->playCount);
+        playCounts.push_back(store().reads().track(track.id)->playCount);
     QSignalSpy recorded(&playback(), &playback::PlaybackManager::trackRecorded);
     playback().yield(PlayerCommand::play());
     ASSERT_TRUE(waitUntil([&] { return recorded.count() == int(road.size()) - 1; }, 120'000)) << recorded.count();
@@ -233,9 +233,9 @@ TEST_F(PlayRoadTest, SkipSeekPauseRestartAndPlayToTheEnd)
     // Each track played counts once, with a history row without a source (the queue was restored).
     for (std::size_t i = 1; i < road.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(store().track(road[i].id)->playCount, playCounts[i] + 1);
+        EXPECT_EQ(store().reads().track(road[i].id)->playCount, playCounts[i] + 1);
     }
-    const auto history = store().history();
+    const auto history = store().reads().history();
     ASSERT_GE(history.size(), road.size() - 1);
     for (std::size_t i = 0; i < road.size() - 1; ++i)
         EXPECT_EQ(history[i].kind, model::PlaybackHistory::Kind::None);
@@ -246,9 +246,9 @@ TEST_F(PlayRoadTest, SkipSeekPauseRestartAndPlayToTheEnd)
         int sent = 0;
         for (std::size_t i = 1; i < road.size(); ++i)
             sent += int(server->requests(playedPath + road[i].id).size());
-        return sent >= int(road.size()) - 1 && store().pendingRemoteEvents().empty();
+        return sent >= int(road.size()) - 1 && store().localEdits().pendingRemoteEvents().empty();
     }));
-    for (const auto& event : store().fetch<model::RemoteEvent>(model::FetchRequest::of(model::Entity::RemoteEvent)))
+    for (const auto& event : store().reads().fetch<model::RemoteEvent>(model::FetchRequest::of(model::Entity::RemoteEvent)))
         EXPECT_TRUE(event.alreadyReported) << event.trackId.value_or(QString{}).toStdString();
     for (std::size_t i = 1; i < road.size(); ++i) {
         const auto sent = server->requests(playedPath + road[i].id);
@@ -272,20 +272,20 @@ TEST_F(PlayRoadTest, AMarkedAlbumIsDownloadedAndPlaysWithTheServerGone)
     auto& downloads = app->sessionState()->downloadManager();
     const auto allDownloaded = [&] {
         for (const auto& track : road)
-            if (!store().downloadedFile(track.id))
+            if (!store().downloadRecords().downloadedFile(track.id))
                 return false;
         return downloads.activeCount() == 0 && downloads.queuedCount() == 0;
     };
 
     // A track's own mark gives way to its album's.
-    app->download(*store().track(road[2].id));
-    EXPECT_TRUE(store().track(road[2].id)->markedForDownloadAt);
-    app->download(*store().album(albumId));
-    EXPECT_TRUE(store().album(albumId)->markedForDownloadAt);
-    EXPECT_FALSE(store().track(road[2].id)->markedForDownloadAt);
+    app->download(*store().reads().track(road[2].id));
+    EXPECT_TRUE(store().reads().track(road[2].id)->markedForDownloadAt);
+    app->download(*store().reads().album(albumId));
+    EXPECT_TRUE(store().reads().album(albumId)->markedForDownloadAt);
+    EXPECT_FALSE(store().reads().track(road[2].id)->markedForDownloadAt);
     ASSERT_TRUE(waitUntil(allDownloaded));
     for (const auto& track : road) {
-        const auto file = store().downloadedFile(track.id);
+        const auto file = store().downloadRecords().downloadedFile(track.id);
         EXPECT_TRUE(file->first.startsWith(*model::FileManager::downloadsDirectory())) << file->first.toStdString();
         QFile local(file->first), original(track.file);
         ASSERT_TRUE(local.open(QIODevice::ReadOnly) && original.open(QIODevice::ReadOnly));
@@ -294,18 +294,18 @@ TEST_F(PlayRoadTest, AMarkedAlbumIsDownloadedAndPlaysWithTheServerGone)
 
     // A removed download is gone for good from the track, but the album's mark brings it back after
     // the next full sync.
-    const QString removedPath = store().downloadedFile(road[3].id)->first;
-    app->removeDownload(*store().track(road[3].id));
+    const QString removedPath = store().downloadRecords().downloadedFile(road[3].id)->first;
+    app->removeDownload(*store().reads().track(road[3].id));
     EXPECT_FALSE(QFileInfo::exists(removedPath));
-    EXPECT_FALSE(store().download(road[3].id));
+    EXPECT_FALSE(store().downloadRecords().download(road[3].id));
     QCoro::waitFor(app->sessionState()->syncManager()->sync());
     ASSERT_TRUE(waitUntil(allDownloaded));
 
     // Offline: the server is gone and the album plays from its files.
     server->stop();
-    const auto before = store().track(road[0].id)->playCount;
+    const auto before = store().reads().track(road[0].id)->playCount;
     QSignalSpy recorded(&playback(), &playback::PlaybackManager::trackRecorded);
-    app->play(*store().album(albumId), 0);
+    app->play(*store().reads().album(albumId), 0);
     ASSERT_TRUE(waitUntil([&] { return recorded.count() == int(road.size()); }, 120'000)) << recorded.count();
     // Recorded at half the last track: its end is the end of the queue.
     ASSERT_TRUE(waitUntil([&] { return playback().playbackStatus() != PlaybackStatus::Playing; }));
@@ -315,15 +315,15 @@ TEST_F(PlayRoadTest, AMarkedAlbumIsDownloadedAndPlaysWithTheServerGone)
     const auto all = decoded(0, road.size());
     ASSERT_EQ(wav.frames(), all.frames());
     EXPECT_LT(rmsDifference(wav, 0, all), 1e-4);
-    EXPECT_EQ(store().track(road[0].id)->playCount, before + 1);
-    const auto history = store().history();
+    EXPECT_EQ(store().reads().track(road[0].id)->playCount, before + 1);
+    const auto history = store().reads().history();
     ASSERT_EQ(history.size(), road.size());
     for (const auto& row : history) {
         EXPECT_EQ(row.kind, model::PlaybackHistory::Kind::Album);
-        EXPECT_EQ(row.sourceRowId, store().album(albumId)->rowId);
+        EXPECT_EQ(row.sourceRowId, store().reads().album(albumId)->rowId);
     }
     // The server never heard of these plays: their events will be sent with their dates.
-    const auto events = store().pendingRemoteEvents();
+    const auto events = store().localEdits().pendingRemoteEvents();
     ASSERT_EQ(events.size(), road.size());
     for (const auto& event : events) {
         EXPECT_EQ(event.kind, model::RemoteEvent::Kind::TrackPlayed);
@@ -340,8 +340,8 @@ TEST_F(PlayRoadTest, PlayAndQueueOperationsHandOverTheirListsInOrder)
             out << item.id;
         return out;
     };
-    ASSERT_TRUE(store().setIgnored(road[1].id, true));
-    const auto album = *store().album(albumId);
+    ASSERT_TRUE(store().localEdits().setIgnored(road[1].id, true));
+    const auto album = *store().reads().album(albumId);
 
     // Started on the third track: the ignored second one is left out of the list.
     app->play(album, 2);
@@ -354,7 +354,7 @@ TEST_F(PlayRoadTest, PlayAndQueueOperationsHandOverTheirListsInOrder)
     EXPECT_EQ(ids(playing.upcomingItems()), (QStringList{road[3].id, road[4].id}));
 
     // The album goes to the front of the up-next list in album order; a later track goes to its end.
-    app->playLater(*store().track(road[4].id));
+    app->playLater(*store().reads().track(road[4].id));
     playing.waitForCommands();
     app->playNext(album);
     playing.waitForCommands();
@@ -389,11 +389,11 @@ TEST_F(PlayRoadTest, TheLikeCommandTogglesTheFavouriteAndMprisShowsIt)
         GTEST_SKIP() << "no session bus";
     const QString name = uniqueMprisName("Like");
     signInAndSync(QStringLiteral("null"), name);
-    app->play(*store().album(albumId), 0);
+    app->play(*store().reads().album(albumId), 0);
     ASSERT_TRUE(waitUntil([&] { return playback().currentTrackId() == road[0].id; }));
     playback().yield(PlayerCommand::pause());
     playback().waitForCommands();
-    ASSERT_FALSE(store().track(road[0].id)->isFavorite);
+    ASSERT_FALSE(store().reads().track(road[0].id)->isFavorite);
 
     QDBusConnection bus = clientConnection(QStringLiteral("like-client"));
     const QString busName = QStringLiteral("org.mpris.MediaPlayer2.") + name;
@@ -422,7 +422,7 @@ TEST_F(PlayRoadTest, TheLikeCommandTogglesTheFavouriteAndMprisShowsIt)
     for (const bool favourite : {true, false}) {
         SCOPED_TRACE(favourite);
         like();
-        ASSERT_TRUE(waitUntil([&] { return store().track(road[0].id)->isFavorite == favourite; }));
+        ASSERT_TRUE(waitUntil([&] { return store().reads().track(road[0].id)->isFavorite == favourite; }));
         EXPECT_TRUE(waitUntil([&] {
             const auto item = server->control("/__control/items/get", {{"id", road[0].id}});
             return item.value("UserData").toObject().value("IsFavorite").toBool() == favourite;
@@ -433,17 +433,17 @@ TEST_F(PlayRoadTest, TheLikeCommandTogglesTheFavouriteAndMprisShowsIt)
     }
 
     // The views' toggles flip what the store holds, whatever the value handed in says.
-    const auto stale = *store().track(road[1].id);
+    const auto stale = *store().reads().track(road[1].id);
     QCoro::waitFor(app->toggleFavorite(stale));
     QCoro::waitFor(app->toggleFavorite(stale));
-    EXPECT_FALSE(store().track(road[1].id)->isFavorite);
+    EXPECT_FALSE(store().reads().track(road[1].id)->isFavorite);
     QCoro::waitFor(app->toggleIgnore(stale));
-    EXPECT_TRUE(store().track(road[1].id)->isIgnored);
+    EXPECT_TRUE(store().reads().track(road[1].id)->isIgnored);
     QCoro::waitFor(app->toggleIgnore(stale));
-    EXPECT_FALSE(store().track(road[1].id)->isIgnored);
-    const auto album = *store().album(albumId);
+    EXPECT_FALSE(store().reads().track(road[1].id)->isIgnored);
+    const auto album = *store().reads().album(albumId);
     QCoro::waitFor(app->toggleFavorite(album));
-    EXPECT_TRUE(store().album(albumId)->isFavorite);
+    EXPECT_TRUE(store().reads().album(albumId)->isFavorite);
     EXPECT_TRUE(server->control("/__control/items/get", {{"id", albumId}}).value("UserData").toObject().value("IsFavorite").toBool());
     // Another track's favourite leaves the like state of the current one alone.
     EXPECT_EQ(rating(), 0.0);
@@ -455,7 +455,7 @@ TEST_F(PlayRoadTest, MprisCallsDuringASignOutReachNothingThatIsGone)
         GTEST_SKIP() << "no session bus";
     const QString name = uniqueMprisName("SignOut");
     signInAndSync(QStringLiteral("null"), name);
-    app->play(*store().album(albumId), 0);
+    app->play(*store().reads().album(albumId), 0);
     ASSERT_TRUE(waitUntil([&] { return playback().playbackStatus() == PlaybackStatus::Playing; }));
 
     // Media keys pressed without pause while the account signs out.
@@ -484,7 +484,7 @@ TEST_F(PlayRoadTest, MprisCallsDuringASignOutReachNothingThatIsGone)
 TEST_F(PlayRoadTest, APlayThatCannotReadTheLibrarySaysSo)
 {
     signInAndSync(QStringLiteral("null"));
-    const auto album = *store().album(albumId);
+    const auto album = *store().reads().album(albumId);
     model::Artist artist;
     artist.id = QStringLiteral("0123456789abcdef0123456789abcdef");
     model::Playlist playlist;
@@ -532,7 +532,7 @@ TEST_F(PlayRoadTest, APlayThatCannotReadTheLibrarySaysSo)
 TEST_F(PlayRoadTest, TheFirstItemComesBackFromTheStreamCacheWhenTheQueueEnds)
 {
     signInAndSync(QStringLiteral("wav-fast:") + wavPath());
-    const auto track = *store().track(road[2].id);
+    const auto track = *store().reads().track(road[2].id);
     QSignalSpy recorded(&playback(), &playback::PlaybackManager::trackRecorded);
     app->play(std::vector<model::Track>{track}, 0);
     ASSERT_TRUE(waitUntil([&] { return recorded.count() == 1; }));

@@ -34,14 +34,15 @@ protected:
 
     void expectNothingPruned()
     {
-        EXPECT_TRUE(store().track(deletedTrack)) << "a track was pruned by a run that did not see the whole library";
-        EXPECT_TRUE(store().playlist(deletedPlaylist));
+        EXPECT_TRUE(store().reads().track(deletedTrack)) << "a track was pruned by a run that did not see the whole library";
+        EXPECT_TRUE(store().reads().playlist(deletedPlaylist));
         EXPECT_EQ(count(Entity::Track), tracksBefore);
         EXPECT_EQ(count(Entity::Album), albumsBefore);
         EXPECT_EQ(count(Entity::Playlist), playlistsBefore);
         EXPECT_FALSE(settings->value(model::keys::syncType)) << "the failed run left its step published";
         // Every stored track still has its library and, where the server gave one, its album.
-        EXPECT_EQ(store().count(model::FetchRequest{Entity::Track, {QStringLiteral("track.library_id IS NULL"), {}}, {}, {}, 0}), 0);
+        EXPECT_EQ(
+            store().reads().count(model::FetchRequest{Entity::Track, {QStringLiteral("track.library_id IS NULL"), {}}, {}, {}, 0}), 0);
     }
 
     qint64 tracksBefore = 0, albumsBefore = 0, playlistsBefore = 0;
@@ -69,8 +70,8 @@ TEST_F(SyncFaults, AServerErrorOnATrackPageStopsTheRunAndIsShown)
 
     // The next complete run prunes what the server no longer lists.
     EXPECT_EQ(fullSync(), SyncOutcome::Succeeded);
-    EXPECT_FALSE(store().track(deletedTrack));
-    EXPECT_FALSE(store().playlist(deletedPlaylist));
+    EXPECT_FALSE(store().reads().track(deletedTrack));
+    EXPECT_FALSE(store().reads().playlist(deletedPlaylist));
 }
 
 TEST_F(SyncFaults, AFirstSyncThatFailsOnATrackPageKeepsItsTracksIndexed)
@@ -174,8 +175,8 @@ TEST_F(SyncFaults, ItemsThatVanishMidListingKeepTheirEntityFromBeingPruned)
     ASSERT_FALSE(libraryId.isEmpty());
     QString vanishing;
     for (const QString& albumId : serverIds(QStringLiteral("MusicAlbum")))
-        if (const auto album = store().album(albumId);
-            album && album->libraryId == libraryId && !store().sortedTracks(albumId).empty()) {
+        if (const auto album = store().reads().album(albumId);
+            album && album->libraryId == libraryId && !store().reads().sortedTracks(albumId).empty()) {
             vanishing = albumId;
             break;
         }
@@ -184,8 +185,8 @@ TEST_F(SyncFaults, ItemsThatVanishMidListingKeepTheirEntityFromBeingPruned)
     server->control(QStringLiteral("/__control/gate/open"), {{QStringLiteral("name"), QStringLiteral("firstTrackPage")}});
     QCoro::waitFor(run);
 
-    EXPECT_TRUE(store().track(deletedTrack)) << "tracks were pruned after a listing that came up short";
-    EXPECT_FALSE(store().playlist(deletedPlaylist)) << "complete listings still prune";
+    EXPECT_TRUE(store().reads().track(deletedTrack)) << "tracks were pruned after a listing that came up short";
+    EXPECT_FALSE(store().reads().playlist(deletedPlaylist)) << "complete listings still prune";
     EXPECT_EQ(settings->value(keys::lastFullSyncStartedAt), refreshCutOff)
         << "the refresh cut-off moved past items the short listing may have missed";
 

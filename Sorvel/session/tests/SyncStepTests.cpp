@@ -60,7 +60,7 @@ TEST_F(SyncSteps, TracksAlbumsAndArtistsCarryTheServersValues)
     ASSERT_EQ(fullSync(), SyncOutcome::Succeeded);
 
     const QJsonObject item = serverItem(trackId);
-    const auto track = store().track(trackId);
+    const auto track = store().reads().track(trackId);
     ASSERT_TRUE(track);
     EXPECT_EQ(track->name, item.value(QStringLiteral("Name")).toString());
     EXPECT_EQ(track->sortName, item.value(QStringLiteral("SortName")).toString());
@@ -85,7 +85,7 @@ TEST_F(SyncSteps, TracksAlbumsAndArtistsCarryTheServersValues)
     QStringList genres;
     for (const QString& genre : strings(item.value(QStringLiteral("Genres"))))
         genres << genre.trimmed(); // the server's spelling
-    QStringList stored = store().genreNames(Entity::Track, trackId);
+    QStringList stored = store().reads().genreNames(Entity::Track, trackId);
     genres.sort();
     stored.sort();
     EXPECT_EQ(stored, genres);
@@ -94,7 +94,7 @@ TEST_F(SyncSteps, TracksAlbumsAndArtistsCarryTheServersValues)
 
     const QString albumId = *track->album->id;
     const QJsonObject albumItem = serverItem(albumId);
-    const auto album = store().album(albumId);
+    const auto album = store().reads().album(albumId);
     ASSERT_TRUE(album);
     EXPECT_EQ(album->name, albumItem.value(QStringLiteral("Name")).toString());
     EXPECT_EQ(album->albumArtist, albumItem.value(QStringLiteral("AlbumArtist")).toString());
@@ -109,8 +109,8 @@ TEST_F(SyncSteps, ASecondSyncFollowsTheServerAndKeepsWhatIsLocal)
     const QStringList tracks = serverIds(QStringLiteral("Audio"));
     const QStringList albums = serverIds(QStringLiteral("MusicAlbum"));
     const QString ignored = tracks.at(3);
-    ASSERT_TRUE(store().setIgnored(ignored, true));
-    ASSERT_TRUE(store().setAllowGroupingByMovement(albums.at(1), true));
+    ASSERT_TRUE(store().localEdits().setIgnored(ignored, true));
+    ASSERT_TRUE(store().localEdits().setAllowGroupingByMovement(albums.at(1), true));
     server->control(QStringLiteral("/__control/items/rename"),
                     {{QStringLiteral("id"), ignored}, {QStringLiteral("name"), QStringLiteral("Renamed")}});
     const QString goneAlbum = albums.last();
@@ -122,13 +122,13 @@ TEST_F(SyncSteps, ASecondSyncFollowsTheServerAndKeepsWhatIsLocal)
                               .toString();
 
     ASSERT_EQ(fullSync(), SyncOutcome::Succeeded);
-    const auto renamed = store().track(ignored);
+    const auto renamed = store().reads().track(ignored);
     ASSERT_TRUE(renamed);
     EXPECT_EQ(renamed->name, QStringLiteral("Renamed"));
     EXPECT_TRUE(renamed->isIgnored) << "the sync never writes the ignored flag";
-    EXPECT_TRUE(store().album(albums.at(1))->allowGroupingByMovement);
-    EXPECT_FALSE(store().album(goneAlbum));
-    EXPECT_TRUE(store().track(added));
+    EXPECT_TRUE(store().reads().album(albums.at(1))->allowGroupingByMovement);
+    EXPECT_FALSE(store().reads().album(goneAlbum));
+    EXPECT_TRUE(store().reads().track(added));
     EXPECT_EQ(count(Entity::Track), serverCount("tracks"));
     EXPECT_EQ(count(Entity::Album), serverCount("albums"));
 }
@@ -153,10 +153,10 @@ TEST_F(SyncSteps, RefreshAddsWhatIsNewAndDeletesNothing)
     const auto before = server->requests().size();
     QCoro::waitFor(sync().refresh());
 
-    EXPECT_TRUE(store().album(album));
-    ASSERT_TRUE(store().track(track));
-    EXPECT_EQ(store().track(track)->album->id, album);
-    EXPECT_TRUE(store().track(deleted)) << "a refresh deletes nothing";
+    EXPECT_TRUE(store().reads().album(album));
+    ASSERT_TRUE(store().reads().track(track));
+    EXPECT_EQ(store().reads().track(track)->album->id, album);
+    EXPECT_TRUE(store().reads().track(deleted)) << "a refresh deletes nothing";
     EXPECT_TRUE(settings->value(model::keys::lastRefreshCompletedAt));
     EXPECT_FALSE(settings->value(model::keys::syncType));
     // Newest first: one page of albums and tracks per library is enough.
@@ -184,7 +184,7 @@ TEST_F(SyncSteps, PlaylistsKeepTheServersOrderAndReplacedEntriesGo)
     };
     const auto storedEntries = [&] {
         QStringList ids;
-        for (const auto& entry : store().playlistItems(playlistId))
+        for (const auto& entry : store().reads().playlistItems(playlistId))
             ids << entry.trackId.value_or(QString{});
         return ids;
     };
@@ -198,7 +198,7 @@ TEST_F(SyncSteps, PlaylistsKeepTheServersOrderAndReplacedEntriesGo)
     QCoro::waitFor(sync().syncPlaylist(playlistId));
     EXPECT_EQ(storedEntries(), serverEntries());
     EXPECT_EQ(count(Entity::PlaylistItem), entriesBefore - 1) << "the entries the sync replaced are gone";
-    const auto items = store().playlistItems(playlistId);
+    const auto items = store().reads().playlistItems(playlistId);
     for (std::size_t i = 0; i < items.size(); ++i)
         EXPECT_EQ(items[i].index, qint64(i));
 }
@@ -210,14 +210,14 @@ TEST_F(SyncSteps, TheRefreshRewritesOnlyThePlaylistsThatChanged)
     ASSERT_GE(playlists.size(), 3);
     const auto entryRows = [&](const QString& id) {
         QList<qint64> rows;
-        for (const auto& entry : store().playlistItems(id))
+        for (const auto& entry : store().reads().playlistItems(id))
             rows << entry.rowId;
         return rows;
     };
     std::map<QString, QList<qint64>> before;
     for (const QString& id : playlists)
         before[id] = entryRows(id);
-    const QDateTime stampedBefore = *store().playlist(playlists[2])->lastSynced;
+    const QDateTime stampedBefore = *store().reads().playlist(playlists[2])->lastSynced;
     server->control(QStringLiteral("/__control/items/rename"),
                     {{QStringLiteral("id"), playlists[0]}, {QStringLiteral("name"), QStringLiteral("Renamed")}});
     server->control(QStringLiteral("/__control/playlists/move"),
@@ -225,13 +225,13 @@ TEST_F(SyncSteps, TheRefreshRewritesOnlyThePlaylistsThatChanged)
     const auto requestsBefore = server->requests().size();
     QCoro::waitFor(sync().refresh());
 
-    EXPECT_EQ(store().playlist(playlists[0])->name, QStringLiteral("Renamed"));
+    EXPECT_EQ(store().reads().playlist(playlists[0])->name, QStringLiteral("Renamed"));
     EXPECT_NE(entryRows(playlists[0]), before[playlists[0]]) << "a renamed playlist is written anew";
     EXPECT_NE(entryRows(playlists[1]), before[playlists[1]]) << "reordered entries are written anew";
     for (qsizetype i = 2; i < playlists.size(); ++i) {
         SCOPED_TRACE(playlists[i].toStdString());
         EXPECT_EQ(entryRows(playlists[i]), before[playlists[i]]) << "an unchanged playlist kept its entry rows";
-        EXPECT_GT(*store().playlist(playlists[i])->lastSynced, stampedBefore) << "and was stamped";
+        EXPECT_GT(*store().reads().playlist(playlists[i])->lastSynced, stampedBefore) << "and was stamped";
     }
     // The list names each playlist's fields: only the entries are asked for, once per playlist.
     const auto requests = server->requests();
@@ -252,17 +252,17 @@ TEST_F(SyncSteps, CollectionsHoldTheirStoredAlbums)
 {
     ASSERT_EQ(fullSync(), SyncOutcome::Succeeded);
     const QString collectionId = serverIds(QStringLiteral("BoxSet")).front();
-    const qint64 before = qint64(store().collectionAlbums(collectionId).size());
+    const qint64 before = qint64(store().reads().collectionAlbums(collectionId).size());
     const QString album = serverIds(QStringLiteral("MusicAlbum")).at(5);
     server->control(QStringLiteral("/__control/collections/add"),
                     {{QStringLiteral("id"), collectionId}, {QStringLiteral("itemIds"), QJsonArray{album}}});
     QCoro::waitFor(sync().syncCollection(collectionId));
-    const auto albums = store().collectionAlbums(collectionId);
+    const auto albums = store().reads().collectionAlbums(collectionId);
     EXPECT_EQ(qint64(albums.size()), before + 1);
     server->control(QStringLiteral("/__control/collections/remove"),
                     {{QStringLiteral("id"), collectionId}, {QStringLiteral("itemIds"), QJsonArray{album}}});
     QCoro::waitFor(sync().syncCollections());
-    EXPECT_EQ(qint64(store().collectionAlbums(collectionId).size()), before);
+    EXPECT_EQ(qint64(store().reads().collectionAlbums(collectionId).size()), before);
 }
 
 TEST_F(SyncSteps, DownloadedFilesGetTheirRecords)
@@ -278,15 +278,15 @@ TEST_F(SyncSteps, DownloadedFilesGetTheirRecords)
     touch(folder + tracks.at(5) + QStringLiteral(".mp3"), "");       // empty: nothing to play
     ASSERT_EQ(fullSync(), SyncOutcome::Succeeded);
 
-    const auto download = store().download(tracks.at(0));
+    const auto download = store().downloadRecords().download(tracks.at(0));
     ASSERT_TRUE(download);
     EXPECT_EQ(download->status(), model::TrackDownload::Status::Done);
     EXPECT_EQ(download->format, QStringLiteral("flac"));
     EXPECT_EQ(download->relativePath, QStringLiteral("/Sorvel/Downloads/") + tracks.at(0) + QStringLiteral(".flac"));
     EXPECT_EQ(download->bytesWritten, 10);
-    EXPECT_TRUE(store().track(tracks.at(0))->markedForDownloadAt);
+    EXPECT_TRUE(store().reads().track(tracks.at(0))->markedForDownloadAt);
     for (int i = 1; i <= 5; ++i)
-        EXPECT_FALSE(store().download(tracks.at(i))) << i;
+        EXPECT_FALSE(store().downloadRecords().download(tracks.at(i))) << i;
     EXPECT_TRUE(QFile::exists(folder + tracks.at(0) + QStringLiteral(".mp3"))) << "no file is ever removed";
 }
 
@@ -296,9 +296,9 @@ TEST_F(SyncSteps, RemoteEventsReachTheServerOldestFirst)
     const QStringList tracks = serverIds(QStringLiteral("Audio"));
     const QString album = serverIds(QStringLiteral("MusicAlbum")).front();
     const QDateTime t0 = QDateTime::currentDateTimeUtc().addSecs(-60);
-    ASSERT_TRUE(store().setFavorite(Entity::Track, tracks.at(0), true, t0.addSecs(20)));
-    ASSERT_TRUE(store().setFavorite(Entity::Album, album, true, t0.addSecs(10)));
-    ASSERT_TRUE(store().recordPlay(tracks.at(1), model::PlaybackHistory::Kind::None, std::nullopt, t0));
+    ASSERT_TRUE(store().localEdits().setFavorite(Entity::Track, tracks.at(0), true, t0.addSecs(20)));
+    ASSERT_TRUE(store().localEdits().setFavorite(Entity::Album, album, true, t0.addSecs(10)));
+    ASSERT_TRUE(store().localEdits().recordPlay(tracks.at(1), model::PlaybackHistory::Kind::None, std::nullopt, t0));
     const int playsBefore =
         serverItem(tracks.at(1)).value(QStringLiteral("UserData")).toObject().value(QStringLiteral("PlayCount")).toInt();
     // The server refuses the album's event once: it stays pending, the others go through.
@@ -318,13 +318,13 @@ TEST_F(SyncSteps, RemoteEventsReachTheServerOldestFirst)
     ASSERT_EQ(played.size(), 1u);
     EXPECT_TRUE(
         queryValue(played.front(), QStringLiteral("DatePlayed")).value_or(QString{}).startsWith(t0.date().toString(Qt::ISODate)));
-    const auto pending = store().pendingRemoteEvents();
+    const auto pending = store().localEdits().pendingRemoteEvents();
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending.front().albumId, album);
 
     // The next push sends it; the next full sync deletes the accepted rows.
     QCoro::waitFor(sync().syncRemoteEvents());
-    EXPECT_TRUE(store().pendingRemoteEvents().empty());
+    EXPECT_TRUE(store().localEdits().pendingRemoteEvents().empty());
     EXPECT_TRUE(serverItem(album).value(QStringLiteral("UserData")).toObject().value(QStringLiteral("IsFavorite")).toBool());
     ASSERT_EQ(fullSync(), SyncOutcome::Succeeded);
     EXPECT_EQ(count(Entity::RemoteEvent), 0);
@@ -366,7 +366,7 @@ TEST_F(SyncSteps, PushesRequestedTogetherSendEachEventOnce)
     ASSERT_EQ(fullSync(), SyncOutcome::Succeeded);
     const QStringList tracks = serverIds(QStringLiteral("Audio"));
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(store().setFavorite(Entity::Track, tracks.at(i), true, QDateTime::currentDateTimeUtc()));
+        ASSERT_TRUE(store().localEdits().setFavorite(Entity::Track, tracks.at(i), true, QDateTime::currentDateTimeUtc()));
     fault(
         {{QStringLiteral("path"), QStringLiteral("FavoriteItems")}, {QStringLiteral("delayMs"), 100}, {QStringLiteral("count"), -1}});
     for (int i = 0; i < 5; ++i)
@@ -375,5 +375,5 @@ TEST_F(SyncSteps, PushesRequestedTogetherSendEachEventOnce)
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(server->requests(QStringLiteral("/Users/") + userId + QStringLiteral("/FavoriteItems/") + tracks.at(i)).size(), 1u)
             << i;
-    EXPECT_TRUE(store().pendingRemoteEvents().empty());
+    EXPECT_TRUE(store().localEdits().pendingRemoteEvents().empty());
 }

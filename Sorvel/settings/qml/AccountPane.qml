@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Style
+import Sorvel.Settings
 
 // The Account pane: "Sign out…" behind a confirmation.
 ColumnLayout {
     id: pane
     objectName: "accountSettings"
-    required property QtObject panes   // SettingsPanes
+    required property SettingsPanes panes
 
     width: 450
     spacing: 20

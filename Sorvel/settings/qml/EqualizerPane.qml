@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Style
+import Sorvel.Settings
 
 // The Equalizer pane: loudness normalisation, the six band sliders, the equaliser's switch and "Reset".
 ColumnLayout {
     id: pane
     objectName: "equalizerSettings"
-    required property QtObject panes   // SettingsPanes
-    readonly property QtObject equalizer: panes.equalizer
+    required property SettingsPanes panes
+    readonly property EqualizerController equalizer: pane.panes.equalizer
 
     width: 450
     spacing: 20

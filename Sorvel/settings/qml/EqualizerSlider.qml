@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import VSlider
 import Sorvel.Style
+import Sorvel.Settings
 
 // One equaliser band: its frequency, a vertical slider for its gain, and the gain. The gain dragged is
 // the slider's own until the drag ends; then `changed` reports it, as it does each key or wheel step.
@@ -11,7 +12,8 @@ ColumnLayout {
     required property int band
     required property real gain
     required property string frequencyLabel
-    required property QtObject controller   // EqualizerController, for the gain's label
+    /// For the gain's label.
+    required property EqualizerController controller
     signal changed(real gain)
 
     spacing: 12

@@ -2,15 +2,16 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Style
+import Sorvel.Settings
 
 // The General pane: sync at start, "Sync now" (it shows that it runs, then when it finished), and which
 // of the server's libraries the app uses.
 ColumnLayout {
     id: pane
     objectName: "generalSettings"
-    required property QtObject panes   // SettingsPanes
-    readonly property QtObject general: panes.general
-    readonly property QtObject libraries: panes.libraries
+    required property SettingsPanes panes
+    readonly property GeneralPaneController general: pane.panes.general
+    readonly property LibrariesModel libraries: pane.panes.libraries
 
     width: 450
     spacing: 20

@@ -37,7 +37,7 @@ protected:
     }
     void addLibraries(const std::vector<model::LibraryUpsert>& libraries)
     {
-        persistence->store().upsertLibraries(libraries, QDateTime::currentDateTimeUtc());
+        persistence->store().syncWrites().upsertLibraries(libraries, QDateTime::currentDateTimeUtc());
     }
     int activeLibrariesPosts(const std::function<void()>& action)
     {
@@ -136,9 +136,9 @@ TEST_F(Files, AFlipInvertsCommitsAndPostsOnce)
     EXPECT_TRUE(model.data(model.index(0), LibrariesModel::EnabledRole).toBool());
     EXPECT_EQ(activeLibrariesPosts([&] { model.toggle(0); }), 1);
     EXPECT_FALSE(model.data(model.index(0), LibrariesModel::EnabledRole).toBool());
-    EXPECT_FALSE(persistence->store().library("a")->enabled);
+    EXPECT_FALSE(persistence->store().reads().library("a")->enabled);
     EXPECT_EQ(activeLibrariesPosts([&] { model.toggle(0); }), 1);
-    EXPECT_TRUE(persistence->store().library("a")->enabled);
+    EXPECT_TRUE(persistence->store().reads().library("a")->enabled);
     EXPECT_TRUE(model.errorText().isEmpty());
 }
 
@@ -151,7 +151,7 @@ TEST_F(Files, AFailedCommitPutsTheSwitchBack)
     QSignalSpy changed{&model, &QAbstractItemModel::dataChanged};
     EXPECT_EQ(activeLibrariesPosts([&] { model.toggle(0); }), 0);
     EXPECT_TRUE(model.data(model.index(0), LibrariesModel::EnabledRole).toBool());
-    EXPECT_TRUE(persistence->store().library("a")->enabled);
+    EXPECT_TRUE(persistence->store().reads().library("a")->enabled);
     EXPECT_EQ(changed.size(), 1); // the switch is told to show the kept flag
     EXPECT_TRUE(model.errorText().startsWith(QStringLiteral("Could not change the library")));
     EXPECT_TRUE(model.errorText().contains(QStringLiteral("disk full")));

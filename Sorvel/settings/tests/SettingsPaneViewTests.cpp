@@ -107,7 +107,7 @@ TEST_F(SettingsPaneView, GeneralListsTheLibrariesAndSyncs)
     EXPECT_TRUE(first->property("checked").toBool());
     click(first);
     EXPECT_FALSE(first->property("checked").toBool());
-    EXPECT_FALSE(store().library(id)->enabled);
+    EXPECT_FALSE(store().reads().library(id)->enabled);
 
     auto* atStart = item(QStringLiteral("syncAtStart"));
     click(atStart);

@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sorvel.Session
 import Sorvel.Shell
 
 // One section: its toolbar over its root page and the pages pushed on its stack. The C++ stack is
@@ -21,7 +22,7 @@ Item {
     property Component suggestionsComponent: null
     property bool current: false
     property bool regular: false
-    property QtObject syncStatus: null
+    property SyncStatusLabelModel syncStatus: null
     property bool showUpNextInspector: false
 
     signal queueToggled()
@@ -32,6 +33,8 @@ Item {
         ? (stack.at(stack.depth - 1).title !== "" ? stack.at(stack.depth - 1).title
            : (pages.currentItem && pages.currentItem.navigationTitle !== undefined ? pages.currentItem.navigationTitle : ""))
         : rootTitle
+    /// The page on show: the top of the stack, else the root page.
+    readonly property var shownPage: stack.depth > 0 ? pages.currentItem : rootPage.item
     // The root page is built when the section is first shown.
     property bool shownOnce: current
     onCurrentChanged: if (current) shownOnce = true
@@ -83,6 +86,7 @@ Item {
             syncStatus: host.syncStatus
             showUpNextInspector: host.showUpNextInspector
             suggestionsComponent: host.suggestionsComponent
+            pageTools: host.shownPage && host.shownPage.toolbarItem !== undefined ? host.shownPage.toolbarItem : null
             onBackRequested: host.back()
             onQueueToggled: host.queueToggled()
             onLyricsRequested: host.lyricsRequested()

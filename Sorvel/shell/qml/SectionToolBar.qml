@@ -12,7 +12,7 @@ ToolBar {
     property string title
     property bool canGoBack: false
     property bool regular: false
-    property QtObject syncStatus: null
+    property SyncStatusLabelModel syncStatus: null
     property bool showUpNextInspector: false
     /// The section on screen: each keeps its own search text.
     property string searchScope
@@ -20,6 +20,8 @@ ToolBar {
     /// The suggestions list under the field (its root takes term and shown and has
     /// moveCurrent(step) and openCurrent()); none: a placeholder that names the term.
     property Component suggestionsComponent: null
+    /// The page's own toolbar item (its "More…" menu), if it has one: after the search field.
+    property Component pageTools: null
     /// Escape put the suggestions away; the next edit brings them back.
     property bool suggestionsDismissed: false
 
@@ -41,7 +43,29 @@ ToolBar {
         field.cursorPosition = field.length
     }
 
-    implicitHeight: 44
+    /// The search field's least width: narrower only where the toolbar's buttons would otherwise run out.
+    readonly property int searchLeast: 160
+    /// What the items beside the title take at their least, with the gaps between them.
+    readonly property real othersLeast: {
+        let least = backButton.implicitWidth + searchLeast + lyricsButton.implicitWidth
+        let items = 3
+        if (pageToolsLoader.visible) {
+            least += pageToolsLoader.implicitWidth
+            ++items
+        }
+        if (syncIndicator.visible) {
+            least += syncIndicator.implicitWidth
+            ++items
+        }
+        if (queueButton.visible) {
+            least += queueButton.implicitWidth
+            ++items
+        }
+        // The gaps: one more beside the title.
+        return least + items * row.spacing
+    }
+
+    implicitHeight: Style.toolbarHeight
     leftPadding: 8
     rightPadding: 8
     topPadding: 0
@@ -64,10 +88,12 @@ ToolBar {
     }
 
     RowLayout {
+        id: row
         anchors.fill: parent
         spacing: 8
 
         ToolbarButton {
+            id: backButton
             objectName: "backButton"
             icon.name: bar.icons.name("chevron.left")
             text: qsTr("Back")
@@ -79,9 +105,17 @@ ToolBar {
 
         // Text, not Label: a Label reads as static text once a screen reader listens.
         Text {
+            id: titleText
             objectName: "sectionTitle"
+            // The room the other items leave at their least: the title keeps a readable start of
+            // itself or goes (the item stays, as the spacer before the search field), never cut down
+            // to a letter or two.
+            readonly property real room: bar.availableWidth - bar.othersLeast
+            readonly property real least: Math.min(titleMetrics.advanceWidth, Style.toolbarTitleMinWidth)
+            readonly property bool fits: bar.title.length > 0 && room >= least
             Layout.fillWidth: true
-            text: bar.title
+            Layout.minimumWidth: fits ? least : 0
+            text: fits ? bar.title : ""
             textFormat: Text.PlainText
             elide: Text.ElideRight
             color: Style.windowText
@@ -90,18 +124,24 @@ ToolBar {
             // The pages with a heading of their own leave this one empty: no empty heading then.
             Accessible.role: text.length > 0 ? Accessible.Heading : Accessible.StaticText
             Accessible.name: text
+
+            TextMetrics {
+                id: titleMetrics
+                font: titleText.font
+                text: bar.title
+            }
         }
 
-        TextField {
+        StyleTextField {
             id: field
             objectName: "searchField"
+            iconName: bar.icons.name("magnifyingglass")
             // 240 to 320 wide; narrower only where the toolbar's buttons would otherwise run out of it.
             Layout.fillWidth: true
-            Layout.minimumWidth: 160
-            Layout.preferredWidth: Math.max(240, Math.min(320, bar.width * 0.3))
+            Layout.minimumWidth: bar.searchLeast
+            Layout.preferredWidth: Math.max(Style.searchMinWidth, Math.min(Style.searchMaxWidth, bar.width * 0.3))
             Layout.maximumWidth: Layout.preferredWidth
             placeholderText: qsTr("Search")
-            selectByMouse: true
             text: search.text
             onTextEdited: { bar.suggestionsDismissed = false; search.text = text }
             Accessible.role: Accessible.EditableText
@@ -160,6 +200,15 @@ ToolBar {
         }
 
         Loader {
+            id: pageToolsLoader
+            objectName: "pageTools"
+            sourceComponent: bar.pageTools
+            active: bar.pageTools !== null
+            visible: item !== null
+        }
+
+        Loader {
+            id: syncIndicator
             objectName: "syncIndicator"
             active: bar.syncStatus !== null && bar.syncStatus.active
             visible: active
@@ -167,6 +216,7 @@ ToolBar {
         }
 
         ToolbarButton {
+            id: lyricsButton
             objectName: "lyricsButton"
             icon.name: bar.icons.name("quote.bubble")
             text: qsTr("View lyrics")
@@ -175,6 +225,7 @@ ToolBar {
         }
 
         ToolbarButton {
+            id: queueButton
             objectName: "queueButton"
             visible: bar.regular
             icon.name: bar.icons.name("list.bullet")

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import Sorvel.Session
 import Sorvel.Shell
 
 // The selected section's page: one navigation host per stack, each keeping its pages, its search
@@ -10,7 +11,7 @@ Item {
     required property SidebarModel sidebarModel
     required property IconTable icons
     /// The running sync step (a SyncStatusLabelModel); none: no indicator.
-    property QtObject syncStatus: null
+    property SyncStatusLabelModel syncStatus: null
     /// The table from a destination to its page, handed to every section.
     required property Component pageComponent
     /// The search suggestions of every section's field (none: placeholders).

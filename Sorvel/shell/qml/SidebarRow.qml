@@ -114,15 +114,24 @@ ItemDelegate {
 
         // The group's "+" button, made only on the headers that have one.
         Loader {
+            id: headerActionLoader
             active: row.isHeader && row.headerAction !== ""
             visible: active
             Layout.preferredWidth: 22
             Layout.preferredHeight: 22
+            // On the selected header's highlight, in its text colour.
+            Binding {
+                target: headerActionLoader.item
+                property: "onHighlight"
+                value: row.highlighted
+                when: headerActionLoader.item !== null
+            }
             sourceComponent: ToolButton {
                 objectName: "headerAction"
+                property bool onHighlight: false
                 padding: 3
                 icon.name: row.icons.name("plus")
-                icon.color: palette.buttonText
+                icon.color: onHighlight ? palette.highlightedText : palette.buttonText
                 icon.width: 14
                 icon.height: 14
                 text: row.headerAction

@@ -39,7 +39,7 @@ protected:
         ASSERT_TRUE(library->ready());
         playback = std::make_unique<playback::Playback>(library->settings(), &library->persistence());
         for (const QString& id : library->trackIds())
-            tracks.push_back(*library->store().track(id));
+            tracks.push_back(*library->store().reads().track(id));
         // The longest first, so that it still plays while a test looks at it.
         std::sort(tracks.begin(), tracks.end(),
                   [](const auto& a, const auto& b) { return a.durationInSeconds > b.durationInSeconds; });
@@ -152,7 +152,7 @@ TEST_F(PlaybackModelTest, TheBarShowsTheCurrentTrackAndItsActionsReachThePlaybac
     // A favourite written to the store shows in the bar.
     QSignalSpy favorite(&bar, &NowPlayingController::favoriteChanged);
     const bool was = bar.favorite();
-    library->store().setFavorite(model::Entity::Track, *first.id, !was, QDateTime::currentDateTimeUtc());
+    library->store().localEdits().setFavorite(model::Entity::Track, *first.id, !was, QDateTime::currentDateTimeUtc());
     while (bar.favorite() == was)
         ASSERT_TRUE(favorite.wait(kGuardMs));
 

@@ -168,15 +168,17 @@ protected:
 
     void seed()
     {
-        store().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")}}, at());
+        store().syncWrites().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")}}, at());
         model::AlbumUpsert album;
         album.id = hexId(0xa1);
         album.name = QStringLiteral("Blue");
         album.sortName = album.name;
         album.dateAdded = at();
-        store().upsertAlbums(QStringLiteral("lib"), {album}, at());
-        store().replaceCollection({hexId(0xc1), QStringLiteral("Jazz box"), QStringLiteral("jazz box")}, {hexId(0xa1)}, at());
-        store().replacePlaylist({hexId(0xb1), QStringLiteral("Road trip"), QStringLiteral("road trip"), {}, {}, at()}, {}, at());
+        store().syncWrites().upsertAlbums(QStringLiteral("lib"), {album}, at());
+        store().syncWrites().replaceCollection({hexId(0xc1), QStringLiteral("Jazz box"), QStringLiteral("jazz box")}, {hexId(0xa1)},
+                                               at());
+        store().syncWrites().replacePlaylist({hexId(0xb1), QStringLiteral("Road trip"), QStringLiteral("road trip"), {}, {}, at()}, {},
+                                             at());
     }
     model::Store& store() { return persistence->store(); }
 

@@ -52,7 +52,7 @@ protected:
 
     void seed()
     {
-        store().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")}}, at());
+        store().syncWrites().upsertLibraries({{QStringLiteral("lib"), QStringLiteral("Music"), QStringLiteral("music")}}, at());
         std::vector<model::AlbumUpsert> albums;
         for (const QString& id : {kAlbumA, kAlbumB}) {
             model::AlbumUpsert a;
@@ -62,7 +62,7 @@ protected:
             a.dateAdded = at();
             albums.push_back(a);
         }
-        store().upsertAlbums(QStringLiteral("lib"), albums, at());
+        store().syncWrites().upsertAlbums(QStringLiteral("lib"), albums, at());
         std::vector<model::TrackUpsert> tracks;
         int index = 1;
         for (const QString& id : {kTrack1, kTrack2, kTrack3}) {
@@ -75,12 +75,13 @@ protected:
             t.dateAdded = at();
             tracks.push_back(t);
         }
-        store().upsertTracks(QStringLiteral("lib"), tracks, at());
-        store().replaceCollection({kJazz, QStringLiteral("Jazz box"), QStringLiteral("jazz box")}, {kAlbumA, kAlbumB}, at());
-        store().replaceCollection({kEmpty, QStringLiteral("Empty box"), QStringLiteral("empty box")}, {}, at());
-        store().replacePlaylist({kRoad, QStringLiteral("Road trip"), QStringLiteral("road trip"), {}, {}, at()},
-                                {{QStringLiteral("e1"), kTrack1}}, at());
-        store().replacePlaylist({kNameless, std::nullopt, QStringLiteral("zz"), {}, {}, at()}, {}, at());
+        store().syncWrites().upsertTracks(QStringLiteral("lib"), tracks, at());
+        store().syncWrites().replaceCollection({kJazz, QStringLiteral("Jazz box"), QStringLiteral("jazz box")}, {kAlbumA, kAlbumB},
+                                               at());
+        store().syncWrites().replaceCollection({kEmpty, QStringLiteral("Empty box"), QStringLiteral("empty box")}, {}, at());
+        store().syncWrites().replacePlaylist({kRoad, QStringLiteral("Road trip"), QStringLiteral("road trip"), {}, {}, at()},
+                                             {{QStringLiteral("e1"), kTrack1}}, at());
+        store().syncWrites().replacePlaylist({kNameless, std::nullopt, QStringLiteral("zz"), {}, {}, at()}, {}, at());
     }
 
     /// The rows as text: headers in brackets, a badge after a colon.
@@ -202,11 +203,11 @@ TEST_F(SidebarTest, CollectionAndPlaylistRowsFollowTheStore)
 {
     sidebar->setWindowWidth(1000);
     // The empty collection gains an album, the full one loses both, a nameless collection appears.
-    store().replaceCollections({{{kEmpty, QStringLiteral("Empty box"), QStringLiteral("empty box")}, {kAlbumB}},
-                                {{kJazz, QStringLiteral("Jazz box"), QStringLiteral("jazz box")}, {}},
-                                {{hexId(0xc3), std::nullopt, QStringLiteral("a")}, {kAlbumA}}},
-                               at());
-    store().replacePlaylist({hexId(0xb3), QStringLiteral("Morning"), QStringLiteral("morning"), {}, {}, at()}, {}, at());
+    store().syncWrites().replaceCollections({{{kEmpty, QStringLiteral("Empty box"), QStringLiteral("empty box")}, {kAlbumB}},
+                                             {{kJazz, QStringLiteral("Jazz box"), QStringLiteral("jazz box")}, {}},
+                                             {{hexId(0xc3), std::nullopt, QStringLiteral("a")}, {kAlbumA}}},
+                                            at());
+    store().syncWrites().replacePlaylist({hexId(0xb3), QStringLiteral("Morning"), QStringLiteral("morning"), {}, {}, at()}, {}, at());
     waitUntil([&] { return rowOf("Tab.playlist(id=" + hexId(0xb3)) >= 0 && rowOf("Tab.collection(id=" + kJazz) < 0; });
     // A write that changes nothing shown (a playlist's image) reaches no view; the playlist added after
     // it is the one change the views hear of.
@@ -214,11 +215,12 @@ TEST_F(SidebarTest, CollectionAndPlaylistRowsFollowTheStore)
     QSignalSpy rowsChanged{sidebar.get(), &QAbstractItemModel::dataChanged};
     QSignalSpy rowsInserted{sidebar.get(), &QAbstractItemModel::rowsInserted};
     QSignalSpy committed{persistence.get(), &model::PersistenceManager::tablesChanged};
-    store().replacePlaylist({kRoad, QStringLiteral("Road trip"), QStringLiteral("road trip"), QStringLiteral("LKN]4"), {}, at()},
-                            {{QStringLiteral("e1"), kTrack1}}, at());
+    store().syncWrites().replacePlaylist(
+        {kRoad, QStringLiteral("Road trip"), QStringLiteral("road trip"), QStringLiteral("LKN]4"), {}, at()},
+        {{QStringLiteral("e1"), kTrack1}}, at());
     waitUntil([&] { return committed.count() > 0; });
     QCoreApplication::processEvents(); // the list re-reads once the commit is announced
-    store().replacePlaylist({hexId(0xb4), QStringLiteral("Night"), QStringLiteral("night"), {}, {}, at()}, {}, at());
+    store().syncWrites().replacePlaylist({hexId(0xb4), QStringLiteral("Night"), QStringLiteral("night"), {}, {}, at()}, {}, at());
     waitUntil([&] { return rowOf("Tab.playlist(id=" + hexId(0xb4)) >= 0; });
     EXPECT_EQ(rowsInserted.count(), 1);
     EXPECT_EQ(rowsChanged.count(), 0);
@@ -238,19 +240,19 @@ TEST_F(SidebarTest, TheBadgeCountsPendingAndFailedDownloads)
 
     QSignalSpy badge{sidebar.get(), &SidebarModel::pendingDownloadsChanged};
     const QUrl url{QStringLiteral("http://127.0.0.1:1/x")};
-    auto pending = store().startDownload(kTrack1, url, QStringLiteral("mp3"));
-    auto failed = store().startDownload(kTrack2, url, QStringLiteral("mp3"));
-    auto done = store().startDownload(kTrack3, url, QStringLiteral("mp3"));
+    auto pending = store().downloadRecords().startDownload(kTrack1, url, QStringLiteral("mp3"));
+    auto failed = store().downloadRecords().startDownload(kTrack2, url, QStringLiteral("mp3"));
+    auto done = store().downloadRecords().startDownload(kTrack3, url, QStringLiteral("mp3"));
     ASSERT_TRUE(pending && failed && done);
-    store().failDownload(failed->rowId);
-    store().finishDownload(done->rowId, QStringLiteral("Downloads/x.mp3"), 10);
+    store().downloadRecords().failDownload(failed->rowId);
+    store().downloadRecords().finishDownload(done->rowId, QStringLiteral("Downloads/x.mp3"), 10);
     waitUntil([&] { return sidebar->pendingDownloads() == 2; });
     EXPECT_EQ(sidebar->index(downloads).data(SidebarModel::BadgeRole).toInt(), 2);
     EXPECT_EQ(sidebar->index(downloads).data(SidebarModel::AccessibleNameRole).toString(), QStringLiteral("Downloads, 2 pending"));
     EXPECT_EQ(shown().at(downloads), QStringLiteral("Downloads:2"));
 
-    store().finishDownload(pending->rowId, QStringLiteral("Downloads/y.mp3"), 10);
-    store().finishDownload(failed->rowId, QStringLiteral("Downloads/z.mp3"), 10);
+    store().downloadRecords().finishDownload(pending->rowId, QStringLiteral("Downloads/y.mp3"), 10);
+    store().downloadRecords().finishDownload(failed->rowId, QStringLiteral("Downloads/z.mp3"), 10);
     waitUntil([&] { return sidebar->pendingDownloads() == 0; });
     EXPECT_EQ(shown().at(downloads), QStringLiteral("Downloads"));
     EXPECT_GE(badge.count(), 2);
@@ -452,16 +454,16 @@ TEST_F(SidebarTest, ArrowKeysStepOverHeaders)
 TEST_F(SidebarTest, CollectionsAndPlaylistsSortNumbersByValue)
 {
     sidebar->setWindowWidth(1000);
-    store().replaceCollections({{{kJazz, QStringLiteral("Box 10"), QStringLiteral("box 10")}, {kAlbumA}},
-                                {{hexId(0xc3), QStringLiteral("Box 9"), QStringLiteral("box 9")}, {kAlbumB}}},
-                               at());
+    store().syncWrites().replaceCollections({{{kJazz, QStringLiteral("Box 10"), QStringLiteral("box 10")}, {kAlbumA}},
+                                             {{hexId(0xc3), QStringLiteral("Box 9"), QStringLiteral("box 9")}, {kAlbumB}}},
+                                            at());
     const struct {
         int id;
         const char* name;
     } playlists[] = {{0xb3, "Mix 10"}, {0xb4, "mix 2"}, {0xb5, "Mix 1"}};
     for (const auto& p : playlists)
-        store().replacePlaylist({hexId(p.id), QString::fromLatin1(p.name), QString::fromLatin1(p.name).toLower(), {}, {}, at()}, {},
-                                at());
+        store().syncWrites().replacePlaylist(
+            {hexId(p.id), QString::fromLatin1(p.name), QString::fromLatin1(p.name).toLower(), {}, {}, at()}, {}, at());
     waitUntil([&] { return rowOf("Tab.playlist(id=" + hexId(0xb5)) >= 0 && rowOf("Tab.collection(id=" + hexId(0xc3)) >= 0; });
     EXPECT_EQ(shown().mid(7), (QStringList{QStringLiteral("Favorite albums"), QStringLiteral("Box 9"), QStringLiteral("Box 10"),
                                            QStringLiteral("[Playlists]"), QStringLiteral("Favorite songs"), QStringLiteral("Mix 1"),

@@ -102,7 +102,7 @@ TEST_F(SidebarActionTest, ThreeAlbumsMakeOneAdditionInDropOrder)
     EXPECT_TRUE(app->alertText().isEmpty()) << app->alertText().toStdString();
     // The collection was synced back: the albums are in the store.
     QStringList stored;
-    for (const auto& album : store().collectionAlbums(collection))
+    for (const auto& album : store().reads().collectionAlbums(collection))
         stored << album.id.value_or(QString{});
     for (const QString& id : dropped)
         EXPECT_TRUE(stored.contains(id)) << id.toStdString();
@@ -147,14 +147,14 @@ TEST_F(SidebarActionTest, RowMenusPlayWhatTheirRowNames)
     const auto trackIds = [&](const std::vector<model::Album>& albums) {
         QStringList ids;
         for (const auto& album : albums)
-            for (const auto& track : store().sortedTracks(*album.id))
+            for (const auto& track : store().reads().sortedTracks(*album.id))
                 ids << *track.id;
         return ids;
     };
 
     const QString playlist = serverIds(QStringLiteral("Playlist")).front();
     QStringList playlistTracks;
-    for (const auto& item : store().playlistItems(playlist))
+    for (const auto& item : store().reads().playlistItems(playlist))
         playlistTracks << item.trackId.value_or(QString{});
     ASSERT_FALSE(playlistTracks.isEmpty());
     sidebar->play(rowOf("Tab.playlist(id=" + playlist));
@@ -162,7 +162,7 @@ TEST_F(SidebarActionTest, RowMenusPlayWhatTheirRowNames)
     EXPECT_EQ(playback.playingBackFrom(), PlayingBackFrom::playlist(playlist));
 
     const QString collection = serverIds(QStringLiteral("BoxSet")).front();
-    const QStringList collectionTracks = trackIds(store().collectionAlbums(collection));
+    const QStringList collectionTracks = trackIds(store().reads().collectionAlbums(collection));
     ASSERT_FALSE(collectionTracks.isEmpty());
     sidebar->play(rowOf("Tab.collection(id=" + collection));
     EXPECT_EQ(queued(), collectionTracks);
@@ -175,12 +175,12 @@ TEST_F(SidebarActionTest, RowMenusPlayWhatTheirRowNames)
     EXPECT_EQ(sortedShuffled, sortedTracks) << "the same tracks, albums in another order";
 
     const QString favourite = serverIds(QStringLiteral("Audio")).at(3);
-    ASSERT_TRUE(store().setFavorite(model::Entity::Track, favourite, true, QDateTime::currentDateTimeUtc()));
+    ASSERT_TRUE(store().localEdits().setFavorite(model::Entity::Track, favourite, true, QDateTime::currentDateTimeUtc()));
     sidebar->play(rowOf(QStringLiteral("Tab.favoriteTracks")));
     const QStringList favourites = queued();
     EXPECT_TRUE(favourites.contains(favourite));
     for (const QString& id : favourites)
-        EXPECT_TRUE(store().track(id)->isFavorite) << id.toStdString();
+        EXPECT_TRUE(store().reads().track(id)->isFavorite) << id.toStdString();
     EXPECT_EQ(playback.playingBackFrom(), PlayingBackFrom::favorites());
 
     // Nothing is downloaded: the queue stays as it was.

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import BlurhashImage
 import Sorvel.Style
@@ -14,14 +15,15 @@ Item {
     Repeater {
         model: [{ blur: 14.45, color: Style.faded(Style.shadow, 0.25) }, { blur: 6.8, color: Style.faded(Style.shadow, 0.05) }]
         SoftShadow {
+            id: shadow
             required property var modelData
-            x: icon.x - blur
-            y: icon.y - blur + 4
-            width: icon.width + 2 * blur
-            height: icon.height + 2 * blur
+            x: icon.x - shadow.blur
+            y: icon.y - shadow.blur + 4
+            width: icon.width + 2 * shadow.blur
+            height: icon.height + 2 * shadow.blur
             radius: icon.width * 45 / 160
-            blur: modelData.blur
-            color: modelData.color
+            blur: shadow.modelData.blur
+            color: shadow.modelData.color
         }
     }
     Image {

@@ -2,13 +2,14 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Style
+import Sorvel.SignIn
 
 // The credentials page: Quick Connect (when the server offers it) above the user name and password.
 // Quick Connect runs while the page is shown and stops when it goes.
 Item {
     id: page
-    required property QtObject controller   // a CredentialsController
-    readonly property QtObject quickConnect: controller.quickConnect
+    required property CredentialsController controller
+    readonly property QuickConnectController quickConnect: page.controller.quickConnect
     readonly property bool alertOpen: alert.visible
     readonly property bool compact: height < 640
 
@@ -138,7 +139,7 @@ Item {
                         font.pointSize: Style.captionSize
                         opacity: Style.secondaryOpacity
                     }
-                    TextField {
+                    StyleTextField {
                         id: username
                         objectName: "usernameField"
                         Layout.fillWidth: true
@@ -149,14 +150,11 @@ Item {
                         Accessible.name: qsTr("Username")
                         text: page.controller.username
                         onTextEdited: page.controller.username = text
-                        background: Rectangle {
-                            radius: 15
-                            color: Style.faded(page.palette.text, 0.06)
-                            border.width: username.activeFocus ? 1 : 0
-                            border.color: page.palette.highlight
-                        }
+                        radius: 15
+                        fill: Style.faded(Style.text, 0.06)
+                        edge: Style.none
                     }
-                    TextField {
+                    StyleTextField {
                         id: password
                         objectName: "passwordField"
                         Layout.fillWidth: true
@@ -168,12 +166,9 @@ Item {
                         Accessible.name: qsTr("Password")
                         text: page.controller.password
                         onTextEdited: page.controller.password = text
-                        background: Rectangle {
-                            radius: 15
-                            color: Style.faded(page.palette.text, 0.06)
-                            border.width: password.activeFocus ? 1 : 0
-                            border.color: page.palette.highlight
-                        }
+                        radius: 15
+                        fill: Style.faded(Style.text, 0.06)
+                        edge: Style.none
                     }
                 }
             }

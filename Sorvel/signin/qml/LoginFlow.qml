@@ -1,11 +1,12 @@
 import QtQuick
 import QtQuick.Controls
+import Sorvel.SignIn
 
 // The sign-in flow: welcome, server and credentials pages on one stack, each pushed with its values.
 // Back is the toolbar button, Escape or Alt+Left.
 Item {
     id: root
-    required property QtObject flow   // a SignInFlow
+    required property SignInFlow flow
     readonly property alias stack: stack
     implicitWidth: 800
     implicitHeight: 600

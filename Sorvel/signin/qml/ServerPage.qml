@@ -3,11 +3,12 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
 import Sorvel.Style
+import Sorvel.SignIn
 
 // The server page: protocol and host, then "Continue" checks that a Jellyfin server answers there.
 Item {
     id: page
-    required property QtObject controller   // a ServerCheckController
+    required property ServerCheckController controller
     readonly property bool alertOpen: alert.visible
     signal serverFound(url url, bool quickConnectEnabled)
 

@@ -2,18 +2,22 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Style
+import Sorvel.SignIn
 
 // The server address: a protocol menu and the host, side by side in one capsule.
 Rectangle {
     id: root
-    required property QtObject controller   // a ServerCheckController
+    required property ServerCheckController controller
     readonly property alias hostField: host
 
     implicitHeight: 44
     radius: 15
     color: Style.faded(palette.text, 0.06)
     border.width: host.activeFocus ? 1 : 0
-    border.color: palette.highlight
+    border.color: Style.accent
+
+    // The capsule is the field: the ring goes round it while the host has the keyboard.
+    FocusRing { shown: host.activeFocus; radius: root.radius + Style.focusRingWidth }
 
     RowLayout {
         anchors.fill: parent

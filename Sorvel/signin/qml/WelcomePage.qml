@@ -2,12 +2,13 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Style
+import Sorvel.SignIn
 
 // The first page: the app icon, a welcome, a link to the Jellyfin project and "Continue"; with a demo
 // server at hand also "Try the demo library".
 Item {
     id: page
-    required property QtObject flow   // a SignInFlow
+    required property SignInFlow flow
     readonly property bool alertOpen: demoAlert.visible
     signal continueClicked()
 

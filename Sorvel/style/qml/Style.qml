@@ -24,6 +24,8 @@ QtObject {
     readonly property int toolbarHeight: 44
     readonly property int searchMinWidth: 240
     readonly property int searchMaxWidth: 320
+    /// The least of its title a toolbar shows: a shorter room drops the title rather than cut it to a letter.
+    readonly property int toolbarTitleMinWidth: 96
 
     // Rows and grids.
     readonly property int songRowHeight: 32
@@ -62,6 +64,7 @@ QtObject {
     readonly property int switchWidth: 36
     readonly property int switchHeight: 20
     readonly property int focusRingWidth: 2
+    readonly property int tabMinWidth: 72
 
     // Motion: panes, sheets, hover and scrolling.
     readonly property int duration: 200
@@ -111,8 +114,18 @@ QtObject {
     readonly property color hoverFill: Qt.rgba(accent.r, accent.g, accent.b, hoverOpacity)
     /// The focus ring: the accent, which reads on the window and base colours of either palette.
     readonly property color focusColor: accent
+    /// The focus ring on an accent fill (a selected row): the accent's text colour, inside the fill.
+    readonly property color focusOnAccent: onAccent
     /// A pressed row or button, and the keyboard's row: the highlight a little stronger than the hover.
     readonly property color pressFill: Qt.rgba(accent.r, accent.g, accent.b, 0.15)
+    /// The open tab: the accent's tint, on which the accent still reads as text (4.5:1).
+    readonly property color tintFill: Qt.rgba(accent.r, accent.g, accent.b, 0.12)
+    /// A text field's edge while it has no keyboard: visible on the window and the base colours.
+    readonly property color fieldEdge: faded(text, 0.3)
+    /// A menu's surface: the base colour in light; in dark lighter than the window it opens over.
+    readonly property color menuFill: dark ? Qt.lighter(window, 1.3) : base
+    /// A menu's edge.
+    readonly property color menuEdge: faded(text, dark ? 0.22 : 0.15)
     /// The symbol tiles (favourites, favourite albums, genres, downloads, collections): fills that keep
     /// their symbol in `onTile` readable in both palettes.
     readonly property color tileFavourites: "#e84393"

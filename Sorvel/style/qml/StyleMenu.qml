@@ -9,6 +9,16 @@ Menu {
     delegate: StyleMenuItem {}
     padding: Style.unit
 
+    // Raised above what it opens over, with an edge that shows in dark too.
+    background: Rectangle {
+        objectName: "menuBackground"
+        implicitWidth: Style.menuMinWidth
+        radius: Style.unit
+        color: Style.menuFill
+        border.width: 1
+        border.color: Style.menuEdge
+    }
+
     implicitWidth: {
         let widest = Style.menuMinWidth
         for (let i = 0; i < count; ++i) {

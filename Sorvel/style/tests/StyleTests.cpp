@@ -157,6 +157,18 @@ TEST(Theme, WritesShortcutsAsThePlatformDoes)
     }
 }
 
+/// The focus ring drawn for `control`'s background (a child of it that has `shown`).
+static QQuickItem* ringOf(QQuickItem* control)
+{
+    auto* background = control->property("background").value<QQuickItem*>();
+    if (!background)
+        return nullptr;
+    for (auto* child : background->childItems())
+        if (child->property("shown").isValid())
+            return child;
+    return nullptr;
+}
+
 TEST_F(StyleTest, ButtonsAreFilledInTheirRolesColoursCompactAndRingedOnFocus)
 {
     ASSERT_TRUE(load("Row { spacing: 8\n"
@@ -189,10 +201,7 @@ TEST_F(StyleTest, ButtonsAreFilledInTheirRolesColoursCompactAndRingedOnFocus)
     EXPECT_TRUE(primary->hasActiveFocus());
     key(Qt::Key_Tab);
     ASSERT_TRUE(secondary->hasActiveFocus());
-    QQuickItem* ring = nullptr;
-    for (auto* child : secondaryFill->childItems())
-        if (child->property("shown").isValid())
-            ring = child;
+    QQuickItem* ring = ringOf(secondary);
     ASSERT_TRUE(ring);
     EXPECT_TRUE(ring->isVisible());
     key(Qt::Key_Space);
@@ -220,6 +229,12 @@ TEST_F(StyleTest, MenuLinesUpLabelsIconsAndShortcuts)
         entries << entry;
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return entries[0]->isVisible() && entries[0]->width() > 0; }));
+    // A raised surface with an edge (in dark lighter than the window it opens over).
+    auto* surface = menu->property("background").value<QQuickItem*>();
+    ASSERT_TRUE(surface);
+    EXPECT_EQ(colourOf(surface), style("menuFill").value<QColor>());
+    EXPECT_EQ(colourOf(surface->property("border").value<QObject*>()), style("menuEdge").value<QColor>());
+    EXPECT_EQ(surface->property("border").value<QObject*>()->property("width").toInt(), 1);
 
     struct Row {
         const char* shortcut;
@@ -378,6 +393,117 @@ TEST_F(StyleTest, SwitchTogglesWithSpaceAndFillsInTheAccent)
     EXPECT_EQ(track->width(), 36);
     key(Qt::Key_Space);
     EXPECT_FALSE(toggle->property("checked").toBool());
+}
+
+TEST_F(StyleTest, TextFieldAndTabsWearTheKitAndRingWhereTheKeyboardIs)
+{
+    ASSERT_TRUE(load("Column { spacing: 8\n"
+                     "  StyleTextField { objectName: 'field'; width: 240; iconName: 'edit-find'; placeholderText: 'Search' }\n"
+                     "  StyleTabBar { id: tabs; objectName: 'tabs'; name: 'Panes'; property int open: 0\n"
+                     "    Repeater { model: ['One', 'Two', 'Three']\n"
+                     "      StyleTabButton { required property int index; required property string modelData\n"
+                     "        objectName: 'tab' + index; text: modelData; icon.name: 'configure'\n"
+                     "        current: tabs.open === index; onClicked: tabs.open = index }\n"
+                     "    }\n"
+                     "  }\n"
+                     "}"));
+    auto* field = find("field");
+    auto* tabs = find("tabs");
+    ASSERT_TRUE(field && tabs);
+    const QColor accent = style("accent").value<QColor>();
+    const QColor text = style("text").value<QColor>();
+    auto* fieldBackground = field->property("background").value<QQuickItem*>();
+    ASSERT_TRUE(fieldBackground);
+    EXPECT_EQ(field->height(), 32);
+    EXPECT_EQ(fieldBackground->property("radius").toDouble(), 6);
+    EXPECT_EQ(colourOf(fieldBackground), style("base").value<QColor>());
+    EXPECT_EQ(colourOf(field), text);
+    const QColor placeholder = colourOf(field, "placeholderTextColor");
+    EXPECT_EQ(placeholder.rgb(), text.rgb());
+    EXPECT_NEAR(placeholder.alphaF(), 0.65 * text.alphaF(), 0.01) << "placeholder in secondary text";
+    EXPECT_GT(field->property("leftPadding").toDouble(), 16 + 8) << "the text starts after the symbol";
+
+    // Tab: the field, then each tab in turn. What has the keyboard shows its ring; the field's edge
+    // turns to the accent.
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(field->hasActiveFocus());
+    ASSERT_TRUE(ringOf(field));
+    EXPECT_TRUE(ringOf(field)->isVisible());
+    EXPECT_EQ(colourOf(fieldBackground->property("border").value<QObject*>()), accent);
+    // A Repeater's tabs are items of the bar, not its children.
+    const QList<QQuickItem*> items = tabs->childItems();
+    const auto tabNamed = [&](const char* name) -> QQuickItem* {
+        for (QQuickItem* item : items)
+            if (item->objectName() == QLatin1String(name))
+                return item;
+        return nullptr;
+    };
+    QQuickItem* tab[3] = {tabNamed("tab0"), tabNamed("tab1"), tabNamed("tab2")};
+    ASSERT_TRUE(tab[0] && tab[1] && tab[2]);
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(tab[0]->hasActiveFocus());
+    EXPECT_FALSE(ringOf(field)->isVisible());
+    EXPECT_EQ(colourOf(fieldBackground->property("border").value<QObject*>()), style("fieldEdge").value<QColor>());
+
+    // The open tab: in the accent on its tint; the others plain. Left and Right open the neighbour
+    // (none past either end), a click opens a tab and never closes the open one.
+    const auto expectOpen = [&](int open, const char* step) {
+        SCOPED_TRACE(step);
+        EXPECT_EQ(tabs->property("open").toInt(), open);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(tab[i]->property("checked").toBool(), i == open) << i;
+            EXPECT_EQ(colourOf(tab[i], "ink"), i == open ? accent : style("windowText").value<QColor>()) << i;
+            EXPECT_EQ(colourOf(tab[i]->property("background").value<QQuickItem*>()),
+                      i == open ? style("tintFill").value<QColor>() : QColor(Qt::transparent))
+                << i;
+            QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(tab[i]);
+            ASSERT_TRUE(readOut);
+            EXPECT_EQ(readOut->role(), QAccessible::PageTab);
+            EXPECT_TRUE(readOut->state().checkable);
+            EXPECT_EQ(bool(readOut->state().checked), i == open) << i;
+        }
+    };
+    expectOpen(0, "at first");
+    EXPECT_TRUE(ringOf(tab[0])->isVisible());
+    key(Qt::Key_Left);
+    expectOpen(0, "Left on the first");
+    key(Qt::Key_Right);
+    ASSERT_TRUE(tab[1]->hasActiveFocus());
+    EXPECT_TRUE(ringOf(tab[1])->isVisible());
+    expectOpen(1, "Right");
+    key(Qt::Key_Right);
+    key(Qt::Key_Right);
+    expectOpen(2, "Right past the last");
+    QTest::mouseClick(root.get(), Qt::LeftButton, {},
+                      tab[2]->mapToScene(QPointF{tab[2]->width() / 2, tab[2]->height() / 2}).toPoint());
+    expectOpen(2, "a click on the open tab");
+    QTest::mouseClick(root.get(), Qt::LeftButton, {},
+                      tab[0]->mapToScene(QPointF{tab[0]->width() / 2, tab[0]->height() / 2}).toPoint());
+    expectOpen(0, "a click on another");
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(tabs);
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->role(), QAccessible::PageTabList);
+    EXPECT_EQ(bar->text(QAccessible::Name).toStdString(), "Panes");
+}
+
+TEST_F(StyleTest, AListRowTintsAndRingsTheKeyboardsRowAndKeepsItsTexts)
+{
+    ASSERT_TRUE(load("ListRow { objectName: 'row'; width: 300; text: 'Walking the Comets' }"));
+    auto* row = find("row");
+    ASSERT_TRUE(row);
+    auto* background = row->property("background").value<QQuickItem*>();
+    QQuickItem* ring = background ? background->findChild<QQuickItem*>(QStringLiteral("rowRing")) : nullptr;
+    ASSERT_TRUE(background && ring);
+    EXPECT_EQ(colourOf(background), QColor(Qt::transparent));
+    EXPECT_FALSE(ring->isVisible());
+    row->setProperty("highlighted", true);
+    // Never the full highlight under the row's own texts: the accent's tint, and the ring inside it.
+    EXPECT_EQ(colourOf(background), style("tintFill").value<QColor>());
+    EXPECT_TRUE(ring->isVisible());
+    EXPECT_EQ(colourOf(ring->property("border").value<QObject*>()), style("accent").value<QColor>());
+    const QRectF inside = ring->mapRectToItem(row, QRectF{0, 0, ring->width(), ring->height()});
+    EXPECT_GE(inside.top(), 0);
+    EXPECT_LE(inside.bottom(), row->height());
 }
 
 TEST_F(StyleTest, DialogAcceptsOnReturnRejectsOnEscapeAndKeepsItsMargins)

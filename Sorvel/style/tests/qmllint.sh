@@ -9,15 +9,17 @@ root="$1"
 build="$2"
 qmllint="${QMLLINT:-/usr/lib/qt6/bin/qmllint}"
 qt_qml="$(/usr/lib/qt6/bin/qtpaths6 --query QT_INSTALL_QML 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/qml)"
-# Warnings counted by module folder; most are view models handed over as an untyped QtObject or var.
+# Warnings counted by module folder. Most are ids read inside a file's own Components: Qt 6.4's qmllint
+# follows them only under `pragma ComponentBehavior: Bound`, which its Loader and StackView
+# refuse to instantiate ("Cannot instantiate bound component outside its creation context").
 declare -A pending=(
-  [Sorvel/signin]=53
-  [Sorvel/settings]=23
+  [Sorvel/signin]=4
+  [Sorvel/settings]=3
   [Sorvel/nowplaying]=11
   [NowPlayingBar]=10
-  [Sorvel/app]=132
-  [Sorvel/shell]=46
-  [Sorvel/library]=302
+  [Sorvel/app]=70
+  [Sorvel/shell]=45
+  [Sorvel/library]=287
   [Sorvel/tracks]=70
   [Sorvel/style]=2
 )

@@ -33,13 +33,14 @@ StyleDialog {
 
     contentItem: ColumnLayout {
         spacing: Style.gapSmall
-        TextField {
+        StyleTextField {
             objectName: "playlistSearch"
             Layout.fillWidth: true
+            iconName: "edit-find"
             placeholderText: qsTr("Search")
+            Accessible.name: qsTr("Search")
             text: sheet.picker.searchText
             onTextEdited: sheet.picker.searchText = text
-            selectByMouse: true
         }
         ListView {
             id: list

@@ -43,6 +43,8 @@ Item {
         objectName: "searchSuggestions"
         parent: root
         y: root.height + 4
+        // Wider than the field: it grows to the left, its right edge at the field's.
+        x: Math.min(0, root.width - width)
         // At least 340 wide, but never past the window: the margins push it back inside.
         margins: Style.gapSmall
         width: Math.min(Math.max(root.width, 340), root.Window.width > 0 ? root.Window.width - 2 * Style.gapSmall : 340)
@@ -99,7 +101,7 @@ Item {
                     opacity: Style.secondaryOpacity
                 }
 
-                delegate: ItemDelegate {
+                delegate: ListRow {
                     id: row
                     required property int index
                     required property string kind

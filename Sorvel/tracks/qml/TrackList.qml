@@ -11,7 +11,11 @@ import Sorvel.Style
 // playlist page and the favourites embed it.
 //
 // API
-//   appState, icons, routes   the page's AppState, IconTable and RouteManager (rows' menus and links)
+//   model                     the TrackListModel it shows (PageModels.trackList), which plays and
+//                             follows the playing track
+//   menuModel                 the rows' TrackMenuModel (PageModels.trackMenu); none: one of its own
+//                             that acts on nothing
+//   icons                     the page's IconTable
 //   source, sourceId          what it lists: TrackListModel.Album / Playlist (with the id),
 //                             TrackListModel.Favorites, or TrackListModel.Tracks with `trackIds`
 //   trackIds                  the tracks of a Tracks source, in the order shown and played
@@ -29,34 +33,33 @@ import Sorvel.Style
 //                             buttons, hidden while the search field has focus; and what follows the
 //                             summary (usually a MoreByArtistSection)
 //   playsOnActivate           default true: a click on a track row plays the source from that row
-//                             through AppState; either way trackActivated(trackId, position) is emitted
-//   model (read only)         the TrackListModel, for counts and tests
+//                             through the model; either way trackActivated(trackId, position) is emitted
 // A right click on a track row opens the track menu (a ring marks the row while it is open). Keys:
 // Up/Down, Page Up/Down and Home/End move the keyboard row over the tracks, Return plays it, the menu
 // key or Shift+F10 opens its menu, letters move to the first track whose title starts with them.
 FocusScope {
     id: list
 
-    property var appState: null
+    required property TrackListModel model
+    property TrackMenuModel menuModel: ownMenuModel
+    TrackMenuModel { id: ownMenuModel }
     property var icons: null
-    property var routes: null
-    property alias source: trackModel.source
-    property alias sourceId: trackModel.sourceId
-    property alias trackIds: trackModel.trackIds
-    property alias playlistStyle: trackModel.playlistStyle
+    property int source: TrackListModel.NoSource
+    property string sourceId
+    property var trackIds: []
+    property bool playlistStyle: false
     property bool showTrackNumber: true
     property bool showArtistLabel: false
-    property alias allowGroupingByMovement: trackModel.allowGroupingByMovement
+    property bool allowGroupingByMovement: false
     property bool showFavoriteIndicator: true
     property bool showDownloadedIndicator: true
-    property alias highlightedTrackId: trackModel.highlightedTrackId
+    property string highlightedTrackId
     property bool searchEnabled: true
     property bool showQuickPlay: true
     property int releaseYear: 0
     property Component header: null
     property Component footer: null
-    property alias playsOnActivate: trackModel.playsOnActivate
-    readonly property alias model: trackModel
+    property bool playsOnActivate: true
     readonly property alias view: listView
     readonly property bool searchFocused: listView.headerItem ? listView.headerItem.searchFocused : false
 
@@ -92,9 +95,9 @@ FocusScope {
     function openMenuOfRow(row) {
         if (row < 0 || list.kindAt(row) !== "track")
             return
-        const index = trackModel.index(row, 0)
-        list.openMenu(trackModel.data(index, TrackListModel.TrackIdRole), row,
-                      trackModel.data(index, TrackListModel.IgnoredRole), true)
+        const index = list.model.index(row, 0)
+        list.openMenu(list.model.data(index, TrackListModel.TrackIdRole), row,
+                      list.model.data(index, TrackListModel.IgnoredRole), true)
     }
     /// The keyboard row moves to `row` (a track row) and comes into view.
     function moveTo(row) {
@@ -112,9 +115,9 @@ FocusScope {
             const row = ((from + i) % rows + rows) % rows
             if (list.kindAt(row) !== "track")
                 continue
-            const index = trackModel.index(row, 0)
-            const title = TrackRowRules.stripMovement(trackModel.data(index, TrackListModel.NameRole),
-                                                      trackModel.data(index, TrackListModel.MovementRole))
+            const index = list.model.index(row, 0)
+            const title = TrackRowRules.stripMovement(list.model.data(index, TrackListModel.NameRole),
+                                                      list.model.data(index, TrackListModel.MovementRole))
             if (title.toLowerCase().startsWith(wanted))
                 return row
         }
@@ -129,21 +132,26 @@ FocusScope {
     TrackMenu {
         id: trackMenu
         objectName: "trackMenu"
-        appState: list.appState
-        routes: list.routes
-        currentTrackId: trackModel.currentTrackId
+        model: list.menuModel
+        currentTrackId: list.model.currentTrackId
         playlistStyle: list.playlistStyle
         onClosed: list.menuRow = -1
     }
 
-    TrackListModel {
-        id: trackModel
-        appState: list.appState
-        query: list.searchEnabled ? list.query : ""
-        onActivated: function(trackId, position) { list.trackActivated(trackId, position) }
+    Binding { target: list.model; property: "source"; value: list.source }
+    Binding { target: list.model; property: "sourceId"; value: list.sourceId }
+    Binding { target: list.model; property: "trackIds"; value: list.trackIds }
+    Binding { target: list.model; property: "playlistStyle"; value: list.playlistStyle }
+    Binding { target: list.model; property: "allowGroupingByMovement"; value: list.allowGroupingByMovement }
+    Binding { target: list.model; property: "highlightedTrackId"; value: list.highlightedTrackId }
+    Binding { target: list.model; property: "playsOnActivate"; value: list.playsOnActivate }
+    Binding { target: list.model; property: "query"; value: list.searchEnabled ? list.query : "" }
+    Connections {
+        target: list.model
+        function onActivated(trackId, position) { list.trackActivated(trackId, position) }
         // The first time the highlighted track is among the rows, it is scrolled to; once.
-        onRowsRefreshed: {
-            if (!list.highlightScrolled && list.highlightedTrackId !== "" && rowOfTrack(list.highlightedTrackId) >= 0) {
+        function onRowsRefreshed() {
+            if (!list.highlightScrolled && list.highlightedTrackId !== "" && list.model.rowOfTrack(list.highlightedTrackId) >= 0) {
                 list.highlightScrolled = true
                 highlightTimer.start()
             }
@@ -157,7 +165,7 @@ FocusScope {
         id: highlightTimer
         interval: 300
         onTriggered: {
-            const row = trackModel.rowOfTrack(list.highlightedTrackId)
+            const row = list.model.rowOfTrack(list.highlightedTrackId)
             if (row >= 0) {
                 listView.followTop = false
                 listView.positionViewAtIndex(row, ListView.Center)
@@ -167,7 +175,7 @@ FocusScope {
 
     function activateRow(row) {
         listView.currentIndex = row
-        trackModel.activate(row)
+        list.model.activate(row)
     }
     function nextTrackRow(from, step) {
         for (let r = from + step; r >= 0 && r < listView.count; r += step)
@@ -175,7 +183,7 @@ FocusScope {
                 return r
         return from
     }
-    function kindAt(row) { return trackModel.data(trackModel.index(row, 0), TrackListModel.KindRole) }
+    function kindAt(row) { return list.model.data(list.model.index(row, 0), TrackListModel.KindRole) }
 
     ListView {
         id: listView
@@ -184,7 +192,7 @@ FocusScope {
         clip: true
         focus: true
         activeFocusOnTab: true
-        model: trackModel
+        model: list.model
         currentIndex: -1
         highlightFollowsCurrentItem: false
         boundsBehavior: Flickable.StopAtBounds
@@ -227,7 +235,7 @@ FocusScope {
                 move(list.nextTrackRow(listView.count, -1))
             } else if (event.key === Qt.Key_Return && !(event.modifiers & Qt.KeypadModifier)) {
                 if (listView.currentIndex >= 0)
-                    trackModel.activate(listView.currentIndex)
+                    list.model.activate(listView.currentIndex)
                 event.accepted = true
             } else if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
                 list.openMenuOfRow(listView.currentIndex)
@@ -268,23 +276,13 @@ FocusScope {
                     onPlay: list.play()
                     onShuffle: list.shuffle()
                 }
-                TextField {
+                StyleTextField {
                     id: searchField
                     objectName: "trackSearchField"
                     Layout.fillWidth: true
                     visible: list.searchEnabled
+                    iconName: "edit-find"
                     placeholderText: qsTr("Search")
-                    // On the page's own base colour the style's field has no edge: a tinted fill and
-                    // a border keep it visible in light and dark.
-                    placeholderTextColor: Style.faded(palette.text, Style.secondaryOpacity)
-                    background: Rectangle {
-                        implicitHeight: 32
-                        radius: 6
-                        color: Style.faded(searchField.palette.mid, 0.18)
-                        border.width: searchField.activeFocus ? 2 : 1
-                        border.color: searchField.activeFocus ? searchField.palette.highlight
-                                                              : Style.faded(searchField.palette.mid, 0.9)
-                    }
                     text: list.query
                     onTextChanged: list.query = text
                     Keys.onEscapePressed: { text = ""; listView.forceActiveFocus() }
@@ -323,7 +321,7 @@ FocusScope {
                         anchors.right: parent.right
                         anchors.top: parent.top
                         // Indented past the number column, as the titles are.
-                        anchors.leftMargin: 16 + (list.showTrackNumber && !list.playlistStyle ? trackModel.leadingItemWidth + 12 : 0)
+                        anchors.leftMargin: 16 + (list.showTrackNumber && !list.playlistStyle ? list.model.leadingItemWidth + 12 : 0)
                         anchors.rightMargin: 16
                         anchors.topMargin: parent.firstInSection ? 0 : 16
                         text: parent.heading
@@ -395,7 +393,7 @@ FocusScope {
                         rowStyle: list.playlistStyle ? "playlist" : "album"
                         showTrackNumber: list.showTrackNumber
                         showArtistLabel: list.showArtistLabel
-                        leadingItemWidth: trackModel.leadingItemWidth
+                        leadingItemWidth: list.model.leadingItemWidth
                         trackId: trackRow.trackId
                         name: trackRow.name
                         movement: trackRow.movement
@@ -409,7 +407,7 @@ FocusScope {
                         blurhash: trackRow.blurhash
                         showFavoriteIndicator: list.showFavoriteIndicator
                         showDownloadedIndicator: list.showDownloadedIndicator
-                        currentTrackId: trackModel.currentTrackId
+                        currentTrackId: list.model.currentTrackId
                         highlighted: trackRow.highlighted
                         icons: list.icons
                         onTrackDragStarted: function(trackId) { list.trackDragStarted(trackId) }
@@ -443,7 +441,7 @@ FocusScope {
                 Layout.fillWidth: true
                 Layout.topMargin: 24
                 Layout.bottomMargin: 24
-                visible: trackModel.loaded && trackModel.trackCount === 0
+                visible: list.model.loaded && list.model.trackCount === 0
                 text: qsTr("No tracks available")
                 horizontalAlignment: Text.AlignHCenter
                 font: Style.headlineFont
@@ -466,7 +464,7 @@ FocusScope {
                 }
                 Label {
                     objectName: "summaryCount"
-                    text: trackModel.summary
+                    text: list.model.summary
                     textFormat: Text.PlainText
                     color: Style.faded(palette.text, Style.secondaryOpacity)
                     font: Style.captionFont

@@ -41,7 +41,8 @@ Item {
     readonly property bool playlistStyle: rowStyle === "playlist"
     readonly property bool numbered: !playlistStyle && showTrackNumber && trackIndex > 0
     readonly property color foreground: highlightActive || current ? palette.highlight : palette.text
-    readonly property color secondary: Style.faded(foreground, Style.secondaryOpacity)
+    // The accent marks the title (and the mark) only: secondary text stays the text's, which reads.
+    readonly property color secondary: Style.faded(palette.text, Style.secondaryOpacity)
     readonly property string title: TrackRowRules.stripMovement(row.name, row.movement)
     property bool highlightActive: false
 

@@ -44,10 +44,10 @@ struct SearchStore : SongsStore {
     SearchStore()
     {
         model::Store& s = store();
-        s.upsertArtists(QStringLiteral("lib"),
-                        {artist("ar-few", "Mixtape Five"), artist("ar-none", "Mixtape Nobody"), artist("ar-many", "Mixtape Twelve"),
-                         artist("ar-b", "Beyoncé")},
-                        at());
+        s.syncWrites().upsertArtists(QStringLiteral("lib"),
+                                     {artist("ar-few", "Mixtape Five"), artist("ar-none", "Mixtape Nobody"),
+                                      artist("ar-many", "Mixtape Twelve"), artist("ar-b", "Beyoncé")},
+                                     at());
         std::vector<model::AlbumUpsert> albums;
         for (int i = 0; i < 12; ++i)
             albums.push_back(album(QStringLiteral("many-%1").arg(i), "Untitled", "Mixtape Twelve"));
@@ -57,18 +57,18 @@ struct SearchStore : SongsStore {
         albums.push_back(album(QStringLiteral("y2016a"), "Lemonade early", "Beyoncé", 2016, at(1)));
         albums.push_back(album(QStringLiteral("y2016b"), "Lemonade late", "Beyoncé", 2016, at(9)));
         albums.push_back(album(QStringLiteral("abba"), "abba gold", nullptr, 1992));
-        s.upsertAlbums(QStringLiteral("lib"), albums, at());
+        s.syncWrites().upsertAlbums(QStringLiteral("lib"), albums, at());
         auto halo = song(20, "Halo", "Beyoncé", nullptr, 200, at());
         halo.artistNames = {QStringLiteral("Beyoncé")};
         auto literal = song(21, "100% pure_love's", "Someone", hexId(0xa1).toUtf8(), 200, at());
         auto percentOnly = song(22, "100 pure love", "Someone", nullptr, 200, at());
         auto goldTrack = song(23, "Dancing Queen", "ABBA", "abba", 200, at());
-        s.upsertTracks(QStringLiteral("lib"), {halo, literal, percentOnly, goldTrack}, at());
-        s.upsertArtists(QStringLiteral("off"), {artist("ar-off", "Beyoncé elsewhere")}, at());
-        s.replacePlaylist({QStringLiteral("pl-b"), QStringLiteral("Beyoncé mix")},
-                          {{QStringLiteral("e1"), hexId(20)}, {QStringLiteral("e2"), hexId(1)}}, at());
-        s.replacePlaylist({QStringLiteral("pl-x"), QStringLiteral("Other")}, {}, at());
-        s.replaceCollection({QStringLiteral("co-b"), QStringLiteral("BEYONCE box")}, {}, at());
+        s.syncWrites().upsertTracks(QStringLiteral("lib"), {halo, literal, percentOnly, goldTrack}, at());
+        s.syncWrites().upsertArtists(QStringLiteral("off"), {artist("ar-off", "Beyoncé elsewhere")}, at());
+        s.syncWrites().replacePlaylist({QStringLiteral("pl-b"), QStringLiteral("Beyoncé mix")},
+                                       {{QStringLiteral("e1"), hexId(20)}, {QStringLiteral("e2"), hexId(1)}}, at());
+        s.syncWrites().replacePlaylist({QStringLiteral("pl-x"), QStringLiteral("Other")}, {}, at());
+        s.syncWrites().replaceCollection({QStringLiteral("co-b"), QStringLiteral("BEYONCE box")}, {}, at());
     }
 };
 
@@ -146,7 +146,7 @@ TEST_F(LibrarySearch_, PatternCharactersAndQuotesMatchThemselves)
 
 TEST_F(LibrarySearch_, WithNoEnabledLibraryOnlyPlaylistsAndCollectionsAreFound)
 {
-    fixture.store().setLibraryEnabled(QStringLiteral("lib"), false);
+    fixture.store().localEdits().setLibraryEnabled(QStringLiteral("lib"), false);
     const auto r = find("beyonc");
     EXPECT_TRUE(r.artists.empty());
     EXPECT_TRUE(r.albumArtists.empty());
@@ -172,8 +172,8 @@ TEST_F(LibrarySearch_, TheNameIndexesFindExactlyWhatTestingEveryNameFinds)
     model::Store& s = fixture.store();
     auto quoted = song(24, "Say \"When\" ＡＢＢＡ", "Someone", "abba", 200, at());
     auto spaced = song(25, "  three  spaces  ", "Someone", nullptr, 200, at());
-    s.upsertTracks(QStringLiteral("lib"), {quoted, spaced}, at());
-    s.upsertTracks(QStringLiteral("off"), {song(26, "Lemonade elsewhere", "Other", "y2001", 200, at())}, at());
+    s.syncWrites().upsertTracks(QStringLiteral("lib"), {quoted, spaced}, at());
+    s.syncWrites().upsertTracks(QStringLiteral("off"), {song(26, "Lemonade elsewhere", "Other", "y2001", 200, at())}, at());
     const char* terms[] = {"beyonce", "BEYONCÉ", "ncé",  "lemonade", "mixtape", "abba", "ＡＢＢＡ", "y \"w", "\"", "e_l", "e's",
                            "0 p",     "100%",    "halo", "untitled", "  s",     "s  ",  "ree  sp",  "zzz",   "ab", "e"};
     const auto compare = [&](const char* when) {
@@ -187,14 +187,15 @@ TEST_F(LibrarySearch_, TheNameIndexesFindExactlyWhatTestingEveryNameFinds)
     };
     // New rows wait for the index, then are in it; renamed ones leave it and wait again.
     compare("rows pending, a library disabled");
-    s.indexNames();
+    s.syncWrites().indexNames();
     compare("rows indexed, a library disabled");
-    s.upsertTracks(QStringLiteral("lib"), {song(21, "Lemonade pure", "Someone", nullptr, 200, at())}, at());
-    s.upsertAlbums(QStringLiteral("lib"), {album(QStringLiteral("y2016a"), "Beyond early", "Beyoncé", 2016, at(1))}, at());
+    s.syncWrites().upsertTracks(QStringLiteral("lib"), {song(21, "Lemonade pure", "Someone", nullptr, 200, at())}, at());
+    s.syncWrites().upsertAlbums(QStringLiteral("lib"), {album(QStringLiteral("y2016a"), "Beyond early", "Beyoncé", 2016, at(1))},
+                                at());
     compare("some rows renamed, a library disabled");
-    s.setLibraryEnabled(QStringLiteral("off"), true);
+    s.localEdits().setLibraryEnabled(QStringLiteral("off"), true);
     compare("some rows renamed, every library enabled");
-    s.indexNames();
+    s.syncWrites().indexNames();
     compare("rows indexed, every library enabled");
     EXPECT_EQ(ids(find("lemonade").tracks), (QStringList{hexId(21), hexId(26)}));
     EXPECT_EQ(ids(find("y \"w").tracks), QStringList{hexId(24)});
@@ -203,11 +204,11 @@ TEST_F(LibrarySearch_, TheNameIndexesFindExactlyWhatTestingEveryNameFinds)
 TEST_F(LibrarySearch_, TheNameIndexesFollowRenamesAndRemovals)
 {
     model::Store& s = fixture.store();
-    s.indexNames();
+    s.syncWrites().indexNames();
     auto renamed = song(20, "Sorry", "Beyoncé", nullptr, 200, at(1));
-    s.upsertTracks(QStringLiteral("lib"), {renamed}, at(1));
+    s.syncWrites().upsertTracks(QStringLiteral("lib"), {renamed}, at(1));
     auto gold = album(QStringLiteral("abba"), "Arrival", nullptr, 1976);
-    s.upsertAlbums(QStringLiteral("lib"), {gold}, at(1));
+    s.syncWrites().upsertAlbums(QStringLiteral("lib"), {gold}, at(1));
     EXPECT_TRUE(find("halo").tracks.empty());
     EXPECT_EQ(ids(find("sorry").tracks), QStringList{hexId(20)});
     EXPECT_EQ(ids(find("arrival").albums), QStringList{QStringLiteral("abba")});
@@ -215,14 +216,14 @@ TEST_F(LibrarySearch_, TheNameIndexesFollowRenamesAndRemovals)
     EXPECT_TRUE(find("gold").albums.empty());
 
     // What a sync no longer lists goes, and the account's data goes at sign-out.
-    s.pruneRecords(model::Entity::Track, at(1));
+    s.syncWrites().pruneRecords(model::Entity::Track, at(1));
     EXPECT_EQ(ids(find("sorry").tracks), QStringList{hexId(20)});
     EXPECT_TRUE(find("dancing").tracks.empty());
     const auto consistent = [&](const char* index) {
         // Compares the index with the table it is built from.
         s.database().exec(std::string{"INSERT INTO "} + index + " (" + index + ", rank) VALUES ('integrity-check', 1)");
     };
-    s.indexNames();
+    s.syncWrites().indexNames();
     EXPECT_NO_THROW(consistent("track_name_index"));
     EXPECT_NO_THROW(consistent("album_name_index"));
     s.deleteAll();
@@ -237,7 +238,7 @@ TEST_F(LibrarySearch_, AResultReadsItsFirstRowsAndTheRestWindowByWindow)
     std::vector<model::TrackUpsert> many;
     for (int i = 0; i < 70; ++i)
         many.push_back(song(100 + i, QStringLiteral("Window song %1").arg(i).toUtf8().constData(), "Someone", nullptr, 1, at()));
-    s.upsertTracks(QStringLiteral("lib"), many, at());
+    s.syncWrites().upsertTracks(QStringLiteral("lib"), many, at());
 
     const SearchResult r = LibrarySearch::searchNow(s, QStringLiteral("window"));
     ASSERT_EQ(r.tracks.keys.size(), 70u);
@@ -249,7 +250,7 @@ TEST_F(LibrarySearch_, AResultReadsItsFirstRowsAndTheRestWindowByWindow)
     EXPECT_EQ(window.back().name, QStringLiteral("Window song 69"));
 
     // A row gone since the search comes back without an id, in its place.
-    s.pruneRecords(model::Entity::Track, at(0).addSecs(1));
+    s.syncWrites().pruneRecords(model::Entity::Track, at(0).addSecs(1));
     const auto gone = LibrarySearch::trackRows(s, std::span{r.tracks.keys}.subspan(68));
     ASSERT_EQ(gone.size(), 2u);
     EXPECT_FALSE(gone[0].id);

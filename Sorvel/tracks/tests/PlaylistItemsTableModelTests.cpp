@@ -23,8 +23,8 @@ protected:
         int entry = 0;
         for (int track : {1, 2, 1, 4, 3, 0x35})
             entries.push_back({QStringLiteral("e%1").arg(entry++), hexId(track)});
-        fixture.store().replacePlaylist({QStringLiteral("p1"), QStringLiteral("Mix"), QStringLiteral("mix"), {}, {}, at()}, entries,
-                                        at());
+        fixture.store().syncWrites().replacePlaylist(
+            {QStringLiteral("p1"), QStringLiteral("Mix"), QStringLiteral("mix"), {}, {}, at()}, entries, at());
         fixture.store().database().exec("DELETE FROM tracks WHERE id = '" + hexId(2).toStdString() + "'");
         model.setCoalesceInterval(0);
         tester = std::make_unique<QAbstractItemModelTester>(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);

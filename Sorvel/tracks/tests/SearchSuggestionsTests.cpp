@@ -50,17 +50,17 @@ struct Fixture : SongsStore {
         model::ArtistUpsert lonely;
         lonely.id = QStringLiteral("ar-lonely");
         lonely.name = QStringLiteral("Lonely Jo");
-        s.upsertArtists(QStringLiteral("lib"), {joni, lonely}, at());
+        s.syncWrites().upsertArtists(QStringLiteral("lib"), {joni, lonely}, at());
         // Relinks Blue to the artist row.
         model::AlbumUpsert blue;
         blue.id = hexId(0xa1);
         blue.name = QStringLiteral("Blue");
         blue.albumArtist = QStringLiteral("Joni");
-        s.upsertAlbums(QStringLiteral("lib"), {blue}, at());
+        s.syncWrites().upsertAlbums(QStringLiteral("lib"), {blue}, at());
         auto loose = song(30, "Jolene", "Dolly", nullptr, 100, at()); // no artist names: an empty artist line
-        s.upsertTracks(QStringLiteral("lib"), {loose}, at());
-        s.replacePlaylist({QStringLiteral("pl"), QStringLiteral("Joy")}, {{QStringLiteral("e1"), hexId(1)}}, at());
-        s.replaceCollection({QStringLiteral("co"), QStringLiteral("Boxed set")}, {}, at());
+        s.syncWrites().upsertTracks(QStringLiteral("lib"), {loose}, at());
+        s.syncWrites().replacePlaylist({QStringLiteral("pl"), QStringLiteral("Joy")}, {{QStringLiteral("e1"), hexId(1)}}, at());
+        s.syncWrites().replaceCollection({QStringLiteral("co"), QStringLiteral("Boxed set")}, {}, at());
     }
 };
 
@@ -216,7 +216,7 @@ TEST_F(SearchSuggestions_, ALongListReadsItsRowsWindowByWindowAsTheyAreShown)
     std::vector<model::TrackUpsert> many;
     for (int i = 0; i < 70; ++i)
         many.push_back(song(100 + i, QStringLiteral("Window song %1").arg(i).toUtf8().constData(), "Someone", nullptr, 1, at()));
-    fixture.store().upsertTracks(QStringLiteral("lib"), many, at());
+    fixture.store().syncWrites().upsertTracks(QStringLiteral("lib"), many, at());
     search(QStringLiteral("window"));
     ASSERT_EQ(model.rowCount(), 70);
     EXPECT_EQ(model.windowsPending(), 0) << "the first rows come with the result";

@@ -48,7 +48,7 @@ protected:
     void waitForWholeList()
     {
         const auto scoped = model::SorvelQuery{store()}.libraryScopedFetchRequest(model::Entity::Track, {}, {});
-        const int all = int(store().count(scoped));
+        const int all = int(store().reads().count(scoped));
         ASSERT_GT(all, 100);
         while (songs.rowCount() != all || !songs.isLoaded()) {
             QSignalSpy refreshed{&songs, &tracks::SongsTableModel::rowsRefreshed};

@@ -188,7 +188,7 @@ TEST_F(SongsTableModelTest, StoreChangesArriveAsADiffThatKeepsTheOtherRows)
     const QByteArray a1 = hexId(0xa1).toUtf8();
     auto renamed = song(1, "River (live)", "Joni", a1, 65, at(3), true);
     renamed.sortName = QStringLiteral("river");
-    fixture.store().upsertTracks(QStringLiteral("lib"), {song(6, "Case of You", "Joni", a1, 260, at(5)), renamed}, at());
+    fixture.store().syncWrites().upsertTracks(QStringLiteral("lib"), {song(6, "Case of You", "Joni", a1, 260, at(5)), renamed}, at());
     changeAndWait();
     EXPECT_EQ(resets.size(), 0);
     ASSERT_EQ(inserted.size(), 1);
@@ -199,10 +199,10 @@ TEST_F(SongsTableModelTest, StoreChangesArriveAsADiffThatKeepsTheOtherRows)
     EXPECT_GE(changed.size(), 1);
 
     // The other library enabled, then disabled again: its song comes and goes, the rest stay.
-    fixture.store().setLibraryEnabled(QStringLiteral("off"), true);
+    fixture.store().localEdits().setLibraryEnabled(QStringLiteral("off"), true);
     changeAndWait();
     EXPECT_EQ(titles().count(QStringLiteral("Elsewhere")), 1);
-    fixture.store().setLibraryEnabled(QStringLiteral("off"), false);
+    fixture.store().localEdits().setLibraryEnabled(QStringLiteral("off"), false);
     changeAndWait();
     EXPECT_EQ(removed.size(), 1);
     EXPECT_EQ(resets.size(), 0);
@@ -218,7 +218,7 @@ TEST_F(SongsTableModelTest, ANewOrderShowsItsFirstWindowThenAddsTheRestBelowIt)
         more.push_back(song(100 + n, "Song", "Artist", nullptr, 10, at(n)));
         more.back().sortName = QStringLiteral("song %1").arg(n, 4, 10, QLatin1Char('0'));
     }
-    fixture.store().upsertTracks(QStringLiteral("lib"), more, at());
+    fixture.store().syncWrites().upsertTracks(QStringLiteral("lib"), more, at());
     changeAndWait();
     const int total = model.rowCount();
     ASSERT_EQ(total, 5 + SongsTableModel::kFirstWindow + 50);
@@ -249,7 +249,7 @@ TEST_F(SongsTableModelTest, ANewOrderShowsItsFirstWindowThenAddsTheRestBelowIt)
 TEST_F(SongsTableModelTest, ChangesWaitWhileUpdatesAreHeld)
 {
     model.setHoldUpdates(true);
-    fixture.store().upsertTracks(QStringLiteral("lib"), {song(6, "Case of You", "Joni", nullptr, 260, at(5))}, at());
+    fixture.store().syncWrites().upsertTracks(QStringLiteral("lib"), {song(6, "Case of You", "Joni", nullptr, 260, at(5))}, at());
     QSignalSpy read{&model, &SongsTableModel::readFinished};
     fixture.persistence->flushChanges();
     ASSERT_TRUE(read.wait(30'000)); // read, not applied

@@ -48,11 +48,11 @@ protected:
             page.push_back(song(n, "Song", "Artist", nullptr, 200, at()));
             page.back().sortName = QStringLiteral("song %1").arg(n, 6, 10, QLatin1Char('0'));
             if (page.size() == 5000) {
-                fixture->store().upsertTracks(QStringLiteral("lib"), page, at());
+                fixture->store().syncWrites().upsertTracks(QStringLiteral("lib"), page, at());
                 page.clear();
             }
         }
-        fixture->store().upsertTracks(QStringLiteral("lib"), page, at());
+        fixture->store().syncWrites().upsertTracks(QStringLiteral("lib"), page, at());
     }
     static void TearDownTestSuite()
     {

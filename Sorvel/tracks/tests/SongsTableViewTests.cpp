@@ -166,7 +166,8 @@ TEST_F(SongsTableViewTest, ARightClickOpensTheSongMenuOfThatRowWithoutSelectingI
 TEST_F(SongsTableViewTest, TheKeysSelectFindTitlesPlayAndOpenTheRowsMenu)
 {
     QSignalSpy refreshed{&songs, &SongsTableModel::rowsRefreshed};
-    fixture.store().upsertTracks(QStringLiteral("lib"), {song(6, "Carousel", "Anna", hexId(0xa2).toUtf8(), 10, at(5))}, at());
+    fixture.store().syncWrites().upsertTracks(QStringLiteral("lib"), {song(6, "Carousel", "Anna", hexId(0xa2).toUtf8(), 10, at(5))},
+                                              at());
     fixture.persistence->flushChanges();
     ASSERT_TRUE(refreshed.wait(30'000));
     QQuickItem* table = find(view, [](QQuickItem* i) { return i->objectName() == QLatin1String("songsTable"); });
@@ -275,20 +276,24 @@ TEST_F(SongsTableViewTest, TheSelectionFollowsItsTrackThroughRowsAddedAboveAndAR
     };
     const QByteArray a1 = hexId(0xa1).toUtf8();
     reread([&] {
-        fixture.store().upsertTracks(QStringLiteral("lib"),
-                                     {song(6, "Aardvark", "Joni", a1, 10, at(5)), song(7, "Abacus", "Joni", a1, 10, at(5))}, at());
+        fixture.store().syncWrites().upsertTracks(
+            QStringLiteral("lib"), {song(6, "Aardvark", "Joni", a1, 10, at(5)), song(7, "Abacus", "Joni", a1, 10, at(5))}, at());
     });
     EXPECT_EQ(songs.trackIdForRow(selectedRow()), hexId(2));
     EXPECT_EQ(selectedRow(), 4);
     // Renamed to sort first.
-    reread([&] { fixture.store().upsertTracks(QStringLiteral("lib"), {song(2, "Aa Carey", "Joni", a1, 3900, at(1))}, at()); });
+    reread([&] {
+        fixture.store().syncWrites().upsertTracks(QStringLiteral("lib"), {song(2, "Aa Carey", "Joni", a1, 3900, at(1))}, at());
+    });
     EXPECT_EQ(selectedRow(), 1);
     QTest::keyClick(window, Qt::Key_Return);
     ASSERT_EQ(activated.size(), 1);
     EXPECT_EQ(activated.at(0).at(1).toInt(), 1);
     EXPECT_EQ(activated.at(0).at(0).toStringList().at(1), hexId(2));
     // A track that leaves the table (its library is off) takes the selection along.
-    reread([&] { fixture.store().upsertTracks(QStringLiteral("off"), {song(2, "Aa Carey", "Joni", a1, 3900, at(1))}, at()); });
+    reread([&] {
+        fixture.store().syncWrites().upsertTracks(QStringLiteral("off"), {song(2, "Aa Carey", "Joni", a1, 3900, at(1))}, at());
+    });
     EXPECT_EQ(selectedRow(), -1);
 }
 

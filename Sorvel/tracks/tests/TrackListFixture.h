@@ -30,12 +30,12 @@ struct TrackListStore : SongsStore {
         suites.name = QStringLiteral("Suites");
         suites.sortName = QStringLiteral("suites");
         suites.albumArtist = QStringLiteral("Bach");
-        store().upsertAlbums(QStringLiteral("lib"), {suites}, at());
-        store().upsertTracks(QStringLiteral("lib"),
-                             {part(0x31, "Suite 2: Prelude", 2, 1, 120), part(0x32, "Suite 2: Allemande", 2, 2, 180),
-                              part(0x33, "Suite 1: Courante", 1, 2, 150), part(0x34, "Suite 1: Prelude", 1, 1, 90),
-                              part(0x35, "Suite 3: Gigue", 1, 12, 60)},
-                             at());
+        store().syncWrites().upsertAlbums(QStringLiteral("lib"), {suites}, at());
+        store().syncWrites().upsertTracks(QStringLiteral("lib"),
+                                          {part(0x31, "Suite 2: Prelude", 2, 1, 120), part(0x32, "Suite 2: Allemande", 2, 2, 180),
+                                           part(0x33, "Suite 1: Courante", 1, 2, 150), part(0x34, "Suite 1: Prelude", 1, 1, 90),
+                                           part(0x35, "Suite 3: Gigue", 1, 12, 60)},
+                                          at());
         persistence->flushChanges(); // see SongsStore
     }
 };

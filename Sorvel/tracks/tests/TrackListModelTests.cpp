@@ -253,8 +253,8 @@ TEST_F(TrackListModelTest, AStoreChangeIsAppliedAsADiff)
 {
     QSignalSpy reset{&model, &QAbstractItemModel::modelReset};
     QSignalSpy changed{&model, &QAbstractItemModel::dataChanged};
-    fixture.store().setFavorite(model::Entity::Track, hexId(0x33), true, at());
-    fixture.store().startDownload(hexId(0x34), QUrl{QStringLiteral("http://localhost/x")}, QStringLiteral("flac"));
+    fixture.store().localEdits().setFavorite(model::Entity::Track, hexId(0x33), true, at());
+    fixture.store().downloadRecords().startDownload(hexId(0x34), QUrl{QStringLiteral("http://localhost/x")}, QStringLiteral("flac"));
     fixture.persistence->flushChanges();
     waitForRead();
     EXPECT_EQ(reset.size(), 0);
@@ -271,7 +271,7 @@ TEST_F(TrackListModelTest, OtherSources)
         QStringList ids;
         QStringList names;
     };
-    fixture.store().setFavorite(model::Entity::Track, hexId(9), true, at()); // in the disabled library
+    fixture.store().localEdits().setFavorite(model::Entity::Track, hexId(9), true, at()); // in the disabled library
     const std::vector<Case> cases{
         {TrackListModel::Favorites, {}, {"River"}},
         {TrackListModel::Tracks, {hexId(4), hexId(1), hexId(0x77)}, {"Down to You", "River"}},

@@ -44,6 +44,7 @@ ApplicationWindow {
     TrackList {
         objectName: "list"
         anchors.fill: parent
+        model: TrackListModel {}
         icons: iconTable
         source: TrackListModel.Album
         allowGroupingByMovement: true
@@ -408,7 +409,8 @@ TEST(PlaylistTableViewTest, TrackLessRowsNeitherPlayNorOpenAMenu)
     std::vector<model::PlaylistEntryUpsert> entries;
     for (int track : {1, 2, 4})
         entries.push_back({QStringLiteral("e%1").arg(track), hexId(track)});
-    fixture.store().replacePlaylist({QStringLiteral("p1"), QStringLiteral("Mix"), QStringLiteral("mix"), {}, {}, at()}, entries, at());
+    fixture.store().syncWrites().replacePlaylist({QStringLiteral("p1"), QStringLiteral("Mix"), QStringLiteral("mix"), {}, {}, at()},
+                                                 entries, at());
     fixture.store().database().exec("DELETE FROM tracks WHERE id = '" + hexId(2).toStdString() + "'");
     PlaylistItemsTableModel items;
     items.setPlaylistId(QStringLiteral("p1"));

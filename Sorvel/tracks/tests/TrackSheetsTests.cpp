@@ -63,7 +63,8 @@ TEST(TrackDetailsModel_, RowsOfAStoredTrackWithAndWithoutADownload)
     EXPECT_EQ(rows[6].label, QStringLiteral("Last synced"));
     EXPECT_FALSE(rows[6].value.disabled);
 
-    ASSERT_TRUE(fixture.store().startDownload(hexId(3), QUrl{QStringLiteral("http://127.0.0.1/a")}, QStringLiteral("flac")));
+    ASSERT_TRUE(
+        fixture.store().downloadRecords().startDownload(hexId(3), QUrl{QStringLiteral("http://127.0.0.1/a")}, QStringLiteral("flac")));
     rows = TrackDetailsModel::rowsFor(fixture.store(), hexId(3), format);
     ASSERT_EQ(rows.size(), 9u);
     EXPECT_EQ(rows[6].section, QStringLiteral("Download info"));
@@ -80,11 +81,11 @@ protected:
     void SetUp() override
     {
         auto& s = fixture.store();
-        s.replacePlaylist({QStringLiteral("p10"), QStringLiteral("Mix 10"), QStringLiteral("mix 10")}, {}, at());
-        s.replacePlaylist({QStringLiteral("p2"), QStringLiteral("Mix 2"), QStringLiteral("Mix 2")}, {{QStringLiteral("e1"), hexId(1)}},
-                          at());
-        s.replacePlaylist({QStringLiteral("pa"), QStringLiteral("road trip"), QStringLiteral("road trip")}, {}, at());
-        s.replacePlaylist({QStringLiteral("pn"), std::nullopt, std::nullopt}, {}, at());
+        s.syncWrites().replacePlaylist({QStringLiteral("p10"), QStringLiteral("Mix 10"), QStringLiteral("mix 10")}, {}, at());
+        s.syncWrites().replacePlaylist({QStringLiteral("p2"), QStringLiteral("Mix 2"), QStringLiteral("Mix 2")},
+                                       {{QStringLiteral("e1"), hexId(1)}}, at());
+        s.syncWrites().replacePlaylist({QStringLiteral("pa"), QStringLiteral("road trip"), QStringLiteral("road trip")}, {}, at());
+        s.syncWrites().replacePlaylist({QStringLiteral("pn"), std::nullopt, std::nullopt}, {}, at());
         session::AppStateEnvironment environment;
         environment.session.persistence = fixture.persistence.get();
         environment.session.settings = &settings;
@@ -118,8 +119,9 @@ TEST_F(PlaylistPicker_, ListsByNameWithNumbersByValueAndFiltersByLowerCaseSubstr
 
 TEST_F(PlaylistPicker_, AHiddenSelectionIsStillTheOneAddedAndAddWorksOnce)
 {
-    app->setShowAddToPlaylistSheetForTrack(fixture.store().track(hexId(1)));
-    ASSERT_EQ(app->addToPlaylistSheetTrackId(), hexId(1));
+    app->setShowAddToPlaylistSheetForTrack(fixture.store().reads().track(hexId(1)));
+    ASSERT_TRUE(app->showAddToPlaylistSheetForTrack());
+    ASSERT_EQ(app->showAddToPlaylistSheetForTrack()->id, hexId(1));
     picker.setTrackId(hexId(1));
     EXPECT_FALSE(picker.canAdd());
     picker.setSelectedId(QStringLiteral("p10"));
@@ -132,7 +134,7 @@ TEST_F(PlaylistPicker_, AHiddenSelectionIsStillTheOneAddedAndAddWorksOnce)
 
     picker.add();
     EXPECT_FALSE(picker.canAdd()) << "Add disables itself at the first press";
-    EXPECT_EQ(app->addToPlaylistSheetTrackId(), QString{}) << "the sheet closes at once";
+    EXPECT_FALSE(app->showAddToPlaylistSheetForTrack()) << "the sheet closes at once";
 
     // The next presentation starts over.
     picker.setTrackId(hexId(2));
@@ -153,26 +155,26 @@ TEST_F(PlaylistPicker_, PlaylistsThatComeAndGoAreRowsNotAReset)
     const auto waitFor = [](QSignalSpy& spy) { return !spy.isEmpty() || spy.wait(10'000); };
 
     auto& s = fixture.store();
-    s.replacePlaylist({QStringLiteral("pb"), QStringLiteral("Mix 3"), QStringLiteral("Mix 3")}, {}, at());
+    s.syncWrites().replacePlaylist({QStringLiteral("pb"), QStringLiteral("Mix 3"), QStringLiteral("Mix 3")}, {}, at());
     ASSERT_TRUE(waitFor(inserted));
     EXPECT_EQ(picker.shownIds(), (QStringList{QStringLiteral("p2"), QStringLiteral("pb"), QStringLiteral("p10"), QStringLiteral("pa"),
                                               QStringLiteral("pn")}));
     EXPECT_EQ(inserted.count(), 1);
 
     changed.clear();
-    s.replacePlaylist({QStringLiteral("p10"), QStringLiteral("Mix 10"), QStringLiteral("mix 10")}, {{QStringLiteral("e2"), hexId(2)}},
-                      at());
+    s.syncWrites().replacePlaylist({QStringLiteral("p10"), QStringLiteral("Mix 10"), QStringLiteral("mix 10")},
+                                   {{QStringLiteral("e2"), hexId(2)}}, at());
     ASSERT_TRUE(waitFor(changed));
     EXPECT_EQ(picker.index(2, 0).data(PlaylistListModel::SubtitleRole).toString(), QStringLiteral("1 track"));
 
     // Every playlist but "p2" is synced again later; the prune of the older ones takes "p2" away.
     const QDateTime later = at().addSecs(60);
-    s.replacePlaylist({QStringLiteral("pb"), QStringLiteral("Mix 3"), QStringLiteral("Mix 3")}, {}, later);
-    s.replacePlaylist({QStringLiteral("pa"), QStringLiteral("road trip"), QStringLiteral("road trip")}, {}, later);
-    s.replacePlaylist({QStringLiteral("pn"), std::nullopt, std::nullopt}, {}, later);
-    s.replacePlaylist({QStringLiteral("p10"), QStringLiteral("Mix 10"), QStringLiteral("mix 10")}, {{QStringLiteral("e2"), hexId(2)}},
-                      later);
-    s.pruneRecords(model::Entity::Playlist, later);
+    s.syncWrites().replacePlaylist({QStringLiteral("pb"), QStringLiteral("Mix 3"), QStringLiteral("Mix 3")}, {}, later);
+    s.syncWrites().replacePlaylist({QStringLiteral("pa"), QStringLiteral("road trip"), QStringLiteral("road trip")}, {}, later);
+    s.syncWrites().replacePlaylist({QStringLiteral("pn"), std::nullopt, std::nullopt}, {}, later);
+    s.syncWrites().replacePlaylist({QStringLiteral("p10"), QStringLiteral("Mix 10"), QStringLiteral("mix 10")},
+                                   {{QStringLiteral("e2"), hexId(2)}}, later);
+    s.syncWrites().pruneRecords(model::Entity::Playlist, later);
     ASSERT_TRUE(waitFor(removed));
     EXPECT_EQ(picker.shownIds(),
               (QStringList{QStringLiteral("pb"), QStringLiteral("p10"), QStringLiteral("pa"), QStringLiteral("pn")}));
