@@ -62,13 +62,20 @@ QString ProviderResponse::errorString() const
 void ProviderResponse::cancel()
 {
     std::function<void()> onCancel;
+    bool finishing = false;
     {
         QMutexLocker lock(&m_handle->m_mutex);
+        finishing = m_handle->m_done;
         m_handle->m_done = true;
         onCancel = std::move(m_handle->m_onCancel);
     }
     if (onCancel)
         onCancel();
+    // The engine deletes a response, cancelled or not, only once it has finished; the work no longer
+    // reaches this one (its handle is done), so it finishes now unless a result already does.
+    if (!finishing)
+        QMetaObject::invokeMethod(
+            this, [this] { emit finished(); }, Qt::QueuedConnection);
 }
 
 } // namespace blurhashimage

@@ -3,8 +3,11 @@
 # tests need the session bus, the keyring or the test server that only the test script starts).
 function(sorvel_add_gtest)
   cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock sorvel_test_main)
+  # The entry point is compiled with the executable's own definitions: one that links Qt Widgets gets the
+  # application object that its qApp (in Qt Test's helpers too) takes it for.
+  add_executable(${T_NAME} ${T_SOURCES} ${CMAKE_SOURCE_DIR}/testing/TestMain.cpp)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock sorvel_test_main Qt6::Gui sorvel_translations)
+  target_compile_definitions(${T_NAME} PRIVATE SORVEL_BINARY_DIR="${CMAKE_BINARY_DIR}" SORVEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   # Without BUILD_TESTING the executable is still defined (its folder may set options on it) but is
   # neither built nor registered.
   if(NOT BUILD_TESTING)

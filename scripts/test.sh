@@ -3,9 +3,10 @@
 # test with its services. Extra arguments go to ctest (for example -R Store).
 #
 # Beside the plain build folder ($SORVEL_BUILD_DIR, default build/) the sanitizer runs have their own:
-#  - <it>-asan, AddressSanitizer with UndefinedBehaviorSanitizer, runs the tests of the executables in
-#    asan_tests below: those that have run clean under it so far. The window, view and app tests are
-#    not among them yet: none has been run under it.
+#  - <it>-asan, AddressSanitizer with UndefinedBehaviorSanitizer, runs the whole suite: every test
+#    executable, and the scripts that run the app and its helpers, all built instrumented. The checks
+#    of files (asan_skipped below) are left to the plain folder: they run no code of ours; so are, for
+#    now, the executables of asan_pending, each with the report it still shows.
 #  - <it>-tsan, ThreadSanitizer, for the threaded parts: the player and its engine, the byte sources, the
 #    sync and playback (tsan_tests). Its programs start others with a copy of their memory, not in it
 #    (cmake/sanitizers/ForkingClone.cpp), and the calls of the libraries that are not instrumented (Qt,
@@ -35,17 +36,27 @@ SORVEL_BUILD_DIR="$build" bash "$root/scripts/lint.sh" || status_lint=1
 # The C++ keeps the layout of .clang-format; the check lists each line that would change.
 bash "$root/scripts/format.sh" --check || status_lint=1
 
-# The sanitizer runs' test executables (each built with what it needs); in a sanitizer build folder a
-# case's name begins with its executable's.
-asan_tests=(sorvel_log_tests unified_blurhash_tests vslider_tests server_client_tests server_client_server_tests
-            data_reader_tests m4a_reader_tests audio_reader_tests sorvel_player_tests sorvel_model_tests
-            sorvel_session_sync_tests sorvel_playback_tests)
+# The checks the AddressSanitizer run leaves out, and the ThreadSanitizer run's test executables; in a
+# sanitizer build folder a case's name begins with its executable's.
+asan_skipped=(sorvel_qmllint sorvel_qml_literals sorvel_catalogue_current sorvel_include_layers sorvel_desktop_file
+              sorvel_install_files sorvel_packager_build sorvel_debian_package sorvel_app_links_no_ffmpeg)
+# Executables with a report not mended yet, left out until it is:
+#  - sorvel_library_collections_tests: UndefinedBehaviorSanitizer in Qt's slot call (qobjectdefs_impl.h
+#    binds a queued signal's QPrivateSignal tag as a reference to null when QCoro awaits the signal); its
+#    suppression file is not consulted with GCC's separate runtimes.
+#  - sorvel_shell_server_tests, sorvel_window_lifecycle_tests: LeakSanitizer, a sync's coroutines left
+#    waiting on a network reply when the session goes mid-sync (StartupControllerTest.TheObserversTag...
+#    and WindowLifecycleTest.SignOutLeavesNothingOfTheAccount...).
+#  - sorvel_home_window_tests: HomeWindowTest.DownloadsFromTheSidebarShowsNothingHereThenTheMarkedAlbum
+#    finds the shared page still current (HomeWindowTests.cpp:231), under AddressSanitizer only.
+asan_pending=(sorvel_library_collections_tests sorvel_shell_server_tests sorvel_window_lifecycle_tests
+              sorvel_home_window_tests)
 tsan_tests=(sorvel_player_tests data_reader_tests audio_reader_tests sorvel_session_sync_tests sorvel_playback_tests)
-asan_regex="^($(IFS='|'; echo "${asan_tests[*]}"))/"
+asan_regex="^(($(IFS='|'; echo "${asan_skipped[*]}"))$|($(IFS='|'; echo "${asan_pending[*]}"))/)"
 tsan_regex="^($(IFS='|'; echo "${tsan_tests[*]}"))/"
 if [[ " $runs " == *" asan "* ]]; then
   SORVEL_BUILD_DIR="$build-asan" SORVEL_CMAKE_OPTIONS="-DSORVEL_SANITIZE=address,undefined" \
-    bash "$root/scripts/build.sh" "${asan_tests[@]}" sorvel-test-server-media
+    bash "$root/scripts/build.sh"
 fi
 if [[ " $runs " == *" tsan "* ]]; then
   SORVEL_BUILD_DIR="$build-tsan" SORVEL_CMAKE_OPTIONS="-DSORVEL_SANITIZE=thread" \
@@ -61,8 +72,13 @@ fi
 
 reports="$(mktemp -d /tmp/sorvel-sanitizer-reports.XXXXXX)"
 supp="$root/scripts/sanitizers"
-export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:halt_on_error=1"
+# fast_unwind_on_malloc=0: Qt's libraries keep no frame pointers, so only the slow unwinder sees past
+# their first frame, and a suppression names a frame deeper in Qt.
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:fast_unwind_on_malloc=0:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
+# With GCC the two runtimes are separate libraries and UndefinedBehaviorSanitizer's report path is set
+# in AddressSanitizer's: its reports reach standard error (the test's output) instead of the folder. The
+# first one ends the program all the same, which fails its test.
 export UBSAN_OPTIONS="log_path=$reports/ubsan:halt_on_error=1:print_stacktrace=1:suppressions=$supp/ubsan.supp"
 # ignore_noninstrumented_modules: Qt, GLib, PulseAudio and FFmpeg hand their memory and descriptors
 # between threads under locks of their own that ThreadSanitizer cannot see; their calls are not checked.
@@ -109,7 +125,7 @@ bash "$root/scripts/with-test-services.sh" bash -c '
     echo "=== Tests in $folder"
     pick=()
     case "$folder" in
-      *-asan) pick=(-R "$asan_regex") ;;
+      *-asan) pick=(-E "$asan_regex") ;;
       *-tsan) pick=(-R "$tsan_regex") ;;
     esac
     ctest --test-dir "$folder" --output-on-failure -j"$(nproc)" --timeout 600 -LE realtime "${pick[@]}" "$@" || status=$?

@@ -156,7 +156,16 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, const Options& option
 AppRoot::~AppRoot()
 {
     // The window's bindings read the objects below; it goes first.
+    unloadWindow();
+}
+
+void AppRoot::unloadWindow()
+{
     delete m_window;
+    // A view that keeps delegates for reuse (the album grid, the queue) hands the kept ones, as it goes,
+    // to the application object to be deleted later. Deleted after the engine that made them, they would
+    // write into its freed memory at the application's end; they go now.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QVariantMap AppRoot::windowProperties() const

@@ -98,6 +98,9 @@ public:
 
     /// Loads the window into `engine`. False when it could not be made.
     bool load(QQmlApplicationEngine& engine);
+    /// Deletes the window load() made, and what its views left to be deleted later; called while the
+    /// engine still stands (the destructor does it too, for a root that goes first).
+    void unloadWindow();
     QQuickWindow* window() const { return m_window; }
 
     bool ready() const { return m_ready; }

@@ -118,6 +118,8 @@ int main(int argc, char** argv)
     if (const int quitAfter = qEnvironmentVariableIntValue("SORVEL_QUIT_AFTER_MS"); quitAfter > 0)
         QTimer::singleShot(quitAfter, &app, &QCoreApplication::quit);
     const int status = app.exec();
+    // The window goes while the engine still stands (the engine is destroyed first otherwise).
+    root.unloadWindow();
     persistence->flushChanges();
     return status;
 }

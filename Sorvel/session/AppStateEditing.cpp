@@ -82,6 +82,9 @@ QCoro::Task<bool> AppState::sendThenSync(Edit edit, QString targetId, QStringLis
     if (!m_session)
         co_return false;
     QPointer self{this};
+    // The sync below may end only as this object goes (the session's jobs are cancelled): its failure
+    // is logged through a logger that outlives it.
+    const auto log = m_log;
     SessionState* session = m_session.get();
     auto client = session->client();
     bool sent = false;
@@ -111,7 +114,7 @@ QCoro::Task<bool> AppState::sendThenSync(Edit edit, QString targetId, QStringLis
         }
     } catch (const std::exception& e) {
         // The change reached the server; the next full sync brings it in.
-        SLOG(m_log, error, "syncing the change back failed", {{"target", str(targetId)}, {"error", e.what()}});
+        SLOG(log, error, "syncing the change back failed", {{"target", str(targetId)}, {"error", e.what()}});
     }
     co_return true;
 }

@@ -48,8 +48,7 @@ protected:
 
     void TearDown() override
     {
-        engine.reset();
-        root.reset();
+        close();
         QCoro::waitFor(client::CredentialStore{service}.remove());
         SyncFixture::TearDown();
         qmlWarnings.reset();
@@ -79,6 +78,15 @@ protected:
         window = root->window();
         ASSERT_TRUE(window);
         window->requestActivate();
+    }
+    /// Ends the app as the program does: the window while the engine stands, then the engine and the app.
+    void close()
+    {
+        window = nullptr;
+        if (root)
+            root->unloadWindow();
+        engine.reset();
+        root.reset();
     }
     void start() { sorvel::testing::awaitTask(root->appState().start()); }
     void signIn() { sorvel::testing::awaitTask(root->appState().signIn(*credentials)); }

@@ -531,9 +531,7 @@ TEST_F(WindowTest, TheWindowsSizePositionSidebarWidthAndQueuePaneAreKeptAcrossSt
     ASSERT_TRUE(root->appState().showUpNextInspector());
 
     // The next start.
-    window = nullptr;
-    engine.reset();
-    root.reset();
+    close();
     open();
     start();
     ASSERT_TRUE(waitForContent("contentView"));

@@ -290,8 +290,7 @@ TEST_F(AccessibilityTreeWindowTest, EveryScreenOfTheLibraryReadsWell)
     shownPage()->property("controller").value<QObject*>()->setProperty("host", server->url().toString());
     next(3);
     expectReadable("the credentials page", false);
-    engine.reset();
-    root.reset();
+    close();
     openSynced();
     auto& routes = root->routeManager();
     auto& store = root->appState().persistence().store();

@@ -10,6 +10,19 @@
 
 #include <csignal>
 
+// Built with the sanitizers, the program would have them take the crash (UndefinedBehaviorSanitizer the
+// store through null, AddressSanitizer the signal), report it and exit; the crash is the app's handler's.
+extern "C" const char* __asan_default_options();
+extern "C" const char* __asan_default_options() { return "handle_segv=0:handle_abort=0"; }
+
+namespace {
+[[gnu::no_sanitize_undefined]] void writeThroughNull()
+{
+    volatile int* nowhere = nullptr;
+    *nowhere = 1;
+}
+} // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -26,10 +39,8 @@ int main(int argc, char** argv)
         SLOG(sorvel::log::logger("Crasher"), info, "the last line before the crash", {});
     }
     const int signal = QByteArray(argv[2]).toInt();
-    if (signal == SIGSEGV) {
-        volatile int* nowhere = nullptr;
-        *nowhere = 1;
-    }
+    if (signal == SIGSEGV)
+        writeThroughNull();
     std::raise(signal);
     return 0;
 }

@@ -16,6 +16,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickItem>
@@ -344,9 +345,11 @@ TEST_F(ShellViewTest, TheSearchFieldTypesSpacesAndOffersSuggestionsFromTwoCharac
         return popup && popup->isVisible();
     });
     EXPECT_EQ(popup->property("text").toString(), QStringLiteral("Search for “a b”"));
+    // The suggestions go: hidden, or unloaded with their popup.
+    const QPointer<QQuickItem> shownTerm = popup;
     QTest::keyClick(window, Qt::Key_Backspace);
     QTest::keyClick(window, Qt::Key_Backspace);
-    waitUntil([&] { return !popup->isVisible(); });
+    waitUntil([&] { return !shownTerm || !shownTerm->isVisible(); });
 
     // Ctrl+F finds the field of the section on screen; each section keeps its own text.
     click(named(QStringLiteral("sidebarRow:Tab.songs")));
