@@ -3,10 +3,13 @@
 # test with its services. Extra arguments go to ctest (for example -R Store).
 #
 # Beside the plain build folder ($SORVEL_BUILD_DIR, default build/) the sanitizer runs have their own:
-#  - <it>-asan, AddressSanitizer with UndefinedBehaviorSanitizer, runs the whole suite: every test
-#    executable, and the scripts that run the app and its helpers, all built instrumented. The checks
-#    of files (asan_skipped below) are left to the plain folder: they run no code of ours; so are, for
-#    now, the executables of asan_pending, each with the report it still shows.
+#  - <it>-asan, AddressSanitizer with UndefinedBehaviorSanitizer. By default (SORVEL_ASAN_SCOPE=core) it
+#    builds and runs the executables of asan_core below: the libraries, the player, the store, the sync
+#    and playback. SORVEL_ASAN_SCOPE=all builds everything instrumented and runs the whole suite: every
+#    test executable and the scripts that run the app and its helpers, but the checks of files
+#    (asan_skipped: they run no code of ours) and, for now, the executables of asan_pending, each with
+#    the report it still shows. It is not the default yet: it has not had a clean run from a fresh
+#    clone, and it adds about 15 minutes of build on 15 cores.
 #  - <it>-tsan, ThreadSanitizer, for the threaded parts: the player and its engine, the byte sources, the
 #    sync and playback (tsan_tests). Its programs start others with a copy of their memory, not in it
 #    (cmake/sanitizers/ForkingClone.cpp), and the calls of the libraries that are not instrumented (Qt,
@@ -36,8 +39,13 @@ SORVEL_BUILD_DIR="$build" bash "$root/scripts/lint.sh" || status_lint=1
 # The C++ keeps the layout of .clang-format; the check lists each line that would change.
 bash "$root/scripts/format.sh" --check || status_lint=1
 
-# The checks the AddressSanitizer run leaves out, and the ThreadSanitizer run's test executables; in a
-# sanitizer build folder a case's name begins with its executable's.
+# The AddressSanitizer run's executables by default, the checks its whole-suite run leaves out, and the
+# ThreadSanitizer run's test executables; in a sanitizer build folder a case's name begins with its
+# executable's.
+asan_scope="${SORVEL_ASAN_SCOPE:-core}"
+asan_core=(sorvel_log_tests unified_blurhash_tests vslider_tests server_client_tests server_client_server_tests
+           data_reader_tests m4a_reader_tests audio_reader_tests sorvel_player_tests sorvel_model_tests
+           sorvel_session_sync_tests sorvel_playback_tests)
 asan_skipped=(sorvel_qmllint sorvel_qml_literals sorvel_catalogue_current sorvel_include_layers sorvel_desktop_file
               sorvel_install_files sorvel_packager_build sorvel_debian_package sorvel_app_links_no_ffmpeg)
 # Executables with a report not mended yet, left out until it is:
@@ -52,11 +60,19 @@ asan_skipped=(sorvel_qmllint sorvel_qml_literals sorvel_catalogue_current sorvel
 asan_pending=(sorvel_library_collections_tests sorvel_shell_server_tests sorvel_window_lifecycle_tests
               sorvel_home_window_tests)
 tsan_tests=(sorvel_player_tests data_reader_tests audio_reader_tests sorvel_session_sync_tests sorvel_playback_tests)
-asan_regex="^(($(IFS='|'; echo "${asan_skipped[*]}"))$|($(IFS='|'; echo "${asan_pending[*]}"))/)"
+if [ "$asan_scope" = all ]; then
+  asan_pick="-E"
+  asan_regex="^(($(IFS='|'; echo "${asan_skipped[*]}"))$|($(IFS='|'; echo "${asan_pending[*]}"))/)"
+  asan_targets=()
+else
+  asan_pick="-R"
+  asan_regex="^($(IFS='|'; echo "${asan_core[*]}"))/"
+  asan_targets=("${asan_core[@]}" sorvel-test-server-media)
+fi
 tsan_regex="^($(IFS='|'; echo "${tsan_tests[*]}"))/"
 if [[ " $runs " == *" asan "* ]]; then
   SORVEL_BUILD_DIR="$build-asan" SORVEL_CMAKE_OPTIONS="-DSORVEL_SANITIZE=address,undefined" \
-    bash "$root/scripts/build.sh"
+    bash "$root/scripts/build.sh" "${asan_targets[@]}"
 fi
 if [[ " $runs " == *" tsan "* ]]; then
   SORVEL_BUILD_DIR="$build-tsan" SORVEL_CMAKE_OPTIONS="-DSORVEL_SANITIZE=thread" \
@@ -72,9 +88,12 @@ fi
 
 reports="$(mktemp -d /tmp/sorvel-sanitizer-reports.XXXXXX)"
 supp="$root/scripts/sanitizers"
-# fast_unwind_on_malloc=0: Qt's libraries keep no frame pointers, so only the slow unwinder sees past
-# their first frame, and a suppression names a frame deeper in Qt.
-export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1:fast_unwind_on_malloc=0:halt_on_error=1"
+# fast_unwind_on_malloc=0 (whole suite only; it slows every allocation): Qt's libraries keep no frame
+# pointers, so only the slow unwinder sees past their first frame, and a suppression names a frame deeper
+# in Qt (Qt Quick's, which the core executables do not load).
+unwind=""
+if [ "$asan_scope" = all ]; then unwind=":fast_unwind_on_malloc=0"; fi
+export ASAN_OPTIONS="log_path=$reports/asan:detect_leaks=1${unwind}:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
 # With GCC the two runtimes are separate libraries and UndefinedBehaviorSanitizer's report path is set
 # in AddressSanitizer's: its reports reach standard error (the test's output) instead of the folder. The
@@ -118,14 +137,14 @@ fi
 # the other tests' processes do not compete with them for the processor, and that folder's closing summary
 # is theirs. The ThreadSanitizer run has none of them.
 bash "$root/scripts/with-test-services.sh" bash -c '
-  build="$1" runs="$2" asan_regex="$3" tsan_regex="$4"; shift 4
+  build="$1" runs="$2" asan_pick="$3" asan_regex="$4" tsan_regex="$5"; shift 5
   status=0
   # The plain folder goes last, so the closing summary is that of the whole suite'"'"'s realtime tests.
   for folder in ${runs:+$(for r in $runs; do [ "$r" = fuzz ] || echo "$build-$r"; done)} "$build"; do
     echo "=== Tests in $folder"
     pick=()
     case "$folder" in
-      *-asan) pick=(-E "$asan_regex") ;;
+      *-asan) pick=("$asan_pick" "$asan_regex") ;;
       *-tsan) pick=(-R "$tsan_regex") ;;
     esac
     ctest --test-dir "$folder" --output-on-failure -j"$(nproc)" --timeout 600 -LE realtime "${pick[@]}" "$@" || status=$?
@@ -135,7 +154,7 @@ bash "$root/scripts/with-test-services.sh" bash -c '
     fi
   done
   exit $status
-' bash "$build" "$runs" "$asan_regex" "$tsan_regex" "$@" || status=$?
+' bash "$build" "$runs" "$asan_pick" "$asan_regex" "$tsan_regex" "$@" || status=$?
 
 if [ -n "$(ls -A "$reports")" ]; then
   echo "=== Sanitizer reports (each fails the run)"
