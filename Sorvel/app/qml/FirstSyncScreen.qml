@@ -12,6 +12,8 @@ Pane {
     id: screen
     objectName: "firstSyncScreen"
     required property FirstSyncController controller
+    /// The step now running, as the controller reports it.
+    property string syncTypeJson: controller.syncTypeJson
     /// Its alert, with the padding around it.
     readonly property int minimumLayoutWidth: alert.width + 2 * screen.padding
 
@@ -20,7 +22,7 @@ Pane {
 
     SyncStatusLabelModel {
         id: status
-        syncTypeJson: screen.controller.syncTypeJson
+        syncTypeJson: screen.syncTypeJson
     }
 
     ColumnLayout {

@@ -705,27 +705,20 @@ TEST_F(DemoWindowTest, TheTrackSheetsHaveTheirDefaultButtonInTheAccentAndEscapeC
 
 namespace {
 
-/// The first-sync screen in a window of its own, over a stand-in for its controller that holds the
-/// stored step.
+/// The first-sync screen in a window of its own, over a gate of no session; the test hands the screen
+/// each stored step.
 constexpr const char* kFirstSyncWindow = R"(
 import QtQuick
 import QtQuick.Controls
 import Sorvel.App
+import Sorvel.Shell
 ApplicationWindow {
     width: 800
     height: 600
     visible: true
-    property alias syncTypeJson: stub.syncTypeJson
-    QtObject {
-        id: stub
-        property string syncTypeJson
-        property string errorTitle
-        property bool failed: false
-        function appear() {}
-        function retry() {}
-        function signOut() {}
-    }
-    FirstSyncScreen { anchors.fill: parent; controller: stub }
+    required property FirstSyncController gate
+    property alias syncTypeJson: screen.syncTypeJson
+    FirstSyncScreen { id: screen; anchors.fill: parent; controller: gate }
 }
 )";
 
@@ -747,7 +740,9 @@ TEST(FirstSyncScreen, ShowsABarFilledByTheStepsCountAndMovingWithoutOne)
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQmlComponent component{&engine};
     component.setData(kFirstSyncWindow, QUrl{});
-    std::unique_ptr<QObject> root{component.create()};
+    // A gate of no session: it runs nothing, and the screen is handed each step to show.
+    shell::FirstSyncController gate;
+    std::unique_ptr<QObject> root{component.createWithInitialProperties({{QStringLiteral("gate"), QVariant::fromValue(&gate)}})};
     ASSERT_TRUE(root) << component.errorString().toStdString();
     auto* window = qobject_cast<QQuickWindow*>(root.get());
     ASSERT_TRUE(window);
