@@ -12,11 +12,13 @@
 
 // Built with the sanitizers, the program would have them take the crash (UndefinedBehaviorSanitizer the
 // store through null, AddressSanitizer the signal), report it and exit; the crash is the app's handler's.
+// NOLINTBEGIN(bugprone-reserved-identifier): the sanitizer runtime's own hook, which it looks up by this name.
 extern "C" const char* __asan_default_options();
 extern "C" const char* __asan_default_options() { return "handle_segv=0:handle_abort=0"; }
+// NOLINTEND(bugprone-reserved-identifier)
 
 namespace {
-[[gnu::no_sanitize_undefined]] void writeThroughNull()
+__attribute__((no_sanitize("undefined"))) void writeThroughNull()
 {
     volatile int* nowhere = nullptr;
     *nowhere = 1;
