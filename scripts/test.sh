@@ -45,7 +45,7 @@ bash "$root/scripts/format.sh" --check || status_lint=1
 asan_scope="${SORVEL_ASAN_SCOPE:-core}"
 asan_core=(sorvel_log_tests unified_blurhash_tests vslider_tests server_client_tests server_client_server_tests
            data_reader_tests m4a_reader_tests audio_reader_tests sorvel_player_tests sorvel_model_tests
-           sorvel_session_sync_tests sorvel_playback_tests)
+           sorvel_player_heard_tests sorvel_session_sync_tests sorvel_playback_tests)
 asan_skipped=(sorvel_qmllint sorvel_qml_literals sorvel_catalogue_current sorvel_include_layers sorvel_desktop_file
               sorvel_install_files sorvel_packager_build sorvel_debian_package sorvel_app_links_no_ffmpeg)
 # Executables with a report not mended yet, left out until it is:
