@@ -101,8 +101,12 @@ protected:
         waitUntil(&sidebar, SIGNAL(rowsInserted(QModelIndex, int, int)), listed);
         for (int i = 0; i < sidebar.rowCount(); ++i) {
             const QString id = sidebar.index(i).data(shell::SidebarModel::CustomizationIdRole).toString();
-            if (id.startsWith(prefix))
-                return {sidebarRow(id), sidebar.index(i).data(shell::SidebarModel::LabelRole).toString()};
+            if (!id.startsWith(prefix))
+                continue;
+            // The label first: waiting for the row's item runs the event loop, and a sidebar read meanwhile
+            // can move other rows to this index.
+            const QString label = sidebar.index(i).data(shell::SidebarModel::LabelRole).toString();
+            return {sidebarRow(id), label};
         }
         QStringList ids;
         for (int i = 0; i < sidebar.rowCount(); ++i)
