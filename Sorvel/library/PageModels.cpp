@@ -36,6 +36,22 @@ T* owned(T* model, QObject* owner)
     QQmlEngine::setObjectOwnership(model, QQmlEngine::CppOwnership);
     return model;
 }
+
+// Owned as above; the model takes its inputs first and the application state last: that builds its lists once.
+template <typename T, typename Inputs>
+T* made(T* model, QObject* owner, session::AppState& app, Inputs&& inputs)
+{
+    owned(model, owner);
+    inputs(*model);
+    model->setAppState(&app);
+    return model;
+}
+
+template <typename T>
+T* made(T* model, QObject* owner, session::AppState& app)
+{
+    return made(model, owner, app, [](T&) {});
+}
 } // namespace
 
 PageModels::PageModels(session::AppState& appState, shell::RouteManager& routes, shell::WindowState& windowState, QObject* parent)
@@ -65,23 +81,12 @@ QObject* PageModels::pageModel(const shell::ActiveView& view, QObject* owner)
 QObject* PageModels::make(const shell::ActiveView& view, QObject* owner)
 {
     namespace Destination = shell::Destination;
-    session::AppState* app = &m_appState;
-    // Each model takes its inputs first and the application state last: that builds its lists once.
-    const auto with = [&]<typename T>(T* model, auto&& inputs) -> QObject* {
-        owned(model, owner);
-        inputs(*model);
-        model->setAppState(app);
-        return model;
-    };
+    const auto with = [&]<typename T>(T* model, auto&& inputs) -> QObject* { return made(model, owner, m_appState, inputs); };
     const auto none = [](auto&) {};
     switch (view.kind()) {
-    case Destination::Home: {
-        auto* model = owned(new home::HomeScreen, owner);
-        model->setAppState(app);
-        return model;
-    }
+    case Destination::Home: return made(new home::HomeScreen, owner, m_appState);
     case Destination::Downloads:
-        return owned(new downloads::DownloadsModel(m_appState.persistence(), m_appState.settings(), app), owner);
+        return owned(new downloads::DownloadsModel(m_appState.persistence(), m_appState.settings(), &m_appState), owner);
     case Destination::Library: return with(new LibraryPageModel, none);
     case Destination::Artists: return with(new ArtistsScreenModel, none);
     case Destination::Albums: return with(new AlbumsScreenModel, none);
@@ -108,82 +113,51 @@ QObject* PageModels::make(const shell::ActiveView& view, QObject* owner)
 
 tracks::SongsTableModel* PageModels::songsTable(bool favoritesOnly, QObject* owner)
 {
-    auto* model = owned(new tracks::SongsTableModel, owner);
-    model->setFavoritesOnly(favoritesOnly);
-    model->setAppState(&m_appState);
-    return model;
+    return made(new tracks::SongsTableModel, owner, m_appState,
+                [&](tracks::SongsTableModel& model) { model.setFavoritesOnly(favoritesOnly); });
 }
 
-AlbumMenuModel* PageModels::albumMenu(QObject* owner)
-{
-    auto* model = owned(new AlbumMenuModel, owner);
-    model->setAppState(&m_appState);
-    return model;
-}
+AlbumMenuModel* PageModels::albumMenu(QObject* owner) { return made(new AlbumMenuModel, owner, m_appState); }
 
 tracks::TrackMenuModel* PageModels::trackMenu(QObject* owner)
 {
-    auto* model = owned(new tracks::TrackMenuModel, owner);
-    model->setAppState(&m_appState);
+    auto* model = made(new tracks::TrackMenuModel, owner, m_appState);
     model->setRoutes(&m_routes);
     return model;
 }
 
-tracks::SongMenuModel* PageModels::songMenu(QObject* owner)
-{
-    auto* model = owned(new tracks::SongMenuModel, owner);
-    model->setAppState(&m_appState);
-    return model;
-}
+tracks::SongMenuModel* PageModels::songMenu(QObject* owner) { return made(new tracks::SongMenuModel, owner, m_appState); }
 
 home::HomeSections* PageModels::homeSections(QObject* owner)
 {
     return owned(new home::HomeSections(m_appState.persistence(), &m_appState), owner);
 }
 
-tracks::TrackListModel* PageModels::trackList(QObject* owner)
-{
-    auto* model = owned(new tracks::TrackListModel, owner);
-    model->setAppState(&m_appState);
-    return model;
-}
+tracks::TrackListModel* PageModels::trackList(QObject* owner) { return made(new tracks::TrackListModel, owner, m_appState); }
 
 tracks::PlaylistItemsTableModel* PageModels::playlistItems(const QString& playlistId, QObject* owner)
 {
-    auto* model = owned(new tracks::PlaylistItemsTableModel, owner);
-    model->setPlaylistId(playlistId);
-    model->setAppState(&m_appState);
-    return model;
+    return made(new tracks::PlaylistItemsTableModel, owner, m_appState,
+                [&](tracks::PlaylistItemsTableModel& model) { model.setPlaylistId(playlistId); });
 }
 
 tracks::SearchSuggestionsModel* PageModels::searchSuggestions(QObject* owner)
 {
-    auto* model = owned(new tracks::SearchSuggestionsModel, owner);
-    model->setAppState(&m_appState);
+    auto* model = made(new tracks::SearchSuggestionsModel, owner, m_appState);
     model->setRoutes(&m_routes);
     return model;
 }
 
 CreateFormController* PageModels::createForm(CreateFormController::Kind kind, QObject* owner)
 {
-    auto* form = owned(new CreateFormController, owner);
-    form->setKind(kind);
-    form->setAppState(&m_appState);
-    return form;
+    return made(new CreateFormController, owner, m_appState, [&](CreateFormController& form) { form.setKind(kind); });
 }
 
-tracks::TrackDetailsModel* PageModels::trackDetails(QObject* owner)
-{
-    auto* model = owned(new tracks::TrackDetailsModel, owner);
-    model->setAppState(&m_appState);
-    return model;
-}
+tracks::TrackDetailsModel* PageModels::trackDetails(QObject* owner) { return made(new tracks::TrackDetailsModel, owner, m_appState); }
 
 tracks::PlaylistPickerModel* PageModels::playlistPicker(QObject* owner)
 {
-    auto* model = owned(new tracks::PlaylistPickerModel, owner);
-    model->setAppState(&m_appState);
-    return model;
+    return made(new tracks::PlaylistPickerModel, owner, m_appState);
 }
 
 } // namespace sorvel::library
