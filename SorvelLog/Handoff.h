@@ -4,8 +4,8 @@
 // it. Qt queues the call under locks of its own that ThreadSanitizer cannot see (Qt is not
 // instrumented), so without the annotation every value the functor captured looks written by one thread
 // and read, then destroyed, by another with nothing between. The functor releases its own address once
-// it sits where Qt keeps it (its last move is into Qt's slot object or runnable), and acquires it before
-// it runs and before it goes; a blocking call hands back the same way.
+// it sits where Qt keeps it (its last move is into Qt's slot object or runnable) and again once it has
+// run, and acquires it before it runs and before it goes; a blocking call hands back the same way.
 
 #include <QMetaObject>
 #include <QObject>
@@ -60,6 +60,8 @@ struct Handed : HandBack {
     {
         __tsan_acquire(this);
         work();
+        // Qt counts its references to the call: the thread that posted it may be the one that frees it.
+        __tsan_release(this);
         if (address)
             __tsan_release(address);
     }
