@@ -38,6 +38,8 @@ status_lint=0
 SORVEL_BUILD_DIR="$build" bash "$root/scripts/lint.sh" || status_lint=1
 # The C++ keeps the layout of .clang-format; the check lists each line that would change.
 bash "$root/scripts/format.sh" --check || status_lint=1
+# Commit subjects of at most 72 characters, the why in the body.
+bash "$root/scripts/commit-subjects.sh" || status_lint=1
 
 # The AddressSanitizer run's executables by default, the checks its whole-suite run leaves out, and the
 # ThreadSanitizer run's test executables; in a sanitizer build folder a case's name begins with its
