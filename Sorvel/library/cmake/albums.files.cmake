@@ -10,6 +10,7 @@ list(APPEND SORVEL_LIBRARY_SOURCES
 list(APPEND SORVEL_LIBRARY_QML
   albums/AlbumGrid.qml
   albums/AlbumCell.qml
+  albums/AlbumSlot.qml
   albums/AlbumMenu.qml
   albums/AlbumsPage.qml
   albums/AlbumsSortMenu.qml
