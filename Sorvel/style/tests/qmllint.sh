@@ -19,7 +19,7 @@ declare -A pending=(
   [NowPlayingBar]=10
   [Sorvel/app]=70
   [Sorvel/shell]=45
-  [Sorvel/library]=81
+  [Sorvel/library]=57
   [Sorvel/tracks]=70
   [Sorvel/style]=2
 )
@@ -29,6 +29,8 @@ false_reports='Cannot assign binding of type QSizeF to QSize|Property "font" not
 # Qt 6.4 describes Qt.callLater as a read-only QJSValue property (the function it holds); qmllint doubts
 # that it can be called.
 false_reports+='|Property "callLater" is a QJSValue property'
+# It types an array literal as a QVariantList, which has none of a JavaScript array's methods.
+false_reports+='|Property "filter" not found on type "QVariantList"'
 levels=(--unqualified warning --type warning --property warning --import warning)
 for category in alias deferred-property-id deprecated inheritance-cycle multiline-strings required signal with \
   unused-imports compiler controls-sanity multiple-attached-objects plugin; do
