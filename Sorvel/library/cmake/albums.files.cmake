@@ -15,4 +15,12 @@ list(APPEND SORVEL_LIBRARY_QML
   albums/AlbumsPage.qml
   albums/AlbumsSortMenu.qml
   AlbumPage.qml
+  albums/AlbumPageParts.qml
+  albums/AlbumPageContext.qml
+  albums/AlbumWideLayout.qml
+  albums/AlbumWideHeader.qml
+  albums/AlbumDiscHeading.qml
+  albums/AlbumTrackListLayout.qml
+  albums/AlbumCompactHeader.qml
+  albums/AlbumMoreBy.qml
 )

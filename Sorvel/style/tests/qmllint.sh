@@ -19,7 +19,7 @@ declare -A pending=(
   [NowPlayingBar]=10
   [Sorvel/app]=70
   [Sorvel/shell]=45
-  [Sorvel/library]=57
+  [Sorvel/library]=11
   [Sorvel/tracks]=70
   [Sorvel/style]=2
 )
