@@ -16,7 +16,7 @@ namespace sorvel::tracks {
 
 using model::PlaylistItemRow;
 
-class PlaylistItemsTableModel : public TrackTableModel {
+class PlaylistItemsTableModel : public sorvel::tracks::TrackTableModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString playlistId READ playlistId WRITE setPlaylistId NOTIFY playlistIdChanged)

@@ -21,7 +21,7 @@ namespace sorvel::tracks {
 
 using model::SongRow;
 
-class SongsTableModel : public TrackTableModel {
+class SongsTableModel : public sorvel::tracks::TrackTableModel {
     Q_OBJECT
     QML_ELEMENT
     /// "title", "artists", "album" or "dateAdded".

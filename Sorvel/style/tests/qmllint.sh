@@ -19,13 +19,18 @@ declare -A pending=(
   [NowPlayingBar]=10
   [Sorvel/app]=70
   [Sorvel/shell]=45
-  [Sorvel/library]=287
+  [Sorvel/library]=11
   [Sorvel/tracks]=70
   [Sorvel/style]=2
 )
 # What Qt 6.4's qmllint reports wrongly: Qt.size() is a QSizeF that the engine turns into the QSize a
 # sourceSize takes, and Qt.application is a QQuickApplication, which has the font.
 false_reports='Cannot assign binding of type QSizeF to QSize|Property "font" not found on type "QQmlApplication"'
+# Qt 6.4 describes Qt.callLater as a read-only QJSValue property (the function it holds); qmllint doubts
+# that it can be called.
+false_reports+='|Property "callLater" is a QJSValue property'
+# It types an array literal as a QVariantList, which has none of a JavaScript array's methods.
+false_reports+='|Property "filter" not found on type "QVariantList"'
 levels=(--unqualified warning --type warning --property warning --import warning)
 for category in alias deferred-property-id deprecated inheritance-cycle multiline-strings required signal with \
   unused-imports compiler controls-sanity multiple-attached-objects plugin; do
