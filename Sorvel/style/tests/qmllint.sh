@@ -20,12 +20,12 @@ declare -A pending=(
   [Sorvel/app]=70
   [Sorvel/shell]=45
   [Sorvel/library]=287
-  [Sorvel/tracks]=70
   [Sorvel/style]=2
 )
 # What Qt 6.4's qmllint reports wrongly: Qt.size() is a QSizeF that the engine turns into the QSize a
-# sourceSize takes, and Qt.application is a QQuickApplication, which has the font.
-false_reports='Cannot assign binding of type QSizeF to QSize|Property "font" not found on type "QQmlApplication"'
+# sourceSize takes, Qt.application is a QQuickApplication, which has the font, and Qt.callLater is a
+# function its QtQml type description lists as a read-only QJSValue property.
+false_reports='Cannot assign binding of type QSizeF to QSize|Property "font" not found on type "QQmlApplication"|Property "callLater" is a QJSValue property'
 levels=(--unqualified warning --type warning --property warning --import warning)
 for category in alias deferred-property-id deprecated inheritance-cycle multiline-strings required signal with \
   unused-imports compiler controls-sanity multiple-attached-objects plugin; do

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -90,16 +91,7 @@ Item {
                 Accessible.name: qsTr("Search suggestions")
 
                 section.property: "section"
-                section.delegate: Label {
-                    required property string section
-                    width: ListView.view.width
-                    leftPadding: 8
-                    topPadding: 6
-                    bottomPadding: 2
-                    text: section
-                    font.weight: Font.DemiBold
-                    opacity: Style.secondaryOpacity
-                }
+                section.delegate: Qt.createComponent("SuggestionSectionHeading.qml")
 
                 delegate: ListRow {
                     id: row

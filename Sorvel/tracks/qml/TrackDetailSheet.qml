@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -62,18 +63,7 @@ StyleDialog {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             section.property: "group"
-            section.delegate: Item {
-                required property string section
-                width: ListView.view.width
-                height: header.text !== "" ? header.implicitHeight + Style.gap : Style.gapSmall
-                SecondaryLabel {
-                    id: header
-                    anchors.bottom: parent.bottom
-                    anchors.bottomMargin: 2
-                    text: parent.section.substring(parent.section.indexOf("|") + 1)
-                    font.weight: Font.DemiBold
-                }
-            }
+            section.delegate: Qt.createComponent("DetailGroupHeading.qml")
             delegate: Item {
                 id: row
                 required property string label
