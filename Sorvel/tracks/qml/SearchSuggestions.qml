@@ -91,7 +91,9 @@ Item {
                 Accessible.name: qsTr("Search suggestions")
 
                 section.property: "section"
-                section.delegate: Qt.createComponent("SuggestionSectionHeading.qml")
+                // A file of its own (see there), held by this item: a component only the list holds would be
+                // collected as garbage.
+                section.delegate: Qt.createComponent("SuggestionSectionHeading.qml", Component.PreferSynchronous, root)
 
                 delegate: ListRow {
                     id: row

@@ -63,7 +63,9 @@ StyleDialog {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             section.property: "group"
-            section.delegate: Qt.createComponent("DetailGroupHeading.qml")
+            // A file of its own (see there), held by this item: a component only the list holds would be
+            // collected as garbage.
+            section.delegate: Qt.createComponent("DetailGroupHeading.qml", Component.PreferSynchronous, sheet)
             delegate: Item {
                 id: row
                 required property string label

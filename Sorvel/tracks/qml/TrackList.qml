@@ -401,7 +401,8 @@ FocusScope {
 
     }
 
-    readonly property Component slot: Qt.createComponent("TrackListSlot.qml")
+    // The list's child: a component only a view holds would be collected as garbage.
+    readonly property Component slot: Qt.createComponent("TrackListSlot.qml", Component.PreferSynchronous, list)
     // What the list's slots show; a slot takes its item away from here.
     Item {
         visible: false
