@@ -11,12 +11,14 @@ import QtQuick
 // API
 //   component   what to make; a change makes the new one in place of the old
 //   active      default true; false destroys the object
+//   properties  values the object's properties start with, before its own bindings first run
 //   item        the object made, null while none
 FocusScope {
     id: host
 
     property Component component: null
     property bool active: true
+    property var properties: ({})
     readonly property alias item: made.object
 
     implicitWidth: made.visual ? made.visual.implicitWidth : 0
@@ -35,7 +37,7 @@ FocusScope {
             made.release()
             if (!host.active || !host.component)
                 return
-            const object = host.component.createObject(host)
+            const object = host.component.createObject(host, host.properties)
             if (!object)
                 return
             if (object instanceof Item) {

@@ -625,12 +625,17 @@ TEST_F(StyleTest, AHostMakesABoundComponentSizedAsALoaderAndSwapsOrDropsIt)
              "Component { id: side; Window { objectName: 'side'; property int shade: window.shade } }\n"
              "ComponentHost { objectName: 'free'; component: window.wide ? big : small }\n"
              "ComponentHost { objectName: 'filled'; y: 100; width: 300; height: 200; component: small }\n"
-             "ComponentHost { objectName: 'windowHost'; active: false; component: side }",
+             "ComponentHost { objectName: 'windowHost'; active: false; component: side }\n"
+             "Component { id: given; Item { property QtObject input: null; property string atStart: ''\n"
+             "  Component.onCompleted: atStart = input ? input.objectName : 'none' } }\n"
+             "ComponentHost { objectName: 'givenHost'; component: given; properties: ({ input: window }) }\n"
+             "objectName: 'window'",
              "pragma ComponentBehavior: Bound\n"));
     auto* free = find("free");
     auto* filled = find("filled");
     auto* windowHost = find("windowHost");
-    ASSERT_TRUE(free && filled && windowHost);
+    auto* givenHost = find("givenHost");
+    ASSERT_TRUE(free && filled && windowHost && givenHost);
     const auto made = [](QObject* host) { return host->property("item").value<QObject*>(); };
     const auto size = [](QObject* item) {
         auto* visual = qobject_cast<QQuickItem*>(item);
@@ -646,6 +651,10 @@ TEST_F(StyleTest, AHostMakesABoundComponentSizedAsALoaderAndSwapsOrDropsIt)
     root->setProperty("shade", 5);
     EXPECT_EQ(free->size(), QSizeF(40, 25));
     EXPECT_EQ(size(made(filled)), QSizeF(300, 200));
+
+    // The properties given are set before the object completes.
+    ASSERT_TRUE(made(givenHost));
+    EXPECT_EQ(made(givenHost)->property("atStart").toString(), QStringLiteral("window"));
 
     // A new component replaces the object; the old one goes.
     root->setProperty("wide", true);
