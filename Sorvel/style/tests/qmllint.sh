@@ -18,14 +18,15 @@ declare -A pending=(
   [Sorvel/nowplaying]=11
   [NowPlayingBar]=10
   [Sorvel/app]=70
-  [Sorvel/shell]=45
   [Sorvel/library]=287
   [Sorvel/style]=2
 )
 # What Qt 6.4's qmllint reports wrongly: Qt.size() is a QSizeF that the engine turns into the QSize a
-# sourceSize takes, Qt.application is a QQuickApplication, which has the font, and Qt.callLater is a
-# function its QtQml type description lists as a read-only QJSValue property.
-false_reports='Cannot assign binding of type QSizeF to QSize|Property "font" not found on type "QQmlApplication"|Property "callLater" is a QJSValue property'
+# sourceSize takes, Qt.application is a QQuickApplication, which has the font, Qt.callLater is a
+# function its QtQml type description lists as a read-only QJSValue property, and StandardKey (QtQuick's
+# name for QKeySequence's keys) is a value type, whose enum qmllint does not look into. Each warning is
+# matched with the line of code it names (after " :: ").
+false_reports='Cannot assign binding of type QSizeF to QSize|Property "font" not found on type "QQmlApplication"|Property "callLater" is a QJSValue property|Unqualified access :: .*[^.[:alnum:]_]StandardKey\.[[:alpha:]]'
 levels=(--unqualified warning --type warning --property warning --import warning)
 for category in alias deferred-property-id deprecated inheritance-cycle multiline-strings required signal with \
   unused-imports compiler controls-sanity multiple-attached-objects plugin; do
@@ -56,13 +57,16 @@ for module in "${modules[@]}"; do
   ((${#files[@]} > 0)) || continue
   report="$(cd "$root/$module" && "$qmllint" --bare "${imports[@]}" -I "$qt_qml" "${levels[@]}" "${resources[@]}" \
     "${files[@]}" 2>&1 || true)"
-  warnings="$(grep -E '^Warning: ' <<<"$report" | grep -vE "$false_reports" || true)"
+  # Each warning with the line of code qmllint shows under it.
+  warnings="$(awk '/^Warning: / { if (w != "") print w; w = $0; coded = 0; next }
+                   w != "" && !coded { w = w " :: " $0; coded = 1 }
+                   END { if (w != "") print w }' <<<"$report" | grep -vE "$false_reports" || true)"
   count=0
   [ -z "$warnings" ] || count="$(wc -l <<<"$warnings")"
   allowed="${pending[$module]:-0}"
   if ((count > allowed)); then
     echo "=== $module: $count qmllint warnings, $allowed allowed"
-    grep -E '^Warning: ' <<<"$report" | grep -vE "$false_reports" | sed "s|$root/||"
+    sed "s|$root/||" <<<"$warnings"
     status=1
   elif ((count < allowed)); then
     echo "=== $module: $count qmllint warnings, fewer than the $allowed listed: lower its number in pending"
