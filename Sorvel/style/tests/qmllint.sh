@@ -17,7 +17,6 @@ declare -A pending=(
   [Sorvel/settings]=3
   [Sorvel/nowplaying]=11
   [NowPlayingBar]=10
-  [Sorvel/app]=70
   [Sorvel/library]=287
   [Sorvel/style]=2
 )
