@@ -13,12 +13,9 @@ qt_qml="$(/usr/lib/qt6/bin/qtpaths6 --query QT_INSTALL_QML 2>/dev/null || echo /
 # follows them only under `pragma ComponentBehavior: Bound`, which its Loader and StackView
 # refuse to instantiate ("Cannot instantiate bound component outside its creation context").
 declare -A pending=(
-  [Sorvel/signin]=4
-  [Sorvel/settings]=3
   [Sorvel/nowplaying]=11
   [NowPlayingBar]=10
   [Sorvel/library]=287
-  [Sorvel/style]=2
 )
 # What Qt 6.4's qmllint reports wrongly: Qt.size() is a QSizeF that the engine turns into the QSize a
 # sourceSize takes, Qt.application is a QQuickApplication, which has the font, Qt.callLater is a
