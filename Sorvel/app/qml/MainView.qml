@@ -227,7 +227,7 @@ Item {
             volume: root.nowPlaying.volume
             elapsedSeconds: root.nowPlaying.elapsedSeconds
             queueShown: root.windowState.showUpNextInspector
-            currentDuration: function() { return root.nowPlaying.currentDuration() }
+            onCurrentDurationWanted: bar.currentDuration = root.nowPlaying.currentDuration()
             onPlay: root.nowPlaying.play()
             onPause: root.nowPlaying.pause()
             onSeek: (seconds) => root.nowPlaying.seek(seconds)

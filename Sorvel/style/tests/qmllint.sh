@@ -13,7 +13,6 @@ qt_qml="$(/usr/lib/qt6/bin/qtpaths6 --query QT_INSTALL_QML 2>/dev/null || echo /
 # follows them only under `pragma ComponentBehavior: Bound`, which its Loader and StackView
 # refuse to instantiate ("Cannot instantiate bound component outside its creation context").
 declare -A pending=(
-  [NowPlayingBar]=10
   [Sorvel/library]=287
 )
 # What Qt 6.4's qmllint reports wrongly: Qt.size() is a QSizeF that the engine turns into the QSize a
