@@ -10,8 +10,10 @@ build="$2"
 qmllint="${QMLLINT:-/usr/lib/qt6/bin/qmllint}"
 qt_qml="$(/usr/lib/qt6/bin/qtpaths6 --query QT_INSTALL_QML 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/qml)"
 # Warnings counted by module folder. Most are ids read inside a file's own Components: Qt 6.4's qmllint
-# follows them only under `pragma ComponentBehavior: Bound`, which its Loader and StackView
-# refuse to instantiate ("Cannot instantiate bound component outside its creation context").
+# follows them only under `pragma ComponentBehavior: Bound`, whose components its Loader, a list's
+# header, footer and section headings refuse to instantiate ("Cannot instantiate bound component outside
+# its creation context"): Sorvel.Style's ComponentHost makes them in a Loader's place, and what a list
+# makes is a file of its own.
 declare -A pending=(
   [Sorvel/library]=287
 )
