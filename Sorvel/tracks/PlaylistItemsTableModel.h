@@ -16,6 +16,7 @@ namespace sorvel::tracks {
 
 using model::PlaylistItemRow;
 
+// The base named in full: QML's type registrar finds a base only by its qualified name.
 class PlaylistItemsTableModel : public sorvel::tracks::TrackTableModel {
     Q_OBJECT
     QML_ELEMENT

@@ -21,6 +21,7 @@ namespace sorvel::tracks {
 
 using model::SongRow;
 
+// The base named in full: QML's type registrar finds a base only by its qualified name.
 class SongsTableModel : public sorvel::tracks::TrackTableModel {
     Q_OBJECT
     QML_ELEMENT
