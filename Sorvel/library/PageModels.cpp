@@ -27,6 +27,8 @@ namespace sorvel::library {
 namespace {
 // Marks the page model an owner was given, so that a second ask replaces it.
 constexpr const char* kPageModelMark = "sorvelPageModel";
+// The destination kind a page model was made for.
+constexpr const char* kPageModelKind = "sorvelPageModelKind";
 
 // Made in C++ and handed to QML: the owner's, never the JavaScript collector's.
 template <typename T>
@@ -65,13 +67,20 @@ PageModels::PageModels(session::AppState& appState, shell::RouteManager& routes,
 QObject* PageModels::pageModel(const shell::ActiveView& view, QObject* owner)
 {
     if (owner) {
-        for (QObject* child : owner->children())
-            if (child->property(kPageModelMark).toBool())
-                child->deleteLater();
+        for (QObject* child : owner->children()) {
+            if (!child->property(kPageModelMark).toBool())
+                continue;
+            // A page shows one kind of destination for its life: for another kind the table makes
+            // another page, and this one, already on its way out, keeps its own model until it goes.
+            if (child->property(kPageModelKind).toInt() != view.kind())
+                return child;
+            child->deleteLater();
+        }
     }
     QObject* model = make(view, owner);
     if (model) {
         model->setProperty(kPageModelMark, true);
+        model->setProperty(kPageModelKind, static_cast<int>(view.kind()));
         // Found by its page's destination ("artistPageModel", "genrePageModel").
         model->setObjectName(view.kindName() + QStringLiteral("PageModel"));
     }
