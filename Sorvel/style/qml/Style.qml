@@ -11,6 +11,8 @@ QtObject {
     readonly property int gap: 12
     readonly property int gapLarge: 16
     readonly property int margin: 24
+    /// How far a page's content starts from the page's edges, on every page (Home, grids, lists, headers).
+    readonly property int pageMargin: margin
 
     // Sidebar.
     readonly property int sidebarWidth: 220
@@ -64,6 +66,18 @@ QtObject {
     readonly property int switchWidth: 36
     readonly property int switchHeight: 20
     readonly property int focusRingWidth: 2
+    /// The clear button inside a search field.
+    readonly property int clearButtonSize: 24
+    readonly property int checkBoxSize: 16
+    readonly property int checkBoxRadius: 4
+    /// A progress bar: a thin groove, at least this wide where its layout gives no width.
+    readonly property int progressHeight: 6
+    readonly property int progressMinWidth: 200
+    /// One sweep of the moving run of a progress bar without a count.
+    readonly property int progressRunDuration: 900
+    /// A raised surface's shadow (menus, popups): how far it spreads past the edge, and how far down.
+    readonly property int shadowSpread: 8
+    readonly property int shadowOffset: 2
     readonly property int tabMinWidth: 72
 
     // Motion: panes, sheets, hover and scrolling.
@@ -111,6 +125,8 @@ QtObject {
     readonly property color scrim: Theme.scrim
     /// Shadows under floating items: black, made faint with faded().
     readonly property color shadow: "black"
+    /// How dark a raised surface's shadow is right at its edge (it fades out over `shadowSpread`).
+    readonly property real shadowStrength: dark ? 0.5 : 0.2
     readonly property color hoverFill: Qt.rgba(accent.r, accent.g, accent.b, hoverOpacity)
     /// The focus ring: the accent, which reads on the window and base colours of either palette.
     readonly property color focusColor: accent
