@@ -12,6 +12,7 @@
 #include "Sorvel/shell/SidebarModel.h"
 
 #include "Sorvel/model/FetchRequest.h"
+#include "Sorvel/model/LibraryRequests.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
@@ -678,6 +679,92 @@ TEST_F(DemoWindowTest, TheSearchSuggestionsEndOnAWholeRowAndTheClearButtonEmptie
         << "the search itself is empty, not only the field";
     EXPECT_TRUE(field->hasActiveFocus());
     EXPECT_FALSE(clear->isVisible());
+}
+
+// Every page starts its content one margin in from the page's left edge: its leftmost text or picture
+// (a cover, a title, a button's label) lies 24 px in, whatever the page.
+TEST_F(DemoWindowTest, EveryPageStartsItsContentOneMarginIn)
+{
+    openSynced();
+    auto& routes = root->routeManager();
+    const auto albums = store().reads().fetch<model::Album>(model::requests::newestAlbumWithArtist());
+    const auto playlists = store().reads().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+    const auto artists = store().reads().fetch<model::Artist>(model::FetchRequest::of(model::Entity::Artist));
+    ASSERT_FALSE(albums.empty());
+    ASSERT_FALSE(playlists.empty());
+    ASSERT_FALSE(artists.empty());
+    struct Case {
+        const char* name;
+        std::optional<shell::ActiveView> page; // none: Home itself
+        const char* shownItem;                 // a visible item that tells the page has its content
+        const char* edge = nullptr;            // where a table starts (its cells inset their own texts)
+    };
+    const Case cases[] = {
+        {"Home", std::nullopt, "recentlyAddedStrip"},
+        {"Albums", shell::ActiveView::of(shell::Destination::Albums), "albumTitle"},
+        {"Artists", shell::ActiveView::of(shell::Destination::Artists), "artistsList"},
+        {"Songs", shell::ActiveView::of(shell::Destination::Songs), "songsTable", "songsColumn"},
+        {"Genres", shell::ActiveView::of(shell::Destination::Genres), "genresList"},
+        {"Playlists", shell::ActiveView::of(shell::Destination::Playlists), "playlistsList"},
+        {"Downloads", shell::ActiveView::of(shell::Destination::Downloads), "albumDownloadRow"},
+        {"an album", shell::ActiveView::album(albums.front().artistId, *albums.front().id, std::nullopt), "albumTrack:0"},
+        {"an artist", shell::ActiveView::artist(*artists.front().id), "headerTitle"},
+        {"a playlist", shell::ActiveView::playlist(*playlists.front().id), "headerTitle", "songsColumn"},
+        {"a genre", shell::ActiveView::genre(QStringLiteral("Jazz")), "albumTitle"},
+    };
+    // Something downloaded, so that Downloads lists rows.
+    root->appState().download(albums.front());
+    root->appState().persistence().flushChanges();
+    QQuickItem* content = nullptr;
+    for (int i = 0; i < shell::RouteManager::StackCount && !content; ++i) {
+        QQuickItem* host = find(("navigationHost" + std::to_string(i)).c_str());
+        if (host && host->property("current").toBool())
+            content = findItem(host, QLatin1String("pageContent"));
+    }
+    ASSERT_TRUE(content);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        routes.homeStack()->setValues({});
+        if (c.page)
+            routes.navigate(*c.page);
+        settle();
+        QQuickItem* shown = nullptr;
+        for (int turns = 0; turns < 100000 && !shown; ++turns) {
+            shown = visibleNamed(content, QString::fromLatin1(c.shownItem));
+            if (!shown)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        ASSERT_TRUE(shown) << c.shownItem;
+        ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
+        const QRectF page = content->mapRectToScene(QRectF{0, 0, content->width(), content->height()});
+        qreal leftmost = page.right();
+        QString what;
+        const std::function<void(QQuickItem*, qreal)> walk = [&](QQuickItem* item, qreal opacity) {
+            opacity *= item->opacity();
+            if (!item->isVisible() || opacity <= 0)
+                return;
+            const bool draws = (item->inherits("QQuickText") && !item->property("text").toString().isEmpty())
+                               || (item->inherits("QQuickImage") && item->width() > 0);
+            if (draws) {
+                const QRectF area = item->mapRectToScene(QRectF{0, 0, item->width(), item->height()});
+                if (area.intersects(page) && area.left() < leftmost) {
+                    leftmost = area.left();
+                    what = item->inherits("QQuickText") ? item->property("text").toString() : item->objectName();
+                }
+            }
+            for (QQuickItem* child : item->childItems())
+                walk(child, opacity);
+        };
+        if (c.edge) {
+            QQuickItem* edge = visibleNamed(content, QString::fromLatin1(c.edge));
+            ASSERT_TRUE(edge) << c.edge;
+            leftmost = edge->mapToScene(QPointF{0, 0}).x();
+            what = QString::fromLatin1(c.edge);
+        } else {
+            walk(content, 1.0);
+        }
+        EXPECT_NEAR(leftmost - page.left(), 24, 0.5) << "starts at \"" << what.toStdString() << "\"";
+    }
 }
 
 TEST_F(DemoWindowTest, TheTrackSheetsHaveTheirDefaultButtonInTheAccentAndEscapeCancels)

@@ -27,8 +27,8 @@ Control {
 
         RowLayout {
             Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 8
+            Layout.leftMargin: Style.margin
+            Layout.rightMargin: Style.margin
             Layout.topMargin: 4
             Label {
                 objectName: "albumsCount"
@@ -49,8 +49,8 @@ Control {
             objectName: "albumsGrid"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
+            Layout.leftMargin: Style.margin
+            Layout.rightMargin: Style.margin
             visible: screen.count > 0
             model: screen.albums
             icons: page.icons

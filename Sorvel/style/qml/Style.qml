@@ -10,9 +10,8 @@ QtObject {
     readonly property int gapSmall: 8
     readonly property int gap: 12
     readonly property int gapLarge: 16
+    /// Also how far every page's content starts from the page's edges (Home, grids, lists, headers).
     readonly property int margin: 24
-    /// How far a page's content starts from the page's edges, on every page (Home, grids, lists, headers).
-    readonly property int pageMargin: margin
 
     // Sidebar.
     readonly property int sidebarWidth: 220
@@ -154,7 +153,8 @@ QtObject {
     readonly property color onTileInk: "black"
     /// The veil over artwork under a mark or text in `onTile` (a row's playing mark, a card's panel).
     readonly property color veil: Qt.rgba(0, 0, 0, 0.4)
-    readonly property color panelVeil: Qt.rgba(0.08, 0.08, 0.1, 0.62)
+    /// Opaque enough that a card's title and buttons read whatever the art under it.
+    readonly property color panelVeil: Qt.rgba(0.08, 0.08, 0.1, 0.86)
     /// Transparent, for an item that draws no fill.
     readonly property color none: "transparent"
 

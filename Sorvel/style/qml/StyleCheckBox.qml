@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
+import QtQuick.Shapes
 
 // A check box, for one of a list of choices (a setting drawn as a toggle is a StyleSwitch): a 16 px box
 // with rounded corners, in the accent with a check mark while checked, its edge strong enough to read
@@ -30,13 +30,25 @@ CheckBox {
         border.width: marked ? 0 : 1
         border.color: Style.faded(control.palette.windowText, Style.dark ? 0.5 : 0.55)
 
-        IconImage {
+        // Drawn, not the theme's icon: some themes' "checkmark" is an emblem with a tile of its own.
+        Shape {
+            id: mark
             objectName: "checkBoxMark"
-            anchors.centerIn: parent
+            readonly property color ink: control.palette.highlightedText
+            readonly property real step: parent.width / 16
+            anchors.fill: parent
             visible: control.checkState === Qt.Checked
-            name: "checkmark"
-            sourceSize: Qt.size(Style.checkBoxSize - 4, Style.checkBoxSize - 4)
-            color: control.palette.highlightedText
+            ShapePath {
+                strokeColor: mark.ink
+                strokeWidth: 2 * mark.step
+                fillColor: Style.none
+                capStyle: ShapePath.RoundCap
+                joinStyle: ShapePath.RoundJoin
+                startX: 4 * mark.step
+                startY: 8.5 * mark.step
+                PathLine { x: 7 * mark.step; y: 11.5 * mark.step }
+                PathLine { x: 12 * mark.step; y: 5 * mark.step }
+            }
         }
         // A partly checked box (a group of some chosen): a bar in place of the mark.
         Rectangle {

@@ -452,7 +452,7 @@ TEST_F(StyleTest, CheckBoxIsASixteenPixelBoxMarkedInTheAccent)
         EXPECT_EQ(bool(readOut->state().checked), state.marked);
     };
     expectState(unchecked);
-    EXPECT_EQ(colourOf(mark), palette.color(QPalette::HighlightedText));
+    EXPECT_EQ(colourOf(mark, "ink"), palette.color(QPalette::HighlightedText));
     // Tab rings it; Space and a click toggle it.
     key(Qt::Key_Tab);
     ASSERT_TRUE(box->hasActiveFocus());
