@@ -42,7 +42,8 @@ Item {
         id: popup
         objectName: "searchSuggestions"
         parent: root
-        y: root.height + 4
+        // Clear of the toolbar's rule under the field.
+        y: root.height + Style.gapSmall
         // Wider than the field: it grows to the left, its right edge at the field's.
         x: Math.min(0, root.width - width)
         // At least 340 wide, but never past the window: the margins push it back inside.
