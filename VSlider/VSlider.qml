@@ -3,7 +3,7 @@ import QtQuick.Controls
 import VSlider
 import Sorvel.Style
 
-// A vertical slider for a floating-point value: a thin two-coloured track and a round knob that is
+// A vertical slider for a floating-point value: a thin two-coloured track and the kit's round handle,
 // dragged up and down. A drag takes hold only when it starts near the knob; the maths is VSliderMath's.
 // Up/Down move it by `keyStep`, Page Up/Down by `pageStep`, the wheel by `keyStep` a notch; each such
 // step is reported once by `stepped(value)`.
@@ -82,35 +82,25 @@ Item {
         }
     }
 
-    Rectangle {
-        id: knobShadow
-        width: root.drawRadius * 2
-        height: width
-        radius: width / 2
-        x: root.width / 2 - root.drawRadius
-        y: root.knobY - root.drawRadius + 2
-        color: Style.faded(Style.scrim, root.enabled ? 0.5 : 0.15)
-    }
-    Rectangle {
+    // The kit's handle, as on every slider; drawRadius stays the scale's inset and dragRadius the reach.
+    SliderHandle {
         objectName: "knob"
-        width: root.drawRadius * 2
-        height: width
-        radius: width / 2
-        x: root.width / 2 - root.drawRadius
-        y: root.knobY - root.drawRadius
-        color: root.palette.button
-        border.width: 1
-        border.color: Style.faded(root.palette.windowText, 0.2)
-
-        FocusRing { shown: root.activeFocus; radius: width / 2 + Style.focusRingWidth }
+        x: root.width / 2 - width / 2
+        y: root.knobY - height / 2
+        active: touchArea.containsMouse || root.pressed || root.activeFocus
+        held: root.pressed
+        ringed: root.activeFocus
+        opacity: root.enabled ? 1 : Style.disabledOpacity
     }
 
     MouseArea {
+        id: touchArea
         objectName: "touchArea"
         anchors.centerIn: parent
         width: Math.max(root.width, root.dragRadius)
         height: root.height
         preventStealing: true
+        hoverEnabled: true
         onPressed: mouse => math.press(Qt.point(mouse.x - (width - root.width) / 2, mouse.y), Qt.size(root.width, root.height))
         onPositionChanged: mouse => math.move(Qt.point(mouse.x - (width - root.width) / 2, mouse.y), Qt.size(root.width, root.height))
         onReleased: math.release()

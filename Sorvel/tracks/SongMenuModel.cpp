@@ -15,18 +15,20 @@ const auto& log()
     return logger;
 }
 
-MenuEntry action(const char* name, const QString& title)
+// With the symbol the track menu gives the same action, so that both menus show one icon for it.
+MenuEntry action(const char* name, const QString& title, const char* symbol)
 {
-    return MenuEntry{QString::fromLatin1(name), QStringLiteral("action"), title, {}, {}, true, true};
+    return MenuEntry{QString::fromLatin1(name), QStringLiteral("action"), title, {}, QString::fromLatin1(symbol), true, true};
 }
 
 } // namespace
 
 SongMenuModel::SongMenuModel(QObject* parent) : MenuEntries(parent)
 {
-    setEntries({action("download", tr("Download")), MenuEntry::separator(), action("playNext", tr("Play next")),
-                action("playLater", tr("Play later")), MenuEntry::separator(), action("favorite", tr("Favorite")),
-                action("ignore", tr("Ignore"))});
+    setEntries({action("download", tr("Download"), "arrow.down.circle"), MenuEntry::separator(),
+                action("playNext", tr("Play next"), "text.line.first.and.arrowtriangle.forward"),
+                action("playLater", tr("Play later"), "text.line.last.and.arrowtriangle.forward"), MenuEntry::separator(),
+                action("favorite", tr("Favorite"), "heart"), action("ignore", tr("Ignore"), "eye.slash")});
 }
 
 void SongMenuModel::setAppState(session::AppState* appState)

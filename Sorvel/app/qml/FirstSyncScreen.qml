@@ -54,7 +54,7 @@ Pane {
             opacity: Style.secondaryOpacity
         }
         // How far the sync has come: filled by the step's count where it has one, moving otherwise.
-        ProgressBar {
+        StyleProgressBar {
             objectName: "firstSyncProgress"
             Layout.alignment: Qt.AlignHCenter
             Layout.fillWidth: true

@@ -252,6 +252,33 @@ protected:
         }
     }
 
+    /// A check box reads in both states: unchecked, its edge on the window (3:1, as a control needs);
+    /// checked, its fill on the window and its mark on the fill.
+    void expectCheckBoxReadsOnAndOff(QQuickWindow* in, const char* name)
+    {
+        QQuickItem* control = findIn<QQuickItem>(in, name);
+        ASSERT_TRUE(control) << name;
+        QQuickItem* box = control->property("indicator").value<QQuickItem*>();
+        QQuickItem* mark = findItem(control, QLatin1String("checkBoxMark"));
+        ASSERT_TRUE(box && mark);
+        const QColor surface = in->color();
+        for (int turn = 0; turn < 2; ++turn) {
+            const bool checked = control->property("checked").toBool();
+            SCOPED_TRACE(checked ? "checked" : "unchecked");
+            if (checked) {
+                const QColor fill = ColorScheme::blend(box->property("color").value<QColor>(), 1.0, surface);
+                EXPECT_GE(ColorScheme::contrast(fill, surface), 3.0) << "the fill on the window: " << fill.name().toStdString();
+                const QColor ink = ColorScheme::blend(mark->property("ink").value<QColor>(), 1.0, fill);
+                EXPECT_GE(ColorScheme::contrast(ink, fill), 3.0) << "the mark on the fill: " << ink.name().toStdString();
+            } else {
+                const QColor edge =
+                    ColorScheme::blend(box->property("border").value<QObject*>()->property("color").value<QColor>(), 1.0, surface);
+                EXPECT_GE(ColorScheme::contrast(edge, surface), 3.0) << "the edge on the window: " << edge.name().toStdString();
+            }
+            QMetaObject::invokeMethod(control, "toggle");
+        }
+    }
+
     /// Signs in, waits for the library's first sync and opens the lyrics and settings windows.
     void signInAndOpenEveryWindow()
     {
@@ -275,6 +302,7 @@ protected:
         expectReadable(lyricsWindow, "lyrics");
         expectReadable(settingsWindow, "settings", 3);
         expectSwitchReadsOnAndOff(settingsWindow, "syncAtStart");
+        expectCheckBoxReadsOnAndOff(settingsWindow, "library-0");
         expectReadableLyricsLines(lyricsWindow);
         expectIdleTimesRead();
     }

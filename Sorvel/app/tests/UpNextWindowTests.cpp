@@ -111,6 +111,7 @@ TEST_F(UpNextWindowTest, AHundredThousandItemQueueReadsTheRowsItShowsAndItsRowsH
         ASSERT_TRUE(label && icon);
         const qreal left = label->mapToScene(QPointF{0, 0}).x();
         EXPECT_GE(left, icon->mapToScene(QPointF{icon->width(), 0}).x()) << "after the icon column";
+        EXPECT_FALSE(icon->property("name").toString().isEmpty()) << "the icon the track menu shows for it";
         EXPECT_EQ(label->property("horizontalAlignment").toInt(), int(Qt::AlignLeft));
         if (labelsLeft) {
             EXPECT_DOUBLE_EQ(left, *labelsLeft) << "every label starts at the same place";

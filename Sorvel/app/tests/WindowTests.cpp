@@ -12,6 +12,7 @@
 #include "Sorvel/shell/SidebarModel.h"
 
 #include "Sorvel/model/FetchRequest.h"
+#include "Sorvel/model/LibraryRequests.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
@@ -24,6 +25,7 @@
 #include <QProcessEnvironment>
 #include <QSet>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <functional>
 #include <memory>
@@ -624,6 +626,147 @@ TEST_F(DemoWindowTest, TheSidebarMarksTheRowOfThePageShownAndRingsTheRowItsMenuA
     EXPECT_FALSE(ring->isVisible());
 }
 
+// Two letters bring more suggestions than the popup holds: it ends on a whole row. The field's clear
+// button empties the search and leaves the keyboard in the field.
+TEST_F(DemoWindowTest, TheSearchSuggestionsEndOnAWholeRowAndTheClearButtonEmptiesTheField)
+{
+    openSynced();
+    QQuickItem* field = visibleNamed(window->contentItem(), QStringLiteral("searchField"));
+    ASSERT_TRUE(field);
+    QQuickItem* clear = findItem(field, QLatin1String("clearButton"));
+    ASSERT_TRUE(clear);
+    EXPECT_FALSE(clear->isVisible());
+    click(field);
+    ASSERT_TRUE(field->hasActiveFocus());
+    QTest::keyClick(window, 'l');
+    QTest::keyClick(window, 'a');
+    // The popup's list is an item of the window's overlay, made once the term has two letters.
+    QQuickItem* list = nullptr;
+    for (int turns = 0; turns < 100000 && !(list && list->property("count").toInt() > 0); ++turns) {
+        list = visibleNamed(window->contentItem(), QStringLiteral("suggestionsList"));
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    ASSERT_TRUE(list && list->property("count").toInt() > 0);
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
+    ASSERT_TRUE(list->isVisible());
+    const qreal shown = list->height();
+    ASSERT_LT(shown, list->property("contentHeight").toDouble()) << "more suggestions than the popup holds";
+    ASSERT_EQ(list->property("contentY").toDouble(), list->property("originY").toDouble());
+    auto* content = list->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(content);
+    qreal lastBottom = 0;
+    bool lastIsTitle = false;
+    for (QQuickItem* item : content->childItems()) {
+        if (!item->isVisible())
+            continue;
+        const qreal top = item->y() - list->property("originY").toDouble();
+        const qreal bottom = top + item->height();
+        EXPECT_TRUE(bottom <= shown + 0.5 || top >= shown - 0.5) << "cut through: " << top << "–" << bottom << " in " << shown;
+        if (bottom <= shown + 0.5 && bottom > lastBottom) {
+            lastBottom = bottom;
+            lastIsTitle = item->property("section").isValid();
+        }
+    }
+    EXPECT_NEAR(lastBottom, shown, 0.5) << "the popup ends where its last whole row does";
+    EXPECT_FALSE(lastIsTitle) << "no section title without a row under it";
+
+    // Escape first closes the suggestions; the clear button then empties the field.
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(clear->isVisible());
+    click(clear);
+    EXPECT_EQ(field->property("text").toString(), QString());
+    EXPECT_EQ(visibleNamed(window->contentItem(), QStringLiteral("suggestionsList")), nullptr)
+        << "the search itself is empty, not only the field";
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_FALSE(clear->isVisible());
+}
+
+// Every page starts its content one margin in from the page's left edge: its leftmost text or picture
+// (a cover, a title, a button's label) lies 24 px in, whatever the page.
+TEST_F(DemoWindowTest, EveryPageStartsItsContentOneMarginIn)
+{
+    openSynced();
+    auto& routes = root->routeManager();
+    const auto albums = store().reads().fetch<model::Album>(model::requests::newestAlbumWithArtist());
+    const auto playlists = store().reads().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+    const auto artists = store().reads().fetch<model::Artist>(model::FetchRequest::of(model::Entity::Artist));
+    ASSERT_FALSE(albums.empty());
+    ASSERT_FALSE(playlists.empty());
+    ASSERT_FALSE(artists.empty());
+    struct Case {
+        const char* name;
+        std::optional<shell::ActiveView> page; // none: Home itself
+        const char* shownItem;                 // a visible item that tells the page has its content
+        const char* edge = nullptr;            // where a table starts (its cells inset their own texts)
+    };
+    const Case cases[] = {
+        {"Home", std::nullopt, "recentlyAddedStrip"},
+        {"Albums", shell::ActiveView::of(shell::Destination::Albums), "albumTitle"},
+        {"Artists", shell::ActiveView::of(shell::Destination::Artists), "artistsList"},
+        {"Songs", shell::ActiveView::of(shell::Destination::Songs), "songsTable", "songsColumn"},
+        {"Genres", shell::ActiveView::of(shell::Destination::Genres), "genresList"},
+        {"Playlists", shell::ActiveView::of(shell::Destination::Playlists), "playlistsList"},
+        {"Downloads", shell::ActiveView::of(shell::Destination::Downloads), "albumDownloadRow"},
+        {"an album", shell::ActiveView::album(albums.front().artistId, *albums.front().id, std::nullopt), "albumTrack:0"},
+        {"an artist", shell::ActiveView::artist(*artists.front().id), "headerTitle"},
+        {"a playlist", shell::ActiveView::playlist(*playlists.front().id), "headerTitle", "songsColumn"},
+        {"a genre", shell::ActiveView::genre(QStringLiteral("Jazz")), "albumTitle"},
+    };
+    // Something downloaded, so that Downloads lists rows.
+    root->appState().download(albums.front());
+    root->appState().persistence().flushChanges();
+    QQuickItem* content = nullptr;
+    for (int i = 0; i < shell::RouteManager::StackCount && !content; ++i) {
+        QQuickItem* host = find(("navigationHost" + std::to_string(i)).c_str());
+        if (host && host->property("current").toBool())
+            content = findItem(host, QLatin1String("pageContent"));
+    }
+    ASSERT_TRUE(content);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        routes.homeStack()->setValues({});
+        if (c.page)
+            routes.navigate(*c.page);
+        settle();
+        QQuickItem* shown = nullptr;
+        for (int turns = 0; turns < 100000 && !shown; ++turns) {
+            shown = visibleNamed(content, QString::fromLatin1(c.shownItem));
+            if (!shown)
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
+        ASSERT_TRUE(shown) << c.shownItem;
+        ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
+        const QRectF page = content->mapRectToScene(QRectF{0, 0, content->width(), content->height()});
+        qreal leftmost = page.right();
+        QString what;
+        const std::function<void(QQuickItem*, qreal)> walk = [&](QQuickItem* item, qreal opacity) {
+            opacity *= item->opacity();
+            if (!item->isVisible() || opacity <= 0)
+                return;
+            const bool draws = (item->inherits("QQuickText") && !item->property("text").toString().isEmpty())
+                               || (item->inherits("QQuickImage") && item->width() > 0);
+            if (draws) {
+                const QRectF area = item->mapRectToScene(QRectF{0, 0, item->width(), item->height()});
+                if (area.intersects(page) && area.left() < leftmost) {
+                    leftmost = area.left();
+                    what = item->inherits("QQuickText") ? item->property("text").toString() : item->objectName();
+                }
+            }
+            for (QQuickItem* child : item->childItems())
+                walk(child, opacity);
+        };
+        if (c.edge) {
+            QQuickItem* edge = visibleNamed(content, QString::fromLatin1(c.edge));
+            ASSERT_TRUE(edge) << c.edge;
+            leftmost = edge->mapToScene(QPointF{0, 0}).x();
+            what = QString::fromLatin1(c.edge);
+        } else {
+            walk(content, 1.0);
+        }
+        EXPECT_NEAR(leftmost - page.left(), 24, 0.5) << "starts at \"" << what.toStdString() << "\"";
+    }
+}
+
 TEST_F(DemoWindowTest, TheTrackSheetsHaveTheirDefaultButtonInTheAccentAndEscapeCancels)
 {
     openSynced();
@@ -752,6 +895,13 @@ TEST(FirstSyncScreen, ShowsABarFilledByTheStepsCountAndMovingWithoutOne)
     QQuickItem* text = namedIn(window->contentItem(), QStringLiteral("firstSyncText"));
     ASSERT_TRUE(bar && step && text);
     EXPECT_TRUE(bar->isVisible());
+    // The kit's bar: a thin rounded groove, not a slab.
+    QQuickItem* groove = bar->property("background").value<QQuickItem*>();
+    QQuickItem* fill = namedIn(bar, QStringLiteral("progressFill"));
+    QQuickItem* run = namedIn(bar, QStringLiteral("progressRun"));
+    ASSERT_TRUE(groove && fill && run);
+    EXPECT_EQ(bar->height(), 6);
+    EXPECT_DOUBLE_EQ(groove->property("radius").toDouble(), bar->height() / 2);
     // Each sentence on a line of its own: no word is left alone on a last line.
     EXPECT_EQ(text->property("lineCount").toInt(), 2);
 
@@ -774,5 +924,15 @@ TEST(FirstSyncScreen, ShowsABarFilledByTheStepsCountAndMovingWithoutOne)
         EXPECT_EQ(bar->property("indeterminate").toBool(), c.indeterminate);
         EXPECT_DOUBLE_EQ(bar->property("value").toDouble(), c.value);
         EXPECT_EQ(step->property("text").toString(), QString::fromUtf8(c.step));
+        // Filled as far as the count has come; without a count, a run that moves along the groove.
+        EXPECT_EQ(fill->isVisible(), !c.indeterminate);
+        EXPECT_EQ(run->isVisible(), c.indeterminate);
+        if (c.indeterminate) {
+            const qreal from = run->x();
+            ASSERT_TRUE(tools::waitUntil(run, SIGNAL(xChanged()), [&] { return run->x() != from; }));
+            EXPECT_LT(run->width(), bar->width());
+        } else {
+            EXPECT_NEAR(fill->width(), bar->width() * c.value, 0.5);
+        }
     }
 }

@@ -28,8 +28,8 @@ Control {
 
         RowLayout {
             Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 8
+            Layout.leftMargin: Style.margin
+            Layout.rightMargin: Style.margin
             Layout.topMargin: 4
             Label {
                 objectName: "albumsCount"
@@ -50,8 +50,8 @@ Control {
             objectName: "albumsGrid"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
+            Layout.leftMargin: Style.margin
+            Layout.rightMargin: Style.margin
             visible: page.screen.count > 0
             model: page.screen.albums
             icons: page.icons

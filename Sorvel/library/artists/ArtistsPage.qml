@@ -20,7 +20,8 @@ Control {
             id: list
             objectName: "artistsList"
             anchors.fill: parent
-            anchors.margins: 8
+            anchors.topMargin: 8
+            anchors.bottomMargin: 8
             visible: count > 0
             clip: true
             model: page.model.artists

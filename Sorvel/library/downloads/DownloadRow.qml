@@ -20,8 +20,11 @@ ItemDelegate {
     property bool favoritesTile: false
 
     implicitHeight: 56
-    leftPadding: Style.gapSmall
-    rightPadding: Style.gapSmall
+    // The texts line up with the page's margin; the hover fill reaches a little past them.
+    leftPadding: 0
+    rightPadding: 0
+    leftInset: -Style.gapSmall
+    rightInset: -Style.gapSmall
     Accessible.name: subtitle.length > 0 ? title + ", " + subtitle : title
 
     background: Rectangle {

@@ -151,8 +151,10 @@ Control {
                 objectName: "trackDownloadRow"
                 x: Style.margin
                 width: page.columnWidth
-                leftPadding: Style.gapSmall
-                rightPadding: Style.gapSmall
+                leftPadding: 0
+                rightPadding: 0
+                leftInset: -Style.gapSmall
+                rightInset: -Style.gapSmall
                 topPadding: 0
                 bottomPadding: 0
                 Accessible.name: trackRow.model.title ?? ""

@@ -9,7 +9,7 @@ import Sorvel.Style
 
 // A continue-listening card, 220 × 280 with rounded corners: the artwork (or, for a genre, the
 // favourites and the downloads, a coloured tile with a large symbol) mirrored below itself, and over
-// its lower part a dark frosted panel with the title and the Play and Shuffle capsules. The card sets
+// its lower part a dark frosted panel with the title and the Play and Shuffle buttons. The card sets
 // its own colours, the same in light and dark. A click elsewhere than the buttons opens its page.
 Control {
     id: card
@@ -104,43 +104,28 @@ Control {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 8
-                    Repeater {
-                        model: [
-                            { name: "historyPlay", text: qsTr("Play"), symbol: "play.fill" },
-                            { name: "historyShuffle", text: qsTr("Shuffle"), symbol: "shuffle" }
-                        ]
-                        delegate: AbstractButton {
-                            id: capsule
-                            required property var modelData
-                            objectName: modelData.name
-                            text: modelData.text
-                            padding: 0
-                            leftPadding: 12
-                            rightPadding: 12
-                            topPadding: 5
-                            bottomPadding: 5
-                            font.pixelSize: 12
-                            font.weight: Font.Medium
-                            opacity: down ? 0.7 : 1
-                            Accessible.name: text
-                            contentItem: IconLabel {
-                                spacing: 4
-                                text: capsule.text
-                                font: capsule.font
-                                color: Style.onTileInk
-                                icon.name: card.icons ? card.icons.name(capsule.modelData.symbol) : ""
-                                icon.color: Style.onTileInk
-                                icon.width: 12
-                                icon.height: 12
-                            }
-                            background: Rectangle {
-                                radius: height / 2
-                                color: Style.onTile
-                            }
-                            onClicked: capsule.modelData.name === "historyPlay" ? card.playClicked() : card.shuffleClicked()
-                        }
+                    // The kit's buttons, as on the page headers: Play primary, Shuffle secondary,
+                    // sharing the card's width.
+                    PrimaryButton {
+                        objectName: "historyPlay"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        leftPadding: Style.gap
+                        rightPadding: Style.gap
+                        text: qsTr("Play")
+                        icon.name: card.icons ? card.icons.name("play.fill") : ""
+                        onClicked: card.playClicked()
                     }
-                    Item { Layout.fillWidth: true }
+                    SecondaryButton {
+                        objectName: "historyShuffle"
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        leftPadding: Style.gap
+                        rightPadding: Style.gap
+                        text: qsTr("Shuffle")
+                        icon.name: card.icons ? card.icons.name("shuffle") : ""
+                        onClicked: card.shuffleClicked()
+                    }
                 }
             }
         }

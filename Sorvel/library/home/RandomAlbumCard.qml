@@ -12,8 +12,8 @@ import Sorvel.Library
 Control {
     id: section
     padding: 0
-    leftPadding: 16
-    rightPadding: 16
+    leftPadding: Style.margin
+    rightPadding: Style.margin
     required property IconTable icons
     /// The RandomAlbum of the sections.
     property RandomAlbum album: null
@@ -103,32 +103,11 @@ Control {
                         font.weight: Font.Medium
                     }
                     Item { Layout.fillHeight: true }
-                    AbstractButton {
+                    PrimaryButton {
                         id: play
                         objectName: "randomAlbumPlay"
                         text: qsTr("Play")
-                        leftPadding: 12
-                        rightPadding: 12
-                        topPadding: 5
-                        bottomPadding: 5
-                        font.pixelSize: 12
-                        font.weight: Font.Medium
-                        opacity: down ? 0.7 : 1
-                        Accessible.name: text
-                        contentItem: IconLabel {
-                            spacing: 4
-                            text: play.text
-                            font: play.font
-                            color: section.palette.highlightedText
-                            icon.name: section.icons.name("play.fill")
-                            icon.color: section.palette.highlightedText
-                            icon.width: 12
-                            icon.height: 12
-                        }
-                        background: Rectangle {
-                            radius: height / 2
-                            color: section.palette.highlight
-                        }
+                        icon.name: section.icons.name("play.fill")
                         onClicked: section.album.play()
                     }
                 }

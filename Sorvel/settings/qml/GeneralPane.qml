@@ -78,7 +78,7 @@ ColumnLayout {
         title: qsTr("Libraries")
         Repeater {
             model: pane.libraries
-            CheckBox {
+            StyleCheckBox {
                 id: libraryBox
                 required property int index
                 required property string name
@@ -86,18 +86,6 @@ ColumnLayout {
                 objectName: "library-" + index
                 leftPadding: 0
                 text: name
-                Accessible.name: text
-                // The library's name is text, never markup.
-                contentItem: Text {
-                    leftPadding: libraryBox.indicator.width + libraryBox.spacing
-                    text: libraryBox.text
-                    textFormat: Text.PlainText
-                    font: libraryBox.font
-                    color: libraryBox.palette.windowText
-                    elide: Text.ElideRight
-                    verticalAlignment: Text.AlignVCenter
-                }
-                FocusRing { anchors.fill: libraryBox.indicator; shown: libraryBox.visualFocus }
                 checked: libraryEnabled
                 onToggled: {
                     pane.libraries.toggle(index)

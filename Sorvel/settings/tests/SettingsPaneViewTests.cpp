@@ -14,6 +14,7 @@
 
 #include <QAccessible>
 #include <QIcon>
+#include <QPalette>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -105,9 +106,27 @@ TEST_F(SettingsPaneView, GeneralListsTheLibrariesAndSyncs)
     ASSERT_TRUE(item(QStringLiteral("library-1")));
     const QString id = panes->libraries()->data(panes->libraries()->index(0), LibrariesModel::IdRole).toString();
     EXPECT_TRUE(first->property("checked").toBool());
+    // The kit's check box: a 16 px rounded box, in the accent with its mark while checked, an edge on
+    // the base colour while not.
+    auto* box = first->property("indicator").value<QQuickItem*>();
+    auto* mark = findIn(first, QStringLiteral("checkBoxMark"));
+    ASSERT_TRUE(box && mark);
+    const QPalette palette = first->property("palette").value<QPalette>();
+    EXPECT_EQ(box->width(), 16);
+    EXPECT_EQ(box->height(), 16);
+    EXPECT_EQ(box->property("radius").toDouble(), 4);
+    EXPECT_EQ(box->property("color").value<QColor>(), palette.color(QPalette::Highlight));
+    EXPECT_TRUE(mark->isVisible());
     click(first);
     EXPECT_FALSE(first->property("checked").toBool());
     EXPECT_FALSE(store().reads().library(id)->enabled);
+    EXPECT_EQ(box->property("color").value<QColor>(), palette.color(QPalette::Base));
+    EXPECT_EQ(box->property("border").value<QObject*>()->property("width").toInt(), 1);
+    EXPECT_FALSE(mark->isVisible());
+    QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(first);
+    ASSERT_TRUE(readOut);
+    EXPECT_EQ(readOut->role(), QAccessible::CheckBox);
+    EXPECT_FALSE(readOut->state().checked);
 
     auto* atStart = item(QStringLiteral("syncAtStart"));
     click(atStart);
@@ -195,6 +214,15 @@ TEST_F(SettingsPaneView, DraggingABandStoresItsGainWhenTheDragEnds)
     QQuickItem* slider = sliders[1];
     const double knob = slider->property("knobY").toDouble();
     const QPoint start = slider->mapToScene({slider->width() / 2, knob}).toPoint();
+    // The kit's round handle, as on every slider: 14 px at rest, 18 px under the pointer.
+    QQuickItem* handle = findIn(slider, QStringLiteral("knob"));
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->width(), 14);
+    EXPECT_DOUBLE_EQ(handle->property("radius").toDouble(), handle->width() / 2);
+    EXPECT_NEAR(handle->mapToScene({handle->width() / 2, handle->height() / 2}).y(), start.y(), 1.0) << "centred on the knob";
+    QTest::mouseMove(window.get(), start);
+    ASSERT_TRUE(waitForProperty(handle, "width", [&] { return handle->width() == 18; }));
+    EXPECT_DOUBLE_EQ(handle->property("radius").toDouble(), 9);
     QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, start);
     QTest::mouseMove(window.get(), start - QPoint{0, 20});
     QTest::mouseMove(window.get(), start - QPoint{0, 40});

@@ -47,25 +47,14 @@ StyleDialog {
                 height: 34
                 spacing: 4
 
-                CheckBox {
+                StyleCheckBox {
                     id: shownBox
                     Layout.fillWidth: true
                     Layout.leftMargin: entry.modelData.level * 20
                     text: entry.modelData.label
-                    // A playlist's or collection's name is text, never markup.
-                    contentItem: Text {
-                        leftPadding: shownBox.indicator.width + shownBox.spacing
-                        text: shownBox.text
-                        textFormat: Text.PlainText
-                        font: shownBox.font
-                        color: shownBox.palette.windowText
-                        elide: Text.ElideRight
-                        verticalAlignment: Text.AlignVCenter
-                    }
                     checked: !entry.modelData.hidden
                     enabled: entry.modelData.canHide
                     Accessible.name: entry.modelData.label
-                    FocusRing { anchors.fill: shownBox.indicator; shown: shownBox.visualFocus }
                     onToggled: dialog.sidebarModel.setEntryHidden(entry.modelData.customizationId, !checked)
                 }
                 ToolbarButton {

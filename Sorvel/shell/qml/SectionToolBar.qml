@@ -137,6 +137,7 @@ ToolBar {
             id: field
             objectName: "searchField"
             iconName: bar.icons.name("magnifyingglass")
+            clearable: true
             // 240 to 320 wide; narrower only where the toolbar's buttons would otherwise run out of it.
             Layout.fillWidth: true
             Layout.minimumWidth: bar.searchLeast

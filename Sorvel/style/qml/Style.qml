@@ -10,6 +10,7 @@ QtObject {
     readonly property int gapSmall: 8
     readonly property int gap: 12
     readonly property int gapLarge: 16
+    /// Also how far every page's content starts from the page's edges (Home, grids, lists, headers).
     readonly property int margin: 24
 
     // Sidebar.
@@ -64,6 +65,18 @@ QtObject {
     readonly property int switchWidth: 36
     readonly property int switchHeight: 20
     readonly property int focusRingWidth: 2
+    /// The clear button inside a search field.
+    readonly property int clearButtonSize: 24
+    readonly property int checkBoxSize: 16
+    readonly property int checkBoxRadius: 4
+    /// A progress bar: a thin groove, at least this wide where its layout gives no width.
+    readonly property int progressHeight: 6
+    readonly property int progressMinWidth: 200
+    /// One sweep of the moving run of a progress bar without a count.
+    readonly property int progressRunDuration: 900
+    /// A raised surface's shadow (menus, popups): how far it spreads past the edge, and how far down.
+    readonly property int shadowSpread: 8
+    readonly property int shadowOffset: 2
     readonly property int tabMinWidth: 72
 
     // Motion: panes, sheets, hover and scrolling.
@@ -111,6 +124,8 @@ QtObject {
     readonly property color scrim: Theme.scrim
     /// Shadows under floating items: black, made faint with faded().
     readonly property color shadow: "black"
+    /// How dark a raised surface's shadow is right at its edge (it fades out over `shadowSpread`).
+    readonly property real shadowStrength: dark ? 0.5 : 0.2
     readonly property color hoverFill: Qt.rgba(accent.r, accent.g, accent.b, hoverOpacity)
     /// The focus ring: the accent, which reads on the window and base colours of either palette.
     readonly property color focusColor: accent
@@ -138,7 +153,8 @@ QtObject {
     readonly property color onTileInk: "black"
     /// The veil over artwork under a mark or text in `onTile` (a row's playing mark, a card's panel).
     readonly property color veil: Qt.rgba(0, 0, 0, 0.4)
-    readonly property color panelVeil: Qt.rgba(0.08, 0.08, 0.1, 0.62)
+    /// Opaque enough that a card's title and buttons read whatever the art under it.
+    readonly property color panelVeil: Qt.rgba(0.08, 0.08, 0.1, 0.86)
     /// Transparent, for an item that draws no fill.
     readonly property color none: "transparent"
 

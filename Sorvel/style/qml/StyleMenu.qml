@@ -9,7 +9,7 @@ Menu {
     delegate: StyleMenuItem {}
     padding: Style.unit
 
-    // Raised above what it opens over, with an edge that shows in dark too.
+    // Raised above what it opens over: an edge that shows in dark too, and a soft shadow.
     background: Rectangle {
         objectName: "menuBackground"
         implicitWidth: Style.menuMinWidth
@@ -17,6 +17,8 @@ Menu {
         color: Style.menuFill
         border.width: 1
         border.color: Style.menuEdge
+
+        SurfaceShadow { objectName: "menuShadow"; radius: Style.unit }
     }
 
     implicitWidth: {

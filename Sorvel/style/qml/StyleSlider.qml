@@ -96,26 +96,16 @@ Slider {
         }
     }
 
-    handle: Rectangle {
+    handle: SliderHandle {
         objectName: "handle"
-        readonly property real size: control.hovered || control.pressed || control.visualFocus ? Style.sliderHandleHover : Style.sliderHandle
         x: control.leftPadding + (control.orientation === Qt.Horizontal
                                   ? control.visualPosition * (control.availableWidth) - width / 2
                                   : (control.availableWidth - width) / 2)
         y: control.topPadding + (control.orientation === Qt.Horizontal
                                  ? (control.availableHeight - height) / 2
                                  : control.visualPosition * (control.availableHeight) - height / 2)
-        implicitWidth: Style.sliderHandle
-        implicitHeight: Style.sliderHandle
-        width: size
-        height: size
-        radius: width / 2
-        color: control.pressed ? Qt.darker(control.palette.button, 1.1) : control.palette.button
-        border.width: 1
-        border.color: Style.faded(control.palette.windowText, 0.3)
-        Behavior on width { NumberAnimation { duration: Style.duration / 2; easing.type: Style.easing } }
-        Behavior on height { NumberAnimation { duration: Style.duration / 2; easing.type: Style.easing } }
-
-        FocusRing { shown: control.visualFocus; radius: width / 2 }
+        active: control.hovered || control.pressed || control.visualFocus
+        held: control.pressed
+        ringed: control.visualFocus
     }
 }

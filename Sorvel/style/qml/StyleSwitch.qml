@@ -32,7 +32,8 @@ Switch {
             radius: width / 2
             y: inset
             x: control.checked ? parent.width - width - inset : inset
-            color: control.checked ? control.palette.highlightedText : control.palette.base
+            // Light on the off track in both palettes: a dark knob on the dark grey track all but vanished.
+            color: control.checked ? control.palette.highlightedText : Style.dark ? control.palette.windowText : control.palette.base
             Behavior on x { NumberAnimation { duration: Style.duration; easing.type: Style.easing } }
         }
 

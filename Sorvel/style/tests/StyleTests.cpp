@@ -77,6 +77,11 @@ protected:
 
     static QColor colourOf(const QObject* item, const char* property = "color") { return item->property(property).value<QColor>(); }
     void key(int k, Qt::KeyboardModifiers mods = Qt::NoModifier) { QTest::keyClick(root.get(), Qt::Key(k), mods); }
+    void type(const char* text)
+    {
+        for (const char* c = text; *c; ++c)
+            QTest::keyClick(root.get(), *c);
+    }
 
     std::unique_ptr<QQmlEngine> engine;
     std::unique_ptr<QQuickWindow> root;
@@ -238,6 +243,17 @@ TEST_F(StyleTest, MenuLinesUpLabelsIconsAndShortcuts)
     EXPECT_EQ(colourOf(surface), style("menuFill").value<QColor>());
     EXPECT_EQ(colourOf(surface->property("border").value<QObject*>()), style("menuEdge").value<QColor>());
     EXPECT_EQ(surface->property("border").value<QObject*>()->property("width").toInt(), 1);
+    // And a soft shadow that reaches past the surface's edges, further below than above.
+    auto* shadow = surface->findChild<QQuickItem*>(QStringLiteral("menuShadow"));
+    ASSERT_TRUE(shadow);
+    EXPECT_TRUE(shadow->isVisible());
+    EXPECT_LT(shadow->z(), 0) << "under the surface";
+    QRectF shade;
+    for (QQuickItem* ring : shadow->childItems())
+        shade |= ring->mapRectToItem(surface, QRectF{0, 0, ring->width(), ring->height()});
+    EXPECT_LT(shade.left(), 0);
+    EXPECT_GT(shade.right(), surface->width());
+    EXPECT_GT(shade.bottom() - surface->height(), -shade.top());
 
     struct Row {
         const char* shortcut;
@@ -396,6 +412,169 @@ TEST_F(StyleTest, SwitchTogglesWithSpaceAndFillsInTheAccent)
     EXPECT_EQ(track->width(), 36);
     key(Qt::Key_Space);
     EXPECT_FALSE(toggle->property("checked").toBool());
+}
+
+TEST_F(StyleTest, CheckBoxIsASixteenPixelBoxMarkedInTheAccent)
+{
+    ASSERT_TRUE(load("Column {\n"
+                     "  StyleCheckBox { objectName: 'box'; width: 160; text: '<b>Jazz</b> and a name too long to show whole' }\n"
+                     "  StyleCheckBox { objectName: 'off'; text: 'Unavailable'; enabled: false }\n"
+                     "}"));
+    auto* box = find("box");
+    ASSERT_TRUE(box);
+    auto* square = box->property("indicator").value<QQuickItem*>();
+    auto* mark = box->findChild<QQuickItem*>(QStringLiteral("checkBoxMark"));
+    auto* label = box->findChild<QQuickItem*>(QStringLiteral("checkBoxLabel"));
+    ASSERT_TRUE(square && mark && label);
+    const QPalette palette = box->property("palette").value<QPalette>();
+    EXPECT_EQ(square->width(), 16);
+    EXPECT_EQ(square->height(), 16);
+    EXPECT_EQ(square->property("radius").toDouble(), 4);
+    // A name is text, never markup, and a long one elides.
+    EXPECT_EQ(label->property("textFormat").toInt(), int(Qt::PlainText));
+    EXPECT_TRUE(label->property("truncated").toBool());
+    EXPECT_GE(label->property("leftPadding").toDouble(), square->width());
+
+    struct State {
+        const char* name;
+        QColor fill;
+        int edge;
+        bool marked;
+    };
+    const State unchecked{"unchecked", palette.color(QPalette::Base), 1, false};
+    const State checked{"checked", palette.color(QPalette::Highlight), 0, true};
+    const auto expectState = [&](const State& state) {
+        SCOPED_TRACE(state.name);
+        EXPECT_EQ(box->property("checked").toBool(), state.marked);
+        EXPECT_EQ(colourOf(square), state.fill);
+        EXPECT_EQ(square->property("border").value<QObject*>()->property("width").toInt(), state.edge);
+        EXPECT_EQ(mark->isVisible(), state.marked);
+        QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(box);
+        ASSERT_TRUE(readOut);
+        EXPECT_EQ(readOut->role(), QAccessible::CheckBox);
+        EXPECT_EQ(bool(readOut->state().checked), state.marked);
+    };
+    expectState(unchecked);
+    EXPECT_EQ(colourOf(mark, "ink"), palette.color(QPalette::HighlightedText));
+    // Tab rings it; Space and a click toggle it.
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(box->hasActiveFocus());
+    QQuickItem* ring = nullptr;
+    for (QQuickItem* child : square->childItems())
+        if (child->property("shown").isValid())
+            ring = child;
+    ASSERT_TRUE(ring);
+    EXPECT_TRUE(ring->isVisible());
+    key(Qt::Key_Space);
+    expectState(checked);
+    QTest::mouseClick(root.get(), Qt::LeftButton, {}, square->mapToScene(QPointF{8, 8}).toPoint());
+    expectState(unchecked);
+    // A disabled one is faded and takes no keyboard.
+    auto* off = find("off");
+    ASSERT_TRUE(off);
+    EXPECT_DOUBLE_EQ(off->opacity(), 0.4);
+    key(Qt::Key_Tab);
+    EXPECT_FALSE(off->hasActiveFocus());
+}
+
+TEST_F(StyleTest, ProgressBarFillsAsFarAsItsValueAndMovesWithoutOne)
+{
+    ASSERT_TRUE(load("StyleProgressBar { objectName: 'bar'; width: 320; from: 0; to: 200 }"));
+    auto* bar = find("bar");
+    ASSERT_TRUE(bar);
+    auto* groove = bar->property("background").value<QQuickItem*>();
+    auto* fill = bar->findChild<QQuickItem*>(QStringLiteral("progressFill"));
+    auto* run = bar->findChild<QQuickItem*>(QStringLiteral("progressRun"));
+    ASSERT_TRUE(groove && fill && run);
+    EXPECT_EQ(bar->height(), 6);
+    EXPECT_DOUBLE_EQ(groove->property("radius").toDouble(), 3);
+    EXPECT_EQ(colourOf(fill), bar->property("palette").value<QPalette>().color(QPalette::Highlight));
+    struct Case {
+        double value;
+        double width;
+    };
+    for (const Case& c : {Case{0, 0}, Case{50, 80}, Case{200, 320}, Case{300, 320}}) {
+        SCOPED_TRACE(c.value);
+        bar->setProperty("value", c.value);
+        EXPECT_TRUE(fill->isVisible());
+        EXPECT_FALSE(run->isVisible());
+        EXPECT_DOUBLE_EQ(fill->width(), c.width);
+    }
+    // Without a count: no fill, a run shorter than the groove that moves along it, inside it.
+    bar->setProperty("indeterminate", true);
+    EXPECT_FALSE(fill->isVisible());
+    ASSERT_TRUE(run->isVisible());
+    EXPECT_LT(run->width(), bar->width());
+    QList<qreal> seen{run->x()};
+    QObject::connect(run, &QQuickItem::xChanged, [&] { seen << run->x(); });
+    QSignalSpy moved(run, &QQuickItem::xChanged);
+    while (seen.size() < 3)
+        ASSERT_TRUE(moved.wait());
+    for (qreal x : seen) {
+        EXPECT_GE(x, 0);
+        EXPECT_LE(x + run->width(), bar->width());
+    }
+    QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(bar);
+    ASSERT_TRUE(readOut);
+    EXPECT_EQ(readOut->role(), QAccessible::ProgressBar);
+}
+
+TEST_F(StyleTest, AClearableFieldClearsByItsButtonAndEscape)
+{
+    // The fields sit in an owner that counts the Escapes they hand on.
+    ASSERT_TRUE(load("Column { objectName: 'owner'; property int escapes: 0; Keys.onEscapePressed: escapes++\n"
+                     "  StyleTextField { objectName: 'field'; width: 240; iconName: 'edit-find'; clearable: true; escapeClears: true\n"
+                     "    property int edits: 0; onTextEdited: edits++ }\n"
+                     "  StyleTextField { objectName: 'plain'; width: 240; text: 'kept' }\n"
+                     "}"));
+    auto* field = find("field");
+    auto* plain = find("plain");
+    ASSERT_TRUE(field && plain);
+    auto* button = field->findChild<QQuickItem*>(QStringLiteral("clearButton"));
+    ASSERT_TRUE(button);
+    EXPECT_FALSE(button->isVisible()) << "nothing to clear";
+    EXPECT_FALSE(plain->findChild<QQuickItem*>(QStringLiteral("clearButton"))->isVisible()) << "not clearable";
+    // The text keeps clear of the button's place at the right.
+    EXPECT_GE(field->property("rightPadding").toDouble(), button->width());
+
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(field->hasActiveFocus());
+    type("lan");
+    EXPECT_EQ(field->property("text").toString(), QStringLiteral("lan"));
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("Clear"));
+    const QRectF inside = button->mapRectToItem(field, QRectF{0, 0, button->width(), button->height()});
+    EXPECT_GE(inside.left(), field->width() / 2);
+    EXPECT_LE(inside.right(), field->width());
+    EXPECT_GE(inside.top(), 0);
+    EXPECT_LE(inside.bottom(), field->height());
+
+    // A click on it empties the field as typing would and leaves the keyboard there.
+    const int typed = field->property("edits").toInt();
+    QTest::mouseClick(root.get(), Qt::LeftButton, {},
+                      button->mapToScene(QPointF{button->width() / 2, button->height() / 2}).toPoint());
+    EXPECT_EQ(field->property("text").toString(), QString());
+    EXPECT_EQ(field->property("edits").toInt(), typed + 1);
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_FALSE(button->isVisible());
+
+    // Escape empties it too and goes no further; an empty field hands Escape on.
+    auto* owner = find("owner");
+    ASSERT_TRUE(owner);
+    type("la");
+    key(Qt::Key_Escape);
+    EXPECT_EQ(field->property("text").toString(), QString());
+    EXPECT_EQ(field->property("edits").toInt(), typed + 4);
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_EQ(owner->property("escapes").toInt(), 0);
+    key(Qt::Key_Escape);
+    EXPECT_EQ(owner->property("escapes").toInt(), 1);
+    // A field that does not clear leaves its text, and Escape to its owner.
+    key(Qt::Key_Tab);
+    ASSERT_TRUE(plain->hasActiveFocus());
+    key(Qt::Key_Escape);
+    EXPECT_EQ(plain->property("text").toString(), QStringLiteral("kept"));
+    EXPECT_EQ(owner->property("escapes").toInt(), 2);
 }
 
 TEST_F(StyleTest, TextFieldAndTabsWearTheKitAndRingWhereTheKeyboardIs)

@@ -38,6 +38,7 @@ StyleDialog {
             objectName: "playlistSearch"
             Layout.fillWidth: true
             iconName: "edit-find"
+            clearable: true
             placeholderText: qsTr("Search")
             Accessible.name: qsTr("Search")
             text: sheet.picker.searchText

@@ -43,13 +43,15 @@ Item {
         id: popup
         objectName: "searchSuggestions"
         parent: root
-        y: root.height + 4
+        // Clear of the toolbar's rule under the field.
+        y: root.height + Style.gapSmall
         // Wider than the field: it grows to the left, its right edge at the field's.
         x: Math.min(0, root.width - width)
         // At least 340 wide, but never past the window: the margins push it back inside.
         margins: Style.gapSmall
         width: Math.min(Math.max(root.width, 340), root.Window.width > 0 ? root.Window.width - 2 * Style.gapSmall : 340)
-        height: Math.min(implicitHeight, 440)
+        readonly property real mostHeight: 440
+        height: Math.min(implicitHeight, mostHeight)
         padding: 4
         focus: false
         modal: false
@@ -57,7 +59,7 @@ Item {
         visible: root.shown
 
         contentItem: Item {
-            implicitHeight: root.model.loading || root.model.noResults ? 56 : list.contentHeight
+            implicitHeight: root.model.loading || root.model.noResults ? 56 : list.wholeHeight
             implicitWidth: 340
 
             BusyIndicator {
@@ -86,6 +88,27 @@ Item {
                 model: root.model
                 currentIndex: root.model.currentIndex
                 boundsBehavior: Flickable.StopAtBounds
+                /// The rows' height, cut where the popup runs out to the last row it shows whole: no row
+                /// is cut through, and no section title is left at the bottom without a row under it.
+                readonly property real wholeHeight: {
+                    const most = popup.mostHeight - popup.topPadding - popup.bottomPadding
+                    if (contentHeight <= most)
+                        return contentHeight
+                    let fit = 0
+                    let lastTop = 0
+                    let title = false
+                    const items = contentItem.children
+                    for (let i = 0; i < items.length; ++i) {
+                        const item = items[i]
+                        const bottom = item.y - originY + item.height
+                        if (item.visible && bottom <= most && bottom > fit) {
+                            fit = bottom
+                            lastTop = item.y - originY
+                            title = item.section !== undefined
+                        }
+                    }
+                    return title ? lastTop : fit
+                }
                 ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
                 Accessible.role: Accessible.List
                 Accessible.name: qsTr("Search suggestions")

@@ -439,6 +439,7 @@ FocusScope {
                     Layout.fillWidth: true
                     visible: list.searchEnabled
                     iconName: "edit-find"
+                    clearable: true
                     placeholderText: qsTr("Search")
                     text: list.query
                     onTextChanged: list.query = text

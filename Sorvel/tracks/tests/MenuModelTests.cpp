@@ -6,6 +6,8 @@
 
 #include <QAbstractItemModelTester>
 
+#include <algorithm>
+
 using namespace sorvel;
 using namespace sorvel::tracks;
 
@@ -36,6 +38,25 @@ TEST(SongMenuModel, HasSevenEntriesWithSeparatorsAtTwoAndFive)
     ASSERT_EQ(menu.rowCount(), 7);
     menu.trigger(1); // a separator, and no app state: nothing happens
     menu.trigger(42);
+}
+
+// The song menu shows, for each of its actions, the icon the track menu shows for the same action.
+TEST(SongMenuModel, ShowsTheTrackMenusIconForEachAction)
+{
+    SongMenuModel menu;
+    const auto trackMenu = trackMenuEntries(TrackMenuState{});
+    int compared = 0;
+    for (const auto& e : menu.entries()) {
+        if (e.kind == QLatin1String("separator"))
+            continue;
+        SCOPED_TRACE(e.name.toStdString());
+        const auto same = std::find_if(trackMenu.begin(), trackMenu.end(), [&](const MenuEntry& t) { return t.name == e.name; });
+        ASSERT_NE(same, trackMenu.end());
+        EXPECT_FALSE(e.symbol.isEmpty());
+        EXPECT_EQ(e.symbol, same->symbol);
+        ++compared;
+    }
+    EXPECT_EQ(compared, 5);
 }
 
 struct MenuCase {
