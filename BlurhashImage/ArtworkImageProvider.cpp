@@ -1,6 +1,7 @@
 #include "BlurhashImage/ArtworkImageProvider.h"
 
 #include "BlurhashImage/ProviderResponse.h"
+#include "SorvelLog/Handoff.h"
 
 #include <QMetaObject>
 
@@ -23,10 +24,10 @@ QQuickImageResponse* ArtworkImageProvider::requestImageResponse(const QString& i
     std::weak_ptr<ArtworkLoader> weakLoader = m_loader;
     handle->setOnCancel([weakLoader, ticket] {
         if (const auto loader = weakLoader.lock())
-            QMetaObject::invokeMethod(
+            sorvel::postTo(
                 loader.get(), [loader, ticket] { loader->cancel(*ticket); }, Qt::QueuedConnection);
     });
-    QMetaObject::invokeMethod(
+    sorvel::postTo(
         m_loader.get(),
         [loader = m_loader.get(), handle, ticket, source = *source, requestedSize] {
             if (handle->done())

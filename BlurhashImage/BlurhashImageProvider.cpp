@@ -4,6 +4,7 @@
 
 #include "BlurhashImage/ImageShape.h"
 #include "BlurhashImage/ProviderResponse.h"
+#include "SorvelLog/Handoff.h"
 
 #include <QMutexLocker>
 #include <QThreadPool>
@@ -38,21 +39,21 @@ QQuickImageResponse* BlurhashImageProvider::requestImageResponse(const QString& 
 {
     auto* response = new ProviderResponse;
     const auto [id, shape] = splitShape(shapedId);
-    QThreadPool::globalInstance()->start(
-        [handle = response->handle(), cache = m_cache, hash = QUrl::fromPercentEncoding(id.toUtf8()), shape = shape, requestedSize] {
-            if (handle->done())
-                return; // cancelled before it ran
-            if (auto image = cache->placeholder(hash)) {
-                // Rounded corners need the blur at the size it is shown; a square one is scaled by the view.
-                if (shape.rounded() && requestedSize.width() > 0 && requestedSize.height() > 0) {
-                    handle->finish(
-                        shaped(image->scaled(requestedSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), requestedSize, shape));
-                } else {
-                    handle->finish(*image);
-                }
-            } else
-                handle->finish({}, QStringLiteral("Not a BlurHash: %1").arg(hash));
-        });
+    sorvel::startOn(*QThreadPool::globalInstance(), [handle = response->handle(), cache = m_cache,
+                                                     hash = QUrl::fromPercentEncoding(id.toUtf8()), shape = shape, requestedSize] {
+        if (handle->done())
+            return; // cancelled before it ran
+        if (auto image = cache->placeholder(hash)) {
+            // Rounded corners need the blur at the size it is shown; a square one is scaled by the view.
+            if (shape.rounded() && requestedSize.width() > 0 && requestedSize.height() > 0) {
+                handle->finish(
+                    shaped(image->scaled(requestedSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation), requestedSize, shape));
+            } else {
+                handle->finish(*image);
+            }
+        } else
+            handle->finish({}, QStringLiteral("Not a BlurHash: %1").arg(hash));
+    });
     return response;
 }
 

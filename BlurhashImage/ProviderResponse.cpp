@@ -1,5 +1,7 @@
 #include "BlurhashImage/ProviderResponse.h"
 
+#include "SorvelLog/Handoff.h"
+
 #include <QMetaObject>
 #include <QMutexLocker>
 
@@ -22,7 +24,7 @@ void ResponseHandle::finish(QImage image, QString error)
     // Emitted on the response's own thread, after the engine has connected to it; a queued call to a
     // response deleted in the meantime is dropped.
     ProviderResponse* response = m_response;
-    QMetaObject::invokeMethod(
+    sorvel::postTo(
         response, [response] { emit response->finished(); }, Qt::QueuedConnection);
 }
 
@@ -74,7 +76,7 @@ void ProviderResponse::cancel()
     // The engine deletes a response, cancelled or not, only once it has finished; the work no longer
     // reaches this one (its handle is done), so it finishes now unless a result already does.
     if (!finishing)
-        QMetaObject::invokeMethod(
+        sorvel::postTo(
             this, [this] { emit finished(); }, Qt::QueuedConnection);
 }
 

@@ -1,5 +1,7 @@
 #include "DataReader/StreamNetwork.h"
 
+#include "SorvelLog/Handoff.h"
+
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QThread>
@@ -31,19 +33,19 @@ StreamNetwork::~StreamNetwork()
         QObject::connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
         return;
     }
-    QMetaObject::invokeMethod(m_context, release, Qt::BlockingQueuedConnection);
+    postTo(m_context, release, Qt::BlockingQueuedConnection);
     m_thread->quit();
     m_thread->wait(5000);
     delete m_thread;
 }
 
-void StreamNetwork::post(std::function<void()> work) { QMetaObject::invokeMethod(m_context, std::move(work), Qt::QueuedConnection); }
+void StreamNetwork::post(std::function<void()> work) { postTo(m_context, std::move(work), Qt::QueuedConnection); }
 
 void StreamNetwork::waitForIdle()
 {
     if (QThread::currentThread() == m_thread)
         return;
-    QMetaObject::invokeMethod(
+    postTo(
         m_context, [] {}, Qt::BlockingQueuedConnection);
 }
 

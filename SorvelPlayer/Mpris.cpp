@@ -8,6 +8,7 @@
 #include "SorvelPlayer/RemoteCommands.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 #include "SorvelLog/Log.h"
+#include "SorvelLog/Handoff.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -305,7 +306,7 @@ MprisService::MprisService(SorvelPlayer& player, const QString& name, RemoteComm
     QObject::connect(&player.nowPlaying(), &NowPlayingCenter::changed, m_object, &MprisObject::publishChanges, Qt::QueuedConnection);
     QObject::connect(&player.nowPlaying(), &NowPlayingCenter::seeked, m_object, &MprisObject::publishSeek, Qt::QueuedConnection);
     const QString service = m_serviceName;
-    QMetaObject::invokeMethod(
+    postTo(
         m_object,
         [object = m_object, service] {
             auto log = log::logger("SorvelPlayer.Mpris");
@@ -332,7 +333,7 @@ MprisService::MprisService(SorvelPlayer& player, const QString& name, RemoteComm
 MprisService::~MprisService()
 {
     const QString service = m_serviceName;
-    QMetaObject::invokeMethod(
+    postTo(
         m_object,
         [object = m_object, service] {
             if (object->registered) {
@@ -351,7 +352,7 @@ MprisService::~MprisService()
 void MprisService::detachCommands()
 {
     // Method calls run on the MPRIS thread: once this returns, none is running and none follows.
-    QMetaObject::invokeMethod(
+    postTo(
         m_object, [object = m_object] { object->setCommands(nullptr); }, Qt::BlockingQueuedConnection);
 }
 

@@ -9,17 +9,16 @@
 #    no code of ours) and the tests of asan_pending, each with the reason it is left out.
 #    SORVEL_ASAN_SCOPE=core builds and runs only the executables of asan_core below: the libraries, the
 #    player, the store, the sync and playback.
-#  - <it>-tsan, ThreadSanitizer, for the threaded parts: the player and its engine, the byte sources, the
-#    sync and playback (tsan_tests). Its programs start others with a copy of their memory, not in it
-#    (cmake/sanitizers/ForkingClone.cpp), and the calls of the libraries that are not instrumented (Qt,
-#    GLib, PulseAudio, FFmpeg) are not checked: their own locks are invisible to it. Not a default run
-#    yet: a queued call (QMetaObject::invokeMethod to another thread) is built by one thread and run by
-#    the other under Qt's locks, which it does not see, so it reports the call's own copy of what it
-#    captured. Most sync tests, a few playback tests and one MPRIS test fail so; the byte-source, reader
-#    and other player tests run clean. SORVEL_SANITIZER_RUNS=tsan runs it.
+#  - <it>-tsan, ThreadSanitizer, for the threaded parts: the hand-off of calls between threads, the player
+#    and its engine, the byte sources, the sync and playback (tsan_tests). Its programs start others with
+#    a copy of their memory, not in it (cmake/sanitizers/ForkingClone.cpp), and the calls of the libraries
+#    that are not instrumented (Qt, GLib, PulseAudio, FFmpeg) are not checked. Their locks are invisible
+#    to it, so our calls queued to another thread or started on a pool go through sorvel::postTo and
+#    sorvel::startOn (SorvelLog/Handoff.h), which tell it of the hand-off. It adds about 7 minutes of
+#    build from a cold cache (3 jobs) and 2 of tests (4 at a time).
 #  - <it>-fuzz, built with clang, holds the fuzz targets; each runs for a minute over its seeds, the
 #    three side by side, and a crash fails the run.
-# SORVEL_SANITIZER_RUNS names the runs (default "asan fuzz"; empty runs none).
+# SORVEL_SANITIZER_RUNS names the runs (default "asan tsan fuzz"; empty runs none).
 # Every report of a sanitizer fails the run: each instrumented program writes its reports into a folder
 # of this run, and the run fails when that folder is not empty at the end (a report from a program
 # that a test started, such as the test server, counts too). The reports of code that is not ours are
@@ -27,7 +26,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${SORVEL_BUILD_DIR:-$root/build}"
-runs="${SORVEL_SANITIZER_RUNS-asan fuzz}"
+runs="${SORVEL_SANITIZER_RUNS-asan tsan fuzz}"
 bash "$root/scripts/install-deps.sh"
 # Warnings are errors in the project's own code; a folder configured before gets the option too.
 if [ -f "$build/CMakeCache.txt" ]; then cmake "$build" -DSORVEL_WERROR=ON >/dev/null; fi
@@ -37,6 +36,8 @@ status_lint=0
 SORVEL_BUILD_DIR="$build" bash "$root/scripts/lint.sh" || status_lint=1
 # The C++ keeps the layout of .clang-format; the check lists each line that would change.
 bash "$root/scripts/format.sh" --check || status_lint=1
+# Commit subjects of at most 72 characters, the why in the body.
+bash "$root/scripts/commit-subjects.sh" || status_lint=1
 
 # The AddressSanitizer run's core executables, the checks its whole-suite run leaves out, and the
 # ThreadSanitizer run's test executables; in a sanitizer build folder a case's name begins with its
@@ -57,7 +58,8 @@ asan_skipped=(sorvel_qmllint sorvel_qml_literals sorvel_catalogue_current sorvel
 #    that AddressSanitizer does for that allocation waits on the same lock. With the fast unwinder it
 #    passes but reports two leaks from code with no frames (the GL driver's) a suppression could name.
 asan_pending=(sorvel_home_window_tests sorvel_window_tests_xvfb)
-tsan_tests=(sorvel_player_tests data_reader_tests audio_reader_tests sorvel_session_sync_tests sorvel_playback_tests)
+tsan_tests=(sorvel_log_tests sorvel_player_tests data_reader_tests audio_reader_tests sorvel_session_sync_tests
+            sorvel_playback_tests)
 if [ "$asan_scope" = all ]; then
   asan_pick="-E"
   asan_regex="^(($(IFS='|'; echo "${asan_skipped[*]}"))$|($(IFS='|'; echo "${asan_pending[*]}"))(/|$))"

@@ -3,6 +3,7 @@
 #include "Sorvel/session/AppState.h"
 #include "SorvelBuildInfo.h"
 #include "SorvelLog/Log.h"
+#include "SorvelLog/Handoff.h"
 #include "SorvelLog/UserMessage.h"
 #include "server-client/Addresses.h"
 #include "server-client/Client.h"
@@ -77,7 +78,7 @@ struct Startup {
 void exitSoon(int status)
 {
     // Queued: the event loop may not run yet when a sign-in fails before its first request.
-    QMetaObject::invokeMethod(
+    postTo(
         QCoreApplication::instance(), [status] { QCoreApplication::exit(status); }, Qt::QueuedConnection);
 }
 

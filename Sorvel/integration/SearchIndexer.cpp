@@ -4,6 +4,7 @@
 #include "Sorvel/model/SearchIndex.h"
 #include "Sorvel/model/SorvelQuery.h"
 #include "SorvelLog/Log.h"
+#include "SorvelLog/Handoff.h"
 
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -38,7 +39,7 @@ SearchIndexer::~SearchIndexer()
 void SearchIndexer::reindex()
 {
     // The sync calls from its own thread; the timer and the run belong to this object's.
-    QMetaObject::invokeMethod(
+    postTo(
         this,
         [this] {
             if (m_watcher.isRunning())

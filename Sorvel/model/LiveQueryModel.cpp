@@ -1,6 +1,7 @@
 #include "Sorvel/model/LiveQueryModel.h"
 
 #include "SorvelLog/Log.h"
+#include "SorvelLog/Handoff.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -86,7 +87,7 @@ QFuture<void> LiveQueryModel::run(Result base, std::function<void(Store&, Result
             }
             std::lock_guard lock{link->mutex};
             if (LiveQueryModel* model = link->model)
-                QMetaObject::invokeMethod(
+                postTo(
                     model, [model, result = std::move(result)]() mutable { model->apply(std::move(result)); }, Qt::QueuedConnection);
         });
 }

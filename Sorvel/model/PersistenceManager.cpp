@@ -3,6 +3,7 @@
 #include "Sorvel/model/Locations.h"
 #include "Sorvel/model/Schema.h"
 #include "Sorvel/model/StoreError.h"
+#include "SorvelLog/Handoff.h"
 
 #include <SQLiteCpp/Database.h>
 
@@ -66,7 +67,7 @@ void PersistenceManager::announce(const StoreChange& change)
     }
     m_pending = change;
     // Always queued, also from the main thread, so no model re-runs inside a writer's call.
-    QMetaObject::invokeMethod(
+    postTo(
         this,
         [this] {
             const qint64 since = QDateTime::currentMSecsSinceEpoch() - m_lastDelivery;

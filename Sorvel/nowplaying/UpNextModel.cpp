@@ -9,6 +9,7 @@
 #include "Sorvel/model/StoreChange.h"
 #include "Sorvel/playback/Playback.h"
 #include "SorvelLog/Log.h"
+#include "SorvelLog/Handoff.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -200,7 +201,7 @@ void UpNextModel::fetch(QStringList ids)
 {
     // One reader thread: the reads finish, and are applied, in the order they were started.
     QPointer<UpNextModel> self(this);
-    m_reader.start([self, ids = std::move(ids), persistence = &m_persistence] {
+    startOn(m_reader, [self, ids = std::move(ids), persistence = &m_persistence] {
         QHash<QString, RowData> rows;
         QString error;
         try {
@@ -214,7 +215,7 @@ void UpNextModel::fetch(QStringList ids)
         } catch (const std::exception& e) {
             error = QString::fromUtf8(e.what());
         }
-        QMetaObject::invokeMethod(
+        postTo(
             self.data(),
             [self, ids, rows = std::move(rows), error] {
                 if (!self)

@@ -12,6 +12,7 @@
 #include "server-client/Addresses.h"
 #include "server-client/Client.h"
 #include "SorvelLog/Log.h"
+#include "SorvelLog/Handoff.h"
 
 #include <QDir>
 #include <QFile>
@@ -143,7 +144,7 @@ DownloadManager::DownloadManager(client::Client& client, model::Store& store, mo
     , m_lyrics(lyrics)
     , m_openReader(std::move(openReader))
 {
-    QMetaObject::invokeMethod(
+    postTo(
         this,
         [this] {
             try {
@@ -172,7 +173,7 @@ void DownloadManager::load()
     m_endedDuringLoad = QSet<QString>{};
     auto alive = m_alive;
     auto open = m_openReader;
-    QThreadPool::globalInstance()->start([this, alive, open] {
+    startOn(*QThreadPool::globalInstance(), [this, alive, open] {
         std::vector<model::TrackDownload> rows;
         std::string failure;
         try {
@@ -180,7 +181,7 @@ void DownloadManager::load()
         } catch (const std::exception& e) {
             failure = e.what();
         }
-        QMetaObject::invokeMethod(
+        postTo(
             QCoreApplication::instance(),
             [this, alive, rows = std::move(rows), failure = std::move(failure)] {
                 if (!*alive)

@@ -1,6 +1,7 @@
 #include "Sorvel/playback/ImagePipeline.h"
 
 #include "SorvelLog/Log.h"
+#include "SorvelLog/Handoff.h"
 #include "server-client/ReplyOwner.h"
 #include "server-client/Transfer.h"
 
@@ -76,7 +77,7 @@ QCoro::Task<std::optional<QByteArray>> ImagePipeline::image(QUrl url, const QObj
 
 void ImagePipeline::startPrefetching(const QList<QUrl>& urls)
 {
-    QMetaObject::invokeMethod(
+    postTo(
         this, [this, urls] { enqueue(urls); }, Qt::QueuedConnection);
 }
 

@@ -2,6 +2,7 @@
 
 #include "server-client/Client.h"
 #include "SorvelLog/Log.h"
+#include "SorvelLog/Handoff.h"
 
 #include <QPointer>
 
@@ -117,7 +118,7 @@ bool PlayStateReports::startAccepted(const QString& itemId) const
 void PlayStateReports::queue(Kind kind, const QString& itemId, const PlayerReportState& state)
 {
     Pending report{kind, makePlayState(itemId, m_playSessionId, state)};
-    QMetaObject::invokeMethod(
+    postTo(
         this,
         [this, report] {
             if (report.kind == Kind::Start)
@@ -131,7 +132,7 @@ void PlayStateReports::queue(Kind kind, const QString& itemId, const PlayerRepor
 void PlayStateReports::whenStartSettled(const QString& itemId, std::function<void(bool accepted)> done)
 {
     // Queued behind the reports queued so far from the same thread, so their starts are counted.
-    QMetaObject::invokeMethod(
+    postTo(
         this,
         [this, itemId, done = std::move(done)]() mutable {
             if (m_startsOutstanding.value(itemId) > 0)

@@ -8,6 +8,7 @@
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/Store.h"
 #include "SorvelLog/Log.h"
+#include "SorvelLog/Handoff.h"
 #include "SorvelPlayer/Mpris.h"
 #include "SorvelPlayer/SerialQueue.h"
 #include "SorvelPlayer/SorvelPlayer.h"
@@ -359,7 +360,7 @@ void PlaybackManager::whenPlaybackStarts(std::function<void(std::optional<QStrin
     new PlaybackStartWatch(*this, std::move(done), [this](std::function<void()> job) {
         m_commands->post([this, job = std::move(job)] {
             m_player->waitForPendingCommands();
-            QMetaObject::invokeMethod(this, job, Qt::QueuedConnection);
+            postTo(this, job, Qt::QueuedConnection);
         });
     });
 }
@@ -459,7 +460,7 @@ void PlaybackManager::toggleShuffle()
 void PlaybackManager::setRepeatMode(player::RepeatMode mode)
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
+        postTo(
             this, [this, mode] { setRepeatMode(mode); }, Qt::QueuedConnection);
         return;
     }
@@ -473,7 +474,7 @@ void PlaybackManager::setRepeatMode(player::RepeatMode mode)
 void PlaybackManager::setShuffleMode(player::ShuffleMode mode)
 {
     if (QThread::currentThread() != thread()) {
-        QMetaObject::invokeMethod(
+        postTo(
             this, [this, mode] { setShuffleMode(mode); }, Qt::QueuedConnection);
         return;
     }
@@ -586,13 +587,13 @@ void PlaybackManager::setVolume(double volume) { setVolume(float(volume)); }
 
 void PlaybackManager::raise()
 {
-    QMetaObject::invokeMethod(
+    postTo(
         this, [this] { emit raiseRequested(); }, Qt::QueuedConnection);
 }
 
 void PlaybackManager::quit()
 {
-    QMetaObject::invokeMethod(
+    postTo(
         this, [this] { emit quitRequested(); }, Qt::QueuedConnection);
 }
 

@@ -14,6 +14,7 @@
 #include "server-client/Client.h"
 #include "server-client/Reachability.h"
 #include "SorvelLog/Log.h"
+#include "SorvelLog/Handoff.h"
 #include "SorvelLog/UserMessage.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 
@@ -41,7 +42,7 @@ std::string describe(const std::optional<QString>& id) { return id ? "Optional(\
 template <class T>
 void publish(PlaybackManager* manager, T& published, T value, void (PlaybackManager::*changed)())
 {
-    QMetaObject::invokeMethod(
+    postTo(
         manager,
         [manager, &published, value, changed] {
             if (published == value)
@@ -252,7 +253,7 @@ void PlaybackManager::queueDidChange() { saveQueueSnapshot(); }
 void PlaybackManager::didError(const std::exception_ptr& error)
 {
     const QString text = sorvel::userMessage(error); // shown to the user; the player logs describeError()
-    QMetaObject::invokeMethod(
+    postTo(
         this,
         [this, text] {
             m_error = text;
@@ -299,7 +300,7 @@ void PlaybackManager::currentItemDidChange(const std::optional<QString>& itemId)
     // Without an item the published track stays: the player is between items, or its queue ended and
     // it reloads the first one. A cleared queue is told by queueItemsDidChange().
     if (itemId) {
-        QMetaObject::invokeMethod(
+        postTo(
             this,
             [this, id = *itemId] {
                 std::optional<model::Track> track;
@@ -354,7 +355,7 @@ void PlaybackManager::queueItemsDidChange()
     // No queue at all: it was cleared, and nothing is current any more. (A new queue reports its own
     // current item after this.)
     const bool cleared = !m_player->hasPlaybackQueue();
-    QMetaObject::invokeMethod(
+    postTo(
         this,
         [this, upNext = std::move(upNext), upcoming = std::move(upcoming), cleared]() mutable {
             m_upNextItems = std::move(upNext);

@@ -6,6 +6,7 @@
 #include "server-client/Client.h"
 #include "server-client/ClientErrors.h"
 #include "SorvelLog/Log.h"
+#include "SorvelLog/Handoff.h"
 
 #include <QDir>
 #include <QFile>
@@ -106,7 +107,7 @@ void SorvelLyricsLibrary::rememberNoLyrics(const QString& itemId, const QString&
 
 void SorvelLyricsLibrary::enqueue(const QString& itemId, const QString& version)
 {
-    QMetaObject::invokeMethod(
+    postTo(
         this,
         [this, itemId, version] {
             push({itemId, version});

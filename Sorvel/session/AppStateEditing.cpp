@@ -5,6 +5,7 @@
 
 #include "Sorvel/model/Entities.h"
 #include "Sorvel/model/Settings.h"
+#include "SorvelLog/Handoff.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -23,7 +24,7 @@ QCoro::Task<> AppState::addTo(model::Playlist playlist, model::Track track)
 {
     if (!playlist.id || !track.id)
         co_return;
-    QMetaObject::invokeMethod(
+    postTo(
         this, [this] { setShowAddToPlaylistSheetForTrack(std::nullopt); }, Qt::QueuedConnection);
     QPointer self{this};
     const QString playlistId = *playlist.id;
@@ -38,7 +39,7 @@ QCoro::Task<> AppState::addTo(model::Playlist playlist, model::Track track)
 QCoro::Task<> AppState::addTo(QString playlistId, QString trackId)
 {
     // The sheet closes whatever the addition brings, once the event loop turns.
-    QMetaObject::invokeMethod(
+    postTo(
         this, [this] { setShowAddToPlaylistSheetForTrack(std::nullopt); }, Qt::QueuedConnection);
     QStringList trackIds{trackId};
     co_await addTracks(playlistId, trackIds);

@@ -2,6 +2,7 @@
 
 #include "Sorvel/session/SessionKeys.h"
 #include "Sorvel/session/SyncRecords.h"
+#include "SorvelLog/Handoff.h"
 #include "SorvelLog/UserMessage.h"
 
 #include <qcoro/qcorofuture.h>
@@ -543,7 +544,7 @@ QFuture<SyncEngine::PageWrite> SyncEngine::writeOnWriter(std::function<model::Tr
     auto promise = std::make_shared<QPromise<PageWrite>>();
     QFuture<PageWrite> future = promise->future();
     promise->start();
-    m_writer->start([promise, write = std::move(write)] {
+    startOn(*m_writer, [promise, write = std::move(write)] {
         PageWrite done;
         try {
             done.result = write();

@@ -1,6 +1,7 @@
 #include "Sorvel/session/SyncManager.h"
 
 #include "SorvelLog/Log.h"
+#include "SorvelLog/Handoff.h"
 
 #include <qcoro/qcorosignal.h>
 
@@ -28,12 +29,12 @@ public:
             m_store = m_environment.openStore();
             SyncEngineHooks hooks;
             hooks.syncTypeChanged = [this](const std::optional<SyncType>& value) {
-                QMetaObject::invokeMethod(
+                postTo(
                     m_manager, [manager = m_manager, value] { manager->setSyncType(value); }, Qt::QueuedConnection);
             };
             hooks.updateSpotlightIndex = m_environment.updateSpotlightIndex;
             hooks.fullSyncFinished = [this](SyncOutcome outcome, const QString& text) {
-                QMetaObject::invokeMethod(
+                postTo(
                     m_manager, [manager = m_manager, outcome, text] { emit manager->fullSyncFinished(outcome, text); },
                     Qt::QueuedConnection);
             };
@@ -91,7 +92,7 @@ private:
             if (failure && m_engine->isCancelled())
                 failure = std::make_exception_ptr(SyncCancelledError{});
         }
-        QMetaObject::invokeMethod(
+        postTo(
             m_manager, [manager = m_manager, failure] { manager->jobFinished(failure); }, Qt::QueuedConnection);
         if (--m_runningJobs == 0 && m_stopping)
             QThread::currentThread()->quit();
@@ -114,7 +115,7 @@ SyncManager::SyncManager(std::shared_ptr<client::Client> client, SyncManagerEnvi
     m_worker->moveToThread(&m_thread);
     connect(&m_thread, &QThread::finished, m_worker, &QObject::deleteLater);
     m_thread.start();
-    QMetaObject::invokeMethod(
+    postTo(
         m_worker, [worker = m_worker] { worker->open(); }, Qt::QueuedConnection);
 }
 
@@ -122,8 +123,7 @@ SyncManager::~SyncManager()
 {
     for (const auto& job : m_queue.takeWaiting())
         job->finish(std::make_exception_ptr(SyncCancelledError{}));
-    QMetaObject::invokeMethod(
-        m_worker, [worker = m_worker] { worker->stop(); }, Qt::QueuedConnection);
+    postTo(m_worker, [worker = m_worker] { worker->stop(); });
     m_thread.wait();
     m_queue.finishRunning(std::make_exception_ptr(SyncCancelledError{}));
 }
@@ -148,7 +148,7 @@ void SyncManager::pump()
     const auto job = m_queue.startNext();
     if (!job)
         return;
-    QMetaObject::invokeMethod(
+    postTo(
         m_worker, [worker = m_worker, kind = job->kind(), argument = job->argument()] { worker->start(kind, argument); },
         Qt::QueuedConnection);
 }
@@ -175,7 +175,7 @@ void SyncManager::setSyncType(std::optional<SyncType> value)
 void SyncManager::cancelRunning()
 {
     if (m_queue.running())
-        QMetaObject::invokeMethod(
+        postTo(
             m_worker, [worker = m_worker] { worker->cancel(); }, Qt::BlockingQueuedConnection);
 }
 
@@ -200,7 +200,7 @@ QCoro::Task<> SyncManager::syncRemoteEvents() { return run(SyncJobKind::RemoteEv
 
 void SyncManager::requestRemoteEventPush()
 {
-    QMetaObject::invokeMethod(
+    postTo(
         this,
         [this] {
             m_queue.request(SyncJobKind::RemoteEvents); // joins a push that waits; its outcome is logged

@@ -3,6 +3,7 @@
 #include "BlurhashImage/ArtworkSource.h"
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/shell/RouteManager.h"
+#include "SorvelLog/Handoff.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -87,7 +88,7 @@ void SearchSuggestionsModel::startSearch()
     QCoro::connect(m_search->search(term), this, [self, term](const SearchResult& result) {
         // Always from the event loop, also when the read was done before the search was awaited, so
         // the term it is checked against is the one typed meanwhile.
-        QMetaObject::invokeMethod(
+        postTo(
             self.data(),
             [self, term, result] {
                 if (!self)
@@ -254,7 +255,7 @@ const SearchSuggestionsModel::Row* SearchSuggestionsModel::rowAt(int row) const
         return &(*rows)[offset % kWindow];
     // Asked for from data(): the read starts from the event loop, not inside the view's own call.
     if (m_pending.insert({section, window}).second) {
-        QMetaObject::invokeMethod(
+        postTo(
             const_cast<SearchSuggestionsModel*>(this),
             [self = QPointer{const_cast<SearchSuggestionsModel*>(this)}, section = section, window, generation = m_generation] {
                 if (self && self->m_generation == generation)

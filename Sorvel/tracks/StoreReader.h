@@ -3,6 +3,8 @@
 // A read's result comes back on the owner's thread, and only the latest read started counts, so a
 // slow older read never overwrites a newer one.
 
+#include "SorvelLog/Handoff.h"
+
 #include <QMetaObject>
 #include <QObject>
 #include <QString>
@@ -36,7 +38,7 @@ public:
         using Result = decltype(work(std::declval<model::Store&>()));
         const quint64 generation = ++*m_generation;
         ++m_started;
-        QMetaObject::invokeMethod(
+        postTo(
             m_context,
             [this, owner, generation, counter = m_generation, work = std::move(work), done = std::move(done)]() mutable {
                 std::shared_ptr<Result> result;
@@ -46,7 +48,7 @@ public:
                     logFailure(e); // the connection could not be opened: an empty result
                     result = std::make_shared<Result>();
                 }
-                QMetaObject::invokeMethod(
+                postTo(
                     owner,
                     [generation, counter, result, done = std::move(done)]() mutable {
                         if (*counter == generation)

@@ -8,6 +8,7 @@
 #include "SorvelPlayer/RemoteCommands.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 #include "SorvelLog/Log.h"
+#include "SorvelLog/Handoff.h"
 #include "SorvelLog/LogFormatter.h"
 #include "SorvelLog/UserMessage.h"
 
@@ -183,7 +184,7 @@ int main(int argc, char** argv)
     }
     PlayerCommands commands;
     commands.onQuit = [&app] {
-        QMetaObject::invokeMethod(
+        sorvel::postTo(
             &app, [&app] { app.exit(0); }, Qt::QueuedConnection);
     };
     SorvelPlayer::Options options;
@@ -194,11 +195,11 @@ int main(int argc, char** argv)
     SorvelPlayer player{delegate, std::nullopt, eq, parser.isSet("gain-normalization"), options};
     commands.player = &player;
     delegate.finished = [&app] {
-        QMetaObject::invokeMethod(
+        sorvel::postTo(
             &app, [&app] { app.exit(0); }, Qt::QueuedConnection);
     };
     delegate.failed = [&app, &player](const QString& error) {
-        QMetaObject::invokeMethod(
+        sorvel::postTo(
             &app,
             [&app, &player, error] {
                 // A failing item pauses the player in the step that reports it; an error that leaves playback

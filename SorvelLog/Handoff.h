@@ -1,0 +1,104 @@
+#pragma once
+// Calls handed to another thread: to the thread of an object (QMetaObject::invokeMethod with a functor)
+// or to a thread pool (QThreadPool::start), and in a ThreadSanitizer build the hand-off made visible to
+// it. Qt queues the call under locks of its own that ThreadSanitizer cannot see (Qt is not
+// instrumented), so without the annotation every value the functor captured looks written by one thread
+// and read, then destroyed, by another with nothing between. The functor releases its own address once
+// it sits where Qt keeps it (its last move is into Qt's slot object or runnable) and again once it has
+// run, and acquires it before it runs and before it goes; a blocking call hands back the same way.
+
+#include <QMetaObject>
+#include <QObject>
+#include <QThreadPool>
+
+#include <type_traits>
+#include <utility>
+
+#if defined(__SANITIZE_THREAD__)
+#define SORVEL_THREAD_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define SORVEL_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef SORVEL_THREAD_SANITIZER
+#include <sanitizer/tsan_interface.h>
+#endif
+
+namespace sorvel {
+
+#ifdef SORVEL_THREAD_SANITIZER
+namespace handoff {
+
+// Released last, after the functor itself is gone: what a blocking caller acquires once Qt returns.
+struct HandBack {
+    void* address = nullptr;
+    HandBack() = default;
+    explicit HandBack(void* to) : address(to) {}
+    HandBack(HandBack&& other) noexcept : address(std::exchange(other.address, nullptr)) {}
+    HandBack(const HandBack& other) : address(other.address) {}
+    ~HandBack()
+    {
+        if (address)
+            __tsan_release(address);
+    }
+};
+
+template <typename F>
+struct Handed : HandBack {
+    F work;
+
+    Handed(F&& f, void* handBack) : HandBack(handBack), work(std::move(f)) { __tsan_release(this); }
+    Handed(Handed&& other) noexcept : HandBack(std::move(other)), work(std::move(other.work)) { __tsan_release(this); }
+    Handed(const Handed& other) : HandBack(other), work(other.work) { __tsan_release(this); }
+    Handed& operator=(const Handed&) = delete;
+    Handed& operator=(Handed&&) = delete;
+    ~Handed() { __tsan_acquire(this); }
+
+    void operator()()
+    {
+        __tsan_acquire(this);
+        work();
+        // Qt counts its references to the call: the thread that posted it may be the one that frees it.
+        __tsan_release(this);
+        if (address)
+            __tsan_release(address);
+    }
+};
+
+} // namespace handoff
+#endif
+
+/// Runs `work` on `context`'s thread, as QMetaObject::invokeMethod(context, work, type) does; false when
+/// Qt refuses the call.
+template <typename F>
+bool postTo(QObject* context, F&& work, Qt::ConnectionType type = Qt::QueuedConnection)
+{
+    using Work = std::decay_t<F>;
+#ifdef SORVEL_THREAD_SANITIZER
+    int handBack = 0;
+    const bool blocking = type == Qt::BlockingQueuedConnection;
+    const bool posted =
+        QMetaObject::invokeMethod(context, handoff::Handed<Work>(Work(std::forward<F>(work)), blocking ? &handBack : nullptr), type);
+    if (blocking)
+        __tsan_acquire(&handBack);
+    return posted;
+#else
+    return QMetaObject::invokeMethod(context, Work(std::forward<F>(work)), type);
+#endif
+}
+
+/// Runs `work` on a thread of `pool`, as pool.start(work) does.
+template <typename F>
+void startOn(QThreadPool& pool, F&& work)
+{
+    using Work = std::decay_t<F>;
+#ifdef SORVEL_THREAD_SANITIZER
+    pool.start(handoff::Handed<Work>(Work(std::forward<F>(work)), nullptr));
+#else
+    pool.start(Work(std::forward<F>(work)));
+#endif
+}
+
+} // namespace sorvel
