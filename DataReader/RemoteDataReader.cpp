@@ -286,6 +286,8 @@ std::optional<std::int64_t> RemoteDataReader::knownLengthLocked() const
     return m_expectedLength;
 }
 
+bool RemoteDataReader::restartsFromStartLocked() const { return !m_acceptsRanges && !m_expectedLength; }
+
 std::optional<QByteArray> RemoteDataReader::readHeld(std::unique_lock<std::mutex>& lock, std::int64_t start, std::int64_t end)
 {
     const std::int64_t window = std::max<std::int64_t>(m_streams->memoryWindow, NetworkReader::kMaxDelivery);
@@ -323,8 +325,17 @@ std::optional<QByteArray> RemoteDataReader::readHeld(std::unique_lock<std::mutex
         }
         if (m_interrupted)
             throw CancelledError{};
-        if (need < m_memoryStart || need > memoryEnd + window / 4) {
+        const bool farBeyond = need > memoryEnd + window / 4;
+        if (farBeyond && m_fetching && restartsFromStartLocked()) {
+            // Asking again would start over from byte 0: the transfer on its way there goes on, and
+            // holds nothing before the read's bytes (less the part kept behind).
+            m_memoryStart = memoryEnd;
+            m_memory.clear();
+            m_skipTo = std::max(m_skipTo, need - behind);
+            m_wantedEnd = std::max(m_wantedEnd, stop);
+        } else if (need < m_memoryStart || farBeyond) {
             refetchFrom(lock, need); // behind the window, or well beyond it
+            continue;                // the lock was let go: the transfer may have come, and ended, meanwhile
         } else {
             // At most the whole window goes: the transfer goes on at its end.
             const std::int64_t passed = std::min<std::int64_t>(need - behind - m_memoryStart, m_memory.size());
@@ -333,8 +344,10 @@ std::optional<QByteArray> RemoteDataReader::readHeld(std::unique_lock<std::mutex
                 m_memoryStart += passed;
             }
             m_wantedEnd = std::max(m_wantedEnd, stop);
-            if (!m_fetching)
+            if (!m_fetching) {
                 resumeFetch(lock);
+                continue; // as above
+            }
         }
         if (!m_error && m_fetchAt < stop && !m_interrupted)
             m_wake.wait(lock);
@@ -344,10 +357,15 @@ std::optional<QByteArray> RemoteDataReader::readHeld(std::unique_lock<std::mutex
 void RemoteDataReader::resumeFetch(std::unique_lock<std::mutex>& lock)
 {
     const std::int64_t offset = m_memoryStart + m_memory.size();
-    // Without a known length the window may have paused right at the end, where a range from there
-    // cannot be served: the request starts one byte earlier, which always exists, and that byte is
-    // dropped. Its answer's Content-Range gives the length.
-    const std::int64_t overlap = !knownLengthLocked() && offset > 0 ? 1 : 0;
+    // A server that takes no ranges (a live transcode) is asked from byte 0 again, and the bytes before
+    // the window are dropped as they come. Otherwise, without a known length the window may have paused
+    // right at the end, where a range from there cannot be served: the request starts one byte earlier,
+    // which always exists, and that byte is dropped. Its answer's Content-Range gives the length.
+    std::int64_t overlap = 0;
+    if (restartsFromStartLocked())
+        overlap = offset;
+    else if (!knownLengthLocked() && offset > 0)
+        overlap = 1;
     m_fetching = true; // so that a concurrent read does not start one too
     lock.unlock();
     startDownload(offset, overlap);
@@ -371,6 +389,7 @@ void RemoteDataReader::refetchFrom(std::unique_lock<std::mutex>& lock, std::int6
     m_memoryStart = offset;
     m_fetchAt = offset;
     m_wantedEnd = 0;
+    m_skipTo = 0;
     SLOG(remoteLog(), info, "reading the stream again from the server", {{"offset", std::to_string(offset)}});
     resumeFetch(lock);
 }
@@ -617,12 +636,19 @@ void RemoteDataReader::didReceive(const QByteArray& delivered)
         m_written = std::max(m_written, m_fetchAt);
         if (m_diskEnd >= 0) {
             m_memory.append(data.constData() + done, data.size() - done);
+            if (m_skipTo > m_memoryStart) {
+                // A read waits further on: what comes before its bytes is not kept.
+                const auto dropped = qsizetype(std::min<std::int64_t>(m_skipTo - m_memoryStart, m_memory.size()));
+                m_memory.remove(0, dropped);
+                m_memoryStart += dropped;
+            }
             m_peakMemory = std::max<std::int64_t>(m_peakMemory, m_memory.size());
-            // A full window ahead of the reads pauses the transfer; the reads resume it by range.
-            // Never at a known end, which only the transfer's own end announces; a stream sent without
-            // a length pauses where the server takes ranges (resumeFetch() finds the end then).
+            // A full window ahead of the reads pauses the transfer; the reads resume it, by range or
+            // from the start. Never at a known end, which only the transfer's own end announces; a
+            // stream sent without a length pauses anywhere (resumeFetch() finds the end then).
             const std::int64_t window = std::max<std::int64_t>(m_streams->memoryWindow, NetworkReader::kMaxDelivery);
-            const bool resumable = m_expectedLength ? m_fetchAt < *m_expectedLength : m_acceptsRanges;
+            const auto length = knownLengthLocked();
+            const bool resumable = !length || m_fetchAt < *length;
             if (m_memory.size() >= window && m_fetchAt >= m_wantedEnd && resumable) {
                 paused = std::exchange(m_networkReader, nullptr);
                 m_fetching = false;

@@ -7,8 +7,10 @@
 // the write still fails the rest of the stream is read through a window in memory
 // (StreamServices::memoryWindow): the transfer pauses while the window is full ahead of the reads and
 // resumes by range as they reach its end (also for a reply without a length, when the server takes
-// ranges); a read behind the window, or far beyond it, asks the server again from there. Such a stream
-// is not reported as downloaded, since its file does not hold it.
+// ranges); a read behind the window, or far beyond it, asks the server again from there. A reply with
+// neither a length nor ranges (a live transcode) is asked again from its start, the bytes before the
+// window dropped as they come; a read far beyond the window waits for the running transfer to reach it.
+// Such a stream is not reported as downloaded, since its file does not hold it.
 
 #include "SorvelLog/UserMessage.h"
 
@@ -148,6 +150,9 @@ private:
     void resumeFetch(std::unique_lock<std::mutex>& lock);
     /// The stream's length when known (announced, or where it ended).
     std::optional<std::int64_t> knownLengthLocked() const;
+    /// Neither a length nor ranges were announced (a live transcode): a transfer can only start at
+    /// byte 0.
+    bool restartsFromStartLocked() const;
 
     // NetworkReaderDelegate, on the network thread.
     void didReceive(const NetworkResponse& response, std::int64_t requestedOffset) override;
@@ -171,6 +176,7 @@ private:
     QByteArray m_memory;            // the window: bytes from m_memoryStart to m_fetchAt
     std::int64_t m_peakMemory = 0;
     std::int64_t m_wantedEnd = 0; // the end of the bytes a waiting read needs: no pause before it
+    std::int64_t m_skipTo = 0;    // bytes the transfer brings before this are not kept
     bool m_closing = false;       // being destroyed: no new transfer
     bool m_complete = false;
     bool m_completionAnnounced = false; // waiting reads pass only after the delegate was told

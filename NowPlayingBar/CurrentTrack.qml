@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,7 +11,9 @@ import Sorvel.Style
 // A click on the area opens the track's album (the bar decides).
 AbstractButton {
     id: root
-    required property QtObject icons
+    /// The app's icon table, any object whose name(key) gives a theme icon's name (the bar knows nothing
+    /// of the shell that defines it).
+    required property var icons
     property bool hasTrack: false
     property string title
     property string artists

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -18,7 +19,9 @@ ToolBar {
         + track.Layout.minimumWidth + controls.Layout.minimumWidth + tools.implicitWidth
 
     /// The icon table (symbol name -> icon name).
-    required property QtObject icons
+    /// The app's icon table, any object whose name(key) gives a theme icon's name (the bar knows nothing
+    /// of the shell that defines it).
+    required property var icons
 
     property bool hasTrack: false
     property string trackId
@@ -39,8 +42,10 @@ ToolBar {
     /// The whole seconds played; a change (a seek among them) reads the position once.
     property int elapsedSeconds: 0
     property bool queueShown: false
-    /// The position in seconds, read by the slider while it polls.
-    property var currentDuration: function() { return 0 }
+    /// The position in seconds, read by the slider while it polls; `currentDurationWanted` comes before
+    /// each read, for the owner to set it.
+    property real currentDuration: 0
+    signal currentDurationWanted()
 
     signal play()
     signal pause()
@@ -172,7 +177,8 @@ ToolBar {
                 Layout.fillWidth: true
                 enabled: root.hasTrack
                 durationInSeconds: root.hasTrack ? root.durationInSeconds : 0
-                position: root.hasTrack ? root.currentDuration : function() { return 0 }
+                position: root.hasTrack ? root.currentDuration : 0
+                onPositionWanted: if (root.hasTrack) root.currentDurationWanted()
                 polling: root.hasTrack && root.playbackStatus === 1 && root.Window.window !== null
                          && root.Window.window.visible && root.Window.window.visibility !== Window.Minimized
                 onSeek: (seconds) => root.seek(seconds)

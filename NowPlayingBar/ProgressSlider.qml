@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -10,14 +11,19 @@ import Sorvel.Style
 RowLayout {
     id: root
     property real durationInSeconds: 0
-    property var position: function() { return 0 }
+    /// The position in seconds; `positionWanted` comes before each read, for the owner to set it.
+    property real position: 0
     property bool polling: false
     readonly property alias progress: progressState
 
     signal seek(real seconds)
+    signal positionWanted()
 
     /// One read of the position (also on an item change, a status change and a seek).
-    function read() { progressState.follow(root.position()) }
+    function read() {
+        root.positionWanted()
+        progressState.follow(root.position)
+    }
 
     spacing: 8
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -8,7 +9,9 @@ import Sorvel.Style
 // moves the slider while it is not held.
 RowLayout {
     id: root
-    required property QtObject icons
+    /// The app's icon table, any object whose name(key) gives a theme icon's name (the bar knows nothing
+    /// of the shell that defines it).
+    required property var icons
     property real volume: 1
     readonly property alias model: volumeState
 

@@ -1,8 +1,9 @@
 // bench_stream_memory: a 20-minute FLAC (pink noise, so that it compresses like music) streamed over loopback
 // while the disk takes only its first 200 kB (a file-size limit), read in order to its end in 32 KiB pieces and
 // checked against the file. Prints stream_bytes, and held_peak_bytes: the most bytes the stream held in memory at
-// once, with the default window and with a window larger than the stream (every byte past the disk kept), and
-// with the default window for the file sent in chunks without a length.
+// once, with the default window and with a window larger than the stream (every byte past the disk kept), with
+// the default window for the file sent in chunks without a length, and for it sent as a live transcode is:
+// chunked, without ranges, so that each resume asks for it from the start again.
 
 #include "DataReader/RemoteDataReader.h"
 #include "DataReader/StreamServices.h"
@@ -45,6 +46,19 @@ std::int64_t peakWhileReading(std::int64_t window, const QString& served, const 
     return at == std::uint64_t(file.size()) ? reader.peakBytesInMemory() : -1;
 }
 
+// The whole file from byte 0, in chunks, without a length.
+void sendInChunks(const std::shared_ptr<const std::string>& bytes, httplib::Response& response)
+{
+    response.set_chunked_content_provider("audio/flac", [bytes](std::size_t at, httplib::DataSink& sink) {
+        if (at >= bytes->size()) {
+            sink.done();
+            return true;
+        }
+        sink.write(bytes->data() + at, std::min<std::size_t>(64 << 10, bytes->size() - at));
+        return true;
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -74,19 +88,18 @@ int main(int argc, char** argv)
             response.set_content(*bytes, "audio/flac"); // the library answers the range
             return;
         }
-        response.set_chunked_content_provider("audio/flac", [bytes](std::size_t at, httplib::DataSink& sink) {
-            if (at >= bytes->size()) {
-                sink.done();
-                return true;
-            }
-            sink.write(bytes->data() + at, std::min<std::size_t>(64 << 10, bytes->size() - at));
-            return true;
-        });
+        sendInChunks(bytes, response);
+    });
+    // The same again as a live transcode: no length, no ranges, every request answered from byte 0.
+    http.Get("/live/long.flac", [bytes](const httplib::Request&, httplib::Response& response) {
+        response.set_header("Accept-Ranges", "none");
+        sendInChunks(bytes, response);
     });
     const int port = http.bind_to_any_port("127.0.0.1");
     std::thread thread{[&] { http.listen_after_bind(); }};
     const QUrl url{QStringLiteral("http://127.0.0.1:%1/long.flac").arg(port)};
     const QUrl withoutLength{QStringLiteral("http://127.0.0.1:%1/chunked/long.flac").arg(port)};
+    const QUrl live{QStringLiteral("http://127.0.0.1:%1/live/long.flac").arg(port)};
 
     // The stream files' writes fail past 200 kB (EFBIG, with SIGXFSZ ignored).
     std::signal(SIGXFSZ, SIG_IGN);
@@ -99,9 +112,10 @@ int main(int argc, char** argv)
     const std::int64_t bounded = peakWhileReading(StreamServices{}.memoryWindow, served, url, dir.path());
     const std::int64_t unbounded = peakWhileReading(size * 2, served, url, dir.path());
     const std::int64_t chunked = peakWhileReading(StreamServices{}.memoryWindow, served, withoutLength, dir.path());
+    const std::int64_t neither = peakWhileReading(StreamServices{}.memoryWindow, served, live, dir.path());
     http.stop();
     thread.join();
-    if (bounded < 0 || unbounded < 0 || chunked < 0) {
+    if (bounded < 0 || unbounded < 0 || chunked < 0 || neither < 0) {
         std::fprintf(stderr, "the stream did not read back as its file\n");
         return 1;
     }
@@ -109,5 +123,6 @@ int main(int argc, char** argv)
     std::printf("held_peak_bytes_default_window %lld bytes\n", static_cast<long long>(bounded));
     std::printf("held_peak_bytes_window_beyond_the_stream %lld bytes\n", static_cast<long long>(unbounded));
     std::printf("held_peak_bytes_default_window_without_length %lld bytes\n", static_cast<long long>(chunked));
+    std::printf("held_peak_bytes_window_without_length_or_ranges %lld bytes\n", static_cast<long long>(neither));
     return 0;
 }

@@ -40,7 +40,12 @@ done
 
 pulse_started=0
 if command -v pulseaudio >/dev/null; then
-  if pulseaudio -n --daemonize=yes --exit-idle-time=-1 --use-pid-file=yes \
+  # Audio goes over the socket, not shared memory. With shared memory a player's block reaches a monitor's
+  # recorder as that same block, which the server cannot hand on ("non-registered memfd ID" in its log, a
+  # few times for each recorded play); now and then PulseAudio 16 then aborts on its count of imported
+  # blocks (memblock.c, "n_imported > 0") and every later test loses its sound server. Copying costs
+  # nothing at these rates.
+  if pulseaudio -n --daemonize=yes --exit-idle-time=-1 --use-pid-file=yes --disable-shm=yes \
       --load="module-null-sink sink_name=null format=float32le rate=44100 channels=2" --load=module-native-protocol-unix \
       --log-target=file:"$scratch/pulse.log" 2>>"$scratch/pulse.log"; then
     pulse_started=1

@@ -122,8 +122,12 @@ Reply Server::fileReply(const Call& call, const std::string& file, const std::st
     reply.blob = data;
     reply.offset = 0;
     reply.length = data->size();
-    if (!ranges)
+    if (!ranges || (call.fault && call.fault->live)) {
+        // A progressive transcode has no length and no ranges: it is sent chunked from the start.
+        reply.chunked = true;
+        reply.headers.emplace_back("Accept-Ranges", "none"); // else the HTTP library claims ranges on HEAD
         return reply;
+    }
     reply.headers.emplace_back("Accept-Ranges", "bytes");
     reply.headers.emplace_back("Last-Modified", "Mon, 01 Mar 2021 10:00:00 GMT");
     const std::string header = call.header("Range");
@@ -258,11 +262,7 @@ void Server::addMediaRoutes()
         const Transcode* t = m_library.media().transcode(media->seconds, codec, bitrate);
         if (!t)
             throw HttpError{500, "Error processing request."};
-        // A progressive transcode has no length and no ranges: it is sent chunked from the start.
-        Reply reply = fileReply(call, t->file, t->mimeType, false);
-        reply.chunked = true;
-        reply.headers.emplace_back("Accept-Ranges", "none"); // else the HTTP library claims ranges on HEAD
-        return reply;
+        return fileReply(call, t->file, t->mimeType, false);
     };
     route("GET", "/Audio/{itemId}/universal", Access::Token, [stream](Call& call) { return stream(call, true); });
     route("GET", "/Audio/{itemId}/stream", Access::Token, [stream](Call& call) { return stream(call, false); });

@@ -35,6 +35,7 @@ int Faults::add(const QJsonObject& rule)
     a.noCompression = rule.value("noCompression").toBool(false);
     a.padBytes = int64_t(rule.value("padBytes").toDouble(0));
     a.chunked = rule.value("chunked").toBool(false);
+    a.live = rule.value("live").toBool(false);
     a.declaredLength = rule.contains("declaredLength") ? int64_t(rule.value("declaredLength").toDouble()) : -1;
     a.rateBytesPerSecond = int64_t(rule.value("rateBytesPerSecond").toDouble(0));
     a.stallAfterBytes = rule.contains("stallAfterBytes") ? int64_t(rule.value("stallAfterBytes").toDouble()) : -1;
@@ -146,6 +147,7 @@ ActiveFault Faults::take(const std::string& method, const std::string& path, con
         if (!out.padBytes)
             out.padBytes = a.padBytes;
         out.chunked = out.chunked || a.chunked;
+        out.live = out.live || a.live;
         if (out.declaredLength < 0)
             out.declaredLength = a.declaredLength;
         if (!out.rateBytesPerSecond)

@@ -29,6 +29,7 @@ struct ActiveFault {
     bool noCompression = false;     // send the body uncompressed whatever the client accepts
     int64_t padBytes = 0;           // spaces appended to the body
     bool chunked = false;           // send the body without a length
+    bool live = false;              // a file sent as a live transcode: chunked, no ranges
     int64_t declaredLength = -1;    // the Content-Length claimed, whatever the body holds
     int64_t rateBytesPerSecond = 0; // send the body no faster than this
     int64_t stallAfterBytes = -1;   // pause once after this many body bytes...

@@ -135,6 +135,7 @@ private:
     Session& startSession(const std::map<std::string, std::string>& fields, bool quickConnect);
     Reply itemsPage(Call& call, const ListRequest& request, bool artistCounts);
     Reply userDataReply(ItemRef ref);
+    /// A stored file with its ranges; without `ranges` (or under the `live` fault) as a live transcode is sent.
     Reply fileReply(const Call& call, const std::string& file, const std::string& mime, bool ranges);
     Reply imageReply(const Call& call, ItemRef ref, const std::string& type);
     QJsonObject state() const;

@@ -395,8 +395,8 @@ TEST_F(Streams, FullDiskNeverEndsTheStream)
 // A disk that refuses the stream's file past its first bytes: the rest is read through a window in
 // memory, paused while full and resumed by range requests, and read again from the server where a read
 // goes behind it or far beyond it. The bytes held stay within the window (plus one delivery of the
-// network) however long the stream, also one whose replies carry no length, and every read gets the
-// file's bytes.
+// network) however long the stream, also one whose replies carry no length, or neither a length nor
+// ranges (asked again from its start), and every read gets the file's bytes.
 TEST_F(Streams, AStreamTheDiskRefusesHoldsABoundedWindowInMemory)
 {
     const QByteArray file = fileOf("flac-15s");
@@ -411,27 +411,35 @@ TEST_F(Streams, AStreamTheDiskRefusesHoldsABoundedWindowInMemory)
         const char* name;
         std::vector<Read> reads; // after these, the whole file from byte 0 in 16 KiB pieces
         bool decode;             // decoded by the audio source instead of read piece by piece
-        bool withoutLength;      // every reply sent in chunks, without Content-Length
+        const char* sentAs;      // the fault every reply is sent under: "chunked" (without Content-Length),
+                                 // "live" (nor ranges either, as a live transcode), or none
     };
     const std::vector<Read> jumps{
         {diskEnd + 5 * window, 1000}, {diskEnd + 1000, 20000}, {file.size() - 100, 1000}, {diskEnd - 10, 30}};
     const Row rows[] = {
-        {"read in order to the end", {}, false, false},
-        {"decoded to the samples of the file", {}, true, false},
-        {"a jump far beyond the window, then back behind it", jumps, false, false},
-        {"sent without a length, decoded", {}, true, true},
-        {"sent without a length, a jump far beyond the window, then back behind it", jumps, false, true},
+        {"read in order to the end", {}, false, nullptr},
+        {"decoded to the samples of the file", {}, true, nullptr},
+        {"a jump far beyond the window, then back behind it", jumps, false, nullptr},
+        {"sent without a length, decoded", {}, true, "chunked"},
+        {"sent without a length, a jump far beyond the window, then back behind it", jumps, false, "chunked"},
+        {"sent as a live transcode, read in order to the end", {}, false, "live"},
+        {"sent as a live transcode, decoded", {}, true, "live"},
+        {"sent as a live transcode, a jump far beyond the window, then back behind it", jumps, false, "live"},
     };
     const Decoded expected = decodeLocal("flac-15s", Format::Flac);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
         const QString id = addTrack("flac-15s");
-        if (r.withoutLength)
-            fault(id, {{"chunked", true}, {"count", -1}});
+        if (r.sentAs)
+            fault(id, {{r.sentAs, true}, {"count", -1}});
         const FileSizeLimit limit{diskEnd};
         {
             AudioSource source{id, streams, streamRequest(id), AudioFormat::forFormat(Format::Flac), "flac"};
             auto* reader = source.remoteDataReader();
+            // The first transfer fills the window before any read, so that it pauses however fast the
+            // reads would have kept up with it.
+            while (reader->peakBytesInMemory() < window)
+                std::this_thread::yield();
             if (r.decode) {
                 EXPECT_TRUE(decodeAll(source).interleaved == expected.interleaved);
             } else {
@@ -451,7 +459,12 @@ TEST_F(Streams, AStreamTheDiskRefusesHoldsABoundedWindowInMemory)
             EXPECT_EQ(QFileInfo(reader->filePath()).size(), diskEnd);
             EXPECT_GT(reader->peakBytesInMemory(), 0);
             EXPECT_LE(reader->peakBytesInMemory(), window + NetworkReader::kMaxDelivery);
-            EXPECT_GT(streamRequests(id).size(), 1u) << "the rest came by range requests";
+            const auto requests = streamRequests(id);
+            EXPECT_GT(requests.size(), 1u) << "the rest came by further requests";
+            if (QLatin1String(r.sentAs) == QLatin1String("live")) {
+                for (const auto& request : requests)
+                    EXPECT_EQ(request.value("headers").toObject().value("Range").toString(), "") << "asked again from the start";
+            }
         }
     }
 }

@@ -1,7 +1,9 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import Sorvel.NowPlaying
+import Sorvel.Shell
 import Sorvel.Style
 
 // The lines of one lyrics item. While `polling` (the window shown and the track playing) it reads the
@@ -11,8 +13,8 @@ import Sorvel.Style
 Item {
     id: root
     required property LyricsModel lyrics
-    /// Gives the player's position in seconds.
-    property var position: function() { return 0 }
+    /// Whose position in seconds the lines follow; none: the start.
+    property NowPlayingController player: null
     property bool polling: false
     /// The theme icon of the translation button.
     property string translateIcon: ""
@@ -30,7 +32,7 @@ Item {
     /// an item change or a status change (`fromStart`) finds the line from the first one.
     function read(fromStart) {
         if (root.lyrics)
-            root.lyrics.tick(root.position(), fromStart === true)
+            root.lyrics.tick(root.player ? root.player.currentDuration() : 0, fromStart === true)
     }
 
     /// Brings the current line to the middle, as far as the list's ends allow.

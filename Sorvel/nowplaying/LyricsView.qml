@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import BlurhashImage
@@ -61,10 +62,11 @@ Item {
             color: Style.faded(palette.window, 0.85)
         }
         Rectangle {
+            id: fade
             anchors.fill: parent
             gradient: Gradient {
-                GradientStop { position: 0.3; color: Style.faded(palette.window, 0.1) }
-                GradientStop { position: 0.7; color: Style.faded(palette.window, 0.7) }
+                GradientStop { position: 0.3; color: Style.faded(fade.palette.window, 0.1) }
+                GradientStop { position: 0.7; color: Style.faded(fade.palette.window, 0.7) }
             }
         }
     }
@@ -91,7 +93,7 @@ Item {
         anchors.fill: parent
         visible: root.controller.state === LyricsController.Success
         lyrics: root.controller.lyrics
-        position: function() { return root.nowPlaying.currentDuration() }
+        player: root.nowPlaying
         polling: root.shown && root.playing
         translateIcon: root.translateIcon
         fadeColor: palette.window

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -166,7 +167,8 @@ ListView {
         objectName: "upNextSongMenu"
         /// The row it was opened for.
         property int rowIndex: -1
-        model: list.upNext.menuActions
+        // The app hands the up-next list a song menu; the list's C++ holds it as any object.
+        model: list.upNext.menuActions as SongMenuModel
         // The pane runs to the window's edge: the menu keeps clear of it.
         margins: Style.gapSmall
         onClosed: rowIndex = -1

@@ -261,6 +261,7 @@ PlaybackManager::~PlaybackManager()
     m_commands.reset();
     m_player->pause();
     m_player->waitForPendingCommands();
+    writePendingQueueSnapshot(); // its posted call would never run now
     // Events the player sends while it goes still find it in place (a plain reset() would clear the
     // pointer before the player's destructor runs).
     delete m_player.get();
@@ -542,6 +543,7 @@ void PlaybackManager::handleAppTerminated()
         current = m_eventCurrentId;
     }
     m_reports.reportPlaybackStopped(current, reportState());
+    writePendingQueueSnapshot(); // the event loop takes no more posted calls
     QCoreApplication::sendPostedEvents(&m_reports);
     if (m_reports.isIdle())
         return;

@@ -257,6 +257,11 @@ private:
     std::optional<model::Track> fetch(const QString& itemId);
     std::optional<model::Track> readTrack(const QString& itemId);
     PlayerReportState reportState() const;
+    /// Asks for the queue to be saved; the requests of one turn of the main thread's event loop are
+    /// written once. Any thread.
+    void scheduleQueueSnapshot();
+    /// Writes the save asked for and not yet done, if any. Main thread.
+    void writePendingQueueSnapshot();
     void saveQueueSnapshot();
     /// Play count, history row and played event of one play, then the push. Main thread.
     void recordPlay(const QString& itemId, const PlayingBackFrom& from, bool alreadyReported);
@@ -277,7 +282,8 @@ private:
     void failDownloadLocked(const QString& itemId); // with m_storeMutex held
     std::unique_ptr<model::Store> m_listStore;      // the command stream's own connection, opened at its first list
 
-    std::atomic<int> m_postedElapsedSecond{-1}; // the event side's last posted whole second
+    std::atomic<int> m_postedElapsedSecond{-1};      // the event side's last posted whole second
+    std::atomic<bool> m_queueSnapshotPending{false}; // a save is asked for and posted, not yet written
     int m_elapsedSeconds = 0;
     mutable std::mutex m_eventMutex; // state kept for the event side
     std::optional<QString> m_eventCurrentId;

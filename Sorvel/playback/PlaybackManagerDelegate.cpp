@@ -248,7 +248,7 @@ void PlaybackManager::recordPlay(const QString& itemId, const PlayingBackFrom& f
         emit trackRecorded(itemId);
 }
 
-void PlaybackManager::queueDidChange() { saveQueueSnapshot(); }
+void PlaybackManager::queueDidChange() { scheduleQueueSnapshot(); }
 
 void PlaybackManager::didError(const std::exception_ptr& error)
 {
@@ -318,7 +318,7 @@ void PlaybackManager::currentItemDidChange(const std::optional<QString>& itemId)
             },
             Qt::QueuedConnection);
     }
-    saveQueueSnapshot();
+    scheduleQueueSnapshot();
     emit currentTrackDidChange(itemId.value_or(QString{}));
 }
 
@@ -344,7 +344,7 @@ void PlaybackManager::playbackStatusDidChange(player::PlaybackStatus status)
 
     // The published status always follows the player.
     publish(this, m_playbackStatus, status, &PlaybackManager::playbackStatusChanged);
-    saveQueueSnapshot();
+    scheduleQueueSnapshot();
     emit playerStatusChanged(status);
 }
 
@@ -378,6 +378,21 @@ void PlaybackManager::elapsedTimeDidChange(double seconds)
     if (m_postedElapsedSecond.exchange(whole) == whole)
         return;
     publish(this, m_elapsedSeconds, whole, &PlaybackManager::elapsedSecondsChanged);
+}
+
+void PlaybackManager::scheduleQueueSnapshot()
+{
+    // A track change sends several events (the item, the queue, the status): they are saved together,
+    // once, when the main thread next takes its posted calls.
+    if (!m_queueSnapshotPending.exchange(true))
+        QMetaObject::invokeMethod(
+            this, [this] { writePendingQueueSnapshot(); }, Qt::QueuedConnection);
+}
+
+void PlaybackManager::writePendingQueueSnapshot()
+{
+    if (m_queueSnapshotPending.exchange(false))
+        saveQueueSnapshot();
 }
 
 void PlaybackManager::saveQueueSnapshot()

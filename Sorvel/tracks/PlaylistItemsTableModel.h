@@ -16,7 +16,8 @@ namespace sorvel::tracks {
 
 using model::PlaylistItemRow;
 
-class PlaylistItemsTableModel : public TrackTableModel {
+// The base named in full: QML's type registrar finds a base only by its qualified name.
+class PlaylistItemsTableModel : public sorvel::tracks::TrackTableModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString playlistId READ playlistId WRITE setPlaylistId NOTIFY playlistIdChanged)

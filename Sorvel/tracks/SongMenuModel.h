@@ -16,7 +16,8 @@ struct Track;
 
 namespace sorvel::tracks {
 
-class SongMenuModel : public MenuEntries {
+// The base named in full: QML's type registrar finds a base only by its qualified name.
+class SongMenuModel : public sorvel::tracks::MenuEntries {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString trackId READ trackId WRITE setTrackId NOTIFY trackIdChanged)

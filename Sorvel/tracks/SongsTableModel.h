@@ -21,7 +21,8 @@ namespace sorvel::tracks {
 
 using model::SongRow;
 
-class SongsTableModel : public TrackTableModel {
+// The base named in full: QML's type registrar finds a base only by its qualified name.
+class SongsTableModel : public sorvel::tracks::TrackTableModel {
     Q_OBJECT
     QML_ELEMENT
     /// "title", "artists", "album" or "dateAdded".

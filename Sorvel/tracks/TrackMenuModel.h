@@ -43,7 +43,8 @@ struct TrackMenuState {
 /// The entries for a state (pure, for tests and the model).
 std::vector<MenuEntry> trackMenuEntries(const TrackMenuState& state);
 
-class TrackMenuModel : public MenuEntries {
+// The base named in full: QML's type registrar finds a base only by its qualified name.
+class TrackMenuModel : public sorvel::tracks::MenuEntries {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString trackId READ trackId WRITE setTrackId NOTIFY trackIdChanged)

@@ -9,6 +9,7 @@ set(SORVEL_TRACKS_SEARCH_SOURCES
 )
 set(SORVEL_TRACKS_SEARCH_QML
   qml/SearchSuggestions.qml
+  qml/SuggestionSectionHeading.qml
   qml/AddToPlaylistSheet.qml
   qml/TrackDetailSheet.qml
 )

@@ -1,8 +1,10 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Sorvel.Shell
 import Sorvel.Library
 import Sorvel.NowPlaying
+import Sorvel.Style
 
 // The signed-in window: the first-sync screen until the first full sync of the account has completed,
 // then the main view.
@@ -23,15 +25,17 @@ Item {
 
     signal lyricsRequested()
     /// The least width of the screen shown: the first-sync screen's or the main view's.
-    readonly property int minimumLayoutWidth: gateLoader.item ? gateLoader.item.minimumLayoutWidth : 0
+    readonly property int minimumLayoutWidth: shownScreen ? shownScreen.minimumLayoutWidth : 0
+    // The first-sync screen or the main view, whichever is made.
+    readonly property var shownScreen: gateLoader.item
 
     readonly property FirstSyncController gate: root.windowState.firstSyncGate(root)
 
-    Loader {
+    ComponentHost {
         id: gateLoader
         objectName: "gateLoader"
         anchors.fill: parent
-        sourceComponent: root.gate.completed ? mainView : firstSyncScreen
+        component: root.gate.completed ? mainView : firstSyncScreen
     }
 
     Component {

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -88,13 +89,13 @@ Pane {
             Button {
                 objectName: "retryButton"
                 text: qsTr("Retry")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                DialogButtonBox.buttonRole: Dialog.RejectRole
                 onClicked: screen.controller.retry()
             }
             Button {
                 objectName: "signOutButton"
                 text: qsTr("Sign out")
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
+                DialogButtonBox.buttonRole: Dialog.DestructiveRole
                 onClicked: screen.controller.signOut()
             }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // A sheet or alert made the first time it is wanted, then kept: a window that never shows it costs none.

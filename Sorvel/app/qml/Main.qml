@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
@@ -6,6 +7,7 @@ import Sorvel.Library
 import Sorvel.Settings
 import Sorvel.SignIn
 import Sorvel.App
+import Sorvel.Style
 
 // The one main window. Its content follows the session: "Signing in" while the stored credentials are
 // read, the sign-in host without a session, ContentView with one. Closing the window drops its content;
@@ -36,7 +38,9 @@ ApplicationWindow {
     width: 1280
     height: 800
     // The narrowest layout of what the window shows: the main view's compact sidebar must be reachable.
-    minimumWidth: content.item && content.item.minimumLayoutWidth > 0 ? content.item.minimumLayoutWidth : 800
+    minimumWidth: shownContent && shownContent.minimumLayoutWidth > 0 ? shownContent.minimumLayoutWidth : 800
+    // Whichever page the window shows; the sign-in host and the content view say how narrow they go.
+    readonly property var shownContent: content.item
     minimumHeight: 600
     // A pane shown on a narrow window raises the minimum: the window grows with it rather than cut the pane
     // off (not every window manager applies a new minimum to a window already shown).
@@ -44,9 +48,9 @@ ApplicationWindow {
     visible: true
 
     // Two menu bars, one per session state (a menu cannot be hidden in a menu bar).
-    menuBar: Loader {
+    menuBar: ComponentHost {
         objectName: "menuBarLoader"
-        sourceComponent: window.signedIn ? signedInMenus : signedOutMenus
+        component: window.signedIn ? signedInMenus : signedOutMenus
     }
 
     Component {
@@ -96,20 +100,22 @@ ApplicationWindow {
         if (!signedIn)
             return
         settingsLoader.active = true
-        settingsLoader.item.raiseWindow()
+        const settings = settingsLoader.item as SettingsWindow
+        settings.raiseWindow()
     }
 
     function showLyricsWindow() {
         lyricsLoader.active = true
-        lyricsLoader.item.raiseWindow()
+        const lyrics = lyricsLoader.item as LyricsWindow
+        lyrics.raiseWindow()
     }
 
-    Loader {
+    ComponentHost {
         id: content
         objectName: "windowContent"
         anchors.fill: parent
         active: window.visibility !== Window.Hidden
-        sourceComponent: window.signingIn ? signingInPage : (window.signedIn ? contentView : signInHost)
+        component: window.signingIn ? signingInPage : (window.signedIn ? contentView : signInHost)
     }
 
     Component {
@@ -143,10 +149,10 @@ ApplicationWindow {
     }
 
     // One settings window, made when first asked for; it goes with the session.
-    Loader {
+    ComponentHost {
         id: settingsLoader
         active: false
-        sourceComponent: SettingsWindow {
+        component: SettingsWindow {
             settingsPanes: window.settingsPanes
             controlsMenu: window.controlsMenu
             app: window.app
@@ -165,10 +171,10 @@ ApplicationWindow {
         }
     }
 
-    Loader {
+    ComponentHost {
         id: lyricsLoader
         active: false
-        sourceComponent: LyricsWindow {
+        component: LyricsWindow {
             windowState: window.windowState
             lyrics: window.app.lyrics
             nowPlaying: window.app.nowPlaying

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -42,7 +43,12 @@ Item {
         const host = sections.currentHost()
         const all = [sidebarPane, host ? host.toolbarRegion : null, host ? host.pageRegion : null,
                      root.windowState.showUpNextInspector ? upNextPane : null, bar]
-        return all.filter(r => r !== null && r.visible)
+        const shown = []
+        for (const region of all) {
+            if (region !== null && region.visible)
+                shown.push(region)
+        }
+        return shown
     }
     function regionOf(item) {
         const list = regions()
@@ -221,7 +227,7 @@ Item {
             volume: root.nowPlaying.volume
             elapsedSeconds: root.nowPlaying.elapsedSeconds
             queueShown: root.windowState.showUpNextInspector
-            currentDuration: function() { return root.nowPlaying.currentDuration() }
+            onCurrentDurationWanted: bar.currentDuration = root.nowPlaying.currentDuration()
             onPlay: root.nowPlaying.play()
             onPause: root.nowPlaying.pause()
             onSeek: (seconds) => root.nowPlaying.seek(seconds)

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Sorvel.Shell
 import Sorvel.App
@@ -12,7 +13,8 @@ Item {
 
     signal settingsRequested()
 
-    readonly property Item focused: Window.activeFocusItem
+    // Any kind of item; what it is is told by the properties it has.
+    readonly property var focused: Window.activeFocusItem
     readonly property bool spaceTaken: focused !== null && (focused.checkable !== undefined || focused.cursorPosition !== undefined)
 
     Shortcut {

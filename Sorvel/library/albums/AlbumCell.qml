@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
@@ -102,14 +103,15 @@ Item {
                 border.width: 2
                 border.color: cell.palette.highlight
             }
-            Loader {
-                active: cell.favorite
-                anchors.top: parent.top
-                anchors.right: parent.right
-                anchors.margins: 8
+            // A Repeater of at most one, not a Loader: Qt 6.4's Loader refuses a bound file's component.
+            Repeater {
+                model: cell.favorite ? 1 : 0
                 // The favourite mark is the filled accent heart, as on rows and in the bar.
-                sourceComponent: FavouriteMark {
+                // Placed by x and y: a delegate is made before the Repeater gives it its parent.
+                FavouriteMark {
                     objectName: "favoriteMarker"
+                    x: cover.width - width - 8
+                    y: 8
                     size: 18
                 }
             }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Sorvel.Shell
@@ -65,8 +66,10 @@ GridView {
     Accessible.role: Accessible.List
     Accessible.name: qsTr("Albums")
 
-    Keys.onReturnPressed: if (currentItem) grid.openAlbum(currentItem.albumId)
-    Keys.onEnterPressed: if (currentItem) grid.openAlbum(currentItem.albumId)
+    /// The slot the keyboard is on, if any.
+    readonly property AlbumSlot currentSlot: currentItem as AlbumSlot
+    Keys.onReturnPressed: if (currentSlot) grid.openAlbum(currentSlot.albumId)
+    Keys.onEnterPressed: if (currentSlot) grid.openAlbum(currentSlot.albumId)
     Keys.onPressed: function(event) {
         const moves = [Qt.Key_Left, Qt.Key_Right, Qt.Key_Up, Qt.Key_Down]
         if (grid.count === 0)
@@ -79,9 +82,9 @@ GridView {
             // The first arrow press shows where the keyboard is.
             grid.currentIndex = 0
         } else if (event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))) {
-            if (grid.currentItem)
-                grid.openMenu(grid.currentItem.albumId, grid.currentItem.cell,
-                              Qt.point(16, grid.currentItem.cell.coverSide - 16))
+            if (grid.currentSlot)
+                grid.openMenu(grid.currentSlot.albumId, grid.currentSlot.cell,
+                              Qt.point(16, grid.currentSlot.cell.coverSide - 16))
         } else {
             return
         }
@@ -116,55 +119,34 @@ GridView {
         policy: grid.scrolls ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
     }
 
-    delegate: Item {
-        id: slot
-        required property int index
-        required property string albumId
-        required property string title
-        required property string artistLine
-        required property string yearLine
-        required property bool favorite
-        required property url artworkSource
-        required property string blurhash
-        required property string dragData
-
-        readonly property alias cell: albumCell
+    delegate: AlbumSlot {
         width: grid.cellWidth
         height: grid.cellHeight
-
-        AlbumCell {
-            id: albumCell
-            objectName: "albumCell:" + slot.albumId
-            keyboardFocus: grid.activeFocus && slot.GridView.isCurrentItem
-            x: layout.offsetInSlot(slot.index % layout.columns)
-            y: 4
-            coverSide: layout.cellWidth
-            icons: grid.icons
-            albumId: slot.albumId
-            title: slot.title
-            secondLine: grid.secondaryTitle === "year" ? slot.yearLine : slot.artistLine
-            favorite: slot.favorite
-            artworkSource: slot.artworkSource
-            blurhash: slot.blurhash
-            dragData: slot.dragData
-            onActivated: grid.openAlbum(slot.albumId)
-            onMenuRequested: (position) => grid.openMenu(slot.albumId, this, position)
-        }
+        layout: layout
+        icons: grid.icons
+        secondaryTitle: grid.secondaryTitle
+        keyboardFocus: grid.activeFocus && GridView.isCurrentItem
+        onActivated: grid.openAlbum(albumId)
+        onMenuRequested: (item, position) => grid.openMenu(albumId, item, position)
     }
 
     // The album menu, made at its first use: a grid that is only looked at costs no menu.
+    // (An Instantiator: Qt 6.4's createObject() refuses a bound file's component.)
     property AlbumMenu albumMenu: null
     function openMenu(albumId, item, position) {
-        if (!grid.albumMenu)
-            grid.albumMenu = menuComponent.createObject(grid, { model: grid.models.albumMenu(grid) })
+        menuMaker.active = true
         grid.albumMenu.albumId = albumId
         grid.albumMenu.popup(item, position)
     }
-    Component {
-        id: menuComponent
+    Instantiator {
+        id: menuMaker
+        active: false
+        onObjectAdded: (index, object) => grid.albumMenu = object as AlbumMenu
         AlbumMenu {
             objectName: "albumMenu"
+            parent: grid
             icons: grid.icons
+            model: grid.models.albumMenu(grid)
         }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -33,15 +34,15 @@ Control {
             Label {
                 objectName: "albumsCount"
                 Layout.fillWidth: true
-                text: qsTr("%Ln album(s)", "", screen.count)
+                text: qsTr("%Ln album(s)", "", page.screen.count)
                 opacity: Style.secondaryOpacity
-                visible: screen.count > 0
+                visible: page.screen.count > 0
             }
             AlbumsSortMenu {
                 objectName: "albumsSortButton"
                 icons: page.icons
-                entries: screen.sortEntries
-                onChosen: (order) => screen.choose(order)
+                entries: page.screen.sortEntries
+                onChosen: (order) => page.screen.choose(order)
             }
         }
 
@@ -51,8 +52,8 @@ Control {
             Layout.fillHeight: true
             Layout.leftMargin: 16
             Layout.rightMargin: 16
-            visible: screen.count > 0
-            model: screen.albums
+            visible: page.screen.count > 0
+            model: page.screen.albums
             icons: page.icons
             models: page.models
             routes: page.routes
@@ -63,7 +64,7 @@ Control {
             objectName: "albumsEmpty"
             Layout.fillWidth: true
             Layout.fillHeight: true
-            visible: screen.count === 0
+            visible: page.screen.count === 0
             icons: page.icons
             title: qsTr("No albums")
             symbol: "square.stack"

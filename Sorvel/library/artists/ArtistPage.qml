@@ -32,7 +32,7 @@ Control {
         BusyIndicator {
             objectName: "artistLoading"
             anchors.centerIn: parent
-            running: !artist.found
+            running: !page.artist.found
             visible: running
         }
 
@@ -40,7 +40,7 @@ Control {
             id: flick
             objectName: "artistFlick"
             anchors.fill: parent
-            visible: artist.found
+            visible: page.artist.found
             contentWidth: width
             contentHeight: sections.implicitHeight + 2 * Style.margin
             boundsBehavior: Flickable.StopAtBounds
@@ -60,21 +60,21 @@ Control {
                     Layout.fillWidth: true
                     coverSize: Style.headerCoverMin
                     surface: page.palette.base
-                    title: artist.name
+                    title: page.artist.name
                     subtitle: albumGrid.count > 0 ? (albumGrid.count === 1 ? qsTr("1 album") : qsTr("%1 albums").arg(albumGrid.count)) : ""
                     playName: "playButton"
                     shuffleName: "shuffleButton"
                     overflowName: "artistMore"
                     overflowText: qsTr("More…")
-                    onPlay: artist.play()
-                    onShuffle: artist.shuffle()
+                    onPlay: page.artist.play()
+                    onShuffle: page.artist.shuffle()
                     onOverflow: (button) => moreMenu.popup(button, 0, button.height)
 
                     BlurhashImage {
                         objectName: "artistPicture"
                         anchors.fill: parent
-                        source: artist.artworkSource
-                        blurhash: artist.artworkBlurhash
+                        source: page.artist.artworkSource
+                        blurhash: page.artist.artworkBlurhash
                     }
                 }
 
@@ -121,8 +121,8 @@ Control {
                             width: parent.width + 2 * leadingMargin
                             height: parent.height
                             icons: page.icons
-                            page: artist
-                            model: artist.topSongs
+                            page: page.artist
+                            model: page.artist.topSongs
                         }
                     }
                 }
@@ -144,7 +144,7 @@ Control {
                         secondaryTitle: "year"
                         Layout.fillWidth: true
                         Layout.preferredHeight: implicitHeight
-                        model: artist.albums
+                        model: page.artist.albums
                         routes: page.routes
                     }
                 }
@@ -166,7 +166,7 @@ Control {
                         secondaryTitle: "year"
                         Layout.fillWidth: true
                         Layout.preferredHeight: implicitHeight
-                        model: artist.appearsOn
+                        model: page.artist.appearsOn
                         routes: page.routes
                     }
                 }
@@ -179,15 +179,15 @@ Control {
         objectName: "artistMoreMenu"
         StyleMenuItem {
             objectName: "artistDownload"
-            text: artist.markedForDownload ? qsTr("Remove downloads") : qsTr("Download")
-            icon.name: page.icons.name(artist.markedForDownload ? "checkmark.circle" : "arrow.down.circle")
-            onTriggered: artist.markedForDownload ? confirmRemove.open() : artist.download()
+            text: page.artist.markedForDownload ? qsTr("Remove downloads") : qsTr("Download")
+            icon.name: page.icons.name(page.artist.markedForDownload ? "checkmark.circle" : "arrow.down.circle")
+            onTriggered: page.artist.markedForDownload ? confirmRemove.open() : page.artist.download()
         }
         MenuSeparator {}
         StyleMenuItem {
             text: qsTr("Instant mix")
             icon.name: page.icons.name("dot.radiowaves.left.and.right")
-            onTriggered: artist.instantMix()
+            onTriggered: page.artist.instantMix()
         }
     }
 
@@ -207,13 +207,13 @@ Control {
             Button {
                 text: qsTr("Remove downloads")
                 Accessible.name: text
-                DialogButtonBox.buttonRole: DialogButtonBox.DestructiveRole
-                onClicked: { artist.removeDownloads(); confirmRemove.close() }
+                DialogButtonBox.buttonRole: Dialog.DestructiveRole
+                onClicked: { page.artist.removeDownloads(); confirmRemove.close() }
             }
             Button {
                 text: qsTr("Cancel")
                 Accessible.name: text
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                DialogButtonBox.buttonRole: Dialog.RejectRole
                 onClicked: confirmRemove.close()
             }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -24,8 +25,10 @@ GridView {
     implicitHeight: rows * cellHeight
     /// The margins scroll with the columns: this much before the first and after the last (less the last gap).
     readonly property int leadingMargin: 16
-    header: Item { width: grid.leadingMargin; height: 1 }
-    footer: Item { width: grid.leadingMargin - grid.columnGap; height: 1 }
+    header: Qt.createComponent("ViewSpacer.qml")
+    footer: Qt.createComponent("ViewSpacer.qml")
+    Binding { target: grid.headerItem; property: "width"; value: grid.leadingMargin; when: grid.headerItem !== null }
+    Binding { target: grid.footerItem; property: "width"; value: grid.leadingMargin - grid.columnGap; when: grid.footerItem !== null }
 
     /// Scrolls by what the shelf shows, a column at a time, towards `direction` (1 on, -1 back).
     function scrollColumns(direction) {

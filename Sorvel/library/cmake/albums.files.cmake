@@ -10,8 +10,17 @@ list(APPEND SORVEL_LIBRARY_SOURCES
 list(APPEND SORVEL_LIBRARY_QML
   albums/AlbumGrid.qml
   albums/AlbumCell.qml
+  albums/AlbumSlot.qml
   albums/AlbumMenu.qml
   albums/AlbumsPage.qml
   albums/AlbumsSortMenu.qml
   AlbumPage.qml
+  albums/AlbumPageParts.qml
+  albums/AlbumPageContext.qml
+  albums/AlbumWideLayout.qml
+  albums/AlbumWideHeader.qml
+  albums/AlbumDiscHeading.qml
+  albums/AlbumTrackListLayout.qml
+  albums/AlbumCompactHeader.qml
+  albums/AlbumMoreBy.qml
 )

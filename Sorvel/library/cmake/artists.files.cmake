@@ -16,4 +16,5 @@ list(APPEND SORVEL_LIBRARY_QML
   qml/GenresPage.qml
   qml/LibraryPage.qml
   qml/LibraryLink.qml
-  qml/PlayShuffleRow.qml)
+  qml/PlayShuffleRow.qml
+  qml/ViewSpacer.qml)

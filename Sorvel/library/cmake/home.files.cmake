@@ -11,6 +11,7 @@ list(APPEND SORVEL_LIBRARY_SOURCES
 list(APPEND SORVEL_LIBRARY_QML
   home/HomePage.qml
   home/HomeArtwork.qml
+  home/LaterSection.qml
   home/QuickPlayRow.qml
   home/HomeStrip.qml
   home/CoverTile.qml

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -47,7 +48,13 @@ Control {
             models: page.models
             routes: page.routes
             secondaryTitle: "artist"
-            header: ColumnLayout {
+            // The title and Play and Shuffle ride at the head of the grid, over a spacer the grid makes
+            // (Qt 6.4 makes no header from a component of a bound file).
+            header: Qt.createComponent("ViewSpacer.qml")
+            Binding { target: grid.headerItem; property: "height"; value: setHeader.implicitHeight; when: grid.headerItem !== null }
+            ColumnLayout {
+                id: setHeader
+                parent: grid.headerItem
                 width: grid.width
                 spacing: 0
                 Label {

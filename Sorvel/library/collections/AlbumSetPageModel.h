@@ -14,7 +14,9 @@
 
 namespace sorvel::library {
 
-class AlbumSetPageModel : public ScreenSources {
+// Bases are named in full: Qt 6.4's type registrar looks a base up by the name as written, and with a
+// namespace-relative one the QML type has no prototype (a subclass is then no AlbumSetPageModel to QML).
+class AlbumSetPageModel : public sorvel::library::ScreenSources {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("the collection and favourite-albums pages make theirs")
@@ -48,7 +50,7 @@ private:
     std::unique_ptr<model::RecordListModel<model::Album>> m_albums;
 };
 
-class CollectionPageModel : public AlbumSetPageModel {
+class CollectionPageModel : public sorvel::library::AlbumSetPageModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString collectionId READ collectionId WRITE setCollectionId NOTIFY collectionIdChanged)
@@ -79,7 +81,7 @@ private:
     std::unique_ptr<model::RecordListModel<model::Collection>> m_collection;
 };
 
-class FavoriteAlbumsPageModel : public AlbumSetPageModel {
+class FavoriteAlbumsPageModel : public sorvel::library::AlbumSetPageModel {
     Q_OBJECT
     QML_ELEMENT
 public:

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -25,13 +26,13 @@ Control {
     }
 
     /// The section's toolbar shows it: the menu that shows or hides the empty collections.
-    readonly property Component toolbarItem: Component {
-        ShowEmptyMenuButton {
-            objectName: "collectionsMoreButton"
-            icons: screen.icons
-            toggleText: screen.screenModel.toggleText
-            onToggled: screen.screenModel.toggleShowEmpty()
-        }
+    readonly property Component toolbarItem: toolbarParts.button
+    ShowEmptyToolbarItem {
+        id: toolbarParts
+        buttonName: "collectionsMoreButton"
+        icons: screen.icons
+        toggleText: screen.screenModel.toggleText
+        onToggled: screen.screenModel.toggleShowEmpty()
     }
 
     background: Rectangle { color: screen.palette.base }
@@ -58,18 +59,24 @@ Control {
             visible: !screen.screenModel.empty
             clip: true
             topMargin: Style.gapSmall
-            model: screenModel.collections
+            model: screen.screenModel.collections
             keyNavigationEnabled: true
             focus: true
             ScrollBar.vertical: ScrollBar {}
-            Keys.onReturnPressed: if (currentItem) currentItem.activate()
+            Keys.onReturnPressed: if (currentItem) (currentItem as CollectionRow).activate()
 
-            header: CollectionRow {
+            // The favourite albums' row rides at the head of the list, over a spacer the list makes
+            // (Qt 6.4 makes no header from a component of a bound file).
+            header: Qt.createComponent("ViewSpacer.qml")
+            Binding { target: list.headerItem; property: "height"; value: favoriteAlbumsRow.height; when: list.headerItem !== null }
+            CollectionRow {
+                id: favoriteAlbumsRow
                 objectName: "favoriteAlbumsRow"
-                width: ListView.view.width
+                parent: list.headerItem
+                width: list.width
                 icons: screen.icons
                 title: qsTr("Favorite albums")
-                subtitle: screenModel.favoriteSubtitle
+                subtitle: screen.screenModel.favoriteSubtitle
                 tileColor: Style.tileFavouriteAlbums
                 symbol: "heart.fill"
                 onActivated: screen.open(screen.routes.destination(Destination.FavoriteAlbums))

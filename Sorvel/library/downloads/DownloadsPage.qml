@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -35,7 +36,7 @@ Control {
         EmptyState {
             objectName: "downloadsEmptyState"
             anchors.fill: parent
-            visible: downloads.ready && !downloads.hasRecords
+            visible: page.downloads.ready && !page.downloads.hasRecords
             icons: page.icons
             title: qsTr("Nothing here")
             symbol: "arrow.down.circle.dotted"
@@ -46,13 +47,19 @@ Control {
             id: list
             objectName: "downloadsList"
             anchors.fill: parent
-            visible: downloads.hasRecords
+            visible: page.downloads.hasRecords
             clip: true
-            model: downloads.tracks
+            model: page.downloads.tracks
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
 
-            header: Column {
+            // Play, Shuffle and the group rows ride at the head of the list, over a spacer the list
+            // makes (Qt 6.4 makes no header from a component of a bound file).
+            header: Qt.createComponent("ViewSpacer.qml")
+            Binding { target: list.headerItem; property: "height"; value: listHeader.implicitHeight; when: list.headerItem !== null }
+            Column {
+                id: listHeader
+                parent: list.headerItem
                 x: Style.margin
                 width: page.columnWidth
                 topPadding: Style.margin
@@ -65,14 +72,14 @@ Control {
                         text: qsTr("Play")
                         Accessible.name: text
                         icon.name: page.icons.name("play.fill")
-                        onClicked: downloads.play()
+                        onClicked: page.downloads.play()
                     }
                     SecondaryButton {
                         objectName: "downloadsShuffle"
                         text: qsTr("Shuffle")
                         Accessible.name: text
                         icon.name: page.icons.name("shuffle")
-                        onClicked: downloads.shuffle()
+                        onClicked: page.downloads.shuffle()
                     }
                     Item { Layout.fillWidth: true }
                 }
@@ -81,15 +88,15 @@ Control {
                 DownloadRow {
                     objectName: "favoritesDownloadRow"
                     width: parent.width
-                    visible: downloads.showFavorites
+                    visible: page.downloads.showFavorites
                     icons: page.icons
                     favoritesTile: true
                     title: qsTr("Favorites")
-                    subtitle: downloads.favoritesSubtitle
-                    onClicked: page.open(downloads.favoritesDestination())
+                    subtitle: page.downloads.favoritesSubtitle
+                    onClicked: page.open(page.downloads.favoritesDestination())
                 }
                 Repeater {
-                    model: downloads.playlists
+                    model: page.downloads.playlists
                     delegate: DownloadRow {
                         required property var model
                         required property int index
@@ -100,11 +107,11 @@ Control {
                         subtitle: model.subtitle ?? ""
                         artwork: model.artwork ?? ""
                         blurhash: model.blurhash ?? ""
-                        onClicked: page.open(downloads.playlists.destination(index))
+                        onClicked: page.open(page.downloads.playlists.destination(index))
                     }
                 }
                 Repeater {
-                    model: downloads.artists
+                    model: page.downloads.artists
                     delegate: DownloadRow {
                         required property var model
                         required property int index
@@ -116,11 +123,11 @@ Control {
                         subtitle: model.subtitle ?? ""
                         artwork: model.artwork ?? ""
                         blurhash: model.blurhash ?? ""
-                        onClicked: page.open(downloads.artists.destination(index))
+                        onClicked: page.open(page.downloads.artists.destination(index))
                     }
                 }
                 Repeater {
-                    model: downloads.albums
+                    model: page.downloads.albums
                     delegate: DownloadRow {
                         required property var model
                         required property int index
@@ -131,7 +138,7 @@ Control {
                         subtitle: model.subtitle ?? ""
                         artwork: model.artwork ?? ""
                         blurhash: model.blurhash ?? ""
-                        onClicked: page.open(downloads.albums.destination(index))
+                        onClicked: page.open(page.downloads.albums.destination(index))
                     }
                 }
             }
@@ -161,10 +168,10 @@ Control {
                     artworkSource: trackRow.model.artwork ?? ""
                     blurhash: trackRow.model.blurhash ?? ""
                     showDownloadedIndicator: false
-                    currentTrackId: downloads.currentTrackId
+                    currentTrackId: page.downloads.currentTrackId
                     icons: page.icons
                 }
-                onClicked: downloads.playTrack(index)
+                onClicked: page.downloads.playTrack(index)
                 TapHandler {
                     acceptedButtons: Qt.RightButton
                     onTapped: page.openTrackMenu(trackRow.model.itemId ?? "", trackRow.model.ignored ?? false)
@@ -173,20 +180,24 @@ Control {
         }
     }
 
-    // The track menu of the track rows, made at its first use.
+    // The track menu of the track rows, made at its first use (by an Instantiator: Qt 6.4's
+    // createObject() refuses a bound file's component).
     property TrackMenu trackMenu: null
     function openTrackMenu(trackId, ignored) {
-        if (!page.trackMenu)
-            page.trackMenu = trackMenuComponent.createObject(page, { model: page.models.trackMenu(page) })
+        trackMenuMaker.active = true
         page.trackMenu.trackId = trackId
         page.trackMenu.isIgnored = ignored
         page.trackMenu.popup()
     }
-    Component {
-        id: trackMenuComponent
+    Instantiator {
+        id: trackMenuMaker
+        active: false
+        onObjectAdded: (index, object) => page.trackMenu = object as TrackMenu
         TrackMenu {
             objectName: "downloadsTrackMenu"
-            currentTrackId: downloads.currentTrackId
+            parent: page
+            model: page.models.trackMenu(page)
+            currentTrackId: page.downloads.currentTrackId
         }
     }
 }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -7,7 +8,8 @@ import Sorvel.Style
 
 // Home: quick play, recently added albums, continue listening, a random album, recent playlists and
 // favourite albums in one vertical scroll. When the enabled libraries change, the sections are made
-// anew (a new Loader item, so new queries over the new scope, a new pick and the top of the page).
+// anew (a new delegate of a one-row Repeater, so new queries over the new scope, a new pick and the
+// top of the page; a Loader would refuse a bound file's component in Qt 6.4).
 // The refresh button and F5 run the library refresh.
 Control {
     id: page
@@ -30,24 +32,18 @@ Control {
             page.routes.navigate(destination)
     }
 
-    Connections {
-        target: page.screen
-        function onGenerationChanged() {
-            content.active = false
-            content.active = true
-        }
-    }
-
     Shortcut {
         sequences: ["F5"]
         enabled: page.visible
         onActivated: page.screen.refresh()
     }
 
-    contentItem: Loader {
-        id: content
+    contentItem: FocusScope {
         objectName: "homeContent"
-        sourceComponent: sectionsView
+        Repeater {
+            model: [page.screen.generation]
+            delegate: sectionsView
+        }
     }
 
     Component {
@@ -56,6 +52,7 @@ Control {
             id: flick
             objectName: "homeFlickable"
             property int generation: page.screen.generation
+            anchors.fill: parent
             contentWidth: width
             contentHeight: column.implicitHeight + 32
             boundsBehavior: Flickable.StopAtBounds
@@ -162,26 +159,24 @@ Control {
 
                 // Below the fold: made after the first frame, so the page shows sooner. Each holder
                 // shows once its section is made and has something to show.
-                Loader {
+                LaterSection {
                     objectName: "randomAlbumSection"
                     Layout.fillWidth: true
-                    asynchronous: true
                     visible: item !== null && flick.sections.randomAlbum !== null && flick.sections.randomAlbum.available
-                    sourceComponent: RandomAlbumCard {
+                    section: RandomAlbumCard {
                         icons: page.icons
                         album: flick.sections.randomAlbum
                         onOpened: page.open(flick.sections.randomAlbum.destination())
                     }
                 }
 
-                Loader {
+                LaterSection {
                     id: recentPlaylistsStrip
                     objectName: "recentPlaylistsStrip"
-                    readonly property int count: item ? item.count : 0
+                    readonly property int count: item ? (item as HomeStrip).count : 0
                     Layout.fillWidth: true
-                    asynchronous: true
                     visible: count > 0
-                    sourceComponent: HomeStrip {
+                    section: HomeStrip {
                         title: qsTr("Recent playlists")
                         onLeaveRequested: (direction) => flick.moveFromStrip(recentPlaylistsStrip.item, direction)
                         pageFlickable: flick
@@ -200,14 +195,13 @@ Control {
                     }
                 }
 
-                Loader {
+                LaterSection {
                     id: favoriteAlbumsStrip
                     objectName: "favoriteAlbumsStrip"
-                    readonly property int count: item ? item.count : 0
+                    readonly property int count: item ? (item as HomeStrip).count : 0
                     Layout.fillWidth: true
-                    asynchronous: true
                     visible: count > 0
-                    sourceComponent: HomeStrip {
+                    section: HomeStrip {
                         title: qsTr("Favorite albums")
                         onLeaveRequested: (direction) => flick.moveFromStrip(favoriteAlbumsStrip.item, direction)
                         pageFlickable: flick

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -50,18 +51,18 @@ Control {
             Layout.topMargin: Style.margin
             coverSize: Style.headerCoverMin
             surface: page.palette.base
-            title: pageModel.title
+            title: page.pageModel.title
             subtitle: page.entryCount === 1 ? qsTr("1 song") : qsTr("%1 songs").arg(page.entryCount)
             playEnabled: page.entryCount > 0
             overflowVisible: false
-            onPlay: pageModel.playAll()
-            onShuffle: pageModel.shuffle()
+            onPlay: page.pageModel.playAll()
+            onShuffle: page.pageModel.shuffle()
 
             BlurhashImage {
                 objectName: "playlistCover"
                 anchors.fill: parent
-                source: pageModel.artworkSource
-                blurhash: pageModel.blurhash
+                source: page.pageModel.artworkSource
+                blurhash: page.pageModel.blurhash
             }
         }
 

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -21,13 +22,13 @@ Control {
     readonly property PlaylistsScreenModel screenModel: screen.model
 
     /// The section's toolbar shows it: the menu that shows or hides the empty playlists.
-    readonly property Component toolbarItem: Component {
-        ShowEmptyMenuButton {
-            objectName: "playlistsMoreButton"
-            icons: screen.icons
-            toggleText: screen.screenModel.toggleText
-            onToggled: screen.screenModel.toggleShowEmpty()
-        }
+    readonly property Component toolbarItem: toolbarParts.button
+    ShowEmptyToolbarItem {
+        id: toolbarParts
+        buttonName: "playlistsMoreButton"
+        icons: screen.icons
+        toggleText: screen.screenModel.toggleText
+        onToggled: screen.screenModel.toggleShowEmpty()
     }
 
     background: Rectangle { color: screen.palette.base }
@@ -54,7 +55,7 @@ Control {
             visible: !screen.screenModel.empty
             clip: true
             topMargin: Style.gapSmall
-            model: screenModel.playlists
+            model: screen.screenModel.playlists
             keyNavigationEnabled: false
             activeFocusOnTab: true
             focus: true

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -32,7 +33,7 @@ Control {
             EmptyState {
                 objectName: "genreNotFound"
                 anchors.fill: parent
-                visible: !genre.found
+                visible: !page.genre.found
                 icons: page.icons
                 title: qsTr("No albums found")
                 symbol: "magnifyingglass"
@@ -42,7 +43,7 @@ Control {
                 id: flick
                 objectName: "genreFlick"
                 anchors.fill: parent
-                visible: genre.found
+                visible: page.genre.found
                 contentWidth: width
                 contentHeight: column.implicitHeight + 2 * Style.margin
                 boundsBehavior: Flickable.StopAtBounds
@@ -58,8 +59,8 @@ Control {
                     PlayShuffleRow {
                         Layout.fillWidth: true
                         icons: page.icons
-                        onPlayRequested: genre.play()
-                        onShuffleRequested: genre.shuffle()
+                        onPlayRequested: page.genre.play()
+                        onShuffleRequested: page.genre.shuffle()
                     }
                     AlbumGrid {
                         objectName: "genreAlbums"
@@ -70,7 +71,7 @@ Control {
                         models: page.models
                         routes: page.routes
                         secondaryTitle: "artist"
-                        model: genre.albums
+                        model: page.genre.albums
                     }
                 }
             }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Sorvel.Shell
@@ -22,7 +23,7 @@ Control {
         id: list
         objectName: "genresList"
         clip: true
-        model: screen.genres
+        model: page.screen.genres
         reuseItems: true
         topMargin: 8
         bottomMargin: 8

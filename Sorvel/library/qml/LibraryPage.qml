@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -34,18 +35,19 @@ Control {
             Repeater {
                 model: page.model.links
                 delegate: ColumnLayout {
+                    id: linkRow
                     required property var modelData
                     required property int index
                     Layout.fillWidth: true
                     spacing: 0
-                    Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: page.palette.mid; opacity: 0.5; visible: index === 0 }
+                    Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: page.palette.mid; opacity: 0.5; visible: linkRow.index === 0 }
                     LibraryLink {
                         objectName: "libraryLink"
                         Layout.fillWidth: true
                         icons: page.icons
-                        label: modelData.label
-                        symbol: modelData.symbol
-                        onClicked: if (page.routes) page.routes.navigate(page.routes.destination(modelData.kind))
+                        label: linkRow.modelData.label
+                        symbol: linkRow.modelData.symbol
+                        onClicked: if (page.routes) page.routes.navigate(page.routes.destination(linkRow.modelData.kind))
                     }
                     Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: page.palette.mid; opacity: 0.5 }
                 }

@@ -132,6 +132,9 @@ TEST_F(PlaybackEventTest, EveryChangeSavesTheQueueAndTheCurrentTrackOutlivesAnEm
         SCOPED_TRACE(c.name);
         library->settings().remove(model::keys::playbackQueueSnapshot);
         c.change();
+        // Written when the main thread takes its posted calls, with whatever else came in the meantime.
+        EXPECT_FALSE(library->settings().value(model::keys::playbackQueueSnapshot));
+        QCoreApplication::sendPostedEvents(manager.get());
         const auto saved = library->settings().value(model::keys::playbackQueueSnapshot);
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->upcoming.front(), *list[1].id);

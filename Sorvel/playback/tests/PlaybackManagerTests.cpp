@@ -170,6 +170,35 @@ TEST_F(PlaybackManagerTest, TheQueueComesBackPausedWhereItWasLeft)
     EXPECT_FALSE(manager->restoreSavedQueue(library->store()));
 }
 
+// A track change sends its item, queue and status events: the queue is written once for them all. A
+// change whose write still waits for the event loop is written before the manager goes, as at quit.
+TEST_F(PlaybackManagerTest, ATrackChangeSavesTheQueueOnceAndTheLastOneBeforeTheManagerGoes)
+{
+    const auto list = tracks();
+    ASSERT_GE(list.size(), 3u);
+    auto manager = makeManager(true);
+    manager->play(list, 0, std::nullopt);
+    manager->yield(PlayerCommand::pause()); // no track ends by itself meanwhile
+    manager->waitForCommands();
+    QSignalSpy writes(&library->settings(), &model::Settings::playbackQueueSnapshotChanged);
+    const auto savedCurrent = [&] {
+        const auto saved = library->settings().value(model::keys::playbackQueueSnapshot);
+        return saved && !saved->upcoming.isEmpty() ? saved->upcoming.front() : QString{};
+    };
+
+    manager->yield(PlayerCommand::skipForward(1));
+    manager->waitForCommands();
+    ASSERT_TRUE(manager->player().currentItem());
+    EXPECT_EQ(manager->player().currentItem()->id, *list[1].id);
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_EQ(savedCurrent(), *list[1].id);
+
+    manager->yield(PlayerCommand::skipForward(1));
+    manager.reset(); // the yielded skip applies, and no posted call runs any more
+    EXPECT_EQ(writes.count(), 2);
+    EXPECT_EQ(savedCurrent(), *list[2].id);
+}
+
 TEST_F(PlaybackManagerTest, ThePlayerStartsWithTheSavedVolume)
 {
     library->settings().setValue(model::keys::volume, 0.25f);

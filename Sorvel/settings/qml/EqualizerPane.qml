@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -51,10 +52,11 @@ ColumnLayout {
                 model: pane.equalizer ? pane.equalizer.bands.length : 0
                 EqualizerSlider {
                     required property int index
-                    readonly property var modelData: pane.equalizer.bands[index]
+                    // The session's equaliser goes before the window that shows it (at sign-out).
+                    readonly property var modelData: pane.equalizer ? pane.equalizer.bands[index] : null
                     band: index
-                    gain: modelData.gain
-                    frequencyLabel: modelData.frequencyLabel
+                    gain: modelData ? modelData.gain : 0
+                    frequencyLabel: modelData ? modelData.frequencyLabel : ""
                     controller: pane.equalizer
                     onChanged: value => pane.equalizer.setBandGain(modelData.index, value)
                 }

@@ -1,8 +1,10 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Session
 import Sorvel.Shell
+import Sorvel.Style
 
 // One section: its toolbar over its root page and the pages pushed on its stack. The C++ stack is
 // the truth: the StackView mirrors its appended and removed rows, and Back is written into it.
@@ -31,7 +33,7 @@ Item {
     // A pushed destination's own title, else the title its page names (an album's name), if any.
     readonly property string title: stack.depth > 0
         ? (stack.at(stack.depth - 1).title !== "" ? stack.at(stack.depth - 1).title
-           : (pages.currentItem && pages.currentItem.navigationTitle !== undefined ? pages.currentItem.navigationTitle : ""))
+           : (host.shownPage && host.shownPage.navigationTitle !== undefined ? host.shownPage.navigationTitle : ""))
         : rootTitle
     /// The page on show: the top of the stack, else the root page.
     readonly property var shownPage: stack.depth > 0 ? pages.currentItem : rootPage.item
@@ -113,7 +115,7 @@ Item {
             }
 
             // The section's root page; its item is the table's page for the root destination.
-            Loader {
+            ComponentHost {
                 id: rootPage
                 objectName: "rootPage"
                 anchors.fill: parent
@@ -121,8 +123,11 @@ Item {
                 // (Qt 6.4), so a binding to it kept the root page hidden after Back to it.
                 visible: host.stack.depth === 0
                 active: host.shownOnce
-                sourceComponent: host.pageTable
-                readonly property string heading: item && item.heading !== undefined ? item.heading : ""
+                component: host.pageTable
+                properties: host.pageProperties(host.rootView)
+                // The page is whichever type the table made; one with a heading names it.
+                readonly property var page: item
+                readonly property string heading: page && page.heading !== undefined ? page.heading : ""
                 Binding { target: rootPage.item; property: "activeView"; value: host.rootView; when: rootPage.item !== null }
                 Binding { target: rootPage.item; property: "icons"; value: host.icons; when: rootPage.item !== null }
                 Binding { target: rootPage.item; property: "routes"; value: host.routes; when: rootPage.item !== null }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -147,7 +148,9 @@ ToolBar {
             Accessible.role: Accessible.EditableText
             Accessible.name: qsTr("Search")
             readonly property bool suggestionsShown: field.activeFocus && search.showsSuggestions && !bar.suggestionsDismissed
-            readonly property var list: suggestions.item && suggestions.item.moveCurrent !== undefined ? suggestions.item : null
+            // What the app's component made, whichever type it is; a list of suggestions moves and opens.
+            readonly property var made: suggestions.item
+            readonly property var list: made && made.moveCurrent !== undefined ? made : null
             Keys.onEscapePressed: {
                 if (field.suggestionsShown)
                     bar.suggestionsDismissed = true
@@ -172,12 +175,12 @@ ToolBar {
                 event.accepted = field.suggestionsShown && field.list !== null && field.list.openCurrent()
             }
 
-            Loader {
+            ComponentHost {
                 id: suggestions
                 anchors.fill: parent
                 // Made anew each time the term reaches two characters.
                 active: search.showsSuggestions
-                sourceComponent: bar.suggestionsComponent ? bar.suggestionsComponent : placeholderSuggestions
+                component: bar.suggestionsComponent ? bar.suggestionsComponent : placeholderSuggestions
                 Binding { target: suggestions.item; property: "term"; value: search.text; when: suggestions.item !== null }
                 Binding { target: suggestions.item; property: "shown"; value: field.suggestionsShown; when: suggestions.item !== null }
                 Connections {
@@ -199,20 +202,20 @@ ToolBar {
             }
         }
 
-        Loader {
+        ComponentHost {
             id: pageToolsLoader
             objectName: "pageTools"
-            sourceComponent: bar.pageTools
+            component: bar.pageTools
             active: bar.pageTools !== null
             visible: item !== null
         }
 
-        Loader {
+        ComponentHost {
             id: syncIndicator
             objectName: "syncIndicator"
             active: bar.syncStatus !== null && bar.syncStatus.active
             visible: active
-            sourceComponent: SyncStatusLabel { model: bar.syncStatus }
+            component: SyncStatusLabel { model: bar.syncStatus }
         }
 
         ToolbarButton {

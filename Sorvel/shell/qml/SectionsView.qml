@@ -1,7 +1,9 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Layouts
 import Sorvel.Session
 import Sorvel.Shell
+import Sorvel.Style
 
 // The selected section's page: one navigation host per stack, each keeping its pages, its search
 // text and its scroll positions while another section is shown.
@@ -25,16 +27,16 @@ Item {
     signal queueToggled()
 
     /// The section on screen's navigation host (its toolbar and page are regions of the window).
-    function currentHost() {
-        const slot = hosts.itemAt(layout.currentIndex)
-        return slot ? slot.item : null
+    function currentHost(): NavigationHost {
+        const slot = hosts.itemAt(layout.currentIndex) as ComponentHost
+        return slot ? slot.item as NavigationHost : null
     }
 
     /// Puts `text` in the search field of the section on screen.
     function searchFor(text) {
-        const slot = hosts.itemAt(layout.currentIndex)
-        if (slot && slot.item)
-            slot.item.searchFor(text)
+        const host = root.currentHost()
+        if (host)
+            host.searchFor(text)
     }
 
     StackLayout {
@@ -46,21 +48,21 @@ Item {
             id: hosts
             model: RouteManager.StackCount
             // A section's host is made when the section is first shown, and kept from then on.
-            Loader {
+            ComponentHost {
                 id: slot
                 required property int index
                 readonly property bool current: layout.currentIndex === index
                 property bool shownOnce: current
                 onCurrentChanged: if (current) shownOnce = true
                 active: shownOnce
-                sourceComponent: NavigationHost {
+                component: NavigationHost {
                     objectName: "navigationHost" + slot.index
                     stack: root.routes.stack(slot.index)
                     icons: root.icons
                     routes: root.routes
                     pageComponent: root.pageComponent
                     suggestionsComponent: root.suggestionsComponent
-                    section: { root.routes.selected; return root.routes.sectionOf(slot.index) }
+                    section: { root.routes.selectedStackIndex; return root.routes.sectionOf(slot.index) }
                     rootView: root.routes.rootView(section)
                     rootTitle: { root.sidebarModel.revision; return root.sidebarModel.toolbarTitle(section) }
                     current: slot.current

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
@@ -21,6 +22,8 @@ ItemDelegate {
     required property string accessibleName
     required property SidebarModel sidebarModel
     required property IconTable icons
+    /// The menu key, Shift+F10 or a right click asks for the row's menu at (x, y) in the row.
+    signal menuRequested(real x, real y)
 
     objectName: "sidebarRow:" + (customizationId !== "" ? customizationId : label)
     height: isHeader ? 26 : 30
@@ -113,25 +116,17 @@ ItemDelegate {
         }
 
         // The group's "+" button, made only on the headers that have one.
-        Loader {
-            id: headerActionLoader
+        ComponentHost {
             active: row.isHeader && row.headerAction !== ""
             visible: active
             Layout.preferredWidth: 22
             Layout.preferredHeight: 22
-            // On the selected header's highlight, in its text colour.
-            Binding {
-                target: headerActionLoader.item
-                property: "onHighlight"
-                value: row.highlighted
-                when: headerActionLoader.item !== null
-            }
-            sourceComponent: ToolButton {
+            component: ToolButton {
                 objectName: "headerAction"
-                property bool onHighlight: false
                 padding: 3
                 icon.name: row.icons.name("plus")
-                icon.color: onHighlight ? palette.highlightedText : palette.buttonText
+                // On the selected header's highlight, in its text colour.
+                icon.color: row.highlighted ? palette.highlightedText : palette.buttonText
                 icon.width: 14
                 icon.height: 14
                 text: row.headerAction
@@ -150,7 +145,7 @@ ItemDelegate {
     /// menu at its first use and shares it between the rows.
     function openMenu() {
         if (hasMenu || canHide)
-            ListView.view.openRowMenu(row, leftPadding, height)
+            row.menuRequested(leftPadding, height)
     }
 
     // A right click opens the menu without going to the row's page: the area takes the press, so the
@@ -159,7 +154,7 @@ ItemDelegate {
         anchors.fill: parent
         acceptedButtons: Qt.RightButton
         enabled: row.hasMenu || row.canHide
-        onClicked: (mouse) => row.ListView.view.openRowMenu(row, mouse.x, mouse.y)
+        onClicked: (mouse) => row.menuRequested(mouse.x, mouse.y)
     }
 
     // Albums onto a collection, tracks onto a playlist; the model checks what arrives. A drag from

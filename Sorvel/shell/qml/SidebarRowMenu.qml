@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Sorvel.Shell
@@ -8,7 +9,7 @@ StyleMenu {
     id: menu
     required property SidebarModel sidebarModel
     /// The row the menu was opened for; null once that row is gone.
-    property Item row: null
+    property SidebarRow row: null
     readonly property bool plays: row !== null && row.hasMenu
     readonly property bool hides: row !== null && row.canHide
 

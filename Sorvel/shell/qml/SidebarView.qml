@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
@@ -93,9 +94,11 @@ Control {
         }
 
         delegate: SidebarRow {
+            id: sidebarRow
             sidebarModel: root.sidebarModel
             icons: root.icons
             width: ListView.view.width
+            onMenuRequested: (x, y) => list.openRowMenu(sidebarRow, x, y)
         }
     }
 

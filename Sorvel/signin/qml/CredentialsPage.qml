@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -61,7 +62,7 @@ Item {
                 ColumnLayout {
                     objectName: "quickConnectSection"
                     Layout.fillWidth: true
-                    Layout.maximumWidth: Number.POSITIVE_INFINITY
+                    Layout.maximumWidth: Infinity
                     visible: page.quickConnect.enabled
                     spacing: page.compact ? 10 : 16
                     Label {

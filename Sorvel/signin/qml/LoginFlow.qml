@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Sorvel.SignIn
@@ -13,8 +14,11 @@ Item {
 
     Component.onCompleted: root.flow.reset()
 
+    // The page on show, of whichever type; each says whether its alert is open.
+    readonly property var shownPage: stack.currentItem
+
     function goBack() {
-        if (stack.depth > 1 && !stack.currentItem.alertOpen)
+        if (stack.depth > 1 && !root.shownPage.alertOpen)
             stack.pop()
     }
 

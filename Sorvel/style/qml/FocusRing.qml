@@ -1,9 +1,10 @@
 import QtQuick
+import QtQuick.Controls
 
 // The keyboard focus ring: an accent outline just outside its parent, shown while `shown` (bind it to a
 // control's visualFocus). `radius` follows the shape it rings.
 Rectangle {
-    property bool shown: parent && parent.visualFocus === true
+    property bool shown: (parent as Control)?.visualFocus === true
     anchors.fill: parent
     anchors.margins: -Style.focusRingWidth
     radius: 4

@@ -31,7 +31,7 @@ Dialog {
 
     function focusInTextField() {
         const item = dialog.contentItem ? dialog.contentItem.Window.activeFocusItem : null
-        return item !== null && item.cursorPosition !== undefined && item.selectByMouse !== undefined
+        return (item as TextInput) !== null || (item as TextEdit) !== null
     }
 
     modal: true

@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QKeySequence>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -34,13 +35,15 @@ protected:
     }
 
     /// Loads `body` inside a shown 640 × 480 window importing Sorvel.Style; the window is the root.
-    QQuickWindow* load(const QByteArray& body)
+    /// `pragmas` go before the imports.
+    QQuickWindow* load(const QByteArray& body, const QByteArray& pragmas = {})
     {
         engine = std::make_unique<QQmlEngine>();
         engine->addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(engine.get());
-        component.setData("import QtQuick\nimport QtQuick.Controls\nimport Sorvel.Style\n"
-                          "Window { width: 640; height: 480; visible: true\n"
+        component.setData(pragmas
+                              + "import QtQuick\nimport QtQuick.Controls\nimport Sorvel.Style\n"
+                                "Window { width: 640; height: 480; visible: true\n"
                               + body + "\n}",
                           QUrl(QStringLiteral("qrc:/StyleTest.qml")));
         root.reset(qobject_cast<QQuickWindow*>(component.create()));
@@ -610,6 +613,67 @@ TEST_F(StyleTest, ScaffoldShowsOneStateAtATime)
     auto* button = find("scaffoldAction");
     QTest::mouseClick(root.get(), Qt::LeftButton, {}, button->mapToScene(QPointF(10, 10)).toPoint());
     EXPECT_EQ(action.count(), 1);
+}
+
+TEST_F(StyleTest, AHostMakesABoundComponentSizedAsALoaderAndSwapsOrDropsIt)
+{
+    // Components of a bound file, which Qt 6.4's Loader refuses to make; their bindings read the file's ids.
+    ASSERT_TRUE(
+        load("id: window; property int shade: 1; property bool wide: false\n"
+             "Component { id: small; Rectangle { objectName: 'small'; implicitWidth: 40; implicitHeight: 20 + window.shade } }\n"
+             "Component { id: big; Rectangle { objectName: 'big'; implicitWidth: 120; implicitHeight: 60 } }\n"
+             "Component { id: side; Window { objectName: 'side'; property int shade: window.shade } }\n"
+             "ComponentHost { objectName: 'free'; component: window.wide ? big : small }\n"
+             "ComponentHost { objectName: 'filled'; y: 100; width: 300; height: 200; component: small }\n"
+             "ComponentHost { objectName: 'windowHost'; active: false; component: side }\n"
+             "Component { id: given; Item { property QtObject input: null; property string atStart: ''\n"
+             "  Component.onCompleted: atStart = input ? input.objectName : 'none' } }\n"
+             "ComponentHost { objectName: 'givenHost'; component: given; properties: ({ input: window }) }\n"
+             "objectName: 'window'",
+             "pragma ComponentBehavior: Bound\n"));
+    auto* free = find("free");
+    auto* filled = find("filled");
+    auto* windowHost = find("windowHost");
+    auto* givenHost = find("givenHost");
+    ASSERT_TRUE(free && filled && windowHost && givenHost);
+    const auto made = [](QObject* host) { return host->property("item").value<QObject*>(); };
+    const auto size = [](QObject* item) {
+        auto* visual = qobject_cast<QQuickItem*>(item);
+        return visual ? visual->size() : QSizeF(-1, -1);
+    };
+
+    // Without a size of its own the host takes the object's; given one, the object takes the host's.
+    QPointer<QObject> first = made(free);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->objectName(), QStringLiteral("small"));
+    EXPECT_EQ(size(first), QSizeF(40, 21));
+    EXPECT_EQ(free->size(), QSizeF(40, 21));
+    root->setProperty("shade", 5);
+    EXPECT_EQ(free->size(), QSizeF(40, 25));
+    EXPECT_EQ(size(made(filled)), QSizeF(300, 200));
+
+    // The properties given are set before the object completes.
+    ASSERT_TRUE(made(givenHost));
+    EXPECT_EQ(made(givenHost)->property("atStart").toString(), QStringLiteral("window"));
+
+    // A new component replaces the object; the old one goes.
+    root->setProperty("wide", true);
+    ASSERT_TRUE(made(free));
+    EXPECT_EQ(made(free)->objectName(), QStringLiteral("big"));
+    EXPECT_EQ(free->size(), QSizeF(120, 60));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+
+    // A window is made only while active, and dropped with it.
+    EXPECT_EQ(made(windowHost), nullptr);
+    windowHost->setProperty("active", true);
+    QPointer<QQuickWindow> side = qobject_cast<QQuickWindow*>(made(windowHost));
+    ASSERT_TRUE(side);
+    EXPECT_EQ(side->property("shade").toInt(), 5);
+    windowHost->setProperty("active", false);
+    EXPECT_EQ(made(windowHost), nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(side);
 }
 
 TEST_F(StyleTest, HeaderIsAHeadingWithPlayShuffleAndMore)

@@ -10,22 +10,21 @@ build="$2"
 qmllint="${QMLLINT:-/usr/lib/qt6/bin/qmllint}"
 qt_qml="$(/usr/lib/qt6/bin/qtpaths6 --query QT_INSTALL_QML 2>/dev/null || echo /usr/lib/x86_64-linux-gnu/qt6/qml)"
 # Warnings counted by module folder. Most are ids read inside a file's own Components: Qt 6.4's qmllint
-# follows them only under `pragma ComponentBehavior: Bound`, which its Loader and StackView
-# refuse to instantiate ("Cannot instantiate bound component outside its creation context").
+# follows them only under `pragma ComponentBehavior: Bound`, whose components its Loader, a list's
+# header, footer and section headings refuse to instantiate ("Cannot instantiate bound component outside
+# its creation context"): Sorvel.Style's ComponentHost makes them in a Loader's place, and what a list
+# makes is a file of its own.
 declare -A pending=(
-  [Sorvel/signin]=4
-  [Sorvel/settings]=3
-  [Sorvel/nowplaying]=11
-  [NowPlayingBar]=10
-  [Sorvel/app]=70
-  [Sorvel/shell]=45
-  [Sorvel/library]=287
-  [Sorvel/tracks]=70
-  [Sorvel/style]=2
+  [Sorvel/library]=11
 )
 # What Qt 6.4's qmllint reports wrongly: Qt.size() is a QSizeF that the engine turns into the QSize a
-# sourceSize takes, and Qt.application is a QQuickApplication, which has the font.
-false_reports='Cannot assign binding of type QSizeF to QSize|Property "font" not found on type "QQmlApplication"'
+# sourceSize takes, Qt.application is a QQuickApplication, which has the font, Qt.callLater is a
+# function its QtQml type description lists as a read-only QJSValue property, and StandardKey (QtQuick's
+# name for QKeySequence's keys) is a value type, whose enum qmllint does not look into. Each warning is
+# matched with the line of code it names (after " :: ").
+false_reports='Cannot assign binding of type QSizeF to QSize|Property "font" not found on type "QQmlApplication"|Property "callLater" is a QJSValue property|Unqualified access :: .*[^.[:alnum:]_]StandardKey\.[[:alpha:]]'
+# It types an array literal as a QVariantList, which has none of a JavaScript array's methods.
+false_reports+='|Property "filter" not found on type "QVariantList"'
 levels=(--unqualified warning --type warning --property warning --import warning)
 for category in alias deferred-property-id deprecated inheritance-cycle multiline-strings required signal with \
   unused-imports compiler controls-sanity multiple-attached-objects plugin; do
@@ -56,13 +55,16 @@ for module in "${modules[@]}"; do
   ((${#files[@]} > 0)) || continue
   report="$(cd "$root/$module" && "$qmllint" --bare "${imports[@]}" -I "$qt_qml" "${levels[@]}" "${resources[@]}" \
     "${files[@]}" 2>&1 || true)"
-  warnings="$(grep -E '^Warning: ' <<<"$report" | grep -vE "$false_reports" || true)"
+  # Each warning with the line of code qmllint shows under it.
+  warnings="$(awk '/^Warning: / { if (w != "") print w; w = $0; coded = 0; next }
+                   w != "" && !coded { w = w " :: " $0; coded = 1 }
+                   END { if (w != "") print w }' <<<"$report" | grep -vE "$false_reports" || true)"
   count=0
   [ -z "$warnings" ] || count="$(wc -l <<<"$warnings")"
   allowed="${pending[$module]:-0}"
   if ((count > allowed)); then
     echo "=== $module: $count qmllint warnings, $allowed allowed"
-    grep -E '^Warning: ' <<<"$report" | grep -vE "$false_reports" | sed "s|$root/||"
+    sed "s|$root/||" <<<"$warnings"
     status=1
   elif ((count < allowed)); then
     echo "=== $module: $count qmllint warnings, fewer than the $allowed listed: lower its number in pending"

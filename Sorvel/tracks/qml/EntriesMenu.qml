@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
@@ -10,11 +11,11 @@ import Sorvel.Style
 // "menu" + the entry's name ("menuPlayNext"). The style's menu and entries: an icon column, the labels
 // left-aligned.
 StyleMenu {
-    id: menu
+    id: entriesMenu
     required property MenuEntries entries
 
     Instantiator {
-        model: menu.entries
+        model: entriesMenu.entries
         delegate: StyleMenuItem {
             id: item
             required property int index
@@ -33,7 +34,7 @@ StyleMenu {
             visible: shown
             height: shown ? implicitHeight : 0
             implicitHeight: isSeparator ? 9 : Math.max(Style.menuItemHeight, implicitContentHeight + topPadding + bottomPadding)
-            onTriggered: menu.entries.trigger(index)
+            onTriggered: entriesMenu.entries.trigger(index)
             contentItem: Item {
                 implicitWidth: item.isSeparator ? 0 : line.implicitWidth
                 implicitHeight: item.isSeparator ? 1 : line.implicitHeight
@@ -83,7 +84,7 @@ StyleMenu {
                 }
             }
         }
-        onObjectAdded: function(index, object) { menu.insertItem(index, object) }
-        onObjectRemoved: function(index, object) { menu.removeItem(object) }
+        onObjectAdded: function(index, object) { entriesMenu.insertItem(index, object) }
+        onObjectRemoved: function(index, object) { entriesMenu.removeItem(object) }
     }
 }

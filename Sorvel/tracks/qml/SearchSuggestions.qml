@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -90,16 +91,9 @@ Item {
                 Accessible.name: qsTr("Search suggestions")
 
                 section.property: "section"
-                section.delegate: Label {
-                    required property string section
-                    width: ListView.view.width
-                    leftPadding: 8
-                    topPadding: 6
-                    bottomPadding: 2
-                    text: section
-                    font.weight: Font.DemiBold
-                    opacity: Style.secondaryOpacity
-                }
+                // A file of its own (see there), held by this item: a component only the list holds would be
+                // collected as garbage.
+                section.delegate: Qt.createComponent("SuggestionSectionHeading.qml", Component.PreferSynchronous, root)
 
                 delegate: ListRow {
                     id: row

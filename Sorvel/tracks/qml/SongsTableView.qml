@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
@@ -15,8 +16,7 @@ FocusScope {
     id: view
     required property TrackTableModel model
     /// The rows' song menu (PageModels.songMenu); none: one of its own that acts on nothing.
-    property SongMenuModel menuModel: ownMenuModel
-    SongMenuModel { id: ownMenuModel }
+    property SongMenuModel menuModel: SongMenuModel {}
     /// What a screen reader calls the table.
     property string accessibleName: qsTr("Songs")
     /// The row whose menu is open, -1 for none.
@@ -258,9 +258,13 @@ FocusScope {
         columnWidthProvider: function(column) { return view.columnWidth(column) }
         onWidthChanged: forceLayout()
 
+        delegate: cells
+
         // Two kinds of cell, so that a text cell holds no marker and the marker cell no text: a
-        // screen of 100,000 songs shows its first frame sooner with fewer items per cell.
-        delegate: DelegateChooser {
+        // screen of 100,000 songs shows its first frame sooner with fewer items per cell. Held by id:
+        // Qt 6.4 refuses one written into `delegate` in a file like this one ("Component is not ready").
+        DelegateChooser {
+            id: cells
             DelegateChoice {
                 column: 0
                 delegate: Cell {

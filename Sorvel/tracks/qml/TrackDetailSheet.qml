@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -62,18 +63,9 @@ StyleDialog {
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
             section.property: "group"
-            section.delegate: Item {
-                required property string section
-                width: ListView.view.width
-                height: header.text !== "" ? header.implicitHeight + Style.gap : Style.gapSmall
-                SecondaryLabel {
-                    id: header
-                    anchors.bottom: parent.bottom
-                    anchors.bottomMargin: 2
-                    text: parent.section.substring(parent.section.indexOf("|") + 1)
-                    font.weight: Font.DemiBold
-                }
-            }
+            // A file of its own (see there), held by this item: a component only the list holds would be
+            // collected as garbage.
+            section.delegate: Qt.createComponent("DetailGroupHeading.qml", Component.PreferSynchronous, sheet)
             delegate: Item {
                 id: row
                 required property string label

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -41,8 +42,7 @@ FocusScope {
     id: list
 
     required property TrackListModel model
-    property TrackMenuModel menuModel: ownMenuModel
-    TrackMenuModel { id: ownMenuModel }
+    property TrackMenuModel menuModel: TrackMenuModel {}
     property var icons: null
     property int source: TrackListModel.NoSource
     property string sourceId
@@ -61,7 +61,7 @@ FocusScope {
     property Component footer: null
     property bool playsOnActivate: true
     readonly property alias view: listView
-    readonly property bool searchFocused: listView.headerItem ? listView.headerItem.searchFocused : false
+    readonly property bool searchFocused: searchField.activeFocus
 
     signal play()
     signal shuffle()
@@ -247,50 +247,16 @@ FocusScope {
             }
         }
 
-        header: Item {
-            id: headerRow
-            readonly property bool searchFocused: searchField.activeFocus
-            width: listView.width
-            implicitHeight: headerColumn.implicitHeight + headerColumn.anchors.topMargin + 8
-            onHeightChanged: if (listView.followTop) Qt.callLater(listView.positionViewAtBeginning)
-            ColumnLayout {
-                id: headerColumn
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.top: parent.top
-                anchors.leftMargin: 16
-                anchors.rightMargin: 16
-                anchors.topMargin: list.header ? 16 : 0
-                spacing: 16
-                Loader {
-                    objectName: "headerSlot"
-                    Layout.fillWidth: true
-                    sourceComponent: list.header
-                    visible: !headerRow.searchFocused && status === Loader.Ready
-                    active: list.header !== null
-                }
-                QuickPlayActions {
-                    Layout.fillWidth: true
-                    visible: list.showQuickPlay
-                    icons: list.icons
-                    onPlay: list.play()
-                    onShuffle: list.shuffle()
-                }
-                StyleTextField {
-                    id: searchField
-                    objectName: "trackSearchField"
-                    Layout.fillWidth: true
-                    visible: list.searchEnabled
-                    iconName: "edit-find"
-                    placeholderText: qsTr("Search")
-                    text: list.query
-                    onTextChanged: list.query = text
-                    Keys.onEscapePressed: { text = ""; listView.forceActiveFocus() }
-                }
-            }
-        }
+        // Qt 6.4 makes a list's header and footer in a context of their own, which a component of a file
+        // like this one refuses: the list shows the two items below through slots of a file of their own.
+        header: list.slot
+        footer: list.slot
+        onHeaderItemChanged: if (headerItem) (headerItem as TrackListSlot).content = headerRow
+        onFooterItemChanged: if (footerItem) (footerItem as TrackListSlot).content = footerColumn
+        delegate: rowChooser
 
-        delegate: DelegateChooser {
+        DelegateChooser {
+            id: rowChooser
             role: "kind"
             DelegateChoice {
                 roleValue: "disc"
@@ -433,7 +399,56 @@ FocusScope {
             }
         }
 
-        footer: ColumnLayout {
+    }
+
+    // The list's child: a component only a view holds would be collected as garbage.
+    readonly property Component slot: Qt.createComponent("TrackListSlot.qml", Component.PreferSynchronous, list)
+    // What the list's slots show; a slot takes its item away from here.
+    Item {
+        visible: false
+        Item {
+            id: headerRow
+            width: listView.width
+            implicitHeight: headerColumn.implicitHeight + headerColumn.anchors.topMargin + 8
+            onHeightChanged: if (listView.followTop) Qt.callLater(listView.positionViewAtBeginning)
+            ColumnLayout {
+                id: headerColumn
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                anchors.topMargin: list.header ? 16 : 0
+                spacing: 16
+                ComponentHost {
+                    objectName: "headerSlot"
+                    Layout.fillWidth: true
+                    component: list.header
+                    visible: !list.searchFocused && item !== null
+                }
+                QuickPlayActions {
+                    Layout.fillWidth: true
+                    visible: list.showQuickPlay
+                    icons: list.icons
+                    onPlay: list.play()
+                    onShuffle: list.shuffle()
+                }
+                StyleTextField {
+                    id: searchField
+                    objectName: "trackSearchField"
+                    Layout.fillWidth: true
+                    visible: list.searchEnabled
+                    iconName: "edit-find"
+                    placeholderText: qsTr("Search")
+                    text: list.query
+                    onTextChanged: list.query = text
+                    Keys.onEscapePressed: { text = ""; listView.forceActiveFocus() }
+                }
+            }
+        }
+
+        ColumnLayout {
+            id: footerColumn
             width: listView.width
             spacing: 4
             Label {
@@ -470,12 +485,11 @@ FocusScope {
                     font: Style.captionFont
                 }
             }
-            Loader {
+            ComponentHost {
                 objectName: "footerSlot"
                 Layout.fillWidth: true
                 Layout.bottomMargin: 16
-                sourceComponent: list.footer
-                active: list.footer !== null
+                component: list.footer
             }
         }
     }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -52,13 +53,13 @@ ColumnLayout {
             anchors.fill: parent
             imageName: "headerCoverImage"
             radius: 16
-            source: header.nextImage.toString() !== "" ? header.nextImage : header.coverSource
-            blurhash: header.nextImage.toString() !== "" ? "" : header.blurhash
+            source: String(header.nextImage) !== "" ? header.nextImage : header.coverSource
+            blurhash: String(header.nextImage) !== "" ? "" : header.blurhash
         }
         Rectangle {
             anchors.fill: parent
             radius: 16
-            visible: header.nextImage.toString() !== ""
+            visible: String(header.nextImage) !== ""
             color: Style.faded(header.palette.window, 0.5)
             BusyIndicator { anchors.centerIn: parent; running: parent.visible }
         }

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // Type-ahead for lists and tables: letters typed in quick succession make one prefix, and

@@ -1,0 +1,25 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Sorvel.Shell
+import Sorvel.Library
+import Sorvel.Style
+
+// A disc's heading in the album page's wide layout: "Disc 2" over the disc's tracks, and no room at
+// all on an album of one disc.
+Item {
+    id: heading
+    required property string section
+    /// What it reads of the album page.
+    required property AlbumPageContext context
+    width: ListView.view.width
+    height: heading.context.album.discCount > 1 ? 36 : 0
+    SecondaryLabel {
+        x: Style.margin + Style.gapSmall
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: Style.unit
+        visible: heading.context.album.discCount > 1
+        text: qsTr("Disc %1").arg(heading.section)
+        font.weight: Font.DemiBold
+    }
+}

@@ -1,0 +1,35 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import BlurhashImage
+import Sorvel.Shell
+import Sorvel.Library
+import Sorvel.Tracks
+import Sorvel.Style
+
+// The album page's track-list layout: the shared track list under a compact header.
+TrackList {
+    id: albumTrackList
+    /// What it reads of the album page.
+    required property AlbumPageContext context
+    objectName: "albumTrackListLayout"
+    model: albumTrackList.context.models.trackList(albumTrackList)
+    menuModel: albumTrackList.context.models.trackMenu(albumTrackList)
+    icons: albumTrackList.context.icons
+    source: TrackListModel.Album
+    sourceId: albumTrackList.context.album.albumId
+    showTrackNumber: albumTrackList.context.album.showTrackNumber
+    showArtistLabel: albumTrackList.context.album.showArtistLabel
+    allowGroupingByMovement: albumTrackList.context.album.groupByMovement
+    highlightedTrackId: albumTrackList.context.activeView && albumTrackList.context.activeView.highlightedTrackId ? albumTrackList.context.activeView.highlightedTrackId : ""
+    releaseYear: albumTrackList.context.album.releaseYear
+    // The page plays: from the row's position in the page's order.
+    playsOnActivate: false
+    onTrackActivated: (trackId, position) => albumTrackList.context.album.playFrom(position)
+    onPlay: albumTrackList.context.album.play()
+    onShuffle: albumTrackList.context.album.shuffle()
+    header: albumTrackList.context.compactHeader
+    footer: albumTrackList.context.moreBy
+}
