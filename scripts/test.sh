@@ -3,12 +3,13 @@
 # test with its services. Extra arguments go to ctest (for example -R Store).
 #
 # Beside the plain build folder ($SORVEL_BUILD_DIR, default build/) the sanitizer runs have their own:
-#  - <it>-asan, AddressSanitizer with UndefinedBehaviorSanitizer. By default (SORVEL_ASAN_SCOPE=all) it
-#    builds everything instrumented but the benchmarks and runs the whole suite: every test executable
-#    and the scripts that run the app and its helpers, but the checks of files (asan_skipped: they run
-#    no code of ours) and the tests of asan_pending, each with the reason it is left out.
-#    SORVEL_ASAN_SCOPE=core builds and runs only the executables of asan_core below: the libraries, the
-#    player, the store, the sync and playback.
+#  - <it>-asan, AddressSanitizer with UndefinedBehaviorSanitizer. By default (SORVEL_ASAN_SCOPE=core) it
+#    builds and runs the executables of asan_core below: the libraries, the player, the store, the sync
+#    and playback. SORVEL_ASAN_SCOPE=all builds everything instrumented but the benchmarks and runs the
+#    whole suite: every test executable and the scripts that run the app and its helpers, but the checks
+#    of files (asan_skipped: they run no code of ours) and the tests of asan_pending, each with the reason
+#    it is left out. It has run clean twice, but is not the default yet: it adds about 10 minutes of
+#    build on 15 cores and 6 to 8 of tests, and the real-time window tests lose their timing under it.
 #  - <it>-tsan, ThreadSanitizer, for the threaded parts: the hand-off of calls between threads, the player
 #    and its engine, the byte sources, the sync and playback (tsan_tests). Its programs start others with
 #    a copy of their memory, not in it (cmake/sanitizers/ForkingClone.cpp), and the calls of the libraries
@@ -42,7 +43,7 @@ bash "$root/scripts/commit-subjects.sh" || status_lint=1
 # The AddressSanitizer run's core executables, the checks its whole-suite run leaves out, and the
 # ThreadSanitizer run's test executables; in a sanitizer build folder a case's name begins with its
 # executable's.
-asan_scope="${SORVEL_ASAN_SCOPE:-all}"
+asan_scope="${SORVEL_ASAN_SCOPE:-core}"
 asan_core=(sorvel_log_tests unified_blurhash_tests vslider_tests server_client_tests server_client_server_tests
            data_reader_tests m4a_reader_tests audio_reader_tests sorvel_player_tests sorvel_model_tests
            sorvel_player_heard_tests sorvel_session_sync_tests sorvel_playback_tests)
