@@ -373,6 +373,8 @@ void PlaybackManager::waitForCommands()
     QCoreApplication::sendPostedEvents(this);
 }
 
+void PlaybackManager::waitForCacheTasks() { m_player->waitForCacheTasks(); }
+
 // --- User-facing operations ---------------------------------------------------------------------------------
 
 void PlaybackManager::play(const std::vector<model::Track>& tracks, int startIndex, const std::optional<PlayingBackFrom>& from)

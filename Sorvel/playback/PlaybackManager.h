@@ -180,6 +180,8 @@ public:
     /// Waits until the commands yielded so far have been applied and their events delivered. Main
     /// thread (tests, quit).
     void waitForCommands();
+    /// Waits until the stream cache's background writes and evictions are done. Main thread (tests).
+    void waitForCacheTasks();
     /// After a play or shuffle: calls `done` on the main thread once the output is heard playing what the
     /// commands yielded so far started (none), or once that failed or was paused first (a sentence saying
     /// why). Main thread.

@@ -540,7 +540,7 @@ TEST_F(PlayRoadTest, TheFirstItemComesBackFromTheStreamCacheWhenTheQueueEnds)
     // The queue ended and its first item is loaded again, paused.
     playback().waitForCommands();
     ASSERT_TRUE(waitUntil([&] { return playback().playbackStatus() == PlaybackStatus::Paused; }));
-    playback().player().waitForCacheTasks();
+    playback().waitForCacheTasks();
     playback().waitForCommands();
     ASSERT_TRUE(app->playback().currentItem());
     EXPECT_EQ(app->playback().currentItem()->id, road[2].id);
