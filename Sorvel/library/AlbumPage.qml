@@ -23,6 +23,7 @@ Control {
     required property AlbumPageModel model
     required property PageModels models
     property RouteManager routes: null
+    property WindowState windowState: null
     readonly property string heading: page.album.state === AlbumPageModel.Ready ? page.album.title : ""
     readonly property string navigationTitle: heading
     // The page's own width (the sidebar and the up-next pane take theirs); the window's until laid out.
@@ -68,6 +69,7 @@ Control {
         icons: page.icons
         models: page.models
         routes: page.routes
+        windowState: page.windowState
         activeView: page.activeView
         menu: pageMenu
         wideHeader: pageParts.wideHeader

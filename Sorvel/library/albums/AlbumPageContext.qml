@@ -13,6 +13,8 @@ QtObject {
     required property IconTable icons
     required property PageModels models
     property RouteManager routes: null
+    /// The window's state: the header's artist link closes its sheets.
+    property WindowState windowState: null
     property var activeView
     /// The album's "More…" menu.
     required property AlbumMenu menu
