@@ -50,18 +50,22 @@ Control {
             visible: running
         }
 
-        Loader {
+        ComponentHost {
             id: layout
             anchors.fill: parent
             active: page.album.state === AlbumPageModel.Ready
-            sourceComponent: page.wide ? pageParts.wideLayout : pageParts.trackListLayout
+            component: page.wide ? wideLayout : trackListLayout
         }
     }
 
-    // The layouts and their headers and footers, each a file of its own, and what they read of the page.
-    AlbumPageParts {
-        id: pageParts
-        context: pageContext
+    // The two layouts, each a file of its own, and what they read of the page.
+    Component {
+        id: wideLayout
+        AlbumWideLayout { context: pageContext }
+    }
+    Component {
+        id: trackListLayout
+        AlbumTrackListLayout { context: pageContext }
     }
     AlbumPageContext {
         id: pageContext
@@ -72,10 +76,6 @@ Control {
         windowState: page.windowState
         activeView: page.activeView
         menu: pageMenu
-        wideHeader: pageParts.wideHeader
-        discHeading: pageParts.discHeading
-        compactHeader: pageParts.compactHeader
-        moreBy: pageParts.moreBy
         onTrackMenuRequested: (trackId, ignored, row) => page.openTrackMenu(trackId, ignored, row)
     }
 

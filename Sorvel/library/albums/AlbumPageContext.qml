@@ -18,12 +18,6 @@ QtObject {
     property var activeView
     /// The album's "More…" menu.
     required property AlbumMenu menu
-    /// The wide list's header, footer and disc headings, and the track list's header (AlbumPageParts).
-    property Component wideHeader
-    property Component discHeading
-    property Component compactHeader
-    property Component moreBy
-
     /// A wide row asks for its track menu; from the keyboard `row` is given.
     signal trackMenuRequested(string trackId, bool ignored, Item row)
 
