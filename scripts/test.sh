@@ -5,11 +5,11 @@
 # Beside the plain build folder ($SORVEL_BUILD_DIR, default build/) the sanitizer runs have their own:
 #  - <it>-asan, AddressSanitizer with UndefinedBehaviorSanitizer. By default (SORVEL_ASAN_SCOPE=core) it
 #    builds and runs the executables of asan_core below: the libraries, the player, the store, the sync
-#    and playback. SORVEL_ASAN_SCOPE=all builds everything instrumented and runs the whole suite: every
-#    test executable and the scripts that run the app and its helpers, but the checks of files
-#    (asan_skipped: they run no code of ours) and, for now, the executables of asan_pending, each with
-#    the report it still shows. It is not the default yet: it has not had a clean run from a fresh
-#    clone, and it adds about 15 minutes of build on 15 cores.
+#    and playback. SORVEL_ASAN_SCOPE=all builds everything instrumented but the benchmarks and runs the
+#    whole suite: every test executable and the scripts that run the app and its helpers, but the checks
+#    of files (asan_skipped: they run no code of ours) and the tests of asan_pending, each with the reason
+#    it is left out. It has run clean twice, but is not the default yet: it adds about 10 minutes of
+#    build on 15 cores and 6 to 8 of tests, and the real-time window tests lose their timing under it.
 #  - <it>-tsan, ThreadSanitizer, for the threaded parts: the hand-off of calls between threads, the player
 #    and its engine, the byte sources, the sync and playback (tsan_tests). Its programs start others with
 #    a copy of their memory, not in it (cmake/sanitizers/ForkingClone.cpp), and the calls of the libraries
@@ -40,7 +40,7 @@ bash "$root/scripts/format.sh" --check || status_lint=1
 # Commit subjects of at most 72 characters, the why in the body.
 bash "$root/scripts/commit-subjects.sh" || status_lint=1
 
-# The AddressSanitizer run's executables by default, the checks its whole-suite run leaves out, and the
+# The AddressSanitizer run's core executables, the checks its whole-suite run leaves out, and the
 # ThreadSanitizer run's test executables; in a sanitizer build folder a case's name begins with its
 # executable's.
 asan_scope="${SORVEL_ASAN_SCOPE:-core}"
@@ -49,22 +49,21 @@ asan_core=(sorvel_log_tests unified_blurhash_tests vslider_tests server_client_t
            sorvel_player_heard_tests sorvel_session_sync_tests sorvel_playback_tests)
 asan_skipped=(sorvel_qmllint sorvel_qml_literals sorvel_catalogue_current sorvel_include_layers sorvel_desktop_file
               sorvel_install_files sorvel_packager_build sorvel_debian_package sorvel_app_links_no_ffmpeg)
-# Executables with a report not mended yet, left out until it is:
-#  - sorvel_library_collections_tests: UndefinedBehaviorSanitizer in Qt's slot call (qobjectdefs_impl.h
-#    binds a queued signal's QPrivateSignal tag as a reference to null when QCoro awaits the signal); its
-#    suppression file is not consulted with GCC's separate runtimes.
-#  - sorvel_shell_server_tests, sorvel_window_lifecycle_tests: LeakSanitizer, a sync's coroutines left
-#    waiting on a network reply when the session goes mid-sync (StartupControllerTest.TheObserversTag...
-#    and WindowLifecycleTest.SignOutLeavesNothingOfTheAccount...).
-#  - sorvel_home_window_tests: HomeWindowTest.DownloadsFromTheSidebarShowsNothingHereThenTheMarkedAlbum
-#    finds the shared page still current (HomeWindowTests.cpp:231), under AddressSanitizer only.
-asan_pending=(sorvel_library_collections_tests sorvel_shell_server_tests sorvel_window_lifecycle_tests
-              sorvel_home_window_tests)
+# Tests left out of the whole-suite run until what they show is mended:
+#  - sorvel_home_window_tests: a right click on a downloaded track's row is taken by the row (a
+#    button) for a click too, and plays the track; HomeWindowTest.DownloadsFromTheSidebarShowsNothing...
+#    then finds the row already current when it checks that it is not, as soon as the run is slow
+#    enough for that play to land first (the slow unwinder below makes it so).
+#  - sorvel_window_tests_xvfb: hangs under the slow unwinder below. On the X server's render thread
+#    (it draws with GL there) libgcc's unwinder allocates while it holds its lock, and the unwinding
+#    that AddressSanitizer does for that allocation waits on the same lock. With the fast unwinder it
+#    passes but reports two leaks from code with no frames (the GL driver's) a suppression could name.
+asan_pending=(sorvel_home_window_tests sorvel_window_tests_xvfb)
 tsan_tests=(sorvel_log_tests sorvel_player_tests data_reader_tests audio_reader_tests sorvel_session_sync_tests
             sorvel_playback_tests)
 if [ "$asan_scope" = all ]; then
   asan_pick="-E"
-  asan_regex="^(($(IFS='|'; echo "${asan_skipped[*]}"))$|($(IFS='|'; echo "${asan_pending[*]}"))/)"
+  asan_regex="^(($(IFS='|'; echo "${asan_skipped[*]}"))$|($(IFS='|'; echo "${asan_pending[*]}"))(/|$))"
   asan_targets=()
 else
   asan_pick="-R"

@@ -56,10 +56,22 @@ public:
             m_engine->cancel();
     }
 
+    // Sync thread: cancels the running job and ends the thread once the job has unwound. Quitting at
+    // once would leave its coroutines suspended for good: an aborted reply resumes its awaiter through
+    // this thread's event loop.
+    void stop()
+    {
+        m_stopping = true;
+        cancel();
+        if (m_runningJobs == 0)
+            QThread::currentThread()->quit();
+    }
+
 private:
     // A top-level task: it catches everything and reports it.
     QCoro::Task<> runJob(SyncJobKind kind, QString argument)
     {
+        ++m_runningJobs;
         std::exception_ptr failure = m_openFailure;
         if (!failure) {
             m_engine->resetCancel();
@@ -82,6 +94,8 @@ private:
         }
         postTo(
             m_manager, [manager = m_manager, failure] { manager->jobFinished(failure); }, Qt::QueuedConnection);
+        if (--m_runningJobs == 0 && m_stopping)
+            QThread::currentThread()->quit();
     }
 
     std::shared_ptr<client::Client> m_client;
@@ -90,6 +104,8 @@ private:
     std::unique_ptr<model::Store> m_store;
     std::unique_ptr<SyncEngine> m_engine;
     std::exception_ptr m_openFailure;
+    int m_runningJobs = 0;
+    bool m_stopping = false;
 };
 
 SyncManager::SyncManager(std::shared_ptr<client::Client> client, SyncManagerEnvironment environment, QObject* parent) : QObject{parent}
@@ -107,8 +123,7 @@ SyncManager::~SyncManager()
 {
     for (const auto& job : m_queue.takeWaiting())
         job->finish(std::make_exception_ptr(SyncCancelledError{}));
-    cancelRunning();
-    m_thread.quit();
+    postTo(m_worker, [worker = m_worker] { worker->stop(); });
     m_thread.wait();
     m_queue.finishRunning(std::make_exception_ptr(SyncCancelledError{}));
 }

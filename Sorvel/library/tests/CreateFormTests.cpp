@@ -21,6 +21,14 @@ namespace {
 using Kind = CreateFormController::Kind;
 using State = CreateFormController::State;
 
+/// What a creation of the test's own waits for. Not a signal of Qt's: most carry Qt's private tag,
+/// which an awaited signal arriving queued passes on as a reference to null.
+class Gate : public QObject {
+    Q_OBJECT
+signals:
+    void opened();
+};
+
 /// Waits until the controller is no longer working.
 bool waitForResult(CreateFormController& form)
 {
@@ -37,13 +45,13 @@ TEST(CreateForm, GoesFromIdleThroughWorkingToClosedSendingTheNameAsTyped)
         SCOPED_TRACE(static_cast<int>(kind));
         CreateFormController form;
         form.setKind(kind);
-        QObject gate;
+        Gate gate;
         QStringList sent;
         std::vector<bool> publics;
         form.setCreator([&](QString name, bool isPublic) -> QCoro::Task<> {
             sent << name;
             publics.push_back(isPublic);
-            co_await qCoro(&gate, &QObject::objectNameChanged);
+            co_await qCoro(&gate, &Gate::opened);
         });
         QSignalSpy closed{&form, &CreateFormController::closeRequested};
 
@@ -63,7 +71,7 @@ TEST(CreateForm, GoesFromIdleThroughWorkingToClosedSendingTheNameAsTyped)
         EXPECT_EQ(sent, QStringList{" "});
         EXPECT_EQ(closed.count(), 0);
 
-        gate.setObjectName(QStringLiteral("done"));
+        emit gate.opened();
         ASSERT_TRUE(waitForResult(form));
         EXPECT_EQ(form.state(), State::Closed);
         EXPECT_EQ(closed.count(), 1);
@@ -218,3 +226,5 @@ TEST_F(CreateFormAgainstServer, ARefusalIsShownAndTheSameNameCanBeSentAgain)
 
 } // namespace
 } // namespace sorvel::library
+
+#include "CreateFormTests.moc"
