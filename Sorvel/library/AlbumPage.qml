@@ -23,6 +23,7 @@ Control {
     required property AlbumPageModel model
     required property PageModels models
     property RouteManager routes: null
+    property WindowState windowState: null
     readonly property string heading: page.album.state === AlbumPageModel.Ready ? page.album.title : ""
     readonly property string navigationTitle: heading
     // The page's own width (the sidebar and the up-next pane take theirs); the window's until laid out.
@@ -49,18 +50,22 @@ Control {
             visible: running
         }
 
-        Loader {
+        ComponentHost {
             id: layout
             anchors.fill: parent
             active: page.album.state === AlbumPageModel.Ready
-            sourceComponent: page.wide ? pageParts.wideLayout : pageParts.trackListLayout
+            component: page.wide ? wideLayout : trackListLayout
         }
     }
 
-    // The layouts and their headers and footers, each a file of its own, and what they read of the page.
-    AlbumPageParts {
-        id: pageParts
-        context: pageContext
+    // The two layouts, each a file of its own, and what they read of the page.
+    Component {
+        id: wideLayout
+        AlbumWideLayout { context: pageContext }
+    }
+    Component {
+        id: trackListLayout
+        AlbumTrackListLayout { context: pageContext }
     }
     AlbumPageContext {
         id: pageContext
@@ -68,12 +73,9 @@ Control {
         icons: page.icons
         models: page.models
         routes: page.routes
+        windowState: page.windowState
         activeView: page.activeView
         menu: pageMenu
-        wideHeader: pageParts.wideHeader
-        discHeading: pageParts.discHeading
-        compactHeader: pageParts.compactHeader
-        moreBy: pageParts.moreBy
         onTrackMenuRequested: (trackId, ignored, row) => page.openTrackMenu(trackId, ignored, row)
     }
 

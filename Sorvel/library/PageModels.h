@@ -36,11 +36,10 @@ class PageModels : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("made by the app")
-    /// The window's sheets and panes, for the content links that close the sheets first.
-    Q_PROPERTY(sorvel::shell::WindowState* windowState READ windowState CONSTANT)
 public:
     PageModels(session::AppState& appState, shell::RouteManager& routes, shell::WindowState& windowState, QObject* parent = nullptr);
 
+    /// The window's sheets and panes, for the content links that close the sheets first.
     shell::WindowState* windowState() const { return &m_windowState; }
 
     /// The model of `view`'s page, owned by `owner`: HomeScreen (Home), LibraryPageModel, ArtistsScreenModel,

@@ -98,6 +98,7 @@ Item {
         id: libraryPages
         LibraryPages {
             models: root.pageModels
+            windowState: root.windowState
         }
     }
 

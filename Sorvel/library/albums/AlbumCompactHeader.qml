@@ -21,7 +21,7 @@ Item {
         hasArtist: true
         artistId: compactHeader.context.album.albumArtistId
         artistName: compactHeader.context.album.artistName
-        windowState: compactHeader.context.models.windowState
+        windowState: compactHeader.context.windowState
         routes: compactHeader.context.routes
     }
     ToolButton {

@@ -10,15 +10,15 @@ import Sorvel.Style
 Item {
     id: heading
     required property string section
-    /// What it reads of the album page.
-    required property AlbumPageContext context
-    width: ListView.view.width
-    height: heading.context.album.discCount > 1 ? 36 : 0
+    readonly property AlbumWideLayout view: ListView.view as AlbumWideLayout
+    readonly property bool severalDiscs: heading.view !== null && heading.view.context.album.discCount > 1
+    width: heading.view ? heading.view.width : 0
+    height: heading.severalDiscs ? 36 : 0
     SecondaryLabel {
         x: Style.margin + Style.gapSmall
         anchors.bottom: parent.bottom
         anchors.bottomMargin: Style.unit
-        visible: heading.context.album.discCount > 1
+        visible: heading.severalDiscs
         text: qsTr("Disc %1").arg(heading.section)
         font.weight: Font.DemiBold
     }

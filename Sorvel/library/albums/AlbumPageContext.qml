@@ -13,15 +13,11 @@ QtObject {
     required property IconTable icons
     required property PageModels models
     property RouteManager routes: null
+    /// The window's state: the header's artist link closes its sheets.
+    property WindowState windowState: null
     property var activeView
     /// The album's "More…" menu.
     required property AlbumMenu menu
-    /// The wide list's header, footer and disc headings, and the track list's header (AlbumPageParts).
-    property Component wideHeader
-    property Component discHeading
-    property Component compactHeader
-    property Component moreBy
-
     /// A wide row asks for its track menu; from the keyboard `row` is given.
     signal trackMenuRequested(string trackId, bool ignored, Item row)
 

@@ -30,6 +30,6 @@ TrackList {
     onTrackActivated: (trackId, position) => albumTrackList.context.album.playFrom(position)
     onPlay: albumTrackList.context.album.play()
     onShuffle: albumTrackList.context.album.shuffle()
-    header: albumTrackList.context.compactHeader
-    footer: albumTrackList.context.moreBy
+    header: Component { AlbumCompactHeader { context: albumTrackList.context } }
+    footer: Component { AlbumMoreBy { context: albumTrackList.context } }
 }

@@ -13,9 +13,9 @@ import Sorvel.Style
 // "More…" that fades as it scrolls away and stretches as the list is pulled down.
 Item {
     id: wideHeaderRoot
-    /// What it reads of the album page.
-    required property AlbumPageContext context
     readonly property AlbumWideLayout view: ListView.view as AlbumWideLayout
+    /// What it reads of the album page: the list's.
+    readonly property AlbumPageContext context: view ? view.context : null
     // How far the list is pulled down past its top: the band then stays at the top of the
     // view and grows by as much.
     readonly property real pull: view ? Math.max(0, view.originY - view.contentY) : 0

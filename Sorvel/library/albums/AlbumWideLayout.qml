@@ -43,12 +43,19 @@ ListView {
         }
     }
 
-    header: list.context.wideHeader
-    footer: list.context.moreBy
+    // Qt 6.4 makes a list's header, footer and section headings in a context of their own, which a
+    // component of a file like this one refuses: they are files of their own, and read the page
+    // through the list (ListView.view). Each the list's child: a component only a view holds would be
+    // collected as garbage.
+    readonly property Component wideHeader: Qt.createComponent("AlbumWideHeader.qml", Component.PreferSynchronous, list)
+    readonly property Component wideFooter: Qt.createComponent("AlbumWideFooter.qml", Component.PreferSynchronous, list)
+    readonly property Component discHeading: Qt.createComponent("AlbumDiscHeading.qml", Component.PreferSynchronous, list)
+    header: list.wideHeader
+    footer: list.wideFooter
 
     section.property: "discNumber"
     section.criteria: ViewSection.FullString
-    section.delegate: list.context.discHeading
+    section.delegate: list.discHeading
 
     delegate: ListRow {
         id: row

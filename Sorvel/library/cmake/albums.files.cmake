@@ -15,7 +15,7 @@ list(APPEND SORVEL_LIBRARY_QML
   albums/AlbumsPage.qml
   albums/AlbumsSortMenu.qml
   AlbumPage.qml
-  albums/AlbumPageParts.qml
+  albums/AlbumWideFooter.qml
   albums/AlbumPageContext.qml
   albums/AlbumWideLayout.qml
   albums/AlbumWideHeader.qml

@@ -1,9 +1,9 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Sorvel.Shell
 
 // The component of the "More…" menu that the playlists and collections screens hand to the section's
-// toolbar. Not bound, unlike the other files: the toolbar's Loader makes the component, and Qt 6.4
-// makes a bound file's component only as a view's delegate.
+// toolbar, which makes it in this file's context (a ComponentHost).
 QtObject {
     id: parts
     required property IconTable icons

@@ -17,6 +17,8 @@ FocusScope {
     /// Makes each page's model for its destination.
     required property PageModels models
     property RouteManager routes: null
+    /// The window's state, for the pages that close its sheets.
+    property WindowState windowState: null
     readonly property string heading: shown && shown.heading !== undefined ? shown.heading : ""
     /// The toolbar's title for a page whose destination has none of its own (an album's name): what
     /// the page names, else its heading.
@@ -63,7 +65,7 @@ FocusScope {
             DelegateChoice { roleValue: Destination.Artist; ArtistPage { id: artistPageItem; icons: page.icons; routes: page.routes; artistId: page.activeView ? page.activeView.id : ""; models: page.models; model: page.models.pageModel(page.activeView, artistPageItem) } }
             DelegateChoice { roleValue: Destination.Playlist; PlaylistPage { id: playlistPageItem; activeView: page.activeView; icons: page.icons; routes: page.routes; model: page.models.pageModel(page.activeView, playlistPageItem); entries: page.models.playlistItems(page.activeView ? page.activeView.id : "", playlistPageItem); songMenu: page.models.songMenu(playlistPageItem) } }
             DelegateChoice { roleValue: Destination.Genre; GenrePage { id: genrePageItem; icons: page.icons; routes: page.routes; genreName: page.activeView ? page.activeView.id : ""; models: page.models; model: page.models.pageModel(page.activeView, genrePageItem) } }
-            DelegateChoice { roleValue: Destination.Album; AlbumPage { id: albumPageItem; activeView: page.activeView; icons: page.icons; routes: page.routes; models: page.models; model: page.models.pageModel(page.activeView, albumPageItem) } }
+            DelegateChoice { roleValue: Destination.Album; AlbumPage { id: albumPageItem; activeView: page.activeView; icons: page.icons; routes: page.routes; windowState: page.windowState; models: page.models; model: page.models.pageModel(page.activeView, albumPageItem) } }
             DelegateChoice { roleValue: Destination.FavoriteAlbums; FavoriteAlbumsPage { id: favoriteAlbumsPageItem; activeView: page.activeView; icons: page.icons; routes: page.routes; models: page.models; model: page.models.pageModel(page.activeView, favoriteAlbumsPageItem) } }
             DelegateChoice { roleValue: Destination.FavoriteTracks; SongsScreen { id: favoriteTracksPageItem; favorites: true; activeView: page.activeView; icons: page.icons; routes: page.routes; model: page.models.pageModel(page.activeView, favoriteTracksPageItem); table: page.models.songsTable(true, favoriteTracksPageItem); songMenu: page.models.songMenu(favoriteTracksPageItem) } }
             DelegateChoice { roleValue: Destination.Collection; CollectionPage { id: collectionPageItem; activeView: page.activeView; icons: page.icons; routes: page.routes; models: page.models; model: page.models.pageModel(page.activeView, collectionPageItem) } }

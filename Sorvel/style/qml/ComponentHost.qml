@@ -6,9 +6,9 @@ import QtQuick
 // ("Cannot instantiate bound component outside its creation context"); this makes it with createObject()
 // in the component's own context. Sized as a Loader sizes: the host takes the object's implicit size,
 // and the object takes the host's size (its anchors or its layout's). A window or another object that is
-// not an item is made as the host's child and left as it is. An object dropped goes as destroy() takes
-// it, at the next turn of the event loop (a Loader's at once): until then its bindings still follow what
-// they read.
+// not an item is made as the host's child and left as it is. An item dropped leaves the scene at once;
+// it goes as destroy() takes it, at the next turn of the event loop (a Loader's at once): until then its
+// bindings still follow what they read.
 //
 // API
 //   component   what to make; a change makes the new one in place of the old
@@ -53,8 +53,12 @@ FocusScope {
             const old = made.object
             made.visual = null
             made.object = null
-            if (old)
-                old.destroy()
+            if (!old)
+                return
+            // Out of the scene at once, as a Loader's goes: destroy() takes it only at the next turn.
+            if (old instanceof Item && old.parent === host)
+                old.parent = null
+            old.destroy()
         }
     }
 

@@ -14,9 +14,7 @@ qt_qml="$(/usr/lib/qt6/bin/qtpaths6 --query QT_INSTALL_QML 2>/dev/null || echo /
 # header, footer and section headings refuse to instantiate ("Cannot instantiate bound component outside
 # its creation context"): Sorvel.Style's ComponentHost makes them in a Loader's place, and what a list
 # makes is a file of its own.
-declare -A pending=(
-  [Sorvel/library]=11
-)
+declare -A pending=()
 # What Qt 6.4's qmllint reports wrongly: Qt.size() is a QSizeF that the engine turns into the QSize a
 # sourceSize takes, Qt.application is a QQuickApplication, which has the font, Qt.callLater is a
 # function its QtQml type description lists as a read-only QJSValue property, and StandardKey (QtQuick's
