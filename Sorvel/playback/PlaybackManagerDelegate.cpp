@@ -385,8 +385,7 @@ void PlaybackManager::scheduleQueueSnapshot()
     // A track change sends several events (the item, the queue, the status): they are saved together,
     // once, when the main thread next takes its posted calls.
     if (!m_queueSnapshotPending.exchange(true))
-        QMetaObject::invokeMethod(
-            this, [this] { writePendingQueueSnapshot(); }, Qt::QueuedConnection);
+        sorvel::postTo(this, [this] { writePendingQueueSnapshot(); });
 }
 
 void PlaybackManager::writePendingQueueSnapshot()
