@@ -118,7 +118,7 @@ Control {
                             id: topSongs
                             objectName: "topSongs"
                             x: -leadingMargin
-                            width: parent.width + 2 * leadingMargin
+                            width: wholeColumnsWidth(parent.width + 2 * leadingMargin)
                             height: parent.height
                             icons: page.icons
                             page: page.artist

@@ -30,6 +30,12 @@ GridView {
     Binding { target: grid.headerItem; property: "width"; value: grid.leadingMargin; when: grid.headerItem !== null }
     Binding { target: grid.footerItem; property: "width"; value: grid.leadingMargin - grid.columnGap; when: grid.footerItem !== null }
 
+    /// The width up to `available` that ends at a column's edge: the shelf shows whole columns, never
+    /// a sliver of the next one cut through its names (the arrows and the wheel bring on the rest).
+    function wholeColumnsWidth(available) {
+        const columns = Math.max(1, Math.floor((available - leadingMargin + columnGap) / cellWidth))
+        return Math.min(available, leadingMargin + columns * cellWidth - columnGap)
+    }
     /// Scrolls by what the shelf shows, a column at a time, towards `direction` (1 on, -1 back).
     function scrollColumns(direction) {
         const columns = Math.max(1, Math.floor(width / cellWidth))

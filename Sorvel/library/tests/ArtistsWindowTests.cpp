@@ -153,6 +153,18 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
         EXPECT_GT(texts, 0) << where;
     };
     expectTextsInside("at the start");
+    // At rest the shelf ends at a column's edge: no column is cut through its names.
+    {
+        const QRectF shown = grid->mapRectToScene(QRectF{0, 0, grid->width(), grid->height()});
+        for (QQuickItem* song : grid->property("contentItem").value<QQuickItem*>()->childItems()) {
+            if (song->objectName() != QLatin1String("topSongRow") || !song->isVisible())
+                continue;
+            const QRectF cell = song->mapRectToScene(QRectF{0, 0, song->width(), song->height()});
+            if (cell.right() <= shown.left() || cell.left() >= shown.right())
+                continue;
+            EXPECT_LE(cell.right(), shown.right() + 0.5) << "a column cut at the shelf's edge";
+        }
+    }
     click(forward);
     expectTextsInside("a page on");
     const qreal paged = grid->property("contentX").toReal() - origin;
