@@ -45,7 +45,8 @@ ItemDelegate {
     // The rail names its rows on hover and for the keyboard's row.
     ToolTip.visible: rail && !isHeader && (hovered || (ListView.isCurrentItem && ListView.view.activeFocus))
     ToolTip.delay: hovered ? 600 : 0
-    ToolTip.text: label
+    // With its pending downloads, which the rail has no room to show.
+    ToolTip.text: accessibleName
 
     onClicked: {
         if (isHeader)
