@@ -72,6 +72,8 @@ protected:
         ASSERT_TRUE(gate);
         ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
         ASSERT_TRUE(find("nowPlayingBar"));
+        // The main view is made as the sync completes: the bar stands where it is drawn once laid out.
+        ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
     }
 
     playback::PlaybackManager& manager() { return root->appState().sessionState()->playbackManager(); }
