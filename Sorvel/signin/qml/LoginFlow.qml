@@ -54,7 +54,8 @@ Item {
 
     Shortcut {
         sequences: ["Escape", "Alt+Left"]
-        enabled: stack.depth > 1
+        // While an alert is open its own Escape closes it.
+        enabled: stack.depth > 1 && !root.shownPage.alertOpen
         onActivated: root.goBack()
     }
 }

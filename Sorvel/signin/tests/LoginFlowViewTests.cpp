@@ -236,6 +236,15 @@ TEST_F(LoginFlowView, AnUnreachableServerShowsNetworkError)
     ASSERT_TRUE(waitForProperty(alert, "opened", [&] { return alert->property("opened").toBool(); }));
     EXPECT_EQ(alert->property("title").toString(), QStringLiteral("Network error"));
     EXPECT_EQ(depth(), 2);
+    // "OK" is the style's default button: Return dismisses the alert and keeps the page and its address.
+    auto* ok = findIn(alert, QStringLiteral("acceptButton"));
+    ASSERT_TRUE(ok && ok->isVisible());
+    EXPECT_EQ(ok->property("text").toString(), QStringLiteral("OK"));
+    EXPECT_FALSE(findIn(alert, QStringLiteral("rejectButton"))->isVisible()) << "one button only";
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitForProperty(alert, "visible", [&] { return !alert->property("visible").toBool(); }));
+    EXPECT_EQ(depth(), 2);
+    EXPECT_EQ(onPage("hostField")->property("text").toString(), server->url().authority());
 }
 
 TEST_F(LoginFlowView, QuickConnectApprovedElsewhereSignsIn)
