@@ -23,57 +23,8 @@ Pane {
 
     ColumnLayout {
         anchors.fill: parent
+        anchors.topMargin: header.height
         spacing: 0
-
-        Item {
-            objectName: "upNextHeader"
-            Layout.fillWidth: true
-            Layout.preferredHeight: Style.toolbarHeight
-
-            RowLayout {
-                anchors.fill: parent
-                anchors.leftMargin: Style.gapLarge
-                anchors.rightMargin: Style.gapSmall
-                spacing: Style.unit
-                // Text, not Label: a Label reads as static text once a screen reader listens.
-                Text {
-                    objectName: "upNextHeading"
-                    Layout.fillWidth: true
-                    text: qsTr("Up Next")
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    color: Style.windowText
-                    font: Style.headlineFont
-                    Accessible.role: Accessible.Heading
-                    Accessible.name: text
-                }
-                ToolbarButton {
-                    objectName: "upNextClear"
-                    display: AbstractButton.TextOnly
-                    text: qsTr("Clear")
-                    // Only what was queued explicitly goes; the list being played stays.
-                    enabled: pane.upNext.canClear
-                    ToolTip.text: qsTr("Remove the tracks queued to play next")
-                    onClicked: pane.upNext.clear()
-                }
-                ToolbarButton {
-                    objectName: "upNextClose"
-                    icon.name: pane.icons.name("xmark")
-                    text: qsTr("Close")
-                    shortcut: "Ctrl+I"
-                    onClicked: pane.closeRequested()
-                }
-            }
-            // The toolbar's divider, on the same line.
-            Rectangle {
-                objectName: "upNextDivider"
-                anchors.bottom: parent.bottom
-                width: parent.width
-                height: 1
-                color: pane.palette.mid
-                opacity: 0.5
-            }
-        }
 
         ColumnLayout {
             objectName: "upNextNowPlaying"
@@ -136,6 +87,59 @@ Pane {
         Item {
             Layout.fillHeight: true
             visible: pane.upNext.count === 0
+        }
+    }
+
+    // After the list in the tree, so that the keyboard arriving at the pane (F6) lands on the rows and
+    // Tab goes on to Clear and close.
+    Item {
+        id: header
+        objectName: "upNextHeader"
+        width: parent.width
+        height: Style.toolbarHeight
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: Style.gapLarge
+            anchors.rightMargin: Style.gapSmall
+            spacing: Style.unit
+            // Text, not Label: a Label reads as static text once a screen reader listens.
+            Text {
+                objectName: "upNextHeading"
+                Layout.fillWidth: true
+                text: qsTr("Up Next")
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: Style.windowText
+                font: Style.headlineFont
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            ToolbarButton {
+                objectName: "upNextClear"
+                display: AbstractButton.TextOnly
+                text: qsTr("Clear")
+                // Only what was queued explicitly goes; the list being played stays.
+                enabled: pane.upNext.canClear
+                ToolTip.text: qsTr("Remove the tracks queued to play next")
+                onClicked: pane.upNext.clear()
+            }
+            ToolbarButton {
+                objectName: "upNextClose"
+                icon.name: pane.icons.name("xmark")
+                text: qsTr("Close")
+                shortcut: "Ctrl+I"
+                onClicked: pane.closeRequested()
+            }
+        }
+        // The toolbar's divider, on the same line.
+        Rectangle {
+            objectName: "upNextDivider"
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: pane.palette.mid
+            opacity: 0.5
         }
     }
 }
