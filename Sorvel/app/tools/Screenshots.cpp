@@ -231,6 +231,7 @@ private:
             return false;
         }
         auto* lyrics = controller->lyrics();
+        lyricsWindow->resize(1280, 800);
         playback.yield(playback::PlayerCommand::seek(12));
         if (!app::tools::waitUntil(lyrics, SIGNAL(currentIndexChanged()), [&] { return lyrics->currentIndex() == 3; }))
             return false;
