@@ -197,6 +197,8 @@ Item {
                 id: upNextPane
                 objectName: "upNextPane"
                 upNext: root.upNext
+                icons: root.icons
+                onCloseRequested: root.windowState.toggleUpNextInspector()
                 visible: root.windowState.showUpNextInspector
                 // Narrower, down to its least, where the section would otherwise go below its own least.
                 SplitView.preferredWidth: Math.max(SplitView.minimumWidth, Math.min(300,

@@ -1,4 +1,5 @@
 pragma Singleton
+pragma ComponentBehavior: Bound
 import QtQuick
 import Sorvel.Style
 
@@ -50,6 +51,11 @@ QtObject {
     readonly property int dialogMinWidth: 480
     readonly property int dialogMaxWidth: 560
     readonly property int dialogMargin: 24
+
+    // Sign-in and first sync: every step in one centred column, its buttons and its icon.
+    readonly property int onboardingWidth: 380
+    readonly property int onboardingButtonWidth: 260
+    readonly property int onboardingIconSize: 48
 
     // Controls.
     readonly property int buttonHeight: 32
