@@ -174,9 +174,12 @@ Control {
                     icons: page.icons
                 }
                 onClicked: page.downloads.playTrack(index)
-                TapHandler {
+                // A right click opens the menu and nothing else: the area takes the press, so the row's own
+                // click, which plays, never sees it.
+                MouseArea {
+                    anchors.fill: parent
                     acceptedButtons: Qt.RightButton
-                    onTapped: page.openTrackMenu(trackRow.model.itemId ?? "", trackRow.model.ignored ?? false)
+                    onClicked: page.openTrackMenu(trackRow.model.itemId ?? "", trackRow.model.ignored ?? false)
                 }
             }
         }
