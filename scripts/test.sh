@@ -51,9 +51,9 @@ asan_skipped=(sorvel_qmllint sorvel_qml_literals sorvel_catalogue_current sorvel
               sorvel_install_files sorvel_packager_build sorvel_debian_package sorvel_app_links_no_ffmpeg)
 # Tests left out of the whole-suite run until what they show is mended:
 #  - sorvel_home_window_tests: HomeWindowTest.DownloadsFromTheSidebarShowsNothing... takes the first
-#    track row of the downloads list for the row of the track it marked; run beside other tests under
-#    the slow unwinder below, that first row is sometimes another track's, and the menu it opens names
-#    that track.
+#    track row of the downloads list for the row of the track it marked; under the slow unwinder below
+#    that first row is sometimes another track's (not always: alone it passed), and the menu it opens
+#    names that track.
 asan_pending=(sorvel_home_window_tests)
 tsan_tests=(sorvel_log_tests sorvel_player_tests data_reader_tests audio_reader_tests sorvel_session_sync_tests
             sorvel_playback_tests)
