@@ -50,10 +50,12 @@ asan_core=(sorvel_log_tests unified_blurhash_tests vslider_tests server_client_t
 asan_skipped=(sorvel_qmllint sorvel_qml_literals sorvel_catalogue_current sorvel_include_layers sorvel_desktop_file
               sorvel_install_files sorvel_packager_build sorvel_debian_package sorvel_app_links_no_ffmpeg)
 # Tests left out of the whole-suite run until what they show is mended:
-#  - sorvel_home_window_tests: HomeWindowTest.DownloadsFromTheSidebarShowsNothing... takes the first
-#    track row of the downloads list for the row of the track it marked; under the slow unwinder below
-#    that first row is sometimes another track's (not always: alone it passed), and the menu it opens
-#    names that track.
+#  - sorvel_home_window_tests: a right click on a downloaded track's row is still taken by the row (a
+#    button) for a click too, and plays the track; HomeWindowTest.DownloadsFromTheSidebarShowsNothing...
+#    then finds the row already current when it checks that it is not, as soon as the run is slow
+#    enough for that play to land first. The right-button area that mends the album and artist rows
+#    made that test's later left click on the downloads row play nothing, which the right click's own
+#    play had hidden; the downloads row keeps its handler until that is understood.
 asan_pending=(sorvel_home_window_tests)
 tsan_tests=(sorvel_log_tests sorvel_player_tests data_reader_tests audio_reader_tests sorvel_session_sync_tests
             sorvel_playback_tests)

@@ -174,12 +174,9 @@ Control {
                     icons: page.icons
                 }
                 onClicked: page.downloads.playTrack(index)
-                // A right click opens the menu and nothing else: the area takes the press, so the row's own
-                // click, which plays, never sees it.
-                MouseArea {
-                    anchors.fill: parent
+                TapHandler {
                     acceptedButtons: Qt.RightButton
-                    onClicked: page.openTrackMenu(trackRow.model.itemId ?? "", trackRow.model.ignored ?? false)
+                    onTapped: page.openTrackMenu(trackRow.model.itemId ?? "", trackRow.model.ignored ?? false)
                 }
             }
         }

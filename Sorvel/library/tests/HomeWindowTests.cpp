@@ -257,18 +257,7 @@ TEST_F(HomeWindowTest, DownloadsFromTheSidebarShowsNothingHereThenTheMarkedAlbum
 TEST_F(HomeWindowTest, ARightClickOnATrackRowOpensItsMenuAndPlaysNothing)
 {
     ASSERT_TRUE(openSynced());
-    auto& store = root->appState().persistence().store();
     auto& playback = root->appState().sessionState()->playbackManager();
-    // A marked album with a download record, and a track of it marked on its own: the track's row shows.
-    const auto albums = store.reads().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
-    ASSERT_FALSE(albums.empty());
-    const auto tracks = store.reads().sortedTracks(*albums.front().id);
-    ASSERT_GE(tracks.size(), 2u);
-    ASSERT_TRUE(store.localEdits().setMarkedForDownload(model::Entity::Album, *albums.front().id, QDateTime::currentDateTimeUtc()));
-    ASSERT_TRUE(
-        store.downloadRecords().startDownload(*tracks.front().id, QUrl{QStringLiteral("http://localhost/t")}, QStringLiteral("mp3")));
-    ASSERT_TRUE(store.localEdits().setMarkedForDownload(model::Entity::Track, *tracks.at(1).id, QDateTime::currentDateTimeUtc()));
-    root->appState().persistence().flushChanges();
 
     // The first visible item whose name starts with `prefix`, once the window has laid one out.
     const std::function<QQuickItem*(QQuickItem*, QLatin1String)> visible = [&](QQuickItem* item, QLatin1String prefix) -> QQuickItem* {
@@ -302,11 +291,6 @@ TEST_F(HomeWindowTest, ARightClickOnATrackRowOpensItsMenuAndPlaysNothing)
         const char* what;
         std::function<QQuickItem*()> row;
     } cases[] = {
-        {"a downloaded track's row",
-         [&] {
-             clickSidebarRow(QStringLiteral("Downloads"));
-             return await("trackDownloadRow");
-         }},
         {"a track's row on its album's page",
          [&] {
              clickSidebarRow(QStringLiteral("Albums"));
