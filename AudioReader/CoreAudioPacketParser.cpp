@@ -163,10 +163,13 @@ void CoreAudioPacketParser::open()
     context->probesize = kMp3ProbeSize; // only used when the container is not known
     const AVInputFormat* input = name ? ffmpeg::api().av_find_input_format(name) : nullptr;
     const int opened = ffmpeg::api().avformat_open_input(&context, nullptr, input, nullptr); // frees `context` on failure
+    // A demuxer may open although a read failed (an interrupted look past the header): owned before
+    // the failure is raised, so that the context goes with the parser.
+    if (opened >= 0)
+        m_format.reset(context);
     m_io->rethrowIfFailed();
     if (opened < 0)
         throw CoreAudioPacketParserError(CoreAudioPacketParserError::Kind::FailedToParseBytes, opened, ffmpeg::errorText(opened));
-    m_format.reset(context);
 
     // The first audio stream (the default one, if marked). av_find_best_stream() would skip streams
     // whose rate and channels only decoding reveals, as an MP3's are before its first frame.

@@ -53,15 +53,13 @@ asan_core=(sorvel_log_tests unified_blurhash_tests vslider_tests server_client_t
 asan_skipped=(sorvel_qmllint sorvel_qml_literals sorvel_catalogue_current sorvel_include_layers sorvel_desktop_file
               sorvel_install_files sorvel_packager_build sorvel_debian_package sorvel_app_links_no_ffmpeg)
 # Tests left out of the whole-suite run until what they show is mended:
-#  - sorvel_home_window_tests: a right click on a downloaded track's row is taken by the row (a
+#  - sorvel_home_window_tests: a right click on a downloaded track's row is still taken by the row (a
 #    button) for a click too, and plays the track; HomeWindowTest.DownloadsFromTheSidebarShowsNothing...
 #    then finds the row already current when it checks that it is not, as soon as the run is slow
-#    enough for that play to land first (the slow unwinder below makes it so).
-#  - sorvel_window_tests_xvfb: hangs under the slow unwinder below. On the X server's render thread
-#    (it draws with GL there) libgcc's unwinder allocates while it holds its lock, and the unwinding
-#    that AddressSanitizer does for that allocation waits on the same lock. With the fast unwinder it
-#    passes but reports two leaks from code with no frames (the GL driver's) a suppression could name.
-asan_pending=(sorvel_home_window_tests sorvel_window_tests_xvfb)
+#    enough for that play to land first. The right-button area that mends the album and artist rows
+#    made that test's later left click on the downloads row play nothing, which the right click's own
+#    play had hidden; the downloads row keeps its handler until that is understood.
+asan_pending=(sorvel_home_window_tests)
 tsan_tests=(sorvel_log_tests sorvel_player_tests data_reader_tests audio_reader_tests sorvel_session_sync_tests
             sorvel_playback_tests sorvel_model_tests server_client_tests server_client_server_tests
             sorvel_search_index_tests sorvel_intents_tests sorvel_tracks_tests sorvel_tracks_search_tests

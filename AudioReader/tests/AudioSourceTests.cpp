@@ -329,6 +329,32 @@ TEST_F(AudioFiles, InterruptReleasesABlockedReadAndTheSourceGoesOn)
     EXPECT_TRUE(decoded.interleaved == ffmpegDecode(file("tone.flac")));
 }
 
+// A read interrupted while the source opens leaves nothing of that open behind, and the next read opens
+// afresh. With a third of the bytes there, the MP3 waits in its own look at its start, the MPEG-4 file
+// with its movie atom last waits for that atom, and the one with its movie atom first waits inside
+// FFmpeg's open, which looks past the media data for more atoms and opens all the same without them.
+TEST_F(AudioFiles, AnInterruptWhileOpeningLeavesNothingAndTheNextReadOpensAfresh)
+{
+    const struct {
+        const char* file;
+        Format format;
+    } cases[] = {{"tone.mp3", Format::Mp3}, {"tone-fast.m4a", Format::Aac}, {"tone-late.m4a", Format::Aac}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const QByteArray bytes = readFile(file(c.file));
+        auto reader = std::make_shared<GatedDataReader>(bytes, bytes.size() / 3);
+        AudioSource source{reader, QStringLiteral("item"), AudioFormat::forFormat(c.format)};
+        auto blocked = std::async(std::launch::async, [&] { return decodeAll(source); });
+        reader->waitUntilAReadWaits();
+        source.interrupt();
+        EXPECT_THROW(blocked.get(), CancelledError);
+
+        reader->releaseAll();
+        AudioSource whole{std::make_shared<MemoryDataReader>(bytes), QStringLiteral("item"), AudioFormat::forFormat(c.format)};
+        EXPECT_TRUE(decodeAll(source).interleaved == decodeAll(whole).interleaved) << "as if never interrupted";
+    }
+}
+
 TEST_F(AudioFiles, CancelEndsAStartedSourceButNotAFreshOne)
 {
     const QByteArray bytes = readFile(file("tone.flac"));

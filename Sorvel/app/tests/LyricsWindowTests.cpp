@@ -220,8 +220,7 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
 TEST_F(LyricsWindowTest, PausedAtALateLineATapOnAnEarlyLineMarksThatLine)
 {
     // Fifty lines: ten in the first second, line 10 from 2 s to 3 s, lines 11 to 40 every 0.2 s from 3 s
-    // (line 40 from 8.8 s to 10 s), then the rest. A seek plays on from where it lands: each line
-    // sought lasts a second.
+    // (line 40 from 8.8 s to 10 s), then the rest.
     const QString trackId = serverIds(QStringLiteral("Audio")).front();
     QJsonArray lines;
     for (int i = 0; i < 50; ++i) {
@@ -252,13 +251,14 @@ TEST_F(LyricsWindowTest, PausedAtALateLineATapOnAnEarlyLineMarksThatLine)
         manager().waitForCommands();
         return waitUntil(&manager(), SIGNAL(playbackStatusChanged()), [&] { return manager().playbackStatus() == status; });
     };
-    // A seek plays on from there: paused again at once, inside line 40.
-    manager().yield(playback::PlayerCommand::seek(8.9));
-    ASSERT_TRUE(waitUntil(&manager(), SIGNAL(elapsedSecondsChanged()), [&] { return manager().elapsedSeconds() >= 8; }));
+    // Paused, then a seek inside line 40: a paused player stays paused where a seek lands, so no line
+    // passes while the test waits.
     manager().yield(playback::PlayerCommand::pause());
     ASSERT_TRUE(reach(PlaybackStatus::Paused));
+    manager().yield(playback::PlayerCommand::seek(8.9));
     ASSERT_TRUE(waitUntil(lyrics, SIGNAL(currentIndexChanged()), [&] { return lyrics->currentIndex() == 40; }))
         << "current " << lyrics->currentIndex();
+    ASSERT_TRUE(reach(PlaybackStatus::Paused));
 
     // The tap a click on line 10 makes: a seek to 2 s. The read it causes finds line 10 at once, not
     // the line before the last one.

@@ -87,9 +87,12 @@ ListView {
         // Connected, so the second click of a double click raises no second clicked(): the row
         // its first click started plays on.
         onDoubleClicked: {}
-        TapHandler {
+        // A right click opens the menu and nothing else: the area takes the press, so the row's own
+        // click, which plays, never sees it.
+        MouseArea {
+            anchors.fill: parent
             acceptedButtons: Qt.RightButton
-            onTapped: list.context.trackMenuRequested(row.trackId, row.ignored, null)
+            onClicked: list.context.trackMenuRequested(row.trackId, row.ignored, null)
         }
 
         contentItem: RowLayout {

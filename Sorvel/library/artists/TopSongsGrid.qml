@@ -74,9 +74,12 @@ GridView {
         }
         onClicked: grid.page.playTopSong(index)
 
-        TapHandler {
+        // A right click opens the menu and nothing else: the area takes the press, so the row's own
+        // click, which plays, never sees it.
+        MouseArea {
+            anchors.fill: parent
             acceptedButtons: Qt.RightButton
-            onTapped: menu.popup()
+            onClicked: menu.popup()
         }
         Menu {
             id: menu

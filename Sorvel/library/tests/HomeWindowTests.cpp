@@ -252,6 +252,75 @@ TEST_F(HomeWindowTest, DownloadsFromTheSidebarShowsNothingHereThenTheMarkedAlbum
     playback.waitForCommands();
 }
 
+// A right click on a track's row opens the track's menu and nothing else: nothing plays and nothing
+// becomes current, however long the run takes over it (the menu waits for no time).
+TEST_F(HomeWindowTest, ARightClickOnATrackRowOpensItsMenuAndPlaysNothing)
+{
+    ASSERT_TRUE(openSynced());
+    auto& playback = root->appState().sessionState()->playbackManager();
+
+    // The first visible item whose name starts with `prefix`, once the window has laid one out.
+    const std::function<QQuickItem*(QQuickItem*, QLatin1String)> visible = [&](QQuickItem* item, QLatin1String prefix) -> QQuickItem* {
+        if (!item || !item->isVisible())
+            return nullptr;
+        if (item->objectName().startsWith(prefix) && item->width() > 0)
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = visible(child, prefix))
+                return found;
+        return nullptr;
+    };
+    const auto awaitPrefix = [&](const char* prefix) {
+        QQuickItem* item = nullptr;
+        while (!(item = visible(window->contentItem(), QLatin1String(prefix))))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return item;
+    };
+    // The open menu: views make their rows without an object parent, so each item's own objects are searched.
+    const std::function<QObject*(QQuickItem*)> openedMenu = [&](QQuickItem* item) -> QObject* {
+        for (QObject* object : item->findChildren<QObject*>())
+            if (object->inherits("QQuickMenu") && object->property("opened").toBool())
+                return object;
+        for (QQuickItem* child : item->childItems())
+            if (QObject* found = openedMenu(child))
+                return found;
+        return nullptr;
+    };
+
+    const struct {
+        const char* what;
+        std::function<QQuickItem*()> row;
+    } cases[] = {
+        {"a track's row on its album's page",
+         [&] {
+             clickSidebarRow(QStringLiteral("Albums"));
+             click(findItem(awaitPrefix("albumCell:"), QLatin1String("albumTitle")));
+             return awaitPrefix("albumTrack:");
+         }},
+        {"one of an artist's top songs",
+         [&] {
+             clickSidebarRow(QStringLiteral("Artists"));
+             click(awaitPrefix("artistRow"));
+             return awaitPrefix("topSongRow");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QQuickItem* row = c.row();
+        ASSERT_TRUE(row);
+        settle();
+        const QPointF centre = row->mapToScene(QPointF{row->width() / 2, row->height() / 2});
+        QTest::mouseClick(window, Qt::RightButton, {}, centre.toPoint());
+        QObject* menu = nullptr;
+        while (!(menu = openedMenu(window->contentItem())))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        playback.waitForCommands();
+        EXPECT_FALSE(playback.currentTrackId().has_value()) << "the right click played " << playback.currentTrackId()->toStdString();
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil(menu, SIGNAL(visibleChanged()), [&] { return !menu->property("visible").toBool(); }));
+    }
+}
+
 class EmptyHomeWindowTest : public HomeWindowTest {
 protected:
     QStringList serverArguments() const override
