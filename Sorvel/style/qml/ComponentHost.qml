@@ -39,7 +39,16 @@ FocusScope {
             made.release()
             if (!host.active || !host.component)
                 return
-            const object = host.component.createObject(host, host.properties)
+            // Through an incubator, not createObject(): in Qt 6.4 a component keeps the state of its last
+            // createObject() (its creator, with room for every object and binding the file could make, a few
+            // hundred kB for a page) until it makes another or goes; an incubator lets it go once done.
+            const incubator = host.component.incubateObject(host, host.properties, Qt.Synchronous)
+            if (!incubator)
+                return
+            // Inside an asynchronous incubation it would wait for its turn: made now, as a Loader's.
+            if (incubator.status === Component.Loading)
+                incubator.forceCompletion()
+            const object = incubator.status === Component.Ready ? incubator.object : null
             if (!object)
                 return
             if (object instanceof Item) {
