@@ -522,11 +522,7 @@ TEST_F(WindowTest, TheWindowsSizePositionSidebarWidthAndQueuePaneAreKeptAcrossSt
     auto* sidebar = find("sidebar");
     ASSERT_TRUE(sidebar);
     const double before = sidebar->width();
-    const QPoint edge = sidebar->mapToScene(QPointF(before, sidebar->height() / 2)).toPoint();
-    QTest::mousePress(window, Qt::LeftButton, {}, edge);
-    for (int dx = 10; dx <= 60; dx += 10)
-        QTest::mouseMove(window, edge + QPoint(dx, 0));
-    QTest::mouseRelease(window, Qt::LeftButton, {}, edge + QPoint(60, 0));
+    dragEdge(sidebar, 60);
     const double widened = sidebar->width();
     EXPECT_NEAR(widened, before + 60, 2);
     QTest::keyClick(window, Qt::Key_I, Qt::ControlModifier);

@@ -316,8 +316,23 @@ private:
         });
         if (!narrow)
             return false;
+        // The header's cover is made after the rows: its image loads and fades in then.
+        QQuickItem* cover = nullptr;
+        app::tools::waitUntil(window, SIGNAL(frameSwapped()),
+                              [&] { return (cover = findItem(narrow, QLatin1String("headerCoverImage"))) != nullptr; });
+        if (cover)
+            app::tools::waitUntil(cover, SIGNAL(loadedChanged()), [&] { return cover->property("loaded").toBool(); });
+        if (QQuickItem* artwork = cover ? findItem(cover, QLatin1String("artwork")) : nullptr)
+            app::tools::waitUntil(artwork, SIGNAL(opacityChanged()), [&] { return artwork->opacity() >= 1.0; });
         waitForArtwork(narrow);
         save(window, QStringLiteral("album-narrow-%1.png").arg(theme));
+        // The narrow bar's volume, opened from its speaker.
+        if (auto* volume = window->findChild<QObject*>(QStringLiteral("volumePopup"))) {
+            QMetaObject::invokeMethod(volume, "open");
+            app::tools::waitUntil(volume, SIGNAL(openedChanged()), [&] { return volume->property("opened").toBool(); });
+            save(window, QStringLiteral("bar-volume-narrow-%1.png").arg(theme));
+            QMetaObject::invokeMethod(volume, "close");
+        }
         window->resize(1280, 800);
         root.routeManager().albumsStack()->pop();
         root.routeManager().select(shell::Section::Home);
