@@ -74,6 +74,10 @@ ListView {
         Accessible.selected: row.highlighted
         /// The row the open song menu acts on: a ring marks it (a right click selects nothing).
         readonly property bool menuOpen: songMenu.visible && songMenu.rowIndex === row.index
+        /// Where the open song menu's right edge is to stay left of (in the row), so that the duration
+        /// stays in sight. Bound: a menu opened before the row has laid out its track moves with it.
+        readonly property real menuRightLimit: content.x + content.durationItem.x - Style.gapSmall
+        onMenuRightLimitChanged: if (row.menuOpen) songMenu.keepLeftOf(row.menuRightLimit)
         background: Rectangle {
             color: row.highlighted ? row.palette.highlight : row.hovered ? Style.hoverFill : Style.none
             // On the highlight fill: inside it, in the fill's text colour, so that it reads.
@@ -102,7 +106,7 @@ ListView {
                 // Towards the list's leading side: the row's duration, and the window's edge beyond it,
                 // stay in sight.
                 songMenu.wantedX = x
-                songMenu.rightLimit = content.durationItem.mapToItem(row, 0, 0).x - Style.gapSmall
+                songMenu.rightLimit = row.menuRightLimit
                 songMenu.popup(row, songMenu.leftFor(songMenu.width), y)
             }
         }
@@ -150,6 +154,10 @@ ListView {
         property real wantedX: 0
         property real rightLimit: 0
         function leftFor(menuWidth) { return Math.max(0, Math.min(wantedX, rightLimit - menuWidth)) }
+        function keepLeftOf(limit) {
+            rightLimit = limit
+            x = leftFor(width)
+        }
         // The entries of the row come in as it opens: the menu keeps its right edge clear as it widens.
         onWidthChanged: if (visible) x = leftFor(width)
     }

@@ -39,6 +39,19 @@ protected:
         click(find("barQueueButton"));
         return find("upNextList");
     }
+
+    /// Waits until every row of up next has its track read. The reads go by batches, one per change of
+    /// the list: rows queued at the top are read after the rows below them.
+    static bool waitForEveryRowRead(nowplaying::UpNextModel* upNext)
+    {
+        return waitUntil(upNext, SIGNAL(fetched()), [upNext] {
+            for (int row = 0; row < upNext->count(); ++row) {
+                if (!upNext->rowData(row))
+                    return false;
+            }
+            return true;
+        });
+    }
 };
 
 } // namespace
@@ -147,7 +160,7 @@ TEST_F(UpNextWindowTest, RowsTakeReturnAndClicksAsTheSongTablesDo)
     ASSERT_TRUE(list);
     nowplaying::UpNextModel* upNext = root->upNext();
     ASSERT_TRUE(waitUntil(list, SIGNAL(countChanged()), [&] { return list->property("count").toInt() == 5; }));
-    ASSERT_TRUE(waitUntil(upNext, SIGNAL(fetched()), [&] { return upNext->rowData(3).has_value(); }));
+    ASSERT_TRUE(waitForEveryRowRead(upNext));
     ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
     const auto clickRow = [&](int row, Qt::MouseButton button) {
         auto* item = find(qPrintable(QStringLiteral("upNextRow%1").arg(row)));
@@ -192,7 +205,7 @@ TEST_F(UpNextWindowTest, PaneHeaderClearsWhatWasQueuedAndClosesAndItsRowsKeepThe
     for (const auto& queued : {library[6], library[7]})
         root->appState().playback().playNext(queued);
     ASSERT_TRUE(waitUntil(list, SIGNAL(countChanged()), [&] { return list->property("count").toInt() == 7; }));
-    ASSERT_TRUE(waitUntil(upNext, SIGNAL(fetched()), [&] { return upNext->rowData(6).has_value(); }));
+    ASSERT_TRUE(waitForEveryRowRead(upNext));
     ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
 
     auto* pane = find("upNextPane");
@@ -216,6 +229,7 @@ TEST_F(UpNextWindowTest, PaneHeaderClearsWhatWasQueuedAndClosesAndItsRowsKeepThe
         auto* cover = findItem(item, QLatin1String("upNextCover"));
         auto* duration = findItem(item, QLatin1String("upNextDuration"));
         ASSERT_TRUE(cover && duration);
+        EXPECT_TRUE(cover->isVisible()) << "the row shows its track";
         EXPECT_EQ(cover->width(), 32.0);
         EXPECT_EQ(cover->height(), 32.0);
         EXPECT_EQ(cover->property("radius").toReal(), 4.0);
