@@ -12,6 +12,7 @@ SettingsPanes::SettingsPanes(session::AppState& appState, QObject* parent)
     : QObject{parent}
     , m_appState{appState}
     , m_libraries{std::make_unique<LibrariesModel>(appState.persistence())}
+    , m_account{std::make_unique<shell::AccountMenuModel>(appState)}
 {
     connect(&m_appState, &session::AppState::sessionStateChanged, this, &SettingsPanes::followSession);
     followSession();
@@ -35,12 +36,6 @@ void SettingsPanes::followSession()
         equalizer.release()->deleteLater();
 }
 
-void SettingsPanes::signOut()
-{
-    [](QPointer<session::AppState> app) -> QCoro::Task<> {
-        if (app)
-            co_await app->signOut();
-    }(&m_appState);
-}
+void SettingsPanes::signOut() { m_account->signOut(); }
 
 } // namespace sorvel::settings

@@ -3,6 +3,7 @@
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/session/SessionState.h"
+#include "server-client/Authorization.h"
 
 namespace sorvel::shell {
 
@@ -28,6 +29,8 @@ void AccountMenuModel::update()
     m_serverAddress = session ? session->client()->credentials().serverUrl.adjusted(QUrl::RemoveUserInfo).toString() : QString{};
     emit changed();
 }
+
+QString AccountMenuModel::deviceName() const { return client::deviceName(); }
 
 void AccountMenuModel::signOut()
 {
