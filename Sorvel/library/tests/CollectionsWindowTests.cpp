@@ -286,9 +286,9 @@ TEST_F(DemoLibraryWindowTest, APlaylistsHeaderCountsItsSongsPlaysItAndKeepsToThe
     ASSERT_TRUE(waitUntil(table, SIGNAL(rowsChanged()), [&] { return table->property("rows").toInt() > 1; }));
     const int rows = table->property("rows").toInt();
 
-    // The title and the count of the entries the table shows.
+    // The title and the count of the entries the table shows, in the Playlists screen's word.
     EXPECT_EQ(findItem(header, QLatin1String("headerTitle"))->property("text").toString(), playlistName);
-    EXPECT_EQ(findItem(header, QLatin1String("headerSubtitle"))->property("text").toString(), QStringLiteral("%1 songs").arg(rows));
+    EXPECT_EQ(findItem(header, QLatin1String("headerSubtitle"))->property("text").toString(), QStringLiteral("%1 tracks").arg(rows));
 
     // Play is the accent's primary button, Shuffle the secondary beside it; both compact.
     QQuickItem* play = findItem(header, QLatin1String("headerPlay"));
