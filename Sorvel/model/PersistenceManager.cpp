@@ -37,7 +37,8 @@ QString PersistenceManager::defaultPath()
 std::unique_ptr<Store> PersistenceManager::makeConnection()
 {
     // Connections must not outlive the manager, which lives for the whole run.
-    return std::make_unique<Store>(m_path, [this](const StoreChange& change) { announce(change); });
+    return std::make_unique<Store>(
+        m_path, [this](const StoreChange& change) { announce(change); }, m_turns);
 }
 
 std::unique_ptr<Store> PersistenceManager::openConnection() { return makeConnection(); }

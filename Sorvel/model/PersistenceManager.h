@@ -64,6 +64,8 @@ private:
     std::unique_ptr<Store> makeConnection();
 
     QString m_path;
+    // One per store file: every connection and the index rebuild take their write turns here.
+    std::shared_ptr<WriteTurns> m_turns = std::make_shared<WriteTurns>();
     std::unique_ptr<Store> m_main;
     std::mutex m_pendingMutex;
     std::optional<StoreChange> m_pending; // guarded by m_pendingMutex

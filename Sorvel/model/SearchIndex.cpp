@@ -502,7 +502,8 @@ public:
     {
         const int limit = std::max(1, m_options.rowsPerTransaction);
         bool done = false;
-        WriteTurns& turns = WriteTurns::instance();
+        WriteTurns alone; // no other writer takes turns with this rebuild
+        WriteTurns& turns = m_options.turns ? *m_options.turns : alone;
         while (!done) {
             // The app's writers that are about to begin go first: each of them waits for one of these
             // transactions at most, however long the rebuild runs.
@@ -655,7 +656,10 @@ std::vector<Item> items(SQLite::Database& db, const QStringList& uids)
 
 std::optional<RebuildResult> rebuildIfChanged(Store& store, const QStringList& enabledLibraryIds, const RebuildOptions& options)
 {
-    return rebuildIfChanged(store.database(), enabledLibraryIds, options);
+    RebuildOptions withTurns = options;
+    if (!withTurns.turns)
+        withTurns.turns = &store.writeTurns();
+    return rebuildIfChanged(store.database(), enabledLibraryIds, withTurns);
 }
 
 qint64 itemCount(Store& store)

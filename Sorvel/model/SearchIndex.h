@@ -21,7 +21,8 @@ class Database;
 
 namespace sorvel::model {
 class Store;
-}
+class WriteTurns;
+} // namespace sorvel::model
 
 namespace sorvel::model::search_index {
 
@@ -67,6 +68,10 @@ struct RebuildOptions {
     /// Called on the rebuilding thread inside each transaction (numbered from 0) once it holds the
     /// write lock, before it writes anything. What it throws stops the rebuild.
     std::function<void(int)> duringTransaction;
+    /// The write turns of the store's connections (Store::writeTurns()), which the rebuild lets go
+    /// before each of its transactions. The overloads taking a Store pass that store's; with none,
+    /// the rebuild takes turns with no other writer.
+    WriteTurns* turns = nullptr;
 };
 
 /// Whether `id` can stand in an identifier: 1 to 64 letters, digits and "-" (as server ids are).

@@ -152,11 +152,13 @@ void registerFoldFunction(sqlite3* db)
                             nullptr);
 }
 
-Store::Store(const QString& path, std::function<void(const StoreChange&)> announce) : m_announce(std::move(announce))
+Store::Store(const QString& path, std::function<void(const StoreChange&)> announce, std::shared_ptr<WriteTurns> turns)
+    : m_turns(turns ? std::move(turns) : std::make_shared<WriteTurns>())
+    , m_announce(std::move(announce))
 {
     try {
         m_db = std::make_unique<SQLite::Database>(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-        m_busy = std::make_unique<BusyHandler>();
+        m_busy = std::make_unique<BusyHandler>(*m_turns);
         m_busy->install(m_db->getHandle(), kBusyTimeoutMs);
         registerFunctions(*m_db);
         m_db->exec("PRAGMA foreign_keys = ON");
@@ -190,7 +192,7 @@ void Store::beginBatch(bool checkLinks)
 {
     if (m_batch)
         throw StoreError("a batch of writes is already open");
-    const WriteTurns::Writer turn;
+    const WriteTurns::Writer turn{*m_turns};
     try {
         // Only outside a transaction does the setting take effect.
         if (!checkLinks)

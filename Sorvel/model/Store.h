@@ -40,8 +40,10 @@ class WalCheckpointer;
 class Store {
 public:
     /// Opens a connection to an already migrated store file. `announce` receives the change of each
-    /// committed write (PersistenceManager passes its own). Throws StoreError.
-    Store(const QString& path, std::function<void(const StoreChange&)> announce);
+    /// committed write (PersistenceManager passes its own). `turns` are shared by every connection
+    /// to the file (PersistenceManager passes its own); without them the connection has turns of its
+    /// own. Throws StoreError.
+    Store(const QString& path, std::function<void(const StoreChange&)> announce, std::shared_ptr<WriteTurns> turns = {});
     ~Store();
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
@@ -85,6 +87,8 @@ public:
     /// (kBusyTimeoutMs unless set). A transaction of the search index's rebuild is waited for besides.
     void setBusyTimeout(int ms);
     static constexpr int kBusyTimeoutMs = 5000;
+    /// Who writes next among the connections to this file and the search index's rebuild.
+    WriteTurns& writeTurns() { return *m_turns; }
 
 private:
     friend class StoreSection;
@@ -95,6 +99,7 @@ private:
     template <class F>
     auto write(QSet<QString> tables, F&& body);
 
+    std::shared_ptr<WriteTurns> m_turns;
     std::unique_ptr<BusyHandler> m_busy; // before m_db: the connection uses it until it closes
     std::unique_ptr<SQLite::Database> m_db;
     std::unique_ptr<WalCheckpointer> m_checkpointer; // after m_db: it stops before the connection closes

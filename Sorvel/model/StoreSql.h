@@ -175,7 +175,7 @@ auto Store::write(QSet<QString> tables, F&& body)
         }
     }
     try {
-        const WriteTurns::Writer turn; // the search index's rebuild lets it go first
+        const WriteTurns::Writer turn{*m_turns}; // the search index's rebuild lets it go first
         SQLite::Transaction transaction{*m_db, SQLite::TransactionBehavior::IMMEDIATE};
         if constexpr (std::is_void_v<Result>) {
             body();

@@ -8,27 +8,19 @@
 
 namespace sorvel::model {
 
-WriteTurns& WriteTurns::instance()
+WriteTurns::Writer::Writer(WriteTurns& turns) : m_turns{turns}
 {
-    static WriteTurns turns;
-    return turns;
-}
-
-WriteTurns::Writer::Writer()
-{
-    auto& turns = instance();
-    std::lock_guard lock{turns.m_mutex};
-    ++turns.m_beginning;
+    std::lock_guard lock{m_turns.m_mutex};
+    ++m_turns.m_beginning;
 }
 
 WriteTurns::Writer::~Writer()
 {
-    auto& turns = instance();
     {
-        std::lock_guard lock{turns.m_mutex};
-        --turns.m_beginning;
+        std::lock_guard lock{m_turns.m_mutex};
+        --m_turns.m_beginning;
     }
-    turns.m_changed.notify_all();
+    m_turns.m_changed.notify_all();
 }
 
 void WriteTurns::rebuildBegins()
@@ -82,7 +74,7 @@ int BusyHandler::handle(void* self, int attempt)
     const auto now = std::chrono::steady_clock::now();
     if (attempt == 0)
         handler->m_since = now;
-    if (WriteTurns::instance().waitWhileRebuildHolds()) {
+    if (handler->m_turns.waitWhileRebuildHolds()) {
         handler->m_since = std::chrono::steady_clock::now(); // the timeout starts over after the rebuild's turn
         return 1;
     }

@@ -5,9 +5,8 @@
 // so under load a writer could wait past its busy timeout and fail with "database is locked". Here the
 // rebuild lets every writer that is about to begin go first before each of its transactions, and a
 // writer that finds the rebuild holding the lock waits for that transaction to end, without counting
-// that wait against its timeout. Any thread. SQLite's file locks hold across every connection of the
-// process (the store's and the index rebuild's own), so the turns are one per process: a function-local
-// static, not a service of the app's.
+// that wait against its timeout. Any thread. The turns are one per store file: PersistenceManager makes
+// them and hands them to every connection it opens, the index rebuild's own among them.
 
 #include <chrono>
 #include <condition_variable>
@@ -19,16 +18,21 @@ namespace sorvel::model {
 
 class WriteTurns {
 public:
-    static WriteTurns& instance();
+    WriteTurns() = default;
+    WriteTurns(const WriteTurns&) = delete;
+    WriteTurns& operator=(const WriteTurns&) = delete;
 
     /// A writer of the app is about to begin a write transaction: the rebuild does not start another
     /// of its transactions until it has begun (or failed to). RAII.
     class Writer {
     public:
-        Writer();
+        explicit Writer(WriteTurns& turns);
         ~Writer();
         Writer(const Writer&) = delete;
         Writer& operator=(const Writer&) = delete;
+
+    private:
+        WriteTurns& m_turns;
     };
 
     /// The rebuild's side: before it begins each of its transactions (waits for the writers about to
@@ -47,8 +51,6 @@ public:
     void waitUntilWaitingForRebuild(int count) const;
 
 private:
-    WriteTurns() = default;
-
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     int m_beginning = 0; // writers about to begin
@@ -60,11 +62,13 @@ private:
 /// retries for up to its timeout as SQLite's own busy timeout does. Lives as long as its connection.
 class BusyHandler {
 public:
+    explicit BusyHandler(WriteTurns& turns) : m_turns{turns} {}
     void install(sqlite3* db, int timeoutMs);
 
 private:
     static int handle(void* self, int attempt);
 
+    WriteTurns& m_turns;
     int m_timeoutMs = 0;
     std::chrono::steady_clock::time_point m_since;
 };

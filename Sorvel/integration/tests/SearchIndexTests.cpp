@@ -415,6 +415,7 @@ TEST_F(SearchIndexTest, AWriterWaitsForTheRebuildsTransactionAndGoesBeforeTheNex
     std::optional<std::string> failure;
     search::RebuildOptions options;
     options.rowsPerTransaction = 10;
+    options.turns = &worker->writeTurns(); // shared with the window's connection, as every connection's
     options.duringTransaction = [&](int transaction) {
         if (transaction == 1) {
             writer = std::thread{[&] {
@@ -424,7 +425,7 @@ TEST_F(SearchIndexTest, AWriterWaitsForTheRebuildsTransactionAndGoesBeforeTheNex
                     failure = e.what();
                 }
             }};
-            model::WriteTurns::instance().waitUntilWaitingForRebuild(1);
+            worker->writeTurns().waitUntilWaitingForRebuild(1);
         } else if (transaction == 2) {
             EXPECT_TRUE(store().reads().track(QStringLiteral("T9"))->isFavorite) << "the writer went before this transaction";
         }
@@ -433,7 +434,7 @@ TEST_F(SearchIndexTest, AWriterWaitsForTheRebuildsTransactionAndGoesBeforeTheNex
     writer.join();
     EXPECT_FALSE(failure) << *failure;
     EXPECT_GT(rebuilt.transactions, 2);
-    EXPECT_EQ(model::WriteTurns::instance().waitingForRebuild(), 0);
+    EXPECT_EQ(worker->writeTurns().waitingForRebuild(), 0);
     worker.reset();
     window.reset();
     expectConsistent();

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // Rounds the corners of what lies below by painting them over in `color`, the colour around it: one

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // The secondary button: the palette's button colour in the primary's shape (Shuffle, Cancel).

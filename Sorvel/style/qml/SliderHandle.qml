@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // The handle of every slider: a round 14 px knob in the button colour inside a quiet edge, 18 px while

@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 
 // A bar of tabs that pick one page (the settings window's panes): StyleTabButtons side by side, as

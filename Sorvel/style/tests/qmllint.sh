@@ -51,6 +51,12 @@ for module in "${modules[@]}"; do
   # The module's own QML files, as the build listed them.
   mapfile -t files < <(grep -ho '>[^<]*\.qml<' "$build/$module"/.rcc/*raw_qml*.qrc | tr -d '<>' | sort -u)
   ((${#files[@]} > 0)) || continue
+  # Components bound to the file that makes them, so that qmllint follows the ids they read.
+  for file in "${files[@]}"; do
+    [[ "$file" = /* ]] || file="$root/$module/$file"
+    grep -q '^pragma ComponentBehavior: Bound$' "$file" ||
+      { echo "=== ${file#"$root"/} lacks pragma ComponentBehavior: Bound"; status=1; }
+  done
   report="$(cd "$root/$module" && "$qmllint" --bare "${imports[@]}" -I "$qt_qml" "${levels[@]}" "${resources[@]}" \
     "${files[@]}" 2>&1 || true)"
   # Each warning with the line of code qmllint shows under it.
