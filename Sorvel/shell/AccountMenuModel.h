@@ -22,7 +22,6 @@ class AccountMenuModel : public QObject {
     Q_PROPERTY(QString serverAddress READ serverAddress NOTIFY changed)
     Q_PROPERTY(QString versionText READ versionText NOTIFY changed)
     Q_PROPERTY(bool versionVisible READ versionVisible NOTIFY changed)
-    Q_PROPERTY(QString deviceName READ deviceName CONSTANT)
     Q_PROPERTY(bool refreshEnabled READ refreshEnabled NOTIFY changed)
     Q_PROPERTY(bool syncEnabled READ syncEnabled NOTIFY changed)
 public:
@@ -36,8 +35,6 @@ public:
     /// "Jellyfin v10.9.11"; empty while no server version is stored.
     QString versionText() const { return m_versionText; }
     bool versionVisible() const { return !m_versionText.isEmpty(); }
-    /// The name the server lists this device under.
-    QString deviceName() const;
     bool refreshEnabled() const { return m_syncIdle; }
     bool syncEnabled() const { return m_syncIdle; }
 

@@ -4,7 +4,6 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Sorvel.Style
-import Sorvel.Shell as Shell
 import Sorvel.Settings
 
 // The Account pane: who is signed in, to which server, as which device, and "Sign out…" behind a
@@ -13,7 +12,7 @@ ColumnLayout {
     id: pane
     objectName: "accountSettings"
     required property SettingsPanes panes
-    readonly property Shell.AccountMenuModel account: pane.panes.account
+    readonly property AccountPaneModel account: pane.panes.account
 
     width: 450
     spacing: 20
@@ -55,7 +54,7 @@ ColumnLayout {
             objectName: "accountServerVersion"
             Layout.fillWidth: true
             Layout.topMargin: -Style.unit
-            visible: pane.account.versionVisible
+            visible: text.length > 0
             text: pane.account.versionText
             font: Style.captionFont
         }
