@@ -1,13 +1,14 @@
 #include "BlurhashImage/ArtworkLoader.h"
 
 #include "Sorvel/playback/ImagePipeline.h"
+#include "SorvelLog/Handoff.h"
 
 #include <qcoro/qcorofuture.h>
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QPointer>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
@@ -84,8 +85,10 @@ QCoro::Task<> ArtworkLoader::run(quint64 ticket, ArtworkSource source, QSize req
     }
 
     // The disk cache is read on a worker, so a scrolling grid never waits for the disk.
-    QFuture<std::optional<QByteArray>> cached = QtConcurrent::run(&readCached, &m_library, *url);
-    std::optional<QByteArray> bytes = co_await cached;
+    QFuture<sorvel::PoolResult<std::optional<QByteArray>>> cached =
+        sorvel::runOn(*QThreadPool::globalInstance(), [library = &m_library, url = *url] { return readCached(library, url); });
+    sorvel::PoolResult<std::optional<QByteArray>> read = co_await cached;
+    std::optional<QByteArray> bytes = std::move(read.value);
     if (!self || !live(ticket))
         co_return;
     if (!bytes && m_pipeline) {
@@ -95,10 +98,12 @@ QCoro::Task<> ArtworkLoader::run(quint64 ticket, ArtworkSource source, QSize req
     }
     QImage image;
     if (bytes) {
-        QFuture<QImage> decoded = QtConcurrent::run([bytes = std::move(*bytes), requestedSize, shape = source.shape] {
-            return shaped(decodeScaled(bytes, requestedSize), requestedSize, shape);
-        });
-        image = co_await decoded;
+        QFuture<sorvel::PoolResult<QImage>> decoded =
+            sorvel::runOn(*QThreadPool::globalInstance(), [bytes = std::move(*bytes), requestedSize, shape = source.shape] {
+                return shaped(decodeScaled(bytes, requestedSize), requestedSize, shape);
+            });
+        sorvel::PoolResult<QImage> made = co_await decoded;
+        image = std::move(made.value);
         if (!self || !live(ticket))
             co_return;
     }

@@ -2,6 +2,7 @@
 
 #include "DataReader/ScrubbedUrl.h"
 #include "DataReader/StreamNetwork.h"
+#include "SorvelLog/Handoff.h"
 #include "SorvelLog/Log.h"
 
 #include <QNetworkAccessManager>
@@ -97,10 +98,11 @@ void NetworkReader::startRequest(std::int64_t fromOffset)
             return;
         QNetworkReply* reply = self->m_network.manager().get(request);
         self->m_reply = reply;
-        // The connections hold the reader: it lives at least as long as its transfer.
-        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [self] { self->onMetaData(); });
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [self] { self->onReadyRead(); });
-        QObject::connect(reply, &QNetworkReply::finished, reply, [self] { self->onFinished(); });
+        // The connections hold the reader: it lives at least as long as its transfer. Qt may free them
+        // on its own network thread.
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, slotFor([self] { self->onMetaData(); }));
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, slotFor([self] { self->onReadyRead(); }));
+        QObject::connect(reply, &QNetworkReply::finished, reply, slotFor([self] { self->onFinished(); }));
     });
 }
 

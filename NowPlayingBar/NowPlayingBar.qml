@@ -9,14 +9,20 @@ import Sorvel.Style
 // over the position slider in the middle, the volume, queue and lyrics controls on the right. It draws
 // the values it is given and turns every action into a signal; it keeps no state of its own. Every
 // control stays inside the bar down to `minimumWidth`: the track area gives way first (at most 30 %),
-// then the position slider and the volume slider.
+// then the position slider; where the title and artist would get less than their least, the volume
+// slider goes behind its speaker button (a click there opens it).
 ToolBar {
     id: root
     padding: 0
     implicitHeight: Style.barHeight
-    /// The least width that shows every control.
+    /// The least width that shows every control (the volume slider collapsed behind its speaker).
     readonly property int minimumWidth: row.anchors.leftMargin + row.anchors.rightMargin + 2 * row.spacing
-        + track.Layout.minimumWidth + controls.Layout.minimumWidth + tools.implicitWidth
+        + track.Layout.minimumWidth + controls.Layout.minimumWidth + toolsLeast
+    // The filler, the volume, lyrics and queue, with the gaps between them.
+    readonly property real toolsLeast: volume.collapsedWidth + lyricsButton.implicitWidth + queueButton.implicitWidth
+        + 3 * tools.spacing
+    /// Narrower than this, the volume slider is collapsed: the width that shows it beside the title's least.
+    readonly property int volumeShownWidth: minimumWidth - volume.collapsedWidth + volume.expandedWidth
 
     /// The icon table (symbol name -> icon name).
     /// The app's icon table, any object whose name(key) gives a theme icon's name (the bar knows nothing
@@ -88,8 +94,9 @@ ToolBar {
         CurrentTrack {
             id: track
             objectName: "currentTrack"
-            // The cover and the favourite control at least; the title gets what is left, up to 30 %.
-            Layout.minimumWidth: Style.barCoverSize + Style.gap + Style.toolButtonSize + Style.unit
+            // The cover, the title's least and the favourite control at least; the title gets what is left,
+            // up to 30 %.
+            Layout.minimumWidth: Style.barCoverSize + Style.gap + Style.barTitleMinWidth + Style.toolButtonSize + Style.unit
             Layout.preferredWidth: Math.round(root.width * 0.3)
             Layout.maximumWidth: 360
             Layout.fillWidth: true
@@ -195,7 +202,10 @@ ToolBar {
 
             Item { Layout.fillWidth: true }
             VolumeSlider {
+                id: volume
                 objectName: "volumeControl"
+                collapsed: root.width < root.volumeShownWidth
+                popupAbove: root
                 Layout.maximumWidth: implicitWidth
                 icons: root.icons
                 volume: root.volume
@@ -203,12 +213,14 @@ ToolBar {
             }
             // In the toolbar's order and with its names: lyrics, then the queue.
             ToolbarButton {
+                id: lyricsButton
                 objectName: "barLyricsButton"
                 text: qsTr("View lyrics")
                 icon.name: root.icons.name("quote.bubble")
                 onClicked: root.lyricsRequested()
             }
             ToolbarButton {
+                id: queueButton
                 objectName: "barQueueButton"
                 text: qsTr("View queue")
                 checkable: true

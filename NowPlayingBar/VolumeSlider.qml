@@ -6,14 +6,22 @@ import NowPlayingBar
 import Sorvel.Style
 
 // Mute, the volume slider and full volume. Only the user's changes are reported; the player's volume
-// moves the slider while it is not held.
+// moves the slider while it is not held. `collapsed` (a narrow bar) leaves the speaker alone: a click on
+// it opens the slider in a small popup above it. The wheel over the speaker steps the volume either way.
 RowLayout {
     id: root
     /// The app's icon table, any object whose name(key) gives a theme icon's name (the bar knows nothing
     /// of the shell that defines it).
     required property var icons
     property real volume: 1
+    property bool collapsed: false
+    /// The popup opens over this item's top edge (the bar's), else just over the speaker.
+    property Item popupAbove: null
     readonly property alias model: volumeState
+    /// The widths collapsed and with the slider shown, whichever it is.
+    readonly property real collapsedWidth: speaker.implicitWidth
+    readonly property real expandedWidth: speaker.implicitWidth + slider.Layout.preferredWidth + fullButton.implicitWidth
+    readonly property alias popupOpen: popup.opened
 
     signal adjust(real volume)
 
@@ -24,19 +32,34 @@ RowLayout {
         onAdjustRequested: (volume) => root.adjust(volume)
     }
     onVolumeChanged: volumeState.follow(volume)
+    onCollapsedChanged: if (!collapsed) popup.close()
     Component.onCompleted: volumeState.follow(volume)
 
-    // The speaker shows the level it sets from (muted, low, medium, high) and mutes.
+    // The speaker shows the level it sets from (muted, low, medium, high) and mutes, or, collapsed,
+    // opens the slider.
     ToolbarButton {
+        id: speaker
         objectName: "muteButton"
-        text: qsTr("Mute")
+        text: root.collapsed ? qsTr("Volume") : qsTr("Mute")
         icon.name: root.icons.name(volumeState.value <= 0 ? "speaker.fill"
                                    : volumeState.value < 1 / 3 ? "speaker.wave.1.fill"
                                    : volumeState.value < 2 / 3 ? "speaker.wave.2.fill" : "speaker.wave.3.fill")
-        onClicked: volumeState.mute()
+        Accessible.role: root.collapsed ? Accessible.ButtonMenu : Accessible.Button
+        onClicked: root.collapsed ? (popup.opened ? popup.close() : popup.open()) : volumeState.mute()
+        WheelHandler {
+            objectName: "speakerWheel"
+            acceptedDevices: PointerDevice.Mouse | PointerDevice.TouchPad
+            onWheel: (event) => {
+                const notches = event.angleDelta.y / 120
+                if (notches !== 0)
+                    volumeState.move(Math.max(0, Math.min(1, volumeState.value + notches * slider.stepSize)))
+            }
+        }
     }
     StyleSlider {
+        id: slider
         objectName: "volumeSlider"
+        visible: !root.collapsed
         // The groove is the measure; the padding holds half the handle at either end.
         Layout.preferredWidth: Style.volumeWidth + leftPadding + rightPadding
         Layout.minimumWidth: 72
@@ -52,9 +75,50 @@ RowLayout {
         onPressedChanged: volumeState.pressed = pressed
     }
     ToolbarButton {
+        id: fullButton
         objectName: "fullVolumeButton"
+        visible: !root.collapsed
         text: qsTr("Full volume")
         icon.name: root.icons.name("speaker.wave.3.fill")
         onClicked: volumeState.full()
+    }
+
+    // The collapsed speaker's slider, above it and inside the window; Escape or a click elsewhere closes it.
+    Popup {
+        id: popup
+        objectName: "volumePopup"
+        parent: speaker
+        // Centred over the speaker, moved in where the window's edge would cut it; over the bar's top edge,
+        // so that it covers none of the bar's controls.
+        onAboutToShow: {
+            const right = speaker.Window.window ? speaker.Window.window.width : 0
+            x = Math.min((speaker.width - width) / 2, right - speaker.mapToItem(null, 0, 0).x - width - Style.unit)
+            y = (root.popupAbove ? root.popupAbove.mapToItem(speaker, 0, 0).y : 0) - height - Style.unit
+        }
+        padding: Style.gapSmall
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
+        focus: true
+        onOpened: popupSlider.forceActiveFocus(Qt.PopupFocusReason)
+        background: Rectangle {
+            radius: Style.unit
+            color: Style.menuFill
+            border.width: 1
+            border.color: Style.menuEdge
+            SurfaceShadow { radius: Style.unit }
+        }
+        contentItem: StyleSlider {
+            id: popupSlider
+            objectName: "volumePopupSlider"
+            implicitWidth: Style.volumeWidth + leftPadding + rightPadding
+            from: 0
+            to: 1
+            stepSize: 0.05
+            pageStep: 0.2
+            value: volumeState.value
+            accessibleName: qsTr("Volume")
+            valueText: qsTr("%1 percent").arg(Math.round(value * 100))
+            onMoved: volumeState.move(value)
+            onPressedChanged: volumeState.pressed = pressed
+        }
     }
 }

@@ -1,16 +1,20 @@
 #pragma once
 // Calls handed to another thread: to the thread of an object (QMetaObject::invokeMethod with a functor)
-// or to a thread pool (QThreadPool::start), and in a ThreadSanitizer build the hand-off made visible to
-// it. Qt queues the call under locks of its own that ThreadSanitizer cannot see (Qt is not
-// instrumented), so without the annotation every value the functor captured looks written by one thread
-// and read, then destroyed, by another with nothing between. The functor releases its own address once
-// it sits where Qt keeps it (its last move is into Qt's slot object or runnable) and again once it has
-// run, and acquires it before it runs and before it goes; a blocking call hands back the same way.
+// or to a thread pool (QThreadPool::start, or QtConcurrent::run with a future for what it returns), and
+// in a ThreadSanitizer build the hand-off made visible to it. Qt queues the call under locks of its own
+// that ThreadSanitizer cannot see (Qt is not instrumented), so without the annotation every value the
+// functor captured looks written by one thread and read, then destroyed, by another with nothing
+// between. The functor releases its own address once it sits where Qt keeps it (its last move is into
+// Qt's slot object or runnable) and again once it has run, and acquires it before it runs and before it
+// goes; a blocking call hands back the same way, and a future's value as PoolResult says.
 
+#include <QFuture>
+#include <QFutureInterface>
 #include <QMetaObject>
 #include <QObject>
 #include <QThreadPool>
 
+#include <exception>
 #include <type_traits>
 #include <utility>
 
@@ -99,6 +103,96 @@ void startOn(QThreadPool& pool, F&& work)
 #else
     pool.start(Work(std::forward<F>(work)));
 #endif
+}
+
+/// `work` as a slot for QObject::connect, where Qt may free the connection, and with it `work`, on
+/// another thread than the one that made it (the thread that ends an emission frees the connections
+/// removed meanwhile): in a ThreadSanitizer build what it captured is handed over as a queued call's is.
+template <typename F>
+auto slotFor(F&& work)
+{
+    using Work = std::decay_t<F>;
+#ifdef SORVEL_THREAD_SANITIZER
+    return handoff::Handed<Work>(Work(std::forward<F>(work)), nullptr);
+#else
+    return Work(std::forward<F>(work));
+#endif
+}
+
+/// What a task of runOn returns, as its future holds it. Qt stores it and hands it out under a lock of
+/// its own, so in a ThreadSanitizer build each one releases its own address once made, and each copy or
+/// move made from it, on whatever thread reads the future (QFuture::result(), a watcher, co_await),
+/// acquires the address of the one it is made from before and releases it after: the thread that
+/// drops the future's last reference, which destroys the stored one, may be either.
+template <typename T>
+struct PoolResult {
+    T value;
+
+#ifdef SORVEL_THREAD_SANITIZER
+    explicit PoolResult(T made) : value(std::move(made)) { __tsan_release(this); }
+    PoolResult(const PoolResult& other) : value(received(other).value)
+    {
+        handedOn(other);
+        __tsan_release(this);
+    }
+    PoolResult(PoolResult&& other) noexcept(std::is_nothrow_move_constructible_v<T>) : value(std::move(received(other).value))
+    {
+        handedOn(other);
+        __tsan_release(this);
+    }
+    PoolResult& operator=(const PoolResult& other)
+    {
+        __tsan_acquire(this);
+        value = received(other).value;
+        handedOn(other);
+        __tsan_release(this);
+        return *this;
+    }
+    PoolResult& operator=(PoolResult&& other) noexcept(std::is_nothrow_move_assignable_v<T>)
+    {
+        __tsan_acquire(this);
+        value = std::move(received(other).value);
+        handedOn(other);
+        __tsan_release(this);
+        return *this;
+    }
+    ~PoolResult() { __tsan_acquire(this); }
+
+private:
+    template <typename Self>
+    static Self& received(Self& other)
+    {
+        __tsan_acquire(const_cast<PoolResult*>(&other));
+        return other;
+    }
+    static void handedOn(const PoolResult& other) { __tsan_release(const_cast<PoolResult*>(&other)); }
+#endif
+};
+
+/// Runs `work` on a thread of `pool`, as QtConcurrent::run(&pool, work) does, with the hand-off of
+/// startOn: the future has a PoolResult of what `work` returns (none for void), or the exception it
+/// threw. The future is running from the start; cancelling it does not keep `work` from running.
+template <typename F>
+auto runOn(QThreadPool& pool, F&& work)
+{
+    using Work = std::decay_t<F>;
+    using Made = std::invoke_result_t<Work&>;
+    using Value = std::conditional_t<std::is_void_v<Made>, void, PoolResult<Made>>;
+    QFutureInterface<Value> promise;
+    promise.reportStarted();
+    QFuture<Value> future = promise.future();
+    startOn(pool, [promise, work = Work(std::forward<F>(work))]() mutable {
+        try {
+            if constexpr (std::is_void_v<Made>)
+                work();
+            else
+                promise.reportResult(Value{work()});
+        } catch (...) {
+            promise.reportException(std::current_exception());
+        }
+        promise.reportFinished();
+    });
+    return future;
 }
 
 } // namespace sorvel

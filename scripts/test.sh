@@ -10,13 +10,16 @@
 #    of files (asan_skipped: they run no code of ours) and the tests of asan_pending, each with the reason
 #    it is left out. It has run clean twice, but is not the default yet: it adds about 10 minutes of
 #    build on 15 cores and 6 to 8 of tests, and the real-time window tests lose their timing under it.
-#  - <it>-tsan, ThreadSanitizer, for the threaded parts: the hand-off of calls between threads, the player
-#    and its engine, the byte sources, the sync and playback (tsan_tests). Its programs start others with
-#    a copy of their memory, not in it (cmake/sanitizers/ForkingClone.cpp), and the calls of the libraries
-#    that are not instrumented (Qt, GLib, PulseAudio, FFmpeg) are not checked. Their locks are invisible
-#    to it, so our calls queued to another thread or started on a pool go through sorvel::postTo and
-#    sorvel::startOn (SorvelLog/Handoff.h), which tell it of the hand-off. It adds about 7 minutes of
-#    build from a cold cache (3 jobs) and 2 of tests (4 at a time).
+#  - <it>-tsan, ThreadSanitizer, for the threaded parts (tsan_tests): the hand-off of calls between
+#    threads, the player and its engine, the byte sources, the store and its live lists, the server
+#    client, the sync and playback, the search index and the library search, the artwork loader and the
+#    now-playing models. Its programs start others with a copy of their memory, not in it
+#    (cmake/sanitizers/ForkingClone.cpp), and the calls of the libraries that are not instrumented (Qt,
+#    GLib, PulseAudio, FFmpeg) are not checked. Their locks are invisible to it, so our calls queued to
+#    another thread or run on a pool go through sorvel::postTo, sorvel::startOn and sorvel::runOn (with a
+#    future, in place of QtConcurrent::run), and slots Qt may free on another thread through
+#    sorvel::slotFor (SorvelLog/Handoff.h), which tell it of the hand-off. It adds about 13
+#    minutes of build from a cold cache (3 jobs) and 2 to 3 of tests (4 at a time).
 #  - <it>-fuzz, built with clang, holds the fuzz targets; each runs for a minute over its seeds, the
 #    three side by side, and a crash fails the run.
 # SORVEL_SANITIZER_RUNS names the runs (default "asan tsan fuzz"; empty runs none).
@@ -60,7 +63,9 @@ asan_skipped=(sorvel_qmllint sorvel_qml_literals sorvel_catalogue_current sorvel
 #    passes but reports two leaks from code with no frames (the GL driver's) a suppression could name.
 asan_pending=(sorvel_home_window_tests sorvel_window_tests_xvfb)
 tsan_tests=(sorvel_log_tests sorvel_player_tests data_reader_tests audio_reader_tests sorvel_session_sync_tests
-            sorvel_playback_tests)
+            sorvel_playback_tests sorvel_model_tests server_client_tests server_client_server_tests
+            sorvel_search_index_tests sorvel_intents_tests sorvel_tracks_tests sorvel_tracks_search_tests
+            blurhash_image_tests sorvel_nowplaying_tests)
 if [ "$asan_scope" = all ]; then
   asan_pick="-E"
   asan_regex="^(($(IFS='|'; echo "${asan_skipped[*]}"))$|($(IFS='|'; echo "${asan_pending[*]}"))(/|$))"

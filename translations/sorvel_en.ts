@@ -93,6 +93,44 @@
     </message>
 </context>
 <context>
+    <name>SyncStatusLabel</name>
+    <message numerus="yes">
+        <source>%1 of %Ln artist(s)</source>
+        <translation>
+            <numerusform>%1 of %Ln artist</numerusform>
+            <numerusform>%1 of %Ln artists</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %Ln album(s)</source>
+        <translation>
+            <numerusform>%1 of %Ln album</numerusform>
+            <numerusform>%1 of %Ln albums</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %Ln track(s)</source>
+        <translation>
+            <numerusform>%1 of %Ln track</numerusform>
+            <numerusform>%1 of %Ln tracks</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %Ln playlist(s)</source>
+        <translation>
+            <numerusform>%1 of %Ln playlist</numerusform>
+            <numerusform>%1 of %Ln playlists</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 of %Ln collection(s)</source>
+        <translation>
+            <numerusform>%1 of %Ln collection</numerusform>
+            <numerusform>%1 of %Ln collections</numerusform>
+        </translation>
+    </message>
+</context>
+<context>
     <name>TrackList</name>
     <message numerus="yes">
         <source>%n track(s) · %1</source>

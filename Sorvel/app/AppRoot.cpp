@@ -142,6 +142,8 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, const Options& option
     m_upNext->follow(m_appState->playback());
     auto* songMenu = new tracks::SongMenuModel(m_upNext.get());
     songMenu->setAppState(m_appState.get());
+    songMenu->setRoutes(m_routeManager.get());
+    connect(songMenu, &tracks::SongMenuModel::removeFromQueueRequested, m_upNext.get(), &nowplaying::UpNextModel::remove);
     m_upNext->setMenuActions(songMenu);
     followLyrics();
     connect(m_trayMenu.get(), &shell::TrayMenuModel::showRequested, this, &AppRoot::raise);

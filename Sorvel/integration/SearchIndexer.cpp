@@ -6,8 +6,6 @@
 #include "SorvelLog/Log.h"
 #include "SorvelLog/Handoff.h"
 
-#include <QtConcurrent/QtConcurrentRun>
-
 #include <chrono>
 
 namespace sorvel::integration {
@@ -27,7 +25,7 @@ SearchIndexer::SearchIndexer(model::PersistenceManager& persistence, QObject* pa
     m_quiet.setInterval(kQuietMs);
     connect(&m_quiet, &QTimer::timeout, this, &SearchIndexer::start);
     m_pool.setMaxThreadCount(1);
-    connect(&m_watcher, &QFutureWatcher<qint64>::finished, this, &SearchIndexer::finished);
+    connect(&m_watcher, &QFutureWatcher<PoolResult<qint64>>::finished, this, &SearchIndexer::finished);
 }
 
 SearchIndexer::~SearchIndexer()
@@ -79,7 +77,7 @@ void SearchIndexer::start()
         emit reindexed(-1);
         return;
     }
-    m_watcher.setFuture(QtConcurrent::run(&m_pool, [connection, libraries]() -> qint64 {
+    m_watcher.setFuture(runOn(m_pool, [connection, libraries]() -> qint64 {
         const auto began = std::chrono::steady_clock::now();
         try {
             // A sync or refresh that changed nothing the index holds leaves it as it is.
@@ -108,7 +106,7 @@ void SearchIndexer::start()
 
 void SearchIndexer::finished()
 {
-    const qint64 items = m_watcher.result();
+    const qint64 items = m_watcher.result().value;
     if (m_again) {
         m_again = false;
         m_quiet.start();

@@ -7,6 +7,7 @@
 // reindex(), which any thread may call.
 
 #include "Sorvel/shell/ShellContext.h"
+#include "SorvelLog/Handoff.h"
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -50,7 +51,7 @@ private:
     model::PersistenceManager& m_persistence;
     QTimer m_quiet;
     QThreadPool m_pool;
-    QFutureWatcher<qint64> m_watcher;
+    QFutureWatcher<PoolResult<qint64>> m_watcher;
     bool m_again = false;
 };
 

@@ -33,7 +33,8 @@ QString rowDuration(qint64 seconds)
 
 } // namespace
 
-bool albumPageIsWide(double pageWidth) { return pageWidth >= shell::SidebarModel::kRegularWidth; }
+// The page's own width decides, not the window's: the wide header and its rows need this much.
+bool albumPageIsWide(double pageWidth) { return pageWidth >= 700; }
 
 int albumLeadingItemWidth(const std::vector<model::Track>& tracks, bool largeText)
 {

@@ -4,7 +4,6 @@
 #include "SorvelLog/Handoff.h"
 
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <mutex>
@@ -76,20 +75,19 @@ void LiveQueryModel::waitForJobs()
 
 QFuture<void> LiveQueryModel::run(Result base, std::function<void(Store&, Result&)> work) const
 {
-    return QtConcurrent::run(
-        &readingPool(), [link = m_link, persistence = &m_persistence, base = std::move(base), work = std::move(work)] {
-            Result result = base;
-            try {
-                const auto store = persistence->openConnection(); // this thread's own, closed after the read
-                work(*store, result);
-            } catch (const std::exception& e) {
-                result.error = QString::fromUtf8(e.what());
-            }
-            std::lock_guard lock{link->mutex};
-            if (LiveQueryModel* model = link->model)
-                postTo(
-                    model, [model, result = std::move(result)]() mutable { model->apply(std::move(result)); }, Qt::QueuedConnection);
-        });
+    return runOn(readingPool(), [link = m_link, persistence = &m_persistence, base = std::move(base), work = std::move(work)] {
+        Result result = base;
+        try {
+            const auto store = persistence->openConnection(); // this thread's own, closed after the read
+            work(*store, result);
+        } catch (const std::exception& e) {
+            result.error = QString::fromUtf8(e.what());
+        }
+        std::lock_guard lock{link->mutex};
+        if (LiveQueryModel* model = link->model)
+            postTo(
+                model, [model, result = std::move(result)]() mutable { model->apply(std::move(result)); }, Qt::QueuedConnection);
+    });
 }
 
 FetchRequest LiveQueryModel::windowRequest(int window) const

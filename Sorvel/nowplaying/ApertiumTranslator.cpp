@@ -1,5 +1,7 @@
 #include "Sorvel/nowplaying/ApertiumTranslator.h"
 
+#include "SorvelLog/Handoff.h"
+
 #include <qcoro/qcorofuture.h>
 
 #include <QDir>
@@ -9,7 +11,7 @@
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QStringList>
-#include <QtConcurrent/QtConcurrentRun>
+#include <QThreadPool>
 
 #include <algorithm>
 
@@ -140,11 +142,13 @@ QCoro::Task<std::vector<QString>> ApertiumTranslator::translate(QString from, QS
     const int limit = m_options.timeLimitMs;
     // The run blocks its thread for up to the limit, so it gets one of the pool's, never the GUI thread.
     // (The future is made in its own statement: GCC 12 mishandles temporaries inside a co_await.)
-    QFuture<RunResult> run = QtConcurrent::run(runApertium, *executable, *chosen, lines, limit);
-    const RunResult result = co_await run;
-    if (!result.error.isEmpty())
-        throw TranslationError(result.error.toStdString());
-    co_return result.lines;
+    QFuture<PoolResult<RunResult>> run = runOn(*QThreadPool::globalInstance(), [program = *executable, pair = *chosen, lines, limit] {
+        return runApertium(program, pair, lines, limit);
+    });
+    PoolResult<RunResult> result = co_await run;
+    if (!result.value.error.isEmpty())
+        throw TranslationError(result.value.error.toStdString());
+    co_return std::move(result.value.lines);
 }
 
 } // namespace sorvel::nowplaying

@@ -1,31 +1,33 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
 import Sorvel.NowPlaying
 import Sorvel.Shell
 import Sorvel.Style
 
 // The lines of one lyrics item. While `polling` (the window shown and the track playing) it reads the
-// position every 16 ms; the line being sung is drawn brightest and kept in the middle by an animated
-// scroll, lines fade in and out at the very edges, and a click on a timed line seeks to it. The translation
-// button floats at the bottom when the lines can be translated into the user's language.
+// position every 16 ms; the line being sung is drawn strongest and kept a little above the middle by an
+// animated scroll, the lines sung step back, lines fade in and out at the very edges, and a click on a
+// timed line seeks to it. A translation, when shown, sits close under its line, and the pairs stand apart.
 Item {
     id: root
     required property LyricsModel lyrics
     /// Whose position in seconds the lines follow; none: the start.
     property NowPlayingController player: null
     property bool polling: false
-    /// The theme icon of the translation button.
-    property string translateIcon: ""
+    /// Where the current line's middle is kept, as a share of the list's height from its top.
+    property real focusShare: 0.38
     /// What the lines fade into at the top and bottom edges.
     property color fadeColor: palette.window
-    /// The opacity of the dimmest line (a line still to come): lines keep their order of emphasis, but
-    /// every one reads at 4.5:1 on the window colour.
+    /// The lines fade in at the top; off under a header, whose edge ends them.
+    property bool fadeTop: true
+    /// The opacity of the dimmest line (a line sung, a translation): every one reads at 4.5:1 on the
+    /// window colour.
     readonly property real dimmest: 0.7
 
+    /// The opacity a line of the model's `lineOpacity` is drawn at.
     function emphasis(lineOpacity) {
-        return root.dimmest + (1 - root.dimmest) * (lineOpacity - 0.3) / 0.7
+        return Math.max(root.dimmest, Math.min(1, lineOpacity))
     }
 
     /// One read of the position. The polling's reads resume at the current line; a read caused by a seek,
@@ -35,7 +37,7 @@ Item {
             root.lyrics.tick(root.player ? root.player.currentDuration() : 0, fromStart === true)
     }
 
-    /// Brings the current line to the middle, as far as the list's ends allow.
+    /// Brings the current line to `focusShare` of the height, as far as the list's ends allow.
     function centre(animated) {
         const index = root.lyrics ? root.lyrics.currentIndex : -1
         if (index < 0)
@@ -43,6 +45,12 @@ Item {
         scroll.stop()
         const from = list.contentY
         list.positionViewAtIndex(index, ListView.Center)
+        const item = list.itemAtIndex(index)
+        if (item) {
+            const least = list.originY - list.topMargin
+            const most = Math.max(least, list.originY + list.contentHeight + list.bottomMargin - list.height)
+            list.contentY = Math.max(least, Math.min(most, item.y + item.height / 2 - list.height * root.focusShare))
+        }
         const to = list.contentY
         if (!animated || from === to)
             return
@@ -84,8 +92,10 @@ Item {
         objectName: "lyricsList"
         anchors.fill: parent
         model: root.lyrics
-        topMargin: 32
-        bottomMargin: 160
+        // Room above the first line, so that it too can stand at the focus line once it is sung.
+        topMargin: Math.max(32, list.height * root.focusShare - 40)
+        // And below the last, so that every line can reach it.
+        bottomMargin: Math.max(160, list.height * (1 - root.focusShare) - 40)
         clip: true
         boundsBehavior: Flickable.StopAtBounds
         Accessible.role: Accessible.List
@@ -99,35 +109,38 @@ Item {
             required property string translation
             required property real lineOpacity
             required property bool current
+            /// With translations shown the pairs stand apart; a pair itself stays tight.
+            readonly property int gap: root.lyrics !== null && root.lyrics.showTranslations ? Style.gapLarge : 6
 
             objectName: "lyricsLine" + index
             width: ListView.view.width
-            implicitHeight: column.implicitHeight + 12
+            implicitHeight: column.implicitHeight + 2 * line.gap
             Accessible.role: Accessible.Button
             Accessible.name: line.text
 
             Column {
                 id: column
-                x: 24
-                y: 6
-                width: line.width - 48
-                spacing: 4
-                opacity: root.emphasis(line.lineOpacity)
-                Behavior on opacity {
-                    NumberAnimation { duration: 250; easing.type: Easing.OutCubic }
-                }
+                x: Style.margin
+                y: line.gap
+                width: line.width - 2 * Style.margin
+                spacing: 2
                 Label {
                     objectName: "lyricsText"
                     width: parent.width
                     text: line.text
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    // Every line in the text colour, so that the current one, at full opacity, reads
-                    // strongest: the accent would read weaker than the lines already sung.
+                    // Every line in the text colour: the lines sung step back, the current one is the
+                    // strongest by its weight, and the lines to come read in full.
                     color: palette.windowText
+                    opacity: root.emphasis(line.lineOpacity)
                     font.pointSize: Style.lyricSize
-                    font.weight: Font.DemiBold
+                    font.weight: line.current ? Font.Bold : Font.Normal
+                    Behavior on opacity {
+                        NumberAnimation { duration: Style.duration; easing.type: Style.easing }
+                    }
                 }
+                // Secondary under its line: as dim as the dimmest line reads, in the regular weight.
                 Label {
                     objectName: "lyricsTranslation"
                     width: parent.width
@@ -136,8 +149,9 @@ Item {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: palette.windowText
+                    opacity: root.dimmest
                     font.pointSize: Style.lyricTranslationSize
-                    font.weight: Font.DemiBold
+                    font.weight: Font.Normal
                 }
             }
 
@@ -154,73 +168,10 @@ Item {
     Rectangle {
         anchors.fill: list
         gradient: Gradient {
-            GradientStop { position: 0.0; color: Style.faded(root.fadeColor, 1.0) }
+            GradientStop { position: 0.0; color: Style.faded(root.fadeColor, root.fadeTop ? 1.0 : 0.0) }
             GradientStop { position: 0.06; color: Style.faded(root.fadeColor, 0.0) }
             GradientStop { position: 0.88; color: Style.faded(root.fadeColor, 0.0) }
             GradientStop { position: 1.0; color: Style.faded(root.fadeColor, 1.0) }
-        }
-    }
-
-    AbstractButton {
-        id: translate
-        objectName: "translateButton"
-        readonly property bool on: root.lyrics !== null && root.lyrics.showTranslations
-        readonly property bool busy: root.lyrics !== null && root.lyrics.translating
-        // A wide window keeps the disc at the trailing corner, a narrow one in the middle.
-        readonly property bool wide: root.width >= 900
-
-        visible: root.lyrics !== null && root.lyrics.translationOffered
-        width: 56
-        height: 56
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 24
-        x: wide ? root.width - width - 16 : (root.width - width) / 2
-        hoverEnabled: true
-        focusPolicy: Qt.StrongFocus
-        text: qsTr("Translate lyrics")
-        checkable: false
-        Accessible.role: Accessible.CheckBox
-        Accessible.name: qsTr("Translate lyrics")
-        Accessible.checkable: true
-        Accessible.checked: translate.on
-        ToolTip.visible: hovered
-        ToolTip.text: qsTr("Translate lyrics")
-        ToolTip.delay: 600
-        // Off: the text colour on the button colour; on: the accent's own text colour on the accent.
-        readonly property color ink: translate.on ? palette.highlightedText : palette.buttonText
-        contentItem: Item {
-            IconImage {
-                objectName: "translateIcon"
-                anchors.centerIn: parent
-                width: 26
-                height: 26
-                sourceSize: Qt.size(26, 26)
-                name: translate.busy ? "" : root.translateIcon
-                color: translate.ink
-            }
-        }
-        background: Rectangle {
-            radius: width / 2
-            color: translate.on ? palette.highlight : palette.button
-            border.width: 1
-            border.color: translate.on ? palette.highlight : Style.faded(palette.windowText, 0.3)
-            // Hovered: the style's hover fill over either state.
-            Rectangle {
-                anchors.fill: parent
-                radius: parent.radius
-                color: translate.hovered ? Style.hoverFill : Style.none
-            }
-            FocusRing { shown: translate.visualFocus; radius: parent.radius + Style.focusRingWidth }
-        }
-        onClicked: root.lyrics.toggleTranslations()
-
-        BusyIndicator {
-            objectName: "translateSpinner"
-            anchors.centerIn: parent
-            width: 32
-            height: 32
-            running: translate.busy
-            visible: running
         }
     }
 }

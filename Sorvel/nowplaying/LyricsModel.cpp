@@ -42,6 +42,12 @@ void LyricsModel::identifyLanguage()
         m_sourceLanguage = language;
 }
 
+QString LyricsModel::shownText(const QString& text)
+{
+    // A pause in the singing shows as a note rather than a hole.
+    return text.trimmed().isEmpty() ? QStringLiteral("♪") : text;
+}
+
 int LyricsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : int(m_item.lyrics.size()); }
 
 QString LyricsModel::translationShown(int row) const
@@ -61,7 +67,7 @@ QVariant LyricsModel::data(const QModelIndex& index, int role) const
     const int row = index.row();
     switch (role) {
     case Qt::DisplayRole:
-    case TextRole: return m_item.lyrics[std::size_t(row)].text;
+    case TextRole: return shownText(m_item.lyrics[std::size_t(row)].text);
     case TranslationRole: return translationShown(row);
     case OpacityRole: return LyricsTimeline::opacity(m_timed, m_current, row);
     case CurrentRole: return m_current == row;

@@ -49,6 +49,8 @@ public:
     bool translationOffered() const { return m_sourceLanguage.has_value(); }
     bool showTranslations() const { return m_showTranslations; }
     bool translating() const { return m_showTranslations && !m_translations; }
+    /// What a line shows: its text, or "♪" for an empty or blank line (an instrumental passage).
+    static QString shownText(const QString& text);
     /// The translated line shown under row `row`; empty when none shows.
     QString translationShown(int row) const;
 

@@ -34,13 +34,8 @@ qint64 LyricsTimeline::ticksOf(double seconds)
 
 double LyricsTimeline::opacity(bool timed, std::optional<int> current, int row)
 {
-    if (!timed)
-        return 1.0;
-    if (!current)
-        return 0.3;
-    if (row < *current)
-        return 0.6;
-    return row == *current ? 1.0 : 0.3;
+    // Only what has been sung steps back; the current line and the lines to come read in full.
+    return timed && current && row < *current ? 0.6 : 1.0;
 }
 
 std::optional<qint64> LyricsTimeline::seekSeconds(const client::TrackLyricsItem::TextRow& line)

@@ -28,8 +28,9 @@ struct LyricsTimeline {
     /// The ticks of a position in seconds, truncated toward zero.
     static qint64 ticksOf(double seconds);
 
-    /// How opaque line `row` is drawn: every line fully for untimed lyrics; 0.3 for all while no line is
-    /// current; else sung lines 0.6, the current line 1.0, lines to come 0.3.
+    /// How opaque line `row` is drawn: lines already sung 0.6, every other line (the current one, those
+    /// to come, all of untimed lyrics or before the first line) 1.0; the current line stands out by its
+    /// weight instead.
     static double opacity(bool timed, std::optional<int> current, int row);
 
     /// The whole second at or before the line's start, where a tap on it seeks; none for an untimed line.

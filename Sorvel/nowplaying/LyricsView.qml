@@ -1,15 +1,18 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Layouts
 import BlurhashImage
 import Sorvel.NowPlaying
 import Sorvel.Shell
 import Sorvel.Style
+import Sorvel.Tracks
 
 // The lyrics window's content over the current track's artwork, blurred once per track (its BlurHash
 // decoded, or the image itself at a few pixels, scaled up smoothly) under a material of the window colour
-// and a gradient towards it, so that the lines read on any artwork; the plain window colour without a track. A spinner until the first lyrics are decided, then the lyrics list or "No
-// lyrics available.".
+// and a gradient towards it, so that the lines read on any artwork; the plain window colour without a
+// track. A header names the track (cover, title, artists) and holds the translation button; under it a
+// spinner until the first lyrics are decided, then the lyrics list or "No lyrics available.".
 Item {
     id: root
     required property LyricsController controller
@@ -87,16 +90,99 @@ Item {
         font.pointSize: Style.headlineSize
     }
 
+    Item {
+        id: header
+        objectName: "lyricsHeader"
+        width: parent.width
+        height: Style.barCoverSize + 2 * Style.gapLarge
+        visible: root.nowPlaying.hasTrack
+
+        // The toolbar's divider: the lines scroll away under it.
+        Rectangle {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: header.palette.mid
+            opacity: 0.5
+        }
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: Style.margin
+            anchors.rightMargin: Style.margin
+            spacing: Style.gap
+            RoundedCover {
+                objectName: "lyricsCover"
+                Layout.preferredWidth: Style.barCoverSize
+                Layout.preferredHeight: Style.barCoverSize
+                source: root.nowPlaying.artworkSource
+                blurhash: root.nowPlaying.blurhash
+                radius: Style.coverRadius
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                // Text, not Label: a Label reads as static text once a screen reader listens.
+                Text {
+                    objectName: "lyricsTitle"
+                    Layout.fillWidth: true
+                    text: root.nowPlaying.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    color: palette.windowText
+                    font: Style.headlineFont
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
+                }
+                SecondaryLabel {
+                    objectName: "lyricsArtist"
+                    Layout.fillWidth: true
+                    text: root.nowPlaying.artist
+                    color: palette.windowText
+                }
+            }
+            ToolbarButton {
+                id: translate
+                objectName: "translateButton"
+                readonly property bool busy: list.lyrics !== null && list.lyrics.translating
+                Layout.preferredWidth: Style.buttonHeight
+                Layout.preferredHeight: Style.buttonHeight
+                implicitHeight: Style.buttonHeight
+                visible: root.controller.state === LyricsController.Success && list.lyrics !== null && list.lyrics.translationOffered
+                text: qsTr("Translate lyrics")
+                icon.name: busy ? "" : root.translateIcon
+                checkable: false
+                checked: list.lyrics !== null && list.lyrics.showTranslations
+                Accessible.role: Accessible.CheckBox
+                Accessible.checkable: true
+                Accessible.checked: translate.checked
+                onClicked: list.lyrics.toggleTranslations()
+
+                BusyIndicator {
+                    objectName: "translateSpinner"
+                    anchors.centerIn: parent
+                    width: Style.toolButtonSize
+                    height: Style.toolButtonSize
+                    running: translate.busy
+                    visible: running
+                }
+            }
+        }
+    }
+
     LyricsList {
         id: list
         objectName: "lyricsContent"
         anchors.fill: parent
+        anchors.topMargin: header.visible ? header.height : 0
         visible: root.controller.state === LyricsController.Success
         lyrics: root.controller.lyrics
         player: root.nowPlaying
         polling: root.shown && root.playing
-        translateIcon: root.translateIcon
+        // The current line at about 37 % of the window's height, whatever the header takes.
+        focusShare: height > 0 ? Math.max(0, (root.height * 0.37 - anchors.topMargin) / height) : 0.37
         fadeColor: palette.window
+        fadeTop: !header.visible
     }
 
     Connections {

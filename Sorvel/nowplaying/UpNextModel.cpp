@@ -48,7 +48,56 @@ void UpNextModel::follow(playback::Playback& playback)
     m_queueConnection = connect(m_playback, &playback::Playback::queueChanged, this, update);
     connect(m_playback, &playback::Playback::trackChanged, this, update);
     connect(this, &UpNextModel::activated, this, [this](const QString& itemId, int offset) { m_playback->skipTo(itemId, offset); });
+    connect(this, &UpNextModel::clearRequested, m_playback, &playback::Playback::clearUpNext);
+    connect(this, &UpNextModel::removeRequested, m_playback, &playback::Playback::removeQueued);
+    connect(m_playback, &playback::Playback::trackChanged, this, &UpNextModel::followCurrent);
     update();
+    followCurrent();
+}
+
+void UpNextModel::followCurrent()
+{
+    using Kind = playback::PlayingBackFrom::Kind;
+    QString name;
+    if (const auto from = m_playback->playingBackFrom(); from && m_playback->track()) {
+        try {
+            auto& reads = m_persistence.store().reads();
+            switch (from->kind) {
+            case Kind::Album:
+                if (const auto album = reads.album(from->id))
+                    name = album->name.value_or(QString());
+                break;
+            case Kind::Playlist:
+                if (const auto playlist = reads.playlist(from->id))
+                    name = playlist->name.value_or(QString());
+                break;
+            case Kind::Artist:
+                if (const auto artist = reads.artist(from->id))
+                    name = artist->name.value_or(QString());
+                break;
+            case Kind::Genre: name = from->id; break;
+            case Kind::Favorites: name = tr("Favorites"); break;
+            case Kind::Downloads: name = tr("Downloads"); break;
+            case Kind::Nothing: break;
+            }
+        } catch (const std::exception& e) {
+            upNextLog()->error("Failed to load data, error={}", e.what()); // the line goes; the list stays
+        }
+    }
+    setCurrent(m_playback->track(), name);
+}
+
+void UpNextModel::setCurrent(const std::optional<model::Track>& track, const QString& playingFrom)
+{
+    std::optional<RowData> current;
+    if (track)
+        current = rowDataOf(*track);
+    const QString line = track && !playingFrom.isEmpty() ? tr("Playing from %1").arg(playingFrom) : QString();
+    if (current == m_current && line == m_playingFrom)
+        return;
+    m_current = std::move(current);
+    m_playingFrom = line;
+    emit currentChanged();
 }
 
 void UpNextModel::setLists(const std::vector<player::SorvelPlayerItem>& upNext, const std::vector<player::SorvelPlayerItem>& upcoming)
@@ -182,6 +231,19 @@ void UpNextModel::activate(int row)
         return;
     // Also for a row whose track is not in the store: the player still has the item.
     emit activated(itemId(row), row + 1);
+}
+
+void UpNextModel::clear()
+{
+    if (canClear())
+        emit clearRequested();
+}
+
+void UpNextModel::remove(int row, const QString& shownId)
+{
+    if (row < 0 || row >= count() || (!shownId.isEmpty() && shownId != itemId(row)))
+        return;
+    emit removeRequested(row, itemId(row));
 }
 
 UpNextModel::RowData UpNextModel::rowDataOf(const model::Track& track)

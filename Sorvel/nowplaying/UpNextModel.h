@@ -39,6 +39,17 @@ class UpNextModel : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     /// What the rows' song menu does (the tracks' SongMenuModel); none: no menu.
     Q_PROPERTY(QObject* menuActions READ menuActions NOTIFY menuActionsChanged)
+    /// Items were queued explicitly: only those can be cleared (the list being played stays).
+    Q_PROPERTY(bool canClear READ canClear NOTIFY countChanged)
+    /// The track playing now, shown above the list.
+    Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY currentChanged)
+    Q_PROPERTY(QString currentTitle READ currentTitle NOTIFY currentChanged)
+    Q_PROPERTY(QString currentArtists READ currentArtists NOTIFY currentChanged)
+    Q_PROPERTY(QString currentDurationText READ currentDurationText NOTIFY currentChanged)
+    Q_PROPERTY(QUrl currentArtworkSource READ currentArtworkSource NOTIFY currentChanged)
+    Q_PROPERTY(QString currentBlurhash READ currentBlurhash NOTIFY currentChanged)
+    /// "Playing from <source>" for the list the current play was started from; empty without one.
+    Q_PROPERTY(QString playingFrom READ playingFrom NOTIFY currentChanged)
 public:
     enum Role {
         TrackIdRole = Qt::UserRole + 1,
@@ -57,6 +68,7 @@ public:
         QString durationText;
         QUrl artworkSource;
         QString blurhash;
+        bool operator==(const RowData&) const = default;
     };
 
     explicit UpNextModel(model::PersistenceManager& persistence, QObject* parent = nullptr);
@@ -69,6 +81,20 @@ public:
     void setLists(const std::vector<player::SorvelPlayerItem>& upNext, const std::vector<player::SorvelPlayerItem>& upcoming);
 
     int count() const { return int(m_ids.size()); }
+    bool canClear() const { return !m_upNext.empty(); }
+    /// How many of the rows are explicitly queued (they come first).
+    int upNextCount() const { return int(m_upNext.size()); }
+
+    /// The track playing now (none: nothing plays) and the name of where its play was started from
+    /// (empty: no source, or one without a name).
+    void setCurrent(const std::optional<model::Track>& track, const QString& playingFrom);
+    bool hasCurrent() const { return m_current.has_value(); }
+    QString currentTitle() const { return m_current ? m_current->title : QString(); }
+    QString currentArtists() const { return m_current ? m_current->artists : QString(); }
+    QString currentDurationText() const { return m_current ? m_current->durationText : QString(); }
+    QUrl currentArtworkSource() const { return m_current ? m_current->artworkSource : QUrl(); }
+    QString currentBlurhash() const { return m_current ? m_current->blurhash : QString(); }
+    QString playingFrom() const { return m_playingFrom; }
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
@@ -95,6 +121,11 @@ public:
 
     /// Double click or Return on a row.
     Q_INVOKABLE void activate(int row);
+    /// The header's Clear: empties the explicitly queued items.
+    Q_INVOKABLE void clear();
+    /// "Remove from Up Next" on a row that showed `shownId` (empty: whatever it shows now): takes out that
+    /// row's item, only while that item still stands there.
+    Q_INVOKABLE void remove(int row, const QString& shownId = {});
 
     static RowData rowDataOf(const model::Track& track);
 
@@ -105,6 +136,9 @@ signals:
     void activated(const QString& itemId, int offset);
     /// A read of the rows' tracks finished (also when it failed).
     void fetched();
+    void currentChanged();
+    void clearRequested();
+    void removeRequested(int row, const QString& itemId);
 
 private:
     /// Reads the tracks of `ids` on the reader thread and applies them on the main thread.
@@ -113,6 +147,8 @@ private:
     void fetchShown(bool again = false);
     void apply(const QStringList& asked, const QHash<QString, RowData>& rows);
     void onTablesChanged(const model::StoreChange& change);
+    /// The coordinator's current track and play source, again.
+    void followCurrent();
 
     model::PersistenceManager& m_persistence;
     playback::Playback* m_playback = nullptr;
@@ -121,6 +157,8 @@ private:
     std::vector<player::SorvelPlayerItem> m_upNext, m_upcoming;
     // By track id: read and found, or read and not in the store (an empty row); not here: not read.
     QHash<QString, std::optional<RowData>> m_rows;
+    std::optional<RowData> m_current;
+    QString m_playingFrom;
     QSet<QString> m_reading; // asked for and not answered yet
     int m_firstShown = 0, m_lastShown = 40;
     QMetaObject::Connection m_queueConnection;

@@ -1,8 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
-import BlurhashImage
 import Sorvel.Tracks
 import Sorvel.NowPlaying
 import Sorvel.Style
@@ -31,7 +29,7 @@ ListView {
     function reportShown() {
         const first = list.indexAt(0, list.contentY)
         const last = list.indexAt(0, list.contentY + list.height - 1)
-        list.upNext.setVisibleRows(first < 0 ? 0 : first, last < 0 ? first + Math.ceil(list.height / 56) : last)
+        list.upNext.setVisibleRows(first < 0 ? 0 : first, last < 0 ? first + Math.ceil(list.height / Style.trackRowHeight) : last)
     }
     onContentYChanged: reportShown()
     onHeightChanged: reportShown()
@@ -40,7 +38,7 @@ ListView {
     // As in the song tables: Return plays the selected row; keypad Enter is left to the list.
     Keys.onReturnPressed: list.upNext.activate(list.currentIndex)
     Keys.onPressed: (event) => {
-        const page = Math.max(1, Math.floor(list.height / 56) - 1)
+        const page = Math.max(1, Math.floor(list.height / Style.trackRowHeight) - 1)
         const menuKey = event.key === Qt.Key_Menu || (event.key === Qt.Key_F10 && (event.modifiers & Qt.ShiftModifier))
         if (event.key === Qt.Key_PageDown) list.currentIndex = Math.min(list.count - 1, list.currentIndex + page)
         else if (event.key === Qt.Key_PageUp) list.currentIndex = Math.max(0, list.currentIndex - page)
@@ -66,11 +64,11 @@ ListView {
 
         objectName: "upNextRow" + index
         width: ListView.view.width
-        height: 56
+        height: Style.trackRowHeight
         highlighted: ListView.isCurrentItem
         padding: 0
-        leftPadding: 8
-        rightPadding: 8
+        leftPadding: Style.gapLarge
+        rightPadding: Style.gapLarge
         Accessible.role: Accessible.ListItem
         Accessible.name: row.artists.length > 0 ? qsTr("%1, %2").arg(row.title).arg(row.artists) : row.title
         Accessible.selected: row.highlighted
@@ -86,10 +84,11 @@ ListView {
                 radius: 2
                 border.color: Style.focusOnAccent
             }
+            // Inside the row, so that the window's edge and the rows beside it leave it whole.
             FocusRing {
                 objectName: "menuRing"
                 shown: row.menuOpen
-                anchors.margins: 0
+                anchors.margins: Style.focusRingWidth
                 radius: 2
             }
         }
@@ -99,7 +98,12 @@ ListView {
             if (row.hasTrack && list.upNext.menuActions) {
                 songMenu.trackId = row.trackId
                 songMenu.rowIndex = row.index
-                songMenu.popup(row, x, y)
+                songMenu.model.queueRow = row.index
+                // Towards the list's leading side: the row's duration, and the window's edge beyond it,
+                // stay in sight.
+                songMenu.wantedX = x
+                songMenu.rightLimit = content.durationItem.mapToItem(row, 0, 0).x - Style.gapSmall
+                songMenu.popup(row, songMenu.leftFor(songMenu.width), y)
             }
         }
 
@@ -119,46 +123,16 @@ ListView {
             onDoubleClicked: list.upNext.activate(row.index)
         }
 
-        contentItem: RowLayout {
-            spacing: 8
+        contentItem: UpNextRowContent {
+            id: content
             visible: row.hasTrack
-            Item {
-                Layout.preferredWidth: 40
-                Layout.preferredHeight: 40
-                clip: true
-                BlurhashImage {
-                    anchors.fill: parent
-                    source: row.artworkSource
-                    blurhash: row.blurhash
-                }
-            }
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: 2
-                Label {
-                    objectName: "upNextTitle"
-                    Layout.fillWidth: true
-                    text: row.title
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    color: row.highlighted ? row.palette.highlightedText : row.palette.text
-                }
-                Label {
-                    Layout.fillWidth: true
-                    text: row.artists
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    opacity: Style.secondaryOpacity
-                    color: row.highlighted ? row.palette.highlightedText : row.palette.text
-                }
-            }
-            Label {
-                text: row.durationText
-                opacity: Style.secondaryOpacity
-                color: row.highlighted ? row.palette.highlightedText : row.palette.text
-            }
+            title: row.title
+            artists: row.artists
+            durationText: row.durationText
+            artworkSource: row.artworkSource
+            blurhash: row.blurhash
+            titleColor: row.highlighted ? row.palette.highlightedText : row.palette.text
+            inkColor: row.highlighted ? row.palette.highlightedText : row.palette.text
         }
     }
 
@@ -172,5 +146,11 @@ ListView {
         // The pane runs to the window's edge: the menu keeps clear of it.
         margins: Style.gapSmall
         onClosed: rowIndex = -1
+        /// Where it was asked to open, and where its right edge is to stay left of (in the row).
+        property real wantedX: 0
+        property real rightLimit: 0
+        function leftFor(menuWidth) { return Math.max(0, Math.min(wantedX, rightLimit - menuWidth)) }
+        // The entries of the row come in as it opens: the menu keeps its right edge clear as it widens.
+        onWidthChanged: if (visible) x = leftFor(width)
     }
 }

@@ -160,6 +160,8 @@ DownloadManager::~DownloadManager()
 {
     *m_alive = false;
     abortAll();
+    // What m_openReader opens through may go right after this manager.
+    m_loading.waitForFinished();
 }
 
 void DownloadManager::load()
@@ -173,7 +175,7 @@ void DownloadManager::load()
     m_endedDuringLoad = QSet<QString>{};
     auto alive = m_alive;
     auto open = m_openReader;
-    startOn(*QThreadPool::globalInstance(), [this, alive, open] {
+    m_loading = runOn(*QThreadPool::globalInstance(), [this, alive, open] {
         std::vector<model::TrackDownload> rows;
         std::string failure;
         try {

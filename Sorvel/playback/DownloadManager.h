@@ -14,6 +14,7 @@
 #include "Sorvel/model/ValueTypes.h"
 #include "SorvelPlayer/Format.h"
 
+#include <QFuture>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QObject>
@@ -148,6 +149,7 @@ private:
     std::function<std::unique_ptr<model::Store>()> m_openReader;
     std::optional<QSet<QString>> m_endedDuringLoad;               // while a load reads: the tracks whose transfer ended
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true); // main thread: false once the manager goes
+    QFuture<void> m_loading;                                      // load()'s read: it opens the store through m_openReader's owner
 };
 
 /// The download address choice on its own, for a known quality.

@@ -219,6 +219,29 @@ void Playback::playLater(const model::Track& track)
         m_manager->player().playLater(PlaybackManager::item(track));
 }
 
+void Playback::clearUpNext()
+{
+    if (m_manager)
+        m_manager->player().clearUpNext();
+}
+
+bool Playback::removeQueued(int row, const QString& itemId)
+{
+    if (!m_manager || row < 0)
+        return false;
+    const auto& upNext = m_manager->upNextItems();
+    const auto& upcoming = m_manager->upcomingItems();
+    const auto index = std::size_t(row);
+    if (index < upNext.size())
+        return upNext[index].id == itemId && m_manager->player().removeUpNextItem(row, upNext[index]);
+    const std::size_t rest = index - upNext.size();
+    if (rest < upcoming.size())
+        return upcoming[rest].id == itemId && m_manager->player().removeUpcomingItem(int(rest), upcoming[rest]);
+    return false;
+}
+
+std::optional<PlayingBackFrom> Playback::playingBackFrom() const { return m_manager ? m_manager->playingBackFrom() : std::nullopt; }
+
 std::optional<player::Equalizer> Playback::equalizer() const
 {
     return m_manager ? std::optional{m_manager->player().equalizer()} : std::nullopt;

@@ -7,6 +7,7 @@
 // itself changes. Main thread.
 
 #include "Sorvel/model/Entities.h"
+#include "Sorvel/playback/PlayingBackFrom.h"
 #include "SorvelPlayer/Equalizer.h"
 #include "SorvelPlayer/PlayerTypes.h"
 #include "SorvelPlayer/SorvelPlayerItem.h"
@@ -99,6 +100,8 @@ public:
     std::vector<player::SorvelPlayerItem> historyItems() const;
     /// The player's current item as it stands now, also while it has no stored track (yet).
     std::optional<player::SorvelPlayerItem> currentItem() const;
+    /// Where the current play was started from; none signed out or before the first play.
+    std::optional<PlayingBackFrom> playingBackFrom() const;
     /// Calls `changed(trackId(), isPlaying())` now and after every change of the track or its status,
     /// until `context` goes or the connections given are ended. For lists that mark the playing row.
     ScopedConnections followPlaying(QObject* context, std::function<void(const QString& trackId, bool playing)> changed);
@@ -123,6 +126,11 @@ public:
     /// Puts the track after the current one, or at the end of the queue.
     void playNext(const model::Track& track);
     void playLater(const model::Track& track);
+    /// Empties the up-next list; the rest of the list being played stays.
+    void clearUpNext();
+    /// Removes the item at `row` of the up-next list followed by the upcoming items, only while `itemId`
+    /// still stands there (the lists may have moved on since it was shown). Gives whether it did.
+    bool removeQueued(int row, const QString& itemId);
     /// The equaliser unit the player plays through; none without a session.
     std::optional<player::Equalizer> equalizer() const;
     /// Hands the player a new equaliser, or switches its loudness normaliser off (true) or on; nothing

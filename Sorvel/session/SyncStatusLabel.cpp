@@ -4,8 +4,11 @@
 
 #include <QCoreApplication>
 #include <QJsonDocument>
+#include <QLocale>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace sorvel::session {
 namespace {
@@ -26,6 +29,24 @@ const char* textKey(SyncType::Kind step)
     return "";
 }
 
+// "1,240 of 5,600 tracks": the total names the things counted, in the plural its number asks for.
+QString countText(SyncType::Kind step, qint64 current, qint64 total)
+{
+    const int n = int(std::min<qint64>(total, std::numeric_limits<int>::max()));
+    QString text;
+    switch (step) {
+    case SyncType::Kind::Artists: text = QCoreApplication::translate("SyncStatusLabel", "%1 of %Ln artist(s)", nullptr, n); break;
+    case SyncType::Kind::Albums: text = QCoreApplication::translate("SyncStatusLabel", "%1 of %Ln album(s)", nullptr, n); break;
+    case SyncType::Kind::Tracks: text = QCoreApplication::translate("SyncStatusLabel", "%1 of %Ln track(s)", nullptr, n); break;
+    case SyncType::Kind::Playlists: text = QCoreApplication::translate("SyncStatusLabel", "%1 of %Ln playlist(s)", nullptr, n); break;
+    case SyncType::Kind::Collections:
+        text = QCoreApplication::translate("SyncStatusLabel", "%1 of %Ln collection(s)", nullptr, n);
+        break;
+    default: return {};
+    }
+    return text.arg(QLocale{}.toString(current));
+}
+
 } // namespace
 
 SyncStatusLabelContent syncStatusLabelContent(const SyncType& syncType)
@@ -38,6 +59,12 @@ SyncStatusLabelContent syncStatusLabelContent(const SyncType& syncType)
         // rather than handed a fraction that is not a number.
         const double fraction = double(syncType.progress.current) / double(syncType.progress.total);
         content.progress = std::isfinite(fraction) ? fraction : 0.0;
+        // The count says no more than the total: the published count may run past it.
+        if (syncType.progress.total > 0) {
+            content.total = syncType.progress.total;
+            content.current = std::clamp<qint64>(syncType.progress.current, 0, content.total);
+            content.countText = countText(syncType.kind, content.current, content.total);
+        }
     }
     return content;
 }

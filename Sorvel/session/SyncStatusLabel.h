@@ -18,6 +18,9 @@ struct SyncStatusLabelContent {
     QString text;             // "Syncing artists", translated when a translation is installed
     bool determinate = false; // true: a ring filled to `progress`; false: a spinner
     double progress = 0.0;    // current / total; above 1 when current exceeds total; 0 for a zero total
+    qint64 current = 0;       // a counted step's count and total; 0 without
+    qint64 total = 0;
+    QString countText; // "1,240 of 5,600 tracks"; empty without a total
 };
 
 /// Pure: the label's content for `syncType`.
@@ -33,6 +36,12 @@ class SyncStatusLabelModel : public QObject {
     Q_PROPERTY(QString text READ text NOTIFY changed)
     Q_PROPERTY(bool determinate READ determinate NOTIFY changed)
     Q_PROPERTY(double progress READ progress NOTIFY changed)
+    /// How far a counted step has come, for a bar with its count: the items so far (at most the
+    /// total) and the total; both 0 while the step has no total.
+    Q_PROPERTY(qint64 current READ current NOTIFY changed)
+    Q_PROPERTY(qint64 total READ total NOTIFY changed)
+    /// The count in words, "1,240 of 5,600 tracks"; empty while the step has no total.
+    Q_PROPERTY(QString countText READ countText NOTIFY changed)
 public:
     explicit SyncStatusLabelModel(QObject* parent = nullptr);
 
@@ -45,6 +54,9 @@ public:
     QString text() const { return m_content.text; }
     bool determinate() const { return m_content.determinate; }
     double progress() const { return m_content.progress; }
+    qint64 current() const { return m_content.current; }
+    qint64 total() const { return m_content.total; }
+    QString countText() const { return m_content.countText; }
 
 signals:
     void changed();

@@ -72,6 +72,11 @@ public:
     {
         return ActiveView{Destination::Album, std::move(albumId), std::move(artistId), std::move(highlightedTrackId)};
     }
+    /// An album with neither: its optionals start empty rather than moved from empty arguments.
+    static ActiveView album(std::nullopt_t, QString albumId, std::nullopt_t)
+    {
+        return ActiveView{Destination::Album, std::move(albumId), {}, {}};
+    }
     /// Builds any case from loose parts (QML): the payloads a case does not carry are dropped; an
     /// undefined or null optional is absent.
     static ActiveView make(Kind kind, const QString& id, const QVariant& artistId, const QVariant& highlightedTrackId);

@@ -63,8 +63,9 @@ class SidebarModel : public QAbstractListModel {
     /// Counts the rebuilds of the rows: bindings over titles and labels read it to follow them.
     Q_PROPERTY(int revision READ revision NOTIFY revisionChanged)
 public:
-    /// The window width from which the layout is regular.
-    static constexpr qreal kRegularWidth = 700;
+    /// The window width from which the layout is regular: below it the sidebar is an icon rail with the
+    /// compact rows, which leaves a 640 px window most of its width for the page.
+    static constexpr qreal kRegularWidth = 800;
 
     enum Role {
         IsHeaderRole = Qt::UserRole + 1,

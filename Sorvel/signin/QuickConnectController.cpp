@@ -4,6 +4,8 @@
 #include "server-client/Client.h"
 #include "server-client/DecodingError.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QPointer>
 
 #include <cstdio>
@@ -48,6 +50,17 @@ void QuickConnectController::stop()
     m_timer.stop();
 }
 
+void QuickConnectController::copyCode()
+{
+    if (code().isEmpty() || m_expired)
+        return;
+    QGuiApplication::clipboard()->setText(code());
+    if (!m_copied) {
+        m_copied = true;
+        emit changed();
+    }
+}
+
 QCoro::Task<> QuickConnectController::initiate(quint64 generation)
 {
     QPointer<QuickConnectController> self{this};
@@ -72,6 +85,7 @@ QCoro::Task<> QuickConnectController::initiate(quint64 generation)
     if (!current(generation))
         co_return; // the page went (or asked again) meanwhile
     m_status = std::move(status);
+    m_copied = false; // a new code, not yet copied
     emit changed();
     co_await poll(generation);
 }

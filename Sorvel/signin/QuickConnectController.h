@@ -38,6 +38,8 @@ class QuickConnectController : public QObject {
     Q_PROPERTY(QString codeStart READ codeStart NOTIFY changed)
     Q_PROPERTY(QString codeRest READ codeRest NOTIFY changed)
     Q_PROPERTY(bool expired READ expired NOTIFY changed)
+    /// The code shown now went to the clipboard.
+    Q_PROPERTY(bool copied READ copied NOTIFY changed)
 public:
     static constexpr int kPollIntervalMs = 1000;
 
@@ -52,11 +54,14 @@ public:
     /// The server no longer knows the code (or turned Quick Connect off): polling has stopped.
     bool expired() const { return m_expired; }
     bool running() const { return m_running; }
+    bool copied() const { return m_copied; }
 
     /// The page appeared, or "Get a new code": a new initiation, then polling. Nothing when disabled.
     Q_INVOKABLE void start();
     /// The page went, or a sign-in completed: nothing more is sent and late replies are dropped.
     Q_INVOKABLE void stop();
+    /// "Copy": puts the code on the clipboard, to paste it into the other app. Nothing without a code.
+    Q_INVOKABLE void copyCode();
 
     // For tests: status requests sent, and the most that were in flight at once.
     int statusRequests() const { return m_statusRequests; }
@@ -86,6 +91,7 @@ private:
     quint64 m_generation = 0;
     bool m_running = false;
     bool m_expired = false;
+    bool m_copied = false;
     std::optional<client::QuickConnectStatus> m_status;
     int m_inFlight = 0;
     bool m_initiating = false;

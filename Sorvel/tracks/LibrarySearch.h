@@ -8,10 +8,10 @@
 // thread of its own and hands back the keys of the matches with the value rows of the first ones.
 
 #include "Sorvel/model/SearchQuery.h"
+#include "SorvelLog/Handoff.h"
 
 #include <QString>
 #include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <qcoro/qcorofuture.h>
 #include <qcoro/qcorotask.h>
@@ -58,7 +58,7 @@ public:
     {
         using Value = std::invoke_result_t<Read&, model::Store&>;
         // Not a coroutine itself: the function object stays out of any coroutine frame.
-        return awaited(QtConcurrent::run(&m_pool, [this, read = std::move(read)]() mutable {
+        return awaited(runOn(m_pool, [this, read = std::move(read)]() mutable {
             model::Store* store = connection();
             return store ? read(*store) : Value{};
         }));
@@ -100,9 +100,10 @@ public:
 
 private:
     template <class Value>
-    static QCoro::Task<Value> awaited(QFuture<Value> future)
+    static QCoro::Task<Value> awaited(QFuture<PoolResult<Value>> future)
     {
-        co_return co_await future;
+        PoolResult<Value> read = co_await future;
+        co_return std::move(read.value);
     }
     /// The reader thread's connection, opened at its first use; null when it cannot be opened.
     model::Store* connection();

@@ -3,7 +3,10 @@
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/session/AppState.h"
+#include "Sorvel/shell/RouteManager.h"
 #include "SorvelLog/Log.h"
+
+#include <algorithm>
 
 namespace sorvel::tracks {
 
@@ -23,12 +26,50 @@ MenuEntry action(const char* name, const QString& title, const char* symbol)
 
 } // namespace
 
-SongMenuModel::SongMenuModel(QObject* parent) : MenuEntries(parent)
+SongMenuModel::SongMenuModel(QObject* parent) : MenuEntries(parent) { rebuild(); }
+
+void SongMenuModel::rebuild()
 {
-    setEntries({action("download", tr("Download"), "arrow.down.circle"), MenuEntry::separator(),
-                action("playNext", tr("Play next"), "text.line.first.and.arrowtriangle.forward"),
-                action("playLater", tr("Play later"), "text.line.last.and.arrowtriangle.forward"), MenuEntry::separator(),
-                action("favorite", tr("Favorite"), "heart"), action("ignore", tr("Ignore"), "eye.slash")});
+    std::vector<MenuEntry> entries{action("download", tr("Download"), "arrow.down.circle"),
+                                   MenuEntry::separator(),
+                                   action("playNext", tr("Play next"), "text.line.first.and.arrowtriangle.forward"),
+                                   action("playLater", tr("Play later"), "text.line.last.and.arrowtriangle.forward"),
+                                   MenuEntry::separator(),
+                                   action("favorite", tr("Favorite"), "heart"),
+                                   action("ignore", tr("Ignore"), "eye.slash")};
+    m_links = TrackMenuState{};
+    if (m_queueRow >= 0) {
+        // On the up-next list the album shows beside the track, as on a playlist's rows.
+        m_links.playlistStyle = true;
+        if (m_appState && !m_trackId.isEmpty()) {
+            try {
+                model::Store& store = m_appState->persistence().store();
+                if (const auto track = store.reads().track(m_trackId))
+                    readAlbumLinks(store, *track, m_links);
+            } catch (const std::exception& e) {
+                log()->error("Failed to load data, error={}", e.what());
+            }
+        }
+        MenuEntry album = goToAlbumEntry(m_links);
+        album.symbol = QStringLiteral("square.stack");
+        MenuEntry artist = goToArtistEntry(m_links);
+        artist.symbol = QStringLiteral("music.mic");
+        entries.insert(entries.end(), {MenuEntry::separator(), action("removeFromUpNext", tr("Remove from Up Next"), "xmark.circle"),
+                                       MenuEntry::separator(), album, artist});
+    }
+    setEntries(std::move(entries));
+}
+
+void SongMenuModel::setRoutes(shell::RouteManager* routes) { m_routes = routes; }
+
+void SongMenuModel::setQueueRow(int row)
+{
+    row = std::max(-1, row);
+    if (row == m_queueRow)
+        return;
+    m_queueRow = row;
+    emit queueRowChanged();
+    rebuild();
 }
 
 void SongMenuModel::setAppState(session::AppState* appState)
@@ -45,11 +86,20 @@ void SongMenuModel::setTrackId(const QString& id)
         return;
     m_trackId = id;
     emit trackIdChanged();
+    if (m_queueRow >= 0)
+        rebuild();
 }
 
 void SongMenuModel::run(const QString& name)
 {
     log()->debug("{}", name.toStdString());
+    if (runGoTo(name, m_links, m_routes))
+        return;
+    if (name == QLatin1String("removeFromUpNext")) {
+        if (m_queueRow >= 0 && !m_trackId.isEmpty())
+            emit removeFromQueueRequested(m_queueRow, m_trackId);
+        return;
+    }
     if (!m_appState || m_trackId.isEmpty())
         return;
     std::optional<model::Track> track;

@@ -39,12 +39,6 @@ std::vector<MenuEntry> trackMenuEntries(const TrackMenuState& s)
     MenuEntry addToLast = entry("addToLastPlaylist", s.lastPlaylist ? tr("Add to %1").arg(s.lastPlaylist->second) : QString{}, "",
                                 s.lastPlaylist.has_value());
     addToLast.subtitle = tr("Last used playlist");
-    MenuEntry goToAlbum = entry("goToAlbum", tr("Go to album"), "", s.hasAlbum && s.albumHasArtist && s.playlistStyle);
-    goToAlbum.kind = QStringLiteral("link");
-    goToAlbum.subtitle = s.albumName.isEmpty() ? QCoreApplication::translate("Placeholders", "Untitled album") : s.albumName;
-    MenuEntry goToArtist = entry("goToArtist", tr("Go to album artist"), "", s.hasAlbum && s.albumHasArtist && !s.artistId.isEmpty());
-    goToArtist.kind = QStringLiteral("link");
-    goToArtist.subtitle = s.artistName.isEmpty() ? QCoreApplication::translate("Placeholders", "Untitled artist") : s.artistName;
     return tidySeparators({
         entry("details", tr("Details"), "info.circle"),
         MenuEntry::separator(),
@@ -62,9 +56,55 @@ std::vector<MenuEntry> trackMenuEntries(const TrackMenuState& s)
         entry("favorite", s.isFavorite ? tr("Favorited") : tr("Favorite"), s.isFavorite ? "heart.fill" : "heart"),
         entry("ignore", s.isIgnored ? tr("Unignore") : tr("Ignore"), s.isIgnored ? "eye" : "eye.slash"),
         MenuEntry::separator(),
-        goToAlbum,
-        goToArtist,
+        goToAlbumEntry(s),
+        goToArtistEntry(s),
     });
+}
+
+MenuEntry goToAlbumEntry(const TrackMenuState& s)
+{
+    MenuEntry goToAlbum = entry("goToAlbum", tr("Go to album"), "", s.hasAlbum && s.albumHasArtist && s.playlistStyle);
+    goToAlbum.kind = QStringLiteral("link");
+    goToAlbum.subtitle = s.albumName.isEmpty() ? QCoreApplication::translate("Placeholders", "Untitled album") : s.albumName;
+    return goToAlbum;
+}
+
+MenuEntry goToArtistEntry(const TrackMenuState& s)
+{
+    MenuEntry goToArtist = entry("goToArtist", tr("Go to album artist"), "", s.hasAlbum && s.albumHasArtist && !s.artistId.isEmpty());
+    goToArtist.kind = QStringLiteral("link");
+    goToArtist.subtitle = s.artistName.isEmpty() ? QCoreApplication::translate("Placeholders", "Untitled artist") : s.artistName;
+    return goToArtist;
+}
+
+void readAlbumLinks(model::Store& store, const model::Track& track, TrackMenuState& s)
+{
+    if (!track.album || !track.album->id)
+        return;
+    if (const auto album = store.reads().album(*track.album->id)) {
+        s.hasAlbum = true;
+        s.albumId = *track.album->id;
+        s.albumName = album->name.value_or(QString{});
+        s.albumHasArtist = album->artistRowId.has_value();
+        s.artistId = album->artistId.value_or(QString{});
+        s.artistName = album->artistRowName.value_or(QString{});
+    }
+}
+
+bool runGoTo(const QString& name, const TrackMenuState& s, shell::RouteManager* routes)
+{
+    if (name == QLatin1String("goToAlbum")) {
+        if (routes)
+            routes->navigate(shell::ActiveView::album(s.artistId.isEmpty() ? std::nullopt : std::optional<QString>{s.artistId},
+                                                      s.albumId, std::nullopt));
+        return true;
+    }
+    if (name == QLatin1String("goToArtist")) {
+        if (routes)
+            routes->navigate(shell::ActiveView::artist(s.artistId));
+        return true;
+    }
+    return false;
 }
 
 TrackMenuModel::TrackMenuModel(QObject* parent) : MenuEntries(parent)
@@ -119,15 +159,7 @@ void TrackMenuModel::refresh()
                 s.isFavorite = track->isFavorite;
                 if (const auto download = store.downloadRecords().download(m_trackId))
                     s.downloadStatus = static_cast<int>(download->status_);
-                if (track->album && track->album->id)
-                    if (const auto album = store.reads().album(*track->album->id)) {
-                        s.hasAlbum = true;
-                        s.albumId = *track->album->id;
-                        s.albumName = album->name.value_or(QString{});
-                        s.albumHasArtist = album->artistRowId.has_value();
-                        s.artistId = album->artistId.value_or(QString{});
-                        s.artistName = album->artistRowName.value_or(QString{});
-                    }
+                readAlbumLinks(store, *track, s);
             }
             s.hasPlaylists = store.reads().count(model::FetchRequest::of(model::Entity::Playlist)) > 0;
         } catch (const std::exception& e) {
@@ -141,15 +173,8 @@ void TrackMenuModel::refresh()
 void TrackMenuModel::run(const QString& name)
 {
     log()->debug("{}", name.toStdString());
-    if (name == QLatin1String("goToAlbum") && m_routes) {
-        m_routes->navigate(shell::ActiveView::album(
-            m_state.artistId.isEmpty() ? std::nullopt : std::optional<QString>{m_state.artistId}, m_state.albumId, std::nullopt));
+    if (runGoTo(name, m_state, m_routes))
         return;
-    }
-    if (name == QLatin1String("goToArtist") && m_routes) {
-        m_routes->navigate(shell::ActiveView::artist(m_state.artistId));
-        return;
-    }
     if (!m_appState || m_trackId.isEmpty())
         return;
     model::Store& store = m_appState->persistence().store();

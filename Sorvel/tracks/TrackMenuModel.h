@@ -17,6 +17,10 @@ class AppState;
 namespace sorvel::shell {
 class RouteManager;
 }
+namespace sorvel::model {
+class Store;
+struct Track;
+} // namespace sorvel::model
 
 namespace sorvel::tracks {
 
@@ -42,6 +46,13 @@ struct TrackMenuState {
 
 /// The entries for a state (pure, for tests and the model).
 std::vector<MenuEntry> trackMenuEntries(const TrackMenuState& state);
+/// The "Go to album" and "Go to album artist" links of a state, shown when their conditions hold.
+MenuEntry goToAlbumEntry(const TrackMenuState& state);
+MenuEntry goToArtistEntry(const TrackMenuState& state);
+/// Fills the album and album-artist fields of `state` for `track` from the store. Throws StoreError.
+void readAlbumLinks(model::Store& store, const model::Track& track, TrackMenuState& state);
+/// Runs the link `name` ("goToAlbum", "goToArtist") of a state; gives whether `name` was one.
+bool runGoTo(const QString& name, const TrackMenuState& state, shell::RouteManager* routes);
 
 // The base named in full: QML's type registrar finds a base only by its qualified name.
 class TrackMenuModel : public sorvel::tracks::MenuEntries {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QFutureWatcher>
 #include <QThread>
 #include <QThreadPool>
 
@@ -9,9 +10,12 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
+using sorvel::PoolResult;
 using sorvel::postTo;
+using sorvel::runOn;
 using sorvel::startOn;
 
 namespace {
@@ -42,9 +46,9 @@ std::vector<int> someValues() { return {3, 1, 4, 1, 5, 9, 2, 6}; }
 
 } // namespace
 
-// A queued call and a pool's task each run off this thread with the values they captured here, and hand
-// what they found back to this thread the same way; the values are written by one thread and read, then
-// freed, by the other.
+// A queued call and a pool's task (with a future or without) each run off this thread with the values
+// they captured here, and hand what they found back to this thread the same way; the values are
+// written by one thread and read, then freed, by the other.
 TEST(Handoff, HandedCallsRunThereWithWhatTheyCapturedAndHandBack)
 {
     OtherThread other;
@@ -58,6 +62,8 @@ TEST(Handoff, HandedCallsRunThereWithWhatTheyCapturedAndHandBack)
         {"to an object's thread", [&](std::function<void()> call) { postTo(&other.context, std::move(call)); },
          [&](QThread* thread) { return thread == &other.thread; }},
         {"to a pool", [&](std::function<void()> call) { startOn(pool, std::move(call)); },
+         [&](QThread* thread) { return thread && thread != &other.thread && thread != QThread::currentThread(); }},
+        {"to a pool, with a future", [&](std::function<void()> call) { runOn(pool, std::move(call)); },
          [&](QThread* thread) { return thread && thread != &other.thread && thread != QThread::currentThread(); }},
     };
     for (const Case& c : cases) {
@@ -95,4 +101,46 @@ TEST(Handoff, WhatABlockingCallWroteIsSeenWhenItReturns)
     EXPECT_TRUE(ran);
     EXPECT_EQ(found.thread, &other.thread);
     EXPECT_EQ(found.values, someValues());
+}
+
+// What a pool's task returns is made there and read here, whichever way its future is read: waited for,
+// through a watcher's signal, or copied from a copy of the future after the task is gone; a task that
+// throws hands its exception back instead.
+TEST(Handoff, WhatAPoolsTaskReturnsIsReadThroughItsFuture)
+{
+    QThreadPool pool;
+    using Future = QFuture<PoolResult<Found>>;
+    struct Case {
+        const char* name;
+        std::function<Found(Future)> read;
+    };
+    const Case cases[] = {
+        {"waited for", [](Future future) { return future.result().value; }},
+        {"watched",
+         [](Future future) {
+             QFutureWatcher<PoolResult<Found>> watcher;
+             QEventLoop finished;
+             QObject::connect(&watcher, &QFutureWatcherBase::finished, &finished, &QEventLoop::quit);
+             watcher.setFuture(future);
+             if (!watcher.isFinished())
+                 finished.exec();
+             return watcher.result().value;
+         }},
+        {"copied after the task went",
+         [&pool](Future future) {
+             pool.waitForDone();
+             const Future copy = future;
+             future = {};
+             PoolResult<Found> kept = copy.result();
+             return std::move(kept.value);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Found found = c.read(runOn(pool, [] { return Found{QThread::currentThread(), someValues()}; }));
+        EXPECT_NE(found.thread, QThread::currentThread());
+        EXPECT_EQ(found.values, someValues());
+    }
+    Future failed = runOn(pool, []() -> Found { throw std::runtime_error("no values"); });
+    EXPECT_THROW(failed.waitForFinished(), std::runtime_error);
 }

@@ -243,6 +243,17 @@ protected:
         return titles;
     }
 
+    /// Drags the right edge of `pane` (the sidebar) `dx` pixels to the right, as a person does, in steps.
+    void dragEdge(QQuickItem* pane, int dx)
+    {
+        ASSERT_TRUE(pane);
+        const QPoint edge = pane->mapToScene(QPointF(pane->width(), pane->height() / 2)).toPoint();
+        QTest::mousePress(window, Qt::LeftButton, {}, edge);
+        for (int step = 10; step <= dx; step += 10)
+            QTest::mouseMove(window, edge + QPoint(step, 0));
+        QTest::mouseRelease(window, Qt::LeftButton, {}, edge + QPoint(dx, 0));
+    }
+
     void click(QQuickItem* item)
     {
         ASSERT_TRUE(item);

@@ -7,8 +7,8 @@ import Sorvel.SignIn
 import Sorvel.Style
 import Sorvel.Shell
 
-// The first full sync of a new account: a progress bar over its running step, and an alert with
-// "Retry" and "Sign out" when it fails.
+// The first full sync of a new account, in the sign-in steps' column: a progress bar with the running
+// step and its count, and an alert with "Retry" and "Sign out" when it fails.
 Pane {
     id: screen
     objectName: "firstSyncScreen"
@@ -26,52 +26,45 @@ Pane {
         syncTypeJson: screen.syncTypeJson
     }
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        width: Math.min(parent.width, 420)
-        spacing: 12
+    OnboardingColumn {
+        anchors.fill: parent
+        title: qsTr("Setting up your library")
+        // One sentence a line, so that neither breaks off a lone last word.
+        subtitle: qsTr("Sorvel copies your music library from the server once.\nThis takes a moment.")
+        subtitleObjectName: "firstSyncText"
+        bodySpacing: Style.gapSmall
 
-        AppIcon {
-            Layout.alignment: Qt.AlignHCenter
-            Layout.bottomMargin: 12
-            Layout.preferredWidth: 96
-            Layout.preferredHeight: 96
-        }
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            text: qsTr("Setting up your library")
-            font.pointSize: Style.headlineSize
-            font.weight: Font.DemiBold
-        }
-        Label {
-            objectName: "firstSyncText"
-            Layout.alignment: Qt.AlignHCenter
-            Layout.fillWidth: true
-            horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
-            // One sentence a line, so that neither breaks off a lone last word.
-            text: qsTr("Sorvel copies your music library from the server once.\nThis takes a moment.")
-            opacity: Style.secondaryOpacity
-        }
-        // How far the sync has come: filled by the step's count where it has one, moving otherwise.
+        // How far the step has come: filled by its count once the server gave its total, moving before.
         StyleProgressBar {
             objectName: "firstSyncProgress"
-            Layout.alignment: Qt.AlignHCenter
             Layout.fillWidth: true
-            Layout.topMargin: Style.gap
+            Layout.topMargin: Style.gapSmall
             indeterminate: !status.determinate
             from: 0
             to: 1
             value: status.determinate ? Math.min(1, status.progress) : 0
             Accessible.name: status.active ? status.text : qsTr("Syncing")
+            Accessible.description: status.countText
         }
-        Label {
-            objectName: "firstSyncStep"
-            Layout.alignment: Qt.AlignHCenter
-            text: status.text
-            textFormat: Text.PlainText
-            // Kept in the layout without a step, so that the bar does not move when one starts.
-            opacity: status.active ? Style.secondaryOpacity : 0
+        // The step at the start, its count at the end; kept in the layout without a step, so that the
+        // bar does not move when one starts.
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: Style.gap
+            Label {
+                objectName: "firstSyncStep"
+                Layout.fillWidth: true
+                text: status.text
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                opacity: status.active ? Style.secondaryOpacity : 0
+            }
+            Label {
+                objectName: "firstSyncCount"
+                text: status.countText
+                textFormat: Text.PlainText
+                opacity: Style.secondaryOpacity
+            }
         }
     }
 

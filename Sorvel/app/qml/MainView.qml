@@ -27,8 +27,8 @@ Item {
     /// Where the panes were (a WindowPlacement): the sidebar's width and the up-next pane, kept.
     property WindowPlacement placement: null
     /// The least width of the panes shown side by side, each with its handle, and of the now-playing
-    /// bar's controls: the window goes no narrower, so the compact sidebar, below 700 px, can be reached
-    /// and no control of the bar is cut off.
+    /// bar's controls: the window goes no narrower, so the compact layout (the sidebar's rail) can be
+    /// reached and no control of the bar is cut off.
     /// The sidebar counts at the width it has: the split view does not narrow it for the others.
     readonly property int minimumLayoutWidth: Math.max(bar.minimumWidth,
         (root.sidebarShown ? Math.max(sidebarPane.SplitView.minimumWidth, sidebarPane.width) + 1 : 0)
@@ -169,12 +169,14 @@ Item {
                 sidebarModel: root.sidebarModel
                 icons: root.icons
                 visible: root.sidebarShown
-                SplitView.preferredWidth: root.placement && root.placement.sidebarWidth > 0
+                // The rail has one width; the width the user gave the sidebar waits for the wide window.
+                SplitView.preferredWidth: sidebarPane.rail ? Style.sidebarRailWidth
+                                          : root.placement && root.placement.sidebarWidth > 0
                                           ? Math.max(Style.sidebarMinWidth, Math.min(Style.sidebarMaxWidth, root.placement.sidebarWidth))
                                           : Style.sidebarWidth
-                SplitView.minimumWidth: Style.sidebarMinWidth
-                SplitView.maximumWidth: Style.sidebarMaxWidth
-                onWidthChanged: if (split.resizing && root.placement) root.placement.sidebarWidth = width
+                SplitView.minimumWidth: sidebarPane.rail ? Style.sidebarRailWidth : Style.sidebarMinWidth
+                SplitView.maximumWidth: sidebarPane.rail ? Style.sidebarRailWidth : Style.sidebarMaxWidth
+                onWidthChanged: if (split.resizing && !sidebarPane.rail && root.placement) root.placement.sidebarWidth = width
             }
 
             SectionsView {
@@ -197,6 +199,8 @@ Item {
                 id: upNextPane
                 objectName: "upNextPane"
                 upNext: root.upNext
+                icons: root.icons
+                onCloseRequested: root.windowState.toggleUpNextInspector()
                 visible: root.windowState.showUpNextInspector
                 // Narrower, down to its least, where the section would otherwise go below its own least.
                 SplitView.preferredWidth: Math.max(SplitView.minimumWidth, Math.min(300,

@@ -2,24 +2,24 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Sorvel.SignIn
 import Sorvel.Style
 
-// Shown while the stored credentials are read.
+// Shown while the stored credentials are read: the sign-in steps' column with the app icon, so that the
+// window does not jump when the welcome page or the first-sync screen follows.
 Pane {
     objectName: "signingInPage"
 
-    ColumnLayout {
-        anchors.centerIn: parent
-        spacing: 12
+    OnboardingColumn {
+        anchors.fill: parent
+        title: qsTr("Signing in…")
+
         BusyIndicator {
             Layout.alignment: Qt.AlignHCenter
+            implicitWidth: Style.buttonHeight
+            implicitHeight: Style.buttonHeight
             running: true
             Accessible.name: qsTr("Signing in")
-        }
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            text: qsTr("Signing in…")
-            opacity: Style.secondaryOpacity
         }
     }
 }

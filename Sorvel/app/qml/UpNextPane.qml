@@ -3,38 +3,74 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.NowPlaying
+import Sorvel.Shell
 import Sorvel.Style
 
-// The up-next pane beside the section, shown while the queue is toggled on.
+// The up-next pane beside the section, shown while the queue is toggled on: a header as high as the
+// section's toolbar (its divider runs on with the toolbar's), the track playing now and where it plays
+// from, then the coming tracks.
 Pane {
     id: pane
     required property UpNextModel upNext
+    required property IconTable icons
+    /// The header's close button: the pane is to go (the queue toggle's state follows).
+    signal closeRequested()
+
     padding: 0
-    topPadding: 16
     background: Rectangle { color: palette.window }
     Accessible.role: Accessible.Pane
     Accessible.name: qsTr("Up Next")
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 8
-        // Text, not Label: a Label reads as static text once a screen reader listens.
-        Text {
-            objectName: "upNextHeading"
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
-            text: qsTr("Up Next")
-            color: Style.windowText
-            font.pointSize: Style.headlineSize
-            font.weight: Font.DemiBold
-            Accessible.role: Accessible.Heading
-            Accessible.name: text
+        anchors.topMargin: header.height
+        spacing: 0
+
+        ColumnLayout {
+            objectName: "upNextNowPlaying"
+            Layout.fillWidth: true
+            Layout.topMargin: Style.gapSmall
+            visible: pane.upNext.hasCurrent
+            spacing: 0
+            SecondaryLabel {
+                Layout.fillWidth: true
+                Layout.leftMargin: Style.gapLarge
+                Layout.rightMargin: Style.gapLarge
+                text: qsTr("Now playing")
+                font: Style.captionFont
+            }
+            UpNextRowContent {
+                objectName: "upNextCurrent"
+                Layout.fillWidth: true
+                Layout.preferredHeight: Style.trackRowHeight
+                Layout.leftMargin: Style.gapLarge
+                Layout.rightMargin: Style.gapLarge
+                title: pane.upNext.currentTitle
+                artists: pane.upNext.currentArtists
+                durationText: pane.upNext.currentDurationText
+                artworkSource: pane.upNext.currentArtworkSource
+                blurhash: pane.upNext.currentBlurhash
+                titleColor: pane.palette.highlight
+            }
+            SecondaryLabel {
+                objectName: "upNextPlayingFrom"
+                Layout.fillWidth: true
+                Layout.leftMargin: Style.gapLarge
+                Layout.rightMargin: Style.gapLarge
+                Layout.topMargin: Style.gapSmall
+                visible: text.length > 0
+                text: pane.upNext.playingFrom
+                font: Style.captionFont
+                elide: Text.ElideRight
+            }
         }
+
         Label {
             objectName: "upNextEmpty"
             Layout.fillWidth: true
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
+            Layout.leftMargin: Style.gapLarge
+            Layout.rightMargin: Style.gapLarge
+            Layout.topMargin: Style.gapSmall
             visible: pane.upNext.count === 0
             wrapMode: Text.Wrap
             text: qsTr("Nothing is queued.")
@@ -44,12 +80,66 @@ Pane {
             objectName: "upNextList"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.topMargin: Style.unit
             visible: pane.upNext.count > 0
             upNext: pane.upNext
         }
         Item {
             Layout.fillHeight: true
             visible: pane.upNext.count === 0
+        }
+    }
+
+    // After the list in the tree, so that the keyboard arriving at the pane (F6) lands on the rows and
+    // Tab goes on to Clear and close.
+    Item {
+        id: header
+        objectName: "upNextHeader"
+        width: parent.width
+        height: Style.toolbarHeight
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: Style.gapLarge
+            anchors.rightMargin: Style.gapSmall
+            spacing: Style.unit
+            // Text, not Label: a Label reads as static text once a screen reader listens.
+            Text {
+                objectName: "upNextHeading"
+                Layout.fillWidth: true
+                text: qsTr("Up Next")
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                color: Style.windowText
+                font: Style.headlineFont
+                Accessible.role: Accessible.Heading
+                Accessible.name: text
+            }
+            ToolbarButton {
+                objectName: "upNextClear"
+                display: AbstractButton.TextOnly
+                text: qsTr("Clear")
+                // Only what was queued explicitly goes; the list being played stays.
+                enabled: pane.upNext.canClear
+                ToolTip.text: qsTr("Remove the tracks queued to play next")
+                onClicked: pane.upNext.clear()
+            }
+            ToolbarButton {
+                objectName: "upNextClose"
+                icon.name: pane.icons.name("xmark")
+                text: qsTr("Close")
+                shortcut: "Ctrl+I"
+                onClicked: pane.closeRequested()
+            }
+        }
+        // The toolbar's divider, on the same line.
+        Rectangle {
+            objectName: "upNextDivider"
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: 1
+            color: pane.palette.mid
+            opacity: 0.5
         }
     }
 }

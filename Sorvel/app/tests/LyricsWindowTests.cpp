@@ -13,6 +13,7 @@
 #include "Sorvel/shell/FirstSyncController.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 
+#include <QFont>
 #include <QJsonArray>
 
 using namespace sorvel;
@@ -95,6 +96,18 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
     EXPECT_TRUE(visibleNamed(lyricsWindow->contentItem(), QStringLiteral("lyricsArtwork")));
     ASSERT_TRUE(waitUntil(lyrics, SIGNAL(currentIndexChanged()), [&] { return line(lyricsWindow, 1) != nullptr; }));
     EXPECT_EQ(childText(line(lyricsWindow, 1), "lyricsText"), lines[1].text);
+    // The pause in the singing after it shows as a note, not a hole.
+    ASSERT_TRUE(lines[2].text.trimmed().isEmpty());
+    EXPECT_EQ(childText(line(lyricsWindow, 2), "lyricsText"), QStringLiteral("♪"));
+    // The header names the track.
+    EXPECT_EQ(childText(lyricsWindow->contentItem(), "lyricsTitle"), track->displayName());
+    EXPECT_FALSE(childText(lyricsWindow->contentItem(), "lyricsArtist").isEmpty());
+    EXPECT_TRUE(visibleNamed(lyricsWindow->contentItem(), QStringLiteral("lyricsCover")));
+    // The state of a line: its text, its opacity and its weight.
+    const auto lineText = [&](int row) {
+        return line(lyricsWindow, row) ? findItem(line(lyricsWindow, row), QLatin1String("lyricsText")) : nullptr;
+    };
+    const auto isBold = [](QQuickItem* text) { return text->property("font").value<QFont>().weight() >= QFont::DemiBold; };
 
     // Playback reaches the first line.
     ASSERT_TRUE(waitUntil(lyrics, SIGNAL(currentIndexChanged()), [&] { return lyrics->currentIndex() >= 0; }));
@@ -103,6 +116,10 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
     const int target = 5;
     QQuickItem* targetLine = line(lyricsWindow, target);
     ASSERT_TRUE(targetLine);
+    // Still to come, it reads in full, in the regular weight.
+    ASSERT_LT(lyrics->currentIndex(), target);
+    EXPECT_DOUBLE_EQ(lineText(target)->opacity(), 1.0);
+    EXPECT_FALSE(isBold(lineText(target)));
     clickIn(lyricsWindow, targetLine);
     const qint64 second = *lines[target].start / 10'000'000; // the whole second the line starts in
     ASSERT_TRUE(waitUntil(&manager(), SIGNAL(elapsedSecondsChanged()), [&] { return manager().elapsedSeconds() >= second; }));
@@ -129,9 +146,14 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
         };
         const double sung = contrastOf(target - 1), current = contrastOf(target), coming = contrastOf(target + 1);
         EXPECT_GT(current, sung);
-        EXPECT_GT(current, coming);
+        EXPECT_GT(coming, sung) << "the lines to come read in full, only the sung ones step back";
+        EXPECT_DOUBLE_EQ(current, coming);
         EXPECT_GE(sung, 4.5);
         EXPECT_GE(coming, 4.5);
+        // The current line is the strongest by its weight.
+        EXPECT_TRUE(isBold(lineText(target)));
+        EXPECT_FALSE(isBold(lineText(target - 1)));
+        EXPECT_FALSE(isBold(lineText(target + 1)));
     }
     auto* list = findIn<QQuickItem>(lyricsWindow, "lyricsList");
     ASSERT_TRUE(list);
@@ -143,6 +165,22 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
         return top.y() >= 0 && top.y() + current->height() <= list->height();
     };
     ASSERT_TRUE(waitUntil(list, SIGNAL(contentYChanged()), inView));
+    // The scroll ends with the current line a little above the middle of the window.
+    const auto share = [&] {
+        QQuickItem* current = line(lyricsWindow, target);
+        return current ? current->mapToScene(QPointF{0, current->height() / 2}).y() / lyricsWindow->height() : 0.0;
+    };
+    ASSERT_TRUE(waitUntil(list, SIGNAL(contentYChanged()), [&] { return share() >= 0.35 && share() <= 0.40; })) << share();
+
+    // The translation button is a toolbar button of the header, named by its tooltip.
+    {
+        QQuickItem* button = visibleNamed(lyricsWindow->contentItem(), QStringLiteral("translateButton"));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->height(), 32.0);
+        EXPECT_EQ(button->width(), 32.0);
+        EXPECT_EQ(button->property("text").toString(), QStringLiteral("Translate lyrics"));
+        EXPECT_LT(button->mapToScene(QPointF{0, 0}).y(), list->mapToScene(QPointF{0, 0}).y()) << "above the lines";
+    }
 
     // Translation: a click shows the spinner, then English lines under the Spanish ones.
     QQuickItem* translate = visibleNamed(lyricsWindow->contentItem(), QStringLiteral("translateButton"));
@@ -155,6 +193,22 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
         << lyrics->translationShown(1).toStdString();
     EXPECT_EQ(lyrics->translationShown(2), QString()) << "no translation under the empty line";
     EXPECT_EQ(childText(line(lyricsWindow, 1), "lyricsTranslation"), lyrics->translationShown(1));
+    // A translation sits close under its line, secondary and in the regular weight; the pairs stand apart.
+    ASSERT_TRUE(waitUntil(list, SIGNAL(contentYChanged()), [&] { return line(lyricsWindow, 0) && line(lyricsWindow, 1); }));
+    {
+        const auto box = [&](int row, const char* name) {
+            QQuickItem* item = findItem(line(lyricsWindow, row), QLatin1String(name));
+            return item ? item->mapRectToScene(QRectF{0, 0, item->width(), item->height()}) : QRectF{};
+        };
+        QQuickItem* translation = findItem(line(lyricsWindow, 0), QLatin1String("lyricsTranslation"));
+        ASSERT_TRUE(translation && translation->isVisible());
+        EXPECT_FALSE(isBold(translation));
+        EXPECT_LT(translation->opacity(), 1.0);
+        const QRectF first = box(0, "lyricsText"), under = box(0, "lyricsTranslation"), next = box(1, "lyricsText");
+        EXPECT_LE(under.top() - first.bottom(), 4.0) << "a pair is tight";
+        EXPECT_GE(next.top() - under.top(), 40.0) << "pairs stand apart";
+        EXPECT_GE(next.top() - under.bottom(), 3 * (under.top() - first.bottom()));
+    }
     clickIn(lyricsWindow, visibleNamed(lyricsWindow->contentItem(), QStringLiteral("translateButton")));
     EXPECT_EQ(lyrics->translationShown(1), QString()) << "a second click hides them";
 

@@ -231,7 +231,7 @@ TEST_F(MarkupNamesWindowTest, EveryScreenDrawsTaggedNamesAsPlainText)
     expectPlainNames(window, 1, "libraries");
 }
 
-// The compact sidebar appears below 700 px: the window goes that narrow, and the queue pane's least width
+// The compact sidebar appears below 800 px: the window goes that narrow, and the queue pane's least width
 // is added while it shows.
 TEST_F(MarkupNamesWindowTest, TheWindowGoesAsNarrowAsItsCompactLayout)
 {
@@ -245,8 +245,12 @@ TEST_F(MarkupNamesWindowTest, TheWindowGoesAsNarrowAsItsCompactLayout)
     EXPECT_EQ(window->width(), narrowest);
     auto* sidebar = &root->sidebarModel();
     EXPECT_TRUE(waitUntil(sidebar, SIGNAL(regularChanged()), [&] { return !sidebar->regular(); })) << "the compact sidebar shows";
+    // The compact sidebar is the narrower rail: the window may go narrower still.
+    const int compact = mainView->property("minimumLayoutWidth").toInt();
+    EXPECT_LE(compact, narrowest);
+    EXPECT_EQ(window->minimumWidth(), compact);
     QTest::keyClick(window, Qt::Key_I, Qt::ControlModifier);
-    EXPECT_GT(window->minimumWidth(), narrowest) << "the queue pane takes its own least width";
+    EXPECT_GT(window->minimumWidth(), compact) << "the queue pane takes its own least width";
     QTest::keyClick(window, Qt::Key_I, Qt::ControlModifier);
-    EXPECT_EQ(window->minimumWidth(), narrowest);
+    EXPECT_EQ(window->minimumWidth(), compact);
 }

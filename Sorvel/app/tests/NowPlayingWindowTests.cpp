@@ -72,6 +72,8 @@ protected:
         ASSERT_TRUE(gate);
         ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
         ASSERT_TRUE(find("nowPlayingBar"));
+        // The main view is made as the sync completes: the bar stands where it is drawn once laid out.
+        ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
     }
 
     playback::PlaybackManager& manager() { return root->appState().sessionState()->playbackManager(); }
@@ -394,9 +396,9 @@ TEST_F(NowPlayingWindowTest, EveryControlOfTheBarShowsWholeAtTheWindowsMinimumWi
     root->appState().play(albums.front(), 0);
     ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
 
-    const char* controls[] = {"favoriteToggle", "shuffleToggle",    "previousButton", "playPauseButton",
-                              "nextButton",     "repeatToggle",     "positionSlider", "muteButton",
-                              "volumeSlider",   "fullVolumeButton", "barQueueButton", "barLyricsButton"};
+    // The volume slider and full volume wait behind the speaker at this width (below).
+    const char* controls[] = {"favoriteToggle", "shuffleToggle",  "previousButton", "playPauseButton", "nextButton",
+                              "repeatToggle",   "positionSlider", "muteButton",     "barQueueButton",  "barLyricsButton"};
     for (const bool queueShown : {false, true}) {
         SCOPED_TRACE(queueShown ? "with the queue pane" : "without the queue pane");
         root->appState().setShowUpNextInspector(queueShown);
@@ -426,6 +428,25 @@ TEST_F(NowPlayingWindowTest, EveryControlOfTheBarShowsWholeAtTheWindowsMinimumWi
         const QRectF titleRect = title->mapRectToScene(QRectF(0, 0, title->width(), title->height()));
         EXPECT_LE(titleRect.right(), taken.front().left()) << "the title ends before the heart";
         EXPECT_LE(titleRect.right(), area->mapRectToScene(QRectF(0, 0, area->width(), area->height())).right());
+        EXPECT_GE(title->width() + 0.5, std::min(title->implicitWidth(), 140.0)) << "the title keeps its least";
+
+        // The speaker opens the volume slider in a popup, whole and inside the window, over no control.
+        EXPECT_FALSE(shown(find("volumeSlider")));
+        EXPECT_FALSE(shown(find("fullVolumeButton")));
+        auto* popup = find<QObject>("volumePopup");
+        ASSERT_TRUE(popup);
+        click(find("muteButton"));
+        ASSERT_TRUE(waitUntil(popup, SIGNAL(openedChanged()), [&] { return popup->property("opened").toBool(); }));
+        ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
+        auto* slider = find("volumePopupSlider");
+        ASSERT_TRUE(slider && shown(slider));
+        const QRectF rect = slider->mapRectToScene(QRectF(0, 0, slider->width(), slider->height()));
+        EXPECT_DOUBLE_EQ(slider->property("availableWidth").toDouble(), 120.0);
+        EXPECT_GE(rect.left(), 0);
+        EXPECT_LE(rect.right(), narrowest);
+        EXPECT_LE(rect.bottom(), bar->mapToScene(QPointF(0, 0)).y()) << "above the bar";
+        QTest::keyClick(window, Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil(popup, SIGNAL(openedChanged()), [&] { return !popup->property("opened").toBool(); }));
     }
 }
 

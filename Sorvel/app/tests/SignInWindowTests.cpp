@@ -106,6 +106,67 @@ TEST_F(SignInWindowTest, TheDemoButtonReachesTheFirstSync)
     ASSERT_TRUE(reachesTheFirstSync());
 }
 
+// A server that hands out 20 tracks a page: the sync publishes its count every fifth page, 100 tracks
+// apart, and a page held at the server keeps a count on screen while the test looks at it.
+class FirstSyncCountsWindowTest : public WindowFixture {
+protected:
+    QStringList serverArguments() const override
+    {
+        return {QStringLiteral("--tracks"),      QStringLiteral("300"), QStringLiteral("--albums"),        QStringLiteral("30"),
+                QStringLiteral("--artists"),     QStringLiteral("10"),  QStringLiteral("--playlists"),     QStringLiteral("1"),
+                QStringLiteral("--collections"), QStringLiteral("1"),   QStringLiteral("--page-size-cap"), QStringLiteral("20")};
+    }
+    /// Holds the track page that starts at `start` until the gate `name` opens.
+    void holdTracksAt(int start, const char* name)
+    {
+        server->control(
+            QStringLiteral("/__control/fault"),
+            {{"path", "Items"},
+             {"query", QStringLiteral("IncludeItemTypes=Audio.*StartIndex=%1(&|$)|StartIndex=%1&.*IncludeItemTypes=Audio").arg(start)},
+             {"hold", name}});
+    }
+};
+
+TEST_F(FirstSyncCountsWindowTest, TheFirstSyncShowsTheTrackCountAsItAdvances)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale{QLocale::English, QLocale::UnitedStates});
+    holdTracksAt(120, "first");
+    holdTracksAt(220, "second");
+    auto* gate = openSignedIn();
+    ASSERT_TRUE(gate);
+    QQuickItem* screen = find("firstSyncScreen");
+    ASSERT_TRUE(screen);
+    QQuickItem* bar = findItem(screen, QLatin1String("firstSyncProgress"));
+    QQuickItem* step = findItem(screen, QLatin1String("firstSyncStep"));
+    QQuickItem* count = findItem(screen, QLatin1String("firstSyncCount"));
+    ASSERT_TRUE(bar && step && count);
+    // What the screen shows whenever the stored step changes, until `wanted` shows.
+    auto countReads = [&](const QString& wanted) {
+        return waitUntil(gate, SIGNAL(syncTypeChanged()), [&] { return count->property("text").toString() == wanted; });
+    };
+
+    // Five pages in, the page after the next one is held: the count stands at 100 of 300.
+    ASSERT_TRUE(countReads(QStringLiteral("100 of 300 tracks")));
+    EXPECT_EQ(step->property("text").toString(), QStringLiteral("Syncing tracks"));
+    EXPECT_FALSE(bar->property("indeterminate").toBool());
+    EXPECT_NEAR(bar->property("value").toDouble(), 1.0 / 3, 1e-9);
+    QQuickItem* fill = findItem(bar, QLatin1String("progressFill"));
+    ASSERT_TRUE(fill && fill->isVisible());
+    EXPECT_NEAR(fill->width(), bar->width() / 3, 0.5);
+    EXPECT_FALSE(gate->completed());
+
+    // Let the pages go: five pages on, the count and the bar have moved on together.
+    server->control(QStringLiteral("/__control/gate/open"), {{"name", "first"}});
+    ASSERT_TRUE(countReads(QStringLiteral("200 of 300 tracks")));
+    EXPECT_NEAR(bar->property("value").toDouble(), 2.0 / 3, 1e-9);
+    EXPECT_NEAR(fill->width(), bar->width() * 2 / 3, 0.5);
+
+    server->control(QStringLiteral("/__control/gate/open"), {{"name", "second"}});
+    ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+    QLocale::setDefault(before);
+}
+
 TEST_F(SignInWindowTest, TheSettingsPanesComeInOrderAndCancelKeepsTheSession)
 {
     settings->setValue(session::keys::initialSyncCompletedAt, std::optional{QDateTime::currentDateTimeUtc()});

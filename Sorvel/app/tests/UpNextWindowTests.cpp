@@ -7,6 +7,7 @@
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/nowplaying/UpNextModel.h"
+#include "Sorvel/playback/Playback.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
 #include "Sorvel/shell/FirstSyncController.h"
@@ -91,7 +92,8 @@ TEST_F(UpNextWindowTest, AHundredThousandItemQueueReadsTheRowsItShowsAndItsRowsH
     ASSERT_TRUE(waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }));
     EXPECT_EQ(menuTexts(menu),
               (QStringList{QStringLiteral("Download"), QString(), QStringLiteral("Play next"), QStringLiteral("Play later"), QString(),
-                           QStringLiteral("Favorite"), QStringLiteral("Ignore")}));
+                           QStringLiteral("Favorite"), QStringLiteral("Ignore"), QString(), QStringLiteral("Remove from Up Next"),
+                           QString(), QStringLiteral("Go to album"), QStringLiteral("Go to album artist")}));
     // A ring marks the row the menu acts on; its entries are the style's (labels after one icon column,
     // left-aligned), and the menu keeps clear of the window's edge.
     auto* ring = findItem(rowItem, QLatin1String("menuRing"));
@@ -101,8 +103,15 @@ TEST_F(UpNextWindowTest, AHundredThousandItemQueueReadsTheRowsItShowsAndItsRowsH
     ASSERT_TRUE(popup);
     const QRectF menuArea = popup->mapRectToScene(QRectF{0, 0, popup->width(), popup->height()});
     EXPECT_LE(menuArea.right(), window->width() - 4.0);
+    // It opens towards the list's leading side, leaving the row's duration in sight, and the ring sits
+    // whole inside the window.
+    auto* duration = findItem(rowItem, QLatin1String("upNextDuration"));
+    ASSERT_TRUE(duration);
+    EXPECT_LE(menuArea.right(), duration->mapToScene(QPointF{0, 0}).x());
+    EXPECT_LE(ring->mapToScene(QPointF{ring->width(), 0}).x(), window->width() - 1.0);
     std::optional<qreal> labelsLeft;
-    for (const QString& text : {QStringLiteral("Download"), QStringLiteral("Play next"), QStringLiteral("Ignore")}) {
+    for (const QString& text : {QStringLiteral("Download"), QStringLiteral("Play next"), QStringLiteral("Ignore"),
+                                QStringLiteral("Remove from Up Next"), QStringLiteral("Go to album")}) {
         SCOPED_TRACE(text.toStdString());
         QQuickItem* entry = menuItem(menu, text);
         ASSERT_TRUE(entry);
@@ -165,4 +174,78 @@ TEST_F(UpNextWindowTest, RowsTakeReturnAndClicksAsTheSongTablesDo)
     ASSERT_TRUE(waitUntil(&manager(), SIGNAL(currentTrackChanged()), [&] { return manager().currentTrackId() == selected; }));
     manager().yield(playback::PlayerCommand::pause());
     manager().waitForCommands();
+}
+
+// The pane's header is as high as the section's toolbar, its divider on the same line; under it the track
+// playing now, then rows at the track lists' measures, 16 px in from both sides. Clear empties what was
+// queued (the rest of the album stays), "Remove from Up Next" takes out its row, and the close button
+// puts the pane away.
+TEST_F(UpNextWindowTest, PaneHeaderClearsWhatWasQueuedAndClosesAndItsRowsKeepTheTrackListMeasures)
+{
+    openSynced();
+    auto library = store().reads().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    ASSERT_GE(library.size(), 8u);
+    std::vector<model::Track> album(library.begin(), library.begin() + 6);
+    auto* list = pausedWithUpNextOpen(album);
+    ASSERT_TRUE(list);
+    nowplaying::UpNextModel* upNext = root->upNext();
+    for (const auto& queued : {library[6], library[7]})
+        root->appState().playback().playNext(queued);
+    ASSERT_TRUE(waitUntil(list, SIGNAL(countChanged()), [&] { return list->property("count").toInt() == 7; }));
+    ASSERT_TRUE(waitUntil(upNext, SIGNAL(fetched()), [&] { return upNext->rowData(6).has_value(); }));
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
+
+    auto* pane = find("upNextPane");
+    auto* header = find("upNextHeader");
+    auto* toolbar = visibleNamed(window->contentItem(), QStringLiteral("sectionToolbar"));
+    ASSERT_TRUE(pane && header && toolbar);
+    EXPECT_EQ(header->height(), 44.0);
+    const auto bottomOf = [](QQuickItem* item) { return item->mapToScene(QPointF{0, item->height()}).y(); };
+    EXPECT_DOUBLE_EQ(bottomOf(header), bottomOf(toolbar)) << "one divider line across the window";
+    EXPECT_TRUE(find("upNextDivider")->isVisible());
+    auto* current = find("upNextCurrent");
+    ASSERT_TRUE(current && current->isVisible());
+    EXPECT_EQ(findItem(current, QLatin1String("upNextTitle"))->property("text").toString(), album[0].displayName());
+
+    const qreal paneLeft = pane->mapToScene(QPointF{0, 0}).x(), paneRight = pane->mapToScene(QPointF{pane->width(), 0}).x();
+    for (int row : {0, 3}) {
+        SCOPED_TRACE(row);
+        auto* item = visibleNamed(window->contentItem(), QStringLiteral("upNextRow%1").arg(row));
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->height(), 44.0);
+        auto* cover = findItem(item, QLatin1String("upNextCover"));
+        auto* duration = findItem(item, QLatin1String("upNextDuration"));
+        ASSERT_TRUE(cover && duration);
+        EXPECT_EQ(cover->width(), 32.0);
+        EXPECT_EQ(cover->height(), 32.0);
+        EXPECT_EQ(cover->property("radius").toReal(), 4.0);
+        EXPECT_DOUBLE_EQ(cover->mapToScene(QPointF{0, 0}).x() - paneLeft, 16.0);
+        EXPECT_NEAR(paneRight - duration->mapToScene(QPointF{duration->width(), 0}).x(), 16.0, 0.5);
+    }
+
+    // Remove from Up Next on the second queued track.
+    auto* menu = find<QObject>("upNextSongMenu");
+    auto* second = visibleNamed(window->contentItem(), QStringLiteral("upNextRow1"));
+    ASSERT_TRUE(menu && second);
+    const QString removed = upNext->itemId(1);
+    QTest::mouseClick(window, Qt::RightButton, {}, second->mapToScene(QPointF{second->width() / 2, second->height() / 2}).toPoint());
+    ASSERT_TRUE(waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }));
+    click(menuItem(menu, QStringLiteral("Remove from Up Next")));
+    ASSERT_TRUE(waitUntil(upNext, SIGNAL(countChanged()), [&] { return upNext->count() == 6; }));
+    EXPECT_EQ(manager().upNextItems().size(), 1u);
+    EXPECT_NE(manager().upNextItems().front().id, removed);
+
+    // Clear: the queued track goes, the rest of the album stays; then there is nothing to clear.
+    auto* clear = find("upNextClear");
+    ASSERT_TRUE(clear);
+    EXPECT_TRUE(clear->isEnabled());
+    click(clear);
+    ASSERT_TRUE(waitUntil(upNext, SIGNAL(countChanged()), [&] { return upNext->count() == 5; }));
+    EXPECT_TRUE(manager().upNextItems().empty());
+    EXPECT_EQ(manager().upcomingItems().size(), 5u);
+    EXPECT_FALSE(clear->isEnabled());
+
+    click(find("upNextClose"));
+    EXPECT_FALSE(root->appState().showUpNextInspector());
+    EXPECT_FALSE(pane->isVisible());
 }

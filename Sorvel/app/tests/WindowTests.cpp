@@ -523,11 +523,7 @@ TEST_F(WindowTest, TheWindowsSizePositionSidebarWidthAndQueuePaneAreKeptAcrossSt
     auto* sidebar = find("sidebar");
     ASSERT_TRUE(sidebar);
     const double before = sidebar->width();
-    const QPoint edge = sidebar->mapToScene(QPointF(before, sidebar->height() / 2)).toPoint();
-    QTest::mousePress(window, Qt::LeftButton, {}, edge);
-    for (int dx = 10; dx <= 60; dx += 10)
-        QTest::mouseMove(window, edge + QPoint(dx, 0));
-    QTest::mouseRelease(window, Qt::LeftButton, {}, edge + QPoint(60, 0));
+    dragEdge(sidebar, 60);
     const double widened = sidebar->width();
     EXPECT_NEAR(widened, before + 60, 2);
     QTest::keyClick(window, Qt::Key_I, Qt::ControlModifier);
@@ -930,18 +926,35 @@ TEST(FirstSyncScreen, ShowsABarFilledByTheStepsCountAndMovingWithoutOne)
     // Each sentence on a line of its own: no word is left alone on a last line.
     EXPECT_EQ(text->property("lineCount").toInt(), 2);
 
+    // The sign-in steps' column, centred in the screen; the bar as wide as the column.
+    QQuickItem* screen = namedIn(window->contentItem(), QStringLiteral("firstSyncScreen"));
+    QQuickItem* column = namedIn(window->contentItem(), QStringLiteral("onboardingColumn"));
+    QQuickItem* count = namedIn(window->contentItem(), QStringLiteral("firstSyncCount"));
+    ASSERT_TRUE(screen && column && count);
+    const QRectF box = column->mapRectToItem(screen, QRectF{0, 0, column->width(), column->height()});
+    EXPECT_DOUBLE_EQ(box.width(), 380.0);
+    EXPECT_NEAR(box.center().x(), screen->width() / 2, 0.5);
+    EXPECT_NEAR(box.center().y(), screen->height() / 2, 0.5);
+    EXPECT_DOUBLE_EQ(bar->width(), 380.0);
+
+    // Digit groups as an English desktop writes them.
+    const QLocale before;
+    QLocale::setDefault(QLocale{QLocale::English, QLocale::UnitedStates});
     struct Case {
         const char* stored;
         bool indeterminate;
         double value;
         const char* step;
+        const char* count;
     };
     const Case cases[] = {
-        {"", true, 0.0, ""},
-        {R"({"libraries":{}})", true, 0.0, "Syncing libraries"},
-        {R"({"artists":{"_0":{"indeterminate":{}}}})", true, 0.0, "Syncing artists"},
-        {R"({"tracks":{"_0":{"determinate":{"current":400,"total":1600}}}})", false, 0.25, "Syncing tracks"},
-        {R"({"tracks":{"_0":{"determinate":{"current":1700,"total":1600}}}})", false, 1.0, "Syncing tracks"},
+        {"", true, 0.0, "", ""},
+        {R"({"libraries":{}})", true, 0.0, "Syncing libraries", ""},
+        {R"({"artists":{"_0":{"indeterminate":{}}}})", true, 0.0, "Syncing artists", ""},
+        // The total is known before the first page: an empty bar with its count, not a moving one.
+        {R"({"tracks":{"_0":{"determinate":{"current":0,"total":1600}}}})", false, 0.0, "Syncing tracks", "0 of 1,600 tracks"},
+        {R"({"tracks":{"_0":{"determinate":{"current":400,"total":1600}}}})", false, 0.25, "Syncing tracks", "400 of 1,600 tracks"},
+        {R"({"tracks":{"_0":{"determinate":{"current":1700,"total":1600}}}})", false, 1.0, "Syncing tracks", "1,600 of 1,600 tracks"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
@@ -949,6 +962,12 @@ TEST(FirstSyncScreen, ShowsABarFilledByTheStepsCountAndMovingWithoutOne)
         EXPECT_EQ(bar->property("indeterminate").toBool(), c.indeterminate);
         EXPECT_DOUBLE_EQ(bar->property("value").toDouble(), c.value);
         EXPECT_EQ(step->property("text").toString(), QString::fromUtf8(c.step));
+        EXPECT_EQ(count->property("text").toString(), QString::fromUtf8(c.count));
+        // The count ends where the bar ends, once the row is laid out anew.
+        ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
+        if (*c.count) {
+            EXPECT_NEAR(count->mapToItem(bar, QPointF{count->width(), 0}).x(), bar->width(), 0.5);
+        }
         // Filled as far as the count has come; without a count, a run that moves along the groove.
         EXPECT_EQ(fill->isVisible(), !c.indeterminate);
         EXPECT_EQ(run->isVisible(), c.indeterminate);
@@ -960,4 +979,5 @@ TEST(FirstSyncScreen, ShowsABarFilledByTheStepsCountAndMovingWithoutOne)
             EXPECT_NEAR(fill->width(), bar->width() * c.value, 0.5);
         }
     }
+    QLocale::setDefault(before);
 }

@@ -102,10 +102,10 @@ public:
         auto* gate = window->findChild<shell::FirstSyncController*>();
         if (!gate)
             return false;
-        // The screen while a step runs.
+        // The screen while a step runs, with its count.
         auto* status = window->findChild<session::SyncStatusLabelModel*>();
         app::tools::waitUntil(gate, SIGNAL(syncTypeChanged()),
-                              [&] { return gate->completed() || (status && status->active() && !status->determinate()); });
+                              [&] { return gate->completed() || (status && status->determinate() && status->current() > 0); });
         save(window, QStringLiteral("first-sync-%1.png").arg(theme));
         if (!app::tools::waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }))
             return false;
@@ -231,6 +231,7 @@ private:
             return false;
         }
         auto* lyrics = controller->lyrics();
+        lyricsWindow->resize(1280, 800);
         playback.yield(playback::PlayerCommand::seek(12));
         if (!app::tools::waitUntil(lyrics, SIGNAL(currentIndexChanged()), [&] { return lyrics->currentIndex() == 3; }))
             return false;
@@ -315,8 +316,23 @@ private:
         });
         if (!narrow)
             return false;
+        // The header's cover is made after the rows: its image loads and fades in then.
+        QQuickItem* cover = nullptr;
+        app::tools::waitUntil(window, SIGNAL(frameSwapped()),
+                              [&] { return (cover = findItem(narrow, QLatin1String("headerCoverImage"))) != nullptr; });
+        if (cover)
+            app::tools::waitUntil(cover, SIGNAL(loadedChanged()), [&] { return cover->property("loaded").toBool(); });
+        if (QQuickItem* artwork = cover ? findItem(cover, QLatin1String("artwork")) : nullptr)
+            app::tools::waitUntil(artwork, SIGNAL(opacityChanged()), [&] { return artwork->opacity() >= 1.0; });
         waitForArtwork(narrow);
         save(window, QStringLiteral("album-narrow-%1.png").arg(theme));
+        // The narrow bar's volume, opened from its speaker.
+        if (auto* volume = window->findChild<QObject*>(QStringLiteral("volumePopup"))) {
+            QMetaObject::invokeMethod(volume, "open");
+            app::tools::waitUntil(volume, SIGNAL(openedChanged()), [&] { return volume->property("opened").toBool(); });
+            save(window, QStringLiteral("bar-volume-narrow-%1.png").arg(theme));
+            QMetaObject::invokeMethod(volume, "close");
+        }
         window->resize(1280, 800);
         root.routeManager().albumsStack()->pop();
         root.routeManager().select(shell::Section::Home);
@@ -1000,8 +1016,10 @@ int main(int argc, char** argv)
     app::tools::TestServer server{{QStringLiteral("--demo")}};
     if (server.url().isEmpty())
         return 1;
-    // The playlists come slowly, so that the first-sync screen stays up with its step while it is taken.
-    server.control(QStringLiteral("/__control/fault"), R"json({"path":"Playlists","delayMs":1500,"count":-1})json");
+    // The tracks come 20 a page and slowly, so that the first-sync screen stays up with a count (the sync
+    // publishes one every fifth page) while it is taken.
+    server.control(QStringLiteral("/__control/fault"),
+                   R"json({"path":"Items","query":"IncludeItemTypes=Audio","pageSizeCap":20,"delayMs":200,"count":17})json");
     Shooter shooter{folder, server.url()};
     if (!shooter.shoot(theme)) {
         std::fprintf(stderr, "the %s screens could not be made\n", qPrintable(theme));

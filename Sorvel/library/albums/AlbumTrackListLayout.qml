@@ -31,5 +31,15 @@ TrackList {
     onPlay: albumTrackList.context.album.play()
     onShuffle: albumTrackList.context.album.shuffle()
     header: Component { AlbumCompactHeader { context: albumTrackList.context } }
+    // "More…" beside Shuffle, as in the wide header.
+    quickPlayTools: Component {
+        ToolbarButton {
+            id: compactMore
+            objectName: "albumMoreButton"
+            text: qsTr("More…")
+            icon.name: albumTrackList.context.icons.name("ellipsis")
+            onClicked: albumTrackList.context.menu.popup(compactMore, 0, compactMore.height)
+        }
+    }
     footer: Component { AlbumMoreBy { context: albumTrackList.context } }
 }

@@ -89,12 +89,12 @@ TEST(LyricsTimeline, OpacityAndSeekPerLine)
     } cases[] = {
         {false, std::nullopt, 0, 1.0},
         {false, 2, 5, 1.0},
-        {true, std::nullopt, 0, 0.3},
-        {true, std::nullopt, 4, 0.3},
+        {true, std::nullopt, 0, 1.0},
+        {true, std::nullopt, 4, 1.0},
         {true, 2, 0, 0.6},
         {true, 2, 1, 0.6},
         {true, 2, 2, 1.0},
-        {true, 2, 3, 0.3},
+        {true, 2, 3, 1.0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "timed " << c.timed << " current " << c.current.value_or(-1) << " row " << c.row);
@@ -119,17 +119,18 @@ TEST(LyricsModel, FollowsTicksWithRowOpacitiesAndSeeksOnATap)
             out.push_back(model.data(model.index(row), LyricsModel::OpacityRole).toDouble());
         return out;
     };
-    EXPECT_EQ(opacities(), (std::vector<double>{0.3, 0.3, 0.3, 0.3}));
+    EXPECT_EQ(opacities(), (std::vector<double>{1.0, 1.0, 1.0, 1.0})) << "all still to come";
 
     QSignalSpy changes(&model, &LyricsModel::currentIndexChanged);
     model.tick(12.5);
     EXPECT_EQ(model.currentIndex(), 2);
-    EXPECT_EQ(opacities(), (std::vector<double>{0.6, 0.6, 1.0, 0.3}));
+    EXPECT_EQ(opacities(), (std::vector<double>{0.6, 0.6, 1.0, 1.0})) << "only the sung lines step back";
     model.tick(12.6);
     EXPECT_EQ(changes.size(), 1) << "the same line changes nothing";
     model.tick(21);
     EXPECT_EQ(model.currentIndex(), 3) << "two lines with one text are two rows";
-    EXPECT_EQ(model.data(model.index(1), LyricsModel::TextRole).toString(), QString()) << "an empty line is a row";
+    EXPECT_EQ(model.data(model.index(1), LyricsModel::TextRole).toString(), QStringLiteral("♪"))
+        << "an empty line is a row, marked as a pause in the singing";
 
     sorvel::testing::CapturedLog log;
     QSignalSpy seeks(&model, &LyricsModel::seekRequested);

@@ -136,6 +136,64 @@ TEST_F(UpNextModelTest, ActivationNamesTheRowsItemAndItsOffset)
     EXPECT_EQ(activated, (std::vector<std::pair<QString, int>>{{ids[2], 3}, {ids[0], 1}}));
 }
 
+// Clear empties only the explicitly queued items; a removal names the row's item, and one asked for a row
+// that has since moved on to another item asks for nothing.
+TEST_F(UpNextModelTest, ClearAndRemovalAskOnlyForWhatTheRowsStillShow)
+{
+    UpNextModel model(library->persistence());
+    QSignalSpy clears(&model, &UpNextModel::clearRequested);
+    std::vector<std::pair<int, QString>> removals;
+    QObject::connect(&model, &UpNextModel::removeRequested, [&](int row, const QString& id) { removals.emplace_back(row, id); });
+
+    setLists(model, "", "cd");
+    EXPECT_FALSE(model.canClear()) << "the list being played is not cleared";
+    model.clear();
+    EXPECT_EQ(clears.count(), 0);
+    setLists(model, "ab", "cd");
+    EXPECT_TRUE(model.canClear());
+    EXPECT_EQ(model.upNextCount(), 2);
+    model.clear();
+    EXPECT_EQ(clears.count(), 1);
+
+    const struct {
+        int row;
+        QString shown;
+    } asks[] = {{1, ids[1]}, {2, QString()}, {0, ids[3]}, {4, QString()}, {-1, QString()}};
+    for (const auto& ask : asks)
+        model.remove(ask.row, ask.shown);
+    EXPECT_EQ(removals, (std::vector<std::pair<int, QString>>{{1, ids[1]}, {2, ids[2]}}));
+}
+
+// Above the list: the track playing now, as a row shows it, and where its play was started from.
+TEST_F(UpNextModelTest, TheCurrentTrackAndItsSourceShowAboveTheList)
+{
+    UpNextModel model(library->persistence());
+    QSignalSpy changes(&model, &UpNextModel::currentChanged);
+    EXPECT_FALSE(model.hasCurrent());
+    EXPECT_EQ(model.playingFrom(), QString());
+    const auto track = library->store().reads().track(ids[0]);
+    ASSERT_TRUE(track);
+    const struct {
+        bool playing;
+        QString source, line;
+    } cases[] = {
+        {true, QStringLiteral("Night Songs"), QStringLiteral("Playing from Night Songs")},
+        {true, QString(), QString()}, // a source without a name: no line
+        {false, QStringLiteral("Night Songs"), QString()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.toStdString());
+        model.setCurrent(c.playing ? track : std::nullopt, c.source);
+        EXPECT_EQ(model.hasCurrent(), c.playing);
+        EXPECT_EQ(model.currentTitle(), c.playing ? track->displayName() : QString());
+        EXPECT_EQ(model.currentDurationText().isEmpty(), !c.playing);
+        EXPECT_EQ(model.playingFrom(), c.line);
+    }
+    const int seen = changes.count();
+    model.setCurrent(std::nullopt, QString());
+    EXPECT_EQ(changes.count(), seen) << "the same again changes nothing";
+}
+
 TEST_F(UpNextModelTest, TheCheckedSkipGoesToTheItemAtItsOffsetElseToItsNextOccurrence)
 {
     const auto upNext = items("ab");

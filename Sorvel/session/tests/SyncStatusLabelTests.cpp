@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QLocale>
+
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -79,6 +81,47 @@ TEST(SyncStatusLabel, TheModelFollowsTheStoredText)
     model.setSyncType(std::nullopt);
     EXPECT_FALSE(model.active());
     EXPECT_EQ(changes, 3);
+}
+
+TEST(SyncStatusLabel, ACountedStepGivesItsCountForABar)
+{
+    // The test's English catalogue gives the plural forms, and the locale the digit groups ("1,240").
+    const QLocale before;
+    QLocale::setDefault(QLocale{QLocale::English, QLocale::UnitedStates});
+    struct Case {
+        SyncType value;
+        qint64 current;
+        qint64 total;
+        const char* count;
+    };
+    const Case cases[] = {
+        // Before the server gave a total there is nothing to count.
+        {SyncType{Kind::Tracks, ProgressState::indeterminate()}, 0, 0, ""},
+        {SyncType{Kind::Libraries, {}}, 0, 0, ""},
+        // The total alone: the bar starts empty, with its count.
+        {SyncType{Kind::Tracks, ProgressState::counted(0, 5600)}, 0, 5600, "0 of 5,600 tracks"},
+        {SyncType{Kind::Tracks, ProgressState::counted(1240, 5600)}, 1240, 5600, "1,240 of 5,600 tracks"},
+        {SyncType{Kind::Artists, ProgressState::counted(1, 1)}, 1, 1, "1 of 1 artist"},
+        {SyncType{Kind::Albums, ProgressState::counted(20, 300)}, 20, 300, "20 of 300 albums"},
+        {SyncType{Kind::Playlists, ProgressState::counted(2, 3)}, 2, 3, "2 of 3 playlists"},
+        {SyncType{Kind::Collections, ProgressState::counted(1, 2)}, 1, 2, "1 of 2 collections"},
+        // A count past its total says no more than the total.
+        {SyncType{Kind::Tracks, ProgressState::counted(1700, 1600)}, 1600, 1600, "1,600 of 1,600 tracks"},
+        // Empty libraries: no count to give.
+        {SyncType{Kind::Tracks, ProgressState::counted(0, 0)}, 0, 0, ""},
+    };
+    SyncStatusLabelModel model;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.count);
+        model.setSyncType(c.value);
+        EXPECT_EQ(model.current(), c.current);
+        EXPECT_EQ(model.total(), c.total);
+        EXPECT_EQ(model.countText().toStdString(), c.count);
+    }
+    model.setSyncType(std::nullopt);
+    EXPECT_EQ(model.total(), 0);
+    EXPECT_TRUE(model.countText().isEmpty());
+    QLocale::setDefault(before);
 }
 
 TEST(SyncStatusLabel, TheComponentShowsTheText)

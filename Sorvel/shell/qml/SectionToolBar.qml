@@ -32,23 +32,33 @@ ToolBar {
 
     /// The search field has the keyboard.
     readonly property bool searchFocused: field.activeFocus
+    /// The compact window shows a find button in the field's place (the page's own field is then the only
+    /// one shown); the button opens the field, and it closes again when it loses the keyboard empty.
+    property bool searchOpened: false
+    readonly property bool searchCollapsed: !bar.regular && !bar.searchOpened && search.text === ""
+    function openSearch(reason) {
+        bar.searchOpened = true
+        field.forceActiveFocus(reason)
+    }
     function focusSearch() {
-        field.forceActiveFocus(Qt.ShortcutFocusReason)
+        bar.openSearch(Qt.ShortcutFocusReason)
         field.selectAll()
     }
     /// Puts `text` in the search field (its suggestions follow) and the focus there.
     function searchFor(text) {
         bar.suggestionsDismissed = false
         search.text = text
-        field.forceActiveFocus(Qt.OtherFocusReason)
+        bar.openSearch(Qt.OtherFocusReason)
         field.cursorPosition = field.length
     }
 
-    /// The search field's least width: narrower only where the toolbar's buttons would otherwise run out.
-    readonly property int searchLeast: 160
+    /// The search field's least width: narrower only where the toolbar's buttons would otherwise run out
+    /// (a compact toolbar's field, opened, keeps its whole least).
+    readonly property int searchLeast: bar.regular ? 160 : Style.searchMinWidth
     /// What the items beside the title take at their least, with the gaps between them.
     readonly property real othersLeast: {
-        let least = backButton.implicitWidth + searchLeast + lyricsButton.implicitWidth
+        let least = backButton.implicitWidth + (bar.searchCollapsed ? findButton.implicitWidth : searchLeast)
+            + lyricsButton.implicitWidth
         let items = 3
         if (pageToolsLoader.visible) {
             least += pageToolsLoader.implicitWidth
@@ -133,9 +143,23 @@ ToolBar {
             }
         }
 
+        ToolbarButton {
+            id: findButton
+            objectName: "searchButton"
+            visible: bar.searchCollapsed
+            icon.name: bar.icons.name("magnifyingglass")
+            text: qsTr("Search")
+            shortcut: "Ctrl+F"
+            focusPolicy: Qt.TabFocus
+            onClicked: bar.openSearch(Qt.MouseFocusReason)
+        }
+
         StyleTextField {
             id: field
             objectName: "searchField"
+            visible: !bar.searchCollapsed
+            // Put away again once it has lost the keyboard with nothing in it.
+            onActiveFocusChanged: if (!activeFocus && text === "") bar.searchOpened = false
             iconName: bar.icons.name("magnifyingglass")
             clearable: true
             // 240 to 320 wide; narrower only where the toolbar's buttons would otherwise run out of it.
@@ -157,6 +181,10 @@ ToolBar {
                     bar.suggestionsDismissed = true
                 else if (text !== "")
                     search.text = ""
+                else if (!bar.regular) {
+                    bar.searchOpened = false
+                    findButton.forceActiveFocus(Qt.OtherFocusReason)
+                }
                 else
                     focus = false
             }

@@ -22,14 +22,16 @@ ItemDelegate {
     required property string accessibleName
     required property SidebarModel sidebarModel
     required property IconTable icons
+    /// In the rail: the icon alone, centred, its label in the tooltip.
+    property bool rail: false
     /// The menu key, Shift+F10 or a right click asks for the row's menu at (x, y) in the row.
     signal menuRequested(real x, real y)
 
     objectName: "sidebarRow:" + (customizationId !== "" ? customizationId : label)
-    height: isHeader ? 26 : 30
+    height: isHeader ? Style.sidebarHeaderHeight : Style.sidebarRowHeight
     // Rows without an icon line their text up with the others' labels.
-    leftPadding: isHeader || iconName !== "" ? 12 : 36
-    rightPadding: 8
+    leftPadding: rail ? 0 : isHeader || iconName !== "" ? 12 : 36
+    rightPadding: rail ? 0 : 8
     topPadding: 0
     bottomPadding: 0
     focusPolicy: Qt.NoFocus
@@ -40,6 +42,11 @@ ItemDelegate {
     Accessible.role: isHeader ? Accessible.Heading : Accessible.ListItem
     Accessible.name: accessibleName
     Accessible.selected: highlighted
+    // The rail names its rows on hover and for the keyboard's row.
+    ToolTip.visible: rail && !isHeader && (hovered || (ListView.isCurrentItem && ListView.view.activeFocus))
+    ToolTip.delay: hovered ? 600 : 0
+    // With its pending downloads, which the rail has no room to show.
+    ToolTip.text: accessibleName
 
     onClicked: {
         if (isHeader)
@@ -77,17 +84,23 @@ ItemDelegate {
         spacing: 8
 
         IconImage {
+            objectName: "rowIcon"
             visible: !row.isHeader && row.iconName !== ""
+            // Alone in the rail: centred in the row.
+            Layout.fillWidth: row.rail
+            Layout.alignment: Qt.AlignHCenter | Qt.AlignVCenter
             name: row.iconName
-            sourceSize.width: 16
-            sourceSize.height: 16
-            Layout.preferredWidth: 16
-            Layout.preferredHeight: 16
+            sourceSize.width: Style.iconSize
+            sourceSize.height: Style.iconSize
+            Layout.preferredWidth: Style.iconSize
+            Layout.maximumWidth: Style.iconSize
+            Layout.preferredHeight: Style.iconSize
             color: row.highlighted ? row.palette.highlightedText : row.palette.text
         }
 
         Label {
             objectName: "rowLabel"
+            visible: !row.rail
             Layout.fillWidth: true
             text: row.label
             textFormat: Text.PlainText
@@ -100,7 +113,7 @@ ItemDelegate {
 
         // The pending-downloads badge.
         Rectangle {
-            visible: row.badge > 0
+            visible: row.badge > 0 && !row.rail
             Layout.preferredHeight: 18
             Layout.preferredWidth: Math.max(18, badgeText.implicitWidth + 10)
             radius: 9

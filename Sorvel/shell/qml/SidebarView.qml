@@ -10,6 +10,8 @@ Control {
     id: root
     required property SidebarModel sidebarModel
     required property IconTable icons
+    /// The compact window's sidebar: a rail of the rows' icons, each named by its tooltip.
+    readonly property bool rail: !root.sidebarModel.regular
 
     /// View ▸ "Customize sidebar…".
     function customize() { root.customizeDialog().open() }
@@ -97,6 +99,7 @@ Control {
             id: sidebarRow
             sidebarModel: root.sidebarModel
             icons: root.icons
+            rail: root.rail
             width: ListView.view.width
             onMenuRequested: (x, y) => list.openRowMenu(sidebarRow, x, y)
         }

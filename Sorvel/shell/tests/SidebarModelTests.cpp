@@ -141,15 +141,15 @@ const QStringList kCompact{QStringLiteral("Home"), QStringLiteral("Library"), QS
 
 } // namespace
 
-TEST_F(SidebarTest, RegularFromSevenHundredPixels)
+TEST_F(SidebarTest, RegularFromEightHundredPixels)
 {
     const std::vector<std::pair<qreal, QStringList>> cases{
-        {0, kCompact}, {699.5, kCompact}, {700, kRegular}, {1280, kRegular}, {320, kCompact},
+        {0, kCompact}, {799.5, kCompact}, {800, kRegular}, {1280, kRegular}, {320, kCompact}, {700, kCompact},
     };
     for (const auto& [width, rows] : cases) {
         sidebar->setWindowWidth(width);
         EXPECT_EQ(shown(), rows) << "width " << width;
-        EXPECT_EQ(sidebar->regular(), width >= 700);
+        EXPECT_EQ(sidebar->regular(), width >= 800);
     }
 }
 

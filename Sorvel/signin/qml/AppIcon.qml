@@ -3,26 +3,29 @@ import QtQuick
 import BlurhashImage
 import Sorvel.Style
 
-// The application icon of the welcome page: 160 by 160 with a soft double shadow.
+// The application icon with its soft double shadow, at the sign-in steps' icon size unless sized.
 Item {
     id: root
-    implicitWidth: 160
-    implicitHeight: 160
+    implicitWidth: Style.onboardingIconSize
+    implicitHeight: Style.onboardingIconSize
     Accessible.role: Accessible.Graphic
     Accessible.name: qsTr("Sorvel")
 
-    // The shadows lie under the icon: a tile with corners of 45 in 160, the shadows 4 below it.
+    // The artwork's measures are in 160ths of its side: corners of 45, shadows 4 below it.
+    readonly property real unit: icon.width / 160
+
     Repeater {
         model: [{ blur: 14.45, color: Style.faded(Style.shadow, 0.25) }, { blur: 6.8, color: Style.faded(Style.shadow, 0.05) }]
         SoftShadow {
             id: shadow
             required property var modelData
-            x: icon.x - shadow.blur
-            y: icon.y - shadow.blur + 4
-            width: icon.width + 2 * shadow.blur
-            height: icon.height + 2 * shadow.blur
-            radius: icon.width * 45 / 160
-            blur: shadow.modelData.blur
+            readonly property real spread: shadow.modelData.blur * root.unit
+            x: icon.x - shadow.spread
+            y: icon.y - shadow.spread + 4 * root.unit
+            width: icon.width + 2 * shadow.spread
+            height: icon.height + 2 * shadow.spread
+            radius: 45 * root.unit
+            blur: shadow.spread
             color: shadow.modelData.color
         }
     }
@@ -30,7 +33,7 @@ Item {
         id: icon
         anchors.fill: parent
         source: "AppIcon.svg"
-        sourceSize: Qt.size(320, 320)
+        sourceSize: Qt.size(2 * root.width, 2 * root.height)
         smooth: true
     }
 }

@@ -12,7 +12,7 @@ Item {
     required property CredentialsController controller
     readonly property QuickConnectController quickConnect: page.controller.quickConnect
     readonly property bool alertOpen: alert.visible
-    readonly property bool compact: height < 640
+    signal backClicked()
 
     StackView.onActivated: {
         page.quickConnect.start()
@@ -22,169 +22,158 @@ Item {
     StackView.onRemoved: page.quickConnect.stop()
     Component.onDestruction: page.quickConnect.stop()
 
-    ColumnLayout {
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        anchors.margins: 20
-        width: Math.min(480, page.width - 40)
-        spacing: 16
+    component FieldLabel: Label {
+        font.pointSize: Style.captionSize
+        opacity: Style.secondaryOpacity
+    }
 
-        Item { Layout.fillHeight: true }
+    OnboardingColumn {
+        anchors.fill: parent
+        iconName: "object-locked"
+        title: page.controller.title
+        titleObjectName: "credentialsTitle"
+        backShown: true
+        onBackClicked: page.backClicked()
+
+        ColumnLayout {
+            objectName: "quickConnectSection"
+            Layout.fillWidth: true
+            Layout.maximumWidth: Infinity
+            visible: page.quickConnect.enabled
+            spacing: Style.gapSmall
+            Label {
+                Layout.alignment: Qt.AlignHCenter
+                text: qsTr("Quick Connect")
+                font.weight: Font.DemiBold
+            }
+            BusyIndicator {
+                Layout.alignment: Qt.AlignHCenter
+                implicitHeight: Style.buttonHeight
+                implicitWidth: Style.buttonHeight
+                visible: page.quickConnect.code.length === 0 && !page.quickConnect.expired
+                running: visible
+            }
+            RowLayout {
+                objectName: "quickConnectCode"
+                Layout.alignment: Qt.AlignHCenter
+                visible: page.quickConnect.code.length > 0 && !page.quickConnect.expired
+                spacing: Style.gapLarge
+                Repeater {
+                    model: [page.quickConnect.codeStart, page.quickConnect.codeRest]
+                    Label {
+                        required property string modelData
+                        visible: modelData.length > 0
+                        text: modelData
+                        font.pointSize: Style.titleSize
+                        font.weight: Font.Medium
+                        font.letterSpacing: 8
+                        Accessible.name: modelData
+                    }
+                }
+                ToolbarButton {
+                    objectName: "copyCodeButton"
+                    icon.name: page.quickConnect.copied ? "checkmark" : "edit-copy"
+                    text: page.quickConnect.copied ? qsTr("Copied") : qsTr("Copy code")
+                    onClicked: page.quickConnect.copyCode()
+                }
+            }
+            Label {
+                objectName: "quickConnectHint"
+                Layout.fillWidth: true
+                visible: page.quickConnect.code.length > 0 && !page.quickConnect.expired
+                horizontalAlignment: Text.AlignHCenter
+                text: qsTr("Enter this code in Quick Connect in a signed-in Jellyfin app.")
+                opacity: Style.secondaryOpacity
+                wrapMode: Text.Wrap
+            }
+            ColumnLayout {
+                Layout.alignment: Qt.AlignHCenter
+                visible: page.quickConnect.expired
+                spacing: Style.gapSmall
+                Label {
+                    Layout.alignment: Qt.AlignHCenter
+                    text: qsTr("This code has expired.")
+                    opacity: Style.secondaryOpacity
+                }
+                SecondaryButton {
+                    objectName: "newCodeButton"
+                    Layout.alignment: Qt.AlignHCenter
+                    text: qsTr("Get a new code")
+                    onClicked: page.quickConnect.start()
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: Style.gapSmall
+            Layout.bottomMargin: Style.gapSmall
+            visible: page.quickConnect.enabled
+            spacing: Style.gapLarge
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 1
+                color: Style.faded(Style.text, 0.15)
+            }
+            //: Divider to show other sign-in other
+            Label { text: qsTr("OR"); font.weight: Font.Medium; opacity: Style.secondaryOpacity }
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 1
+                color: Style.faded(Style.text, 0.15)
+            }
+        }
 
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: page.compact ? 28 : 64
-
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: page.compact ? 20 : 48
-                IconHeader {
-                    Layout.alignment: Qt.AlignHCenter
-                    iconName: "object-locked"
-                }
-                Label {
-                    objectName: "credentialsTitle"
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    text: page.controller.title
-                    textFormat: Text.PlainText
-                    font.pointSize: Style.titleSize
-                    font.bold: true
-                    wrapMode: Text.Wrap
-                }
+            spacing: Style.unit
+            enabled: !page.controller.checking
+            Label {
+                Layout.bottomMargin: Style.unit
+                text: qsTr("Enter your details")
+                font.weight: Font.DemiBold
             }
-
-            ColumnLayout {
+            FieldLabel {
+                objectName: "usernameLabel"
+                text: qsTr("Username")
+            }
+            // Return in either field runs nothing: only "Continue" signs in.
+            StyleTextField {
+                id: username
+                objectName: "usernameField"
                 Layout.fillWidth: true
-                spacing: page.compact ? 20 : 32
-
-                ColumnLayout {
-                    objectName: "quickConnectSection"
-                    Layout.fillWidth: true
-                    Layout.maximumWidth: Infinity
-                    visible: page.quickConnect.enabled
-                    spacing: page.compact ? 10 : 16
-                    Label {
-                        Layout.alignment: Qt.AlignHCenter
-                        text: qsTr("Quick Connect")
-                    }
-                    BusyIndicator {
-                        Layout.alignment: Qt.AlignHCenter
-                        implicitHeight: 36
-                        implicitWidth: 36
-                        visible: page.quickConnect.code.length === 0 && !page.quickConnect.expired
-                        running: visible
-                    }
-                    RowLayout {
-                        objectName: "quickConnectCode"
-                        Layout.alignment: Qt.AlignHCenter
-                        visible: page.quickConnect.code.length > 0 && !page.quickConnect.expired
-                        spacing: 16
-                        Repeater {
-                            model: [page.quickConnect.codeStart, page.quickConnect.codeRest]
-                            Label {
-                                required property string modelData
-                                visible: modelData.length > 0
-                                text: modelData
-                                font.pointSize: Style.titleSize
-                                font.weight: Font.Medium
-                                font.letterSpacing: 8
-                                Accessible.name: modelData
-                            }
-                        }
-                    }
-                    ColumnLayout {
-                        Layout.alignment: Qt.AlignHCenter
-                        visible: page.quickConnect.expired
-                        spacing: 8
-                        Label {
-                            Layout.alignment: Qt.AlignHCenter
-                            text: qsTr("This code has expired.")
-                            opacity: Style.secondaryOpacity
-                        }
-                        Button {
-                            objectName: "newCodeButton"
-                            Layout.alignment: Qt.AlignHCenter
-                            text: qsTr("Get a new code")
-                            onClicked: page.quickConnect.start()
-                        }
-                    }
-                }
-
-                RowLayout {
-                    Layout.fillWidth: true
-                    visible: page.quickConnect.enabled
-                    spacing: 16
-                    Rectangle {
-                        Layout.fillWidth: true
-                        implicitHeight: 1
-                        color: Style.faded(page.palette.text, 0.15)
-                    }
-                    //: Divider to show other sign-in other
-                    Label { text: qsTr("OR"); font.weight: Font.Medium; opacity: Style.secondaryOpacity }
-                    Rectangle {
-                        Layout.fillWidth: true
-                        implicitHeight: 1
-                        color: Style.faded(page.palette.text, 0.15)
-                    }
-                }
-
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 8
-                    enabled: !page.controller.checking
-                    Label {
-                        Layout.leftMargin: 12
-                        text: qsTr("Enter your details")
-                        font.pointSize: Style.captionSize
-                        opacity: Style.secondaryOpacity
-                    }
-                    StyleTextField {
-                        id: username
-                        objectName: "usernameField"
-                        Layout.fillWidth: true
-                        implicitHeight: 44
-                        leftPadding: 14
-                        rightPadding: 14
-                        placeholderText: qsTr("Username")
-                        Accessible.name: qsTr("Username")
-                        text: page.controller.username
-                        onTextEdited: page.controller.username = text
-                        radius: 15
-                        fill: Style.faded(Style.text, 0.06)
-                        edge: Style.none
-                    }
-                    StyleTextField {
-                        id: password
-                        objectName: "passwordField"
-                        Layout.fillWidth: true
-                        implicitHeight: 44
-                        leftPadding: 14
-                        rightPadding: 14
-                        echoMode: TextInput.Password
-                        placeholderText: qsTr("Password")
-                        Accessible.name: qsTr("Password")
-                        text: page.controller.password
-                        onTextEdited: page.controller.password = text
-                        radius: 15
-                        fill: Style.faded(Style.text, 0.06)
-                        edge: Style.none
-                    }
-                }
+                placeholderText: qsTr("Username")
+                Accessible.name: qsTr("Username")
+                text: page.controller.username
+                onTextEdited: page.controller.username = text
+            }
+            FieldLabel {
+                objectName: "passwordLabel"
+                Layout.topMargin: Style.unit
+                text: qsTr("Password")
+            }
+            StyleTextField {
+                id: password
+                objectName: "passwordField"
+                Layout.fillWidth: true
+                echoMode: TextInput.Password
+                placeholderText: qsTr("Password")
+                Accessible.name: qsTr("Password")
+                text: page.controller.password
+                onTextEdited: page.controller.password = text
             }
         }
 
         LoginButton {
             objectName: "signInButton"
-            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: Style.onboardingButtonWidth
+            Layout.topMargin: Style.gap
             text: qsTr("Continue")
             busy: page.controller.checking
             enabled: page.controller.canSignIn
             onClicked: page.controller.signIn()
         }
-
-        Item { Layout.fillHeight: true }
     }
 
     ErrorAlert {

@@ -1,18 +1,17 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import Sorvel.Style
 
-// An alert of the sign-in pages: a fixed title, the failure's sentence (or "N/A") and "OK".
-Dialog {
+// An alert of the sign-in pages: a fixed title, the failure's sentence (or "N/A") and "OK", the style's
+// dialog with "OK" as its default button; Return and Escape both dismiss it.
+StyleDialog {
     id: root
     property string message
     signal dismissed()
 
-    modal: true
-    anchors.centerIn: Overlay.overlay
-    width: Math.min(420, parent ? parent.width - 48 : 420)
-    standardButtons: Dialog.Ok
-    closePolicy: Popup.CloseOnEscape
+    acceptText: qsTr("OK")
+    rejectText: ""
 
     Label {
         width: root.availableWidth

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Sorvel.Style
 
-// The main button of the sign-in pages: the primary button (the accent) as wide as the form, or with
+// The main button of the sign-in pages: the primary button (the accent) at the steps' button width, or with
 // `outlined` the secondary one. `busy` shows a spinner in place of the text.
 ButtonBase {
     id: control

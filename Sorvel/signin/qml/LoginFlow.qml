@@ -4,7 +4,7 @@ import QtQuick.Controls
 import Sorvel.SignIn
 
 // The sign-in flow: welcome, server and credentials pages on one stack, each pushed with its values.
-// Back is the toolbar button, Escape or Alt+Left.
+// Back is the button over each page's column, Escape or Alt+Left.
 Item {
     id: root
     required property SignInFlow flow
@@ -32,6 +32,7 @@ Item {
     Component {
         id: serverPage
         ServerPage {
+            onBackClicked: root.goBack()
             onServerFound: (url, quickConnectEnabled) => stack.push(credentialsPage, {
                 controller: root.flow.makeCredentials(url, quickConnectEnabled)
             })
@@ -39,7 +40,9 @@ Item {
     }
     Component {
         id: credentialsPage
-        CredentialsPage {}
+        CredentialsPage {
+            onBackClicked: root.goBack()
+        }
     }
 
     StackView {
@@ -49,26 +52,10 @@ Item {
         initialItem: welcomePage
     }
 
-    /// The width of the server and credentials pages' form column, centred in the window.
-    readonly property int formWidth: Math.min(480, root.width - 40)
-
-    ToolButton {
-        objectName: "backButton"
-        // Its icon lines up with the form column's left edge, over the page's top margin.
-        x: Math.round((root.width - root.formWidth) / 2) - leftPadding
-        y: 12
-        visible: stack.depth > 1
-        icon.name: "go-previous"
-        icon.color: palette.buttonText
-        text: qsTr("Back")
-        display: AbstractButton.TextBesideIcon
-        Accessible.name: qsTr("Back")
-        onClicked: root.goBack()
-    }
-
     Shortcut {
         sequences: ["Escape", "Alt+Left"]
-        enabled: stack.depth > 1
+        // While an alert is open its own Escape closes it.
+        enabled: stack.depth > 1 && !root.shownPage.alertOpen
         onActivated: root.goBack()
     }
 }

@@ -12,85 +12,51 @@ Item {
     required property ServerCheckController controller
     readonly property bool alertOpen: alert.visible
     signal serverFound(url url, bool quickConnectEnabled)
+    signal backClicked()
 
     StackView.onActivated: urlField.hostField.forceActiveFocus()
 
-    ColumnLayout {
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
-        anchors.margins: 20
-        width: Math.min(480, page.width - 40)
-        spacing: 16
-
-        Item { Layout.fillHeight: true }
+    OnboardingColumn {
+        anchors.fill: parent
+        iconName: "network-server-symbolic"
+        title: qsTr("Select your server")
+        subtitle: qsTr("Where can we find your music?")
+        backShown: true
+        onBackClicked: page.backClicked()
 
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: page.height < 640 ? 40 : 64
-
-            ColumnLayout {
-                Layout.fillWidth: true
-                spacing: page.height < 640 ? 28 : 48
-                IconHeader {
-                    Layout.alignment: Qt.AlignHCenter
-                    iconName: "network-server-symbolic"
-                }
-                ColumnLayout {
-                    Layout.fillWidth: true
-                    spacing: 8
-                    Label {
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignHCenter
-                        text: qsTr("Select your server")
-                        font.pointSize: Style.titleSize
-                        font.bold: true
-                        wrapMode: Text.Wrap
-                    }
-                    Label {
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignHCenter
-                        text: qsTr("Where can we find your music?")
-                        opacity: Style.secondaryOpacity
-                        wrapMode: Text.Wrap
-                    }
-                }
+            spacing: Style.unit
+            enabled: !page.controller.checking
+            Label {
+                objectName: "serverUrlLabel"
+                text: qsTr("Server URL")
+                font.pointSize: Style.captionSize
+                opacity: Style.secondaryOpacity
             }
-
-            ColumnLayout {
+            UrlField {
+                id: urlField
                 Layout.fillWidth: true
-                spacing: 8
-                enabled: !page.controller.checking
-                Label {
-                    Layout.leftMargin: 12
-                    text: qsTr("Server URL")
-                    font.pointSize: Style.captionSize
-                    opacity: Style.secondaryOpacity
-                }
-                UrlField {
-                    id: urlField
-                    Layout.fillWidth: true
-                    controller: page.controller
-                }
-                Label {
-                    objectName: "addressProblem"
-                    Layout.fillWidth: true
-                    Layout.leftMargin: 12
-                    visible: page.controller.addressProblem.length > 0
-                    text: page.controller.addressProblem
-                    textFormat: Text.PlainText
-                    color: ColorScheme.negative
-                    font.pointSize: Style.captionSize
-                    wrapMode: Text.Wrap
-                }
+                controller: page.controller
+            }
+            Label {
+                objectName: "addressProblem"
+                Layout.fillWidth: true
+                Layout.topMargin: Style.unit
+                visible: page.controller.addressProblem.length > 0
+                text: page.controller.addressProblem
+                textFormat: Text.PlainText
+                color: ColorScheme.negative
+                font.pointSize: Style.captionSize
+                wrapMode: Text.Wrap
             }
         }
 
-        Item { Layout.fillHeight: true }
-
         LoginButton {
             objectName: "continueButton"
-            Layout.fillWidth: true
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: Style.onboardingButtonWidth
+            Layout.topMargin: Style.gap
             text: qsTr("Continue")
             busy: page.controller.checking
             enabled: page.controller.canContinue

@@ -5,46 +5,46 @@ import QtQuick.Layouts
 import Sorvel.Style
 import Sorvel.SignIn
 
-// The server address: a protocol menu and the host, side by side in one capsule.
-Rectangle {
+// The server address: one text field of the style's look, the protocol menu inside it at its start,
+// parted from the host by a rule.
+Item {
     id: root
     required property ServerCheckController controller
     readonly property alias hostField: host
 
-    implicitHeight: 44
-    radius: 15
-    color: Style.faded(palette.text, 0.06)
-    border.width: host.activeFocus ? 1 : 0
-    border.color: Style.accent
+    implicitHeight: Style.buttonHeight
 
-    // The capsule is the field: the ring goes round it while the host has the keyboard.
-    FocusRing { shown: host.activeFocus; radius: root.radius + Style.focusRingWidth }
-
-    RowLayout {
+    StyleTextField {
+        id: host
+        objectName: "hostField"
         anchors.fill: parent
-        anchors.leftMargin: 6
-        anchors.rightMargin: 12
-        spacing: 8
+        leftPadding: protocol.width + rule.width + Style.gapSmall
+        text: root.controller.host
+        placeholderText: qsTr("jellyfin.example.org")
+        Accessible.name: qsTr("Server address")
+        inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
+        onTextEdited: root.controller.host = text
 
         ComboBox {
             id: protocol
             objectName: "protocolMenu"
+            x: 1
+            anchors.verticalCenter: parent.verticalCenter
+            height: parent.height - 2
             flat: true
             model: ["https://", "http://"]
             currentIndex: root.controller.protocol === "http" ? 1 : 0
             Accessible.name: qsTr("URL protocol")
             onActivated: index => root.controller.protocol = index === 1 ? "http" : "https"
         }
-        TextField {
-            id: host
-            objectName: "hostField"
-            Layout.fillWidth: true
-            text: root.controller.host
-            placeholderText: qsTr("jellyfin.example.org")
-            Accessible.name: qsTr("Server address")
-            inputMethodHints: Qt.ImhUrlCharactersOnly | Qt.ImhNoAutoUppercase
-            background: null
-            onTextEdited: root.controller.host = text
+        Rectangle {
+            id: rule
+            objectName: "protocolRule"
+            x: protocol.x + protocol.width
+            anchors.verticalCenter: parent.verticalCenter
+            width: 1
+            height: parent.height - 2 * Style.gapSmall
+            color: Style.fieldEdge
         }
     }
 }

@@ -3,12 +3,16 @@
 #include "testing/QuickTestHelpers.h"
 
 #include "Sorvel/model/Settings.h"
+#include "Sorvel/signin/CredentialsController.h"
+#include "Sorvel/signin/QuickConnectController.h"
 #include "Sorvel/signin/SignInFlow.h"
 #include "testing/TestServerProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QQuickStyle>
 #include <QTemporaryDir>
@@ -232,6 +236,15 @@ TEST_F(LoginFlowView, AnUnreachableServerShowsNetworkError)
     ASSERT_TRUE(waitForProperty(alert, "opened", [&] { return alert->property("opened").toBool(); }));
     EXPECT_EQ(alert->property("title").toString(), QStringLiteral("Network error"));
     EXPECT_EQ(depth(), 2);
+    // "OK" is the style's default button: Return dismisses the alert and keeps the page and its address.
+    auto* ok = findIn(alert, QStringLiteral("acceptButton"));
+    ASSERT_TRUE(ok && ok->isVisible());
+    EXPECT_EQ(ok->property("text").toString(), QStringLiteral("OK"));
+    EXPECT_FALSE(findIn(alert, QStringLiteral("rejectButton"))->isVisible()) << "one button only";
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitForProperty(alert, "visible", [&] { return !alert->property("visible").toBool(); }));
+    EXPECT_EQ(depth(), 2);
+    EXPECT_EQ(onPage("hostField")->property("text").toString(), server->url().authority());
 }
 
 TEST_F(LoginFlowView, QuickConnectApprovedElsewhereSignsIn)
@@ -274,7 +287,7 @@ TEST_F(LoginFlowView, LeavingTheCredentialsPageStopsQuickConnect)
     auto* quick = page()->property("quickConnect").value<QuickConnectController*>();
     ASSERT_TRUE(quick);
     ASSERT_TRUE(waitFor(quick, SIGNAL(polled()), [&] { return quick->statusRequests() >= 1; }));
-    click(findIn(window->contentItem(), QStringLiteral("backButton")));
+    click(onPage("backButton"));
     ASSERT_TRUE(waitForDepth(2));
     EXPECT_FALSE(quick->running());
     EXPECT_FALSE(quick->timerArmed());
@@ -322,17 +335,175 @@ TEST_F(LoginFlowView, TheButtonsAreTheStylesPrimaryAndSecondaryInBothSchemes)
     }
 }
 
-TEST_F(LoginFlowView, TheWelcomeContentStaysWithinItsWidth)
+namespace {
+
+/// `item`'s box in the window's coordinates.
+QRectF sceneBox(const QQuickItem* item) { return item->mapRectToScene(QRectF{0, 0, item->width(), item->height()}); }
+
+/// The visible items of a column layout, top to bottom.
+QList<QQuickItem*> shownChildren(QQuickItem* column)
+{
+    QList<QQuickItem*> shown;
+    for (QQuickItem* child : column->childItems())
+        if (child->isVisible() && child->height() > 0)
+            shown << child;
+    return shown;
+}
+
+} // namespace
+
+TEST_F(LoginFlowView, EveryStepIsOneCentredColumnWithTheStylesButtons)
 {
     WarningGuard warnings;
     open(server->url());
-    auto* button = onPage("continueButton");
-    EXPECT_DOUBLE_EQ(button->width(), 600.0);
-    EXPECT_DOUBLE_EQ(button->mapToScene({0, 0}).x(), 100.0);
-    window->setWidth(500);
-    ASSERT_TRUE(waitForProperty(button, "width", [&] { return button->width() < 600; }));
-    EXPECT_DOUBLE_EQ(button->width(), 460.0);
-    EXPECT_DOUBLE_EQ(onPage("demoButton")->width(), 460.0);
+    struct Step {
+        const char* page;
+        std::vector<const char*> buttons;
+        bool back;
+    };
+    const Step steps[] = {{"WelcomePage", {"continueButton", "demoButton"}, false},
+                          {"ServerPage", {"continueButton"}, true},
+                          {"CredentialsPage", {"signInButton"}, true}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.page);
+        if (QLatin1String(step.page) == QLatin1String("ServerPage")) {
+            toServerPage();
+            typeInto(onPage("hostField"), server->url().toString());
+        } else if (QLatin1String(step.page) == QLatin1String("CredentialsPage")) {
+            click(onPage("continueButton"));
+            ASSERT_TRUE(waitForDepth(3));
+            auto* code = onPage("quickConnectCode");
+            ASSERT_TRUE(waitForProperty(code, "visible", [&] { return code->isVisible(); }));
+        }
+        ASSERT_TRUE(pageType().startsWith(step.page));
+        auto* column = onPage("onboardingColumn");
+        ASSERT_TRUE(column);
+        const QRectF box = sceneBox(column);
+        // One width for every step, centred both ways in the 800 × 600 flow.
+        EXPECT_DOUBLE_EQ(box.width(), 380.0);
+        EXPECT_NEAR(box.center().x(), 400.0, 0.5);
+        EXPECT_NEAR(box.center().y(), 300.0, 0.5);
+        // No hole inside it: its items follow each other by at most the style's margin.
+        const auto shown = shownChildren(column);
+        for (qsizetype i = 1; i < shown.size(); ++i)
+            EXPECT_LE(sceneBox(shown[i]).top() - sceneBox(shown[i - 1]).bottom(), 24.0) << i;
+        // One icon size, without a tile.
+        QQuickItem* icon = nullptr;
+        for (QQuickItem* child : shown)
+            if (child->width() == child->height() && child->width() > 0 && !icon)
+                icon = child;
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->size(), QSizeF(48, 48));
+        EXPECT_NEAR(sceneBox(icon).center().x(), 400.0, 0.5);
+        for (const char* name : step.buttons) {
+            SCOPED_TRACE(name);
+            auto* button = onPage(name);
+            ASSERT_TRUE(button && button->isVisible());
+            EXPECT_EQ(button->size(), QSizeF(260, 32)) << "the style's button height at the steps' width";
+            EXPECT_NEAR(sceneBox(button).center().x(), 400.0, 0.5);
+        }
+        // Back stands just over the column's top left, its arrow at the column's edge.
+        auto* back = onPage("backButton");
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->isVisible(), step.back);
+        if (step.back) {
+            const QRectF backBox = sceneBox(back);
+            EXPECT_NEAR(backBox.left() + back->property("leftPadding").toDouble(), box.left(), 0.5);
+            EXPECT_NEAR(box.top() - backBox.bottom(), 24.0, 0.5);
+        }
+    }
+    // A narrow window narrows the column, with the margins kept.
+    window->setWidth(400);
+    auto* column = onPage("onboardingColumn");
+    ASSERT_TRUE(waitForProperty(column, "width", [&] { return column->width() < 380; }));
+    EXPECT_DOUBLE_EQ(column->width(), 352.0);
+}
+
+TEST_F(LoginFlowView, TheFieldsAreTheStylesLabelledAtTheirLeftEdge)
+{
+    WarningGuard warnings;
+    open();
+    toServerPage();
+    // The field's own look: 32 high, the button radius, an edge while it has no keyboard.
+    auto fieldLook = [](QQuickItem* field) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        EXPECT_DOUBLE_EQ(field->height(), 32.0);
+        auto* background = field->property("background").value<QQuickItem*>();
+        ASSERT_TRUE(background);
+        EXPECT_DOUBLE_EQ(background->property("radius").toDouble(), 6.0);
+        EXPECT_EQ(background->property("border").value<QObject*>()->property("width").toInt(), 1);
+    };
+    auto* host = onPage("hostField");
+    fieldLook(host);
+    // The protocol menu sits inside the field, parted from the host's text by a rule.
+    auto* menu = onPage("protocolMenu");
+    auto* rule = onPage("protocolRule");
+    ASSERT_TRUE(menu && rule);
+    EXPECT_TRUE(rule->isVisible());
+    const QRectF fieldBox = sceneBox(host);
+    EXPECT_TRUE(fieldBox.contains(sceneBox(menu))) << "the menu is part of the field";
+    EXPECT_GE(sceneBox(rule).left(), sceneBox(menu).right() - 0.5);
+    EXPECT_LT(sceneBox(rule).right(), fieldBox.left() + host->property("leftPadding").toDouble());
+    auto* label = onPage("serverUrlLabel");
+    EXPECT_EQ(label->property("text").toString(), QStringLiteral("Server URL"));
+    EXPECT_DOUBLE_EQ(sceneBox(label).left(), fieldBox.left());
+    EXPECT_LE(fieldBox.top() - sceneBox(label).bottom(), 8.0);
+
+    typeInto(host, server->url().toString());
+    click(onPage("continueButton"));
+    ASSERT_TRUE(waitForDepth(3));
+    struct Labelled {
+        const char* field;
+        const char* label;
+        const char* text;
+    };
+    const Labelled fields[] = {{"usernameField", "usernameLabel", "Username"}, {"passwordField", "passwordLabel", "Password"}};
+    for (const Labelled& f : fields) {
+        SCOPED_TRACE(f.field);
+        auto* field = onPage(f.field);
+        auto* fieldLabel = onPage(f.label);
+        ASSERT_TRUE(field && fieldLabel);
+        fieldLook(field);
+        EXPECT_EQ(fieldLabel->property("text").toString(), QString::fromLatin1(f.text));
+        EXPECT_DOUBLE_EQ(sceneBox(fieldLabel).left(), sceneBox(field).left());
+        EXPECT_LE(sceneBox(field).top() - sceneBox(fieldLabel).bottom(), 8.0);
+        EXPECT_DOUBLE_EQ(sceneBox(field).width(), 380.0);
+    }
+    // Return in a field runs nothing: only the button signs in.
+    typeInto(onPage("usernameField"), QStringLiteral("demo"));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    EXPECT_EQ(server->requests("/Users/AuthenticateByName").size(), 0u);
+    EXPECT_FALSE(page()->property("controller").value<CredentialsController*>()->checking());
+}
+
+TEST_F(LoginFlowView, TheQuickConnectCodeComesWithItsInstructionAndCopies)
+{
+    WarningGuard warnings;
+    open();
+    toCredentialsPage(server->url().toString());
+    auto* quick = page()->property("quickConnect").value<QuickConnectController*>();
+    auto* code = onPage("quickConnectCode");
+    ASSERT_TRUE(waitForProperty(code, "visible", [&] { return code->isVisible(); }));
+    auto* hint = onPage("quickConnectHint");
+    ASSERT_TRUE(hint && hint->isVisible());
+    EXPECT_EQ(hint->property("text").toString(), QStringLiteral("Enter this code in Quick Connect in a signed-in Jellyfin app."));
+    auto* copy = onPage("copyCodeButton");
+    ASSERT_TRUE(copy && copy->isVisible());
+    EXPECT_EQ(copy->property("text").toString(), QStringLiteral("Copy code"));
+    QGuiApplication::clipboard()->clear();
+    click(copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), quick->code());
+    EXPECT_TRUE(quick->copied());
+    EXPECT_EQ(copy->property("text").toString(), QStringLiteral("Copied"));
+    // A new code is not the copied one: the button offers to copy again.
+    const QString first = quick->code();
+    server->control("/__control/quickconnect/expire");
+    ASSERT_TRUE(waitFor(quick, SIGNAL(changed()), [&] { return quick->expired(); }));
+    EXPECT_FALSE(hint->isVisible()) << "no instruction for an expired code";
+    click(onPage("newCodeButton"));
+    ASSERT_TRUE(waitFor(quick, SIGNAL(changed()), [&] { return !quick->expired() && quick->code() != first; }));
+    EXPECT_FALSE(quick->copied());
+    EXPECT_EQ(copy->property("text").toString(), QStringLiteral("Copy code"));
 }
 
 #include "LoginFlowViewTests.moc"

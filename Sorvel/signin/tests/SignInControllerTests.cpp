@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -410,6 +412,28 @@ TEST_F(SignInTest, QuickConnectStopsOnExpiryAndWhenThePageGoes)
     ASSERT_TRUE(waitUntil(&quick, SIGNAL(requestEnded()), [&] { return quick.inFlight() == 0; }));
     EXPECT_EQ(polled.size(), 0);
     EXPECT_FALSE(quick.timerArmed());
+}
+
+TEST_F(SignInTest, TheCodeCopiesOnlyWhileItCanBeUsed)
+{
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QStringLiteral("before"));
+    QuickConnectController quick{url(), kDevice, true};
+    quick.copyCode(); // no code yet
+    EXPECT_EQ(clipboard->text(), QStringLiteral("before"));
+    EXPECT_FALSE(quick.copied());
+    quick.start();
+    ASSERT_TRUE(waitUntil(&quick, SIGNAL(changed()), [&] { return !quick.code().isEmpty(); }));
+    quick.copyCode();
+    EXPECT_EQ(clipboard->text(), quick.code());
+    EXPECT_TRUE(quick.copied());
+    // An expired code is no use elsewhere: it is not copied.
+    clipboard->setText(QStringLiteral("before"));
+    server->control("/__control/quickconnect/expire");
+    ASSERT_TRUE(waitUntil(&quick, SIGNAL(changed()), [&] { return quick.expired(); }));
+    quick.copyCode();
+    EXPECT_EQ(clipboard->text(), QStringLiteral("before"));
+    EXPECT_FALSE(logs.contains(quick.code().toStdString())) << "the code is not logged when copied";
 }
 
 TEST_F(SignInTest, ALateInitiationStartsNothing)

@@ -18,6 +18,8 @@ QtObject {
     readonly property int sidebarWidth: 220
     readonly property int sidebarMinWidth: 180
     readonly property int sidebarMaxWidth: 320
+    /// The compact window's sidebar: its rows' icons alone.
+    readonly property int sidebarRailWidth: 48
     readonly property int sidebarRowHeight: 30
     readonly property int sidebarHeaderHeight: 26
     readonly property int iconSize: 16
@@ -46,11 +48,18 @@ QtObject {
     readonly property int barHeight: 80
     readonly property int barCoverSize: 56
     readonly property int volumeWidth: 120
+    /// The least the bar's title and artist keep before the volume slider goes behind its speaker.
+    readonly property int barTitleMinWidth: 140
 
     // Dialogs and sheets.
     readonly property int dialogMinWidth: 480
     readonly property int dialogMaxWidth: 560
     readonly property int dialogMargin: 24
+
+    // Sign-in and first sync: every step in one centred column, its buttons and its icon.
+    readonly property int onboardingWidth: 380
+    readonly property int onboardingButtonWidth: 260
+    readonly property int onboardingIconSize: 48
 
     // Controls.
     readonly property int buttonHeight: 32

@@ -29,6 +29,7 @@ import Sorvel.Style
 //   searchEnabled             the search field on the buttons' row (default true); its text filters
 //   showQuickPlay             the Play and Shuffle buttons (default true); they emit play() and
 //                             shuffle(), which the page turns into its own play and shuffle
+//   quickPlayTools            a Component shown beside Shuffle (a page's "More…"); none by default
 //   releaseYear               first line of the summary when not 0
 //   header, footer            Components: the page's header (usually a TrackListHeader) above the
 //                             buttons, hidden while the search field has focus; and what follows the
@@ -56,6 +57,7 @@ FocusScope {
     property string highlightedTrackId
     property bool searchEnabled: true
     property bool showQuickPlay: true
+    property Component quickPlayTools: null
     property int releaseYear: 0
     property Component header: null
     property Component footer: null
@@ -430,6 +432,7 @@ FocusScope {
                     Layout.fillWidth: true
                     visible: list.showQuickPlay
                     icons: list.icons
+                    tools: list.quickPlayTools
                     onPlay: list.play()
                     onShuffle: list.shuffle()
                 }

@@ -158,6 +158,8 @@ Item {
                 elide: Text.ElideRight
                 maximumLineCount: 1
                 color: row.secondary
+                // The caption size, as the wide album's rows write their artists.
+                font.pointSize: Style.captionSize
                 font.weight: row.highlightActive ? Font.Medium : Font.Normal
             }
         }

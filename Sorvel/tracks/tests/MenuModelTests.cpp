@@ -65,6 +65,33 @@ struct MenuCase {
     QStringList expected;
 };
 
+// Opened on an up-next row the song menu adds the removal of that row, with an icon like every entry; the
+// removal names the row and the track it showed. Back on a song table it has its seven entries again.
+TEST(SongMenuModel, OnAnUpNextRowOffersItsRemoval)
+{
+    SongMenuModel menu;
+    QAbstractItemModelTester tester{&menu, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    std::vector<std::pair<int, QString>> removals;
+    QObject::connect(&menu, &SongMenuModel::removeFromQueueRequested,
+                     [&](int row, const QString& id) { removals.emplace_back(row, id); });
+    menu.setTrackId(QStringLiteral("t1"));
+    menu.setQueueRow(2);
+    // No album read (no app state): the links stay hidden, and so does the separator before them.
+    EXPECT_EQ(shown(menu.entries()),
+              (QStringList{"Download", "-", "Play next", "Play later", "-", "Favorite", "Ignore", "-", "Remove from Up Next"}));
+    for (const auto& e : menu.entries()) {
+        if (e.kind != QLatin1String("separator")) {
+            EXPECT_FALSE(e.symbol.isEmpty()) << e.name.toStdString();
+        }
+    }
+    menu.triggerNamed(QStringLiteral("removeFromUpNext"));
+    EXPECT_EQ(removals, (std::vector<std::pair<int, QString>>{{2, QStringLiteral("t1")}}));
+    menu.setQueueRow(-1);
+    EXPECT_EQ(menu.rowCount(), 7);
+    menu.triggerNamed(QStringLiteral("removeFromUpNext"));
+    EXPECT_EQ(removals.size(), 1u) << "a song table's menu removes nothing";
+}
+
 TEST(TrackMenuModel, EntriesFollowTheTrackItsRecordTheListAndTheApp)
 {
     const QStringList tail{"-", "Favorite", "Ignore", "-", "Go to album artist|Anna"};
