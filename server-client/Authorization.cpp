@@ -24,9 +24,11 @@ QString escapeValue(const QString& value)
 
 QString appVersion() { return QStringLiteral(SORVEL_VERSION_STRING " (" SORVEL_BUILD_NUMBER_STRING ")"); }
 
+QString deviceName() { return QStringLiteral("Linux"); }
+
 QString authorizationHeaderValue(const QUuid& deviceId, const std::optional<QString>& token)
 {
-    QString value = QStringLiteral("MediaBrowser Client=\"Sorvel\", Device=\"Linux\", DeviceId=\"")
+    QString value = QStringLiteral("MediaBrowser Client=\"Sorvel\", Device=\"") + deviceName() + QStringLiteral("\", DeviceId=\"")
                     + deviceId.toString(QUuid::WithoutBraces).toUpper() + QStringLiteral("\", Version=\"") + escapeValue(appVersion());
     if (token)
         value += QStringLiteral("\", Token=\"") + escapeValue(*token);

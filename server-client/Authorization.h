@@ -12,6 +12,9 @@ namespace sorvel::client {
 /// The project version and build number, for example "0.1.0 (1)".
 QString appVersion();
 
+/// The name this device goes by on the server ("Linux"): its sessions and devices lists show it.
+QString deviceName();
+
 /// MediaBrowser Client="Sorvel", Device="Linux", DeviceId="<UPPER-CASE UUID>", Version="<appVersion>"
 /// and, with a token, ", Token="<token>"". The server URL-decodes each value and has no escape for a
 /// double quote, so characters that would change the parse ('"', '%', '+', controls, non-ASCII) are

@@ -25,9 +25,24 @@ struct FoundDownload {
     qint64 bytesWritten = 0;
 };
 
+/// One record's size and state with the ids it counts toward (none where its track, album or album
+/// artist is gone).
+struct DownloadSize {
+    QString trackId;
+    QString albumId;
+    QString artistId;
+    qint64 bytesWritten = 0;
+    std::optional<TrackDownload::Status> status;
+    bool favorite = false; // its track is a favourite
+};
+
 class DownloadRecords : private StoreSection {
 public:
     std::vector<TrackDownload> downloads();
+    /// Every record's size and state, for the downloads screen: the stored sizes, no file is read.
+    std::vector<DownloadSize> sizes();
+    /// Per playlist id, the size of its tracks' finished downloads (playlists with one or more).
+    std::vector<std::pair<QString, qint64>> playlistSizes();
     std::optional<TrackDownload> download(const QString& trackId);
     std::optional<TrackDownload> downloadByUrlHash(const QString& urlHash);
     /// The track's finished file and its format, when the record is done and the file exists.

@@ -16,6 +16,41 @@ std::vector<TrackDownload> DownloadRecords::downloads()
     return m_store.reads().fetch<TrackDownload>(FetchRequest::where(Entity::TrackDownload, {}, QStringLiteral("download.pk")));
 }
 
+std::vector<DownloadSize> DownloadRecords::sizes()
+{
+    try {
+        auto& s = statement("SELECT COALESCE(t.id, d.track_server_id), a.id, r.id, d.bytes_written, d.status, "
+                            "COALESCE(t.is_favorite, 0) FROM track_downloads AS d "
+                            "LEFT JOIN tracks AS t ON t.pk = d.track_id LEFT JOIN albums AS a ON a.pk = t.album_id "
+                            "LEFT JOIN artists AS r ON r.pk = a.artist_id");
+        std::vector<DownloadSize> out;
+        while (s.executeStep())
+            out.push_back({text(s.getColumn(0)).value_or(QString{}), text(s.getColumn(1)).value_or(QString{}),
+                           text(s.getColumn(2)).value_or(QString{}), s.getColumn(3).getInt64(),
+                           TrackDownload::statusFromRaw(s.getColumn(4).getInt64()), s.getColumn(5).getInt64() != 0});
+        return out;
+    } catch (const SQLite::Exception& e) {
+        fail("download sizes", e);
+    }
+}
+
+std::vector<std::pair<QString, qint64>> DownloadRecords::playlistSizes()
+{
+    try {
+        // A track listed twice in a playlist takes its room once.
+        auto& s =
+            statement("SELECT p.id, SUM(d.bytes_written) FROM playlists AS p JOIN track_downloads AS d "
+                      "ON d.status = 1 AND d.track_id IN (SELECT i.track_id FROM playlist_items AS i WHERE i.playlist_id = p.pk) "
+                      "WHERE p.id IS NOT NULL GROUP BY p.pk");
+        std::vector<std::pair<QString, qint64>> out;
+        while (s.executeStep())
+            out.emplace_back(QString::fromStdString(s.getColumn(0).getString()), s.getColumn(1).getInt64());
+        return out;
+    } catch (const SQLite::Exception& e) {
+        fail("playlist download sizes", e);
+    }
+}
+
 std::optional<TrackDownload> DownloadRecords::download(const QString& trackId)
 {
     return first(m_store.reads().fetch<TrackDownload>(where(Entity::TrackDownload, "track.id = ?", {trackId})));

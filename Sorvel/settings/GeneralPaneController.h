@@ -1,12 +1,13 @@
 #pragma once
 // The General pane's sync section: "Sync when launching the app" and "Sync now", which runs the full
-// sync and then resumes the marked downloads (also after a failed sync). It acts only for the session
+// sync and then resumes the marked downloads (also after a failed sync); and the stream cache's cap. It acts only for the session
 // it was made for, and does nothing once that session has ended. Main thread.
 
 #include <qcoro/qcorotask.h>
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
@@ -26,6 +27,11 @@ class GeneralPaneController : public QObject {
     QML_UNCREATABLE("made by the application")
     Q_PROPERTY(bool syncWhenAppStarts READ syncWhenAppStarts WRITE setSyncWhenAppStarts NOTIFY syncWhenAppStartsChanged)
     Q_PROPERTY(bool syncing READ syncing NOTIFY syncingChanged)
+    /// The most the stream cache keeps, in bytes and as "1 GB", and the sizes offered for it (the stored
+    /// one among them; the list changes only when a size comes or goes).
+    Q_PROPERTY(qint64 cacheLimit READ cacheLimit NOTIFY cacheLimitChanged)
+    Q_PROPERTY(QString cacheLimitText READ cacheLimitText NOTIFY cacheLimitChanged)
+    Q_PROPERTY(QVariantList cacheChoices READ cacheChoices NOTIFY cacheChoicesChanged)
 public:
     /// What "Sync now" does, in order; the session's own sync and download resume by default.
     struct Actions {
@@ -43,17 +49,26 @@ public:
     /// A sync step is stored ("syncType" holds a value), whoever started the sync.
     bool syncing() const;
 
+    qint64 cacheLimit() const;
+    QString cacheLimitText() const;
+    /// {"bytes", "text"} per size, smallest first.
+    QVariantList cacheChoices() const { return m_cacheChoices; }
+    Q_INVOKABLE void setCacheLimit(qint64 bytes);
+
     Q_INVOKABLE void syncNow();
     QCoro::Task<> runSyncNow();
 
 signals:
     void syncWhenAppStartsChanged();
     void syncingChanged();
+    void cacheLimitChanged();
+    void cacheChoicesChanged();
 
 private:
     model::Settings& m_settings;
     QPointer<QObject> m_session;
     Actions m_actions;
+    QVariantList m_cacheChoices;
 };
 
 } // namespace sorvel::settings

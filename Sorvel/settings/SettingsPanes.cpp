@@ -1,7 +1,9 @@
 #include "Sorvel/settings/SettingsPanes.h"
 
 #include "Sorvel/playback/Playback.h"
+#include "Sorvel/model/Settings.h"
 #include "Sorvel/session/AppState.h"
+#include "server-client/Authorization.h"
 #include "SorvelLog/Log.h"
 
 #include <QPointer>
@@ -12,6 +14,7 @@ SettingsPanes::SettingsPanes(session::AppState& appState, QObject* parent)
     : QObject{parent}
     , m_appState{appState}
     , m_libraries{std::make_unique<LibrariesModel>(appState.persistence())}
+    , m_account{std::make_unique<AccountPaneModel>(appState)}
 {
     connect(&m_appState, &session::AppState::sessionStateChanged, this, &SettingsPanes::followSession);
     followSession();
@@ -41,6 +44,24 @@ void SettingsPanes::signOut()
         if (app)
             co_await app->signOut();
     }(&m_appState);
+}
+
+AccountPaneModel::AccountPaneModel(session::AppState& appState, QObject* parent) : QObject{parent}, m_appState{appState}
+{
+    connect(&appState, &session::AppState::sessionStateChanged, this, &AccountPaneModel::update);
+    const model::Settings& settings = appState.settings();
+    connect(&settings, &model::Settings::usernameChanged, this, &AccountPaneModel::update);
+    connect(&settings, &model::Settings::serverVersionChanged, this, &AccountPaneModel::update);
+    connect(&settings, &model::Settings::alternateServerUrlChanged, this, &AccountPaneModel::update);
+    update();
+}
+
+QString AccountPaneModel::deviceName() const { return client::deviceName(); }
+
+void AccountPaneModel::update()
+{
+    m_facts = session::currentAccountFacts(m_appState);
+    emit changed();
 }
 
 } // namespace sorvel::settings

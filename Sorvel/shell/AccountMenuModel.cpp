@@ -1,6 +1,7 @@
 #include "Sorvel/shell/AccountMenuModel.h"
 
 #include "Sorvel/model/Settings.h"
+#include "Sorvel/session/AccountFacts.h"
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/session/SessionState.h"
 
@@ -20,12 +21,11 @@ AccountMenuModel::AccountMenuModel(session::AppState& appState, QObject* parent)
 void AccountMenuModel::update()
 {
     const auto& settings = m_appState.settings();
-    m_userName = settings.value(model::keys::username);
-    const auto version = settings.value(model::keys::serverVersion);
-    m_versionText = version ? tr("Jellyfin v%1").arg(version->description()) : QString{};
+    session::AccountFacts facts = session::currentAccountFacts(m_appState);
+    m_userName = std::move(facts.userName);
+    m_versionText = std::move(facts.versionText);
+    m_serverAddress = std::move(facts.serverAddress);
     m_syncIdle = !settings.value(model::keys::syncType).has_value();
-    const auto* session = m_appState.sessionState();
-    m_serverAddress = session ? session->client()->credentials().serverUrl.adjusted(QUrl::RemoveUserInfo).toString() : QString{};
     emit changed();
 }
 

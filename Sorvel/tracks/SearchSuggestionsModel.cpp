@@ -1,11 +1,14 @@
 #include "Sorvel/tracks/SearchSuggestionsModel.h"
 
 #include "BlurhashImage/ArtworkSource.h"
+#include "Sorvel/model/Store.h"
 #include "Sorvel/session/AppState.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "SorvelLog/Handoff.h"
 
 #include <qcoro/qcorotask.h>
+
+#include <vector>
 
 namespace sorvel::tracks {
 
@@ -201,6 +204,7 @@ void SearchSuggestionsModel::apply(const SearchResult& result)
     ++m_generation;
     m_pending.clear();
     m_result = result;
+    m_resultTerm = m_term;
     const std::array<std::pair<std::size_t, std::vector<Row>>, 4> first{{
         {result.albumArtists.size(), rowsOf(result.albumArtists.rows)},
         {result.albums.size(), rowsOf(result.albums.rows)},
@@ -370,6 +374,7 @@ QVariant SearchSuggestionsModel::data(const QModelIndex& index, int role) const
         case EnabledRole: return false;
         case Qt::DisplayRole:
         case TitleRole:
+        case TitleMarkupRole:
         case SubtitleRole:
         case BlurhashRole:
         case DestinationRole: return QString{};
@@ -379,6 +384,7 @@ QVariant SearchSuggestionsModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case TitleRole: return row->title;
+    case TitleMarkupRole: return markMatch(row->title, m_resultTerm);
     case KindRole: return row->kind;
     case SectionRole: return row->section;
     case SubtitleRole: return row->subtitle;
@@ -399,7 +405,43 @@ QHash<int, QByteArray> SearchSuggestionsModel::roleNames() const
             {ArtworkSourceRole, "artworkSource"},
             {BlurhashRole, "blurhash"},
             {EnabledRole, "rowEnabled"},
-            {DestinationRole, "destination"}};
+            {DestinationRole, "destination"},
+            {TitleMarkupRole, "titleMarkup"}};
+}
+
+QString SearchSuggestionsModel::markMatch(const QString& text, const QString& term)
+{
+    const QString wanted = model::foldedForMatch(term);
+    if (wanted.isEmpty())
+        return text.toHtmlEscaped();
+    // Folded a character at a time (a code point with the marks after it), each piece's place in the
+    // folded text kept, so a match found there maps back to whole characters of the text.
+    QString folded;
+    std::vector<std::pair<qsizetype, qsizetype>> pieces; // [begin, end) in `text`
+    std::vector<qsizetype> foldedStart;                  // where each piece starts in `folded`
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype end = at + (text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1);
+        while (end < text.size() && text[end].isMark())
+            ++end;
+        pieces.emplace_back(at, end);
+        foldedStart.push_back(folded.size());
+        folded += model::foldedForMatch(text.mid(at, end - at));
+        at = end;
+    }
+    foldedStart.push_back(folded.size());
+    const qsizetype found = folded.indexOf(wanted);
+    if (found < 0)
+        return text.toHtmlEscaped();
+    std::size_t first = 0;
+    while (foldedStart[first + 1] <= found)
+        ++first;
+    std::size_t last = first;
+    while (last + 1 < pieces.size() && foldedStart[last + 1] < found + wanted.size())
+        ++last;
+    const qsizetype begin = pieces[first].first;
+    const qsizetype end = pieces[last].second;
+    return text.left(begin).toHtmlEscaped() + QStringLiteral("<b>") + text.mid(begin, end - begin).toHtmlEscaped()
+           + QStringLiteral("</b>") + text.mid(end).toHtmlEscaped();
 }
 
 } // namespace sorvel::tracks

@@ -66,6 +66,7 @@ public:
         BlurhashRole,
         EnabledRole,
         DestinationRole, // what the row opens, as text (tests, accessibility)
+        TitleMarkupRole, // the title as styled text, the part that matches the term in bold
     };
     Q_ENUM(Role)
 
@@ -93,6 +94,9 @@ public:
     void setRoutes(shell::RouteManager* routes);
 
     QString term() const { return m_term; }
+    /// `text` as styled text (escaped), the first part that matches `term` ignoring case and accents in
+    /// bold, whole characters with their accents; plain when nothing matches.
+    static QString markMatch(const QString& text, const QString& term);
     void setTerm(const QString& term);
     bool loading() const { return !m_hasResult; }
     bool noResults() const { return m_hasResult && rowCount() == 0; }
@@ -150,6 +154,7 @@ private:
     std::shared_ptr<LibrarySearch> m_search;
     std::unique_ptr<DebounceTimer> m_timer;
     QString m_term;
+    QString m_resultTerm; // the term the rows shown were found for
     bool m_hasResult = false;
     int m_searchesStarted = 0;
     int m_currentIndex = -1;

@@ -23,6 +23,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
@@ -622,8 +623,9 @@ TEST_F(DemoWindowTest, TheSidebarMarksTheRowOfThePageShownAndRingsTheRowItsMenuA
     EXPECT_FALSE(ring->isVisible());
 }
 
-// Two letters bring more suggestions than the popup holds: it ends on a whole row. The field's clear
-// button empties the search and leaves the keyboard in the field.
+// Two letters bring more suggestions than the popup holds: it ends on a whole row, is as wide as its
+// field and shows the typed letters of each name in bold. The field's clear button empties the search
+// and leaves the keyboard in the field.
 TEST_F(DemoWindowTest, TheSearchSuggestionsEndOnAWholeRowAndTheClearButtonEmptiesTheField)
 {
     openSynced();
@@ -665,6 +667,29 @@ TEST_F(DemoWindowTest, TheSearchSuggestionsEndOnAWholeRowAndTheClearButtonEmptie
     }
     EXPECT_NEAR(lastBottom, shown, 0.5) << "the popup ends where its last whole row does";
     EXPECT_FALSE(lastIsTitle) << "no section title without a row under it";
+
+    QQuickItem* frame = list->parentItem() ? list->parentItem()->parentItem() : nullptr;
+    ASSERT_TRUE(frame);
+    EXPECT_DOUBLE_EQ(frame->mapToScene({0, 0}).x(), field->mapToScene({0, 0}).x());
+    EXPECT_DOUBLE_EQ(frame->width(), field->width());
+    int marked = 0;
+    for (QQuickItem* row : content->childItems()) {
+        QQuickItem* title = row->isVisible() ? findItem(row, QLatin1String("suggestionTitle")) : nullptr;
+        if (!title || title->property("text").toString().isEmpty())
+            continue;
+        // A name holding the letters has them in bold; one found by another name (an album by its
+        // artist) has none.
+        const QString text = title->property("text").toString();
+        const QRegularExpressionMatch bold = QRegularExpression{QStringLiteral("<b>(.*)</b>")}.match(text);
+        if (!row->property("title").toString().contains(QStringLiteral("la"), Qt::CaseInsensitive)) {
+            EXPECT_FALSE(bold.hasMatch()) << text.toStdString();
+            continue;
+        }
+        ASSERT_TRUE(bold.hasMatch()) << text.toStdString();
+        EXPECT_EQ(bold.captured(1).toLower(), QStringLiteral("la")) << text.toStdString();
+        ++marked;
+    }
+    EXPECT_GT(marked, 0);
 
     // Escape first closes the suggestions; the clear button then empties the field.
     QTest::keyClick(window, Qt::Key_Escape);

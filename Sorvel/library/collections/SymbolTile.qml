@@ -9,16 +9,16 @@ Rectangle {
     id: tile
     required property IconTable icons
     property string symbol
-    implicitWidth: 44
-    implicitHeight: 44
-    radius: 4
+    implicitWidth: Style.rowCoverSize
+    implicitHeight: Style.rowCoverSize
+    radius: Style.rowCoverRadius
     opacity: 0.8
 
     IconImage {
         anchors.centerIn: parent
         name: tile.icons.name(tile.symbol)
-        sourceSize.width: 24
-        sourceSize.height: 24
+        sourceSize.width: Style.iconSize
+        sourceSize.height: Style.iconSize
         color: Style.onTile
     }
 }

@@ -7,7 +7,8 @@ import Sorvel.Shell
 import Sorvel.Style
 
 // One row of the Downloads list above its tracks (favourites, playlists, artists, albums): 40 × 40
-// artwork (rounded, a circle for artists, or the pink favourites tile), a title and a secondary line.
+// artwork (rounded, a circle for artists, or the pink favourites tile), a title and a secondary line,
+// and at the trailing edge what its downloads take.
 // The tracks below use the shared track row.
 ItemDelegate {
     id: row
@@ -18,6 +19,8 @@ ItemDelegate {
     property string subtitle
     property bool circle: false
     property bool favoritesTile: false
+    /// The size its downloads take ("84.2 MB"); none when empty.
+    property string detail
 
     implicitHeight: 56
     // The texts line up with the page's margin; the hover fill reaches a little past them.
@@ -80,6 +83,14 @@ ItemDelegate {
                 opacity: Style.secondaryOpacity
                 font: Style.captionFont
             }
+        }
+        Label {
+            objectName: "downloadRowDetail"
+            visible: text.length > 0
+            text: row.detail
+            textFormat: Text.PlainText
+            opacity: Style.secondaryOpacity
+            font: Style.captionFont
         }
     }
 }

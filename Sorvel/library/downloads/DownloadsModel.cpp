@@ -4,9 +4,13 @@
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/model/SorvelQuery.h"
+#include "Sorvel/model/Store.h"
+#include "Sorvel/model/StoreTables.h"
 #include "Sorvel/session/AppState.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QLocale>
 
 namespace sorvel::library::downloads {
 
@@ -60,6 +64,11 @@ void DownloadsModel::build(model::PersistenceManager& persistence, model::Settin
         emit showFavoritesChanged();
     });
     connect(&persistence, &model::PersistenceManager::activeLibrariesChanged, this, &DownloadsModel::rescope);
+    connect(&persistence, &model::PersistenceManager::tablesChanged, this, [this](const model::StoreChange& change) {
+        if (change.touches({model::tables::kDownloads, model::tables::kTracks, model::tables::kAlbums, model::tables::kPlaylistItems}))
+            readSizes();
+    });
+    readSizes();
     emit built();
     emit hasRecordsChanged();
     emit showFavoritesChanged();
@@ -73,6 +82,54 @@ void DownloadsModel::rescope()
     m_artists->setRequest(markedArtists(ids));
     m_albums->setRequest(markedAlbums(ids));
     m_tracks->setRequest(markedTracks(ids));
+}
+
+void DownloadsModel::readSizes()
+{
+    std::vector<model::DownloadSize> records;
+    std::vector<std::pair<QString, qint64>> playlists;
+    try {
+        records = m_persistence->store().downloadRecords().sizes();
+        playlists = m_persistence->store().downloadRecords().playlistSizes();
+    } catch (const std::exception&) {
+        // A failed read shows no sizes; the store logs it.
+    }
+    const auto size = [](qint64 bytes) { return QLocale{}.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat); };
+    QHash<QString, qint64> bytes; // per track, album, artist and playlist id
+    qint64 favoriteBytes = 0;
+    qint64 total = 0;
+    qint64 finished = 0;
+    QVariantMap sizes;
+    for (const model::DownloadSize& record : records) {
+        if (record.status != model::TrackDownload::Status::Done) {
+            if (!record.trackId.isEmpty())
+                sizes.insert(record.trackId, record.status == model::TrackDownload::Status::Error
+                                                 ? QCoreApplication::translate("Library", "Download failed")
+                                                 : QCoreApplication::translate("Library", "Waiting to download"));
+            continue;
+        }
+        total += record.bytesWritten;
+        ++finished;
+        for (const QString& id : {record.trackId, record.albumId, record.artistId})
+            if (!id.isEmpty())
+                bytes[id] += record.bytesWritten;
+        if (record.favorite)
+            favoriteBytes += record.bytesWritten;
+    }
+    for (const auto& [id, playlistBytes] : playlists)
+        bytes[id] = playlistBytes;
+    for (auto it = bytes.cbegin(); it != bytes.cend(); ++it)
+        sizes.insert(it.key(), size(it.value()));
+    const QString storage =
+        finished == 0 ? QString{}
+                      : QCoreApplication::translate("Library", "%1 · %2 on this computer").arg(tracksText(finished), size(total));
+    const QString favorites = favoriteBytes > 0 ? size(favoriteBytes) : QString{};
+    if (sizes == m_sizes && storage == m_storageText && favorites == m_favoritesSizeText)
+        return;
+    m_sizes = std::move(sizes);
+    m_storageText = storage;
+    m_favoritesSizeText = favorites;
+    emit sizesChanged();
 }
 
 bool DownloadsModel::hasRecords() const { return m_records && m_records->count() > 0; }

@@ -4,12 +4,14 @@
 // this order: the favourites entry (while "keepFavoritesDownloaded" is on), playlists (oldest mark
 // first), artists and albums (newest mark first), tracks (newest in the library first). Artists,
 // albums, tracks and the favourites' count are of the enabled libraries, read again when they change.
+// The sizes are the records' stored ones, read again after every write to them.
 
 #include "Sorvel/library/home/TileModels.h"
 #include "Sorvel/playback/Playback.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
 #include <memory>
@@ -37,6 +39,13 @@ class DownloadsModel : public QObject {
     Q_PROPERTY(sorvel::library::home::ArtistRowModel* artists READ artists NOTIFY built)
     Q_PROPERTY(sorvel::library::home::AlbumTileModel* albums READ albums NOTIFY built)
     Q_PROPERTY(sorvel::library::home::TrackRowModel* tracks READ tracks NOTIFY built)
+    /// Per track, album, album artist and playlist id: the size its finished downloads take ("4.2 MB"),
+    /// or a track's state while it has no file yet ("Waiting to download", "Download failed").
+    Q_PROPERTY(QVariantMap sizes READ sizes NOTIFY sizesChanged)
+    /// The same for the favourites entry: its favourite tracks' finished downloads.
+    Q_PROPERTY(QString favoritesSizeText READ favoritesSizeText NOTIFY sizesChanged)
+    /// "11 tracks · 84.2 MB on this computer": the finished downloads, whatever their library.
+    Q_PROPERTY(QString storageText READ storageText NOTIFY sizesChanged)
     /// The playing track's id (empty while nothing plays), for the track rows' menu.
     Q_PROPERTY(QString currentTrackId READ currentTrackId NOTIFY currentTrackChanged)
 public:
@@ -55,6 +64,9 @@ public:
     home::AlbumTileModel* albums() const { return m_albums.get(); }
     home::TrackRowModel* tracks() const { return m_tracks.get(); }
     QString currentTrackId() const { return m_mark.trackId; }
+    QVariantMap sizes() const { return m_sizes; }
+    QString storageText() const { return m_storageText; }
+    QString favoritesSizeText() const { return m_favoritesSizeText; }
 
     /// Every finished download of the enabled libraries, newest in the library first.
     Q_INVOKABLE void play();
@@ -70,10 +82,12 @@ signals:
     void showFavoritesChanged();
     void favoritesSubtitleChanged();
     void currentTrackChanged();
+    void sizesChanged();
 
 private:
     void build(model::PersistenceManager& persistence, model::Settings& settings);
     void rescope();
+    void readSizes();
 
     QPointer<session::AppState> m_appState;
     model::PersistenceManager* m_persistence = nullptr;
@@ -87,6 +101,9 @@ private:
     std::unique_ptr<home::TrackRowModel> m_tracks;
     playback::ScopedConnections m_playing; // to the app state's playback
     playback::PlayingMark m_mark;
+    QVariantMap m_sizes;
+    QString m_storageText;
+    QString m_favoritesSizeText;
 };
 
 } // namespace sorvel::library::downloads

@@ -41,6 +41,7 @@ Control {
             title: qsTr("Nothing here")
             symbol: "arrow.down.circle.dotted"
             description: qsTr("You will find all your downloaded music here later.")
+            hint: qsTr("To download music, right-click an album or a song and choose Download.")
         }
 
         ListView {
@@ -82,6 +83,12 @@ Control {
                         onClicked: page.downloads.shuffle()
                     }
                     Item { Layout.fillWidth: true }
+                    SecondaryLabel {
+                        objectName: "downloadsStorage"
+                        visible: text.length > 0
+                        text: page.downloads.storageText
+                        font: Style.captionFont
+                    }
                 }
                 Item { width: 1; height: Style.gap }
 
@@ -91,6 +98,7 @@ Control {
                     visible: page.downloads.showFavorites
                     icons: page.icons
                     favoritesTile: true
+                    detail: page.downloads.favoritesSizeText
                     title: qsTr("Favorites")
                     subtitle: page.downloads.favoritesSubtitle
                     onClicked: page.open(page.downloads.favoritesDestination())
@@ -103,6 +111,7 @@ Control {
                         objectName: "playlistDownloadRow"
                         width: page.columnWidth
                         icons: page.icons
+                        detail: page.downloads.sizes[model.itemId ?? ""] ?? ""
                         title: model.title ?? ""
                         subtitle: model.subtitle ?? ""
                         artwork: model.artwork ?? ""
@@ -119,6 +128,7 @@ Control {
                         width: page.columnWidth
                         icons: page.icons
                         circle: true
+                        detail: page.downloads.sizes[model.itemId ?? ""] ?? ""
                         title: model.title ?? ""
                         subtitle: model.subtitle ?? ""
                         artwork: model.artwork ?? ""
@@ -134,6 +144,7 @@ Control {
                         objectName: "albumDownloadRow"
                         width: page.columnWidth
                         icons: page.icons
+                        detail: page.downloads.sizes[model.itemId ?? ""] ?? ""
                         title: model.title ?? ""
                         subtitle: model.subtitle ?? ""
                         artwork: model.artwork ?? ""
@@ -169,6 +180,7 @@ Control {
                     isIgnored: trackRow.model.ignored ?? false
                     artworkSource: trackRow.model.artwork ?? ""
                     blurhash: trackRow.model.blurhash ?? ""
+                    detail: page.downloads.sizes[trackRow.model.itemId ?? ""] ?? ""
                     showDownloadedIndicator: false
                     currentTrackId: page.downloads.currentTrackId
                     icons: page.icons

@@ -52,7 +52,8 @@ Control {
             coverSize: Style.headerCoverMin
             surface: page.palette.base
             title: page.pageModel.title
-            subtitle: page.entryCount === 1 ? qsTr("1 song") : qsTr("%1 songs").arg(page.entryCount)
+            // The Playlists screen's word for the same count.
+            subtitle: qsTr("%n track(s)", "", page.entryCount)
             playEnabled: page.entryCount > 0
             overflowVisible: false
             onPlay: page.pageModel.playAll()

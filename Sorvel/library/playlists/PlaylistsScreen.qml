@@ -7,7 +7,7 @@ import Sorvel.Library
 import Sorvel.Tracks
 import Sorvel.Style
 
-// The Playlists screen: every playlist by sort name with its artwork and number of songs; a row opens
+// The Playlists screen: every playlist by sort name with its artwork and number of tracks; a row opens
 // the playlist. Empty playlists are listed unless the menu hides them.
 Control {
     id: screen
@@ -71,55 +71,22 @@ Control {
                 onActivate: (row) => list.itemAtIndex(row).clicked()
             }
 
-            delegate: ListRow {
+            // The collections' row, with the playlist's cover.
+            delegate: CollectionRow {
                 id: row
                 required property int index
                 required property string playlistId
                 required property string name
-                required property string subtitle
-                required property url artworkSource
-                required property string blurhash
+                required subtitle
+                required artworkSource
+                required blurhash
                 objectName: "playlistRow_" + index
                 width: ListView.view.width
-                implicitHeight: 56
-                leftPadding: Style.margin
-                rightPadding: Style.margin
+                icons: screen.icons
+                title: row.name
+                showsCover: true
                 highlighted: ListView.isCurrentItem && list.activeFocus
-                Accessible.name: subtitle !== "" ? name + ", " + subtitle : name
-                onClicked: if (screen.routes) screen.routes.navigate(screen.routes.destination(Destination.Playlist, playlistId))
-
-                contentItem: RowLayout {
-                    spacing: 12
-                    RoundedCover {
-                        Layout.preferredWidth: 40
-                        Layout.preferredHeight: 40
-                        radius: 4
-                        source: row.artworkSource
-                        blurhash: row.blurhash
-                    }
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 2
-                        Label {
-                            objectName: "rowTitle"
-                            Layout.fillWidth: true
-                            text: row.name
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                        }
-                        Label {
-                            objectName: "rowSubtitle"
-                            Layout.fillWidth: true
-                            text: row.subtitle
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
-                            opacity: Style.secondaryOpacity
-                            font: Style.captionFont
-                        }
-                    }
-                }
+                onActivated: if (screen.routes) screen.routes.navigate(screen.routes.destination(Destination.Playlist, playlistId))
             }
         }
     }

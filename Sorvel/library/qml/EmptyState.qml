@@ -15,6 +15,8 @@ Control {
     /// An icon key of the icon table ("music.note", "square.stack", ...).
     property string symbol
     property string description
+    /// A second line: how to fill the screen.
+    property string hint
 
     Accessible.role: Accessible.StaticText
     Accessible.name: title
@@ -51,6 +53,17 @@ Control {
                 textFormat: Text.PlainText
                 wrapMode: Text.WordWrap
                 color: state.palette.placeholderText
+                visible: text.length > 0
+            }
+            Label {
+                objectName: "emptyStateHint"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: state.hint
+                textFormat: Text.PlainText
+                wrapMode: Text.WordWrap
+                color: state.palette.placeholderText
+                font: Style.captionFont
                 visible: text.length > 0
             }
         }

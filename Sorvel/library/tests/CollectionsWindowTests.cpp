@@ -221,6 +221,15 @@ TEST_F(DemoLibraryWindowTest, PlaylistsAndCollectionsOpenTheirPagesAndBackReturn
     EXPECT_TRUE(laidOut(findItem(currentHost(), QLatin1String("sectionToolbar")), "playlistsMoreButton")->isVisible())
         << "the screen's menu in the toolbar";
     EXPECT_LE(first->mapToItem(shownPage(), QPointF{0, 0}).y(), 8) << "the first row at the top";
+    // Playlists and collections share one row: the list rows' height, a 32 px picture, the name beside it.
+    const auto geometry = [&](QQuickItem* row) {
+        QQuickItem* picture = findItem(row, QLatin1String("rowArtwork"));
+        QQuickItem* name = findItem(row, QLatin1String("rowTitle"));
+        return picture && name ? QList<qreal>{row->height(), picture->width(), picture->height(), name->mapToItem(row, {0, 0}).x()}
+                               : QList<qreal>{};
+    };
+    const QList<qreal> listRow = geometry(first);
+    EXPECT_EQ(listRow, (QList<qreal>{44, 32, 32, 24 + 32 + 12}));
     const QString firstName = first->property("name").toString();
     click(first);
     settle();
@@ -257,6 +266,8 @@ TEST_F(DemoLibraryWindowTest, PlaylistsAndCollectionsOpenTheirPagesAndBackReturn
     EXPECT_FALSE(settings->value(model::keys::showEmptyCollections)) << "shown, then hidden again";
     QQuickItem* collection = laidOut(shownPage(), "collectionRow_0");
     ASSERT_TRUE(collection);
+    EXPECT_EQ(geometry(collection), listRow);
+    EXPECT_EQ(geometry(favourites), listRow);
     const QString title = collection->property("title").toString();
     QQuickItem* count = findItem(collection, QLatin1String("rowSubtitle"));
     ASSERT_TRUE(count);
@@ -286,9 +297,9 @@ TEST_F(DemoLibraryWindowTest, APlaylistsHeaderCountsItsSongsPlaysItAndKeepsToThe
     ASSERT_TRUE(waitUntil(table, SIGNAL(rowsChanged()), [&] { return table->property("rows").toInt() > 1; }));
     const int rows = table->property("rows").toInt();
 
-    // The title and the count of the entries the table shows.
+    // The title and the count of the entries the table shows, in the Playlists screen's word.
     EXPECT_EQ(findItem(header, QLatin1String("headerTitle"))->property("text").toString(), playlistName);
-    EXPECT_EQ(findItem(header, QLatin1String("headerSubtitle"))->property("text").toString(), QStringLiteral("%1 songs").arg(rows));
+    EXPECT_EQ(findItem(header, QLatin1String("headerSubtitle"))->property("text").toString(), QStringLiteral("%1 tracks").arg(rows));
 
     // Play is the accent's primary button, Shuffle the secondary beside it; both compact.
     QQuickItem* play = findItem(header, QLatin1String("headerPlay"));

@@ -1,5 +1,5 @@
 // The Downloads screen's model: the empty state, the five groups in their orders with their
-// subtitles, the scope, and the favourites entry following its setting.
+// subtitles, the scope, the favourites entry following its setting, and the sizes of the downloads.
 
 #include "LibraryFixture.h"
 
@@ -154,6 +154,55 @@ TEST_F(DownloadsTest, AnyDownloadRecordShowsTheListAndTheLastOneGoneShowsNothing
     persistence->flushChanges();
     ASSERT_TRUE(records.wait(30'000));
     EXPECT_FALSE(downloads.hasRecords());
+}
+
+TEST_F(DownloadsTest, TheSizesAddUpPerTrackAlbumArtistPlaylistAndFavouritesAndFollowTheRecords)
+{
+    artist(QStringLiteral("ar1"), QStringLiteral("Joni"));
+    album(QStringLiteral("al1"), QStringLiteral("Blue"), 1, QStringLiteral("Joni"));
+    album(QStringLiteral("al2"), QStringLiteral("Hejira"), 2);
+    track(QStringLiteral("t1"), QStringLiteral("River"), QStringLiteral("al1"), 1, true);
+    track(QStringLiteral("t2"), QStringLiteral("Carey"), QStringLiteral("al1"), 2);
+    track(QStringLiteral("t3"), QStringLiteral("Coyote"), QStringLiteral("al2"), 3);
+    track(QStringLiteral("t4"), QStringLiteral("Amelia"), QStringLiteral("al2"), 4);
+    // t1 twice in one playlist takes its room once.
+    playlist(QStringLiteral("p1"), QStringLiteral("Mix"), 1, {QStringLiteral("t1"), QStringLiteral("t3"), QStringLiteral("t1")});
+    auto& records = store().downloadRecords();
+    const auto finish = [&](const char* id, qint64 bytes) {
+        const auto record =
+            records.startDownload(QString::fromLatin1(id), QUrl{QStringLiteral("http://s/") + id}, QStringLiteral("mp3"));
+        ASSERT_TRUE(record);
+        records.finishDownload(record->rowId, QStringLiteral("%1.mp3").arg(QString::fromLatin1(id)), bytes);
+    };
+    finish("t1", 4'200'000);
+    finish("t2", 1'800'000);
+    finish("t3", 2'500'000);
+    const auto failed = records.startDownload(QStringLiteral("t4"), QUrl{QStringLiteral("http://s/t4")}, QStringLiteral("mp3"));
+    ASSERT_TRUE(failed);
+    DownloadsModel downloads{*persistence, *settings, nullptr};
+    const QVariantMap sizes = downloads.sizes();
+    struct Case {
+        const char* id;
+        const char* shown;
+    };
+    for (const Case& c : {Case{"t1", "4.2 MB"}, Case{"t2", "1.8 MB"}, Case{"t3", "2.5 MB"}, Case{"t4", "Waiting to download"},
+                          Case{"al1", "6.0 MB"}, Case{"al2", "2.5 MB"}, Case{"ar1", "6.0 MB"}, Case{"p1", "6.7 MB"}}) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(sizes.value(QString::fromLatin1(c.id)).toString(), QString::fromUtf8(c.shown));
+    }
+    EXPECT_EQ(downloads.favoritesSizeText(), QStringLiteral("4.2 MB"));
+    EXPECT_EQ(downloads.storageText(), QStringLiteral("3 tracks · 8.5 MB on this computer")) << "finished files only";
+
+    // A failed download tells so; a removed one leaves the totals.
+    QSignalSpy changed{&downloads, &DownloadsModel::sizesChanged};
+    records.failDownload(failed->rowId);
+    records.removeDownload(records.download(QStringLiteral("t2"))->rowId);
+    persistence->flushChanges(); // the sizes are read again as the writes are announced
+    ASSERT_TRUE(!changed.isEmpty() || changed.wait(30'000));
+    EXPECT_EQ(downloads.sizes().value(QStringLiteral("t4")).toString(), QStringLiteral("Download failed"));
+    EXPECT_FALSE(downloads.sizes().contains(QStringLiteral("t2")));
+    EXPECT_EQ(downloads.sizes().value(QStringLiteral("al1")).toString(), QStringLiteral("4.2 MB"));
+    EXPECT_EQ(downloads.storageText(), QStringLiteral("2 tracks · 6.7 MB on this computer"));
 }
 
 } // namespace

@@ -192,18 +192,31 @@ TEST_F(HomeWindowTest, DownloadsFromTheSidebarShowsNothingHereThenTheMarkedAlbum
     clickSidebarRow(QStringLiteral("Downloads"));
     QQuickItem* empty = await("downloadsEmptyState");
     EXPECT_EQ(findItem(empty, QLatin1String("emptyStateTitle"))->property("text").toString(), QStringLiteral("Nothing here"));
+    EXPECT_EQ(findItem(empty, QLatin1String("emptyStateHint"))->property("text").toString(),
+              QStringLiteral("To download music, right-click an album or a song and choose Download."));
 
-    // A marked album with a download record shows the list with its row.
+    // A marked album with a finished download shows the list with its row, which says what it takes,
+    // as does the header for all of them; the rows start at the buttons' margin.
     auto& store = root->appState().persistence().store();
     const auto albums = store.reads().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
     ASSERT_FALSE(albums.empty());
     const auto tracks = store.reads().sortedTracks(*albums.front().id);
     ASSERT_TRUE(store.localEdits().setMarkedForDownload(model::Entity::Album, *albums.front().id, QDateTime::currentDateTimeUtc()));
-    ASSERT_TRUE(
-        store.downloadRecords().startDownload(*tracks.front().id, QUrl{QStringLiteral("http://localhost/t")}, QStringLiteral("mp3")));
+    const auto record =
+        store.downloadRecords().startDownload(*tracks.front().id, QUrl{QStringLiteral("http://localhost/t")}, QStringLiteral("mp3"));
+    ASSERT_TRUE(record);
+    store.downloadRecords().finishDownload(record->rowId, QStringLiteral("t.mp3"), 3'000'000);
     root->appState().persistence().flushChanges();
     QQuickItem* row = await("albumDownloadRow");
     EXPECT_FALSE(empty->isVisible());
+    EXPECT_EQ(findItem(row, QLatin1String("downloadRowDetail"))->property("text").toString(), QStringLiteral("3.0 MB"));
+    QQuickItem* storage = await("downloadsStorage");
+    EXPECT_EQ(storage->property("text").toString(), QStringLiteral("1 track · 3.0 MB on this computer"));
+    const qreal margin = find("downloadsPlay")->mapToScene({0, 0}).x();
+    const qreal artworkLeft = row->mapToScene({row->property("leftPadding").toReal(), 0}).x();
+    EXPECT_EQ(artworkLeft, margin) << "the row's artwork on the page margin";
+    EXPECT_NEAR(storage->mapToScene({storage->width(), 0}).x(), row->mapToScene({row->width(), 0}).x(), 1.0)
+        << "the total ends where the rows' sizes end";
     click(row);
     auto& routes = root->routeManager();
     ASSERT_EQ(routes.downloadsStack()->depth(), 1);

@@ -1,21 +1,86 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Sorvel.Style
 import Sorvel.Settings
 
-// The Account pane: "Sign out…" behind a confirmation.
+// The Account pane: who is signed in, to which server, as which device, and "Sign out…" behind a
+// confirmation.
 ColumnLayout {
     id: pane
     objectName: "accountSettings"
     required property SettingsPanes panes
+    readonly property AccountPaneModel account: pane.panes.account
 
     width: 450
     spacing: 20
 
     PaneSection {
-        title: ""
+        title: qsTr("User")
+        RowLayout {
+            spacing: Style.gapSmall
+            baselineOffset: userName.y + userName.baselineOffset
+            IconImage {
+                objectName: "accountAvatar"
+                name: "user-identity"
+                sourceSize.width: Style.rowCoverSize
+                sourceSize.height: Style.rowCoverSize
+                color: Style.windowText
+            }
+            Label {
+                id: userName
+                objectName: "accountUser"
+                Layout.fillWidth: true
+                text: pane.account.userName
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: Style.headlineFont
+            }
+        }
+    }
+
+    PaneSection {
+        title: qsTr("Server")
+        Label {
+            objectName: "accountServer"
+            Layout.fillWidth: true
+            text: pane.account.serverAddress
+            textFormat: Text.PlainText
+            elide: Text.ElideMiddle
+        }
+        SecondaryLabel {
+            objectName: "accountServerVersion"
+            Layout.fillWidth: true
+            Layout.topMargin: -Style.unit
+            visible: text.length > 0
+            text: pane.account.versionText
+            font: Style.captionFont
+        }
+    }
+
+    PaneSection {
+        title: qsTr("This device")
+        Label {
+            objectName: "accountDevice"
+            Layout.fillWidth: true
+            text: pane.account.deviceName
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+        }
+        SecondaryLabel {
+            Layout.fillWidth: true
+            Layout.topMargin: -Style.unit
+            text: qsTr("The name the server lists this computer under.")
+            font: Style.captionFont
+            wrapMode: Text.Wrap
+            elide: Text.ElideNone
+        }
+    }
+
+    PaneSection {
+        title: qsTr("Account")
         SecondaryButton {
             objectName: "signOut"
             text: qsTr("Sign out…")

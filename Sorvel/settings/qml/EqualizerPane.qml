@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Sorvel.Style
 import Sorvel.Settings
 
-// The Equalizer pane: loudness normalisation, the six band sliders, the equaliser's switch and "Reset".
+// The Equalizer pane: loudness normalisation, the equaliser's switch over its six band sliders, and "Reset".
 ColumnLayout {
     id: pane
     objectName: "equalizerSettings"
@@ -38,12 +38,25 @@ ColumnLayout {
         }
     }
 
+    // The switch on the section's own row, the bands it turns on under it (greyed while it is off).
     PaneSection {
         title: qsTr("Equalizer")
+        StyleSwitch {
+            objectName: "equalizerEnabled"
+            leftPadding: 0
+            text: qsTr("Enabled")
+            checked: pane.equalizer ? pane.equalizer.equalizerEnabled : false
+            onToggled: {
+                if (pane.equalizer)
+                    pane.equalizer.equalizerEnabled = checked
+                checked = Qt.binding(() => pane.equalizer ? pane.equalizer.equalizerEnabled : false)
+            }
+        }
         RowLayout {
             objectName: "bands"
             Layout.fillWidth: true
             Layout.preferredHeight: 200
+            Layout.topMargin: Style.gapSmall
             enabled: pane.equalizer !== null && !pane.equalizer.bypassed
             spacing: 4
             // Six sliders kept while the bands change (a key step keeps its focus); each reads its band
@@ -62,34 +75,9 @@ ColumnLayout {
                 }
             }
         }
-    }
-
-    PaneSection {
-        title: ""
-        Layout.topMargin: 8
-        StyleSwitch {
-            objectName: "equalizerEnabled"
-            leftPadding: 0
-            text: qsTr("Enabled")
-            checked: pane.equalizer ? pane.equalizer.equalizerEnabled : false
-            onToggled: {
-                if (pane.equalizer)
-                    pane.equalizer.equalizerEnabled = checked
-                checked = Qt.binding(() => pane.equalizer ? pane.equalizer.equalizerEnabled : false)
-            }
-        }
-        // The section has no title: this line says what its switch turns on, as the normalisation's does.
-        SecondaryLabel {
-            objectName: "equalizerEnabledText"
-            Layout.fillWidth: true
-            Layout.topMargin: -Style.gapSmall
-            text: qsTr("Shape playback with the six bands above.")
-            font: Style.captionFont
-            wrapMode: Text.Wrap
-            elide: Text.ElideNone
-        }
         SecondaryButton {
             objectName: "resetEqualizer"
+            Layout.topMargin: Style.gapSmall
             text: qsTr("Reset")
             ink: Style.negative
             enabled: pane.equalizer !== null

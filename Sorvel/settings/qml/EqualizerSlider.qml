@@ -25,6 +25,8 @@ ColumnLayout {
         Layout.alignment: Qt.AlignHCenter
         text: band.frequencyLabel
         font: Style.captionFont
+        // Greyed with the slider while the equaliser is off.
+        opacity: band.enabled ? 1 : Style.disabledOpacity
     }
     VSlider {
         id: slider
@@ -49,5 +51,6 @@ ColumnLayout {
         // The gain with its unit.
         text: qsTr("%1 dB").arg(band.controller.gainLabel(slider.value))
         font: Style.captionFont
+        opacity: band.enabled ? Style.secondaryOpacity : Style.secondaryOpacity * Style.disabledOpacity
     }
 }

@@ -5,8 +5,8 @@ import QtQuick.Layouts
 import Sorvel.Style
 import Sorvel.Settings
 
-// The General pane: sync at start, "Sync now" (it shows that it runs, then when it finished), and which
-// of the server's libraries the app uses.
+// The General pane: sync at start, "Sync now" (it shows that it runs, then when it finished), which
+// of the server's libraries the app uses, and how much the stream cache keeps.
 ColumnLayout {
     id: pane
     objectName: "generalSettings"
@@ -91,6 +91,42 @@ ColumnLayout {
                     pane.libraries.toggle(index)
                     checked = Qt.binding(() => libraryEnabled)
                 }
+            }
+        }
+    }
+
+    PaneSection {
+        title: qsTr("Stream cache")
+        SecondaryButton {
+            id: cacheButton
+            objectName: "cacheLimit"
+            text: pane.general ? pane.general.cacheLimitText : ""
+            enabled: pane.general !== null
+            Accessible.name: qsTr("Stream cache size: %1").arg(text)
+            onClicked: cacheMenu.popup(cacheButton, 0, cacheButton.height)
+        }
+        SecondaryLabel {
+            Layout.fillWidth: true
+            text: qsTr("Songs streamed lately are kept up to this size and play again without the network. A new size applies from the next start.")
+            font: Style.captionFont
+            wrapMode: Text.Wrap
+            elide: Text.ElideNone
+        }
+        StyleMenu {
+            id: cacheMenu
+            objectName: "cacheLimitMenu"
+            Instantiator {
+                model: pane.general ? pane.general.cacheChoices : []
+                delegate: StyleMenuItem {
+                    required property var modelData
+                    objectName: "cacheLimit-" + modelData.bytes
+                    text: modelData.text
+                    checkable: true
+                    checked: pane.general !== null && modelData.bytes === pane.general.cacheLimit
+                    onTriggered: pane.general.setCacheLimit(modelData.bytes)
+                }
+                onObjectAdded: (index, object) => cacheMenu.insertItem(index, object)
+                onObjectRemoved: (index, object) => cacheMenu.removeItem(object)
             }
         }
     }

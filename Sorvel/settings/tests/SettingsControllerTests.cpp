@@ -192,6 +192,38 @@ TEST_F(Files, SyncNowSyncsThenResumesDownloadsOnlyForALiveSession)
     EXPECT_EQ(steps.size(), 2);
 }
 
+TEST_F(Files, TheStreamCacheCapIsOfferedInSizesWithTheStoredOneAmongThem)
+{
+    GeneralPaneController pane{*settings, static_cast<QObject*>(nullptr), {}};
+    const auto offered = [&] {
+        QStringList shown;
+        for (const QVariant& choice : pane.cacheChoices()) {
+            const QVariantMap entry = choice.toMap();
+            shown << entry.value("text").toString() + (entry.value("bytes").toLongLong() == pane.cacheLimit() ? "*" : "");
+        }
+        return shown;
+    };
+    EXPECT_EQ(pane.cacheLimitText(), QStringLiteral("1 GB"));
+    EXPECT_EQ(offered(), (QStringList{"256 MB", "512 MB", "1 GB*", "2 GB", "5 GB", "10 GB"}));
+
+    QSignalSpy changed{&pane, &GeneralPaneController::cacheLimitChanged};
+    QSignalSpy listChanged{&pane, &GeneralPaneController::cacheChoicesChanged};
+    pane.setCacheLimit(qint64(2) << 30);
+    EXPECT_EQ(settings->value(model::keys::streamCacheSizeLimit), qint64(2) << 30);
+    EXPECT_EQ(pane.cacheLimitText(), QStringLiteral("2 GB"));
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(listChanged.size(), 0) << "the same sizes are offered";
+    // No size and the same size change nothing.
+    pane.setCacheLimit(0);
+    pane.setCacheLimit(qint64(2) << 30);
+    EXPECT_EQ(changed.size(), 1);
+
+    // A size stored by other means keeps its place in the order, marked as the current one.
+    settings->setValue(model::keys::streamCacheSizeLimit, qint64(300) << 20);
+    EXPECT_EQ(offered(), (QStringList{"256 MB", "300 MB*", "512 MB", "1 GB", "2 GB", "5 GB", "10 GB"}));
+    EXPECT_EQ(listChanged.size(), 1);
+}
+
 TEST_F(Files, BandEditsReachThePlayerAndStoreTheReadBack)
 {
     QuietDelegate delegate;

@@ -253,6 +253,87 @@ TEST_F(SettingsPaneView, DraggingABandStoresItsGainWhenTheDragEnds)
     EXPECT_TRUE(playback.gainNormalizerBypassed());
 }
 
+TEST_F(SettingsPaneView, TheAccountPaneTellsWhoWhereAndWhichDevice)
+{
+    WarningGuard warnings;
+    settings->setValue(model::keys::username, QStringLiteral("Ada"));
+    settings->setValue(model::keys::serverVersion, std::optional<client::ClientVersion>{client::ClientVersion{10, 9, 11}});
+    show("AccountPane");
+    const auto text = [&](const char* name) {
+        QQuickItem* shown = item(QString::fromLatin1(name));
+        return shown && shown->isVisible() ? shown->property("text").toString() : QStringLiteral("(hidden)");
+    };
+    EXPECT_EQ(text("accountUser"), QStringLiteral("Ada"));
+    EXPECT_EQ(text("accountServer"), credentials->serverUrl.toString());
+    EXPECT_EQ(text("accountServerVersion"), QStringLiteral("Jellyfin v10.9.11"));
+    EXPECT_EQ(text("accountDevice"), QStringLiteral("Linux"));
+    EXPECT_EQ(text("signOut"), QStringLiteral("Sign out…"));
+
+    // They follow the stored values; a version no longer known takes its line away.
+    settings->setValue(model::keys::username, QStringLiteral("Grace"));
+    settings->setValue(model::keys::serverVersion, std::optional<client::ClientVersion>{});
+    EXPECT_EQ(text("accountUser"), QStringLiteral("Grace"));
+    EXPECT_EQ(text("accountServerVersion"), QStringLiteral("(hidden)"));
+}
+
+TEST_F(SettingsPaneView, EverySectionTitleSitsOnTheBaselineOfItsFirstLine)
+{
+    WarningGuard warnings;
+    // The text line of an item: a control's label, else the item's own.
+    const auto baseline = [](QQuickItem* shown) {
+        if (auto* content = shown->property("contentItem").value<QQuickItem*>())
+            shown = content;
+        return shown->mapToScene({0, shown->baselineOffset()}).y();
+    };
+    for (const char* pane : {"GeneralPane", "AccountPane", "EqualizerPane"}) {
+        SCOPED_TRACE(pane);
+        window.reset();
+        show(pane);
+        const QList<QQuickItem*> titles = findAll(window->contentItem(), QStringLiteral("sectionTitle"));
+        ASSERT_GE(titles.size(), 2);
+        const qreal labelEnd = titles.front()->mapToScene({titles.front()->width(), 0}).x();
+        for (QQuickItem* title : titles) {
+            const QList<QQuickItem*> parts = title->parentItem()->childItems();
+            ASSERT_EQ(parts.size(), 2);
+            QQuickItem* first = nullptr;
+            for (QQuickItem* child : parts[1]->childItems())
+                if (!first && child->isVisible())
+                    first = child;
+            ASSERT_TRUE(first);
+            SCOPED_TRACE(title->property("text").toString().toStdString());
+            EXPECT_NEAR(baseline(title), baseline(first), 1.0);
+            EXPECT_DOUBLE_EQ(title->mapToScene({title->width(), 0}).x(), labelEnd) << "one label column";
+        }
+    }
+    // The equaliser's switch is on its section's row, the bands under it.
+    QQuickItem* onOff = item(QStringLiteral("equalizerEnabled"));
+    QQuickItem* bands = item(QStringLiteral("bands"));
+    ASSERT_TRUE(onOff && bands);
+    EXPECT_GT(bands->mapToScene({0, 0}).y(), onOff->mapToScene({0, onOff->height()}).y());
+}
+
+TEST_F(SettingsPaneView, TheStreamCacheSizeIsChosenFromItsMenu)
+{
+    WarningGuard warnings;
+    show("GeneralPane");
+    QQuickItem* button = item(QStringLiteral("cacheLimit"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("1 GB"));
+    auto* menu = find(window->contentItem(), QStringLiteral("cacheLimitMenu"));
+    ASSERT_TRUE(menu);
+    click(button);
+    ASSERT_TRUE(waitForProperty(menu, "opened", [&] { return menu->property("opened").toBool(); }));
+    auto* entries = menu->property("contentItem").value<QQuickItem*>();
+    QQuickItem* current = findIn(entries, QStringLiteral("cacheLimit-1073741824"));
+    QQuickItem* twoGb = findIn(entries, QStringLiteral("cacheLimit-2147483648"));
+    ASSERT_TRUE(current && twoGb);
+    EXPECT_TRUE(current->property("checked").toBool());
+    click(twoGb);
+    ASSERT_TRUE(waitForProperty(menu, "visible", [&] { return !menu->property("visible").toBool(); }));
+    EXPECT_EQ(settings->value(model::keys::streamCacheSizeLimit), qint64(2) << 30);
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("2 GB"));
+}
+
 TEST_F(SettingsPaneView, CancelKeepsTheSessionAndSignOutEndsIt)
 {
     WarningGuard warnings;

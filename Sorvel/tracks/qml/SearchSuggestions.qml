@@ -7,8 +7,9 @@ import Sorvel.Tracks
 import Sorvel.Style
 
 // The suggestions under a section's search field: the library's album artists, albums, playlists and
-// tracks whose names hold the term, in four titled sections. It fills its field; the field keeps the
-// focus and hands Up, Down and Return over (moveCurrent, openCurrent).
+// tracks whose names hold the term, in four titled sections, the typed part of each name in bold. It is
+// as wide as its field and ends on a whole row; the field keeps the focus and hands Up, Down and
+// Return over (moveCurrent, openCurrent).
 Item {
     id: root
     property string term
@@ -45,11 +46,9 @@ Item {
         parent: root
         // Clear of the toolbar's rule under the field.
         y: root.height + Style.gapSmall
-        // Wider than the field: it grows to the left, its right edge at the field's.
-        x: Math.min(0, root.width - width)
-        // At least 340 wide, but never past the window: the margins push it back inside.
-        margins: Style.gapSmall
-        width: Math.min(Math.max(root.width, 340), root.Window.width > 0 ? root.Window.width - 2 * Style.gapSmall : 340)
+        // Under its field, as wide as it.
+        x: 0
+        width: root.width
         readonly property real mostHeight: 440
         height: Math.min(implicitHeight, mostHeight)
         padding: 4
@@ -60,7 +59,6 @@ Item {
 
         contentItem: Item {
             implicitHeight: root.model.loading || root.model.noResults ? 56 : list.wholeHeight
-            implicitWidth: 340
 
             BusyIndicator {
                 objectName: "suggestionsProgress"
@@ -123,6 +121,7 @@ Item {
                     required property int index
                     required property string kind
                     required property string title
+                    required property string titleMarkup
                     required property string subtitle
                     required property url artworkSource
                     required property string blurhash
@@ -151,9 +150,11 @@ Item {
                             Layout.fillWidth: true
                             spacing: 0
                             Label {
+                                objectName: "suggestionTitle"
                                 Layout.fillWidth: true
-                                text: row.title
-                                textFormat: Text.PlainText
+                                // Escaped by the model: only its bold is markup.
+                                text: row.titleMarkup
+                                textFormat: Text.StyledText
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
                             }

@@ -30,6 +30,8 @@ Item {
     property int downloadStatus: -1       // -1: no download record
     property url artworkSource
     property string blurhash
+    /// A caption before the duration (the size of its download); none when empty.
+    property string detail
     // What the list allows and knows.
     property bool showFavoriteIndicator: true
     property bool showDownloadedIndicator: true
@@ -198,6 +200,14 @@ Item {
                     sourceSize: Qt.size(14, 14)
                     color: row.secondary
                 }
+            }
+            Label {
+                objectName: "trackDetail"
+                visible: row.detail.length > 0
+                text: row.detail
+                textFormat: Text.PlainText
+                font: Style.captionFont
+                color: row.secondary
             }
             Label {
                 objectName: "trackDuration"

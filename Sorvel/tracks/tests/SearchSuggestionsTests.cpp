@@ -106,6 +106,29 @@ protected:
     FakeTimer* timer = nullptr;
 };
 
+TEST(SearchSuggestionMarks, TheMatchIsBoldInWholeCharactersAndTheRestEscaped)
+{
+    struct Case {
+        const char* text;
+        const char* term;
+        const char* marked;
+    };
+    const Case cases[] = {
+        {"Lantern", "la", "<b>La</b>ntern"},
+        {"Atlas", "LA", "At<b>la</b>s"},
+        {"Café Society", "cafe", "<b>Café</b> Society"},
+        {"Cafe\u0301 x", "café", "<b>Cafe\u0301</b> x"}, // the accent goes with its letter
+        {"\uFB01ne", "fi", "<b>\uFB01</b>ne"},           // a ligature is one character
+        {"Tom & Jerry <live>", "jerry", "Tom &amp; <b>Jerry</b> &lt;live&gt;"},
+        {"No <match>", "xy", "No &lt;match&gt;"},
+        {"Anything", "", "Anything"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(SearchSuggestionsModel::markMatch(QString::fromUtf8(c.text), QString::fromUtf8(c.term)).toStdString(), c.marked);
+    }
+}
+
 TEST_F(SearchSuggestions_, OnlyATermLeftAloneForTheWaitIsSearched)
 {
     model.setTerm(QStringLiteral("jo"));
