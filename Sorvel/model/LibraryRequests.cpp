@@ -342,14 +342,14 @@ QString sourceKey(const QString& h)
 
 FetchRequest recentlyAddedAlbums(const QStringList& libraryIds)
 {
-    return scoped(Entity::Album, QStringLiteral("album"), libraryIds, {}, QStringLiteral("album.date_added DESC, album.pk"),
+    return scoped(Entity::Album, QStringLiteral("album"), libraryIds, {}, QStringLiteral("album.date_added DESC, album.pk DESC"),
                   kStripLimit);
 }
 
 FetchRequest favoriteAlbums(const QStringList& libraryIds)
 {
     return scoped(Entity::Album, QStringLiteral("album"), libraryIds, {QStringLiteral("album.is_favorite = 1"), {}},
-                  QStringLiteral("album.date_added DESC, album.pk"), kStripLimit);
+                  QStringLiteral("album.date_added DESC, album.pk DESC"), kStripLimit);
 }
 
 FetchRequest recentPlaylists()
