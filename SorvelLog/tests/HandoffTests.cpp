@@ -115,9 +115,9 @@ TEST(Handoff, WhatAPoolsTaskReturnsIsReadThroughItsFuture)
         std::function<Found(Future)> read;
     };
     const Case cases[] = {
-        {"waited for", [](Future future) { return future.result().value; }},
+        {"waited for", [](const Future& future) { return future.result().value; }},
         {"watched",
-         [](Future future) {
+         [](const Future& future) {
              QFutureWatcher<PoolResult<Found>> watcher;
              QEventLoop finished;
              QObject::connect(&watcher, &QFutureWatcherBase::finished, &finished, &QEventLoop::quit);
