@@ -39,6 +39,29 @@ protected:
         return item;
     }
 
+    /// The downloads list's row of the track `trackId`, once the window has laid it out: the album's
+    /// downloads have rows of the same name.
+    QQuickItem* awaitTrackRow(const QString& trackId)
+    {
+        const std::function<QQuickItem*(QQuickItem*)> row = [&](QQuickItem* item) -> QQuickItem* {
+            if (!item->isVisible())
+                return nullptr;
+            if (item->objectName() == QLatin1String("trackDownloadRow") && item->width() > 0) {
+                QQuickItem* shown = findItem(item, QLatin1String("trackDownloadRowItem"));
+                if (shown && shown->property("trackId").toString() == trackId)
+                    return item;
+            }
+            for (QQuickItem* child : item->childItems())
+                if (QQuickItem* found = row(child))
+                    return found;
+            return nullptr;
+        };
+        QQuickItem* found = nullptr;
+        while (!(found = row(window->contentItem())))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return found;
+    }
+
     static int count(QQuickItem* strip) { return strip->property("count").toInt(); }
 };
 
@@ -230,7 +253,7 @@ TEST_F(HomeWindowTest, DownloadsFromTheSidebarShowsNothingHereThenTheMarkedAlbum
     const model::Track& track = tracks.at(1);
     ASSERT_TRUE(store.localEdits().setMarkedForDownload(model::Entity::Track, *track.id, QDateTime::currentDateTimeUtc()));
     root->appState().persistence().flushChanges();
-    QQuickItem* trackRow = await("trackDownloadRow");
+    QQuickItem* trackRow = awaitTrackRow(*track.id);
     const QPointF centre = trackRow->mapToScene(QPointF{trackRow->width() / 2, trackRow->height() / 2});
     QTest::mouseClick(window, Qt::RightButton, {}, centre.toPoint());
     QQuickItem* page = await("downloadsList")->parentItem()->parentItem();
@@ -250,7 +273,7 @@ TEST_F(HomeWindowTest, DownloadsFromTheSidebarShowsNothingHereThenTheMarkedAlbum
 
     // The row is the shared track row: its title and length, the track as its drag, and a click plays
     // the track and marks the row as playing.
-    trackRow = await("trackDownloadRow");
+    trackRow = awaitTrackRow(*track.id);
     QQuickItem* shared = findItem(trackRow, QLatin1String("trackDownloadRowItem"));
     ASSERT_TRUE(shared);
     EXPECT_EQ(findItem(shared, QLatin1String("trackTitle"))->property("text").toString(), track.displayName());
