@@ -66,16 +66,6 @@
     </message>
 </context>
 <context>
-    <name>PlaylistPage</name>
-    <message numerus="yes">
-        <source>%n track(s)</source>
-        <translation>
-            <numerusform>%n track</numerusform>
-            <numerusform>%n tracks</numerusform>
-        </translation>
-    </message>
-</context>
-<context>
     <name>SearchSuggestions</name>
     <message numerus="yes">
         <source>%n album(s)</source>

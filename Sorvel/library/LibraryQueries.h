@@ -12,6 +12,7 @@ namespace sorvel::library {
 // The requests live in the store (model/LibraryRequests.h).
 using model::requests::genreAlbumsRequest;
 using model::requests::genreRequest;
+using model::requests::genreTracksRequest;
 using model::requests::kRecentAlbumsLimit;
 using model::requests::recentAlbumsRequest;
 

@@ -1,5 +1,7 @@
 #include "Sorvel/library/LibraryText.h"
 
+#include "Sorvel/model/DurationFormatStyle.h"
+
 #include <QStringView>
 #include <QTextBoundaryFinder>
 
@@ -37,5 +39,7 @@ QString capitalizeWords(const QString& text)
     }
     return result;
 }
+
+QString durationText(qint64 seconds) { return model::DurationFormatStyle{}.format(std::chrono::seconds{seconds}); }
 
 } // namespace sorvel::library

@@ -10,4 +10,7 @@ namespace sorvel::library {
 /// "rock'n'roll" -> "Rock'n'roll").
 QString capitalizeWords(const QString& text);
 
+/// A list's length as headers and rows show it: "48 minutes", "1 hour, 5 minutes".
+QString durationText(qint64 seconds);
+
 } // namespace sorvel::library

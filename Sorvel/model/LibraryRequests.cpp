@@ -21,6 +21,14 @@ FetchRequest genreAlbumsRequest(const SorvelQuery& query, const QString& name)
         QStringLiteral("sorvel_nfc(COALESCE(album.sort_name, '')), album.pk"));
 }
 
+FetchRequest genreTracksRequest(const SorvelQuery& query, const QString& name)
+{
+    return query.libraryScopedFetchRequest(
+        Entity::Track, Predicate{QStringLiteral("EXISTS (SELECT 1 FROM album_genres AS ag JOIN genres AS g ON g.pk = ag.genre_id "
+                                                "WHERE ag.album_id = track.album_id AND sorvel_fold(g.name) = ?)"),
+                                 {foldedForMatch(name)}});
+}
+
 FetchRequest recentAlbumsRequest(const SorvelQuery& query)
 {
     FetchRequest request = query.libraryScopedFetchRequest(Entity::Album, {}, QStringLiteral("album.date_added DESC, album.pk"));
@@ -114,6 +122,12 @@ FetchRequest playlistsRequest(bool showEmpty)
                                QStringLiteral("playlist.sort_name, playlist.pk"));
 }
 
+FetchRequest playlistsNamed(const QString& name)
+{
+    return FetchRequest::where(Entity::Playlist,
+                               Predicate{QStringLiteral("sorvel_fold(trim(playlist.name)) = ?"), {foldedForMatch(name.trimmed())}});
+}
+
 FetchRequest playlistEntriesCountRequest(qint64 playlistRowId)
 {
     return FetchRequest::where(Entity::PlaylistItem, Predicate{QStringLiteral("item.playlist_id = ?"), {playlistRowId}});
@@ -137,6 +151,12 @@ FetchRequest collectionsRequest(bool showEmpty)
                              {}};
     return FetchRequest::where(Entity::Collection, showEmpty ? Predicate{} : notEmpty,
                                QStringLiteral("collection.sort_name, collection.pk"));
+}
+
+FetchRequest collectionsNamed(const QString& name)
+{
+    return FetchRequest::where(Entity::Collection,
+                               Predicate{QStringLiteral("sorvel_fold(trim(collection.name)) = ?"), {foldedForMatch(name.trimmed())}});
 }
 
 FetchRequest collectionLinksRequest(qint64 collectionRowId)

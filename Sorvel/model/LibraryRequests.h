@@ -23,6 +23,9 @@ FetchRequest genreRequest(const QString& name);
 /// ties in store order.
 FetchRequest genreAlbumsRequest(const SorvelQuery& query, const QString& name);
 
+/// The tracks of those albums, in store order: what the genre page's header counts.
+FetchRequest genreTracksRequest(const SorvelQuery& query, const QString& name);
+
 /// The most recently added albums of the enabled libraries, at most kRecentAlbumsLimit.
 FetchRequest recentAlbumsRequest(const SorvelQuery& query);
 
@@ -67,6 +70,10 @@ FetchRequest artistsListRequest(const SorvelQuery& query);
 /// Every playlist by sort name; without `showEmpty` only those with at least one entry.
 FetchRequest playlistsRequest(bool showEmpty);
 
+/// The playlists named `name`, ignoring case, accents and the spaces around it: what a new playlist of
+/// that name would stand beside.
+FetchRequest playlistsNamed(const QString& name);
+
 /// The entries of one playlist (by its row), for their count: a track standing twice counts twice.
 FetchRequest playlistEntriesCountRequest(qint64 playlistRowId);
 
@@ -80,6 +87,9 @@ FetchRequest playlistItemsRequest(const QString& playlistId);
 /// Every collection by sort name; without `showEmpty` only those that hold at least one album.
 /// Collections belong to no library, so they are never scoped.
 FetchRequest collectionsRequest(bool showEmpty);
+
+/// The collections named `name`, compared as playlistsNamed() compares.
+FetchRequest collectionsNamed(const QString& name);
 
 /// The links of one collection (by its row) to its albums, each counted once.
 FetchRequest collectionLinksRequest(qint64 collectionRowId);

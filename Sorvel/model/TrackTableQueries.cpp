@@ -145,7 +145,7 @@ std::vector<PlaylistChoice> PlaylistChoicesQuery::rows(Store& store)
     std::vector<PlaylistChoice> rows;
     SQLite::Statement s{store.database(),
                         "SELECT id, name, sort_name, (SELECT count(*) FROM playlist_items WHERE playlist_id = playlists.pk), "
-                        "primary_image_tag, primary_image_blurhash FROM playlists WHERE id IS NOT NULL ORDER BY pk"};
+                        "primary_image_tag, primary_image_blurhash, pk FROM playlists WHERE id IS NOT NULL ORDER BY pk"};
     while (s.executeStep()) {
         PlaylistChoice p;
         p.id = QString::fromStdString(s.getColumn(0).getString());
@@ -154,6 +154,7 @@ std::vector<PlaylistChoice> PlaylistChoicesQuery::rows(Store& store)
         p.itemCount = sql::integer(s.getColumn(3));
         p.imageTag = sql::text(s.getColumn(4));
         p.blurhash = sql::text(s.getColumn(5));
+        p.rowId = s.getColumn(6).getInt64();
         rows.push_back(std::move(p));
     }
     return rows;

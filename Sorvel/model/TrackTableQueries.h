@@ -84,6 +84,7 @@ public:
 
 /// One playlist a track can be added to.
 struct PlaylistChoice {
+    qint64 rowId = 0;
     QString id;
     OptText name;
     OptText sortName;

@@ -5,7 +5,9 @@
 #include "Sorvel/model/Schema.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/model/StoreTables.h"
+#include "Sorvel/model/MosaicQueries.h"
 #include "Sorvel/model/TrackTableQueries.h"
+#include "Sorvel/tracks/MosaicSources.h"
 #include "Sorvel/session/AppState.h"
 #include "SorvelLog/Log.h"
 
@@ -48,8 +50,10 @@ std::vector<PickerPlaylist> PlaylistListModel::read(model::Store& store)
         p.name = std::move(choice.name);
         p.sortName = std::move(choice.sortName);
         p.itemCount = choice.itemCount;
-        p.artworkSource = blurhashimage::artworkSource(p.id, choice.imageTag);
+        p.artworkSource = choice.imageTag ? blurhashimage::artworkSource(p.id, choice.imageTag) : QUrl{};
         p.blurhash = choice.blurhash.value_or(QString{});
+        if (!choice.imageTag)
+            p.covers = mosaicSources(model::MosaicCoversQuery::ofPlaylist(store, choice.rowId));
         rows.push_back(std::move(p));
     }
     return rows;
@@ -85,6 +89,7 @@ QVariant PlaylistListModel::data(const QModelIndex& index, int role) const
     case SubtitleRole: return tracksText(p.itemCount);
     case ArtworkSourceRole: return p.artworkSource;
     case BlurhashRole: return p.blurhash;
+    case CoversRole: return p.covers;
     default: return {};
     }
 }
@@ -96,7 +101,8 @@ QHash<int, QByteArray> PlaylistListModel::roleNames() const
             {SortNameRole, "sortName"},
             {SubtitleRole, "subtitle"},
             {ArtworkSourceRole, "artworkSource"},
-            {BlurhashRole, "blurhash"}};
+            {BlurhashRole, "blurhash"},
+            {CoversRole, "covers"}};
 }
 
 // ---- PlaylistPickerModel

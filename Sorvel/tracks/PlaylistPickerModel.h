@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QSortFilterProxyModel>
 #include <QUrl>
+#include <QVariantList>
 #include <QtQml/qqmlregistration.h>
 
 #include <optional>
@@ -32,8 +33,9 @@ struct PickerPlaylist {
     std::optional<QString> name;
     std::optional<QString> sortName;
     qint64 itemCount = 0;
-    QUrl artworkSource;
+    QUrl artworkSource; // its own image; empty without one
     QString blurhash;
+    QVariantList covers; // without an image of its own, its mosaic's
     bool operator==(const PickerPlaylist&) const = default;
 };
 
@@ -42,7 +44,7 @@ struct PickerPlaylist {
 class PlaylistListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    enum Role { IdRole = Qt::UserRole + 1, NameRole, SortNameRole, SubtitleRole, ArtworkSourceRole, BlurhashRole };
+    enum Role { IdRole = Qt::UserRole + 1, NameRole, SortNameRole, SubtitleRole, ArtworkSourceRole, BlurhashRole, CoversRole };
 
     explicit PlaylistListModel(QObject* parent = nullptr) : QAbstractListModel(parent) {}
     void setPersistence(model::PersistenceManager* persistence);
@@ -73,7 +75,7 @@ class PlaylistPickerModel : public QSortFilterProxyModel {
     /// "Add" may be pressed: a playlist is chosen and no addition has started.
     Q_PROPERTY(bool canAdd READ canAdd NOTIFY canAddChanged)
 public:
-    enum Role { SelectedRole = PlaylistListModel::BlurhashRole + 1 };
+    enum Role { SelectedRole = PlaylistListModel::CoversRole + 1 };
 
     explicit PlaylistPickerModel(QObject* parent = nullptr);
 

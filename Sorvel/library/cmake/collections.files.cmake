@@ -13,7 +13,6 @@ list(APPEND SORVEL_LIBRARY_SOURCES
 list(APPEND SORVEL_LIBRARY_QML
   collections/ShowEmptyMenuButton.qml
   collections/ShowEmptyToolbarItem.qml
-  collections/SymbolTile.qml
   collections/CollectionRow.qml
   collections/CollectionsScreen.qml
   collections/AlbumSetPage.qml

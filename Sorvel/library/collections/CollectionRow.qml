@@ -7,19 +7,21 @@ import Sorvel.Tracks
 import Sorvel.Style
 
 // One row of the Playlists and Collections screens, in the list rows' geometry: a small square picture
-// (a playlist's cover, or a collection's coloured tile), the name and a count under it.
+// (the list's own image, else a mosaic of its covers, else the placeholder tile with `glyph`), the name
+// and a count under it, and the list's length at the row's end.
 ListRow {
     id: row
     required property IconTable icons
     property string title
     property string subtitle
-    /// The tile's colour and symbol (collections), used while the row shows no cover.
-    property color tileColor
-    property string symbol
-    /// A cover instead of the tile (playlists): its address and BlurHash.
-    property bool showsCover: false
+    /// The length at the row's end ("48 minutes"); nothing when empty.
+    property string detail
+    /// The theme icon of the placeholder tile.
+    property string glyph
+    /// The list's own image, and the covers of its mosaic ([{source, blurhash}]).
     property url artworkSource
     property string blurhash
+    property var covers: []
     signal activated()
 
     function activate() { row.activated() }
@@ -27,29 +29,21 @@ ListRow {
     implicitHeight: Style.trackRowHeight
     leftPadding: Style.margin
     rightPadding: Style.margin
-    Accessible.name: subtitle.length > 0 ? title + ", " + subtitle : title
+    Accessible.name: [title, subtitle, detail].filter((part) => part.length > 0).join(", ")
     onClicked: row.activated()
 
     contentItem: RowLayout {
         spacing: Style.gap
-        Item {
+        CoverMosaic {
             objectName: "rowArtwork"
             Layout.preferredWidth: Style.rowCoverSize
             Layout.preferredHeight: Style.rowCoverSize
-            SymbolTile {
-                anchors.fill: parent
-                visible: !row.showsCover
-                icons: row.icons
-                symbol: row.symbol
-                color: row.tileColor
-            }
-            RoundedCover {
-                anchors.fill: parent
-                visible: row.showsCover
-                radius: Style.rowCoverRadius
-                source: row.showsCover ? row.artworkSource : ""
-                blurhash: row.blurhash
-            }
+            radius: Style.rowCoverRadius
+            surface: row.palette.base
+            source: row.artworkSource
+            blurhash: row.blurhash
+            covers: row.covers
+            glyph: row.glyph
         }
         ColumnLayout {
             Layout.fillWidth: true
@@ -62,16 +56,23 @@ ListRow {
                 elide: Text.ElideRight
                 maximumLineCount: 1
             }
-            Label {
+            SecondaryLabel {
                 objectName: "rowSubtitle"
                 Layout.fillWidth: true
                 text: row.subtitle
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                opacity: Style.secondaryOpacity
                 font: Style.captionFont
             }
+        }
+        SecondaryLabel {
+            objectName: "rowDetail"
+            visible: text.length > 0
+            text: row.detail
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignRight
+            font: Style.captionFont
         }
     }
 }

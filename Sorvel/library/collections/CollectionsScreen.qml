@@ -6,8 +6,9 @@ import Sorvel.Shell
 import Sorvel.Library
 import Sorvel.Style
 
-// The Collections screen: the favourite albums first, then every collection by sort name; a row opens
-// its page. Collections without albums are listed only while the menu says so.
+// The Collections screen: the favourite albums first, then every collection by sort name with the
+// mosaic of its albums' covers and its length; a row opens its page. Collections without albums are
+// listed only while the menu says so.
 Control {
     id: screen
     padding: 0
@@ -77,8 +78,8 @@ Control {
                 icons: screen.icons
                 title: qsTr("Favorite albums")
                 subtitle: screen.screenModel.favoriteSubtitle
-                tileColor: Style.tileFavouriteAlbums
-                symbol: "heart.fill"
+                // The favourites keep their heart, on the neutral tile.
+                glyph: screen.icons ? screen.icons.name("heart.fill") : ""
                 onActivated: screen.open(screen.routes.destination(Destination.FavoriteAlbums))
             }
 
@@ -86,14 +87,16 @@ Control {
                 required property int index
                 required property string collectionId
                 required property string name
+                required property string duration
+                required covers
                 required property var model
                 objectName: "collectionRow_" + index
                 width: ListView.view.width
                 icons: screen.icons
                 title: name
                 subtitle: model.subtitle
-                tileColor: Style.tileCollection
-                symbol: "square.grid.2x2.fill"
+                detail: duration
+                glyph: screen.icons ? screen.icons.name("square.grid.2x2.fill") : ""
                 highlighted: ListView.isCurrentItem && list.activeFocus
                 onActivated: screen.open(screen.routes.destination(Destination.Collection, collectionId))
             }

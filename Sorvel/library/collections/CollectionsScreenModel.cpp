@@ -1,7 +1,12 @@
 #include "Sorvel/library/collections/CollectionsScreenModel.h"
 
+#include "Sorvel/library/LibraryText.h"
 #include "Sorvel/library/collections/CollectionsQueries.h"
+#include "Sorvel/library/playlists/PlaylistsScreenModel.h"
+#include "Sorvel/model/MosaicQueries.h"
 #include "Sorvel/model/Settings.h"
+#include "Sorvel/model/Store.h"
+#include "Sorvel/tracks/MosaicSources.h"
 
 namespace sorvel::library {
 
@@ -48,17 +53,29 @@ void CollectionsScreenModel::rebuild()
     m_collections.reset();
     m_favorites.reset();
     if (model::PersistenceManager* store = persistence()) {
-        const QHash<int, QByteArray> roles{
-            {CollectionIdRole, "collectionId"}, {NameRole, "name"}, {SubtitleRole, "subtitle"}, {AlbumCountRole, "albumCount"}};
+        const QHash<int, QByteArray> roles{{CollectionIdRole, "collectionId"}, {NameRole, "name"},     {SubtitleRole, "subtitle"},
+                                           {AlbumCountRole, "albumCount"},     {CoversRole, "covers"}, {DurationRole, "duration"}};
         m_collections = std::make_unique<CountedRecordModel<model::Collection>>(
-            *store, collectionsRequest(showEmpty()), [](const model::Collection& c) { return collectionLinksRequest(c.rowId); }, roles,
-            [](const model::Collection& c, qint64 albums, int role) -> QVariant {
+            *store, collectionsRequest(showEmpty()),
+            [](model::Store& s, const model::Collection& c) {
+                RowFacts facts;
+                facts.count = s.reads().count(collectionLinksRequest(c.rowId));
+                facts.seconds = model::ListTotalsQuery::ofCollection(s, c.rowId).seconds;
+                // The covers of the albums as the collection's page shows them.
+                if (c.id)
+                    facts.covers = tracks::mosaicSources(model::MosaicCoversQuery::ofAlbums(s, collectionAlbumsRequest(*c.id)));
+                return facts;
+            },
+            roles,
+            [](const model::Collection& c, const RowFacts& facts, int role) -> QVariant {
                 switch (role) {
                 case CollectionIdRole: return c.id.value_or(QString{});
                 case NameRole:
                 case Qt::DisplayRole: return c.name.value_or(tr("Untitled collection"));
-                case SubtitleRole: return countText(albums, QT_TRANSLATE_N_NOOP("Counts", "%n album(s)"));
-                case AlbumCountRole: return albums;
+                case SubtitleRole: return countText(facts.count, QT_TRANSLATE_N_NOOP("Counts", "%n album(s)"));
+                case AlbumCountRole: return facts.count;
+                case CoversRole: return facts.covers;
+                case DurationRole: return facts.seconds > 0 ? durationText(facts.seconds) : QString{};
                 }
                 return {};
             });

@@ -1,7 +1,7 @@
 #pragma once
 // The collections screen: the favourite-albums entry with its count (every favourite album of the
-// store, disabled libraries included), then the collections by sort name, those without albums only
-// while "showEmptyCollections" is on. Main thread.
+// store, disabled libraries included), then the collections by sort name with their albums' mosaic and
+// length, those without albums only while "showEmptyCollections" is on. Main thread.
 
 #include "Sorvel/library/collections/CountedRecordModel.h"
 #include "Sorvel/library/collections/ScreenSources.h"
@@ -24,7 +24,7 @@ class CollectionsScreenModel : public ScreenSources {
     Q_PROPERTY(QString favoriteSubtitle READ favoriteSubtitle NOTIFY countsChanged)
     Q_PROPERTY(bool empty READ isEmpty NOTIFY countsChanged)
 public:
-    enum Role { CollectionIdRole = Qt::UserRole + 1, NameRole, SubtitleRole, AlbumCountRole };
+    enum Role { CollectionIdRole = Qt::UserRole + 1, NameRole, SubtitleRole, AlbumCountRole, CoversRole, DurationRole };
 
     explicit CollectionsScreenModel(QObject* parent = nullptr);
     ~CollectionsScreenModel() override;

@@ -1,9 +1,12 @@
 #pragma once
-// A live list of records that also shows, for each record, how many rows another request finds for it
-// (a playlist's entries, a collection's albums). The counts are read with the records' window, off the
-// GUI thread, so a count changes with the rows it counts like any other value of the row.
+// A live list of records that also shows, for each record, what other requests find for it: how many
+// rows (a playlist's entries, a collection's albums), their length and the first covers of a mosaic.
+// They are read with the records' window, off the GUI thread, so they change with the rows they come
+// from like any other value of the row.
 
 #include "Sorvel/model/LiveQueryModel.h"
+
+#include <QVariantList>
 
 #include <functional>
 #include <memory>
@@ -13,17 +16,28 @@
 
 namespace sorvel::library {
 
+/// What is read for one record besides the record itself.
+struct RowFacts {
+    /// The rows counted for it (a playlist's entries, a collection's or a genre's albums).
+    qint64 count = 0;
+    /// The tracks they hold (a genre's), and their length.
+    qint64 tracks = 0;
+    qint64 seconds = 0;
+    /// The mosaic's covers, [{source, blurhash}] (see tracks::mosaicSources).
+    QVariantList covers;
+};
+
 template <class T>
 class CountedRecordModel : public model::LiveQueryModel {
 public:
-    /// The request whose rows are counted for one record.
-    using CountOf = std::function<model::FetchRequest(const T&)>;
-    using Mapper = std::function<QVariant(const T&, qint64 count, int role)>;
+    /// Reads the facts of one record on the reader's connection.
+    using FactsOf = std::function<RowFacts(model::Store& store, const T&)>;
+    using Mapper = std::function<QVariant(const T&, const RowFacts& facts, int role)>;
 
-    CountedRecordModel(model::PersistenceManager& persistence, model::FetchRequest request, CountOf countOf,
+    CountedRecordModel(model::PersistenceManager& persistence, model::FetchRequest request, FactsOf factsOf,
                        QHash<int, QByteArray> roles, Mapper map, QObject* parent = nullptr)
         : LiveQueryModel(persistence, std::move(request), parent)
-        , m_countOf(std::move(countOf))
+        , m_factsOf(std::move(factsOf))
         , m_roles(std::move(roles))
         , m_map(std::move(map))
     {
@@ -33,30 +47,30 @@ public:
 
     QHash<int, QByteArray> roleNames() const override { return m_roles; }
 
-    /// The record at `row` with its count, reading its window when needed.
-    std::optional<std::pair<T, qint64>> record(int row) const
+    /// The record at `row` with its facts, reading its window when needed.
+    std::optional<std::pair<T, RowFacts>> record(int row) const
     {
         const auto [found, offset] = locate(row);
         const auto* window = static_cast<const Rows*>(found);
         if (!window || offset < 0 || static_cast<std::size_t>(offset) >= window->rows.size())
             return std::nullopt;
         const auto at = static_cast<std::size_t>(offset);
-        return std::pair{window->rows[at], window->counts[at]};
+        return std::pair{window->rows[at], window->facts[at]};
     }
 
 protected:
     struct Rows : Window {
         std::vector<T> rows;
-        std::vector<qint64> counts;
+        std::vector<RowFacts> facts;
     };
 
     std::shared_ptr<const Window> readWindow(model::Store& store, const model::FetchRequest& request) const override
     {
         auto window = std::make_shared<Rows>();
         window->rows = store.reads().fetch<T>(request);
-        window->counts.reserve(window->rows.size());
+        window->facts.reserve(window->rows.size());
         for (const T& row : window->rows)
-            window->counts.push_back(store.reads().count(m_countOf(row)));
+            window->facts.push_back(m_factsOf(store, row));
         return window;
     }
     QVariant windowData(const Window& window, int offsetInWindow, int role) const override
@@ -65,11 +79,11 @@ protected:
         if (offsetInWindow < 0 || offsetInWindow >= static_cast<int>(rows.rows.size()))
             return {};
         const auto at = static_cast<std::size_t>(offsetInWindow);
-        return m_map(rows.rows[at], rows.counts[at], role);
+        return m_map(rows.rows[at], rows.facts[at], role);
     }
 
 private:
-    CountOf m_countOf;
+    FactsOf m_factsOf;
     QHash<int, QByteArray> m_roles;
     Mapper m_map;
 };

@@ -1,5 +1,6 @@
 #include "Sorvel/library/collections/CreateFormController.h"
 
+#include "Sorvel/model/LibraryRequests.h"
 #include "Sorvel/session/AppState.h"
 #include "SorvelLog/Log.h"
 
@@ -17,7 +18,9 @@ void CreateFormController::setKind(Kind kind)
     if (kind == m_kind)
         return;
     m_kind = kind;
+    m_sameName.reset();
     emit kindChanged();
+    lookUpName();
 }
 
 void CreateFormController::setAppState(session::AppState* appState)
@@ -25,7 +28,57 @@ void CreateFormController::setAppState(session::AppState* appState)
     if (appState == m_appState)
         return;
     m_appState = appState;
+    m_sameName.reset();
     emit appStateChanged();
+    lookUpName();
+}
+
+void CreateFormController::setPersistence(model::PersistenceManager* persistence)
+{
+    if (persistence == m_persistence)
+        return;
+    m_persistence = persistence;
+    m_sameName.reset();
+    lookUpName();
+}
+
+model::PersistenceManager* CreateFormController::persistence() const
+{
+    if (m_persistence)
+        return m_persistence;
+    return m_appState ? &m_appState->persistence() : nullptr;
+}
+
+void CreateFormController::lookUpName()
+{
+    model::PersistenceManager* store = persistence();
+    const bool was = nameTaken();
+    if (!store || m_name.trimmed().isEmpty()) {
+        m_sameName.reset();
+    } else {
+        const bool playlist = m_kind == Kind::Playlist;
+        model::FetchRequest request = playlist ? model::requests::playlistsNamed(m_name) : model::requests::collectionsNamed(m_name);
+        if (m_sameName) {
+            m_sameName->setRequest(std::move(request));
+        } else {
+            const QHash<int, QByteArray> none;
+            if (playlist)
+                m_sameName = std::make_unique<model::RecordListModel<model::Playlist>>(
+                    *store, std::move(request), none, [](const model::Playlist&, int) { return QVariant{}; });
+            else
+                m_sameName = std::make_unique<model::RecordListModel<model::Collection>>(
+                    *store, std::move(request), none, [](const model::Collection&, int) { return QVariant{}; });
+            connect(m_sameName.get(), &model::LiveQueryModel::countChanged, this, &CreateFormController::nameTakenChanged);
+        }
+    }
+    if (was != nameTaken())
+        emit nameTakenChanged();
+}
+
+QString CreateFormController::nameTakenText() const
+{
+    return m_kind == Kind::Collection ? tr("A collection with this name already exists.")
+                                      : tr("A playlist with this name already exists.");
 }
 
 void CreateFormController::setName(const QString& name)
@@ -37,6 +90,7 @@ void CreateFormController::setName(const QString& name)
     emit nameChanged();
     if (could != canCreate())
         emit canCreateChanged();
+    lookUpName();
 }
 
 void CreateFormController::setPublic(bool isPublic)

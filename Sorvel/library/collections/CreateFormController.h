@@ -12,7 +12,9 @@
 #include <QtQml/qqmlregistration.h>
 
 #include <functional>
+#include <memory>
 
+#include "Sorvel/model/LiveQueryModel.h"
 #include "Sorvel/session/AppState.h"
 
 namespace sorvel::library {
@@ -30,6 +32,10 @@ class CreateFormController : public QObject {
     Q_PROPERTY(QString errorTitle READ errorTitle NOTIFY kindChanged)
     Q_PROPERTY(bool errorShown READ errorShown NOTIFY errorChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorChanged)
+    /// A stored playlist (collection) already has the typed name, ignoring case, accents and the spaces
+    /// around it: the sheet says so under the field, and still creates.
+    Q_PROPERTY(bool nameTaken READ nameTaken NOTIFY nameTakenChanged)
+    Q_PROPERTY(QString nameTakenText READ nameTakenText NOTIFY kindChanged)
 public:
     enum class Kind { Collection, Playlist };
     Q_ENUM(Kind)
@@ -44,6 +50,8 @@ public:
     Kind kind() const { return m_kind; }
     void setKind(Kind kind);
     void setAppState(session::AppState* appState);
+    /// Looks names up in this store (tests; else the application state's).
+    void setPersistence(model::PersistenceManager* persistence);
     /// Replaces the application state's operations (tests).
     void setCreator(Creator creator) { m_creator = std::move(creator); }
 
@@ -58,6 +66,8 @@ public:
     QString errorTitle() const;
     bool errorShown() const { return m_errorShown; }
     QString errorText() const { return m_errorText; }
+    bool nameTaken() const { return m_sameName && m_sameName->count() > 0; }
+    QString nameTakenText() const;
 
     /// Starts the creation with the name as typed; nothing while the name is empty or a creation runs.
     Q_INVOKABLE void create();
@@ -76,6 +86,7 @@ signals:
     void stateChanged();
     void canCreateChanged();
     void errorChanged();
+    void nameTakenChanged();
     /// The sheet should close: the item was made, or the user cancelled.
     void closeRequested();
 
@@ -83,6 +94,9 @@ private:
     QCoro::Task<> run(QString name, bool isPublic);
     void setState(State state);
     void fail(const QString& description);
+    model::PersistenceManager* persistence() const;
+    /// Looks the typed name up again (in the background, as the live lists read).
+    void lookUpName();
 
     Kind m_kind = Kind::Collection;
     QPointer<session::AppState> m_appState;
@@ -92,6 +106,8 @@ private:
     State m_state = State::Idle;
     bool m_errorShown = false;
     QString m_errorText;
+    model::PersistenceManager* m_persistence = nullptr;
+    std::unique_ptr<model::LiveQueryModel> m_sameName; // the stored items with the typed name
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
 };
 

@@ -75,17 +75,31 @@ StyleDialog {
             text: sheet.controller.name
             onTextEdited: sheet.controller.name = text
             Accessible.name: qsTr("Name")
+            Accessible.description: sheet.controller.nameTaken ? sheet.controller.nameTakenText : ""
         }
+        // A second item of the same name is allowed: the caption only says so.
+        SecondaryLabel {
+            objectName: "nameTakenCaption"
+            Layout.fillWidth: true
+            visible: sheet.controller.nameTaken
+            text: sheet.controller.nameTakenText
+            wrapMode: Text.WordWrap
+            font: Style.captionFont
+        }
+        // As the settings draw a switch: at the field's left edge, its caption under its label.
         StyleSwitch {
             objectName: "publicSwitch"
             Layout.topMargin: Style.gapSmall
+            leftPadding: 0
             visible: sheet.controller.kind === CreateFormController.Playlist
             text: qsTr("Allow public access")
             checked: sheet.controller.isPublic
             onToggled: sheet.controller.isPublic = checked
         }
         SecondaryLabel {
+            objectName: "publicCaption"
             Layout.fillWidth: true
+            Layout.leftMargin: Style.switchWidth + Style.gap
             visible: sheet.controller.kind === CreateFormController.Playlist
             text: qsTr("Show this playlist to other users.")
             wrapMode: Text.WordWrap

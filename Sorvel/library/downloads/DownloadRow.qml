@@ -52,13 +52,13 @@ ItemDelegate {
                 anchors.fill: parent
                 visible: row.favoritesTile
                 radius: 4
-                color: Style.tileFavourites
+                color: Style.placeholderFill
                 IconImage {
                     anchors.centerIn: parent
                     name: row.icons ? row.icons.name("heart.fill") : ""
                     sourceSize.width: 20
                     sourceSize.height: 20
-                    color: Style.onTile
+                    color: Style.placeholderInk
                 }
             }
         }

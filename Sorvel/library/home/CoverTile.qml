@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Sorvel.Style
+import Sorvel.Tracks
 
 // A Home strip's tile: a 150 × 150 cover with rounded corners, one line of title and, when given, one
 // line of subtitle. A click opens the item's page.
@@ -10,6 +11,8 @@ Control {
     padding: 0
     property url artwork
     property string blurhash
+    /// A playlist without an image of its own: the covers of its mosaic ([{source, blurhash}]).
+    property var covers: []
     property string title
     property string subtitle
     /// The strip's keyboard is on this tile: a ring round the cover shows it.
@@ -33,6 +36,14 @@ Control {
             blurhash: tile.blurhash
             radius: 12
             opacity: hover.hovered ? 0.85 : 1
+            CoverMosaic {
+                objectName: "tileMosaic"
+                anchors.fill: parent
+                visible: tile.covers.length > 0
+                covers: tile.covers
+                radius: 12
+                surface: tile.palette.base
+            }
             Rectangle {
                 objectName: "focusRing"
                 visible: tile.keyboardFocus

@@ -190,6 +190,7 @@ Control {
                             title: model.title ?? ""
                             artwork: model.artwork ?? ""
                             blurhash: model.blurhash ?? ""
+                            covers: model.covers ?? []
                             onActivated: page.open(flick.sections.recentPlaylists.destination(index))
                         }
                     }

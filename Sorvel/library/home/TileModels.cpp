@@ -2,6 +2,9 @@
 
 #include "BlurhashImage/ArtworkSource.h"
 #include "Sorvel/model/LibraryRequests.h"
+#include "Sorvel/model/MosaicQueries.h"
+#include "Sorvel/model/Store.h"
+#include "Sorvel/tracks/MosaicSources.h"
 
 #include <QCoreApplication>
 
@@ -16,7 +19,7 @@ QHash<int, QByteArray> tileRoleNames()
 {
     return {{ItemIdRole, "itemId"},     {TitleRole, "title"},       {SubtitleRole, "subtitle"}, {ArtworkRole, "artwork"},
             {BlurhashRole, "blurhash"}, {ArtistIdRole, "artistId"}, {DurationRole, "duration"}, {FavoriteRole, "favorite"},
-            {IgnoredRole, "ignored"},   {SecondsRole, "seconds"}};
+            {IgnoredRole, "ignored"},   {SecondsRole, "seconds"},   {CoversRole, "covers"}};
 }
 
 QString tracksText(qint64 count) { return QCoreApplication::translate("Library", "%n track(s)", nullptr, int(count)); }
@@ -84,6 +87,10 @@ std::shared_ptr<const model::LiveQueryModel::Window> PlaylistTileModel::readWind
 {
     auto window = std::make_shared<Counted>();
     window->rows = store.reads().fetch<Playlist>(request);
+    for (const Playlist& playlist : window->rows)
+        window->covers.push_back(playlist.primaryImageTag
+                                     ? QVariantList{}
+                                     : tracks::mosaicSources(model::MosaicCoversQuery::ofPlaylist(store, playlist.rowId)));
     if (m_subtitle == Subtitle::KindAndCount) {
         for (const Playlist& playlist : window->rows) {
             window->entries.push_back(store.reads().count(model::requests::playlistEntriesCountRequest(playlist.rowId)));
@@ -107,6 +114,7 @@ QVariant PlaylistTileModel::windowData(const Window& window, int offsetInWindow,
         return QCoreApplication::translate("Library", "Playlist · %1").arg(tracksText(counted.entries[std::size_t(offsetInWindow)]));
     case ArtworkRole: return blurhashimage::artworkSource(playlist.id, playlist.primaryImageTag);
     case BlurhashRole: return text(playlist.primaryImageBlurhash);
+    case CoversRole: return counted.covers[std::size_t(offsetInWindow)];
     default: return {};
     }
 }

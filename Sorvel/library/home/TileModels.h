@@ -22,6 +22,7 @@ enum TileRole {
     FavoriteRole, // tracks
     IgnoredRole,  // tracks: left out of shuffles and mixes
     SecondsRole,  // tracks: the duration in whole seconds, for the shared track row
+    CoversRole,   // playlists without an image of their own: their mosaic's covers
 };
 QHash<int, QByteArray> tileRoleNames();
 
@@ -65,6 +66,7 @@ private:
     struct Counted : Window {
         std::vector<model::Playlist> rows;
         std::vector<qint64> entries;
+        std::vector<QVariantList> covers;
     };
     Subtitle m_subtitle;
 };

@@ -2,14 +2,13 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import BlurhashImage
 import Sorvel.Shell
 import Sorvel.Tracks
 import Sorvel.Library
 import Sorvel.Style
 
-// One playlist: a header (its cover, name, the count of its entries, Play and Shuffle), then its
-// entries in the playlist's order in the table of playlist entries: a double click or Return plays
+// One playlist: a header (its picture, else a mosaic of its covers; its name, the count and length of
+// its entries, Play, Shuffle and the "More" menu with Download), then its entries in the playlist's order in the table of playlist entries: a double click or Return plays
 // the playlist from that entry, a right click opens its song menu, the playing entry is marked. The
 // page holds the playlist's order: a header click asks for another, which it does not take.
 Control {
@@ -39,7 +38,7 @@ Control {
     background: Rectangle { color: page.palette.base }
 
     contentItem: ColumnLayout {
-        spacing: Style.gapLarge
+        spacing: Style.margin
 
         PageHeader {
             id: header
@@ -52,18 +51,35 @@ Control {
             coverSize: Style.headerCoverMin
             surface: page.palette.base
             title: page.pageModel.title
-            // The Playlists screen's word for the same count.
-            subtitle: qsTr("%n track(s)", "", page.entryCount)
+            // The Playlists screen's word for the same count, and the entries' length as an album gives it.
+            subtitle: page.pageModel.summary(page.entryCount)
             playEnabled: page.entryCount > 0
-            overflowVisible: false
             onPlay: page.pageModel.playAll()
             onShuffle: page.pageModel.shuffle()
+            onOverflow: (button) => moreMenu.popup(button, 0, button.height)
 
-            BlurhashImage {
+            CoverMosaic {
                 objectName: "playlistCover"
                 anchors.fill: parent
                 source: page.pageModel.artworkSource
                 blurhash: page.pageModel.blurhash
+                covers: page.pageModel.covers
+                radius: Style.coverRadius
+                surface: page.palette.base
+                glyph: page.icons ? page.icons.name("music.note.list") : ""
+            }
+        }
+
+        StyleMenu {
+            id: moreMenu
+            objectName: "playlistMenu"
+            StyleMenuItem {
+                objectName: "playlistMenuDownload"
+                text: qsTr("Download")
+                // Marked, the entry shows a check in its icon column: the playlist keeps downloaded.
+                icon.name: page.pageModel.markedForDownload ? "checkmark" : page.icons ? page.icons.name("arrow.down.circle.dotted") : ""
+                enabled: !page.pageModel.markedForDownload
+                onTriggered: page.pageModel.download()
             }
         }
 

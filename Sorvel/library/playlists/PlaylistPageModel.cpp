@@ -2,7 +2,9 @@
 
 #include "BlurhashImage/ArtworkSource.h"
 #include "Sorvel/library/playlists/PlaylistsQueries.h"
+#include "Sorvel/library/playlists/PlaylistsScreenModel.h"
 #include "Sorvel/session/AppState.h"
+#include "Sorvel/tracks/TrackListModel.h"
 #include "SorvelLog/Log.h"
 
 #include <QHash>
@@ -32,9 +34,9 @@ void PlaylistPageModel::rebuild()
 {
     m_playlist.reset();
     if (persistence() && !m_playlistId.isEmpty()) {
-        m_playlist = std::make_unique<model::RecordListModel<model::Playlist>>(*persistence(), playlistRequest(m_playlistId),
-                                                                               QHash<int, QByteArray>{},
-                                                                               [](const model::Playlist&, int) { return QVariant{}; });
+        m_playlist = std::make_unique<CountedRecordModel<model::Playlist>>(
+            *persistence(), playlistRequest(m_playlistId), &playlistFacts, QHash<int, QByteArray>{},
+            [](const model::Playlist&, const RowFacts&, int) { return QVariant{}; });
         // A rename keeps the count: follow every re-read.
         connect(m_playlist.get(), &model::LiveQueryModel::countChanged, this, &PlaylistPageModel::titleChanged);
         connect(m_playlist.get(), &model::LiveQueryModel::refreshed, this, &PlaylistPageModel::titleChanged);
@@ -42,24 +44,60 @@ void PlaylistPageModel::rebuild()
     emit titleChanged();
 }
 
+std::optional<model::Playlist> PlaylistPageModel::playlist() const
+{
+    const auto found = m_playlist && m_playlist->count() > 0 ? m_playlist->record(0) : std::nullopt;
+    return found ? std::optional{found->first} : std::nullopt;
+}
+
 QString PlaylistPageModel::title() const
 {
-    if (!m_playlist || m_playlist->count() == 0)
+    const auto playlist = this->playlist();
+    if (!playlist)
         return {};
-    const auto playlist = m_playlist->record(0);
-    return playlist && playlist->name ? *playlist->name : tr("Untitled playlist");
+    return playlist->name ? *playlist->name : tr("Untitled playlist");
 }
 
 QUrl PlaylistPageModel::artworkSource() const
 {
-    const auto playlist = m_playlist && m_playlist->count() > 0 ? m_playlist->record(0) : std::nullopt;
-    return playlist ? blurhashimage::artworkSource(playlist->id, playlist->primaryImageTag) : QUrl{};
+    // Without an image of its own the header shows the mosaic of its covers.
+    const auto playlist = this->playlist();
+    return playlist && playlist->primaryImageTag ? blurhashimage::artworkSource(playlist->id, playlist->primaryImageTag) : QUrl{};
 }
 
 QString PlaylistPageModel::blurhash() const
 {
-    const auto playlist = m_playlist && m_playlist->count() > 0 ? m_playlist->record(0) : std::nullopt;
+    const auto playlist = this->playlist();
     return playlist ? playlist->primaryImageBlurhash.value_or(QString{}) : QString{};
+}
+
+QVariantList PlaylistPageModel::covers() const
+{
+    const auto found = m_playlist && m_playlist->count() > 0 ? m_playlist->record(0) : std::nullopt;
+    return found ? found->second.covers : QVariantList{};
+}
+
+bool PlaylistPageModel::markedForDownload() const
+{
+    const auto playlist = this->playlist();
+    return playlist && playlist->markedForDownloadAt.has_value();
+}
+
+QString PlaylistPageModel::summary(int trackCount) const
+{
+    const auto found = m_playlist && m_playlist->count() > 0 ? m_playlist->record(0) : std::nullopt;
+    // The length once the entries' totals are read; the count alone until then.
+    if (!found)
+        return countText(trackCount, QT_TRANSLATE_N_NOOP("Counts", "%n track(s)"));
+    return tracks::trackListSummary(trackCount, found->second.seconds);
+}
+
+void PlaylistPageModel::download()
+{
+    const auto playlist = this->playlist();
+    if (!playlist || playlist->markedForDownloadAt || !appState())
+        return;
+    appState()->download(*playlist);
 }
 
 std::vector<model::Track> PlaylistPageModel::tracks() const
@@ -112,14 +150,14 @@ void PlaylistPageModel::play(int position, const QString& trackId)
 
 void PlaylistPageModel::playAll()
 {
-    const auto playlist = m_playlist && m_playlist->count() > 0 ? m_playlist->record(0) : std::nullopt;
+    const auto playlist = this->playlist();
     if (playlist && appState())
         appState()->play(*playlist, 0);
 }
 
 void PlaylistPageModel::shuffle()
 {
-    const auto playlist = m_playlist && m_playlist->count() > 0 ? m_playlist->record(0) : std::nullopt;
+    const auto playlist = this->playlist();
     if (playlist && appState())
         appState()->shuffle(*playlist);
 }

@@ -7,8 +7,8 @@ import Sorvel.Library
 import Sorvel.Tracks
 import Sorvel.Style
 
-// The Playlists screen: every playlist by sort name with its artwork and number of tracks; a row opens
-// the playlist. Empty playlists are listed unless the menu hides them.
+// The Playlists screen: every playlist by sort name with its artwork, number of tracks and length; a
+// row opens the playlist. Empty playlists are listed unless the menu hides them.
 Control {
     id: screen
     padding: 0
@@ -71,20 +71,23 @@ Control {
                 onActivate: (row) => list.itemAtIndex(row).clicked()
             }
 
-            // The collections' row, with the playlist's cover.
+            // The collections' row, with the playlist's picture or the mosaic of its covers.
             delegate: CollectionRow {
                 id: row
                 required property int index
                 required property string playlistId
                 required property string name
+                required property string duration
                 required subtitle
                 required artworkSource
                 required blurhash
+                required covers
                 objectName: "playlistRow_" + index
                 width: ListView.view.width
                 icons: screen.icons
                 title: row.name
-                showsCover: true
+                detail: row.duration
+                glyph: screen.icons ? screen.icons.name("music.note.list") : ""
                 highlighted: ListView.isCurrentItem && list.activeFocus
                 onActivated: if (screen.routes) screen.routes.navigate(screen.routes.destination(Destination.Playlist, playlistId))
             }

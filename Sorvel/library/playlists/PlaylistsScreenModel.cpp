@@ -1,10 +1,26 @@
 #include "Sorvel/library/playlists/PlaylistsScreenModel.h"
 
 #include "BlurhashImage/ArtworkSource.h"
+#include "Sorvel/library/LibraryText.h"
 #include "Sorvel/library/playlists/PlaylistsQueries.h"
+#include "Sorvel/model/MosaicQueries.h"
 #include "Sorvel/model/Settings.h"
+#include "Sorvel/model/Store.h"
+#include "Sorvel/tracks/MosaicSources.h"
 
 namespace sorvel::library {
+
+RowFacts playlistFacts(model::Store& store, const model::Playlist& playlist)
+{
+    RowFacts facts;
+    // The count of the entries as stored: a track standing twice counts twice, a missing one too.
+    facts.count = store.reads().count(playlistEntriesCountRequest(playlist.rowId));
+    facts.seconds = model::ListTotalsQuery::ofPlaylist(store, playlist.rowId).seconds;
+    // A playlist with a picture of its own needs no mosaic.
+    if (!playlist.primaryImageTag)
+        facts.covers = tracks::mosaicSources(model::MosaicCoversQuery::ofPlaylist(store, playlist.rowId));
+    return facts;
+}
 
 PlaylistsScreenModel::PlaylistsScreenModel(QObject* parent) : ScreenSources(parent) {}
 
@@ -36,21 +52,22 @@ void PlaylistsScreenModel::rebuild()
 {
     m_playlists.reset();
     if (model::PersistenceManager* store = persistence()) {
-        const QHash<int, QByteArray> roles{{PlaylistIdRole, "playlistId"}, {NameRole, "name"},
-                                           {SubtitleRole, "subtitle"},     {EntryCountRole, "entryCount"},
-                                           {ArtworkRole, "artworkSource"}, {BlurhashRole, "blurhash"}};
+        const QHash<int, QByteArray> roles{
+            {PlaylistIdRole, "playlistId"}, {NameRole, "name"},         {SubtitleRole, "subtitle"}, {EntryCountRole, "entryCount"},
+            {ArtworkRole, "artworkSource"}, {BlurhashRole, "blurhash"}, {CoversRole, "covers"},     {DurationRole, "duration"}};
         m_playlists = std::make_unique<CountedRecordModel<model::Playlist>>(
-            *store, playlistsRequest(showEmpty()), [](const model::Playlist& p) { return playlistEntriesCountRequest(p.rowId); },
-            roles,
-            [](const model::Playlist& p, qint64 entries, int role) -> QVariant {
+            *store, playlistsRequest(showEmpty()), &playlistFacts, roles,
+            [](const model::Playlist& p, const RowFacts& facts, int role) -> QVariant {
                 switch (role) {
                 case PlaylistIdRole: return p.id.value_or(QString{});
                 case NameRole:
                 case Qt::DisplayRole: return p.name.value_or(tr("Untitled playlist"));
-                case SubtitleRole: return countText(entries, QT_TRANSLATE_N_NOOP("Counts", "%n track(s)"));
-                case EntryCountRole: return entries;
-                case ArtworkRole: return blurhashimage::artworkSource(p.id, p.primaryImageTag);
+                case SubtitleRole: return countText(facts.count, QT_TRANSLATE_N_NOOP("Counts", "%n track(s)"));
+                case EntryCountRole: return facts.count;
+                case ArtworkRole: return p.primaryImageTag ? blurhashimage::artworkSource(p.id, p.primaryImageTag) : QUrl{};
                 case BlurhashRole: return p.primaryImageBlurhash.value_or(QString{});
+                case CoversRole: return facts.covers;
+                case DurationRole: return facts.count > 0 ? durationText(facts.seconds) : QString{};
                 }
                 return {};
             });

@@ -1,6 +1,7 @@
 #pragma once
-// The playlists screen: every playlist by sort name with its artwork and number of entries; empty ones
-// only while "showEmptyPlaylists" is on (the default). Main thread.
+// The playlists screen: every playlist by sort name with its artwork (its own, else a mosaic of its
+// covers), number of entries and length; empty ones only while "showEmptyPlaylists" is on (the
+// default). Main thread.
 
 #include "Sorvel/library/collections/CountedRecordModel.h"
 #include "Sorvel/library/collections/ScreenSources.h"
@@ -13,6 +14,9 @@
 
 namespace sorvel::library {
 
+/// A playlist's entry count, their length and, without a picture of its own, its mosaic's covers.
+RowFacts playlistFacts(model::Store& store, const model::Playlist& playlist);
+
 class PlaylistsScreenModel : public ScreenSources {
     Q_OBJECT
     QML_ELEMENT
@@ -21,7 +25,16 @@ class PlaylistsScreenModel : public ScreenSources {
     Q_PROPERTY(QAbstractItemModel* playlists READ playlists NOTIFY playlistsChanged)
     Q_PROPERTY(bool empty READ isEmpty NOTIFY countChanged)
 public:
-    enum Role { PlaylistIdRole = Qt::UserRole + 1, NameRole, SubtitleRole, EntryCountRole, ArtworkRole, BlurhashRole };
+    enum Role {
+        PlaylistIdRole = Qt::UserRole + 1,
+        NameRole,
+        SubtitleRole,
+        EntryCountRole,
+        ArtworkRole,
+        BlurhashRole,
+        CoversRole,
+        DurationRole
+    };
 
     explicit PlaylistsScreenModel(QObject* parent = nullptr);
     ~PlaylistsScreenModel() override;

@@ -4,10 +4,12 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
 import Sorvel.Library
+import Sorvel.Tracks
 import Sorvel.Style
 
-// The page of one genre: its name capitalised, Play and Shuffle over all of its albums, then its albums
-// in the enabled libraries; "No albums found" while no genre has the name.
+// The page of one genre: the pages' header (a mosaic of its albums' covers, its name capitalised, the
+// count of its albums and tracks, Play and Shuffle over all of its albums), then its albums in the
+// enabled libraries; "No albums found" while no genre has the name.
 Control {
     id: page
     padding: 0
@@ -56,11 +58,28 @@ Control {
                     y: Style.margin
                     width: Math.max(0, Math.min(flick.width - 2 * Style.margin, Style.contentMaxWidth))
                     spacing: Style.gapLarge
-                    PlayShuffleRow {
+                    PageHeader {
+                        objectName: "genreHeader"
                         Layout.fillWidth: true
-                        icons: page.icons
-                        onPlayRequested: page.genre.play()
-                        onShuffleRequested: page.genre.shuffle()
+                        Layout.bottomMargin: Style.gapSmall
+                        surface: page.palette.base
+                        title: page.genre.heading
+                        subtitle: page.genre.summary
+                        // A genre has no entries of its own for a menu.
+                        overflowVisible: false
+                        playName: "playButton"
+                        shuffleName: "shuffleButton"
+                        onPlay: page.genre.play()
+                        onShuffle: page.genre.shuffle()
+
+                        CoverMosaic {
+                            objectName: "genreCover"
+                            anchors.fill: parent
+                            covers: page.genre.covers
+                            radius: Style.coverRadius
+                            surface: page.palette.base
+                            glyph: "media-album-cover"
+                        }
                     }
                     AlbumGrid {
                         objectName: "genreAlbums"

@@ -1,10 +1,12 @@
 // The collections and playlists screens and their pages over a fixture store, without a window.
 
 #include "Sorvel/library/collections/AlbumSetPageModel.h"
+#include "Sorvel/library/collections/CreateFormController.h"
 #include "Sorvel/library/collections/CollectionsScreenModel.h"
 #include "Sorvel/library/playlists/PlaylistPageModel.h"
 #include "Sorvel/library/playlists/PlaylistsScreenModel.h"
 #include "Sorvel/library/tests/CollectionsFixture.h"
+#include "Sorvel/model/MosaicQueries.h"
 #include "testing/Printing.h"
 #include "Sorvel/tracks/TrackListModel.h"
 
@@ -271,6 +273,156 @@ TEST_F(CollectionsModels, ThePlaylistPageListsEntriesInPlaylistOrderAndPlaysFrom
     missing.setPlaylistId(QStringLiteral("nowhere"));
     EXPECT_EQ(missing.title(), QString{});
     EXPECT_TRUE(missing.tracks().empty());
+}
+
+/// The item ids of the covers a view model hands its mosaic, read back from their artwork sources.
+QStringList coverItems(const QVariant& covers)
+{
+    QStringList items;
+    for (const QVariant& cover : covers.toList())
+        items << cover.toMap().value(QStringLiteral("source")).toUrl().path().section(u'/', 1, 1);
+    return items;
+}
+
+class Mosaics : public CollectionsModels {
+protected:
+    void SetUp() override
+    {
+        fixture.addCollections();
+        model::Store& s = fixture.store();
+        // Songs on Mingus (6), Ladies (7) and Hejira (8); song 5 has no album but a picture of its own,
+        // song 9 has neither.
+        const QByteArray mingus = hexId(0xa5).toUtf8(), ladies = hexId(0xa4).toUtf8(), hejira = hexId(0xa3).toUtf8();
+        s.syncWrites().upsertTracks(QStringLiteral("lib"),
+                                    {tracks::testing::song(6, "Fables", "Charles", mingus.constData(), 300, testing::at()),
+                                     tracks::testing::song(7, "Ladies", "Joni", ladies.constData(), 200, testing::at()),
+                                     tracks::testing::song(8, "Amelia", "Joni", hejira.constData(), 400, testing::at())},
+                                    testing::at());
+        fixture.exec("UPDATE albums SET primary_image_tag = 'tag-' || name, primary_image_blurhash = 'hash-' || name",
+                     QStringLiteral("albums"));
+        fixture.exec("UPDATE tracks SET primary_image_tag = 'own' WHERE name IS NULL", QStringLiteral("tracks"));
+    }
+
+    /// Stores a playlist `id` holding the songs `songs` in that order; its row.
+    qint64 playlist(const QString& id, const QList<int>& songs)
+    {
+        std::vector<model::PlaylistEntryUpsert> entries;
+        for (int n : songs)
+            entries.push_back({QStringLiteral("e%1").arg(entries.size()), hexId(n)});
+        fixture.store().syncWrites().replacePlaylist({id, id, id, {}, {}, testing::at()}, entries, testing::at());
+        return fixture.store().reads().playlist(id)->rowId;
+    }
+};
+
+TEST_F(Mosaics, APlaylistsMosaicTakesItsFirstFourDistinctCoversInItsOrder)
+{
+    const QString blue = hexId(0xa1), court = hexId(0xa2), hejira = hexId(0xa3), ladies = hexId(0xa4), mingus = hexId(0xa5);
+    struct Case {
+        const char* name;
+        QList<int> songs;
+        QStringList covers;
+    };
+    const Case cases[] = {
+        {"empty", {}, {}},
+        {"one song", {2}, {blue}},
+        // Five songs of three albums: each album once, where it first comes.
+        {"five songs", {3, 1, 4, 6, 2}, {court, blue, mingus}},
+        {"more than four albums", {8, 7, 6, 3, 1, 2}, {hejira, ladies, mingus, court}},
+        // Song 9 has no picture and is passed over; song 5, without an album, shows its own.
+        {"songs without albums", {9, 5, 1}, {hexId(5), blue}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 row = playlist(QString::fromLatin1(c.name), c.songs);
+        QStringList items;
+        for (const model::MosaicCover& cover : model::MosaicCoversQuery::ofPlaylist(fixture.store(), row))
+            items << cover.itemId;
+        EXPECT_EQ(items, c.covers);
+    }
+    const auto five =
+        model::MosaicCoversQuery::ofPlaylist(fixture.store(), fixture.store().reads().playlist(QStringLiteral("five songs"))->rowId);
+    ASSERT_EQ(five.size(), 3u);
+    EXPECT_EQ(five.front(), (model::MosaicCover{court, QStringLiteral("tag-Court"), QStringLiteral("hash-Court")}));
+}
+
+TEST_F(Mosaics, TheScreensAndThePlaylistPageHandTheirCoversAndLengthToTheirViews)
+{
+    playlist(QStringLiteral("Five"), {3, 1, 4, 6, 2});
+    playlist(QStringLiteral("With picture"), {1});
+    fixture.exec("UPDATE playlists SET primary_image_tag = 'own' WHERE id = 'With picture'", QStringLiteral("playlists"));
+
+    // The Playlists screen: the mosaic's covers and the length of the entries; a playlist with a
+    // picture of its own shows that and no mosaic.
+    PlaylistsScreenModel screen;
+    screen.setSources(fixture.persistence.get(), fixture.settings.get());
+    auto* playlists = static_cast<model::LiveQueryModel*>(screen.playlists());
+    ASSERT_TRUE(refreshUntil(playlists, [&] { return column(playlists, "name").contains(QStringLiteral("With picture")); }));
+    const int five = int(column(playlists, "name").indexOf(QStringLiteral("Five")));
+    const int own = int(column(playlists, "name").indexOf(QStringLiteral("With picture")));
+    const auto role = [&](const char* name) { return playlists->roleNames().key(name); };
+    EXPECT_EQ(coverItems(playlists->index(five, 0).data(role("covers"))), (QStringList{hexId(0xa2), hexId(0xa1), hexId(0xa5)}));
+    // 3900 + 65 + 0 + 185 + 300 seconds.
+    EXPECT_EQ(playlists->index(five, 0).data(role("duration")).toString(), QStringLiteral("1 hour, 14 minutes"));
+    EXPECT_TRUE(playlists->index(five, 0).data(role("artworkSource")).toUrl().isEmpty());
+    EXPECT_TRUE(playlists->index(own, 0).data(role("covers")).toList().isEmpty());
+    EXPECT_FALSE(playlists->index(own, 0).data(role("artworkSource")).toUrl().isEmpty());
+
+    // The playlist page: the same covers for its header, the count and the length beside it.
+    PlaylistPageModel page;
+    page.setSources(fixture.persistence.get(), fixture.settings.get());
+    page.setPlaylistId(QStringLiteral("Five"));
+    EXPECT_EQ(coverItems(page.covers()), (QStringList{hexId(0xa2), hexId(0xa1), hexId(0xa5)}));
+    EXPECT_EQ(page.summary(5), QStringLiteral("5 tracks · 1 hour, 14 minutes"));
+    EXPECT_FALSE(page.markedForDownload());
+
+    // The Collections screen: a collection's covers are its albums' in its page's order (Zeta: Blue,
+    // Court, then Hejira and Ladies, both sorted "same", by id).
+    CollectionsScreenModel collections;
+    collections.setSources(fixture.persistence.get(), fixture.settings.get());
+    QAbstractItemModel* rows = collections.collections();
+    ASSERT_TRUE(rows);
+    const int zeta = int(column(rows, "name").indexOf(QStringLiteral("Zeta")));
+    ASSERT_GE(zeta, 0);
+    EXPECT_EQ(coverItems(rows->index(zeta, 0).data(rows->roleNames().key("covers"))),
+              (QStringList{hexId(0xa1), hexId(0xa2), hexId(0xa3), hexId(0xa4)}));
+    // Blue's songs 1 and 2, Court's 3 and 4, Ladies' 7 and Hejira's 8: 4,750 seconds.
+    EXPECT_EQ(rows->index(zeta, 0).data(rows->roleNames().key("duration")).toString(), QStringLiteral("1 hour, 19 minutes"));
+}
+
+TEST_F(CollectionsModels, TheCreationSheetsSayWhenAStoredItemHasTheTypedName)
+{
+    fixture.addCollections();
+    fixture.addPlaylists();
+    CreateFormController form;
+    form.setKind(CreateFormController::Kind::Playlist);
+    form.setPersistence(fixture.persistence.get());
+    EXPECT_EQ(form.nameTakenText(), QStringLiteral("A playlist with this name already exists."));
+    struct Case {
+        CreateFormController::Kind kind;
+        const char* name;
+        bool taken;
+    };
+    // Each case turns the answer over, so each is waited for.
+    const Case cases[] = {
+        {CreateFormController::Kind::Playlist, "road", true},
+        {CreateFormController::Kind::Playlist, "Roads", false},
+        // Letter case, accents and the spaces around the name do not make it another.
+        {CreateFormController::Kind::Playlist, " R\u00f3AD ", true},
+        // A collection's name is no playlist's.
+        {CreateFormController::Kind::Playlist, "Zeta", false},
+        {CreateFormController::Kind::Collection, "zeta", true},
+        {CreateFormController::Kind::Collection, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form.setKind(c.kind);
+        QSignalSpy changed{&form, &CreateFormController::nameTakenChanged};
+        form.setName(QString::fromUtf8(c.name));
+        while (form.nameTaken() != c.taken)
+            ASSERT_TRUE(changed.wait(10000));
+        EXPECT_TRUE(form.canCreate() || QString::fromUtf8(c.name).isEmpty()) << "a taken name can still be sent";
+    }
+    EXPECT_EQ(form.nameTakenText(), QStringLiteral("A collection with this name already exists."));
 }
 
 } // namespace

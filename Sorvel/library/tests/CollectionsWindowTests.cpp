@@ -3,7 +3,11 @@
 
 #include "testing/window/WindowFixture.h"
 
+#include "Sorvel/model/DurationFormatStyle.h"
+#include "Sorvel/model/LibraryRequests.h"
+#include "Sorvel/model/MosaicQueries.h"
 #include "Sorvel/model/Settings.h"
+#include "Sorvel/model/SorvelQuery.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
@@ -297,9 +301,67 @@ TEST_F(DemoLibraryWindowTest, APlaylistsHeaderCountsItsSongsPlaysItAndKeepsToThe
     ASSERT_TRUE(waitUntil(table, SIGNAL(rowsChanged()), [&] { return table->property("rows").toInt() > 1; }));
     const int rows = table->property("rows").toInt();
 
-    // The title and the count of the entries the table shows, in the Playlists screen's word.
+    // The title, the count of the entries the table shows in the Playlists screen's word, and their
+    // length as an album gives it.
     EXPECT_EQ(findItem(header, QLatin1String("headerTitle"))->property("text").toString(), playlistName);
-    EXPECT_EQ(findItem(header, QLatin1String("headerSubtitle"))->property("text").toString(), QStringLiteral("%1 tracks").arg(rows));
+    auto* pageModel = page->property("model").value<QObject*>();
+    ASSERT_TRUE(pageModel);
+    const QString playlistId = pageModel->property("playlistId").toString();
+    const auto stored = persistence->store().reads().playlist(playlistId);
+    ASSERT_TRUE(stored);
+    const qint64 seconds = model::ListTotalsQuery::ofPlaylist(persistence->store(), stored->rowId).seconds;
+    QQuickItem* subtitle = findItem(header, QLatin1String("headerSubtitle"));
+    const QString summary =
+        QStringLiteral("%1 tracks · %2").arg(rows).arg(model::DurationFormatStyle{}.format(std::chrono::seconds{seconds}));
+    EXPECT_TRUE(waitUntil(subtitle, SIGNAL(textChanged()), [&] { return subtitle->property("text").toString() == summary; }))
+        << subtitle->property("text").toString().toStdString();
+    // The table begins 24 under the header.
+    QQuickItem* entriesView = findItem(page, QLatin1String("playlistItemsTable"));
+    ASSERT_TRUE(entriesView);
+    EXPECT_EQ(entriesView->mapToItem(page, QPointF{0, 0}).y() - header->mapToItem(page, QPointF{0, header->height()}).y(), 24);
+
+    // Without a picture of its own, the header shows the mosaic of its covers: four, one, or the tile.
+    QQuickItem* cover = findItem(header, QLatin1String("playlistCover"));
+    ASSERT_TRUE(cover);
+    const std::size_t covers = model::MosaicCoversQuery::ofPlaylist(persistence->store(), stored->rowId).size();
+    const QString shows = stored->primaryImageTag ? QStringLiteral("own")
+                          : covers >= 4           ? QStringLiteral("mosaic")
+                          : covers > 0            ? QStringLiteral("cover")
+                                                  : QStringLiteral("placeholder");
+    EXPECT_TRUE(waitUntil(cover, SIGNAL(showsChanged()), [&] { return cover->property("shows").toString() == shows; }))
+        << cover->property("shows").toString().toStdString() << " for " << covers << " covers";
+
+    // "More" lists what a playlist offers besides playing: its download, which marks it.
+    QQuickItem* more = findItem(header, QLatin1String("headerOverflow"));
+    ASSERT_TRUE(more);
+    EXPECT_TRUE(more->isVisible());
+    auto* menu = page->findChild<QObject*>(QStringLiteral("playlistMenu"));
+    ASSERT_TRUE(menu);
+    const auto openMenuOfPage = [&] {
+        click(more);
+        return waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); });
+    };
+    ASSERT_TRUE(openMenuOfPage());
+    QStringList menuEntries;
+    for (int i = 0; i < menu->property("count").toInt(); ++i)
+        if (QQuickItem* item = itemAt(menu, i); item && item->isVisible())
+            menuEntries << item->property("text").toString();
+    EXPECT_EQ(menuEntries, QStringList{QStringLiteral("Download")});
+    QQuickItem* download = menuItem(menu, QStringLiteral("Download"));
+    ASSERT_TRUE(download && download->isEnabled());
+    EXPECT_NE(download->property("iconName").toString(), QStringLiteral("checkmark"));
+    click(download);
+    ASSERT_TRUE(waitUntil(menu, SIGNAL(visibleChanged()), [&] { return !menu->property("visible").toBool(); }));
+    ASSERT_TRUE(waitUntil(persistence.get(), SIGNAL(tablesChanged(sorvel::model::StoreChange)), [&] {
+        const auto now = persistence->store().reads().playlist(playlistId);
+        return now && now->markedForDownloadAt.has_value();
+    }));
+    // Marked, the entry shows its check and cannot be chosen again.
+    ASSERT_TRUE(waitUntil(download, SIGNAL(enabledChanged()), [&] { return !download->isEnabled(); }));
+    ASSERT_TRUE(openMenuOfPage());
+    EXPECT_EQ(download->property("iconName").toString(), QStringLiteral("checkmark"));
+    QTest::keyClick(window.data(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil(menu, SIGNAL(visibleChanged()), [&] { return !menu->property("visible").toBool(); }));
 
     // Play is the accent's primary button, Shuffle the secondary beside it; both compact.
     QQuickItem* play = findItem(header, QLatin1String("headerPlay"));
@@ -387,6 +449,146 @@ TEST_F(DemoLibraryWindowTest, ARefusedCreationShowsItsAlertAndKeepsTheSheetOpen)
     EXPECT_TRUE(sheet->property("visible").toBool());
     EXPECT_EQ(field->property("text").toString(), QStringLiteral(" "));
     EXPECT_TRUE(create->isEnabled()) << "the same name can be sent again";
+}
+
+TEST_F(DemoLibraryWindowTest, AGenresHeaderShowsItsNameCountsAndCoversOverItsAlbums)
+{
+    openAndSync();
+    const auto genres = persistence->store().reads().fetch<model::Genre>(model::requests::genreWithMostAlbums());
+    ASSERT_FALSE(genres.empty());
+    const QString name = *genres.front().name;
+    root->routeManager().navigate(shell::ActiveView::genre(name));
+    settle();
+    QQuickItem* page = shownPage();
+    QQuickItem* header = laidOut(page, "genreHeader");
+    ASSERT_TRUE(header);
+    EXPECT_EQ(findItem(header, QLatin1String("headerTitle"))->property("text").toString(), heading());
+
+    // The albums the grid shows and their tracks, counted.
+    const model::SorvelQuery scope{persistence->store()};
+    const qint64 albums = persistence->store().reads().count(model::requests::genreAlbumsRequest(scope, name));
+    const qint64 songs = persistence->store().reads().count(model::requests::genreTracksRequest(scope, name));
+    ASSERT_GT(albums, 0);
+    QQuickItem* subtitle = findItem(header, QLatin1String("headerSubtitle"));
+    const QString summary =
+        QStringLiteral("%1 album%2 · %3 track%4").arg(albums).arg(albums == 1 ? "" : "s").arg(songs).arg(songs == 1 ? "" : "s");
+    EXPECT_TRUE(waitUntil(subtitle, SIGNAL(textChanged()), [&] { return subtitle->property("text").toString() == summary; }))
+        << subtitle->property("text").toString().toStdString();
+    QQuickItem* grid = findItem(page, QLatin1String("genreAlbums"));
+    ASSERT_TRUE(grid);
+    ASSERT_TRUE(waitUntil(grid, SIGNAL(countChanged()), [&] { return grid->property("count").toInt() == albums; }));
+    // The grid starts 24 under the header, at the header's left edge.
+    EXPECT_EQ(grid->mapToItem(page, QPointF{0, 0}).y() - header->mapToItem(page, QPointF{0, header->height()}).y(), 24);
+    EXPECT_EQ(grid->mapToItem(page, QPointF{0, 0}).x(), header->mapToItem(page, QPointF{0, 0}).x());
+
+    // The mosaic of the first covers of those albums; a genre has no menu of its own.
+    const auto covers = model::MosaicCoversQuery::ofAlbums(persistence->store(), model::requests::genreAlbumsRequest(scope, name));
+    QQuickItem* cover = findItem(header, QLatin1String("genreCover"));
+    ASSERT_TRUE(cover);
+    const QString shows = covers.size() >= 4 ? QStringLiteral("mosaic")
+                          : covers.empty()   ? QStringLiteral("placeholder")
+                                             : QStringLiteral("cover");
+    EXPECT_TRUE(waitUntil(cover, SIGNAL(showsChanged()), [&] { return cover->property("shows").toString() == shows; }));
+    EXPECT_FALSE(findItem(header, QLatin1String("headerOverflow"))->isVisible());
+
+    // Play plays the genre.
+    auto& playback = root->appState().sessionState()->playbackManager();
+    click(findItem(header, QLatin1String("playButton")));
+    EXPECT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrackId().has_value(); }));
+    playback.yield(playback::PlayerCommand::pause());
+}
+
+TEST_F(DemoLibraryWindowTest, TheNewPlaylistSheetSaysWhenTheNameIsTakenAndAlignsItsSwitch)
+{
+    openAndSync();
+    const auto playlists = persistence->store().reads().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+    ASSERT_FALSE(playlists.empty());
+    ASSERT_TRUE(playlists.front().name);
+    const QString taken = playlists.front().name->toUpper() + QLatin1Char(' ');
+
+    QQuickItem* header = sidebarRow(QStringLiteral("Tab.playlists"));
+    ASSERT_TRUE(header);
+    click(findItem(header, QLatin1String("headerAction")));
+    auto* sheet = find<QObject>("newPlaylistSheet");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil(sheet, SIGNAL(openedChanged()), [&] { return sheet->property("opened").toBool(); }));
+    EXPECT_GE(sheet->property("width").toReal(), 480);
+    auto* field = sheet->findChild<QQuickItem*>(QStringLiteral("nameField"));
+    auto* caption = sheet->findChild<QQuickItem*>(QStringLiteral("nameTakenCaption"));
+    auto* toggle = sheet->findChild<QQuickItem*>(QStringLiteral("publicSwitch"));
+    auto* toggleCaption = sheet->findChild<QQuickItem*>(QStringLiteral("publicCaption"));
+    ASSERT_TRUE(field && caption && toggle && toggleCaption);
+
+    // The switch at the field's left edge, its caption under its label.
+    const auto left = [](QQuickItem* item) { return item->mapToScene(QPointF{0, 0}).x(); };
+    auto* indicator = toggle->property("indicator").value<QQuickItem*>();
+    auto* label = toggle->property("contentItem").value<QQuickItem*>();
+    ASSERT_TRUE(indicator && label);
+    EXPECT_EQ(left(indicator), left(field));
+    EXPECT_EQ(left(toggleCaption), left(label) + label->property("leftPadding").toReal());
+
+    // An existing name, in other letters and with a space after it: the caption says so; Create stays.
+    click(field);
+    for (const QChar c : taken)
+        QTest::keyClick(window.data(), c.toLatin1());
+    EXPECT_TRUE(waitUntil(caption, SIGNAL(visibleChanged()), [&] { return caption->isVisible(); }));
+    EXPECT_EQ(caption->property("text").toString(), QStringLiteral("A playlist with this name already exists."));
+    auto* create = sheet->findChildren<QQuickItem*>(QStringLiteral("createButton")).value(0);
+    ASSERT_TRUE(create);
+    EXPECT_TRUE(create->isEnabled());
+    // One more letter makes a new name.
+    QTest::keyClick(window.data(), Qt::Key_X);
+    EXPECT_TRUE(waitUntil(caption, SIGNAL(visibleChanged()), [&] { return !caption->isVisible(); }));
+    QTest::keyClick(window.data(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil(sheet, SIGNAL(visibleChanged()), [&] { return !sheet->property("visible").toBool(); }));
+}
+
+TEST_F(DemoLibraryWindowTest, TheAddToPlaylistSheetListsInTheListRowsAndMarksTheChosenOne)
+{
+    openAndSync();
+    const auto tracks = persistence->store().reads().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    ASSERT_FALSE(tracks.empty());
+    const auto playlists = persistence->store().reads().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
+    ASSERT_FALSE(playlists.empty());
+    root->appState().setShowAddToPlaylistSheetForTrack(tracks.front());
+    auto* sheet = find<QObject>("addToPlaylistSheet");
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil(sheet, SIGNAL(openedChanged()), [&] { return sheet->property("opened").toBool(); }));
+    auto* content = sheet->property("contentItem").value<QQuickItem*>();
+    const QString rowName = "playlistRow:" + playlists.front().name.value_or(QStringLiteral("Untitled playlist"));
+    QQuickItem* row = laidOut(content, rowName.toUtf8().constData());
+    ASSERT_TRUE(row);
+
+    // The lists' rows: 44 high with a 32 picture.
+    EXPECT_EQ(row->height(), 44);
+    QQuickItem* picture = findItem(row, QLatin1String("rowArtwork"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width(), 32);
+    EXPECT_EQ(picture->height(), 32);
+
+    // As tall as its rows, from the sheets' least height: no empty list under the last row.
+    QQuickItem* list = findItem(content, QLatin1String("playlistList"));
+    ASSERT_TRUE(list);
+    const qreal height = sheet->property("height").toReal();
+    EXPECT_GE(height, 400);
+    if (height > 400) {
+        EXPECT_GE(list->property("contentHeight").toReal(), list->height());
+    }
+
+    // The chosen row carries the 16 px checkmark in the accent.
+    QQuickItem* mark = findItem(row, QLatin1String("selectedMark"));
+    ASSERT_TRUE(mark);
+    EXPECT_FALSE(mark->isVisible());
+    click(row);
+    ASSERT_TRUE(waitUntil(mark, SIGNAL(visibleChanged()), [&] { return mark->isVisible(); }));
+    EXPECT_EQ(mark->width(), 16);
+    EXPECT_EQ(mark->height(), 16);
+    EXPECT_EQ(mark->property("name").toString(), QStringLiteral("checkmark"));
+    const style::Theme* theme = style::Theme::of(qmlEngine(mark));
+    ASSERT_TRUE(theme);
+    EXPECT_EQ(mark->property("color").value<QColor>(), theme->accent());
+    QTest::keyClick(window.data(), Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil(sheet, SIGNAL(openedChanged()), [&] { return !sheet->property("opened").toBool(); }));
 }
 
 class EmptyLibraryWindowTest : public CollectionsWindowTest {

@@ -55,6 +55,8 @@ QtObject {
     readonly property int dialogMinWidth: 480
     readonly property int dialogMaxWidth: 560
     readonly property int dialogMargin: 24
+    /// The least height of the sheets that list or ask for something (add to a playlist, new playlist).
+    readonly property int sheetMinHeight: 400
 
     // Sign-in and first sync: every step in one centred column, its buttons and its icon.
     readonly property int onboardingWidth: 380
@@ -151,13 +153,14 @@ QtObject {
     readonly property color menuFill: dark ? Qt.lighter(window, 1.3) : base
     /// A menu's edge.
     readonly property color menuEdge: faded(text, dark ? 0.22 : 0.15)
-    /// The symbol tiles (favourites, favourite albums, genres, downloads, collections): fills that keep
-    /// their symbol in `onTile` readable in both palettes.
+    /// The symbol tiles (favourites, genres, downloads): fills that keep their symbol in `onTile`
+    /// readable in both palettes.
     readonly property color tileFavourites: "#e84393"
-    readonly property color tileFavouriteAlbums: "#ff2d55"
     readonly property color tileGenre: "#8e44ad"
     readonly property color tileDownloads: "#17a2c7"
-    readonly property color tileCollection: "#34c759"
+    /// The one placeholder tile of a cover or a list without a picture: a mid tone, its glyph in ink.
+    readonly property color placeholderFill: faded(mid, 0.6)
+    readonly property color placeholderInk: faded(windowText, secondaryOpacity)
     readonly property color onTile: "white"
     /// Text and symbols on an `onTile` fill (the capsules on a card's veil).
     readonly property color onTileInk: "black"

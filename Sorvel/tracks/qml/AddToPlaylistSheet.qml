@@ -2,7 +2,7 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import BlurhashImage
+import QtQuick.Controls.impl
 import Sorvel.Shell
 import Sorvel.Tracks
 import Sorvel.Style
@@ -17,7 +17,9 @@ StyleDialog {
     readonly property string trackId: windowState.addToPlaylistSheetTrackId
 
     title: qsTr("Add to a playlist")
-    height: Math.max(400, Math.min(560, (parent ? parent.height : 600) - 80))
+    // As tall as its rows, from the least the sheet has up to what the window leaves.
+    readonly property int maximumHeight: Math.max(Style.sheetMinHeight, (parent ? parent.height : 600) - 4 * Style.dialogMargin)
+    height: Math.min(maximumHeight, Math.max(Style.sheetMinHeight, implicitHeight))
     acceptText: qsTr("Add")
     acceptEnabled: sheet.picker.canAdd
     acceptButton.objectName: "addButton"
@@ -49,37 +51,42 @@ StyleDialog {
             objectName: "playlistList"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            Layout.preferredHeight: contentHeight
             clip: true
             model: sheet.picker
             boundsBehavior: Flickable.StopAtBounds
             ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-            delegate: ItemDelegate {
+            // The lists' row: the picture (its own, else the mosaic of its covers), name and count, and
+            // the chosen one's checkmark in the accent.
+            delegate: ListRow {
                 id: row
                 required property string playlistId
                 required property string name
                 required property string subtitle
                 required property url artworkSource
                 required property string blurhash
+                required property var covers
                 required property bool selected
                 objectName: "playlistRow:" + name
                 width: ListView.view.width
-                height: 52
-                highlighted: row.selected
+                implicitHeight: Style.trackRowHeight
+                leftPadding: Style.gapSmall
+                rightPadding: Style.gapSmall
                 onClicked: sheet.picker.selectedId = playlistId
                 Accessible.name: name
-                background: Rectangle {
-                    radius: Style.buttonRadius
-                    color: row.selected ? Style.faded(row.palette.highlight, 0.16)
-                         : row.hovered ? Style.hoverFill : Style.none
-                }
+                Accessible.selected: row.selected
                 contentItem: RowLayout {
                     spacing: Style.gap
-                    RoundedCover {
-                        Layout.preferredWidth: 40
-                        Layout.preferredHeight: 40
+                    CoverMosaic {
+                        objectName: "rowArtwork"
+                        Layout.preferredWidth: Style.rowCoverSize
+                        Layout.preferredHeight: Style.rowCoverSize
+                        radius: Style.rowCoverRadius
+                        surface: row.palette.window
                         source: row.artworkSource
                         blurhash: row.blurhash
-                        radius: Style.rowCoverRadius
+                        covers: row.covers
+                        glyph: "view-media-playlist"
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -93,15 +100,19 @@ StyleDialog {
                         SecondaryLabel {
                             Layout.fillWidth: true
                             text: row.subtitle
-                            textFormat: Text.PlainText
+                            font: Style.captionFont
                         }
                     }
-                    Label {
+                    IconImage {
                         objectName: "selectedMark"
+                        Layout.preferredWidth: Style.iconSize
+                        Layout.preferredHeight: Style.iconSize
                         visible: row.selected
-                        text: "✓"
-                        color: row.palette.highlight
-                        font: Style.headlineFont
+                        name: "checkmark"
+                        sourceSize.width: Style.iconSize
+                        sourceSize.height: Style.iconSize
+                        color: Style.accent
+                        Accessible.role: Accessible.Graphic
                         Accessible.name: qsTr("Selected")
                     }
                 }
