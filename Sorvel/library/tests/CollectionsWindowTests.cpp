@@ -583,10 +583,9 @@ TEST_F(DemoLibraryWindowTest, TheAddToPlaylistSheetListsInTheListRowsAndMarksThe
     ASSERT_TRUE(waitUntil(mark, SIGNAL(visibleChanged()), [&] { return mark->isVisible(); }));
     EXPECT_EQ(mark->width(), 16);
     EXPECT_EQ(mark->height(), 16);
-    EXPECT_EQ(mark->property("name").toString(), QStringLiteral("checkmark"));
     const style::Theme* theme = style::Theme::of(qmlEngine(mark));
     ASSERT_TRUE(theme);
-    EXPECT_EQ(mark->property("color").value<QColor>(), theme->accent());
+    EXPECT_EQ(mark->property("ink").value<QColor>(), theme->accent());
     QTest::keyClick(window.data(), Qt::Key_Escape);
     EXPECT_TRUE(waitUntil(sheet, SIGNAL(openedChanged()), [&] { return !sheet->property("opened").toBool(); }));
 }

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Shapes
 
 // A check box, for one of a list of choices (a setting drawn as a toggle is a StyleSwitch): a 16 px box
 // with rounded corners, in the accent with a check mark while checked, its edge strong enough to read
@@ -31,25 +30,12 @@ CheckBox {
         border.width: marked ? 0 : 1
         border.color: Style.faded(control.palette.windowText, Style.dark ? 0.5 : 0.55)
 
-        // Drawn, not the theme's icon: some themes' "checkmark" is an emblem with a tile of its own.
-        Shape {
+        CheckMark {
             id: mark
             objectName: "checkBoxMark"
-            readonly property color ink: control.palette.highlightedText
-            readonly property real step: parent.width / 16
             anchors.fill: parent
+            ink: control.palette.highlightedText
             visible: control.checkState === Qt.Checked
-            ShapePath {
-                strokeColor: mark.ink
-                strokeWidth: 2 * mark.step
-                fillColor: Style.none
-                capStyle: ShapePath.RoundCap
-                joinStyle: ShapePath.RoundJoin
-                startX: 4 * mark.step
-                startY: 8.5 * mark.step
-                PathLine { x: 7 * mark.step; y: 11.5 * mark.step }
-                PathLine { x: 12 * mark.step; y: 5 * mark.step }
-            }
         }
         // A partly checked box (a group of some chosen): a bar in place of the mark.
         Rectangle {

@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import QtQuick.Controls.impl
 import Sorvel.Shell
 import Sorvel.Tracks
 import Sorvel.Style
@@ -103,15 +102,12 @@ StyleDialog {
                             font: Style.captionFont
                         }
                     }
-                    IconImage {
+                    CheckMark {
                         objectName: "selectedMark"
                         Layout.preferredWidth: Style.iconSize
                         Layout.preferredHeight: Style.iconSize
                         visible: row.selected
-                        name: "checkmark"
-                        sourceSize.width: Style.iconSize
-                        sourceSize.height: Style.iconSize
-                        color: Style.accent
+                        ink: Style.accent
                         Accessible.role: Accessible.Graphic
                         Accessible.name: qsTr("Selected")
                     }
