@@ -566,6 +566,21 @@ TEST_F(DemoLibraryWindowTest, TheAddToPlaylistSheetListsInTheListRowsAndMarksThe
     EXPECT_EQ(picture->width(), 32);
     EXPECT_EQ(picture->height(), 32);
 
+    // Each row's picture: the playlist's own, else the mosaic of four covers, one cover when it has
+    // fewer, the placeholder tile when none.
+    for (const model::Playlist& playlist : playlists) {
+        const QString name = playlist.name.value_or(QStringLiteral("Untitled playlist"));
+        SCOPED_TRACE(name.toStdString());
+        QQuickItem* shown = laidOut(content, ("playlistRow:" + name).toUtf8().constData());
+        ASSERT_TRUE(shown);
+        const std::size_t covers = model::MosaicCoversQuery::ofPlaylist(persistence->store(), playlist.rowId).size();
+        EXPECT_EQ(findItem(shown, QLatin1String("rowArtwork"))->property("shows").toString(),
+                  playlist.primaryImageTag ? QStringLiteral("own")
+                  : covers >= 4            ? QStringLiteral("mosaic")
+                  : covers > 0             ? QStringLiteral("cover")
+                                           : QStringLiteral("placeholder"));
+    }
+
     // As tall as its rows, from the sheets' least height: no empty list under the last row.
     QQuickItem* list = findItem(content, QLatin1String("playlistList"));
     ASSERT_TRUE(list);
