@@ -51,7 +51,8 @@ Item {
 
     function icon(symbol) { return row.icons ? row.icons.name(symbol) : "" }
 
-    implicitHeight: Math.max(layout.implicitHeight, 20) + 12
+    // The lists' row height; larger text grows it.
+    implicitHeight: Math.max(Style.trackRowHeight, layout.implicitHeight + Style.gapSmall)
     opacity: isIgnored ? 0.6 : 1.0
     scale: highlightActive ? 1.02 : 1.0
     Behavior on scale { NumberAnimation { duration: 200 } }
@@ -94,14 +95,20 @@ Item {
             Layout.preferredWidth: row.leadingItemWidth
             Layout.preferredHeight: 20
             Layout.alignment: Qt.AlignTop
+            // Right-aligned, so that the units line up down the column (the digits are the font's
+            // tabular ones).
             Label {
-                anchors.centerIn: parent
+                objectName: "trackNumber"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 visible: !row.current
                 text: row.trackIndex
+                horizontalAlignment: Text.AlignRight
                 color: row.secondary
             }
             IconImage {
-                anchors.centerIn: parent
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 visible: row.current
                 name: row.icon("play.fill")
                 sourceSize: Qt.size(14, 14)
@@ -113,18 +120,18 @@ Item {
         Item {
             objectName: "artworkCell"
             visible: row.playlistStyle
-            Layout.preferredWidth: 40
-            Layout.preferredHeight: 40
+            Layout.preferredWidth: Style.rowCoverSize
+            Layout.preferredHeight: Style.rowCoverSize
             RoundedCover {
                 anchors.fill: parent
-                radius: 4
+                radius: Style.rowCoverRadius
                 source: row.playlistStyle ? row.artworkSource : ""
                 blurhash: row.blurhash
             }
             Rectangle {
                 anchors.fill: parent
                 visible: row.current
-                radius: 4
+                radius: Style.rowCoverRadius
                 color: Style.veil
                 IconImage {
                     anchors.centerIn: parent
