@@ -17,6 +17,8 @@ Item {
     property string rowStyle: "album"
     property bool showTrackNumber: true
     property bool showArtistLabel: false
+    /// The album artist: an album row credited to exactly these artists shows no artists line.
+    property string albumArtist
     property int leadingItemWidth: 11
     // The track.
     property string trackId
@@ -159,7 +161,7 @@ Item {
             Label {
                 objectName: "trackArtists"
                 Layout.fillWidth: true
-                visible: row.playlistStyle || row.showArtistLabel
+                visible: row.playlistStyle || TrackRowRules.showsArtistLine(row.showArtistLabel, row.artists, row.albumArtist)
                 text: row.artists
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
