@@ -147,11 +147,15 @@ Item {
     Rectangle {
         objectName: "focusRing"
         visible: cell.keyboardFocus
-        x: -Style.focusRingWidth - 1
-        y: -Style.focusRingWidth - 1
-        width: column.width + 2 * (Style.focusRingWidth + 1)
-        height: column.height + 2 * (Style.focusRingWidth + 1)
-        radius: Style.coverRadius + Style.focusRingWidth + 1
+        // A little clear of the texts and short of the next cells; above, no further than the slot's
+        // room over the cell (the grid clips there).
+        readonly property int away: Style.focusRingWidth + Style.unit
+        readonly property int above: Style.unit
+        x: -away
+        y: -above
+        width: column.width + 2 * away
+        height: column.height + above + away
+        radius: Style.coverRadius + above
         color: Style.none
         border.width: Style.focusRingWidth
         border.color: cell.palette.highlight

@@ -42,7 +42,8 @@ Control {
             Layout.fillWidth: true
             Layout.leftMargin: Style.margin
             Layout.rightMargin: Style.margin
-            Layout.topMargin: 4
+            Layout.topMargin: Style.gapSmall
+            Layout.bottomMargin: Style.gapSmall
             Label {
                 objectName: "albumsCount"
                 Layout.fillWidth: true

@@ -95,7 +95,8 @@ Item {
             objectName: "trackNumberCell"
             visible: row.numbered
             Layout.preferredWidth: row.leadingItemWidth
-            Layout.preferredHeight: 20
+            // The title's first line: the number stands level with it.
+            Layout.preferredHeight: Math.min(20, titleLabel.implicitHeight)
             Layout.alignment: Qt.AlignTop
             // Right-aligned, so that the units line up down the column (the digits are the font's
             // tabular ones).
@@ -149,6 +150,7 @@ Item {
             Layout.alignment: row.numbered || (!row.playlistStyle && row.showTrackNumber) ? Qt.AlignTop : Qt.AlignVCenter
             spacing: 2
             Label {
+                id: titleLabel
                 objectName: "trackTitle"
                 Layout.fillWidth: true
                 text: row.title
