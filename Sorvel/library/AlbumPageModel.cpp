@@ -284,4 +284,10 @@ void AlbumPageModel::goToAlbumArtist()
     m_routes->navigate(shell::ActiveView::artist(artistId));
 }
 
+void AlbumPageModel::toggleFavorite()
+{
+    if (m_appState && m_album)
+        m_appState->toggleFavorite(*m_album);
+}
+
 } // namespace sorvel::library

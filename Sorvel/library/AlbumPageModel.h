@@ -63,6 +63,8 @@ class AlbumPageModel : public QObject {
     Q_PROPERTY(bool canGroupByMovement READ canGroupByMovement NOTIFY derivedChanged)
     Q_PROPERTY(bool groupByMovement READ groupByMovement WRITE setGroupByMovement NOTIFY groupByMovementChanged)
     Q_PROPERTY(QString moreByTitle READ moreByTitle NOTIFY derivedChanged)
+    /// The album is a favourite (as the store has it; the header's heart).
+    Q_PROPERTY(bool favorite READ favorite NOTIFY derivedChanged)
     /// The tracks in play order (roles trackId, title, artists, duration, indexNumber, discNumber, favorite).
     Q_PROPERTY(QAbstractItemModel* tracks READ tracks NOTIFY listsChanged)
     /// The album artist's other albums, newest release first (AlbumListModel's roles).
@@ -118,6 +120,7 @@ public:
     /// Stores the album's preference, only when it differs from the value shown.
     void setGroupByMovement(bool group);
     QString moreByTitle() const;
+    bool favorite() const { return m_album && m_album->isFavorite; }
     QAbstractItemModel* tracks() const;
     QAbstractItemModel* otherAlbums() const;
     int otherAlbumCount() const;
@@ -135,6 +138,8 @@ public:
     Q_INVOKABLE void playFrom(int row);
     /// Closes the sheets and pushes the album artist's page.
     Q_INVOKABLE void goToAlbumArtist();
+    /// Flips the album's favourite mark as the store holds it now (the app state logs a failure).
+    Q_INVOKABLE void toggleFavorite();
 
 signals:
     void inputsChanged();

@@ -755,6 +755,7 @@ ApplicationWindow {
         sourceId: win.albumId
         releaseYear: win.year
         showArtistLabel: true
+        albumArtist: win.artistName
         header: Component {
             TrackListHeader {
                 coverSource: win.cover; blurhash: win.hash; title: win.albumTitle

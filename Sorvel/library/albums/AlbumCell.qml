@@ -23,7 +23,7 @@ Item {
     property real coverSide: 150
     /// The colour behind the cell (the cover's corners are cut in it).
     property color matte: palette.base
-    /// The grid's keyboard is on this cell: a ring round the cover shows it.
+    /// The grid's keyboard is on this cell: a ring round the cover and its two lines shows it.
     property bool keyboardFocus: false
 
     signal activated()
@@ -91,28 +91,25 @@ Item {
                 border.width: 8
                 border.color: cell.matte
             }
-            Rectangle {
-                objectName: "focusRing"
-                visible: cell.keyboardFocus
-                x: -3
-                y: -3
-                width: parent.width + 6
-                height: parent.height + 6
-                radius: 10
-                color: "transparent"
-                border.width: 2
-                border.color: cell.palette.highlight
-            }
             // A Repeater of at most one, not a Loader: Qt 6.4's Loader refuses a bound file's component.
             Repeater {
                 model: cell.favorite ? 1 : 0
-                // The favourite mark is the filled accent heart, as on rows and in the bar.
-                // Placed by x and y: a delegate is made before the Repeater gives it its parent.
-                FavouriteMark {
-                    objectName: "favoriteMarker"
-                    x: cover.width - width - 8
-                    y: 8
-                    size: 18
+                // The favourite mark is the filled accent heart, as on rows and in the bar, on a
+                // translucent disc that keeps it readable on pale art. Placed by x and y: a delegate is
+                // made before the Repeater gives it its parent.
+                Rectangle {
+                    objectName: "favoriteDisc"
+                    x: cover.width - width - Style.gapSmall
+                    y: Style.gapSmall
+                    width: Style.coverMarkDisc
+                    height: width
+                    radius: width / 2
+                    color: Style.coverMarkFill
+                    FavouriteMark {
+                        objectName: "favoriteMarker"
+                        anchors.centerIn: parent
+                        size: Style.iconSize - 2
+                    }
                 }
             }
             TapHandler {
@@ -144,5 +141,23 @@ Item {
                 opacity: Style.secondaryOpacity
             }
         }
+    }
+
+    // Round the cover and its two lines: the focused cell reads as one item.
+    Rectangle {
+        objectName: "focusRing"
+        visible: cell.keyboardFocus
+        // A little clear of the texts and short of the next cells; above, no further than the slot's
+        // room over the cell (the grid clips there).
+        readonly property int away: Style.focusRingWidth + Style.unit
+        readonly property int above: Style.unit
+        x: -away
+        y: -above
+        width: column.width + 2 * away
+        height: column.height + above + away
+        radius: Style.coverRadius + above
+        color: Style.none
+        border.width: Style.focusRingWidth
+        border.color: cell.palette.highlight
     }
 }

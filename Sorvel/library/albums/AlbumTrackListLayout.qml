@@ -22,6 +22,7 @@ TrackList {
     sourceId: albumTrackList.context.album.albumId
     showTrackNumber: albumTrackList.context.album.showTrackNumber
     showArtistLabel: albumTrackList.context.album.showArtistLabel
+    albumArtist: albumTrackList.context.album.artistName
     allowGroupingByMovement: albumTrackList.context.album.groupByMovement
     highlightedTrackId: albumTrackList.context.activeView && albumTrackList.context.activeView.highlightedTrackId ? albumTrackList.context.activeView.highlightedTrackId : ""
     releaseYear: albumTrackList.context.album.releaseYear
@@ -31,14 +32,22 @@ TrackList {
     onPlay: albumTrackList.context.album.play()
     onShuffle: albumTrackList.context.album.shuffle()
     header: Component { AlbumCompactHeader { context: albumTrackList.context } }
-    // "More…" beside Shuffle, as in the wide header.
+    // "More…" and the favourite heart beside Shuffle, as in the wide header.
     quickPlayTools: Component {
-        ToolbarButton {
-            id: compactMore
-            objectName: "albumMoreButton"
-            text: qsTr("More…")
-            icon.name: albumTrackList.context.icons.name("ellipsis")
-            onClicked: albumTrackList.context.menu.popup(compactMore, 0, compactMore.height)
+        Row {
+            spacing: Style.gapSmall
+            ToolbarButton {
+                id: compactMore
+                objectName: "albumMoreButton"
+                text: qsTr("More…")
+                icon.name: albumTrackList.context.icons.name("ellipsis")
+                onClicked: albumTrackList.context.menu.popup(compactMore, 0, compactMore.height)
+            }
+            FavouriteButton {
+                objectName: "albumFavoriteButton"
+                favourite: albumTrackList.context.album.favorite
+                onClicked: albumTrackList.context.album.toggleFavorite()
+            }
         }
     }
     footer: Component { AlbumMoreBy { context: albumTrackList.context } }

@@ -9,8 +9,8 @@ import Sorvel.Library
 import Sorvel.Tracks
 import Sorvel.Style
 
-// The wide layout's header: a 300 high band of cover, name, artist, info line, Play, Shuffle and
-// "More…" that fades as it scrolls away and stretches as the list is pulled down.
+// The wide layout's header: a 300 high band of cover, name, artist, info line, Play, Shuffle, "More…"
+// and the album's heart, which fades as it scrolls away and stretches as the list is pulled down.
 Item {
     id: wideHeaderRoot
     readonly property AlbumWideLayout view: ListView.view as AlbumWideLayout
@@ -35,9 +35,9 @@ Item {
             objectName: "albumHeader"
             x: Style.margin
             width: wideHeaderRoot.context.columnWidth(band.width)
-            anchors.bottom: parent.bottom
-            // Centred in the band at rest; a pull grows the room above it.
-            anchors.bottomMargin: Math.max(Style.gapLarge, (wideHeaderRoot.height - implicitHeight) / 2)
+            anchors.top: parent.top
+            // The page's margin above it at rest, as at its sides; a pull grows the room above it.
+            anchors.topMargin: wideHeaderRoot.pull + Style.margin
             opacity: band.f
             coverSize: Style.headerCoverMax
             surface: wideHeaderRoot.palette.base
@@ -52,6 +52,11 @@ Item {
             onPlay: wideHeaderRoot.context.album.play()
             onShuffle: wideHeaderRoot.context.album.shuffle()
             onOverflow: (button) => wideHeaderRoot.context.menu.popup(button, 0, button.height)
+            extraButtons: FavouriteButton {
+                objectName: "albumFavoriteButton"
+                favourite: wideHeaderRoot.context.album.favorite
+                onClicked: wideHeaderRoot.context.album.toggleFavorite()
+            }
 
             BlurhashImage {
                 objectName: "albumPageCover"

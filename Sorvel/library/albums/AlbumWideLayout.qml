@@ -129,8 +129,9 @@ ListView {
                     color: row.current ? Style.accent : row.palette.text
                 }
                 Label {
+                    objectName: "trackArtists"
                     Layout.fillWidth: true
-                    visible: list.context.album.showArtistLabel
+                    visible: TrackRowRules.showsArtistLine(list.context.album.showArtistLabel, row.artists, list.context.album.artistName)
                     text: row.artists
                     textFormat: Text.PlainText
                     elide: Text.ElideRight

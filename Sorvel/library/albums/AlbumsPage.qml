@@ -7,7 +7,8 @@ import Sorvel.Library
 import Sorvel.Style
 
 // The Albums destination: every album of the enabled libraries as a grid, in the order of the sort
-// menu (stored, so every Albums screen shows the same order); "No albums" when there is none.
+// menu in the section's toolbar (stored, so every Albums screen shows the same order); "No albums" when
+// there is none.
 Control {
     id: page
     padding: 0
@@ -21,6 +22,17 @@ Control {
 
     readonly property AlbumsScreenModel screen: page.model
 
+    /// The section's toolbar shows it: the sort menu, named after the order in force.
+    readonly property Component toolbarItem: Component {
+        AlbumsSortMenu {
+            objectName: "albumsSortButton"
+            icons: page.icons
+            entries: page.screen.sortEntries
+            label: page.screen.sortLabel
+            onChosen: (order) => page.screen.choose(order)
+        }
+    }
+
     background: Rectangle { color: page.palette.base }
 
     contentItem: ColumnLayout {
@@ -30,19 +42,14 @@ Control {
             Layout.fillWidth: true
             Layout.leftMargin: Style.margin
             Layout.rightMargin: Style.margin
-            Layout.topMargin: 4
+            Layout.topMargin: Style.gapSmall
+            Layout.bottomMargin: Style.gapSmall
             Label {
                 objectName: "albumsCount"
                 Layout.fillWidth: true
                 text: qsTr("%Ln album(s)", "", page.screen.count)
                 opacity: Style.secondaryOpacity
                 visible: page.screen.count > 0
-            }
-            AlbumsSortMenu {
-                objectName: "albumsSortButton"
-                icons: page.icons
-                entries: page.screen.sortEntries
-                onChosen: (order) => page.screen.choose(order)
             }
         }
 

@@ -73,6 +73,14 @@ QVariantList AlbumsScreenModel::sortEntries() const
     return entries;
 }
 
+QString AlbumsScreenModel::sortLabel() const
+{
+    for (const AlbumsSortEntry& entry : albumsSortEntries())
+        if (entry.order == m_order)
+            return QCoreApplication::translate("AlbumsSortMenu", entry.label);
+    return {};
+}
+
 void AlbumsScreenModel::choose(const QString& order)
 {
     const auto picked = model::fromRaw<model::AlbumsListOrder>(order);

@@ -27,6 +27,8 @@ class AlbumsScreenModel : public QObject {
     Q_PROPERTY(QString sortOrder READ sortOrder NOTIFY sortOrderChanged)
     /// The sort menu: [{label, order, checked}] in menu order.
     Q_PROPERTY(QVariantList sortEntries READ sortEntries NOTIFY sortOrderChanged)
+    /// The label of the order in force ("Recently added"): the sort button shows it.
+    Q_PROPERTY(QString sortLabel READ sortLabel NOTIFY sortOrderChanged)
 public:
     explicit AlbumsScreenModel(QObject* parent = nullptr);
     ~AlbumsScreenModel() override;
@@ -38,6 +40,7 @@ public:
     int count() const;
     QString sortOrder() const { return model::toRaw(m_order); }
     QVariantList sortEntries() const;
+    QString sortLabel() const;
 
     /// A sort menu pick: stores `order` in the setting, unless it is the order in force (its entry
     /// carries the check mark and does nothing) or names no order.

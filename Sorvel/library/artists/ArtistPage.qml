@@ -22,7 +22,10 @@ Control {
     required property IconTable icons
     property string artistId
     readonly property string heading: artist.found ? artist.name : ""
-    readonly property string navigationTitle: heading
+    /// The header names the artist at rest: the toolbar takes the name up once the header has scrolled
+    /// away.
+    readonly property bool headerScrolledAway: flick.contentY >= sections.y + header.y + header.height
+    readonly property string navigationTitle: headerScrolledAway ? heading : ""
     /// The readable column: the sections' width inside the margins.
     readonly property real columnWidth: Math.max(0, Math.min(flick.width - 2 * Style.margin, Style.contentMaxWidth))
 
@@ -70,11 +73,13 @@ Control {
                     onShuffle: page.artist.shuffle()
                     onOverflow: (button) => moreMenu.popup(button, 0, button.height)
 
+                    // Round, as artists are everywhere they show as people (the search suggestions).
                     BlurhashImage {
                         objectName: "artistPicture"
                         anchors.fill: parent
                         source: page.artist.artworkSource
                         blurhash: page.artist.artworkBlurhash
+                        radius: width / 2
                     }
                 }
 
@@ -87,6 +92,7 @@ Control {
                         Layout.fillWidth: true
                         spacing: Style.unit
                         Label {
+                            objectName: "topSongsHeading"
                             Layout.fillWidth: true
                             text: qsTr("Top Songs")
                             font: Style.headlineFont
@@ -112,17 +118,23 @@ Control {
                     Item {
                         Layout.fillWidth: true
                         Layout.preferredHeight: topSongs.implicitHeight
-                        // The grid keeps its own margin before the first column, outside the column's
-                        // edge: the songs line up with the headings.
-                        TopSongsGrid {
-                            id: topSongs
-                            objectName: "topSongs"
-                            x: -leadingMargin
-                            width: wholeColumnsWidth(parent.width + 2 * leadingMargin)
+                        // The songs lie on the column's lines, as the headings do; the rows' fill
+                        // reaches a little past them, and the clip ends there.
+                        Item {
+                            x: -topSongs.rowInset
+                            width: parent.width + 2 * topSongs.rowInset
                             height: parent.height
-                            icons: page.icons
-                            page: page.artist
-                            model: page.artist.topSongs
+                            clip: true
+                            TopSongsGrid {
+                                id: topSongs
+                                objectName: "topSongs"
+                                x: rowInset
+                                height: parent.height
+                                shelfWidth: page.columnWidth
+                                icons: page.icons
+                                page: page.artist
+                                model: page.artist.topSongs
+                            }
                         }
                     }
                 }

@@ -222,6 +222,7 @@ TEST_F(AlbumsScreenTest, FollowsTheStoredOrderWhereverItIsChanged)
         if (entry.toMap().value(QStringLiteral("checked")).toBool())
             checked << entry.toMap().value(QStringLiteral("order")).toString();
     EXPECT_EQ(checked, QStringList{"albumArtist"});
+    EXPECT_EQ(screen.sortLabel(), QStringLiteral("Album artist")) << "the sort button names the order in force";
 
     // The checked entry does nothing; another is stored and re-sorts.
     QSignalSpy stored{settings.get(), &model::Settings::albumsSortOrderChanged};
@@ -237,6 +238,7 @@ TEST_F(AlbumsScreenTest, FollowsTheStoredOrderWhereverItIsChanged)
     settings->setValue(model::keys::albumsSortOrder, AlbumsListOrder::ReleaseYear);
     settle(*screen.albumList());
     EXPECT_EQ(screen.sortOrder(), QStringLiteral("releaseYear"));
+    EXPECT_EQ(screen.sortLabel(), QStringLiteral("Release"));
     EXPECT_EQ(ids(*screen.albums()).mid(0, 2), (QStringList{"al-homogenic", "al-post"}));
 
     // Every cell shows the artist line, whatever the order.

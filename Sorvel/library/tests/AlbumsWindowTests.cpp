@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,37 @@ TEST_F(AlbumsWindowTest, TheAlbumsScreenOpensAnAlbumFromItsGridAndBackReturns)
     EXPECT_EQ(findItem(cell, QLatin1String("albumTitle"))->property("text").toString(), *newest.front().name);
     EXPECT_EQ(findItem(cell, QLatin1String("albumSecondLine"))->property("text").toString(), newest.front().artistName());
 
+    // A favourite's heart sits on a 24 px disc in its cover's corner, so that it reads on pale art.
+    {
+        const auto inOrder = store().reads().fetch<model::Album>(
+            model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.date_added DESC, album.pk DESC"), std::nullopt, 0});
+        const auto favourite = std::find_if(inOrder.begin(), inOrder.end(), [](const model::Album& a) { return a.isFavorite; });
+        ASSERT_NE(favourite, inOrder.end()) << "the demo library has a favourite album";
+        QMetaObject::invokeMethod(grid, "positionViewAtIndex", Q_ARG(int, int(favourite - inOrder.begin())),
+                                  Q_ARG(int, 4 /* GridView.Contain */));
+        QQuickItem* favouriteCell = waitForItem(("albumCell:" + *favourite->id).toUtf8().constData());
+        ASSERT_TRUE(favouriteCell);
+        QQuickItem* disc = findItem(favouriteCell, QLatin1String("favoriteDisc"));
+        QQuickItem* heart = disc ? findItem(disc, QLatin1String("favoriteMarker")) : nullptr;
+        QQuickItem* favouriteCover = findItem(favouriteCell, QLatin1String("albumCover"));
+        ASSERT_TRUE(disc && heart && favouriteCover);
+        EXPECT_EQ(disc->width(), 24);
+        EXPECT_EQ(disc->height(), 24);
+        EXPECT_EQ(disc->property("radius").toReal(), 12) << "a disc";
+        EXPECT_GT(disc->property("color").value<QColor>().alphaF(), 0.5) << "enough to calm the art under the heart";
+        EXPECT_LT(disc->property("color").value<QColor>().alphaF(), 1.0) << "translucent";
+        const QRectF discRect = disc->mapRectToItem(favouriteCover, QRectF{0, 0, disc->width(), disc->height()});
+        const QRectF heartRect = heart->mapRectToItem(favouriteCover, QRectF{0, 0, heart->width(), heart->height()});
+        EXPECT_TRUE(discRect.contains(heartRect)) << "the heart on its disc";
+        EXPECT_NEAR(discRect.center().x(), heartRect.center().x(), 0.5);
+        EXPECT_NEAR(discRect.center().y(), heartRect.center().y(), 0.5);
+        EXPECT_NEAR(discRect.right(), favouriteCover->width() - 8, 0.5) << "in the top right corner";
+        EXPECT_NEAR(discRect.top(), 8, 0.5);
+        QMetaObject::invokeMethod(grid, "positionViewAtBeginning");
+        cell = waitForItem(("albumCell:" + albumId).toUtf8().constData());
+        ASSERT_TRUE(cell);
+    }
+
     // The cover alone opens the album menu; nothing plays, so "Play next" and "Play later" are disabled.
     const auto rightClick = [&](QQuickItem* item) {
         const QPointF centre = item->mapToScene(QPointF{item->width() / 2, item->height() / 2});
@@ -128,18 +161,32 @@ TEST_F(AlbumsWindowTest, TheAlbumsScreenOpensAnAlbumFromItsGridAndBackReturns)
     ASSERT_TRUE(waitUntil(menu, SIGNAL(visibleChanged()), [&] { return !menu->property("visible").toBool(); }));
 
     // The sort menu: "Album name" is stored and re-sorts the grid; the first cell is the first by sort name.
-    click(waitForItem("albumsSortButton"));
-    QObject* sortMenu = grid->parent()->findChild<QObject*>(QStringLiteral("albumsSortMenu"));
+    // The button, in the section's toolbar, names the order in force.
+    QQuickItem* sortButton = nullptr;
+    while (!(sortButton = visibleNamed(window->contentItem(), QStringLiteral("albumsSortButton"))))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    QQuickItem* toolbar = sortButton;
+    while (toolbar && toolbar->objectName() != QLatin1String("sectionToolbar"))
+        toolbar = toolbar->parentItem();
+    EXPECT_TRUE(toolbar) << "the sort menu is the toolbar's";
+    EXPECT_EQ(sortButton->property("text").toString(), QStringLiteral("Recently added"));
+    click(sortButton);
+    QObject* sortMenu = sortButton->findChild<QObject*>(QStringLiteral("albumsSortMenu"));
     ASSERT_TRUE(sortMenu);
     ASSERT_TRUE(waitUntil(sortMenu, SIGNAL(openedChanged()), [&] { return sortMenu->property("opened").toBool(); }));
     EXPECT_EQ(menuTexts(sortMenu), (QStringList{"Recently added", "Album name", "Album artist", "Release"}));
     click(menuItem(sortMenu, QStringLiteral("Album name")));
     EXPECT_EQ(settings->value(model::keys::albumsSortOrder), model::AlbumsListOrder::Name);
+    EXPECT_TRUE(waitUntil(sortButton, SIGNAL(textChanged()),
+                          [&] { return sortButton->property("text").toString() == QLatin1String("Album name"); }));
     const auto byName = store().reads().fetch<model::Album>(
         model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.sort_name, album.pk"), 1, 0});
     ASSERT_TRUE(waitForItem(("albumCell:" + *byName.front().id).toUtf8().constData()));
     ASSERT_TRUE(waitUntil(sortMenu, SIGNAL(visibleChanged()), [&] { return !sortMenu->property("visible").toBool(); }));
     settings->setValue(model::keys::albumsSortOrder, model::AlbumsListOrder::DateAdded);
+    EXPECT_TRUE(waitUntil(sortButton, SIGNAL(textChanged()), [&] {
+        return sortButton->property("text").toString() == QLatin1String("Recently added");
+    })) << "the order changed elsewhere";
     cell = waitForItem(("albumCell:" + albumId).toUtf8().constData());
     ASSERT_TRUE(cell);
 
@@ -253,6 +300,76 @@ TEST_F(AlbumsWindowTest, MoreByOpensTheArtistsOtherAlbumAndAMissingAlbumIsNotFou
     EXPECT_TRUE(missing->isVisible());
     EXPECT_EQ(findItem(missing, QLatin1String("emptyStateTitle"))->property("text").toString(), QStringLiteral("Album not found"));
     EXPECT_EQ(missing->property("symbol").toString(), QStringLiteral("square.stack"));
+}
+
+// The wide album page over an album with a guest: the header keeps the page's margin above its cover as
+// at its side, a heart beside "More…" marks the album as a favourite, and only a track whose artists are
+// not the album artist's shows them under its title.
+TEST_F(AlbumsWindowTest, TheWideHeaderHasItsMarginAndHeartAndOnlyAGuestsRowNamesItsArtists)
+{
+    openSynced();
+    clickSidebarRow(QStringLiteral("Albums"));
+    ASSERT_TRUE(waitForItem("albumsGrid"));
+
+    // An album whose tracks credit more than one artist text, some of them the album artist alone.
+    std::optional<model::Album> album;
+    int plainRow = -1;
+    int guestRow = -1;
+    for (const model::Album& candidate : store().reads().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album))) {
+        const auto tracks = store().reads().sortedTracks(*candidate.id);
+        int plain = -1;
+        int guest = -1;
+        for (int i = 0; i < int(tracks.size()); ++i)
+            (tracks[std::size_t(i)].artistsText() == candidate.artistName() ? plain : guest) = i;
+        if (plain >= 0 && guest >= 0) {
+            album = candidate;
+            plainRow = plain;
+            guestRow = guest;
+            break;
+        }
+    }
+    ASSERT_TRUE(album) << "the demo library has an album with a guest";
+    root->routeManager().navigate(shell::ActiveView::album(std::nullopt, *album->id, std::nullopt));
+    ASSERT_TRUE(settled());
+    QQuickItem* list = waitForItem("albumWideLayout");
+    ASSERT_TRUE(list);
+
+    // At rest the cover keeps the page's margin above it, as at its side.
+    QQuickItem* header = waitForItem("albumHeader");
+    ASSERT_TRUE(header);
+    QQuickItem* cover = findItem(header, QLatin1String("headerCover"));
+    ASSERT_TRUE(cover);
+    window->grabWindow();
+    const QPointF coverAt = cover->mapToItem(list, QPointF{0, 0});
+    EXPECT_NEAR(coverAt.y(), 24, 0.5) << "above the cover";
+    EXPECT_NEAR(coverAt.x(), 24, 0.5) << "beside the cover";
+
+    // The heart beside "More…": a click marks the album as a favourite in the store, and it fills.
+    QQuickItem* heart = waitForItem("albumFavoriteButton");
+    QQuickItem* more = waitForItem("albumMoreButton");
+    ASSERT_TRUE(heart && more);
+    EXPECT_GT(heart->mapToScene(QPointF{0, 0}).x(), more->mapToScene(QPointF{more->width(), 0}).x());
+    EXPECT_NEAR(heart->mapToScene(QPointF{0, heart->height() / 2}).y(), more->mapToScene(QPointF{0, more->height() / 2}).y(), 0.5);
+    const bool was = album->isFavorite;
+    EXPECT_EQ(heart->property("favourite").toBool(), was);
+    click(heart);
+    ASSERT_TRUE(waitUntil(heart, SIGNAL(favouriteChanged()), [&] { return heart->property("favourite").toBool() == !was; }));
+    EXPECT_EQ(store().reads().album(*album->id)->isFavorite, !was);
+    EXPECT_EQ(visibleNamed(heart, QStringLiteral("favouriteFilled")) != nullptr, !was) << "filled in the accent while on";
+    click(heart);
+    ASSERT_TRUE(waitUntil(heart, SIGNAL(favouriteChanged()), [&] { return heart->property("favourite").toBool() == was; }));
+
+    // The artists line: under the guest's title, not under the album artist's own tracks.
+    for (const auto& [row, shown] : {std::pair{plainRow, false}, std::pair{guestRow, true}}) {
+        SCOPED_TRACE(row);
+        QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 4 /* ListView.Contain */));
+        QQuickItem* track = waitForItem(("albumTrack:" + std::to_string(row)).c_str());
+        ASSERT_TRUE(track);
+        EXPECT_EQ(track->height(), 44);
+        QQuickItem* artists = findItem(track, QLatin1String("trackArtists"));
+        ASSERT_TRUE(artists);
+        EXPECT_EQ(artists->isVisible(), shown) << artists->property("text").toString().toStdString();
+    }
 }
 
 TEST_F(EmptyAlbumsWindowTest, AnEmptyLibrarySaysItHasNoAlbums)

@@ -10,7 +10,9 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 using namespace sorvel;
 
@@ -65,6 +67,18 @@ protected:
         return nullptr;
     }
 
+    /// The toolbar's title of the selected section.
+    QQuickItem* sectionTitle() const
+    {
+        for (int i = 0; i < shell::RouteManager::StackCount; ++i) {
+            QQuickItem* host = find(("navigationHost" + std::to_string(i)).c_str());
+            if (host && host->property("current").toBool())
+                return findItem(host, QLatin1String("sectionTitle"));
+        }
+        return nullptr;
+    }
+    static QRectF sceneRect(QQuickItem* item) { return item->mapRectToScene(QRectF{0, 0, item->width(), item->height()}); }
+
     QStringList arguments{QStringLiteral("--demo")};
 };
 
@@ -90,21 +104,62 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     EXPECT_GT(play->width(), 100);
     EXPECT_NEAR(play->width(), shuffle->width(), 1.0);
 
+    // The header names the artist at rest, in a round picture; the toolbar does not repeat the name.
+    QQuickItem* header = waitForItem("artistHeader");
+    EXPECT_EQ(findItem(header, QLatin1String("headerTitle"))->property("text").toString(), name);
+    QQuickItem* picture = findItem(header, QLatin1String("artistPicture"));
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->property("radius").toReal(), picture->width() / 2) << "artists are round";
+    QQuickItem* toolbarTitle = sectionTitle();
+    ASSERT_TRUE(toolbarTitle);
+    EXPECT_EQ(toolbarTitle->property("text").toString(), QString{}) << "the name shows once, in the header";
+
     // The wheel over the top songs scrolls the page, not the songs' columns.
     QQuickItem* flick = waitForItem("artistFlick");
     QQuickItem* songs = waitForItem("topSongs");
-    // Columns exactly 300 wide and 2 apart, after a margin of 16; the artwork's corners rounded by 4.
     QQuickItem* grid = findItem(shownPage(), QLatin1String("topSongs"));
     ASSERT_TRUE(grid);
-    EXPECT_EQ(grid->property("cellWidth").toReal(), 302);
     QQuickItem* topSong = waitForItem("topSongRow");
     ASSERT_TRUE(topSong);
-    EXPECT_EQ(topSong->width(), 300);
-    EXPECT_EQ(topSong->mapToItem(grid, QPointF{0, 0}).x() + grid->property("contentX").toReal() - grid->property("originX").toReal(),
-              16);
+    // The lists' row: 44 high, the artwork 32 square with its corners rounded by 4.
+    EXPECT_EQ(topSong->height(), 44);
     QQuickItem* artwork = findItem(topSong, QLatin1String("topSongArtwork"));
     ASSERT_TRUE(artwork);
+    EXPECT_EQ(artwork->width(), 32);
+    EXPECT_EQ(artwork->height(), 32);
     EXPECT_EQ(artwork->property("radius").toReal(), 4);
+    // The columns fill the page's column: the first cover under the heading, the last shown column
+    // ending at the content's edge (where the albums' grid ends too), 24 apart.
+    {
+        window->grabWindow();
+        const QRectF section = sceneRect(waitForItem("topSongsSection"));
+        EXPECT_NEAR(sceneRect(waitForItem("topSongsHeading")).left(), section.left(), 0.5);
+        EXPECT_NEAR(sceneRect(waitForItem("albumsSection")).right(), section.right(), 0.5);
+        std::vector<QRectF> shownCells;
+        qreal firstCover = 1e9;
+        for (QQuickItem* cell : grid->property("contentItem").value<QQuickItem*>()->childItems()) {
+            if (cell->objectName() != QLatin1String("topSongCell") || !cell->isVisible())
+                continue;
+            const QRectF r = sceneRect(cell);
+            if (r.left() >= section.right())
+                continue;
+            shownCells.push_back(r);
+            if (QQuickItem* cover = findItem(cell, QLatin1String("topSongArtwork")))
+                firstCover = std::min(firstCover, sceneRect(cover).left());
+        }
+        ASSERT_FALSE(shownCells.empty());
+        std::sort(shownCells.begin(), shownCells.end(), [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+        EXPECT_NEAR(firstCover, section.left(), 0.5) << "the covers start under the heading, not inset";
+        EXPECT_NEAR(shownCells.front().left(), section.left(), 0.5);
+        EXPECT_NEAR(shownCells.back().right(), section.right(), 0.5) << "the columns stop short of the content's edge";
+        EXPECT_GE(shownCells.back().width(), 300);
+        for (std::size_t i = 1; i < shownCells.size(); ++i) {
+            if (shownCells[i].left() > shownCells[i - 1].left() + 1) {
+                EXPECT_NEAR(shownCells[i].left() - shownCells[i - 1].right(), 24, 0.5) << "the gutter between columns";
+            }
+        }
+    }
+    const qreal cellWidth = grid->property("cellWidth").toReal();
     // A wheel turned at a page with nothing to scroll yet is lost.
     QSignalSpy grown{flick, SIGNAL(contentHeightChanged())};
     while (flick->property("contentHeight").toReal() <= flick->height())
@@ -116,6 +171,24 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     while (flick->property("contentY").toReal() <= 0)
         ASSERT_TRUE(scrolled.wait(60'000)) << "the page did not scroll";
     EXPECT_EQ(songs->property("contentX").toReal(), songs->property("originX").toReal());
+    // Scrolled on past the header, the toolbar takes up the name.
+    while (toolbarTitle->property("text").toString().isEmpty()) {
+        ASSERT_TRUE(waitUntil(flick, SIGNAL(movingChanged()), [&] { return !flick->property("moving").toBool(); }));
+        const qreal before = flick->property("contentY").toReal();
+        if (!toolbarTitle->property("text").toString().isEmpty())
+            break;
+        ASSERT_LT(before, flick->property("contentHeight").toReal() - flick->height())
+            << "the page ended with the header still in view";
+        QWheelEvent turn{over, over, QPoint{}, QPoint{0, -120}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false};
+        QCoreApplication::sendEvent(window, &turn);
+        ASSERT_TRUE(waitUntil(flick, SIGNAL(contentYChanged()), [&] { return flick->property("contentY").toReal() != before; }))
+            << "the page did not scroll";
+    }
+    EXPECT_EQ(toolbarTitle->property("text").toString(), name);
+    EXPECT_LE(sceneRect(header).bottom(), sceneRect(flick).top() + 0.5) << "the name shows in the toolbar while the header is in view";
+    QMetaObject::invokeMethod(flick, "cancelFlick");
+    flick->setProperty("contentY", 0);
+    EXPECT_EQ(toolbarTitle->property("text").toString(), QString{}) << "back at the top, the header names the artist again";
     // The songs run past the readable column: the arrows page them by whole columns and back (after
     // the wheel: its hand-made event has no time stamp, older than the clicks').
     QQuickItem* back = waitForItem("topSongsBack");
@@ -126,13 +199,15 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     EXPECT_FALSE(back->isEnabled());
     EXPECT_TRUE(forward->isEnabled());
     // Where the grid's edge cuts a column, its texts end at the edge, elided, never cut.
+    // What the shelf shows: the page's column (the grid reaches one gap past it, clipped).
+    const auto shownRect = [&] { return sceneRect(waitForItem("topSongsSection")); };
     const auto expectTextsInside = [&](const char* where) {
         // A grab lays the rows out where the scroll left them.
         window->grabWindow();
-        const QRectF shown = grid->mapRectToScene(QRectF{0, 0, grid->width(), grid->height()});
+        const QRectF shown = shownRect();
         int texts = 0;
         for (QQuickItem* song : grid->property("contentItem").value<QQuickItem*>()->childItems()) {
-            if (song->objectName() != QLatin1String("topSongRow") || !song->isVisible())
+            if (song->objectName() != QLatin1String("topSongCell") || !song->isVisible())
                 continue;
             const QRectF cell = song->mapRectToScene(QRectF{0, 0, song->width(), song->height()});
             if (cell.right() <= shown.left() || cell.left() >= shown.right())
@@ -155,9 +230,9 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     expectTextsInside("at the start");
     // At rest the shelf ends at a column's edge: no column is cut through its names.
     {
-        const QRectF shown = grid->mapRectToScene(QRectF{0, 0, grid->width(), grid->height()});
+        const QRectF shown = shownRect();
         for (QQuickItem* song : grid->property("contentItem").value<QQuickItem*>()->childItems()) {
-            if (song->objectName() != QLatin1String("topSongRow") || !song->isVisible())
+            if (song->objectName() != QLatin1String("topSongCell") || !song->isVisible())
                 continue;
             const QRectF cell = song->mapRectToScene(QRectF{0, 0, song->width(), song->height()});
             if (cell.right() <= shown.left() || cell.left() >= shown.right())
@@ -170,7 +245,7 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     const qreal paged = grid->property("contentX").toReal() - origin;
     EXPECT_GT(paged, 0);
     const qreal last = grid->property("contentWidth").toReal() - grid->width();
-    EXPECT_TRUE(paged == last || std::fmod(paged, 302) == 0) << "whole columns, or the end";
+    EXPECT_TRUE(paged == last || std::fmod(paged, cellWidth) == 0) << "whole columns, or the end";
     EXPECT_TRUE(back->isEnabled());
     click(back);
     EXPECT_EQ(grid->property("contentX").toReal(), origin);

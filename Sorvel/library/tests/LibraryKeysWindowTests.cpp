@@ -84,7 +84,15 @@ TEST_F(LibraryKeysWindowTest, TheAlbumGridMovesByCellJumpsToItsEndsOpensTheMenuA
         ASSERT_TRUE(slot);
         auto* cell = slot->property("cell").value<QQuickItem*>();
         ASSERT_TRUE(cell);
-        EXPECT_TRUE(visibleNamed(cell, QStringLiteral("focusRing"))) << "the keyboard cell shows its ring";
+        QQuickItem* ring = visibleNamed(cell, QStringLiteral("focusRing"));
+        ASSERT_TRUE(ring) << "the keyboard cell shows its ring";
+        // Round the cover and both its lines: the cell reads as one item.
+        for (const char* part : {"albumCover", "albumTitle", "albumSecondLine"}) {
+            QQuickItem* inside = findItem(cell, QLatin1String(part));
+            ASSERT_TRUE(inside) << part;
+            const QRectF ringRect = ring->mapRectToScene(QRectF{0, 0, ring->width(), ring->height()});
+            EXPECT_TRUE(ringRect.contains(inside->mapRectToScene(QRectF{0, 0, inside->width(), inside->height()}))) << part;
+        }
         const QRectF shown = cell->mapRectToItem(grid, QRectF{0, 0, cell->width(), cell->height()});
         EXPECT_GE(shown.top(), grid->property("contentY").toReal() - grid->y() - 1);
     }

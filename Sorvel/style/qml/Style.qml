@@ -39,6 +39,8 @@ QtObject {
     readonly property int gridCellMaxWidth: 200
     readonly property int gridGap: 16
     readonly property int coverRadius: 6
+    /// The disc under a mark on a cover (the favourite heart), so that it reads on any art.
+    readonly property int coverMarkDisc: 24
     readonly property int headerCoverMin: 200
     readonly property int headerCoverMax: 240
     /// Pages with lists keep their content in a column of at most this width.
@@ -166,6 +168,9 @@ QtObject {
     readonly property color onTileInk: "black"
     /// The veil over artwork under a mark or text in `onTile` (a row's playing mark, a card's panel).
     readonly property color veil: Qt.rgba(0, 0, 0, 0.4)
+    /// The disc under a mark on a cover: the page's colour, translucent, so the accent mark on it reads
+    /// on pale and dark art alike.
+    readonly property color coverMarkFill: faded(base, 0.8)
     /// Opaque enough that a card's title and buttons read whatever the art under it.
     readonly property color panelVeil: Qt.rgba(0.08, 0.08, 0.1, 0.86)
     /// Transparent, for an item that draws no fill.

@@ -676,6 +676,10 @@ TEST_F(StyleTest, AListRowTintsAndRingsTheKeyboardsRowAndKeepsItsTexts)
     auto* background = row->property("background").value<QQuickItem*>();
     QQuickItem* ring = background ? background->findChild<QQuickItem*>(QStringLiteral("rowRing")) : nullptr;
     ASSERT_TRUE(background && ring);
+    // Every list's geometry: the track rows' height and the same padding at either side.
+    EXPECT_EQ(row->height(), style("trackRowHeight").toReal());
+    EXPECT_EQ(row->property("leftPadding").toReal(), style("gapLarge").toReal());
+    EXPECT_EQ(row->property("rightPadding").toReal(), style("gapLarge").toReal());
     EXPECT_EQ(colourOf(background), QColor(Qt::transparent));
     EXPECT_FALSE(ring->isVisible());
     row->setProperty("highlighted", true);

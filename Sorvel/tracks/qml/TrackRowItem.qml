@@ -17,6 +17,8 @@ Item {
     property string rowStyle: "album"
     property bool showTrackNumber: true
     property bool showArtistLabel: false
+    /// The album artist: an album row credited to exactly these artists shows no artists line.
+    property string albumArtist
     property int leadingItemWidth: 11
     // The track.
     property string trackId
@@ -51,7 +53,8 @@ Item {
 
     function icon(symbol) { return row.icons ? row.icons.name(symbol) : "" }
 
-    implicitHeight: Math.max(layout.implicitHeight, 20) + 12
+    // The lists' row height; larger text grows it.
+    implicitHeight: Math.max(Style.trackRowHeight, layout.implicitHeight + Style.gapSmall)
     opacity: isIgnored ? 0.6 : 1.0
     scale: highlightActive ? 1.02 : 1.0
     Behavior on scale { NumberAnimation { duration: 200 } }
@@ -92,16 +95,23 @@ Item {
             objectName: "trackNumberCell"
             visible: row.numbered
             Layout.preferredWidth: row.leadingItemWidth
-            Layout.preferredHeight: 20
+            // The title's first line: the number stands level with it.
+            Layout.preferredHeight: Math.min(20, titleLabel.implicitHeight)
             Layout.alignment: Qt.AlignTop
+            // Right-aligned, so that the units line up down the column (the digits are the font's
+            // tabular ones).
             Label {
-                anchors.centerIn: parent
+                objectName: "trackNumber"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 visible: !row.current
                 text: row.trackIndex
+                horizontalAlignment: Text.AlignRight
                 color: row.secondary
             }
             IconImage {
-                anchors.centerIn: parent
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 visible: row.current
                 name: row.icon("play.fill")
                 sourceSize: Qt.size(14, 14)
@@ -113,18 +123,18 @@ Item {
         Item {
             objectName: "artworkCell"
             visible: row.playlistStyle
-            Layout.preferredWidth: 40
-            Layout.preferredHeight: 40
+            Layout.preferredWidth: Style.rowCoverSize
+            Layout.preferredHeight: Style.rowCoverSize
             RoundedCover {
                 anchors.fill: parent
-                radius: 4
+                radius: Style.rowCoverRadius
                 source: row.playlistStyle ? row.artworkSource : ""
                 blurhash: row.blurhash
             }
             Rectangle {
                 anchors.fill: parent
                 visible: row.current
-                radius: 4
+                radius: Style.rowCoverRadius
                 color: Style.veil
                 IconImage {
                     anchors.centerIn: parent
@@ -140,6 +150,7 @@ Item {
             Layout.alignment: row.numbered || (!row.playlistStyle && row.showTrackNumber) ? Qt.AlignTop : Qt.AlignVCenter
             spacing: 2
             Label {
+                id: titleLabel
                 objectName: "trackTitle"
                 Layout.fillWidth: true
                 text: row.title
@@ -152,7 +163,7 @@ Item {
             Label {
                 objectName: "trackArtists"
                 Layout.fillWidth: true
-                visible: row.playlistStyle || row.showArtistLabel
+                visible: row.playlistStyle || TrackRowRules.showsArtistLine(row.showArtistLabel, row.artists, row.albumArtist)
                 text: row.artists
                 textFormat: Text.PlainText
                 elide: Text.ElideRight

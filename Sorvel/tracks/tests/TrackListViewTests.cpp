@@ -188,6 +188,48 @@ TEST_F(TrackListViewTest, ShowsTheHeaderTheDiscAndWorkHeadingsAndTheSummary)
     EXPECT_TRUE(showing(QStringLiteral("2021")));
 }
 
+// The rows have the lists' geometry: 44 high, the numbers right-aligned in their column so that "1" and
+// "12" end on one line; the header's cover has the page headers' corners and no shadow.
+TEST_F(TrackListViewTest, RowsAreFortyFourHighWithRightAlignedNumbersUnderAPlainCover)
+{
+    window->grabWindow();
+    std::vector<QQuickItem*> rows;
+    std::function<void(QQuickItem*)> collect = [&](QQuickItem* item) {
+        if (item->objectName() == QLatin1String("trackRow") && item->isVisible())
+            rows.push_back(item);
+        for (QQuickItem* child : item->childItems())
+            collect(child);
+    };
+    collect(view);
+    ASSERT_GE(rows.size(), 3u);
+    QStringList numbers;
+    qreal numbersRight = -1;
+    for (QQuickItem* row : rows) {
+        EXPECT_EQ(row->height(), 44) << "a row of the lists is 44 high";
+        QQuickItem* cell = findItem(row, "trackNumberCell");
+        QQuickItem* number = findItem(row, "trackNumber");
+        ASSERT_TRUE(cell && number);
+        if (!number->isVisible())
+            continue;
+        numbers << number->property("text").toString();
+        const qreal right = number->mapToScene(QPointF{number->width(), 0}).x();
+        EXPECT_NEAR(right, cell->mapToScene(QPointF{cell->width(), 0}).x(), 0.5) << "number " << numbers.back().toStdString();
+        if (numbersRight >= 0) {
+            EXPECT_NEAR(right, numbersRight, 0.5) << "number " << numbers.back().toStdString();
+        }
+        numbersRight = right;
+    }
+    EXPECT_TRUE(numbers.contains(QStringLiteral("1")) && numbers.contains(QStringLiteral("12"))) << numbers.join(u' ').toStdString();
+
+    QQuickItem* cover = findItem(list, "headerCover");
+    ASSERT_TRUE(cover);
+    EXPECT_LE(cover->width(), 225);
+    QQuickItem* image = findItem(cover, "headerCoverImage");
+    ASSERT_TRUE(image);
+    EXPECT_EQ(image->property("radius").toReal(), 6) << "the page headers' corners";
+    EXPECT_FALSE(find(cover, [](QQuickItem* i) { return i->inherits("blurhashimage::SoftShadow"); })) << "no shadow under the cover";
+}
+
 TEST_F(TrackListViewTest, ThePlayingRowsTitleIsInTheAccentAndItsOtherTextReads)
 {
     model->setNowPlaying(hexId(0x32), true);
