@@ -111,6 +111,7 @@ AppRoot::AppRoot(session::AppStateEnvironment environment, const Options& option
                                                         signin::SignInFlow::demoServerFromEnvironment())}
     , m_settingsPanes{std::make_unique<settings::SettingsPanes>(*m_appState)}
 {
+    m_pageModels->setRandomAlbumSeed(options.randomAlbumSeed);
     // The window decides when the app ends (windowClosed()), not the last window going.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     // A sync and the index rebuild after it free tens of MB on worker threads, which the allocator would

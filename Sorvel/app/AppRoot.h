@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QQmlApplicationEngine;
 #include <QQuickWindow>
@@ -85,6 +86,8 @@ public:
         QString lyricsLanguage;
         /// Where the desktop portal's colour scheme is read (tests name a stand-in of their own).
         shell::ColorScheme::Portal colorSchemePortal;
+        /// Seeds Home's random album, so that each run shows the same one (the screenshots); none: random.
+        std::optional<quint32> randomAlbumSeed;
         /// Ends the process; tests watch it in place of ending theirs.
         std::function<void()> endProcess = [] { QCoreApplication::quit(); };
     };

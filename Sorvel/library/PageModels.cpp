@@ -139,7 +139,8 @@ tracks::SongMenuModel* PageModels::songMenu(QObject* owner) { return made(new tr
 
 home::HomeSections* PageModels::homeSections(QObject* owner)
 {
-    return owned(new home::HomeSections(m_appState.persistence(), &m_appState), owner);
+    auto generator = m_randomAlbumSeed ? home::RandomAlbum::seededGenerator(*m_randomAlbumSeed) : home::RandomAlbum::systemGenerator();
+    return owned(new home::HomeSections(m_appState.persistence(), &m_appState, std::move(generator)), owner);
 }
 
 tracks::TrackListModel* PageModels::trackList(QObject* owner) { return made(new tracks::TrackListModel, owner, m_appState); }

@@ -24,6 +24,8 @@
 #include <QPointer>
 #include <QtQml/qqmlregistration.h>
 
+#include <optional>
+
 namespace sorvel::session {
 class AppState;
 }
@@ -41,6 +43,9 @@ public:
 
     /// The window's sheets and panes, for the content links that close the sheets first.
     shell::WindowState* windowState() const { return &m_windowState; }
+    /// Home's random album drawn from a generator seeded with `seed` (the same pick on each run); none:
+    /// the system's generator.
+    void setRandomAlbumSeed(std::optional<quint32> seed) { m_randomAlbumSeed = seed; }
 
     /// The model of `view`'s page, owned by `owner`: HomeScreen (Home), LibraryPageModel, ArtistsScreenModel,
     /// AlbumsScreenModel, SongsScreenModel (Songs; Favorite songs with `favorites` set), PlaylistsScreenModel,
@@ -73,6 +78,7 @@ private:
     session::AppState& m_appState;
     shell::RouteManager& m_routes;
     shell::WindowState& m_windowState;
+    std::optional<quint32> m_randomAlbumSeed;
 };
 
 } // namespace sorvel::library

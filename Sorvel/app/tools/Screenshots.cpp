@@ -29,6 +29,7 @@
 #include "Sorvel/model/Store.h"
 #include "Sorvel/nowplaying/UpNextModel.h"
 #include "Sorvel/nowplaying/LyricsController.h"
+#include "Sorvel/playback/DownloadManager.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
 #include "SorvelLog/Log.h"
@@ -75,6 +76,8 @@ public:
         app::AppRoot::Options options{false};
         // The demo's Spanish song is shown translated into English.
         options.lyricsLanguage = QStringLiteral("en");
+        // Home's random album is the same one in light and dark.
+        options.randomAlbumSeed = 41;
         app::AppRoot root{environment, options};
         // Light or dark as the portal tells, the way a desktop sets it.
         auto* scheme = root.colorScheme();
@@ -461,37 +464,21 @@ private:
         return item;
     }
 
-    /// Home with a history of plays (continue listening), at its top and scrolled to its end; Downloads
-    /// empty, then with an album and a playlist marked and the favourites kept.
+    /// Downloads empty, then with an album and a playlist marked and the favourites kept; then Home once
+    /// those downloads are done (its shuffle and its downloads' card count them), with a history of plays
+    /// (continue listening), at its top and scrolled to its end.
     bool shootHomeAndDownloads(app::AppRoot& root, QQuickWindow* window, const QString& theme)
     {
         auto& store = root.appState().persistence().store();
         const auto albums = store.reads().fetch<model::Album>(model::requests::firstRowsByPk(model::Entity::Album, 6));
         const auto playlists = store.reads().fetch<model::Playlist>(model::FetchRequest::of(model::Entity::Playlist));
         const auto artists = store.reads().fetch<model::Artist>(model::requests::firstRowsByPk(model::Entity::Artist, 1));
-        if (albums.size() < 4 || playlists.empty() || artists.empty())
+        auto* session = root.appState().sessionState();
+        if (albums.size() < 4 || playlists.empty() || artists.empty() || !session)
             return false;
         const auto tracks = store.reads().sortedTracks(*albums.front().id);
         if (tracks.empty())
             return false;
-        using Kind = model::PlaybackHistory::Kind;
-        const std::pair<Kind, std::optional<QString>> plays[] = {
-            {Kind::Album, albums[3].id},        {Kind::Favorite, std::nullopt}, {Kind::Playlist, playlists.front().id},
-            {Kind::Artist, artists.front().id}, {Kind::Album, albums[1].id},    {Kind::Download, std::nullopt},
-            {Kind::Album, albums[0].id}};
-        QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-3600);
-        for (const auto& [kind, source] : plays)
-            store.localEdits().recordPlay(*tracks.front().id, kind, source, at = at.addSecs(60));
-        root.appState().persistence().flushChanges();
-        auto* flick = awaitShown(window, "homeFlickable");
-        if (!awaitShown(window, "historyCard") || !flick)
-            return false;
-        save(window, QStringLiteral("main-home-%1.png").arg(theme));
-        flick->setProperty("contentY", std::max(0.0, flick->property("contentHeight").toReal() - flick->height()));
-        if (!awaitShown(window, "favoriteAlbumsStrip"))
-            return false;
-        save(window, QStringLiteral("home-end-%1.png").arg(theme));
-        flick->setProperty("contentY", 0);
 
         root.routeManager().select(shell::Section::Downloads);
         if (!awaitShown(window, "downloadsEmptyState"))
@@ -504,9 +491,47 @@ private:
         if (!awaitShown(window, "albumDownloadRow") || !awaitShown(window, "playlistDownloadRow"))
             return false;
         save(window, QStringLiteral("downloads-%1.png").arg(theme));
+        auto& downloads = session->downloadManager();
+        if (!app::tools::waitUntil(&downloads, SIGNAL(downloadsChanged()),
+                                   [&] { return downloads.activeCount() == 0 && downloads.queuedCount() == 0; })) {
+            std::fprintf(stderr, "the downloads did not end\n");
+            return false;
+        }
+
+        using Kind = model::PlaybackHistory::Kind;
+        const std::pair<Kind, std::optional<QString>> plays[] = {
+            {Kind::Album, albums[3].id},        {Kind::Favorite, std::nullopt}, {Kind::Playlist, playlists.front().id},
+            {Kind::Artist, artists.front().id}, {Kind::Album, albums[1].id},    {Kind::Download, std::nullopt},
+            {Kind::Album, albums[0].id}};
+        QDateTime at = QDateTime::currentDateTimeUtc().addSecs(-3600);
+        for (const auto& [kind, source] : plays)
+            store.localEdits().recordPlay(*tracks.front().id, kind, source, at = at.addSecs(60));
+        root.appState().persistence().flushChanges();
+        root.routeManager().select(shell::Section::Home);
+        auto* flick = awaitShown(window, "homeFlickable");
+        if (!awaitShown(window, "historyCard") || !flick)
+            return false;
+        if (!waitForItem(window, "shuffleDownloadsButton", [](QQuickItem* button) { return button->isEnabled(); }))
+            return false;
+        waitForArtwork(window->contentItem());
+        save(window, QStringLiteral("main-home-%1.png").arg(theme));
+        const qreal end = std::max(0.0, flick->property("contentHeight").toReal() - flick->height());
+        // The random album's banner whole at the top, then the page's end.
+        QQuickItem* listenNow = awaitShown(window, "randomAlbumSection");
+        auto* flickContent = flick->property("contentItem").value<QQuickItem*>();
+        if (!listenNow || !flickContent)
+            return false;
+        flick->setProperty("contentY", std::min(end, std::max(0.0, listenNow->mapToItem(flickContent, QPointF{}).y() - 16)));
+        waitForArtwork(window->contentItem());
+        save(window, QStringLiteral("home-listen-now-%1.png").arg(theme));
+        flick->setProperty("contentY", end);
+        if (!awaitShown(window, "favoriteAlbumsStrip"))
+            return false;
+        save(window, QStringLiteral("home-end-%1.png").arg(theme));
+        flick->setProperty("contentY", 0);
+
         root.appState().removeDownload(albums[2]);
         root.appState().settings().setValue(model::keys::keepFavoritesDownloaded, false);
-        root.routeManager().select(shell::Section::Home);
         return true;
     }
 

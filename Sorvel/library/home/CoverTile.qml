@@ -4,7 +4,7 @@ import QtQuick.Controls
 import Sorvel.Style
 import Sorvel.Tracks
 
-// A Home strip's tile: a 150 × 150 cover with rounded corners, one line of title and, when given, one
+// A Home strip's tile: a square cover (Style.tileSize) with rounded corners, one line of title and, when given, one
 // line of subtitle. A click opens the item's page.
 Control {
     id: tile
@@ -19,7 +19,7 @@ Control {
     property bool keyboardFocus: false
     signal activated()
 
-    width: 150
+    width: Style.tileSize
     Accessible.role: Accessible.ListItem
     Accessible.name: subtitle.length > 0 ? title + ", " + subtitle : title
     Accessible.selected: keyboardFocus
@@ -30,8 +30,8 @@ Control {
         spacing: 6
 
         HomeArtwork {
-            width: 150
-            height: 150
+            width: Style.tileSize
+            height: Style.tileSize
             source: tile.artwork
             blurhash: tile.blurhash
             radius: 12

@@ -7,10 +7,11 @@ import BlurhashImage
 import Sorvel.Shell
 import Sorvel.Style
 
-// A continue-listening card, 220 × 280 with rounded corners: the artwork (or, for a genre, the
-// favourites and the downloads, a coloured tile with a large symbol) mirrored below itself, and over
-// its lower part a dark frosted panel with the title and the Play and Shuffle buttons. The card sets
-// its own colours, the same in light and dark. A click elsewhere than the buttons opens its page.
+// A continue-listening card, as wide as the shelves' tiles, with rounded corners: the artwork (for the
+// downloads a mosaic of their covers; for a genre and the favourites a coloured tile with a large
+// symbol) mirrored below itself, blurred, and over the mirror a band in the surface colour, opaque
+// enough that its title and its Play and Shuffle buttons read whatever the art. A click elsewhere
+// than the buttons opens its page.
 Control {
     id: card
     padding: 0
@@ -20,77 +21,94 @@ Control {
     property string title
     property url artwork
     property string blurhash
+    /// The downloads' covers, the last downloaded first.
+    property list<url> covers
     /// The strip's keyboard is on this card: a ring round it shows it.
     property bool keyboardFocus: false
     signal activated()
     signal playClicked()
     signal shuffleClicked()
 
-    width: 220
-    height: 280
+    width: Style.tileSize
+    implicitHeight: Style.tileSize + bandColumn.implicitHeight + 2 * Style.gap
     Accessible.role: Accessible.ListItem
     Accessible.name: title
     Accessible.selected: keyboardFocus
     Accessible.onPressAction: card.activated()
 
-    readonly property bool symbolTile: kind === "genre" || kind === "favorites" || kind === "downloads"
-    readonly property color tileColor: kind === "genre" ? Style.tileGenre : kind === "favorites" ? Style.tileFavourites : Style.tileDownloads
-    readonly property string symbol: kind === "genre" ? "guitars.fill" : kind === "favorites" ? "heart.fill" : "arrow.down.circle.fill"
-
     TapHandler { onTapped: card.activated() }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
+    readonly property bool symbolTile: kind === "genre" || kind === "favorites"
+
     contentItem: Item {
-        // The artwork and its reflection.
-        BlurhashImage {
-            id: art
-            visible: !card.symbolTile
-            width: parent.width
-            height: parent.width
-            source: card.artwork
-            blurhash: card.blurhash
-        }
+        // The artwork: the cover, the downloads' mosaic, or for a genre and the favourites a coloured
+        // tile with its symbol.
         Item {
-            visible: !card.symbolTile
+            id: art
+            width: parent.width
+            height: Style.tileSize
+            BlurhashImage {
+                visible: card.kind !== "downloads" && !card.symbolTile
+                anchors.fill: parent
+                source: card.artwork
+                blurhash: card.blurhash
+            }
+            HomeCoverMosaic {
+                visible: card.kind === "downloads"
+                anchors.fill: parent
+                covers: card.covers
+            }
+            Rectangle {
+                id: symbolFill
+                visible: card.symbolTile
+                anchors.fill: parent
+                color: card.kind === "genre" ? Style.tileGenre : Style.tileFavourites
+                IconImage {
+                    anchors.centerIn: parent
+                    readonly property int side: Math.round(Style.tileSize * 0.4)
+                    name: card.icons ? card.icons.name(card.kind === "genre" ? "guitars.fill" : "heart.fill") : ""
+                    sourceSize.width: side
+                    sourceSize.height: side
+                    color: Style.onTile
+                }
+            }
+        }
+        // Its reflection below it, blurred (the band over it reads whatever the art).
+        Item {
             y: art.height
             width: parent.width
             height: parent.height - art.height
             clip: true
-            BlurhashImage {
+            HomeBlurredCover {
+                visible: !card.symbolTile
                 width: art.width
                 height: art.height
-                source: card.artwork
-                blurhash: card.blurhash
+                source: card.kind === "downloads" ? (card.covers.length > 0 ? card.covers[0] : "") : card.artwork
+                blurhash: card.kind === "downloads" ? "" : card.blurhash
                 transform: Scale { origin.y: art.height / 2; yScale: -1 }
             }
-        }
-        Rectangle {
-            visible: card.symbolTile
-            anchors.fill: parent
-            color: card.tileColor
-            IconImage {
-                anchors.horizontalCenter: parent.horizontalCenter
-                y: 36
-                name: card.icons ? card.icons.name(card.symbol) : ""
-                sourceSize.width: 96
-                sourceSize.height: 96
-                color: Style.onTile
+            Rectangle {
+                visible: card.symbolTile
+                anchors.fill: parent
+                color: symbolFill.color
             }
         }
 
-        // The frosted panel: a dark veil over the lower part, the bottom corners rounded with the card.
+        // The band over the mirror: the title, then Play and Shuffle as icons.
         Rectangle {
-            id: panel
+            id: band
+            objectName: "historyCardBand"
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            height: panelColumn.implicitHeight + 24
+            height: parent.height - art.height
             color: Style.panelVeil
             ColumnLayout {
-                id: panelColumn
+                id: bandColumn
                 anchors.fill: parent
-                anchors.margins: 12
-                spacing: 12
+                anchors.margins: Style.gap
+                spacing: Style.gapSmall
                 Label {
                     objectName: "historyCardTitle"
                     Layout.fillWidth: true
@@ -98,38 +116,42 @@ Control {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    color: Style.onTile
+                    color: card.palette.text
                     font: Style.headlineFont
                 }
                 RowLayout {
-                    Layout.fillWidth: true
-                    spacing: 8
-                    // The kit's buttons, as on the page headers: Play primary, Shuffle secondary,
-                    // sharing the card's width.
+                    spacing: Style.gapSmall
+                    // The kit's buttons, as on the page headers, as icons: Play primary, Shuffle secondary.
                     PrimaryButton {
                         objectName: "historyPlay"
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 1
-                        leftPadding: Style.gap
-                        rightPadding: Style.gap
+                        display: AbstractButton.IconOnly
+                        implicitWidth: Style.buttonHeight
+                        leftPadding: (Style.buttonHeight - Style.iconSize) / 2
+                        rightPadding: leftPadding
                         text: qsTr("Play")
                         icon.name: card.icons ? card.icons.name("play.fill") : ""
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                        ToolTip.text: text
                         onClicked: card.playClicked()
                     }
                     SecondaryButton {
                         objectName: "historyShuffle"
-                        Layout.fillWidth: true
-                        Layout.preferredWidth: 1
-                        leftPadding: Style.gap
-                        rightPadding: Style.gap
+                        display: AbstractButton.IconOnly
+                        implicitWidth: Style.buttonHeight
+                        leftPadding: (Style.buttonHeight - Style.iconSize) / 2
+                        rightPadding: leftPadding
                         text: qsTr("Shuffle")
                         icon.name: card.icons ? card.icons.name("shuffle") : ""
+                        ToolTip.visible: hovered
+                        ToolTip.delay: 600
+                        ToolTip.text: text
                         onClicked: card.shuffleClicked()
                     }
                 }
             }
         }
-    
+
         RoundedCorners {
             anchors.fill: parent
             radius: 12
@@ -140,7 +162,7 @@ Control {
             visible: card.keyboardFocus
             anchors.fill: parent
             radius: 12
-            color: "transparent"
+            color: Style.none
             border.width: 2
             border.color: card.palette.highlight
         }

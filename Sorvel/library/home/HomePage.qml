@@ -10,7 +10,7 @@ import Sorvel.Style
 // favourite albums in one vertical scroll. When the enabled libraries change, the sections are made
 // anew (a new delegate of a one-row Repeater, so new queries over the new scope, a new pick and the
 // top of the page; a Loader would refuse a bound file's component in Qt 6.4).
-// The refresh button and F5 run the library refresh.
+// "Refresh" in the section's toolbar and F5 run the library refresh.
 Control {
     id: page
     padding: 0
@@ -26,6 +26,25 @@ Control {
     objectName: "homePage"
 
     background: Rectangle { color: page.palette.base }
+
+    /// The section's toolbar shows it: the library refresh, named, with its key.
+    readonly property Component toolbarItem: Component {
+        ToolbarButton {
+            objectName: "homeRefreshButton"
+            display: AbstractButton.TextBesideIcon
+            icon.name: page.icons ? page.icons.name("arrow.clockwise.circle") : ""
+            text: qsTr("Refresh")
+            shortcut: "F5"
+            focusPolicy: Qt.TabFocus
+            enabled: !page.screen.refreshing
+            onClicked: page.screen.refresh()
+        }
+    }
+
+    FontMetrics {
+        id: headlineMetrics
+        font: Style.headlineFont
+    }
 
     function open(destination) {
         if (page.routes)
@@ -103,8 +122,6 @@ Control {
                     Layout.fillWidth: true
                     icons: page.icons
                     quickPlay: flick.sections.quickPlay
-                    refreshing: page.screen.refreshing
-                    onRefreshRequested: page.screen.refresh()
                 }
 
                 // Shown also when empty.
@@ -139,17 +156,20 @@ Control {
                     title: qsTr("Continue listening")
                     pageFlickable: flick
                     model: flick.sections.continueListening
-                    stripHeight: 280
-                    tileWidth: 220
+                    // A card: the cover, then its band of a title line over the buttons.
+                    stripHeight: Style.tileSize + 2 * Style.gap + Math.ceil(headlineMetrics.height) + Style.gapSmall + Style.buttonHeight
+                    tileWidth: Style.tileSize
                     delegate: HistoryCard {
                         required property var model
                         required property int index
                         objectName: "historyCard"
+                        height: ListView.view.height
                         keyboardFocus: ListView.isCurrentItem && ListView.view.activeFocus
                         kind: model.kind ?? ""
                         title: model.title ?? ""
                         artwork: model.artwork ?? ""
                         blurhash: model.blurhash ?? ""
+                        covers: model.kind === "downloads" ? flick.sections.quickPlay.downloadCovers : []
                         icons: page.icons
                         onActivated: page.open(flick.sections.continueListening.destination(index))
                         onPlayClicked: flick.sections.continueListening.play(index)
@@ -181,13 +201,14 @@ Control {
                         onLeaveRequested: (direction) => flick.moveFromStrip(recentPlaylistsStrip.item, direction)
                         pageFlickable: flick
                         model: flick.sections.recentPlaylists
-                        stripHeight: 180
+                        stripHeight: 204
                         delegate: CoverTile {
                             required property var model
                             required property int index
                             objectName: "recentPlaylistTile"
                             keyboardFocus: ListView.isCurrentItem && ListView.view.activeFocus
                             title: model.title ?? ""
+                            subtitle: model.subtitle ?? ""
                             artwork: model.artwork ?? ""
                             blurhash: model.blurhash ?? ""
                             covers: model.covers ?? []

@@ -19,7 +19,7 @@ Control {
     property alias count: list.count
     property real stripHeight: 200
     /// The width of each tile (the tiles of a strip are all as wide).
-    property real tileWidth: 150
+    property real tileWidth: Style.tileSize
     /// The page's flickable, scrolled by vertical wheels over the strip.
     property Flickable pageFlickable: null
     readonly property ListView list: list

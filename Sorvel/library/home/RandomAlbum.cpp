@@ -9,11 +9,18 @@
 #include <QCoreApplication>
 #include <QRandomGenerator>
 
+#include <memory>
+
 namespace sorvel::library::home {
 
 RandomAlbum::Generator RandomAlbum::systemGenerator()
 {
     return [](qint64 bound) { return QRandomGenerator::system()->bounded(bound); };
+}
+
+RandomAlbum::Generator RandomAlbum::seededGenerator(quint32 seed)
+{
+    return [random = std::make_shared<QRandomGenerator>(seed)](qint64 bound) { return random->bounded(bound); };
 }
 
 RandomAlbum::RandomAlbum(model::PersistenceManager& persistence, session::AppState* appState, const QStringList& libraryIds,
@@ -71,6 +78,12 @@ void RandomAlbum::play()
 {
     if (m_album && m_appState)
         m_appState->play(*m_album, 0);
+}
+
+void RandomAlbum::playShuffled()
+{
+    if (m_album && m_appState)
+        m_appState->shuffle(*m_album);
 }
 
 shell::ActiveView RandomAlbum::destination() const

@@ -38,6 +38,9 @@ public:
     using Generator = std::function<qint64(qint64 bound)>;
     /// The system's generator, uniform.
     static Generator systemGenerator();
+    /// A generator that draws the same positions each time it is made with `seed` (the screenshots show
+    /// one album in light and dark).
+    static Generator seededGenerator(quint32 seed);
 
     /// Picks at once. `appState` plays; none: Play does nothing.
     RandomAlbum(model::PersistenceManager& persistence, session::AppState* appState, const QStringList& libraryIds,
@@ -58,6 +61,8 @@ public:
     Q_INVOKABLE void shuffle();
     /// Plays the album from its first track.
     Q_INVOKABLE void play();
+    /// Plays the album shuffled.
+    Q_INVOKABLE void playShuffled();
     /// The album page, without an artist.
     Q_INVOKABLE sorvel::shell::ActiveView destination() const;
 

@@ -1,14 +1,15 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
 import QtQuick.Layouts
+import BlurhashImage
 import Sorvel.Shell
 import Sorvel.Style
 import Sorvel.Library
 
-// "Listen now": a random album of the enabled libraries as a wide card (cover, artist, title, Play);
-// the shuffle button next to the title picks another. A click on the card opens the album.
+// "Listen now": a random album of the enabled libraries as a wide banner: its cover, then its title and
+// artist with Play and Shuffle, all over the cover blurred across the banner. "Another album" beside
+// the section's title picks another. A click on the banner elsewhere than its buttons opens the album.
 Control {
     id: section
     padding: 0
@@ -22,7 +23,7 @@ Control {
     visible: album !== null && album.available
 
     contentItem: ColumnLayout {
-        spacing: 12
+        spacing: Style.gap
         RowLayout {
             Layout.fillWidth: true
             // Text, not Label: a Label reads as static text once a screen reader listens.
@@ -35,63 +36,57 @@ Control {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            ToolButton {
+            ToolbarButton {
                 objectName: "randomAlbumShuffle"
+                display: AbstractButton.TextBesideIcon
                 icon.name: section.icons.name("shuffle")
-                icon.color: section.palette.buttonText
                 text: qsTr("Another album")
-                display: AbstractButton.IconOnly
-                ToolTip.visible: hovered
-                ToolTip.delay: 600
-                ToolTip.text: text
-                Accessible.name: text
                 onClicked: section.album.shuffle()
             }
         }
 
         Control {
-            id: cardControl
+            id: banner
             objectName: "randomAlbumCard"
             Layout.fillWidth: true
-            implicitHeight: 140
+            implicitHeight: Style.tileSize
             padding: 0
             Accessible.role: Accessible.Button
             Accessible.name: section.album ? section.album.title : ""
             Accessible.onPressAction: section.opened()
-            background: Rectangle {
-                radius: 8
-                color: Style.faded(section.palette.mid, hover.hovered ? 0.3 : 0.2)
-            }
-            HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+            HoverHandler { cursorShape: Qt.PointingHandCursor }
             TapHandler { onTapped: section.opened() }
+
+            // The cover blurred across the banner, under the surface's band.
+            background: Item {
+                HomeBlurredCover {
+                    anchors.fill: parent
+                    source: section.album ? section.album.artwork : ""
+                    blurhash: section.album ? section.album.blurhash : ""
+                }
+                Rectangle {
+                    objectName: "randomAlbumBand"
+                    anchors.fill: parent
+                    color: Style.panelVeil
+                }
+            }
 
             contentItem: RowLayout {
                 spacing: 0
-                HomeArtwork {
-                    Layout.preferredWidth: 140
-                    Layout.preferredHeight: 140
-                    radius: 8
-                    corners: 1 | 8
+                BlurhashImage {
+                    Layout.preferredWidth: Style.tileSize
+                    Layout.preferredHeight: Style.tileSize
                     source: section.album ? section.album.artwork : ""
                     blurhash: section.album ? section.album.blurhash : ""
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.leftMargin: 16
-                    Layout.rightMargin: 16
-                    Layout.topMargin: 12
-                    Layout.bottomMargin: 12
-                    spacing: 2
-                    Label {
-                        Layout.fillWidth: true
-                        text: section.album ? section.album.artistName : ""
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        wrapMode: Text.Wrap
-                        maximumLineCount: 2
-                        opacity: Style.secondaryOpacity
-                    }
+                    Layout.leftMargin: Style.margin
+                    Layout.rightMargin: Style.margin
+                    Layout.topMargin: Style.gapLarge
+                    Layout.bottomMargin: Style.gapLarge
+                    spacing: Style.unit
                     Label {
                         objectName: "randomAlbumTitle"
                         Layout.fillWidth: true
@@ -100,17 +95,44 @@ Control {
                         elide: Text.ElideRight
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
-                        font.weight: Font.Medium
+                        color: section.palette.text
+                        font: Style.headlineFont
+                    }
+                    Label {
+                        objectName: "randomAlbumArtist"
+                        Layout.fillWidth: true
+                        text: section.album ? section.album.artistName : ""
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        maximumLineCount: 1
+                        color: section.palette.text
+                        opacity: Style.secondaryOpacity
                     }
                     Item { Layout.fillHeight: true }
-                    PrimaryButton {
-                        id: play
-                        objectName: "randomAlbumPlay"
-                        text: qsTr("Play")
-                        icon.name: section.icons.name("play.fill")
-                        onClicked: section.album.play()
+                    RowLayout {
+                        spacing: Style.gapSmall
+                        PrimaryButton {
+                            objectName: "randomAlbumPlay"
+                            text: qsTr("Play")
+                            icon.name: section.icons.name("play.fill")
+                            onClicked: section.album.play()
+                        }
+                        SecondaryButton {
+                            objectName: "randomAlbumShufflePlay"
+                            text: qsTr("Shuffle")
+                            icon.name: section.icons.name("shuffle")
+                            onClicked: section.album.playShuffled()
+                        }
                     }
                 }
+            }
+
+            // Over the cover and the band.
+            RoundedCorners {
+                z: 1
+                anchors.fill: parent
+                radius: 12
+                color: section.palette.base
             }
         }
     }

@@ -1,9 +1,11 @@
 // Home and Downloads in the real window over the test server's demo library and over an empty one:
 // reached by clicks, a tile opening its album, Play on a continue-listening card starting playback,
-// the rebuild on a change of the enabled libraries, and the empty sections hidden.
+// the rebuild on a change of the enabled libraries, the cards on the tiles' grid, the downloads'
+// shuffle and card following a real download, the random album's banner, and the empty sections hidden.
 
 #include "testing/window/WindowFixture.h"
 
+#include "BlurhashImage/ArtworkSource.h"
 #include "Sorvel/library/home/HomeSections.h"
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/Store.h"
@@ -63,6 +65,51 @@ protected:
     }
 
     static int count(QQuickItem* strip) { return strip->property("count").toInt(); }
+
+    /// The first visible item under `item` that `match` accepts, depth first.
+    static QQuickItem* visibleWhere(QQuickItem* item, const std::function<bool(QQuickItem*)>& match)
+    {
+        if (!item || !item->isVisible())
+            return nullptr;
+        if (match(item))
+            return item;
+        for (QQuickItem* child : item->childItems())
+            if (QQuickItem* found = visibleWhere(child, match))
+                return found;
+        return nullptr;
+    }
+    /// The continue-listening card of `kind`, once the window has laid it out.
+    QQuickItem* awaitCard(const QString& kind)
+    {
+        QQuickItem* found = nullptr;
+        while (!(found = visibleWhere(window->contentItem(), [&](QQuickItem* item) {
+                     return item->objectName() == QLatin1String("historyCard") && item->property("kind").toString() == kind
+                            && item->width() > 0;
+                 })))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        return found;
+    }
+    /// Waits until the window shows a text reading `text` (a tool tip's).
+    void awaitText(const QString& text)
+    {
+        while (!visibleWhere(window->contentItem(), [&](QQuickItem* item) {
+            return item->inherits("QQuickText") && item->property("text").toString() == text;
+        }))
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    /// The sections Home shows now.
+    library::home::HomeSections* sections()
+    {
+        return await("homeFlickable")->property("sections").value<library::home::HomeSections*>();
+    }
+    void recordPlay(model::PlaybackHistory::Kind kind, const std::optional<QString>& source)
+    {
+        auto& store = root->appState().persistence().store();
+        const auto tracks = store.reads().fetch<model::Track>(model::FetchRequest{model::Entity::Track, {}, {}, 1, 0});
+        ASSERT_FALSE(tracks.empty());
+        ASSERT_TRUE(store.localEdits().recordPlay(*tracks.front().id, kind, source, QDateTime::currentDateTimeUtc()));
+        root->appState().persistence().flushChanges();
+    }
 };
 
 TEST_F(HomeWindowTest, HomeOpensAnAlbumFromATilePlaysACardAndIsMadeAnewForALibraryChange)
@@ -134,6 +181,127 @@ TEST_F(HomeWindowTest, HomeOpensAnAlbumFromATilePlaysACardAndIsMadeAnewForALibra
     auto* rebuilt = await("homeFlickable");
     EXPECT_EQ(rebuilt->property("contentY").toReal(), 0);
     EXPECT_GT(count(await("recentlyAddedStrip")), 0);
+}
+
+// The continue-listening cards keep the shelves' rhythm: as wide as an album tile, their title and
+// buttons on a band of the surface colour opaque enough to read over any art, Play and Shuffle as
+// 32 px icons named for their tool tips. The refresh is a named action of the section's toolbar.
+TEST_F(HomeWindowTest, CardsKeepTheTilesWidthOnAnOpaqueBandAndRefreshIsANamedToolbarAction)
+{
+    ASSERT_TRUE(openSynced());
+    const auto albums =
+        root->appState().persistence().store().reads().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
+    ASSERT_FALSE(albums.empty());
+    recordPlay(model::PlaybackHistory::Kind::Favorite, std::nullopt);
+    recordPlay(model::PlaybackHistory::Kind::Album, albums.front().id);
+
+    QQuickItem* tile = await("recentlyAddedTile");
+    for (const char* kind : {"album", "favorites"}) {
+        SCOPED_TRACE(kind);
+        QQuickItem* card = awaitCard(QString::fromLatin1(kind));
+        EXPECT_EQ(card->width(), tile->width()) << "one grid rhythm";
+        QQuickItem* band = findItem(card, QLatin1String("historyCardBand"));
+        ASSERT_TRUE(band);
+        const QColor fill = band->property("color").value<QColor>();
+        const QColor surface = await("homePage")->property("background").value<QQuickItem*>()->property("color").value<QColor>();
+        EXPECT_GE(fill.alphaF(), 0.85);
+        EXPECT_EQ(fill.rgb(), surface.rgb()) << "the band is the page's surface";
+        for (const auto& [name, text] : {std::pair{"historyPlay", "Play"}, std::pair{"historyShuffle", "Shuffle"}}) {
+            QQuickItem* button = findItem(card, QLatin1String(name));
+            ASSERT_TRUE(button);
+            EXPECT_EQ(button->width(), 32);
+            EXPECT_EQ(button->height(), 32);
+            EXPECT_EQ(button->property("text").toString(), QLatin1String(text));
+            EXPECT_EQ(button->property("display").toInt(), 0) << "icon only";
+            const QRectF inside = card->mapRectFromItem(button, QRectF{0, 0, button->width(), button->height()});
+            EXPECT_TRUE(QRectF(0, 0, card->width(), card->height()).contains(inside)) << name << " inside its card";
+        }
+    }
+
+    // "Refresh" is in the section's toolbar, named, and runs the library refresh, which ends.
+    QQuickItem* refresh = await("homeRefreshButton");
+    EXPECT_EQ(refresh->property("text").toString(), QStringLiteral("Refresh"));
+    EXPECT_NE(refresh->property("display").toInt(), 0) << "named, not a bare icon";
+    bool inToolbar = false;
+    for (QQuickItem* at = refresh; at && !inToolbar; at = at->parentItem())
+        inToolbar = at->objectName() == QLatin1String("pageTools");
+    EXPECT_TRUE(inToolbar);
+    auto* screen = await("homePage")->property("screen").value<library::home::HomeScreen*>();
+    ASSERT_TRUE(screen);
+    QSignalSpy refreshing{screen, &library::home::HomeScreen::refreshingChanged};
+    click(refresh);
+    while (refreshing.size() < 2)
+        ASSERT_TRUE(refreshing.wait(60'000));
+    EXPECT_FALSE(screen->refreshing());
+}
+
+// "Shuffle downloads" says why it is disabled until a real download ends, then is enabled and
+// shuffles the downloaded track; the downloads' card shows the downloaded album's cover.
+TEST_F(HomeWindowTest, ShuffleDownloadsSaysWhyUntilADownloadEndsAndTheDownloadsCardShowsItsCover)
+{
+    ASSERT_TRUE(openSynced());
+    QQuickItem* button = await("shuffleDownloadsButton");
+    ASSERT_FALSE(button->isEnabled());
+    QTest::mouseMove(window, button->mapToScene(QPointF{button->width() / 2, button->height() / 2}).toPoint());
+    awaitText(QStringLiteral("There are no downloaded songs to shuffle."));
+
+    auto& store = root->appState().persistence().store();
+    const auto albums = store.reads().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
+    ASSERT_FALSE(albums.empty());
+    const auto tracks = store.reads().sortedTracks(*albums.front().id);
+    ASSERT_FALSE(tracks.empty());
+    root->appState().download(tracks.front());
+    ASSERT_TRUE(waitUntil(button, SIGNAL(enabledChanged()), [&] { return button->isEnabled(); }));
+
+    recordPlay(model::PlaybackHistory::Kind::Download, std::nullopt);
+    QQuickItem* mosaic = findItem(awaitCard(QStringLiteral("downloads")), QLatin1String("coverMosaic"));
+    ASSERT_TRUE(mosaic);
+    EXPECT_EQ(mosaic->property("shown").toInt(), 1);
+    EXPECT_EQ(mosaic->property("covers").value<QList<QUrl>>(),
+              QList<QUrl>{blurhashimage::artworkSource(albums.front().id, albums.front().primaryImageTag)});
+
+    auto& playback = root->appState().sessionState()->playbackManager();
+    click(button);
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrackId().has_value(); }));
+    EXPECT_EQ(playback.currentTrackId(), tracks.front().id) << "the one downloaded track";
+    playback.yield(playback::PlayerCommand::pause());
+    playback.waitForCommands();
+}
+
+// The random album's banner: its title above its artist, in the headline style over the artist's
+// secondary line; Shuffle plays that album. Seeded, the pick is the same each time Home is made anew.
+TEST_F(HomeWindowTest, TheBannerNamesItsAlbumTitleFirstShufflesItAndASeededPickRepeats)
+{
+    rootOptions.randomAlbumSeed = 7;
+    ASSERT_TRUE(openSynced());
+    QQuickItem* title = await("randomAlbumTitle");
+    QQuickItem* artist = await("randomAlbumArtist");
+    library::home::RandomAlbum* album = sections()->randomAlbum();
+    ASSERT_TRUE(album && album->available());
+    EXPECT_EQ(title->property("text").toString(), album->title());
+    EXPECT_EQ(artist->property("text").toString(), album->artistName());
+    EXPECT_LE(title->mapToScene({0, title->height()}).y(), artist->mapToScene({0, 0}).y()) << "the title above the artist";
+    EXPECT_GT(title->property("font").value<QFont>().pointSizeF(), artist->property("font").value<QFont>().pointSizeF());
+    EXPECT_DOUBLE_EQ(artist->opacity(), 0.65);
+    EXPECT_DOUBLE_EQ(title->opacity(), 1.0);
+
+    auto& playback = root->appState().sessionState()->playbackManager();
+    click(await("randomAlbumShufflePlay"));
+    ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrack().has_value(); }));
+    ASSERT_TRUE(playback.currentTrack()->album);
+    EXPECT_EQ(playback.currentTrack()->album->id, album->albumId()) << "a track of the banner's album";
+    playback.yield(playback::PlayerCommand::pause());
+    playback.waitForCommands();
+
+    // A change of the enabled libraries makes the sections anew: the seeded pick is the same album.
+    const QString shown = album->albumId();
+    QPointer<QQuickItem> before = await("homeFlickable");
+    emit root->appState().persistence().activeLibrariesChanged();
+    if (before) {
+        QSignalSpy destroyed{before.data(), &QObject::destroyed};
+        ASSERT_TRUE(destroyed.wait(60'000)) << "the old sections go";
+    }
+    EXPECT_EQ(sections()->randomAlbum()->albumId(), shown);
 }
 
 // A shelf that runs past the window's edge shows arrow buttons that page it by the tiles it shows
