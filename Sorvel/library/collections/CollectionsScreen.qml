@@ -62,7 +62,7 @@ Control {
             model: screen.screenModel.collections
             keyNavigationEnabled: true
             focus: true
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: StyleScrollBar {}
             Keys.onReturnPressed: if (currentItem) (currentItem as CollectionRow).activate()
 
             // The favourite albums' row rides at the head of the list, over a spacer the list makes

@@ -88,6 +88,13 @@ QtObject {
     readonly property int shadowSpread: 8
     readonly property int shadowOffset: 2
     readonly property int tabMinWidth: 72
+    /// A scroll bar: its handle while the view scrolls and under the pointer, the gap round it, its
+    /// least length, and how long it stays once the scrolling stopped.
+    readonly property int scrollBarThin: 4
+    readonly property int scrollBarThick: 8
+    readonly property int scrollBarPadding: 2
+    readonly property int scrollBarMinLength: 32
+    readonly property int scrollBarLinger: 600
 
     // Motion: panes, sheets, hover and scrolling.
     readonly property int duration: 200

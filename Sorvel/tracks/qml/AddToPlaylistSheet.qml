@@ -52,7 +52,7 @@ StyleDialog {
             clip: true
             model: sheet.picker
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: StyleScrollBar {}
             delegate: ItemDelegate {
                 id: row
                 required property string playlistId
