@@ -11,7 +11,11 @@
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SidebarModel.h"
 #include "Sorvel/tracks/SongsTableModel.h"
+#include "Sorvel/tracks/TrackDetailsFormatter.h"
 
+#include <QClipboard>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -309,6 +313,67 @@ TEST_F(TracksWindowTest, TheSongsTableFillsItsWidthSetsDurationsRightAndMarksIts
     click(headerCell(header, Column::Duration));
     EXPECT_EQ(model->sortedColumn(), Column::DateAdded);
     EXPECT_EQ(markedColumns(), QList<int>{Column::DateAdded});
+}
+
+// The sheet of a synced track: its facts at one row pitch, the id last as code, a button that copies
+// it, and no room left between the last row and Close.
+TEST_F(TracksWindowTest, TheDetailSheetShowsATracksFactsAtOnePitchAndCopiesItsId)
+{
+    openSynced();
+    const auto tracks = persistence->store().reads().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    const auto known =
+        std::find_if(tracks.begin(), tracks.end(), [](const model::Track& t) { return t.codec && t.container && t.bitrate > 0; });
+    ASSERT_NE(known, tracks.end());
+    const QString trackId = *known->id;
+    root->appState().setShowTrackInfoSheet(*known);
+    auto* details = find<QObject>("trackInfoSheet");
+    ASSERT_TRUE(details);
+    ASSERT_TRUE(waitUntil(details, SIGNAL(openedChanged()), [&] { return details->property("opened").toBool(); }));
+    EXPECT_GE(details->property("width").toDouble(), 480);
+    auto* content = details->property("contentItem").value<QQuickItem*>();
+    const tracks::TrackDetailsFormatter format;
+    struct Fact {
+        const char* label;
+        QString value;
+    };
+    const Fact facts[] = {
+        {"Date added", format.date(known->dateAdded).text},
+        {"Codec", tracks::TrackDetailsFormatter::format(known->codec).text},
+        {"Container", tracks::TrackDetailsFormatter::format(known->container).text},
+        {"Bitrate", format.bitrate(known->bitrate).text},
+        {"Last synced", format.date(known->lastSynced).text},
+        {"ID", trackId},
+    };
+    QList<double> tops;
+    QQuickItem* lastRow = nullptr;
+    for (const Fact& fact : facts) {
+        QQuickItem* row = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (row = findItem(content, QLatin1String("detail:" + QByteArray{fact.label}))) != nullptr; }))
+            << fact.label;
+        EXPECT_EQ(findItem(row, QLatin1String("detailValue"))->property("text").toString(), fact.value) << fact.label;
+        lastRow = row;
+    }
+    window->grabWindow(); // lays the rows out
+    for (const char* label : {"Date added", "Codec", "Container", "Bitrate", "Normalization gain", "Last synced", "ID"})
+        tops << findItem(content, QLatin1String("detail:" + QByteArray{label}))->mapToScene(QPointF{0, 0}).y();
+    for (qsizetype i = 1; i < tops.size(); ++i)
+        EXPECT_EQ(tops[i] - tops[i - 1], 32) << "one pitch, row " << i;
+    QQuickItem* close = findItem(details->property("footer").value<QQuickItem*>(), QLatin1String("closeButton"));
+    ASSERT_TRUE(close);
+    EXPECT_LE(close->mapToScene(QPointF{0, 0}).y() - lastRow->mapToScene(QPointF{0, lastRow->height()}).y(), 24.0)
+        << "no dead space above Close";
+    QQuickItem* value = findItem(lastRow, QLatin1String("detailValue"));
+    EXPECT_TRUE(QFontInfo{value->property("font").value<QFont>()}.fixedPitch()) << "the id is set as code";
+
+    QGuiApplication::clipboard()->clear();
+    QQuickItem* copy = findItem(lastRow, QLatin1String("copyIdButton"));
+    ASSERT_TRUE(copy && copy->isVisible());
+    EXPECT_EQ(copy->property("text").toString(), QStringLiteral("Copy ID"));
+    click(copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), trackId);
+    EXPECT_EQ(copy->property("text").toString(), QStringLiteral("Copied"));
+    QTest::keyClick(window.data(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil(details, SIGNAL(openedChanged()), [&] { return !details->property("opened").toBool(); }));
 }
 
 } // namespace

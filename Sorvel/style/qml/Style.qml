@@ -108,6 +108,8 @@ QtObject {
     readonly property font titleFont: Theme.scaledFont(bodyFont, titleScale, Font.DemiBold)
     readonly property font headlineFont: Theme.scaledFont(bodyFont, headlineScale, Font.DemiBold)
     readonly property font captionFont: Theme.scaledFont(bodyFont, captionScale, bodyFont.weight)
+    /// Ids and codes at the caption size, in the desktop's fixed-pitch font.
+    readonly property font codeCaptionFont: Theme.scaledFont(Theme.codeFont(bodyFont), captionScale, bodyFont.weight)
     /// The point sizes of the four styles, for a control that keeps its own font otherwise.
     readonly property real titleSize: bodyFont.pointSize * titleScale
     readonly property real headlineSize: bodyFont.pointSize * headlineScale
