@@ -56,7 +56,7 @@ Control {
 
             // Play, Shuffle and the group rows ride at the head of the list, over a spacer the list
             // makes (Qt 6.4 makes no header from a component of a bound file).
-            header: Qt.createComponent("ViewSpacer.qml")
+            header: Qt.createComponent("ViewSpacer.qml", Component.PreferSynchronous, list)
             Binding { target: list.headerItem; property: "height"; value: listHeader.implicitHeight; when: list.headerItem !== null }
             Column {
                 id: listHeader
