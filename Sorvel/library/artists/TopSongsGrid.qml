@@ -47,6 +47,7 @@ GridView {
     boundsBehavior: Flickable.StopAtBounds
     flickableDirection: Flickable.HorizontalFlick
     interactive: contentWidth > width
+    ScrollBar.horizontal: StyleScrollBar {}
 
     delegate: ItemDelegate {
         id: row
