@@ -256,6 +256,18 @@ TEST_F(TracksWindowTest, TheSongsTableFillsItsWidthSetsDurationsRightAndMarksIts
     EXPECT_GT(widthOf(Column::Title), widthOf(Column::Album) + 40) << "titles and credits take more than albums";
     EXPECT_EQ(widthOf(Column::Duration), 80);
     EXPECT_EQ(widthOf(Column::DateAdded), 120);
+    // A narrower window keeps the weights and the edge.
+    const double wide = table->width();
+    window->resize(1000, window->height());
+    ASSERT_TRUE(waitUntil(table, SIGNAL(widthChanged()), [&] { return table->width() < wide; }));
+    window->grabWindow();
+    lastCell = cellAt(table, 0, last);
+    ASSERT_TRUE(lastCell);
+    EXPECT_NEAR(lastCell->mapToItem(table, QPointF{lastCell->width(), 0}).x(), table->width(), 0.5) << "no stub, narrower";
+    EXPECT_NEAR(widthOf(Column::Title) / widthOf(Column::Album), 1.5, 0.02) << "Title 3 parts to Album's 2";
+    window->resize(1280, window->height());
+    ASSERT_TRUE(waitUntil(table, SIGNAL(widthChanged()), [&] { return table->width() == wide; }));
+    window->grabWindow();
     for (int column = 0; column <= last; ++column) {
         QQuickItem* divider = findItem(headerCell(header, column), QLatin1String("headerDivider"));
         ASSERT_TRUE(divider) << column;
