@@ -2,20 +2,13 @@
 
 #include "Sorvel/model/Settings.h"
 #include "Sorvel/session/AppState.h"
+#include "Sorvel/tracks/SongsTableModel.h"
 
 namespace sorvel::library {
 
 std::optional<model::SortOrder> SongsScreenModel::orderForColumn(const QString& column)
 {
-    if (column == QLatin1String("title"))
-        return model::SortOrder::SortName;
-    if (column == QLatin1String("artists"))
-        return model::SortOrder::AlbumArtist;
-    if (column == QLatin1String("album"))
-        return model::SortOrder::AlbumName;
-    if (column == QLatin1String("dateAdded"))
-        return model::SortOrder::DateAdded;
-    return std::nullopt;
+    return tracks::SongsTableModel::orderForColumn(column);
 }
 
 void SongsScreenModel::setAppState(session::AppState* appState)

@@ -100,7 +100,7 @@ Item {
         boundsBehavior: Flickable.StopAtBounds
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Lyrics")
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: StyleScrollBar {}
 
         delegate: Item {
             id: line

@@ -23,7 +23,7 @@ ListView {
     reuseItems: true
     Accessible.role: Accessible.List
     Accessible.name: qsTr("Up Next")
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: StyleScrollBar {}
 
     // Only the rows on screen (and a margin) have their tracks read.
     function reportShown() {

@@ -1,5 +1,6 @@
 #include "Theme.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QQmlEngine>
 
@@ -53,6 +54,17 @@ QFont Theme::scaledFont(const QFont& font, double factor, int weight)
         scaled.setPixelSize(qRound(font.pixelSize() * factor));
     scaled.setWeight(QFont::Weight(weight));
     return scaled;
+}
+
+QFont Theme::codeFont(const QFont& body)
+{
+    QFont code = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    code.setStyleHint(QFont::Monospace);
+    if (body.pointSizeF() > 0)
+        code.setPointSizeF(body.pointSizeF());
+    else
+        code.setPixelSize(body.pixelSize());
+    return code;
 }
 
 } // namespace sorvel::style

@@ -73,6 +73,8 @@ public:
     Q_INVOKABLE static QString shortcutText(const QVariant& shortcut);
     /// `font` at `factor` times its size, in `weight` (QML's font literals round sizes to whole points).
     Q_INVOKABLE static QFont scaledFont(const QFont& font, double factor, int weight);
+    /// The desktop's fixed-pitch font at `body`'s size: ids and codes, which are read character by character.
+    Q_INVOKABLE static QFont codeFont(const QFont& body);
 
 signals:
     void changed();

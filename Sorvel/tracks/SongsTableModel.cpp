@@ -31,12 +31,40 @@ model::SongsQuery::Order SongsTableModel::order() const
     return {model::fromRaw<model::SortOrder>(m_sortOrder), m_sortColumn, m_favoritesOnly};
 }
 
+std::optional<model::SortOrder> SongsTableModel::orderForColumn(const QString& column)
+{
+    if (column == QLatin1String("title"))
+        return model::SortOrder::SortName;
+    if (column == QLatin1String("artists"))
+        return model::SortOrder::AlbumArtist;
+    if (column == QLatin1String("album"))
+        return model::SortOrder::AlbumName;
+    if (column == QLatin1String("dateAdded"))
+        return model::SortOrder::DateAdded;
+    return std::nullopt;
+}
+
+void SongsTableModel::updateSortIndicator()
+{
+    // A stored order marks the column whose click asks for it (release year and play count mark
+    // none); without one the sort column orders.
+    const model::SongsQuery::Order now = order();
+    int sorted = -1;
+    for (int c = 0; c < columnCount() && sorted < 0; ++c) {
+        const QString id = columnId(c);
+        if (now.stored ? orderForColumn(id) == now.stored : (orderForColumn(id) && id == now.column))
+            sorted = c;
+    }
+    setSortIndicator(sorted, model::SongsQuery::descending(now));
+}
+
 void SongsTableModel::setSortOrder(const QString& order)
 {
     if (order == m_sortOrder)
         return;
     m_sortOrder = order;
     m_windowFirst = true;
+    updateSortIndicator();
     emit sortOrderChanged();
     requery();
 }
@@ -58,8 +86,11 @@ QString SongsTableModel::formatDuration(qint64 seconds)
 }
 
 SongsTableModel::SongsTableModel(QObject* parent)
-    : TrackTableModel(QStringLiteral("SongsTable"), trackColumns({{QStringLiteral("dateAdded"), tr("Date added"), 120, true}}), parent)
+    : TrackTableModel(
+        QStringLiteral("SongsTable"),
+        trackColumns({{.id = QStringLiteral("dateAdded"), .title = tr("Date added"), .fixedWidth = 120, .sortable = true}}), parent)
 {
+    updateSortIndicator();
 }
 
 QSet<QString> SongsTableModel::readTables() const { return kReadTables; }
@@ -70,6 +101,7 @@ void SongsTableModel::setSortColumn(const QString& column)
         return;
     m_sortColumn = column;
     m_windowFirst = true;
+    updateSortIndicator();
     emit sortColumnChanged();
     requery();
 }

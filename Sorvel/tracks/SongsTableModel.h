@@ -41,6 +41,9 @@ public:
 
     /// 65 s read "01:05", an hour and five minutes "65:00".
     static QString formatDuration(qint64 seconds);
+    /// The stored order a click on a sortable header asks for (title: sort name, artists: album
+    /// artist, album: album name, date added: date added); none for a column that does not sort.
+    static std::optional<model::SortOrder> orderForColumn(const QString& column);
 
     explicit SongsTableModel(QObject* parent = nullptr);
 
@@ -71,6 +74,8 @@ protected:
 
 private:
     model::SongsQuery::Order order() const;
+    /// The header's sort mark follows the order asked for.
+    void updateSortIndicator();
 
     QString m_sortColumn = QStringLiteral("title");
     QString m_sortOrder;

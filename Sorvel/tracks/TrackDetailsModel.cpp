@@ -5,6 +5,9 @@
 #include "Sorvel/session/AppState.h"
 #include "SorvelLog/Log.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
 namespace sorvel::tracks {
 
 namespace {
@@ -46,7 +49,7 @@ std::vector<TrackDetailsModel::Row> TrackDetailsModel::rowsFor(model::Store& sto
         rows.push_back({2, section, tr("File size"), {format.megabytes(download->bytesWritten), false}});
     }
     rows.push_back({download ? 3 : 2, QString{}, tr("Last synced"), format.date(t.lastSynced)});
-    rows.push_back({download ? 3 : 2, QString{}, tr("ID"), TrackDetailsFormatter::text(t.id)});
+    rows.push_back({download ? 3 : 2, QString{}, tr("ID"), TrackDetailsFormatter::text(t.id), true});
     return rows;
 }
 
@@ -73,6 +76,7 @@ void TrackDetailsModel::reload()
     beginResetModel();
     m_title.clear();
     m_artists.clear();
+    m_id.clear();
     if (m_appState) {
         model::Store& store = m_appState->persistence().store();
         m_rows = rowsFor(store, m_trackId, TrackDetailsFormatter{});
@@ -80,6 +84,7 @@ void TrackDetailsModel::reload()
             if (const auto track = m_trackId.isEmpty() ? std::optional<model::Track>{} : store.reads().track(m_trackId)) {
                 m_title = track->displayName();
                 m_artists = track->artistsText();
+                m_id = track->id.value_or(QString{});
             }
         } catch (const std::exception& e) {
             log()->error("Failed to load data, error={}", e.what());
@@ -89,6 +94,21 @@ void TrackDetailsModel::reload()
     }
     endResetModel();
     emit rowsRead();
+    if (m_idCopied) {
+        m_idCopied = false; // another track's, or none
+        emit idCopiedChanged();
+    }
+}
+
+void TrackDetailsModel::copyId()
+{
+    if (m_id.isEmpty())
+        return;
+    QGuiApplication::clipboard()->setText(m_id);
+    if (!m_idCopied) {
+        m_idCopied = true;
+        emit idCopiedChanged();
+    }
 }
 
 int TrackDetailsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(m_rows.size()); }
@@ -105,13 +125,20 @@ QVariant TrackDetailsModel::data(const QModelIndex& index, int role) const
     case ValueRole: return row.value.text;
     case DisabledRole: return row.value.disabled;
     case GroupRole: return QString::number(row.group) + u'|' + row.section;
+    case IdentifierRole: return row.identifier;
+    case HeadingRole: {
+        // The section's header stands over its first row.
+        const bool first = index.row() == 0 || m_rows[static_cast<std::size_t>(index.row() - 1)].section != row.section;
+        return first ? row.section : QString{};
+    }
     default: return {};
     }
 }
 
 QHash<int, QByteArray> TrackDetailsModel::roleNames() const
 {
-    return {{SectionRole, "section"}, {LabelRole, "label"}, {ValueRole, "value"}, {DisabledRole, "disabled"}, {GroupRole, "group"}};
+    return {{SectionRole, "section"}, {LabelRole, "label"},           {ValueRole, "value"},    {DisabledRole, "disabled"},
+            {GroupRole, "group"},     {IdentifierRole, "identifier"}, {HeadingRole, "heading"}};
 }
 
 } // namespace sorvel::tracks

@@ -11,13 +11,16 @@ namespace sorvel::tracks {
 
 std::vector<TrackTableColumn> TrackTableModel::trackColumns(std::vector<TrackTableColumn> more)
 {
+    // Titles and credits are long and elide first: they take more of the width than album names.
     std::vector<TrackTableColumn> columns{
-        {{}, {}, 28, false, TrackTableColumn::Marker},       {QStringLiteral("title"), tr("Title"), 0, true},
-        {QStringLiteral("artists"), tr("Artists"), 0, true}, {QStringLiteral("album"), tr("Album"), 0, true},
-        {QStringLiteral("duration"), tr("Duration"), 80},
+        {.fixedWidth = 28, .cells = TrackTableColumn::Marker},
+        {.id = QStringLiteral("title"), .title = tr("Title"), .sortable = true, .weight = 3},
+        {.id = QStringLiteral("artists"), .title = tr("Artists"), .sortable = true, .weight = 3},
+        {.id = QStringLiteral("album"), .title = tr("Album"), .sortable = true, .weight = 2},
+        {.id = QStringLiteral("duration"), .title = tr("Duration"), .fixedWidth = 80, .numeric = true},
     };
     columns.insert(columns.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-    columns.push_back({QStringLiteral("favorite"), {}, 28, false, TrackTableColumn::FavoriteMark});
+    columns.push_back({.id = QStringLiteral("favorite"), .fixedWidth = 28, .cells = TrackTableColumn::FavoriteMark});
     return columns;
 }
 
@@ -114,6 +117,29 @@ void TrackTableModel::headerClicked(int column)
 int TrackTableModel::fixedColumnWidth(int column) const
 {
     return column >= 0 && column < columnCount() ? m_columns[static_cast<std::size_t>(column)].fixedWidth : 0;
+}
+
+int TrackTableModel::columnWeight(int column) const
+{
+    if (column < 0 || column >= columnCount())
+        return 0;
+    const TrackTableColumn& c = m_columns[static_cast<std::size_t>(column)];
+    return c.fixedWidth > 0 ? 0 : c.weight;
+}
+
+bool TrackTableModel::columnIsNumeric(int column) const
+{
+    return column >= 0 && column < columnCount() && m_columns[static_cast<std::size_t>(column)].numeric;
+}
+
+void TrackTableModel::setSortIndicator(int column, bool descending)
+{
+    descending = descending && column >= 0;
+    if (column == m_sortedColumn && descending == m_sortDescending)
+        return;
+    m_sortedColumn = column;
+    m_sortDescending = descending;
+    emit sortIndicatorChanged();
 }
 
 QVariant TrackTableModel::data(const QModelIndex& index, int role) const

@@ -39,6 +39,8 @@ struct TrackTableColumn {
     int fixedWidth = 0;    // the width the person may resize from; 0: shares what the fixed ones leave
     bool sortable = false; // a header click asks for this order
     Cells cells = Text;
+    int weight = 1;       // a shared column's part of what the fixed ones leave
+    bool numeric = false; // figures (durations): set flush right, header too
 };
 
 class TrackTableModel : public QAbstractTableModel {
@@ -53,6 +55,11 @@ class TrackTableModel : public QAbstractTableModel {
     Q_PROPERTY(int selectedRow READ selectedRow WRITE setSelectedRow NOTIFY selectedRowChanged)
     /// The row of the playing (or paused) track, -1 for none: its title is drawn in the accent.
     Q_PROPERTY(int playingRow READ playingRow NOTIFY playingRowChanged)
+    /// The column the rows are ordered by, -1 when the order is none of the columns'; its header
+    /// shows the direction.
+    Q_PROPERTY(int sortedColumn READ sortedColumn NOTIFY sortIndicatorChanged)
+    /// The sorted column runs from the highest down (the newest first).
+    Q_PROPERTY(bool sortDescending READ sortDescending NOTIFY sortIndicatorChanged)
 public:
     enum Role { MarkerRole = Qt::UserRole + 1, SecondaryRole };
     Q_ENUM(Role)
@@ -72,8 +79,13 @@ public:
     Q_INVOKABLE void headerClicked(int column);
     /// Fixed widths of the columns the person may resize; 0 for the columns that share the rest.
     Q_INVOKABLE int fixedColumnWidth(int column) const;
+    /// A shared column's part of the width the fixed ones leave (Title and Artists take more than
+    /// Album); 0 for the fixed columns.
+    Q_INVOKABLE int columnWeight(int column) const;
+    /// The column holds figures, set flush right with its header.
+    Q_INVOKABLE bool columnIsNumeric(int column) const;
     /// The column's id ("title"); empty for the marker and out of range.
-    QString columnId(int column) const;
+    Q_INVOKABLE QString columnId(int column) const;
     /// Type-ahead: the first row at or after `from` (wrapping round) whose title starts with
     /// `prefix`, ignoring case; -1 for none.
     Q_INVOKABLE int rowWithTitlePrefix(const QString& prefix, int from) const;
@@ -93,6 +105,8 @@ public:
     /// The first row holding the playing track, or none.
     std::optional<int> currentRow() const { return m_currentRow; }
     int playingRow() const { return m_currentRow.value_or(-1); }
+    int sortedColumn() const { return m_sortedColumn; }
+    bool sortDescending() const { return m_sortDescending; }
 
     int selectedRow() const { return m_selectedRow; }
     void setSelectedRow(int row);
@@ -120,6 +134,7 @@ signals:
     void rowsRefreshed();
     void selectedRowChanged();
     void playingRowChanged();
+    void sortIndicatorChanged();
     /// A sortable header was clicked: its column's id.
     void sortRequested(const QString& column);
 
@@ -161,6 +176,8 @@ protected:
     void rowsApplied();
     /// The marker role of a cell: "playing" or "paused" in column 0 of the current row, else "".
     QVariant marker(const QModelIndex& index) const;
+    /// The rows are now ordered by `column` (-1: by none of the columns).
+    void setSortIndicator(int column, bool descending);
 
     // A new read is applied through applyRowsById(m_rows, rows, m_diff).
     friend class model::RowDiffNotifier<TrackTableModel>;
@@ -188,6 +205,8 @@ private:
     std::optional<int> m_currentRow;
     QString m_selectedKey;
     int m_selectedRow = -1;
+    int m_sortedColumn = -1;
+    bool m_sortDescending = false;
 };
 
 } // namespace sorvel::tracks

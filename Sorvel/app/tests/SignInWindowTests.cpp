@@ -70,6 +70,38 @@ TEST_F(SignInWindowTest, TypingTheAccountReachesTheFirstSync)
     EXPECT_EQ(settings->value(model::keys::username), QStringLiteral("demo"));
 }
 
+// A form is one column: Continue as wide as its fields and flush with them, each field named by its
+// label alone (no placeholder repeating it), the protocol picker as narrow as its entries.
+TEST_F(SignInWindowTest, ContinueIsAsWideAsTheFieldsOnTheServerAndCredentialsPages)
+{
+    const auto box = [](QQuickItem* item) { return item->mapRectToScene(QRectF{0, 0, item->width(), item->height()}); };
+    openSignedOut();
+    click(onPage("continueButton"));
+    ASSERT_TRUE(waitForDepth(2));
+    QQuickItem* host = onPage("hostField");
+    QQuickItem* next = onPage("continueButton");
+    ASSERT_TRUE(host && next);
+    EXPECT_EQ(box(next).left(), box(host).left());
+    EXPECT_EQ(box(next).width(), box(host).width());
+    QQuickItem* protocol = onPage("protocolMenu");
+    ASSERT_TRUE(protocol);
+    EXPECT_LE(protocol->width(), 96) << "not the style's 120 for eight characters";
+    EXPECT_GE(protocol->width(), protocol->property("implicitContentWidth").toDouble()) << "its entries whole";
+
+    typeInto("hostField", server->url().toString());
+    click(onPage("continueButton"));
+    ASSERT_TRUE(waitForDepth(3));
+    QQuickItem* signIn = onPage("signInButton");
+    ASSERT_TRUE(signIn);
+    for (const char* name : {"usernameField", "passwordField"}) {
+        QQuickItem* field = onPage(name);
+        ASSERT_TRUE(field) << name;
+        EXPECT_EQ(box(signIn).left(), box(field).left()) << name;
+        EXPECT_EQ(box(signIn).width(), box(field).width()) << name;
+        EXPECT_EQ(field->property("placeholderText").toString(), QString{}) << name;
+    }
+}
+
 TEST_F(SignInWindowTest, AWrongPasswordShowsTheErrorAndKeepsTheFields)
 {
     openSignedOut();
@@ -156,6 +188,23 @@ TEST_F(FirstSyncCountsWindowTest, TheFirstSyncShowsTheTrackCountAsItAdvances)
     EXPECT_NEAR(fill->width(), bar->width() / 3, 0.5);
     EXPECT_FALSE(gate->completed());
 
+    // While the library is set up only File and Help act: the main view's menus are dimmed and do not
+    // open.
+    const auto actingMenus = [&] {
+        QStringList titles;
+        QObject* menus = menuBar();
+        for (int i = 0; menus && i < menus->property("count").toInt(); ++i)
+            if (QQuickItem* title = itemAt(menus, i); title->isEnabled())
+                titles << title->property("text").toString().remove(u'&');
+        return titles;
+    };
+    EXPECT_EQ(actingMenus(), (QStringList{QStringLiteral("File"), QStringLiteral("Help")}));
+    for (int i = 0; i < menuBar()->property("count").toInt(); ++i)
+        if (QQuickItem* title = itemAt(menuBar(), i); title->property("text").toString() == QLatin1String("&Controls")) {
+            click(title);
+            EXPECT_FALSE(title->property("menu").value<QObject*>()->property("visible").toBool());
+        }
+
     // Let the pages go: five pages on, the count and the bar have moved on together.
     server->control(QStringLiteral("/__control/gate/open"), {{"name", "first"}});
     ASSERT_TRUE(countReads(QStringLiteral("200 of 300 tracks")));
@@ -164,6 +213,7 @@ TEST_F(FirstSyncCountsWindowTest, TheFirstSyncShowsTheTrackCountAsItAdvances)
 
     server->control(QStringLiteral("/__control/gate/open"), {{"name", "second"}});
     ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
+    EXPECT_EQ(actingMenus(), menuTitles()) << "every menu acts once the library is set up";
     QLocale::setDefault(before);
 }
 

@@ -10,8 +10,14 @@
 #include "Sorvel/shell/FirstSyncController.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SidebarModel.h"
+#include "Sorvel/tracks/SongsTableModel.h"
+#include "Sorvel/tracks/TrackDetailsFormatter.h"
 
+#include <QClipboard>
+#include <QFontInfo>
+#include <QGuiApplication>
 #include <QTest>
+#include <QWheelEvent>
 
 using namespace sorvel;
 using namespace sorvel::app;
@@ -42,6 +48,54 @@ protected:
         for (int turns = 0; turns < 100000 && !done(); ++turns)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         return done();
+    }
+    /// The songs table of the Songs screen, once it holds more than `rows` rows.
+    QQuickItem* songsTable(int rows)
+    {
+        clickSidebarRow("Songs");
+        QQuickItem* host = currentHost();
+        QQuickItem* table = nullptr;
+        const bool shown = waitFor([&] {
+            table = findItem(host, QLatin1String("songsTable"));
+            return table && table->property("rows").toInt() > rows;
+        });
+        return shown ? table : nullptr;
+    }
+    /// The cell of the table's `row` and `column` (made only while in view).
+    static QQuickItem* cellAt(QQuickItem* table, int row, int column)
+    {
+        auto* content = table->property("contentItem").value<QQuickItem*>();
+        for (QQuickItem* cell : content ? content->childItems() : QList<QQuickItem*>{})
+            if (cell->isVisible() && cell->property("row").isValid() && cell->property("row").toInt() == row
+                && cell->property("column").toInt() == column)
+                return cell;
+        return nullptr;
+    }
+    /// The header's cell of `column`.
+    static QQuickItem* headerCell(QQuickItem* header, int column)
+    {
+        auto* content = header->property("contentItem").value<QQuickItem*>();
+        for (QQuickItem* cell : content ? content->childItems() : QList<QQuickItem*>{})
+            if (cell->isVisible() && cell->property("index").isValid() && cell->property("index").toInt() == column)
+                return cell;
+        return nullptr;
+    }
+    /// The right-most scene x at which `shot` shows ink (anything far from `item`'s own fill) inside
+    /// `item`; -1 for none.
+    static int inkRight(const QImage& shot, QQuickItem* item)
+    {
+        const QColor fill = item->property("color").value<QColor>();
+        const QRect box = item->mapRectToScene(QRectF{0, 0, item->width(), item->height()}).toAlignedRect();
+        const qreal scale = shot.devicePixelRatio();
+        int right = -1;
+        for (int y = box.top() + 4; y < box.bottom() - 4; ++y)
+            for (int x = box.left(); x < box.right(); ++x) {
+                const QColor seen = shot.pixelColor(QPoint{int(x * scale), int(y * scale)});
+                if (std::abs(seen.red() - fill.red()) + std::abs(seen.green() - fill.green()) + std::abs(seen.blue() - fill.blue())
+                    > 90)
+                    right = std::max(right, x);
+            }
+        return right;
     }
     /// The list of the suggestions under `field` (they live in the window's overlay).
     static QObject* suggestionsList(QQuickItem* field)
@@ -168,6 +222,170 @@ TEST_F(TracksWindowTest, TheAddToPlaylistSheetSendsOneRequestAndTheDetailSheetSh
     QTest::keyClick(window.data(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil(details, SIGNAL(openedChanged()), [&] { return !details->property("opened").toBool(); }));
     EXPECT_TRUE(!root->appState().showTrackInfoSheet());
+}
+
+// The columns fill the table (no stub after the last), Title and Artists wider than Album, rules
+// between the columns but beside the playing mark and after the last; durations and their header
+// flush right at the cells' padding; the wheel shows the scroll bar, which goes once the table
+// stands; the sorted column's header marks the order and follows the clicks.
+TEST_F(TracksWindowTest, TheSongsTableFillsItsWidthSetsDurationsRightAndMarksItsOrder)
+{
+    using Column = tracks::SongsTableModel::Column;
+    openSynced();
+    QQuickItem* table = songsTable(30);
+    ASSERT_TRUE(table);
+    auto* model = table->property("model").value<tracks::TrackTableModel*>();
+    ASSERT_TRUE(model);
+    QQuickItem* header = findItem(currentHost(), QLatin1String("songsHeader"));
+    ASSERT_TRUE(header);
+    const int last = model->columnCount() - 1;
+    // A grab lays out and draws what is pending.
+    const QImage shot = window->grabWindow();
+
+    QQuickItem* lastCell = cellAt(table, 0, last);
+    ASSERT_TRUE(lastCell);
+    EXPECT_NEAR(lastCell->mapToItem(table, QPointF{lastCell->width(), 0}).x(), table->width(), 0.5) << "no stub column";
+    QQuickItem* lastHeader = headerCell(header, last);
+    ASSERT_TRUE(lastHeader);
+    EXPECT_NEAR(lastHeader->mapToItem(header, QPointF{lastHeader->width(), 0}).x(), header->width(), 0.5);
+    const auto widthOf = [&](int column) {
+        QQuickItem* cell = cellAt(table, 0, column);
+        return cell ? cell->width() : -1.0;
+    };
+    EXPECT_NEAR(widthOf(Column::Title), widthOf(Column::Artists), 1.0);
+    EXPECT_GT(widthOf(Column::Title), widthOf(Column::Album) + 40) << "titles and credits take more than albums";
+    EXPECT_EQ(widthOf(Column::Duration), 80);
+    EXPECT_EQ(widthOf(Column::DateAdded), 120);
+    // A narrower window keeps the weights and the edge.
+    const double wide = table->width();
+    window->resize(1000, window->height());
+    ASSERT_TRUE(waitUntil(table, SIGNAL(widthChanged()), [&] { return table->width() < wide; }));
+    window->grabWindow();
+    lastCell = cellAt(table, 0, last);
+    ASSERT_TRUE(lastCell);
+    EXPECT_NEAR(lastCell->mapToItem(table, QPointF{lastCell->width(), 0}).x(), table->width(), 0.5) << "no stub, narrower";
+    EXPECT_NEAR(widthOf(Column::Title) / widthOf(Column::Album), 1.5, 0.02) << "Title 3 parts to Album's 2";
+    window->resize(1280, window->height());
+    ASSERT_TRUE(waitUntil(table, SIGNAL(widthChanged()), [&] { return table->width() == wide; }));
+    window->grabWindow();
+    for (int column = 0; column <= last; ++column) {
+        QQuickItem* divider = findItem(headerCell(header, column), QLatin1String("headerDivider"));
+        ASSERT_TRUE(divider) << column;
+        EXPECT_EQ(divider->isVisible(), column > 0 && column < last) << column;
+    }
+
+    // The figures end at the cell's right padding (12, a gap before the next column's text), under
+    // a header that ends there too; a title starts at the left.
+    for (QQuickItem* cell :
+         {cellAt(table, 0, Column::Duration), cellAt(table, 1, Column::Duration), headerCell(header, Column::Duration)}) {
+        ASSERT_TRUE(cell);
+        const double right = cell->mapToScene(QPointF{cell->width(), 0}).x();
+        const int ink = inkRight(shot, cell);
+        EXPECT_GE(ink, right - 12 - 3) << "flush right";
+        EXPECT_LT(ink, right - 12 + 1) << "inside the padding";
+    }
+    QQuickItem* title = cellAt(table, 0, Column::Title);
+    EXPECT_LT(inkRight(shot, title), title->mapToScene(QPointF{title->width() * 0.9, 0}).x()) << "titles stay left";
+
+    // The wheel over the whole table shows the scroll bar; it goes again once the table stands still.
+    QObject* bar = findItem(currentHost(), QLatin1String("songsScrollBar"));
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->property("shown").toBool());
+    const qreal before = table->property("contentY").toReal();
+    QSignalSpy shown{bar, SIGNAL(shownChanged())};
+    const QPointF at = table->mapToScene(QPointF{table->width() / 2, table->height() / 2});
+    QWheelEvent wheel{at, at, QPoint{}, QPoint{0, -360}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false};
+    QCoreApplication::sendEvent(window, &wheel);
+    ASSERT_TRUE(!shown.isEmpty() || shown.wait(60'000)) << "the bar shows";
+    EXPECT_TRUE(waitUntil(table, SIGNAL(contentYChanged()), [&] { return table->property("contentY").toReal() > before; }));
+    EXPECT_TRUE(waitUntil(bar, SIGNAL(shownChanged()), [&] { return !bar->property("shown").toBool(); }));
+
+    // The order stored for the screen (album name) marks Album; a click on another sortable header
+    // moves the mark there, with its direction; Duration orders nothing.
+    const auto markedColumns = [&] {
+        QList<int> marked;
+        for (int column = 0; column <= last; ++column)
+            if (QQuickItem* mark = findItem(headerCell(header, column), QLatin1String("sortIndicator")); mark && mark->isVisible())
+                marked << column;
+        return marked;
+    };
+    const auto markName = [&](int column) {
+        return findItem(headerCell(header, column), QLatin1String("sortIndicator"))->property("name").toString();
+    };
+    EXPECT_EQ(markedColumns(), QList<int>{Column::Album});
+    EXPECT_EQ(markName(Column::Album), QStringLiteral("go-up"));
+    click(headerCell(header, Column::Artists));
+    ASSERT_TRUE(waitUntil(model, SIGNAL(sortIndicatorChanged()), [&] { return model->sortedColumn() == Column::Artists; }));
+    EXPECT_EQ(markedColumns(), QList<int>{Column::Artists});
+    EXPECT_EQ(markName(Column::Artists), QStringLiteral("go-up"));
+    click(headerCell(header, Column::DateAdded));
+    ASSERT_TRUE(waitUntil(model, SIGNAL(sortIndicatorChanged()), [&] { return model->sortedColumn() == Column::DateAdded; }));
+    EXPECT_EQ(markedColumns(), QList<int>{Column::DateAdded});
+    EXPECT_EQ(markName(Column::DateAdded), QStringLiteral("go-down")) << "newest first";
+    click(headerCell(header, Column::Duration));
+    EXPECT_EQ(model->sortedColumn(), Column::DateAdded);
+    EXPECT_EQ(markedColumns(), QList<int>{Column::DateAdded});
+}
+
+// The sheet of a synced track: its facts at one row pitch, the id last as code, a button that copies
+// it, and no room left between the last row and Close.
+TEST_F(TracksWindowTest, TheDetailSheetShowsATracksFactsAtOnePitchAndCopiesItsId)
+{
+    openSynced();
+    const auto tracks = persistence->store().reads().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    const auto known =
+        std::find_if(tracks.begin(), tracks.end(), [](const model::Track& t) { return t.codec && t.container && t.bitrate > 0; });
+    ASSERT_NE(known, tracks.end());
+    const QString trackId = *known->id;
+    root->appState().setShowTrackInfoSheet(*known);
+    auto* details = find<QObject>("trackInfoSheet");
+    ASSERT_TRUE(details);
+    ASSERT_TRUE(waitUntil(details, SIGNAL(openedChanged()), [&] { return details->property("opened").toBool(); }));
+    EXPECT_GE(details->property("width").toDouble(), 480);
+    auto* content = details->property("contentItem").value<QQuickItem*>();
+    const tracks::TrackDetailsFormatter format;
+    struct Fact {
+        const char* label;
+        QString value;
+    };
+    const Fact facts[] = {
+        {"Date added", format.date(known->dateAdded).text},
+        {"Codec", tracks::TrackDetailsFormatter::format(known->codec).text},
+        {"Container", tracks::TrackDetailsFormatter::format(known->container).text},
+        {"Bitrate", format.bitrate(known->bitrate).text},
+        {"Last synced", format.date(known->lastSynced).text},
+        {"ID", trackId},
+    };
+    QList<double> tops;
+    QQuickItem* lastRow = nullptr;
+    for (const Fact& fact : facts) {
+        QQuickItem* row = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (row = findItem(content, QLatin1String("detail:" + QByteArray{fact.label}))) != nullptr; }))
+            << fact.label;
+        EXPECT_EQ(findItem(row, QLatin1String("detailValue"))->property("text").toString(), fact.value) << fact.label;
+        lastRow = row;
+    }
+    window->grabWindow(); // lays the rows out
+    for (const char* label : {"Date added", "Codec", "Container", "Bitrate", "Normalization gain", "Last synced", "ID"})
+        tops << findItem(content, QLatin1String("detail:" + QByteArray{label}))->mapToScene(QPointF{0, 0}).y();
+    for (qsizetype i = 1; i < tops.size(); ++i)
+        EXPECT_EQ(tops[i] - tops[i - 1], 32) << "one pitch, row " << i;
+    QQuickItem* close = findItem(details->property("footer").value<QQuickItem*>(), QLatin1String("closeButton"));
+    ASSERT_TRUE(close);
+    EXPECT_LE(close->mapToScene(QPointF{0, 0}).y() - lastRow->mapToScene(QPointF{0, lastRow->height()}).y(), 24.0)
+        << "no dead space above Close";
+    QQuickItem* value = findItem(lastRow, QLatin1String("detailValue"));
+    EXPECT_TRUE(QFontInfo{value->property("font").value<QFont>()}.fixedPitch()) << "the id is set as code";
+
+    QGuiApplication::clipboard()->clear();
+    QQuickItem* copy = findItem(lastRow, QLatin1String("copyIdButton"));
+    ASSERT_TRUE(copy && copy->isVisible());
+    EXPECT_EQ(copy->property("text").toString(), QStringLiteral("Copy ID"));
+    click(copy);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), trackId);
+    EXPECT_EQ(copy->property("text").toString(), QStringLiteral("Copied"));
+    QTest::keyClick(window.data(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil(details, SIGNAL(openedChanged()), [&] { return !details->property("opened").toBool(); }));
 }
 
 } // namespace

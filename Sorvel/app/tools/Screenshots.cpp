@@ -640,6 +640,15 @@ private:
             }
         }
         save(window, QStringLiteral("songs-%1.png").arg(theme));
+        // The scroll bar shows under the pointer; the pointer leaves the window again, so no later
+        // screen shows a hover.
+        if (QQuickItem* bar = findItem(window->contentItem(), QLatin1String("songsScrollBar"))) {
+            QTest::mouseMove(window, bar->mapToScene(QPointF{bar->width() / 2, bar->height() / 3}).toPoint());
+            settle(400);
+            save(window, QStringLiteral("songs-scrollbar-%1.png").arg(theme));
+            QTest::mouseMove(window, QPoint{-10, -10});
+            settle(400);
+        }
         root.routeManager().select(shell::Section::Home);
         return true;
     }

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import Sorvel.Shell
 import Sorvel.Library
+import Sorvel.Style
 
 // The album grid every album listing uses.
 //
@@ -115,7 +116,7 @@ GridView {
             flick.contentY = Math.min(Math.max(0, flick.contentHeight - flick.height), top + item.height - flick.height)
     }
 
-    ScrollBar.vertical: ScrollBar {
+    ScrollBar.vertical: StyleScrollBar {
         policy: grid.scrolls ? ScrollBar.AsNeeded : ScrollBar.AlwaysOff
     }
 

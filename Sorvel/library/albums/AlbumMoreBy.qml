@@ -39,6 +39,7 @@ Column {
         clip: true
         model: moreBySection.context.album.otherAlbums
         snapMode: ListView.SnapToItem
+        ScrollBar.horizontal: StyleScrollBar {}
         delegate: AlbumCell {
             required albumId
             required title

@@ -21,7 +21,7 @@ ListView {
     // Pulled down, the header stretches.
     boundsBehavior: Flickable.DragOverBounds
     reuseItems: true
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: StyleScrollBar {}
     readonly property real headerShare: (300 - (contentY - originY)) / 300
     // The keys walk the tracks: the list takes the focus, its rows none.
     currentIndex: -1

@@ -48,7 +48,7 @@ Control {
             contentHeight: sections.implicitHeight + 2 * Style.margin
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: StyleScrollBar {}
 
             ColumnLayout {
                 id: sections

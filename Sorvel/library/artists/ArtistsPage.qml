@@ -4,6 +4,7 @@ import QtQuick.Controls
 import Sorvel.Shell
 import Sorvel.Library
 import Sorvel.Tracks
+import Sorvel.Style
 
 // The Artists destination: every artist of the enabled libraries with an album; a row opens its page.
 Control {
@@ -31,7 +32,7 @@ Control {
             keyNavigationEnabled: false
             Accessible.role: Accessible.List
             Accessible.name: page.heading
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: StyleScrollBar {}
             Keys.onPressed: (event) => listKeys.press(event)
             ListKeys {
                 id: listKeys

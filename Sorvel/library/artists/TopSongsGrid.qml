@@ -45,6 +45,7 @@ GridView {
     boundsBehavior: Flickable.StopAtBounds
     flickableDirection: Flickable.HorizontalFlick
     interactive: contentWidth > width
+    ScrollBar.horizontal: StyleScrollBar {}
 
     delegate: Item {
         id: cell

@@ -50,7 +50,7 @@ Control {
             secondaryTitle: "artist"
             // The title and Play and Shuffle ride at the head of the grid, over a spacer the grid makes
             // (Qt 6.4 makes no header from a component of a bound file).
-            header: Qt.createComponent("ViewSpacer.qml")
+            header: Qt.createComponent("ViewSpacer.qml", Component.PreferSynchronous, grid)
             Binding { target: grid.headerItem; property: "height"; value: setHeader.implicitHeight; when: grid.headerItem !== null }
             ColumnLayout {
                 id: setHeader

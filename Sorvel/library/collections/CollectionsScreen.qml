@@ -63,12 +63,12 @@ Control {
             model: screen.screenModel.collections
             keyNavigationEnabled: true
             focus: true
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: StyleScrollBar {}
             Keys.onReturnPressed: if (currentItem) (currentItem as CollectionRow).activate()
 
             // The favourite albums' row rides at the head of the list, over a spacer the list makes
             // (Qt 6.4 makes no header from a component of a bound file).
-            header: Qt.createComponent("ViewSpacer.qml")
+            header: Qt.createComponent("ViewSpacer.qml", Component.PreferSynchronous, list)
             Binding { target: list.headerItem; property: "height"; value: favoriteAlbumsRow.height; when: list.headerItem !== null }
             CollectionRow {
                 id: favoriteAlbumsRow

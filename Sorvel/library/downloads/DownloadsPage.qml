@@ -52,11 +52,11 @@ Control {
             clip: true
             model: page.downloads.tracks
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: StyleScrollBar {}
 
             // Play, Shuffle and the group rows ride at the head of the list, over a spacer the list
             // makes (Qt 6.4 makes no header from a component of a bound file).
-            header: Qt.createComponent("ViewSpacer.qml")
+            header: Qt.createComponent("ViewSpacer.qml", Component.PreferSynchronous, list)
             Binding { target: list.headerItem; property: "height"; value: listHeader.implicitHeight; when: list.headerItem !== null }
             Column {
                 id: listHeader

@@ -76,7 +76,7 @@ Control {
             contentHeight: column.implicitHeight + 32
             boundsBehavior: Flickable.StopAtBounds
             clip: true
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: StyleScrollBar {}
 
             // Made anew with each generation of the page, and gone with it.
             readonly property HomeSections sections: page.models.homeSections(flick)

@@ -150,7 +150,7 @@ Control {
                 Accessible.role: Accessible.List
                 Accessible.name: strip.title
                 // Inside the viewport: the bar keeps to the tiles.
-                ScrollBar.horizontal: ScrollBar {
+                ScrollBar.horizontal: StyleScrollBar {
                     policy: ScrollBar.AsNeeded
                     leftPadding: Style.margin
                     rightPadding: Style.margin

@@ -62,7 +62,7 @@ Control {
             currentIndex: -1
             Accessible.role: Accessible.List
             Accessible.name: qsTr("Playlists")
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: StyleScrollBar {}
             Keys.onPressed: (event) => listKeys.press(event)
             ListKeys {
                 id: listKeys

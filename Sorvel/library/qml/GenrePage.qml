@@ -50,7 +50,7 @@ Control {
                 contentHeight: column.implicitHeight + 2 * Style.margin
                 boundsBehavior: Flickable.StopAtBounds
                 clip: true
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: StyleScrollBar {}
 
                 ColumnLayout {
                     id: column

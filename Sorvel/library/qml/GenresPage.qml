@@ -32,7 +32,7 @@ Control {
         keyNavigationEnabled: false
         Accessible.role: Accessible.List
         Accessible.name: page.heading
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: StyleScrollBar {}
         Keys.onPressed: (event) => listKeys.press(event)
         ListKeys {
             id: listKeys

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
 import Sorvel.Library
+import Sorvel.Style
 
 // The Library destination: links to the library's screens, then the most recently added albums.
 Control {
@@ -23,7 +24,7 @@ Control {
         contentHeight: column.implicitHeight + 32
         boundsBehavior: Flickable.StopAtBounds
         clip: true
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: StyleScrollBar {}
 
         ColumnLayout {
             id: column

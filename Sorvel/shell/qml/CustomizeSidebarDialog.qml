@@ -36,7 +36,7 @@ StyleDialog {
             Layout.fillHeight: true
             clip: true
             model: dialog.sidebarModel ? dialog.sidebarModel.customizationEntries : []
-            ScrollBar.vertical: ScrollBar {}
+            ScrollBar.vertical: StyleScrollBar {}
             Accessible.role: Accessible.List
             Accessible.name: qsTr("Sidebar sections")
 

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Window
 import Sorvel.Shell
+import Sorvel.Style
 
 // The sidebar: the sections of the library, the Collections and Playlists groups, drops onto their
 // rows and the "Customize sidebar…" dialog.
@@ -74,7 +75,7 @@ Control {
         keyNavigationEnabled: false
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Sidebar")
-        ScrollBar.vertical: ScrollBar {}
+        ScrollBar.vertical: StyleScrollBar {}
 
         Keys.onUpPressed: root.sidebarModel.step(-1)
         Keys.onDownPressed: root.sidebarModel.step(1)

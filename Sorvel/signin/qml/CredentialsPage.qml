@@ -29,7 +29,6 @@ Item {
 
     OnboardingColumn {
         anchors.fill: parent
-        iconName: "object-locked"
         title: page.controller.title
         titleObjectName: "credentialsTitle"
         backShown: true
@@ -70,8 +69,10 @@ Item {
                         Accessible.name: modelData
                     }
                 }
+                // Close to the code it copies: the digits' spacing already trails the last one.
                 ToolbarButton {
                     objectName: "copyCodeButton"
+                    Layout.leftMargin: -Style.gapSmall
                     icon.name: page.quickConnect.copied ? "checkmark" : "edit-copy"
                     text: page.quickConnect.copied ? qsTr("Copied") : qsTr("Copy code")
                     onClicked: page.quickConnect.copyCode()
@@ -137,12 +138,12 @@ Item {
                 objectName: "usernameLabel"
                 text: qsTr("Username")
             }
-            // Return in either field runs nothing: only "Continue" signs in.
+            // Return in either field runs nothing: only "Continue" signs in. The labels over the
+            // fields name them; a placeholder would only repeat them.
             StyleTextField {
                 id: username
                 objectName: "usernameField"
                 Layout.fillWidth: true
-                placeholderText: qsTr("Username")
                 Accessible.name: qsTr("Username")
                 text: page.controller.username
                 onTextEdited: page.controller.username = text
@@ -157,17 +158,16 @@ Item {
                 objectName: "passwordField"
                 Layout.fillWidth: true
                 echoMode: TextInput.Password
-                placeholderText: qsTr("Password")
                 Accessible.name: qsTr("Password")
                 text: page.controller.password
                 onTextEdited: page.controller.password = text
             }
         }
 
+        // As wide as the fields over it: the form is one column.
         LoginButton {
             objectName: "signInButton"
-            Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: Style.onboardingButtonWidth
+            Layout.fillWidth: true
             Layout.topMargin: Style.gap
             text: qsTr("Continue")
             busy: page.controller.checking

@@ -18,7 +18,6 @@ Item {
 
     OnboardingColumn {
         anchors.fill: parent
-        iconName: "network-server-symbolic"
         title: qsTr("Select your server")
         subtitle: qsTr("Where can we find your music?")
         backShown: true
@@ -52,10 +51,10 @@ Item {
             }
         }
 
+        // As wide as the field over it: the form is one column.
         LoginButton {
             objectName: "continueButton"
-            Layout.alignment: Qt.AlignHCenter
-            Layout.preferredWidth: Style.onboardingButtonWidth
+            Layout.fillWidth: true
             Layout.topMargin: Style.gap
             text: qsTr("Continue")
             busy: page.controller.checking

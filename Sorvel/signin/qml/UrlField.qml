@@ -32,6 +32,11 @@ Item {
             anchors.verticalCenter: parent.verticalCenter
             height: parent.height - 2
             flat: true
+            // As wide as its longer entry and the arrow, not the style's 120.
+            implicitContentWidthPolicy: ComboBox.WidestText
+            implicitWidth: implicitContentWidth + leftPadding + rightPadding
+            // Its text starts where the other fields' texts do.
+            leftPadding: Style.gap
             model: ["https://", "http://"]
             currentIndex: root.controller.protocol === "http" ? 1 : 0
             Accessible.name: qsTr("URL protocol")

@@ -356,14 +356,16 @@ TEST_F(LoginFlowView, EveryStepIsOneCentredColumnWithTheStylesButtons)
 {
     WarningGuard warnings;
     open(server->url());
+    // The welcome's buttons at the steps' button width; a form's Continue as wide as its fields.
     struct Step {
         const char* page;
         std::vector<const char*> buttons;
         bool back;
+        double buttonWidth;
     };
-    const Step steps[] = {{"WelcomePage", {"continueButton", "demoButton"}, false},
-                          {"ServerPage", {"continueButton"}, true},
-                          {"CredentialsPage", {"signInButton"}, true}};
+    const Step steps[] = {{"WelcomePage", {"continueButton", "demoButton"}, false, 260},
+                          {"ServerPage", {"continueButton"}, true, 380},
+                          {"CredentialsPage", {"signInButton"}, true, 380}};
     for (const Step& step : steps) {
         SCOPED_TRACE(step.page);
         if (QLatin1String(step.page) == QLatin1String("ServerPage")) {
@@ -379,10 +381,11 @@ TEST_F(LoginFlowView, EveryStepIsOneCentredColumnWithTheStylesButtons)
         auto* column = onPage("onboardingColumn");
         ASSERT_TRUE(column);
         const QRectF box = sceneBox(column);
-        // One width for every step, centred both ways in the 800 × 600 flow.
+        // One width for every step, centred across the 800 × 600 flow and at 45 % of its height, but
+        // low enough for Back (28 high) and a margin (24) over it.
         EXPECT_DOUBLE_EQ(box.width(), 380.0);
         EXPECT_NEAR(box.center().x(), 400.0, 0.5);
-        EXPECT_NEAR(box.center().y(), 300.0, 0.5);
+        EXPECT_NEAR(box.center().y(), std::max(270.0, 24 + (step.back ? 28 + 24 : 0) + box.height() / 2), 1.0);
         // No hole inside it: its items follow each other by at most the style's margin.
         const auto shown = shownChildren(column);
         for (qsizetype i = 1; i < shown.size(); ++i)
@@ -399,7 +402,7 @@ TEST_F(LoginFlowView, EveryStepIsOneCentredColumnWithTheStylesButtons)
             SCOPED_TRACE(name);
             auto* button = onPage(name);
             ASSERT_TRUE(button && button->isVisible());
-            EXPECT_EQ(button->size(), QSizeF(260, 32)) << "the style's button height at the steps' width";
+            EXPECT_EQ(button->size(), QSizeF(step.buttonWidth, 32)) << "the style's button height";
             EXPECT_NEAR(sceneBox(button).center().x(), 400.0, 0.5);
         }
         // Back stands just over the column's top left, its arrow at the column's edge.

@@ -94,6 +94,13 @@ QtObject {
     readonly property int shadowSpread: 8
     readonly property int shadowOffset: 2
     readonly property int tabMinWidth: 72
+    /// A scroll bar: its handle while the view scrolls and under the pointer, the gap round it, its
+    /// least length, and how long it stays once the scrolling stopped.
+    readonly property int scrollBarThin: 4
+    readonly property int scrollBarThick: 8
+    readonly property int scrollBarPadding: 2
+    readonly property int scrollBarMinLength: 32
+    readonly property int scrollBarLinger: 600
 
     // Motion: panes, sheets, hover and scrolling.
     readonly property int duration: 200
@@ -107,6 +114,8 @@ QtObject {
     readonly property font titleFont: Theme.scaledFont(bodyFont, titleScale, Font.DemiBold)
     readonly property font headlineFont: Theme.scaledFont(bodyFont, headlineScale, Font.DemiBold)
     readonly property font captionFont: Theme.scaledFont(bodyFont, captionScale, bodyFont.weight)
+    /// Ids and codes at the caption size, in the desktop's fixed-pitch font.
+    readonly property font codeCaptionFont: Theme.scaledFont(Theme.codeFont(bodyFont), captionScale, bodyFont.weight)
     /// The point sizes of the four styles, for a control that keeps its own font otherwise.
     readonly property real titleSize: bodyFont.pointSize * titleScale
     readonly property real headlineSize: bodyFont.pointSize * headlineScale

@@ -17,6 +17,7 @@
 #include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -517,6 +518,58 @@ TEST_F(StyleTest, ProgressBarFillsAsFarAsItsValueAndMovesWithoutOne)
     QAccessibleInterface* readOut = QAccessible::queryAccessibleInterface(bar);
     ASSERT_TRUE(readOut);
     EXPECT_EQ(readOut->role(), QAccessible::ProgressBar);
+}
+
+// Hidden while nothing moves; shown by the wheel and under the pointer, wider there; never over a
+// list that fits; at the outer edge of its scroller.
+TEST_F(StyleTest, TheScrollBarShowsWhileTheViewScrollsAndWidensUnderThePointer)
+{
+    ASSERT_TRUE(load("ListView { objectName: 'long'; x: 0; width: 300; height: 480; model: 200\n"
+                     "  delegate: Text { required property int index; text: index; height: 30 }\n"
+                     "  ScrollBar.vertical: StyleScrollBar { objectName: 'longBar' } }\n"
+                     "ListView { objectName: 'short'; x: 320; width: 300; height: 480; model: 3\n"
+                     "  delegate: Text { required property int index; text: index; height: 30 }\n"
+                     "  ScrollBar.vertical: StyleScrollBar { objectName: 'shortBar' } }"));
+    auto* list = find("long");
+    auto* bar = find("longBar");
+    auto* shortBar = find("shortBar");
+    ASSERT_TRUE(list && bar && shortBar);
+    auto* handle = bar->findChild<QQuickItem*>(QStringLiteral("scrollHandle"));
+    ASSERT_TRUE(handle);
+    EXPECT_FALSE(bar->property("shown").toBool());
+    EXPECT_EQ(bar->property("contentItem").value<QQuickItem*>()->opacity(), 0);
+    EXPECT_NEAR(bar->mapToItem(list, QPointF{bar->width(), 0}).x(), list->width(), 0.5) << "at the scroller's right edge";
+    EXPECT_EQ(bar->width(), 12);
+
+    // The wheel: the bar shows at once, thin, and goes once the list stands.
+    QSignalSpy shown{bar, SIGNAL(shownChanged())};
+    const QPointF at{150, 240};
+    QWheelEvent wheel{at, at, QPoint{}, QPoint{0, -360}, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false};
+    QCoreApplication::sendEvent(root.get(), &wheel);
+    ASSERT_TRUE(!shown.isEmpty() || shown.wait());
+    EXPECT_EQ(bar->property("contentItem").value<QQuickItem*>()->opacity(), 1);
+    EXPECT_EQ(handle->width(), 4);
+    QSignalSpy scrolled{list, SIGNAL(contentYChanged())};
+    while (list->property("contentY").toReal() <= 0)
+        ASSERT_TRUE(scrolled.wait());
+    while (bar->property("shown").toBool())
+        ASSERT_TRUE(shown.wait());
+
+    // Under the pointer it shows and widens (its width eases there).
+    QTest::mouseMove(root.get(), bar->mapToScene(QPointF{bar->width() / 2, bar->height() / 2}).toPoint());
+    ASSERT_TRUE(bar->property("shown").toBool() || shown.wait());
+    EXPECT_TRUE(bar->property("shown").toBool());
+    QSignalSpy widened{handle, &QQuickItem::widthChanged};
+    while (handle->width() < 8)
+        ASSERT_TRUE(widened.wait());
+    EXPECT_EQ(handle->width(), 8);
+
+    // A list that fits shows none, wheel or pointer.
+    QTest::mouseMove(root.get(), shortBar->mapToScene(QPointF{shortBar->width() / 2, 100}).toPoint());
+    QWheelEvent still{QPointF{470, 240}, QPointF{470, 240}, QPoint{},          QPoint{0, -360},
+                      Qt::NoButton,      Qt::NoModifier,    Qt::NoScrollPhase, false};
+    QCoreApplication::sendEvent(root.get(), &still);
+    EXPECT_FALSE(shortBar->property("shown").toBool());
 }
 
 TEST_F(StyleTest, AClearableFieldClearsByItsButtonAndEscape)

@@ -54,7 +54,7 @@ StyleDialog {
             clip: true
             model: sheet.picker
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+            ScrollBar.vertical: StyleScrollBar {}
             // The lists' row: the picture (its own, else the mosaic of its covers), name and count, and
             // the chosen one's checkmark in the accent.
             delegate: ListRow {

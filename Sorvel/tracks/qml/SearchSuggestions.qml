@@ -107,7 +107,7 @@ Item {
                     }
                     return title ? lastTop : fit
                 }
-                ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+                ScrollBar.vertical: StyleScrollBar {}
                 Accessible.role: Accessible.List
                 Accessible.name: qsTr("Search suggestions")
 

@@ -9,7 +9,8 @@ import Sorvel.Style
 // A table of tracks over a TrackTableModel: a header row over alternating 32 px rows, whole rows
 // selected, double click and Return activate the selected row, a right click opens the row's menu
 // without selecting it (a ring marks that row while its menu is open). Title, Artists and Album
-// share what the fixed columns leave.
+// share what the fixed columns leave by the model's weights; the sorted column's header shows the
+// order's direction.
 // Keys: Up/Down, Page Up/Down, Home/End select; Return plays as a double click does; the menu key or
 // Shift+F10 opens the selected row's menu; letters select the first row whose title starts with them.
 FocusScope {
@@ -32,6 +33,9 @@ FocusScope {
     /// The model keeps the selection by track, so a read that adds rows above it follows the track.
     readonly property int selectedRow: view.model.selectedRow
     readonly property int rowHeight: Style.songRowHeight
+    /// The right padding of figures set flush right: the next column's text starts after a gap that
+    /// reads as one, not 10 px on from the last digit.
+    readonly property int numericPadding: Style.gap
     readonly property alias table: table
     readonly property alias menu: menu
     /// Widths the person dragged, by column; the other resizable columns keep the model's.
@@ -39,21 +43,32 @@ FocusScope {
     /// A row began to be dragged out as a track.
     signal trackDragStarted(string trackId)
 
-    /// A resizable column's width; the others share what those leave.
+    /// A resizable column's width; the others share what those leave by their weights.
     function columnWidth(column) {
         const fixed = view.model.fixedColumnWidth(column)
         if (fixed > 0)
             return view.resizedWidths[column] !== undefined ? view.resizedWidths[column] : fixed
         let used = 0
-        let shared = 0
+        let weights = 0
+        let before = 0
+        let last = -1
         for (let c = 0; c < view.model.columnCount(); ++c) {
             const w = view.model.fixedColumnWidth(c)
-            if (w > 0)
+            if (w > 0) {
                 used += view.resizedWidths[c] !== undefined ? view.resizedWidths[c] : w
-            else
-                ++shared
+            } else {
+                weights += view.model.columnWeight(c)
+                if (c < column)
+                    before += view.model.columnWeight(c)
+                last = c
+            }
         }
-        return Math.max(80, Math.floor((table.width - used) / Math.max(1, shared)))
+        // Whole pixels, the shares cut from one running sum and the last taking what rounding left,
+        // so that the columns end at the table's right edge.
+        const room = Math.max(0, table.width - used)
+        const share = function(weight) { return Math.floor(room * weight / Math.max(1, weights)) }
+        const end = column === last ? room : share(before + view.model.columnWeight(column))
+        return Math.max(80, end - share(before))
     }
     function columnRight(column) {
         let right = 0
@@ -61,8 +76,13 @@ FocusScope {
             right += view.columnWidth(c)
         return right
     }
+    /// The columns the person resizes by a handle at their right edge: the fixed ones, but the
+    /// playing mark's and the last (the favourite mark's), which keep the width of their mark.
+    function resizable(column) {
+        return column > 0 && column < view.model.columnCount() - 1 && view.model.fixedColumnWidth(column) > 0
+    }
     function resizeColumn(column, width) {
-        if (view.model.fixedColumnWidth(column) <= 0)
+        if (!view.resizable(column))
             return
         const widths = Object.assign({}, view.resizedWidths)
         widths[column] = Math.max(20, Math.round(width))
@@ -190,22 +210,64 @@ FocusScope {
         syncView: table
         clip: true
         delegate: Rectangle {
+            id: headerCell
             required property string display
             required property int index
+            readonly property bool sorted: headerCell.index === view.model.sortedColumn
+            readonly property bool numeric: view.model.columnIsNumeric(headerCell.index)
             implicitWidth: 40
             implicitHeight: 28
             color: view.palette.window
             Label {
-                anchors.fill: parent
+                anchors.left: parent.left
+                anchors.right: sortMark.visible ? sortMark.left : parent.right
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
                 anchors.leftMargin: 5
-                anchors.rightMargin: 5
+                anchors.rightMargin: headerCell.numeric ? view.numericPadding : 5
                 verticalAlignment: Text.AlignVCenter
-                text: parent.display
+                horizontalAlignment: headerCell.numeric ? Text.AlignRight : Text.AlignLeft
+                text: headerCell.display
                 elide: Text.ElideRight
                 font.weight: Font.DemiBold
             }
+            // The order's direction on the sorted column, at the header's end as desktop tables have it.
+            IconImage {
+                id: sortMark
+                objectName: "sortIndicator"
+                anchors.right: parent.right
+                anchors.rightMargin: 5
+                anchors.verticalCenter: parent.verticalCenter
+                visible: headerCell.sorted
+                name: view.model.sortDescending ? "go-down" : "go-up"
+                sourceSize.width: Style.iconSize
+                sourceSize.height: Style.iconSize
+                color: Style.faded(view.palette.windowText, Style.secondaryOpacity)
+                Accessible.ignored: true
+            }
+            // The favourite column says what it holds with the mark itself.
+            IconImage {
+                anchors.centerIn: parent
+                visible: headerCell.index === view.model.columnCount() - 1
+                name: "love"
+                sourceSize.width: Style.iconSize
+                sourceSize.height: Style.iconSize
+                color: Style.faded(view.palette.windowText, Style.secondaryOpacity)
+                Accessible.ignored: true
+            }
+            // A rule between the columns; none beside the playing mark nor after the last column.
+            Rectangle {
+                objectName: "headerDivider"
+                anchors.right: parent.right
+                width: 1
+                height: parent.height
+                visible: headerCell.index > 0 && headerCell.index < view.model.columnCount() - 1
+                color: view.palette.mid
+            }
             Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 1; color: Style.faded(view.palette.mid, 0.6) }
-            TapHandler { onTapped: view.model.headerClicked(parent.index) }
+            TapHandler { onTapped: view.model.headerClicked(headerCell.index) }
+            Accessible.role: Accessible.ColumnHeader
+            Accessible.name: headerCell.display
         }
     }
 
@@ -220,7 +282,7 @@ FocusScope {
                 id: handle
                 required property int index
                 objectName: "resizeHandle" + index
-                visible: view.model.fixedColumnWidth(index) > 0
+                visible: view.resizable(index)
                 x: { view.resizedWidths; table.width; return view.columnRight(index) - header.contentX - 3 }
                 width: 6
                 height: parent.height
@@ -236,7 +298,6 @@ FocusScope {
                     if (pressed)
                         view.resizeColumn(handle.index, startWidth + mapToItem(view, mouse.x, 0).x - startX)
                 }
-                Rectangle { x: 3; width: 1; height: parent.height; color: view.palette.mid }
             }
         }
     }
@@ -253,7 +314,7 @@ FocusScope {
         activeFocusOnTab: true
         model: view.model
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { objectName: "songsScrollBar"; policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: StyleScrollBar { objectName: "songsScrollBar" }
         rowHeightProvider: function(row) { return view.rowHeight }
         columnWidthProvider: function(column) { return view.columnWidth(column) }
         onWidthChanged: forceLayout()
@@ -286,23 +347,39 @@ FocusScope {
                 }
             }
             DelegateChoice {
+                column: view.model.columnCount() - 1
+                delegate: Cell {
+                    id: favouriteCell
+                    required property string display
+                    Accessible.name: favouriteCell.display !== "" ? qsTr("Favorite") : qsTr("Not a favorite")
+                    FavouriteMark {
+                        objectName: "favouriteMark"
+                        anchors.centerIn: parent
+                        visible: favouriteCell.display !== ""
+                        color: favouriteCell.selected ? view.palette.highlightedText : Style.accent
+                    }
+                }
+            }
+            DelegateChoice {
                 delegate: Cell {
                     id: textCell
                     required property string display
-                    required property bool secondary
+                    readonly property bool numeric: view.model.columnIsNumeric(textCell.column)
                     Accessible.name: (view.columnNames[textCell.column] || "") + ": " + textCell.display
                     Text {
                         anchors.fill: parent
                         anchors.leftMargin: 5
-                        anchors.rightMargin: 5
+                        anchors.rightMargin: textCell.numeric ? view.numericPadding : 5
                         verticalAlignment: Text.AlignVCenter
+                        // Figures flush right, so that durations line up by their last digit (the
+                        // system fonts' digits are of one width).
+                        horizontalAlignment: textCell.numeric ? Text.AlignRight : Text.AlignLeft
                         text: textCell.display
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
-                        // The favourite heart and the playing row's title in the accent.
+                        // The playing row's title in the accent.
                         color: textCell.selected ? view.palette.highlightedText
-                               : (textCell.secondary || (textCell.column === 1 && textCell.row === view.model.playingRow)
-                                  ? Style.accent : view.palette.text)
+                               : (textCell.column === 1 && textCell.row === view.model.playingRow ? Style.accent : view.palette.text)
                     }
                 }
             }

@@ -6,8 +6,10 @@ import Sorvel.Shell
 import Sorvel.Tracks
 import Sorvel.Style
 
-// "Details": the stored technical facts of one track, read-only, under the track's title and artist.
-// Open while the window state names a track; closing it clears that.
+// "Details": the stored technical facts of one track, read-only, under the track's title and artist,
+// one row each at one pitch; a group with a header ("Download info") shows it over its rows. The id
+// is set as code and has a button that copies it. Open while the window state names a track; closing
+// it clears that.
 StyleDialog {
     id: sheet
     required property WindowState windowState
@@ -16,7 +18,12 @@ StyleDialog {
     readonly property string trackId: windowState.trackInfoSheetTrackId
 
     title: qsTr("Details")
-    height: Math.max(300, Math.min(list.contentHeight + heading.implicitHeight + 180, (parent ? parent.height : 600) - 80))
+    // Room for a server's 32-character id beside its label and button.
+    preferredWidth: Style.dialogMaxWidth
+    // The last row's rule is followed by the buttons' own gap, not by a margin too.
+    bottomPadding: 0
+    // As tall as its rows (at least 300), scrolling only in a window too low for them.
+    height: Math.max(300, Math.min(implicitHeight, (parent ? parent.height : 600) - 80))
     // One button that closes; it is the default one, so Return closes as Escape does.
     acceptText: qsTr("Close")
     rejectText: ""
@@ -53,51 +60,80 @@ StyleDialog {
             }
         }
 
-        ListView {
+        Flickable {
             id: list
             objectName: "detailsList"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            implicitHeight: rows.implicitHeight
+            contentHeight: rows.implicitHeight
             clip: true
-            model: sheet.details
             boundsBehavior: Flickable.StopAtBounds
-            ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
-            section.property: "group"
-            // A file of its own (see there), held by this item: a component only the list holds would be
-            // collected as garbage.
-            section.delegate: Qt.createComponent("DetailGroupHeading.qml", Component.PreferSynchronous, sheet)
-            delegate: Item {
-                id: row
-                required property string label
-                required property string value
-                required property bool disabled
-                objectName: "detail:" + label
-                width: ListView.view.width
-                height: Style.songRowHeight
-                RowLayout {
-                    anchors.fill: parent
-                    spacing: Style.gap
-                    Label {
-                        text: row.label
-                        maximumLineCount: 1
+            ScrollBar.vertical: StyleScrollBar {}
+
+            Column {
+                id: rows
+                width: list.width
+                Repeater {
+                    model: sheet.details
+                    delegate: Column {
+                        id: row
+                        required property string label
+                        required property string value
+                        required property bool disabled
+                        required property bool identifier
+                        required property string heading
+                        objectName: "detail:" + label
+                        width: rows.width
+
+                        SecondaryLabel {
+                            objectName: "detailHeading"
+                            width: parent.width
+                            visible: row.heading !== ""
+                            topPadding: Style.gapSmall
+                            bottomPadding: Style.unit
+                            text: row.heading
+                            font.weight: Font.DemiBold
+                        }
+                        Item {
+                            width: parent.width
+                            height: Style.songRowHeight
+                            RowLayout {
+                                anchors.fill: parent
+                                spacing: Style.gap
+                                Label {
+                                    text: row.label
+                                    maximumLineCount: 1
+                                }
+                                Label {
+                                    objectName: "detailValue"
+                                    Layout.fillWidth: true
+                                    horizontalAlignment: Text.AlignRight
+                                    text: row.value
+                                    textFormat: Text.PlainText
+                                    elide: Text.ElideMiddle
+                                    maximumLineCount: 1
+                                    // An id reads character by character: code, at the caption size.
+                                    font: row.identifier ? Style.codeCaptionFont : Style.bodyFont
+                                    // A value the track lacks ("-") recedes; the rest reads as body text.
+                                    opacity: row.disabled ? Style.secondaryOpacity : 1
+                                }
+                                ToolbarButton {
+                                    objectName: "copyIdButton"
+                                    visible: row.identifier && !row.disabled
+                                    icon.name: sheet.details.idCopied ? "checkmark" : "edit-copy"
+                                    text: sheet.details.idCopied ? qsTr("Copied") : qsTr("Copy ID")
+                                    onClicked: sheet.details.copyId()
+                                }
+                            }
+                            Rectangle {
+                                anchors.bottom: parent.bottom
+                                width: parent.width
+                                height: 1
+                                color: Style.faded(sheet.palette.mid, 0.5)
+                            }
+                        }
                     }
-                    Label {
-                        objectName: "detailValue"
-                        Layout.fillWidth: true
-                        horizontalAlignment: Text.AlignRight
-                        text: row.value
-                        textFormat: Text.PlainText
-                        elide: Text.ElideMiddle
-                        maximumLineCount: 1
-                        // A value the track lacks ("-") recedes; the rest reads as body text.
-                        opacity: row.disabled ? Style.secondaryOpacity : 1
-                    }
-                }
-                Rectangle {
-                    anchors.bottom: parent.bottom
-                    width: parent.width
-                    height: 1
-                    color: Style.faded(sheet.palette.mid, 0.5)
                 }
             }
         }

@@ -205,7 +205,7 @@ FocusScope {
         // person scrolls, the list stays at its beginning.
         property bool followTop: true
         onMovementStarted: followTop = false
-        ScrollBar.vertical: ScrollBar { policy: ScrollBar.AsNeeded }
+        ScrollBar.vertical: StyleScrollBar {}
 
         Accessible.role: Accessible.List
         Accessible.name: qsTr("Tracks")

@@ -208,7 +208,8 @@ TEST_F(SongsTableScrollTest, TheFixedColumnsAreResizedByTheirHandlesAndTheRestSh
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, from + QPoint{40, 0});
     ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
     EXPECT_EQ(width(SongsTableModel::Duration), 120);
-    EXPECT_NEAR(width(SongsTableModel::Title), title - 40.0 / 3, 1.0);
+    // Title gives up its share of the 40 (3 of the shared columns' 8 parts).
+    EXPECT_NEAR(width(SongsTableModel::Title), title - 40.0 * 3 / 8, 1.0);
     EXPECT_EQ(songs.rowCount(), kSongs);
 }
 

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QSignalSpy>
 
 using namespace sorvel;
@@ -80,6 +82,49 @@ TEST(TrackDetailsModel_, RowsOfAStoredTrackWithAndWithoutADownload)
     rows = TrackDetailsModel::rowsFor(fixture.store(), QStringLiteral("gone"), format);
     EXPECT_EQ(rows.size(), 7u);
     EXPECT_EQ(rows.back().value, (DetailValue{"-", true}));
+}
+
+// The model the sheet reads: a group's header on its first row only, the id row marked, and "Copy"
+// putting the shown track's id on the clipboard until another track is shown.
+TEST(TrackDetailsModel_, HeadsAGroupOnItsFirstRowAndCopiesTheShownId)
+{
+    SongsStore fixture;
+    ASSERT_TRUE(
+        fixture.store().downloadRecords().startDownload(hexId(3), QUrl{QStringLiteral("http://127.0.0.1/a")}, QStringLiteral("flac")));
+    model::Settings settings{fixture.dir.filePath(QStringLiteral("settings.conf"))};
+    session::AppStateEnvironment environment;
+    environment.session.persistence = fixture.persistence.get();
+    environment.session.settings = &settings;
+    environment.keychainService = QStringLiteral("dev.vanto.Sorvel.tests.unused");
+    session::AppState app{environment};
+    TrackDetailsModel details;
+    QAbstractItemModelTester tester{&details, QAbstractItemModelTester::FailureReportingMode::Fatal};
+    details.setAppState(&app);
+    details.setTrackId(hexId(3));
+    QStringList headings;
+    QStringList identifiers;
+    for (int row = 0; row < details.rowCount(); ++row) {
+        const QModelIndex at = details.index(row);
+        headings << at.data(TrackDetailsModel::HeadingRole).toString();
+        if (at.data(TrackDetailsModel::IdentifierRole).toBool())
+            identifiers << at.data(TrackDetailsModel::LabelRole).toString();
+    }
+    EXPECT_EQ(headings, (QStringList{{}, {}, {}, {}, {}, QStringLiteral("Download info"), {}, {}, {}}));
+    EXPECT_EQ(identifiers, QStringList{QStringLiteral("ID")});
+
+    QGuiApplication::clipboard()->clear();
+    QSignalSpy copied{&details, &TrackDetailsModel::idCopiedChanged};
+    details.copyId();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), hexId(3));
+    EXPECT_TRUE(details.idCopied());
+    details.setTrackId(hexId(1));
+    EXPECT_FALSE(details.idCopied()) << "another track's id is not yet copied";
+    EXPECT_EQ(copied.count(), 2);
+    // No stored track, nothing to copy.
+    details.setTrackId(QStringLiteral("gone"));
+    details.copyId();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), hexId(3));
+    EXPECT_FALSE(details.idCopied());
 }
 
 class PlaylistPicker_ : public ::testing::Test {
