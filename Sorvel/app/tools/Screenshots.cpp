@@ -954,6 +954,9 @@ ApplicationWindow {
 
     void save(QQuickWindow* window, const QString& name)
     {
+        // The pointer leaves the window first: a row the last click went to would show its hover.
+        QEvent leave{QEvent::Leave};
+        QCoreApplication::sendEvent(window, &leave);
         const QImage image = window->grabWindow();
         const QString path = QDir{m_folder}.filePath(name);
         if (image.save(path))

@@ -109,6 +109,7 @@ Control {
         id: rowMenuComponent
         SidebarRowMenu {
             sidebarModel: root.sidebarModel
+            icons: root.icons
         }
     }
 
