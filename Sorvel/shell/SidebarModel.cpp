@@ -308,7 +308,8 @@ int SidebarModel::selectedRow() const
     // The row of the page on top: a playlist opened from Home marks its own row, a genre the Genres row.
     // A page without a row of its own in this layout (an artist, an album, the lists of playlists and
     // collections, whose group headers are no rows to select, or Albums in the compact rail) keeps the
-    // mark of the page it was opened from, down to the section's own row.
+    // mark of the page it was opened from, down to the section's own row; a section without a row in
+    // the rail marks the Library.
     const QList<ActiveView>& open = m_routes.selectedStack()->values();
     for (auto page = open.crbegin(); page != open.crend(); ++page) {
         int row = -1;
@@ -333,7 +334,11 @@ int SidebarModel::selectedRow() const
         if (row >= 0)
             return row;
     }
-    return rowOf(m_routes.selected());
+    const int row = rowOf(m_routes.selected());
+    if (row >= 0 || m_regular)
+        return row;
+    // The compact rail reaches the other screens through the Library.
+    return rowOf(SectionValue::of(Section::Library));
 }
 
 QString SidebarModel::titleFor(const SectionValue& section) const

@@ -426,7 +426,7 @@ private:
     {
         QQuickItem* row = nullptr;
         for (const auto& entry : root.sidebarModel().rows()) {
-            if (entry.hasMenu && !entry.isHeader && entry.group == shell::SidebarModel::Group::Playlists) {
+            if (entry.canDownload && !entry.isHeader && entry.group == shell::SidebarModel::Group::Playlists) {
                 const QString name = entry.customizationId.isEmpty() ? entry.label : entry.customizationId;
                 row = findItem(window->contentItem(), QLatin1String(("sidebarRow:" + name).toUtf8()));
                 if (row)

@@ -16,7 +16,8 @@ StyleDialog {
     objectName: "customizeSidebarDialog"
     title: qsTr("Customize sidebar")
     parent: Overlay.overlay
-    readonly property real rowHeight: 34
+    // A row as high as a button: sixteen rows still fit a dialog in an 800 px window.
+    readonly property real rowHeight: Style.buttonHeight
     readonly property real mostHeight: parent ? parent.height - 2 * Style.margin : 560
     height: Math.min(implicitHeight, mostHeight)
     acceptText: qsTr("Close")
@@ -44,10 +45,10 @@ StyleDialog {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: dialog.sidebarModel ? dialog.sidebarModel.customizationEntries : []
-            // Shown for as long as rows lie out of sight: more follows.
+            // Shown for as long as rows lie out of sight: more follows. (Not for a pixel's rounding.)
             ScrollBar.vertical: ScrollBar {
                 objectName: "customizationScrollBar"
-                policy: entries.contentHeight > entries.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                policy: entries.contentHeight > entries.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
             }
             Accessible.role: Accessible.List
             Accessible.name: qsTr("Sidebar sections")

@@ -391,6 +391,11 @@ TEST_F(SidebarTest, TheOpenPageMarksItsOwnRow)
     routes.navigate(ActiveView::album(std::nullopt, kAlbumA, std::nullopt));
     EXPECT_EQ(sidebar->selectedRow(), rowOf(QStringLiteral("Tab.library")));
     routes.libraryStack()->setValues({});
+    // So does the Albums section itself, left selected from the wide window, with an album open on it.
+    routes.select(Section::Albums);
+    routes.navigate(ActiveView::album(std::nullopt, kAlbumA, std::nullopt));
+    EXPECT_EQ(sidebar->selectedRow(), rowOf(QStringLiteral("Tab.library")));
+    routes.albumsStack()->setValues({});
     routes.select(Section::Home);
 }
 
