@@ -45,10 +45,11 @@ StyleDialog {
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: dialog.sidebarModel ? dialog.sidebarModel.customizationEntries : []
-            // Shown for as long as rows lie out of sight: more follows. (Not for a pixel's rounding.)
+            // Shown for as long as rows lie out of sight: more follows. Not while the dialog opens, when the
+            // list is laid out short for a moment (the bar would stay on screen as it fades).
             ScrollBar.vertical: ScrollBar {
                 objectName: "customizationScrollBar"
-                policy: entries.contentHeight > entries.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                policy: dialog.opened && entries.contentHeight > entries.height + 1 ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
             }
             Accessible.role: Accessible.List
             Accessible.name: qsTr("Sidebar sections")
