@@ -6,11 +6,12 @@ import NowPlayingBar
 import Sorvel.Style
 
 // The strip along the bottom of the main window: the current track on the left, the transport controls
-// over the position slider in the middle, the volume, queue and lyrics controls on the right. It draws
-// the values it is given and turns every action into a signal; it keeps no state of its own. Every
-// control stays inside the bar down to `minimumWidth`: the track area gives way first (at most 30 %),
-// then the position slider; where the title and artist would get less than their least, the volume
-// slider goes behind its speaker button (a click there opens it).
+// over the position slider in the middle, the volume control on the right, and the queue button where
+// the section's toolbar has none (`queueButtonShown`: the compact window's). It draws the values it is
+// given and turns every action into a signal; it keeps no state of its own. Every control stays inside
+// the bar down to `minimumWidth`: the track area gives way first (at most 30 %), then the position
+// slider; where the title and artist would get less than their least, the volume slider goes behind its
+// speaker button (a click there opens it).
 ToolBar {
     id: root
     padding: 0
@@ -18,9 +19,9 @@ ToolBar {
     /// The least width that shows every control (the volume slider collapsed behind its speaker).
     readonly property int minimumWidth: row.anchors.leftMargin + row.anchors.rightMargin + 2 * row.spacing
         + track.Layout.minimumWidth + controls.Layout.minimumWidth + toolsLeast
-    // The filler, the volume, lyrics and queue, with the gaps between them.
-    readonly property real toolsLeast: volume.collapsedWidth + lyricsButton.implicitWidth + queueButton.implicitWidth
-        + 3 * tools.spacing
+    // The filler, the volume and the queue button while shown, with the gaps between them.
+    readonly property real toolsLeast: volume.collapsedWidth
+        + (queueButton.visible ? queueButton.implicitWidth + tools.spacing : 0) + tools.spacing
     /// Narrower than this, the volume slider is collapsed: the width that shows it beside the title's least.
     readonly property int volumeShownWidth: minimumWidth - volume.collapsedWidth + volume.expandedWidth
 
@@ -48,6 +49,8 @@ ToolBar {
     /// The whole seconds played; a change (a seek among them) reads the position once.
     property int elapsedSeconds: 0
     property bool queueShown: false
+    /// Whether the bar offers the queue button: where the section's toolbar shows none of its own.
+    property bool queueButtonShown: true
     /// The position in seconds, read by the slider while it polls; `currentDurationWanted` comes before
     /// each read, for the owner to set it.
     property real currentDuration: 0
@@ -64,7 +67,6 @@ ToolBar {
     signal adjustVolume(real volume)
     signal navigateToAlbum(string albumId)
     signal queueToggled()
-    signal lyricsRequested()
 
     readonly property bool busy: playbackStatus !== 0
 
@@ -150,15 +152,16 @@ ToolBar {
                 }
                 ToolbarButton {
                     objectName: "playPauseButton"
-                    // The same width for both symbols, so the row does not move.
-                    Layout.preferredWidth: 40
-                    Layout.preferredHeight: 40
-                    padding: 6
+                    // The same box for both symbols, so the row does not move.
+                    readonly property int glyph: root.busy ? Style.barPauseIconSize : Style.barPlayIconSize
+                    Layout.preferredWidth: Style.barPlayButtonSize
+                    Layout.preferredHeight: Style.barPlayButtonSize
+                    padding: (Style.barPlayButtonSize - glyph) / 2
                     text: root.busy ? qsTr("Pause") : qsTr("Play")
                     shortcut: "Space"
                     icon.name: root.icons.name(root.busy ? "pause.fill" : "play.fill")
-                    icon.width: 28
-                    icon.height: 28
+                    icon.width: glyph
+                    icon.height: glyph
                     onClicked: root.busy ? root.pause() : root.play()
                 }
                 ToolbarButton {
@@ -211,18 +214,13 @@ ToolBar {
                 volume: root.volume
                 onAdjust: (volume) => root.adjustVolume(volume)
             }
-            // In the toolbar's order and with its names: lyrics, then the queue.
-            ToolbarButton {
-                id: lyricsButton
-                objectName: "barLyricsButton"
-                text: qsTr("View lyrics")
-                icon.name: root.icons.name("quote.bubble")
-                onClicked: root.lyricsRequested()
-            }
+            // With the toolbar's name, symbol and shortcut; only one of the two is ever on screen.
             ToolbarButton {
                 id: queueButton
                 objectName: "barQueueButton"
+                visible: root.queueButtonShown
                 text: qsTr("View queue")
+                shortcut: "Ctrl+I"
                 checkable: true
                 checked: root.queueShown
                 icon.name: root.icons.name("list.bullet")

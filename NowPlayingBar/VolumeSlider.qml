@@ -5,9 +5,10 @@ import QtQuick.Layouts
 import NowPlayingBar
 import Sorvel.Style
 
-// Mute, the volume slider and full volume. Only the user's changes are reported; the player's volume
-// moves the slider while it is not held. `collapsed` (a narrow bar) leaves the speaker alone: a click on
-// it opens the slider in a small popup above it. The wheel over the speaker steps the volume either way.
+// Mute, the volume slider and full volume: a quiet speaker at the low end, a loud one at the high end.
+// Only the user's changes are reported; the player's volume moves the slider while it is not held.
+// `collapsed` (a narrow bar) leaves the speaker alone, showing the level: a click on it opens Mute and the
+// slider in a small popup above the bar. The wheel over the speaker steps the volume either way.
 RowLayout {
     id: root
     /// The app's icon table, any object whose name(key) gives a theme icon's name (the bar knows nothing
@@ -35,15 +36,20 @@ RowLayout {
     onCollapsedChanged: if (!collapsed) popup.close()
     Component.onCompleted: volumeState.follow(volume)
 
-    // The speaker shows the level it sets from (muted, low, medium, high) and mutes, or, collapsed,
-    // opens the slider.
+    /// The level as the speaker shows it: muted, low, medium, high.
+    readonly property string levelSymbol: volumeState.value <= 0 ? "speaker.fill"
+                                          : volumeState.value < 1 / 3 ? "speaker.wave.1.fill"
+                                          : volumeState.value < 2 / 3 ? "speaker.wave.2.fill" : "speaker.wave.3.fill"
+    /// Mute, at the slider's quiet end: the theme's low speaker, its waves faint, against the loud one at
+    /// the other end.
+    readonly property string muteSymbol: "speaker.wave.1.fill"
+
+    // Mutes, at the slider's quiet end; collapsed, it shows the level and opens the popup.
     ToolbarButton {
         id: speaker
         objectName: "muteButton"
         text: root.collapsed ? qsTr("Volume") : qsTr("Mute")
-        icon.name: root.icons.name(volumeState.value <= 0 ? "speaker.fill"
-                                   : volumeState.value < 1 / 3 ? "speaker.wave.1.fill"
-                                   : volumeState.value < 2 / 3 ? "speaker.wave.2.fill" : "speaker.wave.3.fill")
+        icon.name: root.icons.name(root.collapsed ? root.levelSymbol : root.muteSymbol)
         Accessible.role: root.collapsed ? Accessible.ButtonMenu : Accessible.Button
         onClicked: root.collapsed ? (popup.opened ? popup.close() : popup.open()) : volumeState.mute()
         WheelHandler {
@@ -60,7 +66,7 @@ RowLayout {
         id: slider
         objectName: "volumeSlider"
         visible: !root.collapsed
-        // The groove is the measure; the padding holds half the handle at either end.
+        // The groove is the measure; the handle stays on it, the padding is its room to grow.
         Layout.preferredWidth: Style.volumeWidth + leftPadding + rightPadding
         Layout.minimumWidth: 72
         Layout.fillWidth: true
@@ -83,19 +89,20 @@ RowLayout {
         onClicked: volumeState.full()
     }
 
-    // The collapsed speaker's slider, above it and inside the window; Escape or a click elsewhere closes it.
+    // The collapsed speaker's Mute and slider, above it and inside the window; Escape or a click elsewhere
+    // closes it.
     Popup {
         id: popup
         objectName: "volumePopup"
         parent: speaker
-        // Centred over the speaker, moved in where the window's edge would cut it; over the bar's top edge,
-        // so that it covers none of the bar's controls.
+        // Centred over the speaker, moved in where the window's edge would cut it; a gap over the bar's top
+        // edge, so that it covers none of the bar's controls.
         onAboutToShow: {
             const right = speaker.Window.window ? speaker.Window.window.width : 0
             x = Math.min((speaker.width - width) / 2, right - speaker.mapToItem(null, 0, 0).x - width - Style.unit)
-            y = (root.popupAbove ? root.popupAbove.mapToItem(speaker, 0, 0).y : 0) - height - Style.unit
+            y = (root.popupAbove ? root.popupAbove.mapToItem(speaker, 0, 0).y : 0) - height - Style.gapSmall
         }
-        padding: Style.gapSmall
+        padding: Style.unit
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutsideParent
         focus: true
         onOpened: popupSlider.forceActiveFocus(Qt.PopupFocusReason)
@@ -106,19 +113,32 @@ RowLayout {
             border.color: Style.menuEdge
             SurfaceShadow { radius: Style.unit }
         }
-        contentItem: StyleSlider {
-            id: popupSlider
-            objectName: "volumePopupSlider"
-            implicitWidth: Style.volumeWidth + leftPadding + rightPadding
-            from: 0
-            to: 1
-            stepSize: 0.05
-            pageStep: 0.2
-            value: volumeState.value
-            accessibleName: qsTr("Volume")
-            valueText: qsTr("%1 percent").arg(Math.round(value * 100))
-            onMoved: volumeState.move(value)
-            onPressedChanged: volumeState.pressed = pressed
+        // Mute at the left, the groove on the button's middle line.
+        contentItem: RowLayout {
+            spacing: 0
+            ToolbarButton {
+                objectName: "volumePopupMute"
+                Layout.alignment: Qt.AlignVCenter
+                text: qsTr("Mute")
+                icon.name: root.icons.name(root.muteSymbol)
+                focusPolicy: Qt.TabFocus
+                onClicked: volumeState.mute()
+            }
+            StyleSlider {
+                id: popupSlider
+                objectName: "volumePopupSlider"
+                Layout.alignment: Qt.AlignVCenter
+                implicitWidth: Style.volumeWidth + leftPadding + rightPadding
+                from: 0
+                to: 1
+                stepSize: 0.05
+                pageStep: 0.2
+                value: volumeState.value
+                accessibleName: qsTr("Volume")
+                valueText: qsTr("%1 percent").arg(Math.round(value * 100))
+                onMoved: volumeState.move(value)
+                onPressedChanged: volumeState.pressed = pressed
+            }
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "Sorvel/library/LibraryQueries.h"
 #include "Sorvel/model/PersistenceManager.h"
 #include "Sorvel/shell/ActiveView.h"
+#include "Sorvel/shell/IconTable.h"
 
 #include <QCoreApplication>
 
@@ -15,9 +16,11 @@ LibraryPageModel::~LibraryPageModel() = default;
 
 QVariantList LibraryPageModel::links()
 {
+    // The sidebar's icon for each category that has a row there too.
     const auto link = [](const QString& label, const char* symbol, Destination::Kind kind) {
         return QVariantMap{{QStringLiteral("label"), label},
                            {QStringLiteral("symbol"), QString::fromLatin1(symbol)},
+                           {QStringLiteral("iconName"), IconTable::categoryIconName(QString::fromLatin1(symbol))},
                            {QStringLiteral("kind"), int(kind)}};
     };
     return {link(tr("Artists"), "music.mic", Destination::Artists),

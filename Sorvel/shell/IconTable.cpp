@@ -77,7 +77,24 @@ const IconEntry* find(const QString& symbol)
 
 } // namespace
 
+// Categories whose icon reads badly at 16 px: Breeze's album cover is an empty square there, its genre
+// icon a solid shield and its grid three solid squares among outline glyphs. A disc with its note,
+// headphones for kinds of music, a folder for the collections (box sets).
+constexpr std::array kCategoryEntries{
+    IconEntry{"square.stack", "media-optical-audio", false},
+    IconEntry{"guitars", "audio-headphones", false},
+    IconEntry{"square.grid.2x2", "folder", false},
+};
+
 std::span<const IconEntry> IconTable::entries() { return kEntries; }
+
+QString IconTable::categoryIconName(const QString& symbol)
+{
+    for (const IconEntry& entry : kCategoryEntries)
+        if (symbol == QLatin1String(entry.symbol))
+            return QString::fromLatin1(entry.iconName);
+    return iconName(symbol);
+}
 
 QString IconTable::iconName(const QString& symbol)
 {

@@ -29,8 +29,14 @@ public:
     /// The icon name of `symbol`; empty (and a warning in the log) for a symbol the table lacks.
     static QString iconName(const QString& symbol);
 
+    /// The icon of a library category's row (the sidebar, its rail, the Library list), drawn there at
+    /// 16 px: the symbol's own icon, except where the theme draws that one at this size as a bare frame
+    /// or a solid block among outline glyphs; then an outline glyph of the same thing.
+    static QString categoryIconName(const QString& symbol);
+
     /// The freedesktop icon name for a symbol name.
     Q_INVOKABLE QString name(const QString& symbol) const { return iconName(symbol); }
+    Q_INVOKABLE QString categoryName(const QString& symbol) const { return categoryIconName(symbol); }
     /// Whether the symbol is drawn in the accent colour rather than the text colour.
     Q_INVOKABLE bool accent(const QString& symbol) const;
 

@@ -23,7 +23,7 @@ using Group = SidebarModel::Group;
 
 QString tr(const char* text) { return QCoreApplication::translate("SidebarModel", text); }
 
-QString symbolIcon(const char* symbol) { return IconTable::iconName(QString::fromLatin1(symbol)); }
+QString symbolIcon(const char* symbol) { return IconTable::categoryIconName(QString::fromLatin1(symbol)); }
 
 Row entry(Section::Kind kind, const char* label, const char* symbol, const char* id, bool hasMenu = false)
 {
@@ -196,6 +196,7 @@ std::vector<SidebarModel::Node> SidebarModel::tree() const
         row.customizationId = QStringLiteral("Tab.playlist(id=") + *playlist->id;
         row.dropType = QString::fromLatin1(model::TrackId::kContentType);
         row.hasMenu = true;
+        row.canDownload = !playlist->markedForDownloadAt;
         playlists.children.push_back(Node{row, {}});
     }
     top.push_back(std::move(playlists));
@@ -302,40 +303,42 @@ int SidebarModel::rowOf(const SectionValue& section) const
     return -1;
 }
 
-int SidebarModel::headerRowOf(Group group) const
-{
-    for (std::size_t i = 0; i < m_rows.size(); ++i)
-        if (m_rows[i].isHeader && m_rows[i].group == group)
-            return static_cast<int>(i);
-    return -1;
-}
-
 int SidebarModel::selectedRow() const
 {
     // The row of the page on top: a playlist opened from Home marks its own row, a genre the Genres row.
-    // An artist's or album's page has no row and keeps the mark of the page it was opened from.
+    // A page without a row of its own in this layout (an artist, an album, the lists of playlists and
+    // collections, whose group headers are no rows to select, or Albums in the compact rail) keeps the
+    // mark of the page it was opened from, down to the section's own row; a section without a row in
+    // the rail marks the Library.
     const QList<ActiveView>& open = m_routes.selectedStack()->values();
     for (auto page = open.crbegin(); page != open.crend(); ++page) {
+        int row = -1;
         switch (page->kind()) {
         case Destination::Artist:
-        case Destination::Album: continue;
-        case Destination::Home: return rowOf(SectionValue::of(Section::Home));
-        case Destination::Library: return rowOf(SectionValue::of(Section::Library));
-        case Destination::Artists: return rowOf(SectionValue::of(Section::Artists));
-        case Destination::Albums: return rowOf(SectionValue::of(Section::Albums));
-        case Destination::Songs: return rowOf(SectionValue::of(Section::Songs));
+        case Destination::Album:
+        case Destination::Collections:
+        case Destination::Playlists: continue;
+        case Destination::Home: row = rowOf(SectionValue::of(Section::Home)); break;
+        case Destination::Library: row = rowOf(SectionValue::of(Section::Library)); break;
+        case Destination::Artists: row = rowOf(SectionValue::of(Section::Artists)); break;
+        case Destination::Albums: row = rowOf(SectionValue::of(Section::Albums)); break;
+        case Destination::Songs: row = rowOf(SectionValue::of(Section::Songs)); break;
         case Destination::Genres:
-        case Destination::Genre: return rowOf(SectionValue::of(Section::Genres));
-        case Destination::Downloads: return rowOf(SectionValue::of(Section::Downloads));
-        case Destination::FavoriteAlbums: return rowOf(SectionValue::of(Section::Collections));
-        case Destination::FavoriteTracks: return rowOf(SectionValue::of(Section::Playlists));
-        case Destination::Collection: return rowOf(SectionValue::collection(page->id()));
-        case Destination::Playlist: return rowOf(SectionValue::playlist(page->id()));
-        case Destination::Collections: return headerRowOf(Group::Collections);
-        case Destination::Playlists: return headerRowOf(Group::Playlists);
+        case Destination::Genre: row = rowOf(SectionValue::of(Section::Genres)); break;
+        case Destination::Downloads: row = rowOf(SectionValue::of(Section::Downloads)); break;
+        case Destination::FavoriteAlbums: row = rowOf(SectionValue::of(Section::Collections)); break;
+        case Destination::FavoriteTracks: row = rowOf(SectionValue::of(Section::Playlists)); break;
+        case Destination::Collection: row = rowOf(SectionValue::collection(page->id())); break;
+        case Destination::Playlist: row = rowOf(SectionValue::playlist(page->id())); break;
         }
+        if (row >= 0)
+            return row;
     }
-    return rowOf(m_routes.selected());
+    const int row = rowOf(m_routes.selected());
+    if (row >= 0 || m_regular)
+        return row;
+    // The compact rail reaches the other screens through the Library.
+    return rowOf(SectionValue::of(Section::Library));
 }
 
 QString SidebarModel::titleFor(const SectionValue& section) const
@@ -450,6 +453,19 @@ void SidebarModel::shuffle(int row)
         default: break;
         }
     } catch (const std::exception&) {
+    }
+}
+
+void SidebarModel::download(int row)
+{
+    const Row* r = rowAt(row);
+    if (!r || !r->canDownload || r->section.kind() != Section::Playlist || !m_appState)
+        return;
+    try {
+        if (auto playlist = m_persistence.store().reads().playlist(r->section.id()))
+            m_appState->download(*playlist);
+    } catch (const std::exception& e) {
+        SLOG(m_log, error, "download failed", {{"error", e.what()}});
     }
 }
 
@@ -696,6 +712,7 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const
     case DropTypeRole: return r->dropType;
     case HeaderActionRole: return r->headerAction;
     case AccessibleNameRole: return badge > 0 ? tr("%1, %2 pending").arg(r->label).arg(badge) : r->label;
+    case CanDownloadRole: return r->canDownload;
     default: return {};
     }
 }
@@ -714,7 +731,8 @@ QHash<int, QByteArray> SidebarModel::roleNames() const
             {HasMenuRole, "hasMenu"},
             {DropTypeRole, "dropType"},
             {HeaderActionRole, "headerAction"},
-            {AccessibleNameRole, "accessibleName"}};
+            {AccessibleNameRole, "accessibleName"},
+            {CanDownloadRole, "canDownload"}};
 }
 
 } // namespace sorvel::shell

@@ -81,6 +81,7 @@ public:
         DropTypeRole,
         HeaderActionRole,
         AccessibleNameRole,
+        CanDownloadRole,
     };
     enum class Group { Top, Collections, Playlists };
 
@@ -90,11 +91,12 @@ public:
         Group group = Group::Top;
         SectionValue section; // entries only
         QString label;
-        QString iconName;        // fixed entries only
-        QString customizationId; // empty for Home
-        QString dropType;        // the drag type an entry accepts; empty: none
-        QString headerAction;    // the header's "+" button label
-        bool hasMenu = false;    // Play and Shuffle
+        QString iconName;         // fixed entries only
+        QString customizationId;  // empty for Home
+        QString dropType;         // the drag type an entry accepts; empty: none
+        QString headerAction;     // the header's "+" button label
+        bool hasMenu = false;     // Play and Shuffle
+        bool canDownload = false; // a playlist not marked for download yet
         friend bool operator==(const Row&, const Row&) = default;
     };
 
@@ -108,8 +110,8 @@ public:
     void setWindowWidth(qreal width);
     bool regular() const { return m_regular; }
 
-    /// The row of the page shown: the selected section's, or the open page's own row where it has one
-    /// (a header for the list of playlists or collections).
+    /// The row of the page shown: the open page's own row where it has one, else the row of the page it
+    /// was opened from, else the selected section's. Never a group header.
     int selectedRow() const;
     QString selectedTitle() const;
     /// The title of a section's root page; empty where the page sets its own.
@@ -133,6 +135,8 @@ public:
     int revision() const { return m_revision; }
     Q_INVOKABLE void play(int row);
     Q_INVOKABLE void shuffle(int row);
+    /// "Download" on a playlist's row: marks the playlist for download and fetches its tracks.
+    Q_INVOKABLE void download(int row);
     /// "Hide from sidebar".
     Q_INVOKABLE void hide(int row);
     /// The header's "+" button: opens the new-collection or new-playlist form.
@@ -182,7 +186,6 @@ private:
     };
     std::vector<Node> tree() const;
     int rowOf(const SectionValue& section) const;
-    int headerRowOf(Group group) const;
     std::vector<Node> arranged() const;
     void rebuild();
     void readCustomization();

@@ -232,6 +232,8 @@ Item {
             volume: root.nowPlaying.volume
             elapsedSeconds: root.nowPlaying.elapsedSeconds
             queueShown: root.windowState.showUpNextInspector
+            // The compact toolbar has no queue button: the bar's stands in for it.
+            queueButtonShown: !root.sidebarModel.regular
             onCurrentDurationWanted: bar.currentDuration = root.nowPlaying.currentDuration()
             onPlay: root.nowPlaying.play()
             onPause: root.nowPlaying.pause()
@@ -244,7 +246,6 @@ Item {
             onAdjustVolume: (volume) => root.nowPlaying.adjustVolume(volume)
             onNavigateToAlbum: (albumId) => root.nowPlaying.navigateToAlbum(albumId)
             onQueueToggled: root.windowState.toggleUpNextInspector()
-            onLyricsRequested: root.lyricsRequested()
         }
     }
 

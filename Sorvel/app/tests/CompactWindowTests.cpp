@@ -103,6 +103,25 @@ TEST_F(CompactWindowTest, BelowTheBreakpointTheSidebarIsAnIconRailAndComesBackAt
     EXPECT_TRUE(attached(library, "ToolTip.visible").toBool());
     EXPECT_EQ(attached(library, "ToolTip.text").toString(), QStringLiteral("Library"));
     EXPECT_FALSE(attached(home, "ToolTip.visible").toBool());
+    // Every row of the rail is named by its tooltip.
+    for (const char* name : {"sidebarRow:Home", "sidebarRow:Tab.library", "sidebarRow:Tab.downloads"}) {
+        SCOPED_TRACE(name);
+        QQuickItem* row = waitForShown(name);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(attached(row, "ToolTip.text").toString(), row->property("label").toString());
+    }
+
+    // An album opened from the Library's list of albums keeps the Library marked: the rail has no
+    // Albums row of its own.
+    const auto albums =
+        store().reads().fetch<model::Album>(model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.pk"), 1, 0});
+    ASSERT_EQ(albums.size(), 1u);
+    routes.navigate(shell::ActiveView::of(shell::Destination::Albums));
+    routes.navigate(shell::ActiveView::album(std::nullopt, *albums.front().id, std::nullopt));
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
+    EXPECT_TRUE(library->property("highlighted").toBool());
+    EXPECT_EQ(root->sidebarModel().selectedRow(), library->property("index").toInt());
+    routes.libraryStack()->setValues({});
 
     // Wide again, the width the user gave it.
     resizeTo(1280);
@@ -228,8 +247,28 @@ TEST_F(CompactWindowTest, TheNarrowAlbumHeaderCentresItsButtonsAndTheBarPutsTheV
     QTest::mouseClick(window, Qt::LeftButton, {}, slider->mapToScene(QPointF{x, slider->height() / 2}).toPoint());
     EXPECT_NEAR(root->appState().playback().outputVolume(), 0.25, 0.05);
     EXPECT_TRUE(slider->hasActiveFocus());
+    // Mute at the popup's left, on the groove's middle line; the popup stands a gap clear of the bar.
+    QQuickItem* mute = shown("volumePopupMute");
+    ASSERT_TRUE(mute);
+    EXPECT_LE(sceneRect(mute).right(), sceneRect(slider).left() + 0.5);
+    EXPECT_NEAR(sceneRect(mute).center().y(), sceneRect(slider).center().y(), 1);
+    auto* frame = popup->property("background").value<QQuickItem*>();
+    ASSERT_TRUE(frame);
+    EXPECT_NEAR(sceneRect(find("nowPlayingBar")).top() - sceneRect(frame).bottom(), 8, 0.5);
+    click(mute);
+    EXPECT_FLOAT_EQ(root->appState().playback().outputVolume(), 0.0f);
     QTest::keyClick(window, Qt::Key_Escape);
     ASSERT_TRUE(waitUntil(popup, SIGNAL(openedChanged()), [&] { return !popup->property("opened").toBool(); }));
+
+    // The speaker alone shows the level: muted, low, medium, high.
+    const std::pair<float, const char*> levels[] = {
+        {0.0f, "audio-volume-muted"}, {0.2f, "audio-volume-low"}, {0.5f, "audio-volume-medium"}, {1.0f, "audio-volume-high"}};
+    for (const auto& [level, icon] : levels) {
+        SCOPED_TRACE(level);
+        manager().setVolume(level);
+        EXPECT_EQ(QQmlProperty::read(speaker, QStringLiteral("icon.name")).toString(), QString::fromLatin1(icon));
+    }
+    manager().setVolume(0.0f);
 
     // The wheel over the speaker steps the volume, a notch at a time.
     const double start = root->appState().playback().outputVolume();

@@ -207,8 +207,8 @@ TEST_P(DesktopWidthsWindowTest, SignInAlbumsAnAlbumPlaySearchAndTheQueueStayInsi
     }
     QTest::keyClick(window.data(), Qt::Key_Escape);
 
-    // The queue, by the bar's button.
-    click(waitForVisible(QStringLiteral("barQueueButton")));
+    // The queue, by its button: the toolbar's, or in the compact window the bar's.
+    click(waitForVisible(root->sidebarModel().regular() ? QStringLiteral("queueButton") : QStringLiteral("barQueueButton")));
     ASSERT_TRUE(waitFor([&] { return root->appState().showUpNextInspector(); }));
     QQuickItem* upNext = waitForVisible(QStringLiteral("upNextList"));
     ASSERT_TRUE(upNext);

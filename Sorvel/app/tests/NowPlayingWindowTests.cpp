@@ -11,14 +11,19 @@
 #include "Sorvel/session/SessionState.h"
 #include "Sorvel/shell/ColorScheme.h"
 #include "Sorvel/shell/FirstSyncController.h"
+#include "Sorvel/shell/SidebarModel.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 
 #include <QAccessible>
+#include <QImage>
+#include <QQmlContext>
 #include <QQmlProperty>
 #include <QEventLoop>
 #include <QProcess>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
+
+#include <cmath>
 
 using namespace sorvel;
 using namespace sorvel::app;
@@ -91,6 +96,24 @@ protected:
     }
 
     QString text(const char* name) const { return find(name)->property("text").toString(); }
+
+    /// The ink `item` draws, as drawn in the window with the pointer outside it: each pixel's distance in
+    /// grey from the ground at the item's corner, summed.
+    double ink(QQuickItem* item)
+    {
+        QEvent leave{QEvent::Leave};
+        QCoreApplication::sendEvent(window, &leave);
+        const QImage image = window->grabWindow();
+        const qreal scale = image.width() / qreal(window->width());
+        const QRectF area = item->mapRectToScene(QRectF{0, 0, item->width(), item->height()});
+        const QRect pixels = QRectF{area.topLeft() * scale, area.size() * scale}.toAlignedRect() & image.rect();
+        const int ground = qGray(image.pixel(pixels.topLeft()));
+        double sum = 0;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                sum += std::abs(qGray(image.pixel(x, y)) - ground) / 255.0;
+        return sum;
+    }
 };
 
 TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks)
@@ -132,11 +155,15 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
         text("totalLabel"),
         QStringLiteral("%1:%2").arg(tracks[0].durationInSeconds / 60).arg(tracks[0].durationInSeconds % 60, 2, 10, QLatin1Char('0')));
 
-    // Pause and play again.
+    // Pause and play again. The two symbols weigh the same: about as much ink each.
+    const double pauseInk = ink(playPause);
     click(playPause);
     ASSERT_TRUE(waitForStatus(PlaybackStatus::Paused));
     EXPECT_EQ(playPause->property("text").toString(), QStringLiteral("Play"));
     EXPECT_TRUE(playerctlSees({QStringLiteral("status")}, QStringLiteral("Paused")));
+    const double playInk = ink(playPause);
+    ASSERT_GT(playInk, 0);
+    EXPECT_NEAR(pauseInk / playInk, 1.0, 0.15) << "pause " << pauseInk << ", play " << playInk;
     click(playPause);
     ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
     EXPECT_TRUE(playerctlSees({QStringLiteral("status")}, QStringLiteral("Playing")));
@@ -188,7 +215,7 @@ TEST_F(NowPlayingWindowTest, TheBarPlaysPausesSkipsSeeksAndSetsTheVolumeByClicks
     EXPECT_EQ(volumes.count(), 0);
 
     // The queue pane lists what follows the current track; a double click on a row plays it.
-    click(find("barQueueButton"));
+    click(visibleNamed(window->contentItem(), QStringLiteral("queueButton")));
     ASSERT_TRUE(root->appState().showUpNextInspector());
     auto* list = find("upNextList");
     ASSERT_TRUE(list);
@@ -303,39 +330,51 @@ TEST_F(NowPlayingWindowTest, TheBarShowsItsModesTheVolumeAndItsTimesAsTheyAre)
     ASSERT_TRUE(volume);
     EXPECT_DOUBLE_EQ(volume->property("availableWidth").toDouble(), 120.0);
 
-    // The speaker shows the level: muted, low, medium, high.
+    // The slider's ends: Mute, a quiet speaker, and full volume, a loud one, told apart at every level
+    // (the speaker shows the level only where it stands alone, in the compact bar).
     auto* speaker = find("muteButton");
     ASSERT_TRUE(speaker);
-    const std::pair<float, const char*> levels[] = {
-        {0.0f, "audio-volume-muted"}, {0.2f, "audio-volume-low"}, {0.5f, "audio-volume-medium"}, {1.0f, "audio-volume-high"}};
-    for (const auto& [level, icon] : levels) {
+    for (const float level : {0.0f, 0.5f, 1.0f}) {
         SCOPED_TRACE(level);
         manager().setVolume(level);
-        EXPECT_EQ(iconName(speaker), QString::fromLatin1(icon));
+        EXPECT_EQ(iconName(speaker), QStringLiteral("audio-volume-low"));
+        EXPECT_EQ(iconName(find("fullVolumeButton")), QStringLiteral("audio-volume-high"));
     }
-    EXPECT_EQ(iconName(find("fullVolumeButton")), QStringLiteral("audio-volume-high"));
 
-    // Lyrics, then the queue, in the bar as in the toolbar, with the same names and symbols.
-    const auto left = [](QQuickItem* item) { return item->mapToScene(QPointF{0, 0}).x(); };
-    const std::pair<const char*, const char*> pairs[] = {{"barLyricsButton", "lyricsButton"}, {"barQueueButton", "queueButton"}};
-    for (const auto& [inBar, inToolbar] : pairs) {
-        SCOPED_TRACE(inBar);
-        auto* a = find(inBar);
-        auto* b = visibleNamed(window->contentItem(), QString::fromLatin1(inToolbar));
-        ASSERT_TRUE(a && b);
-        EXPECT_EQ(a->property("text").toString(), b->property("text").toString());
-        EXPECT_FALSE(a->property("text").toString().isEmpty()) << "its tooltip";
-        EXPECT_EQ(iconName(a), iconName(b));
+    // The handle stays on the groove at both ends: it never hangs past the groove's edge.
+    auto* handle = volume->property("handle").value<QQuickItem*>();
+    ASSERT_TRUE(handle);
+    const auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(QRectF{0, 0, item->width(), item->height()}); };
+    for (const float level : {0.0f, 1.0f}) {
+        SCOPED_TRACE(level);
+        manager().setVolume(level);
+        ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
+        const QRectF groove = sceneRect(volume->property("background").value<QQuickItem*>());
+        const QRectF knob = sceneRect(handle);
+        EXPECT_GE(knob.left(), groove.left() - 0.01);
+        EXPECT_LE(knob.right(), groove.right() + 0.01);
+        EXPECT_NEAR(knob.center().x(), level == 0 ? groove.left() + 9 : groove.right() - 9, 0.5);
     }
-    EXPECT_LT(left(find("barLyricsButton")), left(find("barQueueButton")));
+
+    // Lyrics and the queue stand once on screen, in the section's toolbar, with their names and tooltips:
+    // the bar offers neither while the toolbar shows them.
+    const auto left = [](QQuickItem* item) { return item->mapToScene(QPointF{0, 0}).x(); };
+    window->resize(1280, 800);
     QQuickItem* toolbarLyrics = visibleNamed(window->contentItem(), QStringLiteral("lyricsButton"));
+    ASSERT_TRUE(toolbarLyrics);
     QQuickItem* toolbarQueue = findItem(toolbarLyrics->parentItem(), QLatin1String("queueButton"));
     ASSERT_TRUE(toolbarQueue) << "beside the lyrics button";
-    // The toolbar shows the queue button at a regular width only.
-    window->resize(1280, 800);
     ASSERT_TRUE(waitUntil(toolbarQueue, SIGNAL(visibleChanged()), [&] { return toolbarQueue->isVisible(); }));
     ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
     EXPECT_LT(left(toolbarLyrics), left(toolbarQueue));
+    EXPECT_EQ(toolbarLyrics->property("text").toString(), QStringLiteral("View lyrics"));
+    EXPECT_EQ(toolbarQueue->property("text").toString(), QStringLiteral("View queue"));
+    EXPECT_EQ(QQmlProperty::read(toolbarQueue, QStringLiteral("ToolTip.text"), qmlContext(toolbarQueue)).toString(),
+              QStringLiteral("View queue (Ctrl+I)"));
+    EXPECT_FALSE(visibleNamed(bar, QStringLiteral("barLyricsButton")));
+    EXPECT_FALSE(visibleNamed(bar, QStringLiteral("barQueueButton")));
+    EXPECT_FALSE(visibleNamed(bar, QStringLiteral("lyricsButton")));
+    EXPECT_FALSE(visibleNamed(bar, QStringLiteral("queueButton")));
 
     // Shuffle and repeat: off in the secondary text colour, unlike the transport beside them; on in the
     // accent with the dot; repeat one with its own symbol.
@@ -397,8 +436,8 @@ TEST_F(NowPlayingWindowTest, EveryControlOfTheBarShowsWholeAtTheWindowsMinimumWi
     ASSERT_TRUE(waitForStatus(PlaybackStatus::Playing));
 
     // The volume slider and full volume wait behind the speaker at this width (below).
-    const char* controls[] = {"favoriteToggle", "shuffleToggle",  "previousButton", "playPauseButton", "nextButton",
-                              "repeatToggle",   "positionSlider", "muteButton",     "barQueueButton",  "barLyricsButton"};
+    const char* controls[] = {"favoriteToggle", "shuffleToggle", "previousButton", "playPauseButton",
+                              "nextButton",     "repeatToggle",  "positionSlider", "muteButton"};
     for (const bool queueShown : {false, true}) {
         SCOPED_TRACE(queueShown ? "with the queue pane" : "without the queue pane");
         root->appState().setShowUpNextInspector(queueShown);
@@ -421,6 +460,22 @@ TEST_F(NowPlayingWindowTest, EveryControlOfTheBarShowsWholeAtTheWindowsMinimumWi
                 EXPECT_FALSE(rect.intersects(other)) << "overlaps another control";
             taken << rect;
         }
+        // One queue button and one lyrics button, whole inside the window: the toolbar's, and the bar's
+        // queue button where the compact toolbar has none.
+        QQuickItem* toolbarQueue = visibleNamed(window->contentItem(), QStringLiteral("queueButton"));
+        QQuickItem* barQueue = visibleNamed(bar, QStringLiteral("barQueueButton"));
+        EXPECT_NE(toolbarQueue == nullptr, barQueue == nullptr) << "exactly one queue button";
+        EXPECT_EQ(barQueue != nullptr, !root->sidebarModel().regular());
+        for (QQuickItem* button :
+             {toolbarQueue ? toolbarQueue : barQueue, visibleNamed(window->contentItem(), QStringLiteral("lyricsButton"))}) {
+            ASSERT_TRUE(button);
+            SCOPED_TRACE(button->objectName().toStdString());
+            const QRectF rect = button->mapRectToScene(QRectF(0, 0, button->width(), button->height()));
+            EXPECT_GE(rect.left(), 0);
+            EXPECT_LE(rect.right(), narrowest);
+        }
+        EXPECT_FALSE(visibleNamed(bar, QStringLiteral("barLyricsButton")));
+
         // The title gives way (eliding) inside the track's area, before the heart.
         auto* title = find("barTitle");
         auto* area = find("currentTrack");

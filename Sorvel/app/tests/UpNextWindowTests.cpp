@@ -36,7 +36,7 @@ protected:
             return nullptr;
         manager().yield(playback::PlayerCommand::pause());
         manager().waitForCommands();
-        click(find("barQueueButton"));
+        click(visibleNamed(window->contentItem(), QStringLiteral("queueButton")));
         return find("upNextList");
     }
 

@@ -591,8 +591,9 @@ TEST_F(DemoWindowTest, TheSidebarMarksTheRowOfThePageShownAndRingsTheRowItsMenuA
     };
     const Case cases[] = {
         {"a playlist opened over Home", shell::ActiveView::playlist(*playlists.front().id), playlistRow},
-        {"the list of playlists", shell::ActiveView::of(shell::Destination::Playlists), QStringLiteral("Tab.playlists")},
-        {"the list of collections", shell::ActiveView::of(shell::Destination::Collections), QStringLiteral("Tab.collections")},
+        // A group's header is a caption, never the selected row: Home, whence the list was opened, stays.
+        {"the list of playlists", shell::ActiveView::of(shell::Destination::Playlists), QStringLiteral("Home")},
+        {"the list of collections", shell::ActiveView::of(shell::Destination::Collections), QStringLiteral("Home")},
         {"a genre", shell::ActiveView::genre(QStringLiteral("Jazz")), QStringLiteral("Tab.genres")},
     };
     for (const Case& c : cases) {
@@ -624,8 +625,8 @@ TEST_F(DemoWindowTest, TheSidebarMarksTheRowOfThePageShownAndRingsTheRowItsMenuA
 }
 
 // Two letters bring more suggestions than the popup holds: it ends on a whole row, is as wide as its
-// field and shows the typed letters of each name in bold. The field's clear button empties the search
-// and leaves the keyboard in the field.
+// field, shows the typed letters of each name in bold and starts its titles on its covers' edge. The
+// field's clear button empties the search and leaves the keyboard in the field.
 TEST_F(DemoWindowTest, TheSearchSuggestionsEndOnAWholeRowAndTheClearButtonEmptiesTheField)
 {
     openSynced();
@@ -690,6 +691,20 @@ TEST_F(DemoWindowTest, TheSearchSuggestionsEndOnAWholeRowAndTheClearButtonEmptie
         ++marked;
     }
     EXPECT_GT(marked, 0);
+
+    // The section titles start on the covers' left edge.
+    QList<qreal> edges;
+    for (QQuickItem* item : content->childItems()) {
+        if (!item->isVisible())
+            continue;
+        if (item->property("section").isValid())
+            edges << item->mapToScene({item->property("leftPadding").toDouble(), 0}).x();
+        else if (QQuickItem* cover = findItem(item, QLatin1String("suggestionCover")))
+            edges << cover->mapToScene({0, 0}).x();
+    }
+    ASSERT_GT(edges.size(), 2);
+    for (const qreal edge : std::as_const(edges))
+        EXPECT_NEAR(edge, edges.front(), 0.5);
 
     // Escape first closes the suggestions; the clear button then empties the field.
     QTest::keyClick(window, Qt::Key_Escape);

@@ -429,7 +429,7 @@ private:
     {
         QQuickItem* row = nullptr;
         for (const auto& entry : root.sidebarModel().rows()) {
-            if (entry.hasMenu && !entry.isHeader && entry.group == shell::SidebarModel::Group::Playlists) {
+            if (entry.canDownload && !entry.isHeader && entry.group == shell::SidebarModel::Group::Playlists) {
                 const QString name = entry.customizationId.isEmpty() ? entry.label : entry.customizationId;
                 row = findItem(window->contentItem(), QLatin1String(("sidebarRow:" + name).toUtf8()));
                 if (row)
@@ -989,6 +989,9 @@ ApplicationWindow {
 
     void save(QQuickWindow* window, const QString& name)
     {
+        // The pointer leaves the window first: a row the last click went to would show its hover.
+        QEvent leave{QEvent::Leave};
+        QCoreApplication::sendEvent(window, &leave);
         const QImage image = window->grabWindow();
         const QString path = QDir{m_folder}.filePath(name);
         if (image.save(path))

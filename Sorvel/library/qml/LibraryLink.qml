@@ -3,39 +3,45 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 import QtQuick.Layouts
-import Sorvel.Shell
 import Sorvel.Style
 
-// One row of the Library page: an accent icon, the label in the headline size, the whole row a link.
+// One row of the Library page, as high as a sidebar row: the category's icon as the sidebar draws it
+// (16 px, in the text colour) and its label in body text; the whole row a link, with the rows' hover fill.
 ItemDelegate {
     id: link
-    required property IconTable icons
     required property string label
-    required property string symbol
-    implicitHeight: 38
-    leftPadding: 4
+    required property string iconName
+    implicitHeight: Style.sidebarRowHeight
+    leftPadding: Style.gapSmall
+    rightPadding: Style.gapSmall
+    topPadding: 0
+    bottomPadding: 0
     Accessible.name: label
     background: Rectangle {
-        color: link.down || link.hovered ? Style.pressFill : Style.none
+        radius: Style.buttonRadius
+        color: link.down ? Style.pressFill : link.hovered ? Style.hoverFill : Style.none
     }
 
     contentItem: RowLayout {
-        spacing: 12
+        spacing: Style.gap
         IconImage {
-            Layout.preferredWidth: 24
+            objectName: "libraryLinkIcon"
+            Layout.preferredWidth: Style.iconSize
+            Layout.preferredHeight: Style.iconSize
             Layout.alignment: Qt.AlignVCenter
-            name: link.icons.name(link.symbol)
-            sourceSize.width: 20
-            sourceSize.height: 20
-            fillMode: Image.Pad
-            color: link.palette.highlight
+            name: link.iconName
+            sourceSize.width: Style.iconSize
+            sourceSize.height: Style.iconSize
+            color: link.palette.text
         }
         Label {
+            objectName: "libraryLinkLabel"
             Layout.fillWidth: true
             text: link.label
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font: Style.headlineFont
+            font: Style.bodyFont
+            color: link.palette.text
         }
     }
 }

@@ -41,13 +41,12 @@ Control {
                     required property int index
                     Layout.fillWidth: true
                     spacing: 0
-                    Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: page.palette.mid; opacity: 0.5; visible: linkRow.index === 0 }
+                    // No rule above the first row: the toolbar's own rule is right over it.
                     LibraryLink {
                         objectName: "libraryLink"
                         Layout.fillWidth: true
-                        icons: page.icons
                         label: linkRow.modelData.label
-                        symbol: linkRow.modelData.symbol
+                        iconName: linkRow.modelData.iconName
                         onClicked: if (page.routes) page.routes.navigate(page.routes.destination(linkRow.modelData.kind))
                     }
                     Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: page.palette.mid; opacity: 0.5 }

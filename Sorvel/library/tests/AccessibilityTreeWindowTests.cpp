@@ -395,11 +395,9 @@ TEST_F(AccessibilityTreeWindowTest, TheBarTheSidebarTheQueueAndTheOtherWindowsRe
          [&] { return nowPlaying->repeatMode() != shell::NowPlayingController::RepeatMode::None; }},
         {"favoriteToggle", QAccessible::Button, QStringLiteral("Favorite"), true, [&] { return nowPlaying->favorite(); }},
         {"volumeSlider", QAccessible::Slider, QStringLiteral("Volume %1 percent").arg(qRound(nowPlaying->volume() * 100)), false, no},
-        {"barQueueButton", QAccessible::CheckBox, QStringLiteral("View queue"), true,
-         [&] { return root->appState().showUpNextInspector(); }},
         {"queueButton", QAccessible::Button, QStringLiteral("View queue"), true,
          [&] { return root->appState().showUpNextInspector(); }},
-        {"barLyricsButton", QAccessible::Button, QStringLiteral("View lyrics"), false, no},
+        {"lyricsButton", QAccessible::Button, QStringLiteral("View lyrics"), false, no},
     };
     const auto expectRead = [&] {
         for (const Item& item : items) {

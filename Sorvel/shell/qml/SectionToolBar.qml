@@ -262,6 +262,7 @@ ToolBar {
             visible: bar.regular
             icon.name: bar.icons.name("list.bullet")
             text: qsTr("View queue")
+            shortcut: "Ctrl+I"
             // Shows the pane's state; the pane's flag is the truth, so the button never toggles itself.
             checked: bar.showUpNextInspector
             Accessible.checkable: true

@@ -17,6 +17,7 @@ ItemDelegate {
     required property int badge
     required property bool hasMenu
     required property bool canHide
+    required property bool canDownload
     required property string dropType
     required property string headerAction
     required property string accessibleName
@@ -36,8 +37,8 @@ ItemDelegate {
     bottomPadding: 0
     focusPolicy: Qt.NoFocus
     hoverEnabled: !isHeader
-    // A header is marked while the list of its group's items is open.
-    highlighted: ListView.isCurrentItem
+    // A group's header is a caption, never the selected row.
+    highlighted: ListView.isCurrentItem && !isHeader
     text: label
     Accessible.role: isHeader ? Accessible.Heading : Accessible.ListItem
     Accessible.name: accessibleName
@@ -63,8 +64,8 @@ ItemDelegate {
         radius: 5
         color: row.highlighted ? row.palette.highlight
              : drop.containsDrag ? Style.faded(row.palette.highlight, 0.25)
-             : row.hovered ? Style.faded(row.palette.text, 0.07)
-             : "transparent"
+             : row.hovered ? Style.hoverFill
+             : Style.none
         border.width: drop.containsDrag ? 1 : 0
         border.color: row.palette.highlight
         // While the row's menu is open, a ring marks the row it acts on.
@@ -162,12 +163,13 @@ ItemDelegate {
     }
 
     // A right click opens the menu without going to the row's page: the area takes the press, so the
-    // row's own click never sees it.
+    // row's own click never sees it. The menu opens past the row's right edge, at the pointer's height,
+    // so that the ring round the row it acts on stays whole.
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.RightButton
         enabled: row.hasMenu || row.canHide
-        onClicked: (mouse) => row.menuRequested(mouse.x, mouse.y)
+        onClicked: (mouse) => row.menuRequested(row.width, mouse.y)
     }
 
     // Albums onto a collection, tracks onto a playlist; the model checks what arrives. A drag from

@@ -110,6 +110,7 @@ Control {
         id: rowMenuComponent
         SidebarRowMenu {
             sidebarModel: root.sidebarModel
+            icons: root.icons
         }
     }
 

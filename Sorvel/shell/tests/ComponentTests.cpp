@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QIcon>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -51,6 +52,42 @@ TEST(IconTable, MapsSymbolsToThemeIconsThatResolve)
         EXPECT_FALSE(symbols.contains(QString::fromLatin1(entry.symbol))); // one row per symbol
         symbols.insert(QString::fromLatin1(entry.symbol));
         EXPECT_TRUE(QIcon::hasThemeIcon(QString::fromLatin1(entry.iconName))) << entry.iconName;
+    }
+}
+
+// The rows of the sidebar, its rail and the Library list draw their categories at 16 px: each an outline
+// glyph there, neither a bare frame (nothing inside its outline) nor a solid block among the outlines.
+TEST(IconTable, CategoryIconsAreOutlineGlyphsAtSixteenPixels)
+{
+    IconTable::installIconTheme();
+    const char* categories[] = {"house", "music.note",      "music.mic",      "square.stack", "guitars", "arrow.down.circle",
+                                "heart", "music.note.list", "square.grid.2x2"};
+    QSet<QString> names;
+    for (const char* symbol : categories) {
+        SCOPED_TRACE(symbol);
+        const QString name = IconTable::categoryIconName(QString::fromLatin1(symbol));
+        ASSERT_FALSE(name.isEmpty());
+        EXPECT_FALSE(names.contains(name)) << "one icon per category: " << name.toStdString();
+        names.insert(name);
+        const QImage image = QIcon::fromTheme(name).pixmap(16, 16).toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_FALSE(image.isNull()) << name.toStdString();
+        QRect ink;
+        int inked = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qAlpha(image.pixel(x, y)) > 128) {
+                    ink |= QRect{x, y, 1, 1};
+                    ++inked;
+                }
+            }
+        }
+        ASSERT_FALSE(ink.isEmpty()) << name.toStdString();
+        EXPECT_LE(double(inked) / (ink.width() * ink.height()), 0.45) << name.toStdString() << ": a solid block";
+        int inside = 0;
+        for (int y = ink.top() + 2; y <= ink.bottom() - 2; ++y)
+            for (int x = ink.left() + 2; x <= ink.right() - 2; ++x)
+                inside += qAlpha(image.pixel(x, y)) > 128 ? 1 : 0;
+        EXPECT_GT(inside, 0) << name.toStdString() << ": a bare frame";
     }
 }
 

@@ -300,6 +300,22 @@ TEST_F(ShellViewTest, EachRowShowsItsDestinationAndBackReturns)
         EXPECT_EQ(shownHeading(), QString::fromUtf8(c.heading));
         EXPECT_EQ(routes.selectedStack()->depth(), 0);
     }
+
+    // The lists of playlists and of collections: the row they were opened from stays selected; their
+    // group's header, a caption, is never drawn selected.
+    QQuickItem* home = named(QStringLiteral("sidebarRow:Home"));
+    ASSERT_TRUE(home);
+    for (const auto& [destination, header] : {std::pair{Destination::Playlists, "sidebarRow:Tab.playlists"},
+                                              std::pair{Destination::Collections, "sidebarRow:Tab.collections"}}) {
+        SCOPED_TRACE(header);
+        routes.navigate(ActiveView::of(destination));
+        settle();
+        EXPECT_EQ(shownHeading(), destination == Destination::Playlists ? QStringLiteral("Playlists") : QStringLiteral("Collections"));
+        EXPECT_FALSE(named(QString::fromLatin1(header))->property("highlighted").toBool());
+        EXPECT_TRUE(home->property("highlighted").toBool());
+        click(named(QStringLiteral("backButton"), currentHost()));
+        settle();
+    }
 }
 
 TEST_F(ShellViewTest, AltLeftAndTheMouseBackButtonGoBack)
@@ -417,6 +433,60 @@ TEST_F(ShellViewTest, RowMenusHideRowsAndTheToolbarButtonsAct)
     EXPECT_TRUE(named(QStringLiteral("sidebarRow:Tab.library")) != nullptr);
 }
 
+TEST_F(ShellViewTest, ARowsMenuLeavesTheRowWholeAndAPlaylistsOffersDownload)
+{
+    QQuickItem* row = named(QStringLiteral("sidebarRow:Tab.playlist(id=") + hexId(0xb1));
+    ASSERT_TRUE(row);
+    const auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(QRectF{0, 0, item->width(), item->height()}); };
+    QObject* menu = window->findChild<QObject*>(QStringLiteral("rowMenu"));
+    EXPECT_FALSE(menu) << "made at its first use";
+
+    // By the pointer: past the row's right edge, so the ring round the row is not covered; by the menu
+    // key: under the row.
+    const auto open = [&](const std::function<void()>& how) {
+        how();
+        waitUntil([&] {
+            menu = window->findChild<QObject*>(QStringLiteral("rowMenu"));
+            return menu && menu->property("opened").toBool();
+        });
+        auto* background = menu->property("background").value<QQuickItem*>();
+        EXPECT_TRUE(named(QStringLiteral("menuRing"), row)->property("shown").toBool());
+        return background ? sceneRect(background) : QRectF{};
+    };
+    const QRectF byPointer = open([&] { click(row, Qt::RightButton); });
+    EXPECT_GE(byPointer.left(), sceneRect(row).right() - 0.5);
+    QStringList shown;
+    QStringList iconNames;
+    for (const char* name : {"rowMenuPlay", "rowMenuShuffle", "rowMenuDownload", "rowMenuHide"}) {
+        SCOPED_TRACE(name);
+        auto* entry = find(window->contentItem(), [&](QQuickItem* i) { return i->objectName() == QLatin1String(name); });
+        ASSERT_TRUE(entry);
+        EXPECT_TRUE(entry->isVisible());
+        shown << entry->property("text").toString();
+        auto* icon = named(QStringLiteral("menuIcon"), entry);
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->width(), 16);
+        iconNames << icon->property("name").toString();
+    }
+    EXPECT_EQ(shown, (QStringList{"Play", "Shuffle", "Download", "Hide from sidebar"}));
+    EXPECT_EQ(iconNames, (QStringList{"media-playback-start", "media-playlist-shuffle", "download", "view-hidden"}));
+    QMetaObject::invokeMethod(menu, "close");
+    waitUntil([&] { return !menu->property("visible").toBool(); });
+
+    click(row);
+    const QRectF byKey = open([&] { QTest::keyClick(window, Qt::Key_Menu); });
+    EXPECT_GE(byKey.top(), sceneRect(row).bottom() - 0.5);
+    QMetaObject::invokeMethod(menu, "close");
+    waitUntil([&] { return !menu->property("visible").toBool(); });
+
+    // The favourite songs have no Download.
+    click(named(QStringLiteral("sidebarRow:Tab.favoriteTracks")), Qt::RightButton);
+    waitUntil([&] { return menu->property("opened").toBool(); });
+    EXPECT_FALSE(
+        find(window->contentItem(), [](QQuickItem* i) { return i->objectName() == QLatin1String("rowMenuDownload"); })->isVisible());
+    QMetaObject::invokeMethod(menu, "close");
+}
+
 TEST_F(ShellViewTest, TheCustomizeDialogHidesAndMovesRows)
 {
     sidebar->requestCustomization();
@@ -442,7 +512,36 @@ TEST_F(ShellViewTest, TheCustomizeDialogHidesAndMovesRows)
 
     click(control(QStringLiteral("Move Songs up"), "QQuickToolButton"));
     EXPECT_EQ(sidebar->index(2).data(SidebarModel::LabelRole).toString(), QStringLiteral("Songs"));
-    EXPECT_FALSE(control(QStringLiteral("Move Artists up"), "QQuickToolButton")->isEnabled()) << "nothing moves above Home";
+    EXPECT_FALSE(control(QStringLiteral("Move Artists up"), "QQuickToolButton")->isVisible()) << "nothing moves above Home";
+    EXPECT_TRUE(control(QStringLiteral("Move Artists down"), "QQuickToolButton")->isVisible());
+
+    // The Playlists group is listed with its rows: where the window has room the dialog shows them all;
+    // in a low window the list scrolls under a scroll bar that stays, so more is seen to follow.
+    control(QStringLiteral("Playlists"), "QQuickCheckBox");
+    control(QStringLiteral("Road trip"), "QQuickCheckBox");
+    const auto contentHeight = [&] { return list->property("contentHeight").toDouble(); };
+    EXPECT_LE(contentHeight(), list->height() + 0.5);
+    QQuickItem* bar = named(QStringLiteral("customizationScrollBar"));
+    ASSERT_TRUE(bar);
+    window->setHeight(400);
+    waitUntil([&] { return list->height() + 0.5 < contentHeight(); });
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->property("policy").toInt(), 2) << "ScrollBar.AlwaysOn";
+    window->setHeight(700);
+    waitUntil([&] { return contentHeight() <= list->height() + 0.5; });
+    const auto sceneRect = [](QQuickItem* item) { return item->mapRectToScene(QRectF{0, 0, item->width(), item->height()}); };
+
+    // "Restore defaults" stands in the button row, at its other end from Close, and undoes the changes.
+    QQuickItem* restore = named(QStringLiteral("auxiliaryButton"));
+    QQuickItem* close = named(QStringLiteral("acceptButton"));
+    ASSERT_TRUE(restore && close);
+    EXPECT_EQ(restore->property("text").toString(), QStringLiteral("Restore defaults"));
+    EXPECT_DOUBLE_EQ(sceneRect(restore).center().y(), sceneRect(close).center().y());
+    EXPECT_LT(sceneRect(restore).right(), sceneRect(close).left());
+    EXPECT_LT(sceneRect(restore).left() - sceneRect(list).left(), sceneRect(close).left() - sceneRect(restore).right());
+    click(restore);
+    EXPECT_EQ(sidebar->customization(), SidebarCustomization{});
+    waitUntil([&] { return named(QStringLiteral("sidebarRow:Tab.genres")) != nullptr; });
 }
 
 TEST_F(ShellViewTest, ArrowKeysMoveThroughTheSidebarFromAClickedRow)

@@ -167,9 +167,9 @@ TEST_F(SidebarTest, RowsCarryTheirExactIdsIconsAndSections)
     const std::vector<Expected> cases{
         {"Home", {}, "go-home", SectionValue::of(Section::Home), "", false},
         {"Artists", "Tab.artists", "view-media-artist", SectionValue::of(Section::Artists), "", false},
-        {"Albums", "Tab.albums", "media-album-cover", SectionValue::of(Section::Albums), "", false},
+        {"Albums", "Tab.albums", "media-optical-audio", SectionValue::of(Section::Albums), "", false},
         {"Songs", "Tab.songs", "view-media-track", SectionValue::of(Section::Songs), "", false},
-        {"Genres", "Tab.genres", "view-media-genre", SectionValue::of(Section::Genres), "", false},
+        {"Genres", "Tab.genres", "audio-headphones", SectionValue::of(Section::Genres), "", false},
         {"Downloads", "Tab.downloads", "download", SectionValue::of(Section::Downloads), "", true},
         {"Collections", "Tab.collections", "", SectionValue{}, "", false},
         {"Favorite albums", "Tab.favoriteAlbums", "", SectionValue::of(Section::Collections), "", true},
@@ -355,8 +355,12 @@ TEST_F(SidebarTest, TheOpenPageMarksItsOwnRow)
     const std::vector<Case> cases{
         {"a playlist over Home", {ActiveView::playlist(kRoad)}, "Tab.playlist(id=" + kRoad},
         {"a collection over Home", {ActiveView::collection(kJazz)}, "Tab.collection(id=" + kJazz},
-        {"the list of playlists", {ActiveView::of(Destination::Playlists)}, QStringLiteral("Tab.playlists")},
-        {"the list of collections", {ActiveView::of(Destination::Collections)}, QStringLiteral("Tab.collections")},
+        // A group's header is no row to select: the page it was opened from keeps the mark.
+        {"the list of playlists", {ActiveView::of(Destination::Playlists)}, QString{}},
+        {"the list of collections", {ActiveView::of(Destination::Collections)}, QString{}},
+        {"a playlist from the list of playlists",
+         {ActiveView::of(Destination::Playlists), ActiveView::playlist(kRoad)},
+         "Tab.playlist(id=" + kRoad},
         {"a genre", {ActiveView::genre(QStringLiteral("Jazz"))}, QStringLiteral("Tab.genres")},
         {"the favourite songs", {ActiveView::of(Destination::FavoriteTracks)}, QStringLiteral("Tab.favoriteTracks")},
         {"an album keeps the playlist it came from",
@@ -374,8 +378,25 @@ TEST_F(SidebarTest, TheOpenPageMarksItsOwnRow)
             routes.navigate(page);
         EXPECT_EQ(routes.selected(), SectionValue{});
         EXPECT_EQ(sidebar->selectedRow(), row.isEmpty() ? homeRow() : rowOf(row));
+        EXPECT_FALSE(sidebar->index(sidebar->selectedRow()).data(SidebarModel::IsHeaderRole).toBool());
         EXPECT_EQ(marked.count(), opened.size());
     }
+    routes.homeStack()->setValues({});
+
+    // The compact rail has no Albums row: an album opened from the Library's list of albums keeps the
+    // Library marked.
+    sidebar->setWindowWidth(640);
+    routes.select(Section::Library);
+    routes.navigate(ActiveView::of(Destination::Albums));
+    routes.navigate(ActiveView::album(std::nullopt, kAlbumA, std::nullopt));
+    EXPECT_EQ(sidebar->selectedRow(), rowOf(QStringLiteral("Tab.library")));
+    routes.libraryStack()->setValues({});
+    // So does the Albums section itself, left selected from the wide window, with an album open on it.
+    routes.select(Section::Albums);
+    routes.navigate(ActiveView::album(std::nullopt, kAlbumA, std::nullopt));
+    EXPECT_EQ(sidebar->selectedRow(), rowOf(QStringLiteral("Tab.library")));
+    routes.albumsStack()->setValues({});
+    routes.select(Section::Home);
 }
 
 TEST_F(SidebarTest, OnlyOurIdsOfStoredItemsAreTaken)

@@ -1,5 +1,5 @@
 // The sidebar's actions against the test server: drops onto collection and playlist rows (one addition
-// per drop, in drop order, a refused one shown to the user) and the rows' Play and Shuffle.
+// per drop, in drop order, a refused one shown to the user) and the rows' Play, Shuffle and Download.
 
 #include "LogCapture.h"
 #include "testing/Printing.h"
@@ -186,6 +186,20 @@ TEST_F(SidebarActionTest, RowMenusPlayWhatTheirRowNames)
     // Nothing is downloaded: the queue stays as it was.
     sidebar->play(rowOf(QStringLiteral("Tab.downloads")));
     EXPECT_EQ(queued(), favourites);
+
+    // A playlist's Download marks it; its row offers Download no more once the list has read the mark.
+    // The favourites' row has no Download.
+    EXPECT_FALSE(sidebar->index(rowOf(QStringLiteral("Tab.favoriteTracks"))).data(SidebarModel::CanDownloadRole).toBool());
+    const auto offersDownload = [&] {
+        return sidebar->index(rowOf("Tab.playlist(id=" + playlist)).data(SidebarModel::CanDownloadRole).toBool();
+    };
+    ASSERT_TRUE(offersDownload());
+    sidebar->download(rowOf("Tab.playlist(id=" + playlist));
+    const auto marked = store().reads().playlist(playlist);
+    ASSERT_TRUE(marked);
+    EXPECT_TRUE(marked->markedForDownloadAt.has_value());
+    while (offersDownload())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
 }
 
 TEST_F(SidebarActionTest, SelectionAndStacksOutliveASignOut)

@@ -52,6 +52,12 @@ QtObject {
     readonly property int barHeight: 80
     readonly property int barCoverSize: 56
     readonly property int volumeWidth: 120
+    /// Play and pause share one box. At one size the theme's pause carries about 1.6 times play's ink, so
+    /// pause takes the theme's next size down (its own drawing for that size, sharp): the two then weigh
+    /// the same.
+    readonly property int barPlayButtonSize: 40
+    readonly property int barPlayIconSize: 32
+    readonly property int barPauseIconSize: 22
     /// The least the bar's title and artist keep before the volume slider goes behind its speaker.
     readonly property int barTitleMinWidth: 140
 
@@ -128,6 +134,8 @@ QtObject {
     // Opacities.
     /// Secondary text: the text colour at this opacity (it keeps 4.5:1 on both palettes).
     readonly property real secondaryOpacity: 0.65
+    /// Secondary text on the accent's tint (the keyboard's row), where 0.65 would fall to the limit.
+    readonly property real secondaryOnTintOpacity: 0.75
     /// The hover fill of rows and flat buttons: the highlight at this opacity.
     readonly property real hoverOpacity: 0.08
     /// A disabled control.

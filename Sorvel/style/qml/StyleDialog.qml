@@ -20,6 +20,9 @@ Dialog {
     /// Escape and the cancel button act (false while an action runs that cannot be left).
     property bool rejectEnabled: true
     property bool acceptCloses: true
+    /// A button of its own at the row's left end, opposite the others (none when empty).
+    property string auxiliaryText: ""
+    signal auxiliaryClicked()
     signal acceptRequested()
     function requestAccept() {
         if (dialog.acceptCloses)
@@ -74,7 +77,17 @@ Dialog {
 
     footer: Item {
         implicitHeight: buttons.implicitHeight + Style.dialogMargin + Style.gapLarge
-        visible: dialog.acceptText.length > 0 || dialog.rejectText.length > 0
+        visible: dialog.acceptText.length > 0 || dialog.rejectText.length > 0 || dialog.auxiliaryText.length > 0
+        SecondaryButton {
+            objectName: "auxiliaryButton"
+            anchors.left: parent.left
+            anchors.bottom: parent.bottom
+            anchors.leftMargin: Style.dialogMargin
+            anchors.bottomMargin: Style.dialogMargin
+            text: dialog.auxiliaryText
+            visible: text.length > 0
+            onClicked: dialog.auxiliaryClicked()
+        }
         RowLayout {
             id: buttons
             anchors.right: parent.right

@@ -3,7 +3,7 @@ import QtQuick
 import QtQuick.Controls
 
 // A slider: a 4 px groove, the part before the handle in the accent, a round 14 px handle that grows on
-// hover. The arrows move it by `stepSize`, Page Up/Down by `pageStep`, the wheel by `stepSize`;
+// hover and never hangs past the groove's ends. The arrows move it by `stepSize`, Page Up/Down by `pageStep`, the wheel by `stepSize`;
 // `stepped(value)` tells once per key press or wheel notch, `committed(value)` once per step or drag
 // (on release). `accessibleName` is
 // read out with `valueText` ("Volume 40 percent").
@@ -30,6 +30,12 @@ Slider {
             committed(value)
         }
     }
+
+    /// How far in from the groove's ends the handle's centre stops: half the handle at its largest, so
+    /// that at either end the handle stays on the groove rather than hanging past it. The press maps to
+    /// a value over the same run (the template takes the handle's width off the groove).
+    readonly property real handleInset: Style.sliderHandleHover / 2
+    readonly property real travel: (orientation === Qt.Horizontal ? availableWidth : availableHeight) - 2 * handleInset
 
     focusPolicy: Qt.StrongFocus
     wheelEnabled: false
@@ -85,13 +91,14 @@ Slider {
             radius: Style.sliderGroove / 2
             color: Style.faded(control.palette.windowText, 0.2)
         }
+        // Up to the handle's centre.
         Rectangle {
             objectName: "played"
-            readonly property real along: control.visualPosition
+            readonly property real along: control.handleInset + control.visualPosition * control.travel
             x: 0
-            y: parent.horizontal ? 0 : parent.height * along
-            width: parent.horizontal ? parent.width * along : parent.width
-            height: parent.horizontal ? parent.height : parent.height * (1 - along)
+            y: parent.horizontal ? 0 : along
+            width: parent.horizontal ? along : parent.width
+            height: parent.horizontal ? parent.height : parent.height - along
             radius: Style.sliderGroove / 2
             color: control.palette.highlight
         }
@@ -100,11 +107,11 @@ Slider {
     handle: SliderHandle {
         objectName: "handle"
         x: control.leftPadding + (control.orientation === Qt.Horizontal
-                                  ? control.visualPosition * (control.availableWidth) - width / 2
+                                  ? control.handleInset + control.visualPosition * control.travel - width / 2
                                   : (control.availableWidth - width) / 2)
         y: control.topPadding + (control.orientation === Qt.Horizontal
                                  ? (control.availableHeight - height) / 2
-                                 : control.visualPosition * (control.availableHeight) - height / 2)
+                                 : control.handleInset + control.visualPosition * control.travel - height / 2)
         active: control.hovered || control.pressed || control.visualFocus
         held: control.pressed
         ringed: control.visualFocus

@@ -129,6 +129,8 @@ Item {
                     objectName: "suggestion:" + title
                     width: ListView.view.width
                     height: 44
+                    // The covers on the section headings' left edge.
+                    leftPadding: Style.gapSmall
                     enabled: rowEnabled
                     highlighted: index === root.model.currentIndex
                     focusPolicy: Qt.NoFocus
@@ -139,6 +141,7 @@ Item {
                         spacing: 8
                         // Artists are round, the rest have small rounded corners.
                         RoundedCover {
+                            objectName: "suggestionCover"
                             Layout.preferredWidth: 32
                             Layout.preferredHeight: 32
                             source: row.artworkSource
@@ -164,7 +167,7 @@ Item {
                                 textFormat: Text.PlainText
                                 elide: Text.ElideRight
                                 maximumLineCount: 1
-                                opacity: Style.secondaryOpacity
+                                opacity: row.highlighted ? Style.secondaryOnTintOpacity : Style.secondaryOpacity
                                 font: Style.captionFont
                             }
                         }

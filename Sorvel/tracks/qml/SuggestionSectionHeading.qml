@@ -8,7 +8,8 @@ import Sorvel.Style
 Label {
     required property string section
     width: ListView.view.width
-    leftPadding: 8
+    // On the rows' covers' left edge.
+    leftPadding: Style.gapSmall
     topPadding: 6
     bottomPadding: 2
     text: section
