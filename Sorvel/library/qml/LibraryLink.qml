@@ -5,8 +5,8 @@ import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Sorvel.Style
 
-// One row of the Library page, as high as a sidebar row: the category's icon as the sidebar draws it
-// (16 px, in the text colour) and its label in body text; the whole row a link, with the rows' hover fill.
+// One row of the Library page, 30 px high: the category's icon (the sidebar's glyph) in the accent and its
+// label in the headline size; the whole row a link, with the rows' hover fill.
 ItemDelegate {
     id: link
     required property string label
@@ -32,7 +32,7 @@ ItemDelegate {
             name: link.iconName
             sourceSize.width: Style.iconSize
             sourceSize.height: Style.iconSize
-            color: link.palette.text
+            color: link.palette.highlight
         }
         Label {
             objectName: "libraryLinkLabel"
@@ -40,7 +40,7 @@ ItemDelegate {
             text: link.label
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font: Style.bodyFont
+            font: Style.headlineFont
             color: link.palette.text
         }
     }

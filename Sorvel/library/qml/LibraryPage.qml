@@ -41,7 +41,7 @@ Control {
                     required property int index
                     Layout.fillWidth: true
                     spacing: 0
-                    // No rule above the first row: the toolbar's own rule is right over it.
+                    Rectangle { Layout.fillWidth: true; Layout.preferredHeight: 1; color: page.palette.mid; opacity: 0.5; visible: linkRow.index === 0 }
                     LibraryLink {
                         objectName: "libraryLink"
                         Layout.fillWidth: true
