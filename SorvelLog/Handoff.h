@@ -183,10 +183,13 @@ auto runOn(QThreadPool& pool, F&& work)
     QFuture<Value> future = promise.future();
     startOn(pool, [promise, work = Work(std::forward<F>(work))]() mutable {
         try {
+            // What `work` holds goes before the future finishes, as with QtConcurrent::run: whoever
+            // waits for it finds what it held released (a connection's page cache, for one).
+            Work running = std::move(work);
             if constexpr (std::is_void_v<Made>)
-                work();
+                running();
             else
-                promise.reportResult(Value{work()});
+                promise.reportResult(Value{running()});
         } catch (...) {
             promise.reportException(std::current_exception());
         }

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <latch>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -143,4 +145,37 @@ TEST(Handoff, WhatAPoolsTaskReturnsIsReadThroughItsFuture)
     }
     Future failed = runOn(pool, []() -> Found { throw std::runtime_error("no values"); });
     EXPECT_THROW(failed.waitForFinished(), std::runtime_error);
+}
+
+// A task's work, and what it captured, are gone once its future has finished (and with or without a
+// result): whoever waits for the future may count on what they held being freed, as a store connection's
+// page cache that the allocator is then to give back.
+TEST(Handoff, WhatAPoolTaskHeldIsReleasedBeforeItsFutureFinishes)
+{
+    QThreadPool pool;
+    struct Seen {
+        std::latch stored{1};
+        QFuture<void> future;
+        std::atomic<bool> released{false};
+        std::atomic<bool> finishedBefore{false};
+    };
+    struct Held {
+        Seen& seen;
+        explicit Held(Seen& into) : seen(into) {}
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        ~Held()
+        {
+            seen.finishedBefore = seen.future.isFinished();
+            seen.released = true;
+        }
+    };
+    Seen seen;
+    // The work waits until its future is stored, so that what it held can look at it as it goes.
+    seen.future = runOn(pool, [held = std::make_shared<Held>(seen)] { held->seen.stored.wait(); });
+    seen.stored.count_down();
+    seen.future.waitForFinished();
+    pool.waitForDone(); // the task itself has gone as well
+    EXPECT_TRUE(seen.released);
+    EXPECT_FALSE(seen.finishedBefore) << "what the work held outlived its future";
 }

@@ -147,21 +147,7 @@ Item {
             Layout.fillHeight: true
             orientation: Qt.Horizontal
             // A hairline between the panes (the sidebar draws its own edge); wider to the pointer than it looks.
-            handle: Item {
-                implicitWidth: 1
-                Accessible.role: Accessible.Separator
-                Accessible.name: qsTr("Resize")
-                Rectangle {
-                    anchors.fill: parent
-                    color: split.palette.mid
-                    opacity: SplitHandle.hovered || SplitHandle.pressed ? 0.9 : 0.5
-                }
-                containmentMask: Item {
-                    x: -3
-                    width: 7
-                    height: split.height
-                }
-            }
+            handle: PaneHandle {}
 
             SidebarView {
                 id: sidebarPane

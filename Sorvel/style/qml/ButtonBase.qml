@@ -46,6 +46,10 @@ Button {
         border.width: control.edge.a > 0 ? 1 : 0
         border.color: control.edge
 
-        FocusRing { shown: control.visualFocus; radius: Style.buttonRadius + Style.focusRingWidth }
+        // The ring is made the first time it is to show.
+        property Item focusRing: null
+        readonly property bool ringShown: control.visualFocus
+        onRingShownChanged: if (ringShown && !focusRing)
+            focusRing = Style.makeFocusRing(control.background, () => control.visualFocus, () => Style.buttonRadius + Style.focusRingWidth)
     }
 }

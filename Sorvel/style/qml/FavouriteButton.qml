@@ -52,6 +52,10 @@ ToolButton {
         radius: Style.toolButtonSize / 2
         color: control.hovered ? Style.faded(control.palette.highlight, Style.hoverOpacity * 1.5) : Style.none
 
-        FocusRing { shown: control.visualFocus; radius: parent.radius + Style.focusRingWidth }
+        // The ring is made the first time it is to show.
+        property Item focusRing: null
+        readonly property bool ringShown: control.visualFocus
+        onRingShownChanged: if (ringShown && !focusRing)
+            focusRing = Style.makeFocusRing(control.background, () => control.visualFocus, () => control.background.radius + Style.focusRingWidth)
     }
 }

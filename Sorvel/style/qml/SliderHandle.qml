@@ -23,5 +23,9 @@ Rectangle {
     Behavior on width { NumberAnimation { duration: Style.duration / 2; easing.type: Style.easing } }
     Behavior on height { NumberAnimation { duration: Style.duration / 2; easing.type: Style.easing } }
 
-    FocusRing { shown: handle.ringed; radius: handle.width / 2 + Style.focusRingWidth }
+    // The ring is made the first time it is to show.
+    property Item focusRing: null
+    readonly property bool ringShown: handle.ringed
+    onRingShownChanged: if (ringShown && !focusRing)
+        focusRing = Style.makeFocusRing(handle, () => handle.ringed, () => handle.width / 2 + Style.focusRingWidth)
 }

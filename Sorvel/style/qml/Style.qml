@@ -201,4 +201,15 @@ QtObject {
     function faded(c, opacity) { return Qt.rgba(c.r, c.g, c.b, c.a * opacity) }
     /// A shortcut as menus and tooltips show it ("Ctrl+Q").
     function shortcutText(shortcut) { return Theme.shortcutText(shortcut) }
+    /// Makes a FocusRing in `host`, shown while `shown()` holds, its corners at `radius()`: for the kit's
+    /// controls, which make theirs the first time it is to show (most controls never see the keyboard).
+    function makeFocusRing(host, shown, radius) {
+        const ring = Qt.createComponent("FocusRing.qml")
+        // Through an incubator: a component keeps the state of its last createObject() until it goes.
+        const incubator = ring.incubateObject(host, {shown: Qt.binding(shown), radius: Qt.binding(radius)}, Qt.Synchronous)
+        // Inside an asynchronous incubation it would wait for its turn: made now.
+        if (incubator.object === null)
+            incubator.forceCompletion()
+        return incubator.object
+    }
 }

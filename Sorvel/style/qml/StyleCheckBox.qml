@@ -47,7 +47,11 @@ CheckBox {
             color: control.palette.highlightedText
         }
 
-        FocusRing { shown: control.visualFocus; radius: Style.checkBoxRadius + Style.focusRingWidth }
+        // The ring is made the first time it is to show.
+        property Item focusRing: null
+        readonly property bool ringShown: control.visualFocus
+        onRingShownChanged: if (ringShown && !focusRing)
+            focusRing = Style.makeFocusRing(control.indicator, () => control.visualFocus, () => Style.checkBoxRadius + Style.focusRingWidth)
     }
 
     contentItem: Text {

@@ -28,55 +28,81 @@ MenuItem {
     arrow: Item {}
 
     contentItem: Item {
-        readonly property real arrowWidth: control.subMenu ? Style.iconSize + Style.gapSmall : 0
-        implicitWidth: iconColumn.width + Style.gapSmall + label.implicitWidth
-                       + (shortcutText.text.length > 0 ? Style.margin + shortcutText.implicitWidth : 0) + arrowWidth
-        implicitHeight: Math.max(Style.iconSize, label.implicitHeight)
+        id: look
+        // The parts are made the first time the entry's menu shows: the menu bar's menus and the row menus
+        // that a page declares are mostly never opened, and cost only their entries until they are.
+        readonly property bool wanted: control.menu !== null && control.menu.visible
+        property Item parts: null
+        implicitWidth: parts ? parts.implicitWidth : 0
+        implicitHeight: parts ? parts.implicitHeight : Style.iconSize
+        onWantedChanged: if (wanted) make()
+        Component.onCompleted: if (wanted) make()
+        function make() {
+            if (look.parts)
+                return
+            // Through an incubator: a component keeps the state of its last createObject() until it goes.
+            const incubator = partsComponent.incubateObject(look, {}, Qt.Synchronous)
+            if (incubator.status === Component.Loading)
+                incubator.forceCompletion()
+            look.parts = incubator.object
+        }
 
-        IconImage {
-            id: iconColumn
-            objectName: "menuIcon"
-            width: Style.iconSize
-            height: Style.iconSize
-            anchors.verticalCenter: parent.verticalCenter
-            sourceSize: Qt.size(Style.iconSize, Style.iconSize)
-            name: control.iconName
-            color: control.ink
-        }
-        Label {
-            id: label
-            objectName: "menuLabel"
-            x: iconColumn.width + Style.gapSmall
-            width: (shortcutText.text.length > 0 ? shortcutText.x - Style.margin : parent.width - parent.arrowWidth) - x
-            anchors.verticalCenter: parent.verticalCenter
-            horizontalAlignment: Text.AlignLeft
-            text: control.text
-            // Names of users, servers and albums are text, never markup.
-            textFormat: Text.PlainText
-            font: control.font
-            color: control.ink
-            elide: Text.ElideRight
-        }
-        Label {
-            id: shortcutText
-            objectName: "menuShortcut"
-            x: parent.width - parent.arrowWidth - width
-            anchors.verticalCenter: parent.verticalCenter
-            horizontalAlignment: Text.AlignRight
-            text: control.shortcutLabel
-            font: control.font
-            color: control.ink
-            opacity: Style.secondaryOpacity
-        }
-        IconImage {
-            visible: control.subMenu !== null
-            width: Style.iconSize
-            height: Style.iconSize
-            anchors.right: parent.right
-            anchors.verticalCenter: parent.verticalCenter
-            sourceSize: Qt.size(Style.iconSize, Style.iconSize)
-            name: control.mirrored ? "go-previous" : "go-next"
-            color: control.ink
+        Component {
+            id: partsComponent
+            Item {
+                readonly property real arrowWidth: control.subMenu ? Style.iconSize + Style.gapSmall : 0
+                width: look.width
+                height: look.height
+                implicitWidth: iconColumn.width + Style.gapSmall + label.implicitWidth
+                               + (shortcutText.text.length > 0 ? Style.margin + shortcutText.implicitWidth : 0) + arrowWidth
+                implicitHeight: Math.max(Style.iconSize, label.implicitHeight)
+
+                IconImage {
+                    id: iconColumn
+                    objectName: "menuIcon"
+                    width: Style.iconSize
+                    height: Style.iconSize
+                    anchors.verticalCenter: parent.verticalCenter
+                    sourceSize: Qt.size(Style.iconSize, Style.iconSize)
+                    name: control.iconName
+                    color: control.ink
+                }
+                Label {
+                    id: label
+                    objectName: "menuLabel"
+                    x: iconColumn.width + Style.gapSmall
+                    width: (shortcutText.text.length > 0 ? shortcutText.x - Style.margin : parent.width - parent.arrowWidth) - x
+                    anchors.verticalCenter: parent.verticalCenter
+                    horizontalAlignment: Text.AlignLeft
+                    text: control.text
+                    // Names of users, servers and albums are text, never markup.
+                    textFormat: Text.PlainText
+                    font: control.font
+                    color: control.ink
+                    elide: Text.ElideRight
+                }
+                Label {
+                    id: shortcutText
+                    objectName: "menuShortcut"
+                    x: parent.width - parent.arrowWidth - width
+                    anchors.verticalCenter: parent.verticalCenter
+                    horizontalAlignment: Text.AlignRight
+                    text: control.shortcutLabel
+                    font: control.font
+                    color: control.ink
+                    opacity: Style.secondaryOpacity
+                }
+                IconImage {
+                    visible: control.subMenu !== null
+                    width: Style.iconSize
+                    height: Style.iconSize
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    sourceSize: Qt.size(Style.iconSize, Style.iconSize)
+                    name: control.mirrored ? "go-previous" : "go-next"
+                    color: control.ink
+                }
+            }
         }
     }
 

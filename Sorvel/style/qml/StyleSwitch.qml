@@ -38,7 +38,11 @@ Switch {
             Behavior on x { NumberAnimation { duration: Style.duration; easing.type: Style.easing } }
         }
 
-        FocusRing { shown: control.visualFocus; radius: parent.radius + Style.focusRingWidth }
+        // The ring is made the first time it is to show.
+        property Item focusRing: null
+        readonly property bool ringShown: control.visualFocus
+        onRingShownChanged: if (ringShown && !focusRing)
+            focusRing = Style.makeFocusRing(control.indicator, () => control.visualFocus, () => control.indicator.radius + Style.focusRingWidth)
     }
 
     contentItem: Label {

@@ -73,6 +73,10 @@ TabButton {
         color: control.checked ? Style.tintFill
                                : control.down ? Style.pressFill : control.hovered ? Style.hoverFill : Style.none
 
-        FocusRing { shown: control.visualFocus; radius: Style.buttonRadius + Style.focusRingWidth }
+        // The ring is made the first time it is to show.
+        property Item focusRing: null
+        readonly property bool ringShown: control.visualFocus
+        onRingShownChanged: if (ringShown && !focusRing)
+            focusRing = Style.makeFocusRing(control.background, () => control.visualFocus, () => Style.buttonRadius + Style.focusRingWidth)
     }
 }

@@ -94,6 +94,10 @@ TextField {
         }
 
         // Any focus, not only the keyboard's: a caret in a field shows where the typing goes.
-        FocusRing { shown: control.activeFocus; radius: control.radius + Style.focusRingWidth }
+        // The ring is made the first time it is to show.
+        property Item focusRing: null
+        readonly property bool ringShown: control.activeFocus
+        onRingShownChanged: if (ringShown && !focusRing)
+            focusRing = Style.makeFocusRing(control.background, () => control.activeFocus, () => control.radius + Style.focusRingWidth)
     }
 }

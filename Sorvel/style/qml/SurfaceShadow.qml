@@ -17,7 +17,8 @@ Item {
     z: -1
 
     Repeater {
-        model: Style.shadowSpread
+        // Only while the surface shows: the menus every page declares are closed nearly all the time.
+        model: shadow.visible ? Style.shadowSpread : 0
         Rectangle {
             id: ring
             required property int index

@@ -43,6 +43,10 @@ ToolButton {
                             : control.hovered ? Style.faded(control.palette.highlight, Style.hoverOpacity * 1.5)
                                               : Style.none
 
-        FocusRing { shown: control.visualFocus; radius: Style.buttonRadius + Style.focusRingWidth }
+        // The ring is made the first time it is to show.
+        property Item focusRing: null
+        readonly property bool ringShown: control.visualFocus
+        onRingShownChanged: if (ringShown && !focusRing)
+            focusRing = Style.makeFocusRing(control.background, () => control.visualFocus, () => Style.buttonRadius + Style.focusRingWidth)
     }
 }

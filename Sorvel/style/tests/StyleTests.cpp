@@ -204,7 +204,10 @@ TEST_F(StyleTest, ButtonsAreFilledInTheirRolesColoursCompactAndRingedOnFocus)
     EXPECT_EQ(tool->height(), 28);
     EXPECT_EQ(tool->property("shortcutLabel").toString(), QStringLiteral("Ctrl+U"));
 
-    // Tab reaches each in turn; the one focused shows its ring, Space clicks it.
+    // Tab reaches each in turn; the one focused shows its ring, Space clicks it. A ring is made only
+    // once it is to show.
+    for (auto* button : {primary, secondary, tool})
+        EXPECT_FALSE(ringOf(button)) << qPrintable(button->objectName()) << " has a ring before the keyboard came";
     QSignalSpy clicked(secondary, SIGNAL(clicked()));
     key(Qt::Key_Tab);
     EXPECT_TRUE(primary->hasActiveFocus());
@@ -290,6 +293,51 @@ TEST_F(StyleTest, MenuLinesUpLabelsIconsAndShortcuts)
         auto* label = entry->findChild<QQuickItem*>(QStringLiteral("menuLabel"));
         EXPECT_FALSE(label->property("truncated").toBool()) << label->property("text").toString().toStdString();
     }
+}
+
+// A menu that has not shown holds its entries (their texts, for a screen reader and the menu's width
+// once it opens) but not their icons and labels, nor its shadow's rings: the menus a window declares are
+// mostly never opened. Opening makes them.
+TEST_F(StyleTest, AMenuMakesItsEntriesPartsAndShadowWhenItFirstShows)
+{
+    ASSERT_TRUE(load("StyleMenu { id: menu; objectName: 'menu'\n"
+                     "  Action { text: 'Play Next'; icon.name: 'media-playlist-append' }\n"
+                     "  StyleMenuItem { text: 'Shuffle' }\n"
+                     "}\n"));
+    auto* menu = object("menu");
+    ASSERT_TRUE(menu);
+    const auto entry = [&](int i) {
+        QQuickItem* found = nullptr;
+        QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem*, found), Q_ARG(int, i));
+        return found;
+    };
+    auto* surface = menu->property("background").value<QQuickItem*>();
+    auto* shadow = surface ? surface->findChild<QQuickItem*>(QStringLiteral("menuShadow")) : nullptr;
+    ASSERT_TRUE(shadow);
+    const auto rings = [&] {
+        int count = 0;
+        for (QQuickItem* child : shadow->childItems())
+            count += child->inherits("QQuickRectangle") ? 1 : 0;
+        return count;
+    };
+    const QStringList texts{QStringLiteral("Play Next"), QStringLiteral("Shuffle")};
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(entry(i));
+        EXPECT_EQ(entry(i)->property("text").toString(), texts[i]);
+        EXPECT_FALSE(entry(i)->findChild<QQuickItem*>(QStringLiteral("menuLabel"))) << "entry " << i << " made before its menu showed";
+    }
+    EXPECT_EQ(rings(), 0);
+
+    QMetaObject::invokeMethod(menu, "open");
+    ASSERT_TRUE(menu->property("visible").toBool());
+    for (int i = 0; i < 2; ++i) {
+        auto* label = entry(i)->findChild<QQuickItem*>(QStringLiteral("menuLabel"));
+        ASSERT_TRUE(label) << "entry " << i;
+        EXPECT_EQ(label->property("text").toString(), texts[i]);
+    }
+    EXPECT_TRUE(entry(0)->findChild<QQuickItem*>(QStringLiteral("menuIcon"))) << "its icon column";
+    EXPECT_EQ(rings(), style("shadowSpread").toInt());
+    EXPECT_GE(menu->property("width").toDouble(), entry(0)->property("implicitWidth").toDouble()) << "as wide as its entries";
 }
 
 TEST_F(StyleTest, FavouriteIsAnOutlineOffAndFilledInTheAccentOn)

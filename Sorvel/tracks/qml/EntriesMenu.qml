@@ -14,7 +14,13 @@ StyleMenu {
     id: entriesMenu
     required property MenuEntries entries
 
+    /// The entries are made the first time the menu opens: most of the menus that pages and rows
+    /// declare are never opened.
+    property bool entriesMade: false
+    onAboutToShow: entriesMade = true
+
     Instantiator {
+        active: entriesMenu.entriesMade
         model: entriesMenu.entries
         delegate: StyleMenuItem {
             id: item
