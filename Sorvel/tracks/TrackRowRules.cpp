@@ -47,11 +47,6 @@ QString stripMovement(const QString& name, const QString& movement)
 
 bool isCurrent(const QString& trackId, const QString& currentTrackId) { return !trackId.isEmpty() && trackId == currentTrackId; }
 
-bool showsArtistLine(bool showArtistLabel, const QString& trackArtists, const QString& albumArtist)
-{
-    return showArtistLabel && trackArtists != albumArtist;
-}
-
 QString shortDuration(qint64 seconds)
 {
     return model::formatTableDuration(seconds); // one form ("0:20") in every list and table

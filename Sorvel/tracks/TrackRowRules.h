@@ -24,10 +24,6 @@ QString indicatorKind(int downloadStatus);
 QString stripMovement(const QString& name, const QString& movement);
 /// Both ids present and equal.
 bool isCurrent(const QString& trackId, const QString& currentTrackId);
-/// An album row's artists line: only while the album's tracks name more than one artist text
-/// (`showArtistLabel`) and this track's differs from the album artist's; a line repeating the album
-/// artist under every title tells nothing.
-bool showsArtistLine(bool showArtistLabel, const QString& trackArtists, const QString& albumArtist);
 /// "3:05", "60:00": whole minutes, then two-digit seconds.
 QString shortDuration(qint64 seconds);
 /// The number column: 11 px per digit of the largest number (0 counts as one digit).
@@ -56,10 +52,6 @@ public:
     Q_INVOKABLE static bool isCurrent(const QString& trackId, const QString& currentTrackId)
     {
         return tracks::isCurrent(trackId, currentTrackId);
-    }
-    Q_INVOKABLE static bool showsArtistLine(bool showArtistLabel, const QString& trackArtists, const QString& albumArtist)
-    {
-        return tracks::showsArtistLine(showArtistLabel, trackArtists, albumArtist);
     }
     Q_INVOKABLE static QString shortDuration(qint64 seconds) { return tracks::shortDuration(seconds); }
     /// rowWithPrefix() over the role named `roleName` (a list model's "name", "title" …) in column 0.

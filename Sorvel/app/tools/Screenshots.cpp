@@ -789,7 +789,6 @@ ApplicationWindow {
         sourceId: win.albumId
         releaseYear: win.year
         showArtistLabel: true
-        albumArtist: win.artistName
         header: Component {
             TrackListHeader {
                 coverSource: win.cover; blurhash: win.hash; title: win.albumTitle

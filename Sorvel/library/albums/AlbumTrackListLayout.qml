@@ -22,7 +22,6 @@ TrackList {
     sourceId: albumTrackList.context.album.albumId
     showTrackNumber: albumTrackList.context.album.showTrackNumber
     showArtistLabel: albumTrackList.context.album.showArtistLabel
-    albumArtist: albumTrackList.context.album.artistName
     allowGroupingByMovement: albumTrackList.context.album.groupByMovement
     highlightedTrackId: albumTrackList.context.activeView && albumTrackList.context.activeView.highlightedTrackId ? albumTrackList.context.activeView.highlightedTrackId : ""
     releaseYear: albumTrackList.context.album.releaseYear

@@ -35,9 +35,9 @@ Item {
             objectName: "albumHeader"
             x: Style.margin
             width: wideHeaderRoot.context.columnWidth(band.width)
-            anchors.top: parent.top
-            // The page's margin above it at rest, as at its sides; a pull grows the room above it.
-            anchors.topMargin: wideHeaderRoot.pull + Style.margin
+            anchors.bottom: parent.bottom
+            // At the band's foot, 20 above its edge; a pull grows the room above it.
+            anchors.bottomMargin: 20
             opacity: band.f
             coverSize: Style.headerCoverMax
             surface: wideHeaderRoot.palette.base

@@ -131,7 +131,7 @@ ListView {
                 Label {
                     objectName: "trackArtists"
                     Layout.fillWidth: true
-                    visible: TrackRowRules.showsArtistLine(list.context.album.showArtistLabel, row.artists, list.context.album.artistName)
+                    visible: list.context.album.showArtistLabel
                     text: row.artists
                     textFormat: Text.PlainText
                     elide: Text.ElideRight

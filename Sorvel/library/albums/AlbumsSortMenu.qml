@@ -1,49 +1,28 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
-import QtQuick.Layouts
 import Sorvel.Shell
 import Sorvel.Style
 
-// The Albums screen's order: a flat button that names the order in force ("Recently added ▾") and
-// opens the four orders, the one in force checked. Picking another calls chosen(order) with its raw
-// value; the checked one does nothing.
+// The Albums screen's order: a toolbar button, the sort symbol in the accent, that opens the four
+// orders, the one in force checked. Picking another calls chosen(order) with its raw value; the checked
+// one does nothing.
 ToolbarButton {
     id: button
     required property IconTable icons
     /// [{label, order, checked}] in menu order (AlbumsScreenModel.sortEntries).
     property var entries: []
-    /// The order in force, as the button shows it (AlbumsScreenModel.sortLabel).
+    /// The order in force, as the menu names it (AlbumsScreenModel.sortLabel): read out with the button.
     property string label
 
     signal chosen(string order)
 
-    text: label
-    display: AbstractButton.TextOnly
-    leftPadding: Style.gapSmall
-    rightPadding: Style.gapSmall
-    Accessible.name: qsTr("Sort albums")
+    text: qsTr("Sort albums")
+    icon.name: icons.name("arrow.up.arrow.down")
+    icon.color: Style.accent
+    font.weight: Font.Medium
     Accessible.description: label
-    ToolTip.text: qsTr("Sort albums")
     onClicked: menu.open()
-
-    contentItem: RowLayout {
-        spacing: Style.unit
-        Label {
-            objectName: "albumsSortLabel"
-            text: button.text
-            textFormat: Text.PlainText
-            font: button.font
-            color: button.palette.buttonText
-        }
-        // The button opens a menu.
-        IconImage {
-            name: "arrow-down"
-            sourceSize: Qt.size(Style.gap, Style.gap)
-            color: button.palette.buttonText
-        }
-    }
 
     StyleMenu {
         id: menu

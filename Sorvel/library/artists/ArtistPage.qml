@@ -118,23 +118,17 @@ Control {
                     Item {
                         Layout.fillWidth: true
                         Layout.preferredHeight: topSongs.implicitHeight
-                        // The songs lie on the column's lines, as the headings do; the rows' fill
-                        // reaches a little past them, and the clip ends there.
-                        Item {
-                            x: -topSongs.rowInset
-                            width: parent.width + 2 * topSongs.rowInset
+                        // The grid keeps its own margin before the first column, outside the column's
+                        // edge: the songs line up with the headings.
+                        TopSongsGrid {
+                            id: topSongs
+                            objectName: "topSongs"
+                            x: -leadingMargin
+                            width: wholeColumnsWidth(parent.width + 2 * leadingMargin)
                             height: parent.height
-                            clip: true
-                            TopSongsGrid {
-                                id: topSongs
-                                objectName: "topSongs"
-                                x: rowInset
-                                height: parent.height
-                                shelfWidth: page.columnWidth
-                                icons: page.icons
-                                page: page.artist
-                                model: page.artist.topSongs
-                            }
+                            icons: page.icons
+                            page: page.artist
+                            model: page.artist.topSongs
                         }
                     }
                 }

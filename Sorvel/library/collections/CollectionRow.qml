@@ -16,8 +16,10 @@ ListRow {
     property string subtitle
     /// The length at the row's end ("48 minutes"); nothing when empty.
     property string detail
-    /// The theme icon of the placeholder tile.
+    /// The theme icon of the placeholder tile, its fill and ink.
     property string glyph
+    property color tileColor: Style.placeholderFill
+    property color tileInk: Style.placeholderInk
     /// The list's own image, and the covers of its mosaic ([{source, blurhash}]).
     property url artworkSource
     property string blurhash
@@ -44,6 +46,8 @@ ListRow {
             blurhash: row.blurhash
             covers: row.covers
             glyph: row.glyph
+            tileColor: row.tileColor
+            tileInk: row.tileInk
         }
         ColumnLayout {
             Layout.fillWidth: true

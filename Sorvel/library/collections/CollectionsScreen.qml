@@ -78,8 +78,10 @@ Control {
                 icons: screen.icons
                 title: qsTr("Favorite albums")
                 subtitle: screen.screenModel.favoriteSubtitle
-                // The favourites keep their heart, on the neutral tile.
+                // The favourites keep their heart, on their pink tile.
                 glyph: screen.icons ? screen.icons.name("heart.fill") : ""
+                tileColor: Style.tileFavouriteAlbums
+                tileInk: Style.onTile
                 onActivated: screen.open(screen.routes.destination(Destination.FavoriteAlbums))
             }
 
@@ -97,6 +99,9 @@ Control {
                 subtitle: model.subtitle
                 detail: duration
                 glyph: screen.icons ? screen.icons.name("square.grid.2x2.fill") : ""
+                // Without covers, the collections' green tile.
+                tileColor: Style.tileCollection
+                tileInk: Style.onTile
                 highlighted: ListView.isCurrentItem && list.activeFocus
                 onActivated: screen.open(screen.routes.destination(Destination.Collection, collectionId))
             }

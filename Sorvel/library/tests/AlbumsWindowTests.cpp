@@ -8,6 +8,8 @@
 #include "Sorvel/shell/SidebarModel.h"
 #include "testing/CapturedLog.h"
 
+#include <QFont>
+#include <QQmlProperty>
 #include <QTest>
 
 #include <algorithm>
@@ -161,7 +163,7 @@ TEST_F(AlbumsWindowTest, TheAlbumsScreenOpensAnAlbumFromItsGridAndBackReturns)
     ASSERT_TRUE(waitUntil(menu, SIGNAL(visibleChanged()), [&] { return !menu->property("visible").toBool(); }));
 
     // The sort menu: "Album name" is stored and re-sorts the grid; the first cell is the first by sort name.
-    // The button, in the section's toolbar, names the order in force.
+    // The button, in the section's toolbar, shows the sort symbol and tells the order in force.
     QQuickItem* sortButton = nullptr;
     while (!(sortButton = visibleNamed(window->contentItem(), QStringLiteral("albumsSortButton"))))
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
@@ -169,7 +171,10 @@ TEST_F(AlbumsWindowTest, TheAlbumsScreenOpensAnAlbumFromItsGridAndBackReturns)
     while (toolbar && toolbar->objectName() != QLatin1String("sectionToolbar"))
         toolbar = toolbar->parentItem();
     EXPECT_TRUE(toolbar) << "the sort menu is the toolbar's";
-    EXPECT_EQ(sortButton->property("text").toString(), QStringLiteral("Recently added"));
+    EXPECT_EQ(sortButton->property("display").toInt(), 0 /* AbstractButton.IconOnly */);
+    EXPECT_FALSE(QQmlProperty::read(sortButton, QStringLiteral("icon.name")).toString().isEmpty()) << "the sort symbol";
+    EXPECT_EQ(sortButton->property("font").value<QFont>().weight(), QFont::Medium);
+    EXPECT_EQ(sortButton->property("label").toString(), QStringLiteral("Recently added"));
     click(sortButton);
     QObject* sortMenu = sortButton->findChild<QObject*>(QStringLiteral("albumsSortMenu"));
     ASSERT_TRUE(sortMenu);
@@ -177,15 +182,15 @@ TEST_F(AlbumsWindowTest, TheAlbumsScreenOpensAnAlbumFromItsGridAndBackReturns)
     EXPECT_EQ(menuTexts(sortMenu), (QStringList{"Recently added", "Album name", "Album artist", "Release"}));
     click(menuItem(sortMenu, QStringLiteral("Album name")));
     EXPECT_EQ(settings->value(model::keys::albumsSortOrder), model::AlbumsListOrder::Name);
-    EXPECT_TRUE(waitUntil(sortButton, SIGNAL(textChanged()),
-                          [&] { return sortButton->property("text").toString() == QLatin1String("Album name"); }));
+    EXPECT_TRUE(waitUntil(sortButton, SIGNAL(labelChanged()),
+                          [&] { return sortButton->property("label").toString() == QLatin1String("Album name"); }));
     const auto byName = store().reads().fetch<model::Album>(
         model::FetchRequest{model::Entity::Album, {}, QStringLiteral("album.sort_name, album.pk"), 1, 0});
     ASSERT_TRUE(waitForItem(("albumCell:" + *byName.front().id).toUtf8().constData()));
     ASSERT_TRUE(waitUntil(sortMenu, SIGNAL(visibleChanged()), [&] { return !sortMenu->property("visible").toBool(); }));
     settings->setValue(model::keys::albumsSortOrder, model::AlbumsListOrder::DateAdded);
-    EXPECT_TRUE(waitUntil(sortButton, SIGNAL(textChanged()), [&] {
-        return sortButton->property("text").toString() == QLatin1String("Recently added");
+    EXPECT_TRUE(waitUntil(sortButton, SIGNAL(labelChanged()), [&] {
+        return sortButton->property("label").toString() == QLatin1String("Recently added");
     })) << "the order changed elsewhere";
     cell = waitForItem(("albumCell:" + albumId).toUtf8().constData());
     ASSERT_TRUE(cell);
@@ -302,10 +307,10 @@ TEST_F(AlbumsWindowTest, MoreByOpensTheArtistsOtherAlbumAndAMissingAlbumIsNotFou
     EXPECT_EQ(missing->property("symbol").toString(), QStringLiteral("square.stack"));
 }
 
-// The wide album page over an album with a guest: the header keeps the page's margin above its cover as
-// at its side, a heart beside "More…" marks the album as a favourite, and only a track whose artists are
-// not the album artist's shows them under its title.
-TEST_F(AlbumsWindowTest, TheWideHeaderHasItsMarginAndHeartAndOnlyAGuestsRowNamesItsArtists)
+// The wide album page over an album with a guest: the header stands at its band's foot, a heart beside "More…" marks the album as a
+// favourite, and, the tracks naming more than one artist text, every row shows its artists under its title, the album artist's own
+// tracks too.
+TEST_F(AlbumsWindowTest, TheWideHeaderStandsAtItsFootHasAHeartAndEveryRowNamesItsArtists)
 {
     openSynced();
     clickSidebarRow(QStringLiteral("Albums"));
@@ -334,15 +339,19 @@ TEST_F(AlbumsWindowTest, TheWideHeaderHasItsMarginAndHeartAndOnlyAGuestsRowNames
     QQuickItem* list = waitForItem("albumWideLayout");
     ASSERT_TRUE(list);
 
-    // At rest the cover keeps the page's margin above it, as at its side.
+    // At rest the header stands at the band's foot, 20 above its edge, the cover the page's margin in.
     QQuickItem* header = waitForItem("albumHeader");
     ASSERT_TRUE(header);
+    QQuickItem* band = waitForItem("albumHeaderBand");
+    ASSERT_TRUE(band);
     QQuickItem* cover = findItem(header, QLatin1String("headerCover"));
     ASSERT_TRUE(cover);
     window->grabWindow();
-    const QPointF coverAt = cover->mapToItem(list, QPointF{0, 0});
-    EXPECT_NEAR(coverAt.y(), 24, 0.5) << "above the cover";
-    EXPECT_NEAR(coverAt.x(), 24, 0.5) << "beside the cover";
+    EXPECT_NEAR(band->mapRectToScene(QRectF{0, 0, band->width(), band->height()}).bottom()
+                    - header->mapRectToScene(QRectF{0, 0, header->width(), header->height()}).bottom(),
+                20, 0.5)
+        << "below the header";
+    EXPECT_NEAR(cover->mapToItem(list, QPointF{0, 0}).x(), 24, 0.5) << "beside the cover";
 
     // The heart beside "More…": a click marks the album as a favourite in the store, and it fills.
     QQuickItem* heart = waitForItem("albumFavoriteButton");
@@ -359,8 +368,8 @@ TEST_F(AlbumsWindowTest, TheWideHeaderHasItsMarginAndHeartAndOnlyAGuestsRowNames
     click(heart);
     ASSERT_TRUE(waitUntil(heart, SIGNAL(favouriteChanged()), [&] { return heart->property("favourite").toBool() == was; }));
 
-    // The artists line: under the guest's title, not under the album artist's own tracks.
-    for (const auto& [row, shown] : {std::pair{plainRow, false}, std::pair{guestRow, true}}) {
+    // The artists line: under the guest's title and under the album artist's own tracks alike.
+    for (const int row : {plainRow, guestRow}) {
         SCOPED_TRACE(row);
         QMetaObject::invokeMethod(list, "positionViewAtIndex", Q_ARG(int, row), Q_ARG(int, 4 /* ListView.Contain */));
         QQuickItem* track = waitForItem(("albumTrack:" + std::to_string(row)).c_str());
@@ -368,7 +377,7 @@ TEST_F(AlbumsWindowTest, TheWideHeaderHasItsMarginAndHeartAndOnlyAGuestsRowNames
         EXPECT_EQ(track->height(), 44);
         QQuickItem* artists = findItem(track, QLatin1String("trackArtists"));
         ASSERT_TRUE(artists);
-        EXPECT_EQ(artists->isVisible(), shown) << artists->property("text").toString().toStdString();
+        EXPECT_TRUE(artists->isVisible()) << artists->property("text").toString().toStdString();
     }
 }
 

@@ -10,9 +10,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
-#include <algorithm>
 #include <cmath>
-#include <vector>
 
 using namespace sorvel;
 
@@ -117,49 +115,30 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     // The wheel over the top songs scrolls the page, not the songs' columns.
     QQuickItem* flick = waitForItem("artistFlick");
     QQuickItem* songs = waitForItem("topSongs");
+    // Columns exactly 300 wide and 2 apart, after a margin of 16; the artwork 40 square with its
+    // corners rounded by 4; the title block padded by 6 above and 8 below.
     QQuickItem* grid = findItem(shownPage(), QLatin1String("topSongs"));
     ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->property("cellWidth").toReal(), 302);
     QQuickItem* topSong = waitForItem("topSongRow");
     ASSERT_TRUE(topSong);
-    // The lists' row: 44 high, the artwork 32 square with its corners rounded by 4.
-    EXPECT_EQ(topSong->height(), 44);
+    EXPECT_EQ(topSong->width(), 300);
+    EXPECT_EQ(topSong->mapToItem(grid, QPointF{0, 0}).x() + grid->property("contentX").toReal() - grid->property("originX").toReal(),
+              16);
     QQuickItem* artwork = findItem(topSong, QLatin1String("topSongArtwork"));
     ASSERT_TRUE(artwork);
-    EXPECT_EQ(artwork->width(), 32);
-    EXPECT_EQ(artwork->height(), 32);
+    EXPECT_EQ(artwork->width(), 40);
+    EXPECT_EQ(artwork->height(), 40);
     EXPECT_EQ(artwork->property("radius").toReal(), 4);
-    // The columns fill the page's column: the first cover under the heading, the last shown column
-    // ending at the content's edge (where the albums' grid ends too), 24 apart.
     {
         window->grabWindow();
-        const QRectF section = sceneRect(waitForItem("topSongsSection"));
-        EXPECT_NEAR(sceneRect(waitForItem("topSongsHeading")).left(), section.left(), 0.5);
-        EXPECT_NEAR(sceneRect(waitForItem("albumsSection")).right(), section.right(), 0.5);
-        std::vector<QRectF> shownCells;
-        qreal firstCover = 1e9;
-        for (QQuickItem* cell : grid->property("contentItem").value<QQuickItem*>()->childItems()) {
-            if (cell->objectName() != QLatin1String("topSongCell") || !cell->isVisible())
-                continue;
-            const QRectF r = sceneRect(cell);
-            if (r.left() >= section.right())
-                continue;
-            shownCells.push_back(r);
-            if (QQuickItem* cover = findItem(cell, QLatin1String("topSongArtwork")))
-                firstCover = std::min(firstCover, sceneRect(cover).left());
-        }
-        ASSERT_FALSE(shownCells.empty());
-        std::sort(shownCells.begin(), shownCells.end(), [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
-        EXPECT_NEAR(firstCover, section.left(), 0.5) << "the covers start under the heading, not inset";
-        EXPECT_NEAR(shownCells.front().left(), section.left(), 0.5);
-        EXPECT_NEAR(shownCells.back().right(), section.right(), 0.5) << "the columns stop short of the content's edge";
-        EXPECT_GE(shownCells.back().width(), 300);
-        for (std::size_t i = 1; i < shownCells.size(); ++i) {
-            if (shownCells[i].left() > shownCells[i - 1].left() + 1) {
-                EXPECT_NEAR(shownCells[i].left() - shownCells[i - 1].right(), 24, 0.5) << "the gutter between columns";
-            }
-        }
+        const QRectF songRect = sceneRect(topSong);
+        const QRectF title = sceneRect(findItem(topSong, QLatin1String("topSongTitle")));
+        const QRectF second = sceneRect(findItem(topSong, QLatin1String("topSongLine")));
+        EXPECT_NEAR(title.top() - songRect.top(), 6, 0.5) << "the padding above the title";
+        EXPECT_GE(songRect.bottom() - second.bottom(), 8 + 1 - 0.5) << "the padding below the second line, then the divider";
+        EXPECT_LE(title.bottom(), second.top() + 0.5);
     }
-    const qreal cellWidth = grid->property("cellWidth").toReal();
     // A wheel turned at a page with nothing to scroll yet is lost.
     QSignalSpy grown{flick, SIGNAL(contentHeightChanged())};
     while (flick->property("contentHeight").toReal() <= flick->height())
@@ -199,15 +178,13 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     EXPECT_FALSE(back->isEnabled());
     EXPECT_TRUE(forward->isEnabled());
     // Where the grid's edge cuts a column, its texts end at the edge, elided, never cut.
-    // What the shelf shows: the page's column (the grid reaches one gap past it, clipped).
-    const auto shownRect = [&] { return sceneRect(waitForItem("topSongsSection")); };
     const auto expectTextsInside = [&](const char* where) {
         // A grab lays the rows out where the scroll left them.
         window->grabWindow();
-        const QRectF shown = shownRect();
+        const QRectF shown = grid->mapRectToScene(QRectF{0, 0, grid->width(), grid->height()});
         int texts = 0;
         for (QQuickItem* song : grid->property("contentItem").value<QQuickItem*>()->childItems()) {
-            if (song->objectName() != QLatin1String("topSongCell") || !song->isVisible())
+            if (song->objectName() != QLatin1String("topSongRow") || !song->isVisible())
                 continue;
             const QRectF cell = song->mapRectToScene(QRectF{0, 0, song->width(), song->height()});
             if (cell.right() <= shown.left() || cell.left() >= shown.right())
@@ -230,9 +207,9 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     expectTextsInside("at the start");
     // At rest the shelf ends at a column's edge: no column is cut through its names.
     {
-        const QRectF shown = shownRect();
+        const QRectF shown = grid->mapRectToScene(QRectF{0, 0, grid->width(), grid->height()});
         for (QQuickItem* song : grid->property("contentItem").value<QQuickItem*>()->childItems()) {
-            if (song->objectName() != QLatin1String("topSongCell") || !song->isVisible())
+            if (song->objectName() != QLatin1String("topSongRow") || !song->isVisible())
                 continue;
             const QRectF cell = song->mapRectToScene(QRectF{0, 0, song->width(), song->height()});
             if (cell.right() <= shown.left() || cell.left() >= shown.right())
@@ -245,7 +222,7 @@ TEST_F(ArtistsWindow, AnArtistRowOpensTheArtistPageAGenreRowItsPageAndBackReturn
     const qreal paged = grid->property("contentX").toReal() - origin;
     EXPECT_GT(paged, 0);
     const qreal last = grid->property("contentWidth").toReal() - grid->width();
-    EXPECT_TRUE(paged == last || std::fmod(paged, cellWidth) == 0) << "whole columns, or the end";
+    EXPECT_TRUE(paged == last || std::fmod(paged, 302) == 0) << "whole columns, or the end";
     EXPECT_TRUE(back->isEnabled());
     click(back);
     EXPECT_EQ(grid->property("contentX").toReal(), origin);

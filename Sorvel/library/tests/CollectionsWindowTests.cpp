@@ -17,6 +17,7 @@
 #include "Sorvel/shell/SidebarModel.h"
 #include "Sorvel/style/Theme.h"
 
+#include <QColor>
 #include <QTest>
 
 #include <functional>
@@ -272,6 +273,16 @@ TEST_F(DemoLibraryWindowTest, PlaylistsAndCollectionsOpenTheirPagesAndBackReturn
     ASSERT_TRUE(collection);
     EXPECT_EQ(geometry(collection), listRow);
     EXPECT_EQ(geometry(favourites), listRow);
+    // The favourites' tile is pink at 0.8, with its heart.
+    {
+        QQuickItem* tile = findItem(findItem(favourites, QLatin1String("rowArtwork")), QLatin1String("mosaicPlaceholder"));
+        ASSERT_TRUE(tile);
+        EXPECT_TRUE(tile->isVisible());
+        const QColor fill = tile->property("color").value<QColor>();
+        EXPECT_NEAR(fill.alphaF(), 0.8, 0.01);
+        EXPECT_GT(fill.redF(), fill.greenF()) << "pink";
+        EXPECT_GT(fill.redF(), fill.blueF()) << "pink";
+    }
     const QString title = collection->property("title").toString();
     QQuickItem* count = findItem(collection, QLatin1String("rowSubtitle"));
     ASSERT_TRUE(count);
@@ -543,7 +554,7 @@ TEST_F(DemoLibraryWindowTest, TheNewPlaylistSheetSaysWhenTheNameIsTakenAndAligns
     ASSERT_TRUE(waitUntil(sheet, SIGNAL(visibleChanged()), [&] { return !sheet->property("visible").toBool(); }));
 }
 
-TEST_F(DemoLibraryWindowTest, TheAddToPlaylistSheetListsInTheListRowsAndMarksTheChosenOne)
+TEST_F(DemoLibraryWindowTest, TheAddToPlaylistSheetListsPlaylistRowsAndMarksTheChosenOne)
 {
     openAndSync();
     const auto tracks = persistence->store().reads().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
@@ -559,12 +570,13 @@ TEST_F(DemoLibraryWindowTest, TheAddToPlaylistSheetListsInTheListRowsAndMarksThe
     QQuickItem* row = laidOut(content, rowName.toUtf8().constData());
     ASSERT_TRUE(row);
 
-    // The lists' rows: 44 high with a 32 picture.
-    EXPECT_EQ(row->height(), 44);
+    // Each row a playlist's row: its picture 40 square with corners rounded by 4.
     QQuickItem* picture = findItem(row, QLatin1String("rowArtwork"));
     ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->width(), 32);
-    EXPECT_EQ(picture->height(), 32);
+    EXPECT_EQ(picture->width(), 40);
+    EXPECT_EQ(picture->height(), 40);
+    EXPECT_EQ(picture->property("radius").toReal(), 4);
+    EXPECT_GE(row->height(), 40);
 
     // Each row's picture: the playlist's own, else the mosaic of four covers, one cover when it has
     // fewer, the placeholder tile when none.

@@ -177,6 +177,9 @@ QtObject {
     /// The symbol tiles (favourites, genres, downloads): fills that keep their symbol in `onTile`
     /// readable in both palettes.
     readonly property color tileFavourites: "#e84393"
+    /// The Collections screen's tiles: the favourite albums' pink and a collection's green, each at 0.8.
+    readonly property color tileFavouriteAlbums: Qt.rgba(1, 0.176, 0.333, 0.8)
+    readonly property color tileCollection: Qt.rgba(0.204, 0.78, 0.349, 0.8)
     readonly property color tileGenre: "#8e44ad"
     readonly property color tileDownloads: "#17a2c7"
     /// The one placeholder tile of a cover or a list without a picture: a mid tone, its glyph in ink.

@@ -68,7 +68,8 @@ StyleDialog {
                 required property bool selected
                 objectName: "playlistRow:" + name
                 width: ListView.view.width
-                implicitHeight: Style.trackRowHeight
+                // Room for the 40 point picture and a little air.
+                implicitHeight: 52
                 leftPadding: Style.gapSmall
                 rightPadding: Style.gapSmall
                 onClicked: sheet.picker.selectedId = playlistId
@@ -78,9 +79,9 @@ StyleDialog {
                     spacing: Style.gap
                     CoverMosaic {
                         objectName: "rowArtwork"
-                        Layout.preferredWidth: Style.rowCoverSize
-                        Layout.preferredHeight: Style.rowCoverSize
-                        radius: Style.rowCoverRadius
+                        Layout.preferredWidth: 40
+                        Layout.preferredHeight: 40
+                        radius: 4
                         surface: row.palette.window
                         source: row.artworkSource
                         blurhash: row.blurhash

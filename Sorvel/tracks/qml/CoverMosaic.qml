@@ -19,6 +19,9 @@ Item {
     property color surface: Style.base
     /// The theme icon on the placeholder tile.
     property string glyph: "media-album-cover"
+    /// The placeholder tile's fill and the glyph's ink: neutral, unless the list has a colour of its own.
+    property color tileColor: Style.placeholderFill
+    property color tileInk: Style.placeholderInk
 
     readonly property bool ownImage: String(mosaic.source) !== ""
     readonly property int coverCount: mosaic.covers ? mosaic.covers.length : 0
@@ -69,14 +72,14 @@ Item {
         anchors.fill: parent
         visible: mosaic.shows === "placeholder"
         radius: mosaic.radius
-        color: Style.placeholderFill
+        color: mosaic.tileColor
         IconImage {
             anchors.centerIn: parent
             readonly property int side: Math.max(Style.iconSize, Math.round(Math.min(mosaic.width, mosaic.height) * 0.4))
             name: mosaic.glyph
             sourceSize.width: side
             sourceSize.height: side
-            color: Style.placeholderInk
+            color: mosaic.tileInk
         }
     }
 }

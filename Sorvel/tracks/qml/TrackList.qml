@@ -22,7 +22,6 @@ import Sorvel.Style
 //   trackIds                  the tracks of a Tracks source, in the order shown and played
 //   playlistStyle             artwork in front and the artists line (default false: the album style)
 //   showTrackNumber, showArtistLabel   the album style's two flags (default true, false)
-//   albumArtist               the album artist: a row credited to exactly these shows no artists line
 //   allowGroupingByMovement   work headings over runs of one work (default false)
 //   showFavoriteIndicator, showDownloadedIndicator   the trailing markers the rows may show
 //   highlightedTrackId        that row starts highlighted; 300 ms after the first rows arrive the
@@ -52,7 +51,6 @@ FocusScope {
     property bool playlistStyle: false
     property bool showTrackNumber: true
     property bool showArtistLabel: false
-    property string albumArtist
     property bool allowGroupingByMovement: false
     property bool showFavoriteIndicator: true
     property bool showDownloadedIndicator: true
@@ -363,7 +361,6 @@ FocusScope {
                         rowStyle: list.playlistStyle ? "playlist" : "album"
                         showTrackNumber: list.showTrackNumber
                         showArtistLabel: list.showArtistLabel
-                        albumArtist: list.albumArtist
                         leadingItemWidth: list.model.leadingItemWidth
                         trackId: trackRow.trackId
                         name: trackRow.name

@@ -2,11 +2,12 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import BlurhashImage
 import Sorvel.Shell
 import Sorvel.Style
 
-// The top of a track list: the cover (at most 225 px, its corners rounded as every page header's and
-// without a shadow, so that the album and playlist headers look one), the title and the artist line, which opens the artist's page when the artist has an id. `nextImage`, when set, is
+// The top of a track list: the cover (at most 225 px, rounded, with a soft shadow), the title and the
+// artist line, which opens the artist's page when the artist has an id. `nextImage`, when set, is
 // drawn in the cover's place, veiled, with a spinner: the cover that is on its way.
 ColumnLayout {
     id: header
@@ -40,17 +41,24 @@ ColumnLayout {
         Layout.preferredWidth: side
         Layout.preferredHeight: side
 
+        SoftShadow {
+            anchors.fill: cover
+            anchors.margins: -blur
+            radius: cover.radius
+            blur: 12
+            color: Style.faded(header.palette.text, 0.2)
+        }
         RoundedCover {
             id: cover
             anchors.fill: parent
             imageName: "headerCoverImage"
-            radius: Style.coverRadius
+            radius: 16
             source: String(header.nextImage) !== "" ? header.nextImage : header.coverSource
             blurhash: String(header.nextImage) !== "" ? "" : header.blurhash
         }
         Rectangle {
             anchors.fill: parent
-            radius: Style.coverRadius
+            radius: 16
             visible: String(header.nextImage) !== ""
             color: Style.faded(header.palette.window, 0.5)
             BusyIndicator { anchors.centerIn: parent; running: parent.visible }

@@ -17,8 +17,6 @@ Item {
     property string rowStyle: "album"
     property bool showTrackNumber: true
     property bool showArtistLabel: false
-    /// The album artist: an album row credited to exactly these artists shows no artists line.
-    property string albumArtist
     property int leadingItemWidth: 11
     // The track.
     property string trackId
@@ -53,8 +51,7 @@ Item {
 
     function icon(symbol) { return row.icons ? row.icons.name(symbol) : "" }
 
-    // The lists' row height; larger text grows it.
-    implicitHeight: Math.max(Style.trackRowHeight, layout.implicitHeight + Style.gapSmall)
+    implicitHeight: Math.max(layout.implicitHeight, 20) + 12
     opacity: isIgnored ? 0.6 : 1.0
     scale: highlightActive ? 1.02 : 1.0
     Behavior on scale { NumberAnimation { duration: 200 } }
@@ -98,20 +95,18 @@ Item {
             // The title's first line: the number stands level with it.
             Layout.preferredHeight: Math.min(20, titleLabel.implicitHeight)
             Layout.alignment: Qt.AlignTop
-            // Right-aligned, so that the units line up down the column (the digits are the font's
-            // tabular ones).
+            // Centred in the cell, which the list sizes to its widest number (the digits are the
+            // font's tabular ones, so numbers of one length line up).
             Label {
                 objectName: "trackNumber"
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
+                anchors.centerIn: parent
                 visible: !row.current
                 text: row.trackIndex
-                horizontalAlignment: Text.AlignRight
+                horizontalAlignment: Text.AlignHCenter
                 color: row.secondary
             }
             IconImage {
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
+                anchors.centerIn: parent
                 visible: row.current
                 name: row.icon("play.fill")
                 sourceSize: Qt.size(14, 14)
@@ -123,18 +118,18 @@ Item {
         Item {
             objectName: "artworkCell"
             visible: row.playlistStyle
-            Layout.preferredWidth: Style.rowCoverSize
-            Layout.preferredHeight: Style.rowCoverSize
+            Layout.preferredWidth: 40
+            Layout.preferredHeight: 40
             RoundedCover {
                 anchors.fill: parent
-                radius: Style.rowCoverRadius
+                radius: 4
                 source: row.playlistStyle ? row.artworkSource : ""
                 blurhash: row.blurhash
             }
             Rectangle {
                 anchors.fill: parent
                 visible: row.current
-                radius: Style.rowCoverRadius
+                radius: 4
                 color: Style.veil
                 IconImage {
                     anchors.centerIn: parent
@@ -163,7 +158,7 @@ Item {
             Label {
                 objectName: "trackArtists"
                 Layout.fillWidth: true
-                visible: row.playlistStyle || TrackRowRules.showsArtistLine(row.showArtistLabel, row.artists, row.albumArtist)
+                visible: row.playlistStyle || row.showArtistLabel
                 text: row.artists
                 textFormat: Text.PlainText
                 elide: Text.ElideRight

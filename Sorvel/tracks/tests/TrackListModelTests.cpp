@@ -304,22 +304,6 @@ TEST(TrackRowRules, MarkersTitlesAndTheCurrentRow)
     EXPECT_TRUE(isCurrent(QStringLiteral("a"), QStringLiteral("a")));
     EXPECT_FALSE(isCurrent({}, {}));
     EXPECT_FALSE(isCurrent(QStringLiteral("a"), QStringLiteral("b")));
-
-    // The artists line under an album's titles: only a track whose artists are not the album artist's.
-    struct ArtistLine {
-        bool showArtistLabel;
-        const char* track;
-        const char* album;
-        bool shown;
-    };
-    const ArtistLine lines[] = {
-        {true, "Blue Heron Quartet", "Blue Heron Quartet", false},
-        {true, "Blue Heron Quartet, Aurora Fields", "Blue Heron Quartet", true},
-        {false, "Aurora Fields", "Blue Heron Quartet", false},
-        {true, "Aurora Fields", "", true},
-    };
-    for (const ArtistLine& l : lines)
-        EXPECT_EQ(showsArtistLine(l.showArtistLabel, QString::fromUtf8(l.track), QString::fromUtf8(l.album)), l.shown) << l.track;
     EXPECT_EQ(shortDuration(185), QStringLiteral("3:05"));
     EXPECT_EQ(shortDuration(3600), QStringLiteral("60:00"));
 }

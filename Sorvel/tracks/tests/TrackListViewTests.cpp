@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QColor>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -188,9 +189,9 @@ TEST_F(TrackListViewTest, ShowsTheHeaderTheDiscAndWorkHeadingsAndTheSummary)
     EXPECT_TRUE(showing(QStringLiteral("2021")));
 }
 
-// The rows have the lists' geometry: 44 high, the numbers right-aligned in their column so that "1" and
-// "12" end on one line; the header's cover has the page headers' corners and no shadow.
-TEST_F(TrackListViewTest, RowsAreFortyFourHighWithRightAlignedNumbersUnderAPlainCover)
+// The number cell is at most 20 high, its number centred in it with the font's tabular digits; the
+// header's cover is rounded by 16 over a shadow of the text colour at 0.2, 12 wide, not moved.
+TEST_F(TrackListViewTest, NumbersAreCentredInTheirCellUnderARoundedShadowedCover)
 {
     window->grabWindow();
     std::vector<QQuickItem*> rows;
@@ -203,21 +204,19 @@ TEST_F(TrackListViewTest, RowsAreFortyFourHighWithRightAlignedNumbersUnderAPlain
     collect(view);
     ASSERT_GE(rows.size(), 3u);
     QStringList numbers;
-    qreal numbersRight = -1;
     for (QQuickItem* row : rows) {
-        EXPECT_EQ(row->height(), 44) << "a row of the lists is 44 high";
         QQuickItem* cell = findItem(row, "trackNumberCell");
         QQuickItem* number = findItem(row, "trackNumber");
         ASSERT_TRUE(cell && number);
+        EXPECT_LE(cell->height(), 20);
         if (!number->isVisible())
             continue;
         numbers << number->property("text").toString();
-        const qreal right = number->mapToScene(QPointF{number->width(), 0}).x();
-        EXPECT_NEAR(right, cell->mapToScene(QPointF{cell->width(), 0}).x(), 0.5) << "number " << numbers.back().toStdString();
-        if (numbersRight >= 0) {
-            EXPECT_NEAR(right, numbersRight, 0.5) << "number " << numbers.back().toStdString();
-        }
-        numbersRight = right;
+        const QPointF centre = number->mapToScene(QPointF{number->width() / 2, number->height() / 2});
+        const QPointF cellCentre = cell->mapToScene(QPointF{cell->width() / 2, cell->height() / 2});
+        EXPECT_NEAR(centre.x(), cellCentre.x(), 0.5) << "number " << numbers.back().toStdString();
+        EXPECT_NEAR(centre.y(), cellCentre.y(), 0.5) << "number " << numbers.back().toStdString();
+        EXPECT_EQ(number->property("horizontalAlignment").toInt(), int(Qt::AlignHCenter));
     }
     EXPECT_TRUE(numbers.contains(QStringLiteral("1")) && numbers.contains(QStringLiteral("12"))) << numbers.join(u' ').toStdString();
 
@@ -226,8 +225,16 @@ TEST_F(TrackListViewTest, RowsAreFortyFourHighWithRightAlignedNumbersUnderAPlain
     EXPECT_LE(cover->width(), 225);
     QQuickItem* image = findItem(cover, "headerCoverImage");
     ASSERT_TRUE(image);
-    EXPECT_EQ(image->property("radius").toReal(), 6) << "the page headers' corners";
-    EXPECT_FALSE(find(cover, [](QQuickItem* i) { return i->inherits("blurhashimage::SoftShadow"); })) << "no shadow under the cover";
+    EXPECT_EQ(image->property("radius").toReal(), 16);
+    QQuickItem* shadow = find(cover, [](QQuickItem* i) { return i->inherits("blurhashimage::SoftShadow"); });
+    ASSERT_TRUE(shadow) << "a shadow under the cover";
+    EXPECT_EQ(shadow->property("blur").toReal(), 12);
+    EXPECT_NEAR(shadow->property("color").value<QColor>().alphaF(), 0.2, 0.01);
+    window->grabWindow();
+    const QRectF coverRect = cover->mapRectToScene(QRectF{0, 0, cover->width(), cover->height()});
+    const QRectF shadowRect = shadow->mapRectToScene(QRectF{0, 0, shadow->width(), shadow->height()});
+    EXPECT_NEAR(shadowRect.center().x(), coverRect.center().x(), 0.5) << "no offset";
+    EXPECT_NEAR(shadowRect.center().y(), coverRect.center().y(), 0.5) << "no offset";
 }
 
 TEST_F(TrackListViewTest, ThePlayingRowsTitleIsInTheAccentAndItsOtherTextReads)
