@@ -31,8 +31,8 @@ GridView {
     implicitHeight: rows * cellHeight
     /// The margins scroll with the columns: this much before the first and after the last (less the last gap).
     readonly property int leadingMargin: 16
-    header: Qt.createComponent("ViewSpacer.qml")
-    footer: Qt.createComponent("ViewSpacer.qml")
+    header: Qt.createComponent("ViewSpacer.qml", Component.PreferSynchronous, grid)
+    footer: Qt.createComponent("ViewSpacer.qml", Component.PreferSynchronous, grid)
     Binding { target: grid.headerItem; property: "width"; value: grid.leadingMargin; when: grid.headerItem !== null }
     Binding { target: grid.footerItem; property: "width"; value: grid.leadingMargin - grid.columnGap; when: grid.footerItem !== null }
 
