@@ -395,15 +395,6 @@ FetchRequest albumPool(const QStringList& libraryIds)
     return scoped(Entity::Album, QStringLiteral("album"), libraryIds, {}, QStringLiteral("album.pk"));
 }
 
-FetchRequest downloadedAlbums(const QStringList& libraryIds, qint64 limit)
-{
-    // From the downloads to their albums: there are far fewer downloads than albums.
-    const QString finished = QStringLiteral("FROM track_downloads AS d JOIN tracks AS t ON t.pk = d.track_id WHERE d.status = 1");
-    return scoped(Entity::Album, QStringLiteral("album"), libraryIds,
-                  {QStringLiteral("album.pk IN (SELECT t.album_id %1)").arg(finished), {}},
-                  QStringLiteral("(SELECT MAX(d.pk) %1 AND t.album_id = album.pk) DESC, album.pk").arg(finished), limit);
-}
-
 FetchRequest continueListening(int sources)
 {
     // walk(pk, ts, k, seen, taken): one history row per step, newest first, each found through the

@@ -175,10 +175,6 @@ FetchRequest finishedDownloads(const QStringList& libraryIds);
 /// Every album of the scope in a fixed order, for picking one by its position.
 FetchRequest albumPool(const QStringList& libraryIds);
 
-/// Albums of the scope with at least one finished download, the one downloaded last first, at most
-/// `limit` (the covers of the downloads' card).
-FetchRequest downloadedAlbums(const QStringList& libraryIds, qint64 limit);
-
 /// The history rows that name the most recently played sources, newest first: one query walks the
 /// history from its newest row and stops once it has `sources` distinct sources. A source is its kind
 /// and its server id (a genre: its name), so a genre named "favorites" is not the favourites. Rows

@@ -465,7 +465,7 @@ private:
     }
 
     /// Downloads empty, then with an album and a playlist marked and the favourites kept; then Home once
-    /// those downloads are done (its shuffle and its downloads' card count them), with a history of plays
+    /// those downloads are done (its shuffle counts them), with a history of plays
     /// (continue listening), at its top and scrolled to its end.
     bool shootHomeAndDownloads(app::AppRoot& root, QQuickWindow* window, const QString& theme)
     {

@@ -16,8 +16,6 @@ list(APPEND SORVEL_LIBRARY_QML
   home/HomeStrip.qml
   home/CoverTile.qml
   home/HistoryCard.qml
-  home/HomeCoverMosaic.qml
-  home/HomeBlurredCover.qml
   home/RandomAlbumCard.qml
   downloads/DownloadsPage.qml
   downloads/DownloadRow.qml

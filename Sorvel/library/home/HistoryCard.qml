@@ -7,11 +7,10 @@ import BlurhashImage
 import Sorvel.Shell
 import Sorvel.Style
 
-// A continue-listening card, as wide as the shelves' tiles, with rounded corners: the artwork (for the
-// downloads a mosaic of their covers; for a genre and the favourites a coloured tile with a large
-// symbol) mirrored below itself, blurred, and over the mirror a band in the surface colour, opaque
-// enough that its title and its Play and Shuffle buttons read whatever the art. A click elsewhere
-// than the buttons opens its page.
+// A continue-listening card, 220 × 280 with rounded corners: the artwork (or, for a genre, the
+// favourites and the downloads, a coloured tile with a large symbol) mirrored below itself, and over
+// its lower part a dark frosted panel with the title and the Play and Shuffle buttons. The card sets
+// its own colours, the same in light and dark. A click elsewhere than the buttons opens its page.
 Control {
     id: card
     padding: 0
@@ -21,94 +20,78 @@ Control {
     property string title
     property url artwork
     property string blurhash
-    /// The downloads' covers, the last downloaded first.
-    property list<url> covers
     /// The strip's keyboard is on this card: a ring round it shows it.
     property bool keyboardFocus: false
     signal activated()
     signal playClicked()
     signal shuffleClicked()
 
-    width: Style.tileSize
-    implicitHeight: Style.tileSize + bandColumn.implicitHeight + 2 * Style.gap
+    width: 220
+    height: 280
     Accessible.role: Accessible.ListItem
     Accessible.name: title
     Accessible.selected: keyboardFocus
     Accessible.onPressAction: card.activated()
 
+    readonly property bool symbolTile: kind === "genre" || kind === "favorites" || kind === "downloads"
+    readonly property color tileColor: kind === "genre" ? Style.tileGenre : kind === "favorites" ? Style.tileFavourites : Style.tileDownloads
+    readonly property string symbol: kind === "genre" ? "guitars.fill" : kind === "favorites" ? "heart.fill" : "arrow.down.circle.fill"
+
     TapHandler { onTapped: card.activated() }
     HoverHandler { cursorShape: Qt.PointingHandCursor }
 
-    readonly property bool symbolTile: kind === "genre" || kind === "favorites"
-
     contentItem: Item {
-        // The artwork: the cover, the downloads' mosaic, or for a genre and the favourites a coloured
-        // tile with its symbol.
-        Item {
+        // The artwork and its reflection.
+        BlurhashImage {
             id: art
+            visible: !card.symbolTile
             width: parent.width
-            height: Style.tileSize
-            BlurhashImage {
-                visible: card.kind !== "downloads" && !card.symbolTile
-                anchors.fill: parent
-                source: card.artwork
-                blurhash: card.blurhash
-            }
-            HomeCoverMosaic {
-                visible: card.kind === "downloads"
-                anchors.fill: parent
-                covers: card.covers
-            }
-            Rectangle {
-                id: symbolFill
-                visible: card.symbolTile
-                anchors.fill: parent
-                color: card.kind === "genre" ? Style.tileGenre : Style.tileFavourites
-                IconImage {
-                    anchors.centerIn: parent
-                    readonly property int side: Math.round(Style.tileSize * 0.4)
-                    name: card.icons ? card.icons.name(card.kind === "genre" ? "guitars.fill" : "heart.fill") : ""
-                    sourceSize.width: side
-                    sourceSize.height: side
-                    color: Style.onTile
-                }
-            }
+            height: parent.width
+            source: card.artwork
+            blurhash: card.blurhash
         }
-        // Its reflection below it, blurred (the band over it reads whatever the art).
         Item {
+            visible: !card.symbolTile
             y: art.height
             width: parent.width
             height: parent.height - art.height
             clip: true
-            HomeBlurredCover {
-                visible: !card.symbolTile
+            BlurhashImage {
                 width: art.width
                 height: art.height
-                source: card.kind === "downloads" ? (card.covers.length > 0 ? card.covers[0] : "") : card.artwork
-                blurhash: card.kind === "downloads" ? "" : card.blurhash
+                source: card.artwork
+                blurhash: card.blurhash
                 transform: Scale { origin.y: art.height / 2; yScale: -1 }
             }
-            Rectangle {
-                visible: card.symbolTile
-                anchors.fill: parent
-                color: symbolFill.color
+        }
+        Rectangle {
+            visible: card.symbolTile
+            anchors.fill: parent
+            color: card.tileColor
+            IconImage {
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 36
+                name: card.icons ? card.icons.name(card.symbol) : ""
+                sourceSize.width: 96
+                sourceSize.height: 96
+                color: Style.onTile
             }
         }
 
-        // The band over the mirror: the title, then Play and Shuffle as icons.
+        // The frosted panel: a dark veil over the lower part, the bottom corners rounded with the card.
         Rectangle {
-            id: band
-            objectName: "historyCardBand"
+            id: panel
+            objectName: "historyCardPanel"
             anchors.left: parent.left
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            height: parent.height - art.height
+            height: panelColumn.implicitHeight + 24
             color: Style.panelVeil
             ColumnLayout {
-                id: bandColumn
+                id: panelColumn
                 anchors.fill: parent
-                anchors.margins: Style.gap
-                spacing: Style.gapSmall
+                anchors.margins: 12
+                spacing: 12
                 Label {
                     objectName: "historyCardTitle"
                     Layout.fillWidth: true
@@ -116,36 +99,32 @@ Control {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    color: card.palette.text
+                    color: Style.onTile
                     font: Style.headlineFont
                 }
                 RowLayout {
-                    spacing: Style.gapSmall
-                    // The kit's buttons, as on the page headers, as icons: Play primary, Shuffle secondary.
+                    Layout.fillWidth: true
+                    spacing: 8
+                    // The kit's buttons, as on the page headers: Play primary, Shuffle secondary,
+                    // sharing the card's width.
                     PrimaryButton {
                         objectName: "historyPlay"
-                        display: AbstractButton.IconOnly
-                        implicitWidth: Style.buttonHeight
-                        leftPadding: (Style.buttonHeight - Style.iconSize) / 2
-                        rightPadding: leftPadding
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        leftPadding: Style.gap
+                        rightPadding: Style.gap
                         text: qsTr("Play")
                         icon.name: card.icons ? card.icons.name("play.fill") : ""
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 600
-                        ToolTip.text: text
                         onClicked: card.playClicked()
                     }
                     SecondaryButton {
                         objectName: "historyShuffle"
-                        display: AbstractButton.IconOnly
-                        implicitWidth: Style.buttonHeight
-                        leftPadding: (Style.buttonHeight - Style.iconSize) / 2
-                        rightPadding: leftPadding
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 1
+                        leftPadding: Style.gap
+                        rightPadding: Style.gap
                         text: qsTr("Shuffle")
                         icon.name: card.icons ? card.icons.name("shuffle") : ""
-                        ToolTip.visible: hovered
-                        ToolTip.delay: 600
-                        ToolTip.text: text
                         onClicked: card.shuffleClicked()
                     }
                 }

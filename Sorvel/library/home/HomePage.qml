@@ -41,11 +41,6 @@ Control {
         }
     }
 
-    FontMetrics {
-        id: headlineMetrics
-        font: Style.headlineFont
-    }
-
     function open(destination) {
         if (page.routes)
             page.routes.navigate(destination)
@@ -156,20 +151,17 @@ Control {
                     title: qsTr("Continue listening")
                     pageFlickable: flick
                     model: flick.sections.continueListening
-                    // A card: the cover, then its band of a title line over the buttons.
-                    stripHeight: Style.tileSize + 2 * Style.gap + Math.ceil(headlineMetrics.height) + Style.gapSmall + Style.buttonHeight
-                    tileWidth: Style.tileSize
+                    stripHeight: 280
+                    tileWidth: 220
                     delegate: HistoryCard {
                         required property var model
                         required property int index
                         objectName: "historyCard"
-                        height: ListView.view.height
                         keyboardFocus: ListView.isCurrentItem && ListView.view.activeFocus
                         kind: model.kind ?? ""
                         title: model.title ?? ""
                         artwork: model.artwork ?? ""
                         blurhash: model.blurhash ?? ""
-                        covers: model.kind === "downloads" ? flick.sections.quickPlay.downloadCovers : []
                         icons: page.icons
                         onActivated: page.open(flick.sections.continueListening.destination(index))
                         onPlayClicked: flick.sections.continueListening.play(index)
@@ -201,14 +193,13 @@ Control {
                         onLeaveRequested: (direction) => flick.moveFromStrip(recentPlaylistsStrip.item, direction)
                         pageFlickable: flick
                         model: flick.sections.recentPlaylists
-                        stripHeight: 204
+                        stripHeight: 180
                         delegate: CoverTile {
                             required property var model
                             required property int index
                             objectName: "recentPlaylistTile"
                             keyboardFocus: ListView.isCurrentItem && ListView.view.activeFocus
                             title: model.title ?? ""
-                            subtitle: model.subtitle ?? ""
                             artwork: model.artwork ?? ""
                             blurhash: model.blurhash ?? ""
                             covers: model.covers ?? []

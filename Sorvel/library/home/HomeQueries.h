@@ -10,7 +10,6 @@ namespace sorvel::library::home {
 // The requests live in the store (model/LibraryRequests.h).
 using model::requests::home::albumPool;
 using model::requests::home::continueListening;
-using model::requests::home::downloadedAlbums;
 using model::requests::home::downloadRecords;
 using model::requests::home::favoriteAlbums;
 using model::requests::home::favoriteTracks;

@@ -28,7 +28,7 @@ void HomeSections::build(model::PersistenceManager& persistence, RandomAlbum::Ge
     m_recentlyAdded = new AlbumTileModel(persistence, recentlyAddedAlbums(m_libraryIds), AlbumTileModel::Subtitle::Artist, this);
     m_continueListening = new ContinueListeningModel(persistence, app, this);
     m_randomAlbum = new RandomAlbum(persistence, app, m_libraryIds, std::move(generator), this);
-    m_recentPlaylists = new PlaylistTileModel(persistence, home::recentPlaylists(), PlaylistTileModel::Subtitle::Count, this);
+    m_recentPlaylists = new PlaylistTileModel(persistence, home::recentPlaylists(), PlaylistTileModel::Subtitle::None, this);
     m_favoriteAlbums = new AlbumTileModel(persistence, home::favoriteAlbums(m_libraryIds), AlbumTileModel::Subtitle::Artist, this);
     emit built();
 }

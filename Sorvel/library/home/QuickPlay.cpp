@@ -1,6 +1,5 @@
 #include "Sorvel/library/home/QuickPlay.h"
 
-#include "BlurhashImage/ArtworkSource.h"
 #include "Sorvel/library/home/HomeQueries.h"
 #include "Sorvel/playback/DownloadManager.h"
 #include "Sorvel/session/AppState.h"
@@ -42,22 +41,11 @@ bool QuickPlay::canShuffleFavorites() const { return m_favorites->count() > 0; }
 void QuickPlay::countDownloads()
 {
     bool has = false;
-    QList<QUrl> covers;
     try {
-        model::StoreReads& reads = m_persistence.store().reads();
-        has = reads.count(finishedDownloads(m_libraryIds)) > 0;
-        if (has)
-            for (const model::Album& album : reads.fetch<model::Album>(downloadedAlbums(m_libraryIds, kDownloadCovers)))
-                covers << blurhashimage::artworkSource(album.id, album.primaryImageTag);
+        has = m_persistence.store().reads().count(finishedDownloads(m_libraryIds)) > 0;
     } catch (const std::exception& e) {
         static const auto log = sorvel::log::logger("QuickPlay");
         SLOG(log, error, "could not count the downloads", {{"error", e.what()}});
-        has = false;
-        covers.clear();
-    }
-    if (covers != m_downloadCovers) {
-        m_downloadCovers = covers;
-        emit downloadCoversChanged();
     }
     if (has == m_hasDownloads)
         return;

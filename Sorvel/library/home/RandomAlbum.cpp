@@ -80,12 +80,6 @@ void RandomAlbum::play()
         m_appState->play(*m_album, 0);
 }
 
-void RandomAlbum::playShuffled()
-{
-    if (m_album && m_appState)
-        m_appState->shuffle(*m_album);
-}
-
 shell::ActiveView RandomAlbum::destination() const
 {
     if (!m_album || !m_album->id)

@@ -61,8 +61,6 @@ public:
     Q_INVOKABLE void shuffle();
     /// Plays the album from its first track.
     Q_INVOKABLE void play();
-    /// Plays the album shuffled.
-    Q_INVOKABLE void playShuffled();
     /// The album page, without an artist.
     Q_INVOKABLE sorvel::shell::ActiveView destination() const;
 

@@ -2,14 +2,12 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import BlurhashImage
 import Sorvel.Shell
 import Sorvel.Style
 import Sorvel.Library
 
-// "Listen now": a random album of the enabled libraries as a wide banner: its cover, then its title and
-// artist with Play and Shuffle, all over the cover blurred across the banner. "Another album" beside
-// the section's title picks another. A click on the banner elsewhere than its buttons opens the album.
+// "Listen now": a random album of the enabled libraries as a wide card (cover, artist, title, Play);
+// the shuffle button next to the title picks another. A click on the card opens the album.
 Control {
     id: section
     padding: 0
@@ -36,9 +34,9 @@ Control {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
+            // The kit's toolbar button: the symbol alone, named by its tool tip.
             ToolbarButton {
                 objectName: "randomAlbumShuffle"
-                display: AbstractButton.TextBesideIcon
                 icon.name: section.icons.name("shuffle")
                 text: qsTr("Another album")
                 onClicked: section.album.shuffle()
@@ -46,47 +44,49 @@ Control {
         }
 
         Control {
-            id: banner
+            id: cardControl
             objectName: "randomAlbumCard"
             Layout.fillWidth: true
-            implicitHeight: Style.tileSize
+            implicitHeight: 140
             padding: 0
             Accessible.role: Accessible.Button
             Accessible.name: section.album ? section.album.title : ""
             Accessible.onPressAction: section.opened()
-            HoverHandler { cursorShape: Qt.PointingHandCursor }
-            TapHandler { onTapped: section.opened() }
-
-            // The cover blurred across the banner, under the surface's band.
-            background: Item {
-                HomeBlurredCover {
-                    anchors.fill: parent
-                    source: section.album ? section.album.artwork : ""
-                    blurhash: section.album ? section.album.blurhash : ""
-                }
-                Rectangle {
-                    objectName: "randomAlbumBand"
-                    anchors.fill: parent
-                    color: Style.panelVeil
-                }
+            background: Rectangle {
+                radius: 8
+                color: Style.faded(section.palette.mid, hover.hovered ? 0.3 : 0.2)
             }
+            HoverHandler { id: hover; cursorShape: Qt.PointingHandCursor }
+            TapHandler { onTapped: section.opened() }
 
             contentItem: RowLayout {
                 spacing: 0
-                BlurhashImage {
-                    Layout.preferredWidth: Style.tileSize
-                    Layout.preferredHeight: Style.tileSize
+                HomeArtwork {
+                    Layout.preferredWidth: 140
+                    Layout.preferredHeight: 140
+                    radius: 8
+                    corners: 1 | 8
                     source: section.album ? section.album.artwork : ""
                     blurhash: section.album ? section.album.blurhash : ""
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
-                    Layout.leftMargin: Style.margin
-                    Layout.rightMargin: Style.margin
-                    Layout.topMargin: Style.gapLarge
-                    Layout.bottomMargin: Style.gapLarge
-                    spacing: Style.unit
+                    Layout.leftMargin: Style.gapLarge
+                    Layout.rightMargin: Style.gapLarge
+                    Layout.topMargin: Style.gap
+                    Layout.bottomMargin: Style.gap
+                    spacing: 2
+                    Label {
+                        objectName: "randomAlbumArtist"
+                        Layout.fillWidth: true
+                        text: section.album ? section.album.artistName : ""
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        wrapMode: Text.Wrap
+                        maximumLineCount: 2
+                        opacity: Style.secondaryOpacity
+                    }
                     Label {
                         objectName: "randomAlbumTitle"
                         Layout.fillWidth: true
@@ -95,44 +95,17 @@ Control {
                         elide: Text.ElideRight
                         wrapMode: Text.Wrap
                         maximumLineCount: 2
-                        color: section.palette.text
-                        font: Style.headlineFont
-                    }
-                    Label {
-                        objectName: "randomAlbumArtist"
-                        Layout.fillWidth: true
-                        text: section.album ? section.album.artistName : ""
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        color: section.palette.text
-                        opacity: Style.secondaryOpacity
+                        font.weight: Font.Medium
                     }
                     Item { Layout.fillHeight: true }
-                    RowLayout {
-                        spacing: Style.gapSmall
-                        PrimaryButton {
-                            objectName: "randomAlbumPlay"
-                            text: qsTr("Play")
-                            icon.name: section.icons.name("play.fill")
-                            onClicked: section.album.play()
-                        }
-                        SecondaryButton {
-                            objectName: "randomAlbumShufflePlay"
-                            text: qsTr("Shuffle")
-                            icon.name: section.icons.name("shuffle")
-                            onClicked: section.album.playShuffled()
-                        }
+                    PrimaryButton {
+                        id: play
+                        objectName: "randomAlbumPlay"
+                        text: qsTr("Play")
+                        icon.name: section.icons.name("play.fill")
+                        onClicked: section.album.play()
                     }
                 }
-            }
-
-            // Over the cover and the band.
-            RoundedCorners {
-                z: 1
-                anchors.fill: parent
-                radius: 12
-                color: section.palette.base
             }
         }
     }

@@ -91,8 +91,10 @@ std::shared_ptr<const model::LiveQueryModel::Window> PlaylistTileModel::readWind
         window->covers.push_back(playlist.primaryImageTag
                                      ? QVariantList{}
                                      : tracks::mosaicSources(model::MosaicCoversQuery::ofPlaylist(store, playlist.rowId)));
-    for (const Playlist& playlist : window->rows) {
-        window->entries.push_back(store.reads().count(model::requests::playlistEntriesCountRequest(playlist.rowId)));
+    if (m_subtitle == Subtitle::KindAndCount) {
+        for (const Playlist& playlist : window->rows) {
+            window->entries.push_back(store.reads().count(model::requests::playlistEntriesCountRequest(playlist.rowId)));
+        }
     }
     return window;
 }
@@ -107,10 +109,8 @@ QVariant PlaylistTileModel::windowData(const Window& window, int offsetInWindow,
     case ItemIdRole: return text(playlist.id);
     case TitleRole: return playlistTitle(playlist);
     case SubtitleRole:
-        if (std::size_t(offsetInWindow) >= counted.entries.size())
+        if (m_subtitle == Subtitle::None || std::size_t(offsetInWindow) >= counted.entries.size())
             return QString{};
-        if (m_subtitle == Subtitle::Count)
-            return tracksText(counted.entries[std::size_t(offsetInWindow)]);
         return QCoreApplication::translate("Library", "Playlist · %1").arg(tracksText(counted.entries[std::size_t(offsetInWindow)]));
     case ArtworkRole: return blurhashimage::artworkSource(playlist.id, playlist.primaryImageTag);
     case BlurhashRole: return text(playlist.primaryImageBlurhash);

@@ -48,8 +48,8 @@ class PlaylistTileModel : public model::LiveQueryModel {
     QML_ELEMENT
     QML_UNCREATABLE("Made by the screen's model")
 public:
-    /// The number of entries ("12 tracks", Home), or "Playlist · " and that number (Downloads).
-    enum class Subtitle { Count, KindAndCount };
+    /// No second line (Home), or "Playlist · " and the number of entries (Downloads).
+    enum class Subtitle { None, KindAndCount };
     PlaylistTileModel(model::PersistenceManager& persistence, model::FetchRequest request, Subtitle subtitle,
                       QObject* parent = nullptr);
     ~PlaylistTileModel() override;

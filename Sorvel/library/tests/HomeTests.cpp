@@ -4,7 +4,6 @@
 
 #include "LibraryFixture.h"
 
-#include "BlurhashImage/ArtworkSource.h"
 #include "Sorvel/library/home/ContinueListeningModel.h"
 #include "Sorvel/library/home/HomeQueries.h"
 #include "Sorvel/library/home/HomeSections.h"
@@ -112,15 +111,14 @@ TEST_F(HomeTest, AlbumTilesShowTheDisplayArtistAndOpenTheAlbumWithItsArtist)
 TEST_F(HomeTest, RecentPlaylistsListOnlyPlaylistsWithEntriesNewestFirst)
 {
     someMusic();
-    playlist(QStringLiteral("p1"), QStringLiteral("Old"), 1, {QStringLiteral("t1"), QStringLiteral("t1")});
+    playlist(QStringLiteral("p1"), QStringLiteral("Old"), 1, {QStringLiteral("t1")});
     playlist(QStringLiteral("p2"), QStringLiteral("Empty"), 3, {});
     playlist(QStringLiteral("p3"), QStringLiteral("New"), 2, {QStringLiteral("t1")});
-    PlaylistTileModel playlists{*persistence, recentPlaylists(), PlaylistTileModel::Subtitle::Count};
+    PlaylistTileModel playlists{*persistence, recentPlaylists(), PlaylistTileModel::Subtitle::None};
     QAbstractItemModelTester tester{&playlists, QAbstractItemModelTester::FailureReportingMode::Fatal};
     waitForLoad(playlists);
     EXPECT_EQ(ids(playlists), (QStringList{"p3", "p1"}));
-    EXPECT_EQ(ids(playlists, SubtitleRole), (QStringList{"1 track", "2 tracks"}))
-        << "a playlist tile's second line counts its entries";
+    EXPECT_EQ(ids(playlists, SubtitleRole), (QStringList{"", ""})) << "a playlist tile has no second line";
     EXPECT_EQ(playlists.destination(0), shell::ActiveView::playlist(QStringLiteral("p3")));
 
     // A first entry makes the empty playlist appear.
@@ -296,49 +294,6 @@ TEST_F(HomeTest, QuickPlayEnablesFavouritesLiveAndCountsDownloadsOnTheNotificati
     store().downloadRecords().finishDownload(far->rowId, QStringLiteral("t2.mp3"), 10);
     post();
     EXPECT_FALSE(quickPlay.canShuffleDownloads());
-}
-
-// The downloads' card shows the covers of the albums downloaded last: read with the count, from
-// finished downloads of the scope only, one cover per album, the album of the newest download first.
-TEST_F(HomeTest, QuickPlayReadsTheCoversOfTheAlbumsDownloadedLast)
-{
-    for (int i = 1; i <= 6; ++i) {
-        album(QStringLiteral("al%1").arg(i), QStringLiteral("Album %1").arg(i), i);
-        track(QStringLiteral("t%1").arg(i), QStringLiteral("Song %1").arg(i), QStringLiteral("al%1").arg(i), i);
-    }
-    track(QStringLiteral("t1b"), QStringLiteral("Song 1b"), QStringLiteral("al1"), 1);
-    album(QStringLiteral("far"), QStringLiteral("Far"), 9, {}, false, QStringLiteral("off"));
-    track(QStringLiteral("tf"), QStringLiteral("Far song"), QStringLiteral("far"), 9, false, QStringLiteral("off"));
-    QuickPlay quickPlay{*persistence, nullptr, scope()};
-    EXPECT_TRUE(quickPlay.downloadCovers().isEmpty());
-
-    const auto coverIds = [&] {
-        QStringList ids;
-        for (const QUrl& cover : quickPlay.downloadCovers())
-            ids << cover.toString().section(QLatin1Char('/'), 3, 3);
-        return ids;
-    };
-    const struct {
-        const char* track;
-        bool finished;
-    } downloads[] = {{"t1", true}, {"t2", true}, {"t3", true}, {"t4", true}, {"t5", false}, {"t6", true}, {"tf", true}, {"t1b", true}};
-    QSignalSpy changed{&quickPlay, &QuickPlay::downloadCoversChanged};
-    for (const auto& d : downloads) {
-        const QString id = QString::fromLatin1(d.track);
-        const auto record = store().downloadRecords().startDownload(id, QUrl{QStringLiteral("http://s/") + id}, QStringLiteral("mp3"));
-        ASSERT_TRUE(record);
-        if (d.finished)
-            store().downloadRecords().finishDownload(record->rowId, id + QStringLiteral(".mp3"), 10);
-    }
-    EXPECT_TRUE(quickPlay.downloadCovers().isEmpty()) << "read on the notification only";
-    quickPlay.countDownloads();
-    EXPECT_EQ(changed.size(), 1);
-    EXPECT_EQ(coverIds(), (QStringList{"al1", "al6", "al4", "al3"}))
-        << "four at most, one per album, newest download first; a pending download and a disabled library's left out";
-    EXPECT_EQ(quickPlay.downloadCovers().front(), blurhashimage::artworkSource(QStringLiteral("al1"), std::nullopt));
-
-    quickPlay.countDownloads();
-    EXPECT_EQ(changed.size(), 1) << "the same covers tell nothing";
 }
 
 TEST_F(HomeTest, TheRandomAlbumIsACountAndAnOffset)

@@ -1,19 +1,20 @@
 // Home and Downloads in the real window over the test server's demo library and over an empty one:
 // reached by clicks, a tile opening its album, Play on a continue-listening card starting playback,
-// the rebuild on a change of the enabled libraries, the cards on the tiles' grid, the downloads'
-// shuffle and card following a real download, the random album's banner, and the empty sections hidden.
+// the rebuild on a change of the enabled libraries, the cards' tiles and panel, the downloads'
+// shuffle following a real download, the random album's card, and the empty sections hidden.
 
 #include "testing/window/WindowFixture.h"
 
-#include "BlurhashImage/ArtworkSource.h"
 #include "Sorvel/library/home/HomeSections.h"
 #include "Sorvel/model/FetchRequest.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
+#include "Sorvel/shell/ColorScheme.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SidebarModel.h"
 
+#include <QSet>
 #include <QTest>
 
 #include <functional>
@@ -183,40 +184,57 @@ TEST_F(HomeWindowTest, HomeOpensAnAlbumFromATilePlaysACardAndIsMadeAnewForALibra
     EXPECT_GT(count(await("recentlyAddedStrip")), 0);
 }
 
-// The continue-listening cards keep the shelves' rhythm: as wide as an album tile, their title and
-// buttons on a band of the surface colour opaque enough to read over any art, Play and Shuffle as
-// 32 px icons named for their tool tips. The refresh is a named action of the section's toolbar.
-TEST_F(HomeWindowTest, CardsKeepTheTilesWidthOnAnOpaqueBandAndRefreshIsANamedToolbarAction)
+// The continue-listening cards are fixed 220 x 280 tiles; their title and labelled Play and Shuffle
+// buttons sit on a dark panel opaque enough that the title reads over white and over black art alike.
+// A genre, the favourites and the downloads show a coloured tile of their own, an album its cover.
+// The refresh is a named action of the section's toolbar.
+TEST_F(HomeWindowTest, CardsAreFixedTilesWithAReadablePanelAndRefreshIsANamedToolbarAction)
 {
     ASSERT_TRUE(openSynced());
     const auto albums =
         root->appState().persistence().store().reads().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
     ASSERT_FALSE(albums.empty());
+    recordPlay(model::PlaybackHistory::Kind::Download, std::nullopt);
     recordPlay(model::PlaybackHistory::Kind::Favorite, std::nullopt);
     recordPlay(model::PlaybackHistory::Kind::Album, albums.front().id);
 
-    QQuickItem* tile = await("recentlyAddedTile");
-    for (const char* kind : {"album", "favorites"}) {
-        SCOPED_TRACE(kind);
-        QQuickItem* card = awaitCard(QString::fromLatin1(kind));
-        EXPECT_EQ(card->width(), tile->width()) << "one grid rhythm";
-        QQuickItem* band = findItem(card, QLatin1String("historyCardBand"));
-        ASSERT_TRUE(band);
-        const QColor fill = band->property("color").value<QColor>();
-        const QColor surface = await("homePage")->property("background").value<QQuickItem*>()->property("color").value<QColor>();
-        EXPECT_GE(fill.alphaF(), 0.85);
-        EXPECT_EQ(fill.rgb(), surface.rgb()) << "the band is the page's surface";
+    const struct {
+        const char* kind;
+        bool symbolTile;
+    } cases[] = {{"album", false}, {"favorites", true}, {"downloads", true}};
+    QSet<QRgb> tileColours;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        QQuickItem* card = awaitCard(QString::fromLatin1(c.kind));
+        EXPECT_EQ(card->width(), 220);
+        EXPECT_EQ(card->height(), 280);
+        EXPECT_EQ(card->property("symbolTile").toBool(), c.symbolTile);
+        if (c.symbolTile)
+            tileColours.insert(card->property("tileColor").value<QColor>().rgb());
+
+        QQuickItem* panel = findItem(card, QLatin1String("historyCardPanel"));
+        QQuickItem* title = findItem(card, QLatin1String("historyCardTitle"));
+        ASSERT_TRUE(panel && title);
+        const QColor fill = panel->property("color").value<QColor>();
+        const QColor ink = title->property("color").value<QColor>();
+        for (const QColor art : {QColor{Qt::white}, QColor{Qt::black}}) {
+            const QColor under = shell::ColorScheme::blend(fill, 1.0, art);
+            EXPECT_GE(shell::ColorScheme::contrast(ink, under), 4.5) << "the title over " << art.name().toStdString();
+        }
+        EXPECT_LT(fill.lightnessF(), 0.5) << "a dark panel in light and dark alike";
+
         for (const auto& [name, text] : {std::pair{"historyPlay", "Play"}, std::pair{"historyShuffle", "Shuffle"}}) {
             QQuickItem* button = findItem(card, QLatin1String(name));
             ASSERT_TRUE(button);
-            EXPECT_EQ(button->width(), 32);
-            EXPECT_EQ(button->height(), 32);
             EXPECT_EQ(button->property("text").toString(), QLatin1String(text));
-            EXPECT_EQ(button->property("display").toInt(), 0) << "icon only";
+            EXPECT_NE(button->property("display").toInt(), 0) << name << " labelled, not a bare icon";
             const QRectF inside = card->mapRectFromItem(button, QRectF{0, 0, button->width(), button->height()});
             EXPECT_TRUE(QRectF(0, 0, card->width(), card->height()).contains(inside)) << name << " inside its card";
+            EXPECT_TRUE(card->mapRectFromItem(panel, QRectF{0, 0, panel->width(), panel->height()}).contains(inside))
+                << name << " on the panel";
         }
     }
+    EXPECT_EQ(tileColours.size(), 2) << "the favourites and the downloads have colours of their own";
 
     // "Refresh" is in the section's toolbar, named, and runs the library refresh, which ends.
     QQuickItem* refresh = await("homeRefreshButton");
@@ -236,8 +254,8 @@ TEST_F(HomeWindowTest, CardsKeepTheTilesWidthOnAnOpaqueBandAndRefreshIsANamedToo
 }
 
 // "Shuffle downloads" says why it is disabled until a real download ends, then is enabled and
-// shuffles the downloaded track; the downloads' card shows the downloaded album's cover.
-TEST_F(HomeWindowTest, ShuffleDownloadsSaysWhyUntilADownloadEndsAndTheDownloadsCardShowsItsCover)
+// shuffles the downloaded track.
+TEST_F(HomeWindowTest, ShuffleDownloadsSaysWhyUntilADownloadEndsThenShufflesIt)
 {
     ASSERT_TRUE(openSynced());
     QQuickItem* button = await("shuffleDownloadsButton");
@@ -253,13 +271,6 @@ TEST_F(HomeWindowTest, ShuffleDownloadsSaysWhyUntilADownloadEndsAndTheDownloadsC
     root->appState().download(tracks.front());
     ASSERT_TRUE(waitUntil(button, SIGNAL(enabledChanged()), [&] { return button->isEnabled(); }));
 
-    recordPlay(model::PlaybackHistory::Kind::Download, std::nullopt);
-    QQuickItem* mosaic = findItem(awaitCard(QStringLiteral("downloads")), QLatin1String("coverMosaic"));
-    ASSERT_TRUE(mosaic);
-    EXPECT_EQ(mosaic->property("shown").toInt(), 1);
-    EXPECT_EQ(mosaic->property("covers").value<QList<QUrl>>(),
-              QList<QUrl>{blurhashimage::artworkSource(albums.front().id, albums.front().primaryImageTag)});
-
     auto& playback = root->appState().sessionState()->playbackManager();
     click(button);
     ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrackId().has_value(); }));
@@ -268,9 +279,9 @@ TEST_F(HomeWindowTest, ShuffleDownloadsSaysWhyUntilADownloadEndsAndTheDownloadsC
     playback.waitForCommands();
 }
 
-// The random album's banner: its title above its artist, in the headline style over the artist's
-// secondary line; Shuffle plays that album. Seeded, the pick is the same each time Home is made anew.
-TEST_F(HomeWindowTest, TheBannerNamesItsAlbumTitleFirstShufflesItAndASeededPickRepeats)
+// The random album's card: 140 high, its artist line above its title, Play alone on the card, and
+// "Another album" as the header's bare symbol. Seeded, the pick is the same each time Home is made anew.
+TEST_F(HomeWindowTest, TheRandomAlbumCardNamesItsArtistFirstAndASeededPickRepeats)
 {
     rootOptions.randomAlbumSeed = 7;
     ASSERT_TRUE(openSynced());
@@ -280,16 +291,25 @@ TEST_F(HomeWindowTest, TheBannerNamesItsAlbumTitleFirstShufflesItAndASeededPickR
     ASSERT_TRUE(album && album->available());
     EXPECT_EQ(title->property("text").toString(), album->title());
     EXPECT_EQ(artist->property("text").toString(), album->artistName());
-    EXPECT_LE(title->mapToScene({0, title->height()}).y(), artist->mapToScene({0, 0}).y()) << "the title above the artist";
-    EXPECT_GT(title->property("font").value<QFont>().pointSizeF(), artist->property("font").value<QFont>().pointSizeF());
+    EXPECT_LE(artist->mapToScene({0, artist->height()}).y(), title->mapToScene({0, 0}).y()) << "the artist above the title";
     EXPECT_DOUBLE_EQ(artist->opacity(), 0.65);
     EXPECT_DOUBLE_EQ(title->opacity(), 1.0);
+    EXPECT_EQ(title->property("font").value<QFont>().weight(), QFont::Medium);
+
+    QQuickItem* card = await("randomAlbumCard");
+    EXPECT_EQ(card->height(), 140);
+    QQuickItem* play = await("randomAlbumPlay");
+    EXPECT_EQ(play->property("text").toString(), QStringLiteral("Play"));
+    EXPECT_FALSE(find("randomAlbumShufflePlay")) << "Play is the card's one button";
+    QQuickItem* another = await("randomAlbumShuffle");
+    EXPECT_EQ(another->property("text").toString(), QStringLiteral("Another album"));
+    EXPECT_EQ(another->property("display").toInt(), 0) << "the symbol alone";
 
     auto& playback = root->appState().sessionState()->playbackManager();
-    click(await("randomAlbumShufflePlay"));
+    click(play);
     ASSERT_TRUE(waitUntil(&playback, SIGNAL(currentTrackChanged()), [&] { return playback.currentTrack().has_value(); }));
     ASSERT_TRUE(playback.currentTrack()->album);
-    EXPECT_EQ(playback.currentTrack()->album->id, album->albumId()) << "a track of the banner's album";
+    EXPECT_EQ(playback.currentTrack()->album->id, album->albumId()) << "a track of the card's album";
     playback.yield(playback::PlayerCommand::pause());
     playback.waitForCommands();
 

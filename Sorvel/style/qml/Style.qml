@@ -43,7 +43,7 @@ QtObject {
     readonly property int coverMarkDisc: 24
     readonly property int headerCoverMin: 200
     readonly property int headerCoverMax: 240
-    /// A Home shelf's tile: its cover's side, and the width of every card on the page (one grid rhythm).
+    /// A Home shelf's tile: the side of its square cover, and its width.
     readonly property int tileSize: 150
     /// Pages with lists keep their content in a column of at most this width.
     readonly property int contentMaxWidth: 1100
@@ -193,10 +193,8 @@ QtObject {
     /// The disc under a mark on a cover: the page's colour, translucent, so the accent mark on it reads
     /// on pale and dark art alike.
     readonly property color coverMarkFill: faded(base, 0.8)
-    /// How much of the surface a band over artwork keeps: its text reads at 4.5:1 whatever the art.
-    readonly property real bandOpacity: 0.88
-    /// A caption band over artwork (a card's title and buttons, the banner over its blurred cover).
-    readonly property color panelVeil: faded(base, bandOpacity)
+    /// Opaque enough that a card's title and buttons read whatever the art under it.
+    readonly property color panelVeil: Qt.rgba(0.08, 0.08, 0.1, 0.86)
     /// Transparent, for an item that draws no fill.
     readonly property color none: "transparent"
 
