@@ -64,8 +64,6 @@ QString SongsQuery::orderByFor(SortOrder order, bool favorites)
     return QStringLiteral("track.pk");
 }
 
-bool SongsQuery::descending(const Order& order) { return orderBy(order).section(u',', 0, 0).endsWith(QLatin1String(" DESC")); }
-
 QString SongsQuery::rowsQuery(const QString& scope, const QString& orderBy, bool favoritesOnly, int limit)
 {
     return QStringLiteral("SELECT track.id, track.name, track.track_artist, album.name, track.duration_in_seconds, "

@@ -54,8 +54,6 @@ public:
     /// The ORDER BY of a song order over tracks as "track" and their albums as "album" (the songs and
     /// favourites screens differ in the title order only).
     static QString orderByFor(SortOrder order, bool favorites);
-    /// Whether `order`'s first key runs from the highest down (the newest first).
-    static bool descending(const Order& order);
     /// The query of the rows: tracks in `scope` (a predicate over "track"), in `orderBy`, the first
     /// `limit` of them (all for 0).
     static QString rowsQuery(const QString& scope, const QString& orderBy, bool favoritesOnly, int limit);

@@ -44,27 +44,12 @@ std::optional<model::SortOrder> SongsTableModel::orderForColumn(const QString& c
     return std::nullopt;
 }
 
-void SongsTableModel::updateSortIndicator()
-{
-    // A stored order marks the column whose click asks for it (release year and play count mark
-    // none); without one the sort column orders.
-    const model::SongsQuery::Order now = order();
-    int sorted = -1;
-    for (int c = 0; c < columnCount() && sorted < 0; ++c) {
-        const QString id = columnId(c);
-        if (now.stored ? orderForColumn(id) == now.stored : (orderForColumn(id) && id == now.column))
-            sorted = c;
-    }
-    setSortIndicator(sorted, model::SongsQuery::descending(now));
-}
-
 void SongsTableModel::setSortOrder(const QString& order)
 {
     if (order == m_sortOrder)
         return;
     m_sortOrder = order;
     m_windowFirst = true;
-    updateSortIndicator();
     emit sortOrderChanged();
     requery();
 }
@@ -90,7 +75,6 @@ SongsTableModel::SongsTableModel(QObject* parent)
         QStringLiteral("SongsTable"),
         trackColumns({{.id = QStringLiteral("dateAdded"), .title = tr("Date added"), .fixedWidth = 120, .sortable = true}}), parent)
 {
-    updateSortIndicator();
 }
 
 QSet<QString> SongsTableModel::readTables() const { return kReadTables; }
@@ -101,7 +85,6 @@ void SongsTableModel::setSortColumn(const QString& column)
         return;
     m_sortColumn = column;
     m_windowFirst = true;
-    updateSortIndicator();
     emit sortColumnChanged();
     requery();
 }

@@ -74,8 +74,6 @@ protected:
 
 private:
     model::SongsQuery::Order order() const;
-    /// The header's sort mark follows the order asked for.
-    void updateSortIndicator();
 
     QString m_sortColumn = QStringLiteral("title");
     QString m_sortOrder;

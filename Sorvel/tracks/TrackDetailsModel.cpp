@@ -5,9 +5,6 @@
 #include "Sorvel/session/AppState.h"
 #include "SorvelLog/Log.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-
 namespace sorvel::tracks {
 
 namespace {
@@ -35,8 +32,8 @@ std::vector<TrackDetailsModel::Row> TrackDetailsModel::rowsFor(model::Store& sto
         }
     }
     const model::Track t = track.value_or(model::Track{});
-    // The identifier comes last: the heading names the track, and the id is for support and scripts.
     std::vector<Row> rows{
+        {0, QString{}, tr("ID"), TrackDetailsFormatter::text(t.id), true},
         {0, QString{}, tr("Date added"), format.date(t.dateAdded)},
         {0, QString{}, tr("Codec"), TrackDetailsFormatter::format(t.codec)},
         {0, QString{}, tr("Container"), TrackDetailsFormatter::format(t.container)},
@@ -49,7 +46,6 @@ std::vector<TrackDetailsModel::Row> TrackDetailsModel::rowsFor(model::Store& sto
         rows.push_back({2, section, tr("File size"), {format.megabytes(download->bytesWritten), false}});
     }
     rows.push_back({download ? 3 : 2, QString{}, tr("Last synced"), format.date(t.lastSynced)});
-    rows.push_back({download ? 3 : 2, QString{}, tr("ID"), TrackDetailsFormatter::text(t.id), true});
     return rows;
 }
 
@@ -76,7 +72,6 @@ void TrackDetailsModel::reload()
     beginResetModel();
     m_title.clear();
     m_artists.clear();
-    m_id.clear();
     if (m_appState) {
         model::Store& store = m_appState->persistence().store();
         m_rows = rowsFor(store, m_trackId, TrackDetailsFormatter{});
@@ -84,7 +79,6 @@ void TrackDetailsModel::reload()
             if (const auto track = m_trackId.isEmpty() ? std::optional<model::Track>{} : store.reads().track(m_trackId)) {
                 m_title = track->displayName();
                 m_artists = track->artistsText();
-                m_id = track->id.value_or(QString{});
             }
         } catch (const std::exception& e) {
             log()->error("Failed to load data, error={}", e.what());
@@ -94,21 +88,6 @@ void TrackDetailsModel::reload()
     }
     endResetModel();
     emit rowsRead();
-    if (m_idCopied) {
-        m_idCopied = false; // another track's, or none
-        emit idCopiedChanged();
-    }
-}
-
-void TrackDetailsModel::copyId()
-{
-    if (m_id.isEmpty())
-        return;
-    QGuiApplication::clipboard()->setText(m_id);
-    if (!m_idCopied) {
-        m_idCopied = true;
-        emit idCopiedChanged();
-    }
 }
 
 int TrackDetailsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(m_rows.size()); }

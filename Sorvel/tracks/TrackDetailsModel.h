@@ -27,8 +27,6 @@ class TrackDetailsModel : public QAbstractListModel {
     /// The sheet's heading: the track's title and its artist line ("" while no stored track is named).
     Q_PROPERTY(QString title READ title NOTIFY rowsRead)
     Q_PROPERTY(QString artists READ artists NOTIFY rowsRead)
-    /// The track's id went to the clipboard (until another track is shown).
-    Q_PROPERTY(bool idCopied READ idCopied NOTIFY idCopiedChanged)
 public:
     enum Role { SectionRole = Qt::UserRole + 1, LabelRole, ValueRole, DisabledRole, GroupRole, IdentifierRole, HeadingRole };
     Q_ENUM(Role)
@@ -38,7 +36,7 @@ public:
         QString section; // its header: "" or "Download info"
         QString label;
         DetailValue value;
-        bool identifier = false; // the track's id: set as code, and copied whole
+        bool identifier = false; // the track's id: set as code
     };
 
     explicit TrackDetailsModel(QObject* parent = nullptr);
@@ -51,9 +49,6 @@ public:
     void setTrackId(const QString& trackId);
     QString title() const { return m_title; }
     QString artists() const { return m_artists; }
-    bool idCopied() const { return m_idCopied; }
-    /// "Copy": puts the stored track's id on the clipboard, for support and scripts. Nothing without one.
-    Q_INVOKABLE void copyId();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
@@ -63,7 +58,6 @@ signals:
     void appStateChanged();
     void trackIdChanged();
     void rowsRead();
-    void idCopiedChanged();
 
 private:
     void reload();
@@ -73,8 +67,6 @@ private:
     std::vector<Row> m_rows;
     QString m_title;
     QString m_artists;
-    QString m_id; // the stored track's id; empty while none is shown
-    bool m_idCopied = false;
 };
 
 } // namespace sorvel::tracks

@@ -132,16 +132,6 @@ bool TrackTableModel::columnIsNumeric(int column) const
     return column >= 0 && column < columnCount() && m_columns[static_cast<std::size_t>(column)].numeric;
 }
 
-void TrackTableModel::setSortIndicator(int column, bool descending)
-{
-    descending = descending && column >= 0;
-    if (column == m_sortedColumn && descending == m_sortDescending)
-        return;
-    m_sortedColumn = column;
-    m_sortDescending = descending;
-    emit sortIndicatorChanged();
-}
-
 QVariant TrackTableModel::data(const QModelIndex& index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid))

@@ -55,11 +55,6 @@ class TrackTableModel : public QAbstractTableModel {
     Q_PROPERTY(int selectedRow READ selectedRow WRITE setSelectedRow NOTIFY selectedRowChanged)
     /// The row of the playing (or paused) track, -1 for none: its title is drawn in the accent.
     Q_PROPERTY(int playingRow READ playingRow NOTIFY playingRowChanged)
-    /// The column the rows are ordered by, -1 when the order is none of the columns'; its header
-    /// shows the direction.
-    Q_PROPERTY(int sortedColumn READ sortedColumn NOTIFY sortIndicatorChanged)
-    /// The sorted column runs from the highest down (the newest first).
-    Q_PROPERTY(bool sortDescending READ sortDescending NOTIFY sortIndicatorChanged)
 public:
     enum Role { MarkerRole = Qt::UserRole + 1, SecondaryRole };
     Q_ENUM(Role)
@@ -105,8 +100,6 @@ public:
     /// The first row holding the playing track, or none.
     std::optional<int> currentRow() const { return m_currentRow; }
     int playingRow() const { return m_currentRow.value_or(-1); }
-    int sortedColumn() const { return m_sortedColumn; }
-    bool sortDescending() const { return m_sortDescending; }
 
     int selectedRow() const { return m_selectedRow; }
     void setSelectedRow(int row);
@@ -134,7 +127,6 @@ signals:
     void rowsRefreshed();
     void selectedRowChanged();
     void playingRowChanged();
-    void sortIndicatorChanged();
     /// A sortable header was clicked: its column's id.
     void sortRequested(const QString& column);
 
@@ -176,8 +168,6 @@ protected:
     void rowsApplied();
     /// The marker role of a cell: "playing" or "paused" in column 0 of the current row, else "".
     QVariant marker(const QModelIndex& index) const;
-    /// The rows are now ordered by `column` (-1: by none of the columns).
-    void setSortIndicator(int column, bool descending);
 
     // A new read is applied through applyRowsById(m_rows, rows, m_diff).
     friend class model::RowDiffNotifier<TrackTableModel>;
@@ -205,8 +195,6 @@ private:
     std::optional<int> m_currentRow;
     QString m_selectedKey;
     int m_selectedRow = -1;
-    int m_sortedColumn = -1;
-    bool m_sortDescending = false;
 };
 
 } // namespace sorvel::tracks

@@ -33,11 +33,6 @@ ApplicationWindow {
     // A session that exists already is kept on screen while the stored credentials are read again.
     readonly property bool signingIn: !signedIn && (!app.ready || windowState.signingIn)
     property bool sidebarShown: true
-    // The first sync of a new account runs in the signed-in content, before the main view exists.
-    readonly property bool settingUp: {
-        const shown = content.item as ContentView
-        return shown !== null && !shown.gate.completed
-    }
 
     title: "Sorvel"
     width: 1280
@@ -73,7 +68,6 @@ ApplicationWindow {
             helpMenu: window.helpMenu
             sidebarModel: window.sidebarModel
             controlsMenu: window.controlsMenu
-            settingUp: window.settingUp
             onSettingsRequested: window.showSettingsWindow()
             onSidebarToggled: window.sidebarShown = !window.sidebarShown
         }

@@ -14,8 +14,6 @@ StyleMenuBar {
     required property HelpMenuModel helpMenu
     required property SidebarModel sidebarModel
     required property ControlsMenuModel controlsMenu
-    /// The first sync runs: the menus of the main view (View, Controls, Account) have nothing to act on.
-    property bool settingUp: false
 
     signal settingsRequested()
     signal sidebarToggled()
@@ -37,7 +35,6 @@ StyleMenuBar {
 
     StyleMenu {
         title: qsTr("&View")
-        enabled: !bar.settingUp
         Action {
             text: qsTr("Toggle sidebar")
             shortcut: "F9"
@@ -56,7 +53,6 @@ StyleMenuBar {
 
     StyleMenu {
         title: qsTr("&Controls")
-        enabled: !bar.settingUp
         Action {
             text: bar.controlsMenu.playPauseTitle
             shortcut: "Space"
@@ -139,7 +135,6 @@ StyleMenuBar {
 
     StyleMenu {
         title: qsTr("&Account")
-        enabled: !bar.settingUp
         StyleMenuItem {
             id: userNameItem
             objectName: "accountUserName"

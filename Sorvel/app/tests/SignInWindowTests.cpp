@@ -70,8 +70,8 @@ TEST_F(SignInWindowTest, TypingTheAccountReachesTheFirstSync)
     EXPECT_EQ(settings->value(model::keys::username), QStringLiteral("demo"));
 }
 
-// A form is one column: Continue as wide as its fields and flush with them, each field named by its
-// label alone (no placeholder repeating it), the protocol picker as narrow as its entries.
+// A form is one column: Continue as wide as its fields and flush with them, each field saying what it
+// asks for while empty, the protocol picker as narrow as its entries.
 TEST_F(SignInWindowTest, ContinueIsAsWideAsTheFieldsOnTheServerAndCredentialsPages)
 {
     const auto box = [](QQuickItem* item) { return item->mapRectToScene(QRectF{0, 0, item->width(), item->height()}); };
@@ -93,12 +93,14 @@ TEST_F(SignInWindowTest, ContinueIsAsWideAsTheFieldsOnTheServerAndCredentialsPag
     ASSERT_TRUE(waitForDepth(3));
     QQuickItem* signIn = onPage("signInButton");
     ASSERT_TRUE(signIn);
-    for (const char* name : {"usernameField", "passwordField"}) {
+    const std::pair<const char*, QString> fields[] = {{"usernameField", QStringLiteral("Username")},
+                                                      {"passwordField", QStringLiteral("Password")}};
+    for (const auto& [name, placeholder] : fields) {
         QQuickItem* field = onPage(name);
         ASSERT_TRUE(field) << name;
         EXPECT_EQ(box(signIn).left(), box(field).left()) << name;
         EXPECT_EQ(box(signIn).width(), box(field).width()) << name;
-        EXPECT_EQ(field->property("placeholderText").toString(), QString{}) << name;
+        EXPECT_EQ(field->property("placeholderText").toString(), placeholder) << name;
     }
 }
 
@@ -188,8 +190,7 @@ TEST_F(FirstSyncCountsWindowTest, TheFirstSyncShowsTheTrackCountAsItAdvances)
     EXPECT_NEAR(fill->width(), bar->width() / 3, 0.5);
     EXPECT_FALSE(gate->completed());
 
-    // While the library is set up only File and Help act: the main view's menus are dimmed and do not
-    // open.
+    // While the library is set up every menu of the session is there and acts, the main view's too.
     const auto actingMenus = [&] {
         QStringList titles;
         QObject* menus = menuBar();
@@ -198,12 +199,9 @@ TEST_F(FirstSyncCountsWindowTest, TheFirstSyncShowsTheTrackCountAsItAdvances)
                 titles << title->property("text").toString().remove(u'&');
         return titles;
     };
-    EXPECT_EQ(actingMenus(), (QStringList{QStringLiteral("File"), QStringLiteral("Help")}));
-    for (int i = 0; i < menuBar()->property("count").toInt(); ++i)
-        if (QQuickItem* title = itemAt(menuBar(), i); title->property("text").toString() == QLatin1String("&Controls")) {
-            click(title);
-            EXPECT_FALSE(title->property("menu").value<QObject*>()->property("visible").toBool());
-        }
+    EXPECT_EQ(actingMenus(), menuTitles());
+    for (const char* name : {"View", "Controls", "Account"})
+        EXPECT_TRUE(actingMenus().contains(QLatin1String(name))) << name;
 
     // Let the pages go: five pages on, the count and the bar have moved on together.
     server->control(QStringLiteral("/__control/gate/open"), {{"name", "first"}});
@@ -213,7 +211,7 @@ TEST_F(FirstSyncCountsWindowTest, TheFirstSyncShowsTheTrackCountAsItAdvances)
 
     server->control(QStringLiteral("/__control/gate/open"), {{"name", "second"}});
     ASSERT_TRUE(waitUntil(gate, SIGNAL(completedChanged()), [&] { return gate->completed(); }));
-    EXPECT_EQ(actingMenus(), menuTitles()) << "every menu acts once the library is set up";
+    EXPECT_EQ(actingMenus(), menuTitles()) << "and still once the library is set up";
     QLocale::setDefault(before);
 }
 

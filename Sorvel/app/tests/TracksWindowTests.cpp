@@ -13,7 +13,6 @@
 #include "Sorvel/tracks/SongsTableModel.h"
 #include "Sorvel/tracks/TrackDetailsFormatter.h"
 
-#include <QClipboard>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QTest>
@@ -227,8 +226,8 @@ TEST_F(TracksWindowTest, TheAddToPlaylistSheetSendsOneRequestAndTheDetailSheetSh
 // The columns fill the table (no stub after the last), Title and Artists wider than Album, rules
 // between the columns but beside the playing mark and after the last; durations and their header
 // flush right at the cells' padding; the wheel shows the scroll bar, which goes once the table
-// stands; the sorted column's header marks the order and follows the clicks.
-TEST_F(TracksWindowTest, TheSongsTableFillsItsWidthSetsDurationsRightAndMarksItsOrder)
+// stands; header clicks ask for an order, and no header shows a sort mark.
+TEST_F(TracksWindowTest, TheSongsTableFillsItsWidthSetsDurationsRightAndAsksForOrders)
 {
     using Column = tracks::SongsTableModel::Column;
     openSynced();
@@ -274,15 +273,15 @@ TEST_F(TracksWindowTest, TheSongsTableFillsItsWidthSetsDurationsRightAndMarksIts
         EXPECT_EQ(divider->isVisible(), column > 0 && column < last) << column;
     }
 
-    // The figures end at the cell's right padding (12, a gap before the next column's text), under
-    // a header that ends there too; a title starts at the left.
+    // The figures end at the cell's right padding (5), under a header that ends there too; a title
+    // starts at the left.
     for (QQuickItem* cell :
          {cellAt(table, 0, Column::Duration), cellAt(table, 1, Column::Duration), headerCell(header, Column::Duration)}) {
         ASSERT_TRUE(cell);
         const double right = cell->mapToScene(QPointF{cell->width(), 0}).x();
         const int ink = inkRight(shot, cell);
-        EXPECT_GE(ink, right - 12 - 3) << "flush right";
-        EXPECT_LT(ink, right - 12 + 1) << "inside the padding";
+        EXPECT_GE(ink, right - 5 - 3) << "flush right";
+        EXPECT_LT(ink, right - 5 + 1) << "inside the padding";
     }
     QQuickItem* title = cellAt(table, 0, Column::Title);
     EXPECT_LT(inkRight(shot, title), title->mapToScene(QPointF{title->width() * 0.9, 0}).x()) << "titles stay left";
@@ -300,36 +299,29 @@ TEST_F(TracksWindowTest, TheSongsTableFillsItsWidthSetsDurationsRightAndMarksIts
     EXPECT_TRUE(waitUntil(table, SIGNAL(contentYChanged()), [&] { return table->property("contentY").toReal() > before; }));
     EXPECT_TRUE(waitUntil(bar, SIGNAL(shownChanged()), [&] { return !bar->property("shown").toBool(); }));
 
-    // The order stored for the screen (album name) marks Album; a click on another sortable header
-    // moves the mark there, with its direction; Duration orders nothing.
-    const auto markedColumns = [&] {
-        QList<int> marked;
-        for (int column = 0; column <= last; ++column)
-            if (QQuickItem* mark = findItem(headerCell(header, column), QLatin1String("sortIndicator")); mark && mark->isVisible())
-                marked << column;
-        return marked;
-    };
-    const auto markName = [&](int column) {
-        return findItem(headerCell(header, column), QLatin1String("sortIndicator"))->property("name").toString();
-    };
-    EXPECT_EQ(markedColumns(), QList<int>{Column::Album});
-    EXPECT_EQ(markName(Column::Album), QStringLiteral("go-up"));
-    click(headerCell(header, Column::Artists));
-    ASSERT_TRUE(waitUntil(model, SIGNAL(sortIndicatorChanged()), [&] { return model->sortedColumn() == Column::Artists; }));
-    EXPECT_EQ(markedColumns(), QList<int>{Column::Artists});
-    EXPECT_EQ(markName(Column::Artists), QStringLiteral("go-up"));
-    click(headerCell(header, Column::DateAdded));
-    ASSERT_TRUE(waitUntil(model, SIGNAL(sortIndicatorChanged()), [&] { return model->sortedColumn() == Column::DateAdded; }));
-    EXPECT_EQ(markedColumns(), QList<int>{Column::DateAdded});
-    EXPECT_EQ(markName(Column::DateAdded), QStringLiteral("go-down")) << "newest first";
-    click(headerCell(header, Column::Duration));
-    EXPECT_EQ(model->sortedColumn(), Column::DateAdded);
-    EXPECT_EQ(markedColumns(), QList<int>{Column::DateAdded});
+    // A click on a sortable header asks for its order; Duration orders nothing. No header shows a
+    // sort mark: the order is the screen's setting, not the table's.
+    QSignalSpy asked{model, SIGNAL(sortRequested(QString))};
+    for (const int column : {int(Column::Artists), int(Column::DateAdded), int(Column::Duration)})
+        click(headerCell(header, column));
+    ASSERT_EQ(asked.count(), 2);
+    EXPECT_EQ(asked.at(0).at(0).toString(), QStringLiteral("artists"));
+    EXPECT_EQ(asked.at(1).at(0).toString(), QStringLiteral("dateAdded"));
+    const QImage after = window->grabWindow();
+    for (int column = 0; column <= last; ++column) {
+        QQuickItem* cell = headerCell(header, column);
+        ASSERT_TRUE(cell) << column;
+        EXPECT_FALSE(findItem(cell, QLatin1String("sortIndicator"))) << column;
+        // The marks' headers are blank: nothing is drawn in them but the rule under the row.
+        if (column == 0 || column == last) {
+            EXPECT_LT(inkRight(after, cell), cell->mapToScene(QPointF{0, 0}).x() + 1) << column;
+        }
+    }
 }
 
-// The sheet of a synced track: its facts at one row pitch, the id last as code, a button that copies
-// it, and no room left between the last row and Close.
-TEST_F(TracksWindowTest, TheDetailSheetShowsATracksFactsAtOnePitchAndCopiesItsId)
+// The sheet of a synced track: its facts at one row pitch, the id first and set as code, nothing that
+// acts, and no room left between the last row and Close.
+TEST_F(TracksWindowTest, TheDetailSheetShowsATracksFactsAtOnePitchWithTheIdFirst)
 {
     openSynced();
     const auto tracks = persistence->store().reads().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
@@ -349,12 +341,12 @@ TEST_F(TracksWindowTest, TheDetailSheetShowsATracksFactsAtOnePitchAndCopiesItsId
         QString value;
     };
     const Fact facts[] = {
+        {"ID", trackId},
         {"Date added", format.date(known->dateAdded).text},
         {"Codec", tracks::TrackDetailsFormatter::format(known->codec).text},
         {"Container", tracks::TrackDetailsFormatter::format(known->container).text},
         {"Bitrate", format.bitrate(known->bitrate).text},
         {"Last synced", format.date(known->lastSynced).text},
-        {"ID", trackId},
     };
     QList<double> tops;
     QQuickItem* lastRow = nullptr;
@@ -366,7 +358,7 @@ TEST_F(TracksWindowTest, TheDetailSheetShowsATracksFactsAtOnePitchAndCopiesItsId
         lastRow = row;
     }
     window->grabWindow(); // lays the rows out
-    for (const char* label : {"Date added", "Codec", "Container", "Bitrate", "Normalization gain", "Last synced", "ID"})
+    for (const char* label : {"ID", "Date added", "Codec", "Container", "Bitrate", "Normalization gain", "Last synced"})
         tops << findItem(content, QLatin1String("detail:" + QByteArray{label}))->mapToScene(QPointF{0, 0}).y();
     for (qsizetype i = 1; i < tops.size(); ++i)
         EXPECT_EQ(tops[i] - tops[i - 1], 32) << "one pitch, row " << i;
@@ -374,16 +366,10 @@ TEST_F(TracksWindowTest, TheDetailSheetShowsATracksFactsAtOnePitchAndCopiesItsId
     ASSERT_TRUE(close);
     EXPECT_LE(close->mapToScene(QPointF{0, 0}).y() - lastRow->mapToScene(QPointF{0, lastRow->height()}).y(), 24.0)
         << "no dead space above Close";
-    QQuickItem* value = findItem(lastRow, QLatin1String("detailValue"));
+    QQuickItem* idRow = findItem(content, QLatin1String("detail:ID"));
+    QQuickItem* value = findItem(idRow, QLatin1String("detailValue"));
     EXPECT_TRUE(QFontInfo{value->property("font").value<QFont>()}.fixedPitch()) << "the id is set as code";
-
-    QGuiApplication::clipboard()->clear();
-    QQuickItem* copy = findItem(lastRow, QLatin1String("copyIdButton"));
-    ASSERT_TRUE(copy && copy->isVisible());
-    EXPECT_EQ(copy->property("text").toString(), QStringLiteral("Copy ID"));
-    click(copy);
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), trackId);
-    EXPECT_EQ(copy->property("text").toString(), QStringLiteral("Copied"));
+    EXPECT_FALSE(findItem(content, QLatin1String("copyIdButton"))) << "the sheet only reads";
     QTest::keyClick(window.data(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil(details, SIGNAL(openedChanged()), [&] { return !details->property("opened").toBool(); }));
 }

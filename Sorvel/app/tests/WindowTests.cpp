@@ -941,8 +941,7 @@ TEST(FirstSyncScreen, ShowsABarFilledByTheStepsCountAndMovingWithoutOne)
     // Each sentence on a line of its own: no word is left alone on a last line.
     EXPECT_EQ(text->property("lineCount").toInt(), 2);
 
-    // The sign-in steps' column, centred across the screen and at 45 % of its page's height (the
-    // optical centre); the bar as wide as the column.
+    // The sign-in steps' column, centred in the screen; the bar as wide as the column.
     QQuickItem* screen = namedIn(window->contentItem(), QStringLiteral("firstSyncScreen"));
     QQuickItem* column = namedIn(window->contentItem(), QStringLiteral("onboardingColumn"));
     QQuickItem* count = namedIn(window->contentItem(), QStringLiteral("firstSyncCount"));
@@ -950,7 +949,7 @@ TEST(FirstSyncScreen, ShowsABarFilledByTheStepsCountAndMovingWithoutOne)
     const QRectF box = column->mapRectToItem(screen, QRectF{0, 0, column->width(), column->height()});
     EXPECT_DOUBLE_EQ(box.width(), 380.0);
     EXPECT_NEAR(box.center().x(), screen->width() / 2, 0.5);
-    EXPECT_NEAR(column->y() + column->height() / 2, column->parentItem()->height() * 0.45, 1.0);
+    EXPECT_NEAR(box.center().y(), screen->height() / 2, 0.5);
     EXPECT_DOUBLE_EQ(bar->width(), 380.0);
 
     // Digit groups as an English desktop writes them.

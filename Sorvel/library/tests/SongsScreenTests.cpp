@@ -159,47 +159,4 @@ TEST_F(SongsScreen_, HeaderClicksStoreTheirOrderAndEachScreenHasItsDefault)
     EXPECT_EQ(songs.sortOrder(), QStringLiteral("dateAdded")) << "each screen keeps its own";
 }
 
-TEST_F(SongsScreen_, TheSortedColumnFollowsTheOrderWithItsDirection)
-{
-    using Column = tracks::SongsTableModel::Column;
-    struct Case {
-        const char* order;
-        const char* column; // the host's sort column, for a table without a stored order
-        int sorted;
-        bool descending;
-    };
-    const Case cases[] = {
-        {"albumName", "", Column::Album, false},
-        {"albumArtist", "", Column::Artists, false},
-        {"sortName", "", Column::Title, false},
-        // The albums' dates, newest first.
-        {"dateAdded", "", Column::DateAdded, true},
-        // Orders no header asks for mark none.
-        {"releaseYear", "", -1, false},
-        {"playCount", "", -1, false},
-        {"", "title", Column::Title, false},
-        {"", "artists", Column::Artists, false},
-        {"", "dateAdded", Column::DateAdded, true},
-    };
-    for (const bool favorites : {false, true}) {
-        for (const Case& c : cases) {
-            tracks::SongsTableModel table;
-            table.setFavoritesOnly(favorites);
-            table.setSortColumn(QString::fromLatin1(c.column));
-            table.setSortOrder(QString::fromLatin1(c.order));
-            EXPECT_EQ(table.sortedColumn(), c.sorted) << c.order << c.column << favorites;
-            EXPECT_EQ(table.sortDescending(), c.descending) << c.order << c.column << favorites;
-        }
-    }
-    // A new order moves the mark and says so.
-    tracks::SongsTableModel table;
-    table.setSortOrder(QStringLiteral("albumName"));
-    QSignalSpy moved{&table, &tracks::TrackTableModel::sortIndicatorChanged};
-    table.setSortOrder(QStringLiteral("dateAdded"));
-    EXPECT_EQ(moved.count(), 1);
-    EXPECT_EQ(table.sortedColumn(), Column::DateAdded);
-    table.setSortOrder(QStringLiteral("dateAdded"));
-    EXPECT_EQ(moved.count(), 1) << "the same order again moves nothing";
-}
-
 } // namespace

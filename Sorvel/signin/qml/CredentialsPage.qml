@@ -29,6 +29,7 @@ Item {
 
     OnboardingColumn {
         anchors.fill: parent
+        iconName: "object-locked"
         title: page.controller.title
         titleObjectName: "credentialsTitle"
         backShown: true
@@ -138,12 +139,12 @@ Item {
                 objectName: "usernameLabel"
                 text: qsTr("Username")
             }
-            // Return in either field runs nothing: only "Continue" signs in. The labels over the
-            // fields name them; a placeholder would only repeat them.
+            // Return in either field runs nothing: only "Continue" signs in.
             StyleTextField {
                 id: username
                 objectName: "usernameField"
                 Layout.fillWidth: true
+                placeholderText: qsTr("Username")
                 Accessible.name: qsTr("Username")
                 text: page.controller.username
                 onTextEdited: page.controller.username = text
@@ -158,6 +159,7 @@ Item {
                 objectName: "passwordField"
                 Layout.fillWidth: true
                 echoMode: TextInput.Password
+                placeholderText: qsTr("Password")
                 Accessible.name: qsTr("Password")
                 text: page.controller.password
                 onTextEdited: page.controller.password = text

@@ -1,15 +1,17 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Sorvel.Style
 
-// One step of the sign-in and of the first sync: a column of one width for every step, centred across
-// and at the page's optical centre, with the app icon (the same on every step, so that they read as one flow), the step's title
-// and line, then the step's own items. With `backShown`, Back stands at the column's top left, so it moves with the column.
+// One step of the sign-in and of the first sync: a column of one width for every step, centred both
+// ways, with the step's icon (the app icon without `iconName`), its title and line, then the step's
+// own items. With `backShown`, Back stands at the column's top left, so it moves with the column.
 Item {
     id: root
 
+    property string iconName
     property string title
     property string subtitle
     /// For tests: the names of the title's and the line's items.
@@ -39,16 +41,24 @@ Item {
     ColumnLayout {
         id: column
         objectName: "onboardingColumn"
-        anchors.horizontalCenter: parent.horizontalCenter
-        // A little above the middle, where the eye puts the centre of a page (at 45 % of its height),
-        // but never over the top margin.
-        y: Math.max(Style.margin + (root.backShown ? Style.toolButtonSize + Style.margin : 0),
-                    Math.round(root.height * 0.45 - height / 2))
+        anchors.centerIn: parent
         width: Math.min(Style.onboardingWidth, root.width - 2 * Style.margin)
         spacing: 0
 
         AppIcon {
             Layout.alignment: Qt.AlignHCenter
+            visible: root.iconName.length === 0
+        }
+        IconImage {
+            objectName: "stepIcon"
+            Layout.alignment: Qt.AlignHCenter
+            Layout.preferredWidth: Style.onboardingIconSize
+            Layout.preferredHeight: Style.onboardingIconSize
+            visible: root.iconName.length > 0
+            name: root.iconName
+            sourceSize: Qt.size(Style.onboardingIconSize, Style.onboardingIconSize)
+            color: Style.accent
+            Accessible.ignored: true
         }
         Label {
             objectName: root.titleObjectName

@@ -18,6 +18,7 @@ Item {
 
     OnboardingColumn {
         anchors.fill: parent
+        iconName: "network-server-symbolic"
         title: qsTr("Select your server")
         subtitle: qsTr("Where can we find your music?")
         backShown: true

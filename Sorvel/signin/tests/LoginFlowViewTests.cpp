@@ -381,11 +381,10 @@ TEST_F(LoginFlowView, EveryStepIsOneCentredColumnWithTheStylesButtons)
         auto* column = onPage("onboardingColumn");
         ASSERT_TRUE(column);
         const QRectF box = sceneBox(column);
-        // One width for every step, centred across the 800 × 600 flow and at 45 % of its height, but
-        // low enough for Back (28 high) and a margin (24) over it.
+        // One width for every step, centred both ways in the 800 × 600 flow.
         EXPECT_DOUBLE_EQ(box.width(), 380.0);
         EXPECT_NEAR(box.center().x(), 400.0, 0.5);
-        EXPECT_NEAR(box.center().y(), std::max(270.0, 24 + (step.back ? 28 + 24 : 0) + box.height() / 2), 1.0);
+        EXPECT_NEAR(box.center().y(), 300.0, 0.5);
         // No hole inside it: its items follow each other by at most the style's margin.
         const auto shown = shownChildren(column);
         for (qsizetype i = 1; i < shown.size(); ++i)

@@ -9,8 +9,8 @@ import Sorvel.Style
 // A table of tracks over a TrackTableModel: a header row over alternating 32 px rows, whole rows
 // selected, double click and Return activate the selected row, a right click opens the row's menu
 // without selecting it (a ring marks that row while its menu is open). Title, Artists and Album
-// share what the fixed columns leave by the model's weights; the sorted column's header shows the
-// order's direction.
+// share what the fixed columns leave by the model's weights. The header shows no sort mark: a click
+// only asks the host for an order.
 // Keys: Up/Down, Page Up/Down, Home/End select; Return plays as a double click does; the menu key or
 // Shift+F10 opens the selected row's menu; letters select the first row whose title starts with them.
 FocusScope {
@@ -33,9 +33,6 @@ FocusScope {
     /// The model keeps the selection by track, so a read that adds rows above it follows the track.
     readonly property int selectedRow: view.model.selectedRow
     readonly property int rowHeight: Style.songRowHeight
-    /// The right padding of figures set flush right: the next column's text starts after a gap that
-    /// reads as one, not 10 px on from the last digit.
-    readonly property int numericPadding: Style.gap
     readonly property alias table: table
     readonly property alias menu: menu
     /// Widths the person dragged, by column; the other resizable columns keep the model's.
@@ -76,10 +73,10 @@ FocusScope {
             right += view.columnWidth(c)
         return right
     }
-    /// The columns the person resizes by a handle at their right edge: the fixed ones, but the
-    /// playing mark's and the last (the favourite mark's), which keep the width of their mark.
+    /// The columns the person resizes by a handle at their right edge: the fixed ones, the two marks'
+    /// among them.
     function resizable(column) {
-        return column > 0 && column < view.model.columnCount() - 1 && view.model.fixedColumnWidth(column) > 0
+        return view.model.fixedColumnWidth(column) > 0
     }
     function resizeColumn(column, width) {
         if (!view.resizable(column))
@@ -213,47 +210,19 @@ FocusScope {
             id: headerCell
             required property string display
             required property int index
-            readonly property bool sorted: headerCell.index === view.model.sortedColumn
             readonly property bool numeric: view.model.columnIsNumeric(headerCell.index)
             implicitWidth: 40
             implicitHeight: 28
             color: view.palette.window
             Label {
-                anchors.left: parent.left
-                anchors.right: sortMark.visible ? sortMark.left : parent.right
-                anchors.top: parent.top
-                anchors.bottom: parent.bottom
+                anchors.fill: parent
                 anchors.leftMargin: 5
-                anchors.rightMargin: headerCell.numeric ? view.numericPadding : 5
+                anchors.rightMargin: 5
                 verticalAlignment: Text.AlignVCenter
                 horizontalAlignment: headerCell.numeric ? Text.AlignRight : Text.AlignLeft
                 text: headerCell.display
                 elide: Text.ElideRight
                 font.weight: Font.DemiBold
-            }
-            // The order's direction on the sorted column, at the header's end as desktop tables have it.
-            IconImage {
-                id: sortMark
-                objectName: "sortIndicator"
-                anchors.right: parent.right
-                anchors.rightMargin: 5
-                anchors.verticalCenter: parent.verticalCenter
-                visible: headerCell.sorted
-                name: view.model.sortDescending ? "go-down" : "go-up"
-                sourceSize.width: Style.iconSize
-                sourceSize.height: Style.iconSize
-                color: Style.faded(view.palette.windowText, Style.secondaryOpacity)
-                Accessible.ignored: true
-            }
-            // The favourite column says what it holds with the mark itself.
-            IconImage {
-                anchors.centerIn: parent
-                visible: headerCell.index === view.model.columnCount() - 1
-                name: "love"
-                sourceSize.width: Style.iconSize
-                sourceSize.height: Style.iconSize
-                color: Style.faded(view.palette.windowText, Style.secondaryOpacity)
-                Accessible.ignored: true
             }
             // A rule between the columns; none beside the playing mark nor after the last column.
             Rectangle {
@@ -369,7 +338,7 @@ FocusScope {
                     Text {
                         anchors.fill: parent
                         anchors.leftMargin: 5
-                        anchors.rightMargin: textCell.numeric ? view.numericPadding : 5
+                        anchors.rightMargin: 5
                         verticalAlignment: Text.AlignVCenter
                         // Figures flush right, so that durations line up by their last digit (the
                         // system fonts' digits are of one width).

@@ -8,7 +8,7 @@ import Sorvel.Style
 
 // "Details": the stored technical facts of one track, read-only, under the track's title and artist,
 // one row each at one pitch; a group with a header ("Download info") shows it over its rows. The id
-// is set as code and has a button that copies it. Open while the window state names a track; closing
+// is set as code. Nothing here acts on the track. Open while the window state names a track; closing
 // it clears that.
 StyleDialog {
     id: sheet
@@ -18,7 +18,7 @@ StyleDialog {
     readonly property string trackId: windowState.trackInfoSheetTrackId
 
     title: qsTr("Details")
-    // Room for a server's 32-character id beside its label and button.
+    // Room for a server's 32-character id beside its label.
     preferredWidth: Style.dialogMaxWidth
     // The last row's rule is followed by the buttons' own gap, not by a margin too.
     bottomPadding: 0
@@ -117,13 +117,6 @@ StyleDialog {
                                     font: row.identifier ? Style.codeCaptionFont : Style.bodyFont
                                     // A value the track lacks ("-") recedes; the rest reads as body text.
                                     opacity: row.disabled ? Style.secondaryOpacity : 1
-                                }
-                                ToolbarButton {
-                                    objectName: "copyIdButton"
-                                    visible: row.identifier && !row.disabled
-                                    icon.name: sheet.details.idCopied ? "checkmark" : "edit-copy"
-                                    text: sheet.details.idCopied ? qsTr("Copied") : qsTr("Copy ID")
-                                    onClicked: sheet.details.copyId()
                                 }
                             }
                             Rectangle {

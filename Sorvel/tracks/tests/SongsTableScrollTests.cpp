@@ -196,6 +196,13 @@ TEST_F(SongsTableScrollTest, TheFixedColumnsAreResizedByTheirHandlesAndTheRestSh
     QQuickItem* handle = named(view, "resizeHandle4");
     ASSERT_TRUE(handle);
     EXPECT_FALSE(named(view, "resizeHandle1")->isVisible()) << "Title shares the rest";
+    // The playing mark's and the favourite mark's columns are the person's to widen too.
+    for (const int column : {SongsTableModel::Marker, SongsTableModel::Favorite}) {
+        QQuickItem* markHandle = named(view, QStringLiteral("resizeHandle%1").arg(column).toLatin1().constData());
+        ASSERT_TRUE(markHandle) << column;
+        EXPECT_TRUE(markHandle->isVisible()) << column;
+        EXPECT_EQ(width(column), 28) << column;
+    }
     const QPoint from = handle->mapToScene(QPointF{handle->width() / 2, handle->height() / 2}).toPoint();
     QSignalSpy resized{view, SIGNAL(resizedWidthsChanged())};
     QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);

@@ -10,8 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QSignalSpy>
 
 using namespace sorvel;
@@ -62,31 +60,32 @@ TEST(TrackDetailsModel_, RowsOfAStoredTrackWithAndWithoutADownload)
     };
     auto rows = TrackDetailsModel::rowsFor(fixture.store(), hexId(3), format);
     ASSERT_EQ(rows.size(), 7u);
-    EXPECT_EQ(labels(rows).mid(0, 5), (QStringList{QStringLiteral("Date added=- (disabled)"), QStringLiteral("Codec=- (disabled)"),
-                                                   QStringLiteral("Container=- (disabled)"), QStringLiteral("Bitrate=- (disabled)"),
-                                                   QStringLiteral("Normalization gain=- (disabled)")}));
-    EXPECT_EQ(rows[5].label, QStringLiteral("Last synced"));
-    EXPECT_FALSE(rows[5].value.disabled);
-    // The identifier last, after the facts a person reads.
-    EXPECT_EQ(labels(rows).last(), "ID=" + hexId(3));
+    // The identifier first, then the facts; the last sync closes the list.
+    EXPECT_EQ(labels(rows).mid(0, 6),
+              (QStringList{"ID=" + hexId(3), QStringLiteral("Date added=- (disabled)"), QStringLiteral("Codec=- (disabled)"),
+                           QStringLiteral("Container=- (disabled)"), QStringLiteral("Bitrate=- (disabled)"),
+                           QStringLiteral("Normalization gain=- (disabled)")}));
+    EXPECT_EQ(rows[6].label, QStringLiteral("Last synced"));
+    EXPECT_FALSE(rows[6].value.disabled);
 
     ASSERT_TRUE(
         fixture.store().downloadRecords().startDownload(hexId(3), QUrl{QStringLiteral("http://127.0.0.1/a")}, QStringLiteral("flac")));
     rows = TrackDetailsModel::rowsFor(fixture.store(), hexId(3), format);
     ASSERT_EQ(rows.size(), 9u);
-    EXPECT_EQ(rows[5].section, QStringLiteral("Download info"));
-    EXPECT_EQ(labels(rows).mid(5, 2), (QStringList{QStringLiteral("Format=FLAC"), QStringLiteral("File size=0.0 MB")}));
-    EXPECT_EQ(labels(rows).last(), "ID=" + hexId(3));
+    EXPECT_EQ(labels(rows).first(), "ID=" + hexId(3));
+    EXPECT_EQ(rows[6].section, QStringLiteral("Download info"));
+    EXPECT_EQ(labels(rows).mid(6, 2), (QStringList{QStringLiteral("Format=FLAC"), QStringLiteral("File size=0.0 MB")}));
+    EXPECT_EQ(rows.back().label, QStringLiteral("Last synced"));
 
     // A track that is gone reads "-" everywhere.
     rows = TrackDetailsModel::rowsFor(fixture.store(), QStringLiteral("gone"), format);
     EXPECT_EQ(rows.size(), 7u);
+    EXPECT_EQ(rows.front().value, (DetailValue{"-", true}));
     EXPECT_EQ(rows.back().value, (DetailValue{"-", true}));
 }
 
-// The model the sheet reads: a group's header on its first row only, the id row marked, and "Copy"
-// putting the shown track's id on the clipboard until another track is shown.
-TEST(TrackDetailsModel_, HeadsAGroupOnItsFirstRowAndCopiesTheShownId)
+// The model the sheet reads: a group's header on its first row only, and the id row marked.
+TEST(TrackDetailsModel_, HeadsAGroupOnItsFirstRowAndMarksTheId)
 {
     SongsStore fixture;
     ASSERT_TRUE(
@@ -109,22 +108,8 @@ TEST(TrackDetailsModel_, HeadsAGroupOnItsFirstRowAndCopiesTheShownId)
         if (at.data(TrackDetailsModel::IdentifierRole).toBool())
             identifiers << at.data(TrackDetailsModel::LabelRole).toString();
     }
-    EXPECT_EQ(headings, (QStringList{{}, {}, {}, {}, {}, QStringLiteral("Download info"), {}, {}, {}}));
+    EXPECT_EQ(headings, (QStringList{{}, {}, {}, {}, {}, {}, QStringLiteral("Download info"), {}, {}}));
     EXPECT_EQ(identifiers, QStringList{QStringLiteral("ID")});
-
-    QGuiApplication::clipboard()->clear();
-    QSignalSpy copied{&details, &TrackDetailsModel::idCopiedChanged};
-    details.copyId();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), hexId(3));
-    EXPECT_TRUE(details.idCopied());
-    details.setTrackId(hexId(1));
-    EXPECT_FALSE(details.idCopied()) << "another track's id is not yet copied";
-    EXPECT_EQ(copied.count(), 2);
-    // No stored track, nothing to copy.
-    details.setTrackId(QStringLiteral("gone"));
-    details.copyId();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), hexId(3));
-    EXPECT_FALSE(details.idCopied());
 }
 
 class PlaylistPicker_ : public ::testing::Test {
