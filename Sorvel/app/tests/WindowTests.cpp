@@ -55,8 +55,13 @@ QStringList holdersOf(QQuickWindow* window, const QObject* target)
             if (!objectTyped && property.metaType() != QMetaType::fromType<QVariant>())
                 continue;
             const QVariant value = property.read(object);
-            const QObject* held =
-                value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toQObject() : value.value<QObject*>();
+            // Compared by address only: an item view's `model` keeps the pointer it was given after that
+            // model is gone, and a cast would read the dead object.
+            const QObject* held = nullptr;
+            if (value.metaType() == QMetaType::fromType<QJSValue>())
+                held = value.value<QJSValue>().toQObject();
+            else if (value.metaType().flags().testFlag(QMetaType::PointerToQObject))
+                held = *static_cast<QObject* const*>(value.constData());
             if (held == target)
                 holders << QStringLiteral("%1.%2").arg(QString::fromLatin1(meta->className()), QString::fromLatin1(property.name()));
         }
