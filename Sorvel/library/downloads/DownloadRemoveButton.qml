@@ -1,33 +1,48 @@
 pragma ComponentBehavior: Bound
 import QtQuick
+import QtQuick.Controls
 import QtQuick.Layouts
 import Sorvel.Shell
 import Sorvel.Style
 
-// The trailing slot of a Downloads row: the button that removes the row's downloads, shown while the
-// row is hovered or the button has the keyboard. Every row keeps the slot, so the sizes before it line
-// up whether or not a row can be removed.
+// The trailing cell of a Downloads row: what the row's downloads take (`detail`), and in its place,
+// while the row is under the pointer or the button has the keyboard, the button that removes them.
+// The cell keeps the wider of the two, so nothing moves as the pointer passes.
 Item {
-    id: slot
+    id: cell
     /// Whether the row under the pointer is this one.
     required property bool rowHovered
     property IconTable icons
-    /// The button's name ("Remove download"); empty: the slot stays empty.
+    /// The button's name ("Remove download"); empty: the row has no button.
     property string text
+    property string detail
+    readonly property bool removable: text.length > 0
     signal clicked()
 
-    implicitWidth: Style.toolButtonSize
+    implicitWidth: Math.max(label.implicitWidth, removable ? Style.toolButtonSize : 0)
     implicitHeight: Style.toolButtonSize
-    Layout.preferredWidth: Style.toolButtonSize
-    Layout.preferredHeight: Style.toolButtonSize
+    Layout.preferredWidth: implicitWidth
+    Layout.preferredHeight: implicitHeight
 
+    Label {
+        id: label
+        objectName: "downloadRowDetail"
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        visible: text.length > 0 && !button.visible
+        text: cell.detail
+        textFormat: Text.PlainText
+        opacity: Style.secondaryOpacity
+        font: Style.captionFont
+    }
     ToolbarButton {
         id: button
         objectName: "downloadRemoveButton"
-        anchors.fill: parent
-        visible: slot.text.length > 0 && (slot.rowHovered || button.hovered || button.activeFocus)
-        text: slot.text
-        icon.name: slot.icons ? slot.icons.name("xmark.circle") : ""
-        onClicked: slot.clicked()
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
+        visible: cell.removable && (cell.rowHovered || button.hovered || button.activeFocus)
+        text: cell.text
+        icon.name: cell.icons ? cell.icons.name("xmark.circle") : ""
+        onClicked: cell.clicked()
     }
 }

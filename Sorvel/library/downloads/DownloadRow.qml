@@ -65,18 +65,11 @@ ListRow {
                 font: Style.captionFont
             }
         }
-        Label {
-            objectName: "downloadRowDetail"
-            visible: text.length > 0
-            text: row.detail
-            textFormat: Text.PlainText
-            opacity: Style.secondaryOpacity
-            font: Style.captionFont
-        }
         DownloadRemoveButton {
             rowHovered: row.hovered
             icons: row.icons
             text: row.removeText
+            detail: row.detail
             onClicked: row.removeRequested()
         }
     }

@@ -426,6 +426,7 @@ TEST_F(HomeWindowTest, DownloadsRowsShowTheirStateAndRemoveTheirDownloadFromThei
         QTest::mouseMove(window, row->mapToScene(QPointF{row->width() / 2, row->height() / 2}).toPoint());
         ASSERT_TRUE(waitUntil(remove, SIGNAL(visibleChanged()), [&] { return remove->isVisible(); }));
         EXPECT_EQ(remove->property("text").toString(), QStringLiteral("Remove download"));
+        EXPECT_FALSE(findItem(row, QLatin1String("downloadRowDetail"))->isVisible()) << "the button takes the size's place";
         click(remove);
     };
     removeFrom(trackRow);
