@@ -3,13 +3,12 @@
 # test with its services. Extra arguments go to ctest (for example -R Store).
 #
 # Beside the plain build folder ($SORVEL_BUILD_DIR, default build/) the sanitizer runs have their own:
-#  - <it>-asan, AddressSanitizer with UndefinedBehaviorSanitizer. By default (SORVEL_ASAN_SCOPE=core) it
-#    builds and runs the executables of asan_core below: the libraries, the player, the store, the sync
-#    and playback. SORVEL_ASAN_SCOPE=all builds everything instrumented but the benchmarks and runs the
-#    whole suite: every test executable and the scripts that run the app and its helpers, but the checks
-#    of files (asan_skipped: they run no code of ours) and the tests of asan_pending, each with the reason
-#    it is left out. It has run clean twice, but is not the default yet: it adds about 10 minutes of
-#    build on 15 cores and 6 to 8 of tests, and the real-time window tests lose their timing under it.
+#  - <it>-asan, AddressSanitizer with UndefinedBehaviorSanitizer. By default (SORVEL_ASAN_SCOPE=all) it
+#    builds everything instrumented but the benchmarks and runs the whole suite: every test executable
+#    and the scripts that run the app and its helpers, but the checks of files (asan_skipped: they run
+#    no code of ours) and the tests of asan_pending, each with the reason it is left out.
+#    SORVEL_ASAN_SCOPE=core builds and runs only the executables of asan_core below: the libraries, the
+#    player, the store, the sync and playback, for a quicker run.
 #  - <it>-tsan, ThreadSanitizer, for the threaded parts (tsan_tests): the hand-off of calls between
 #    threads, the player and its engine, the byte sources, the store and its live lists, the server
 #    client, the sync and playback, the search index and the library search, the artwork loader and the
@@ -46,27 +45,24 @@ bash "$root/scripts/commit-subjects.sh" || status_lint=1
 # The AddressSanitizer run's core executables, the checks its whole-suite run leaves out, and the
 # ThreadSanitizer run's test executables; in a sanitizer build folder a case's name begins with its
 # executable's.
-asan_scope="${SORVEL_ASAN_SCOPE:-core}"
+asan_scope="${SORVEL_ASAN_SCOPE:-all}"
 asan_core=(sorvel_log_tests unified_blurhash_tests vslider_tests server_client_tests server_client_server_tests
            data_reader_tests m4a_reader_tests audio_reader_tests sorvel_player_tests sorvel_model_tests
            sorvel_player_heard_tests sorvel_session_sync_tests sorvel_playback_tests)
 asan_skipped=(sorvel_qmllint sorvel_qml_literals sorvel_catalogue_current sorvel_include_layers sorvel_desktop_file
               sorvel_install_files sorvel_packager_build sorvel_debian_package sorvel_app_links_no_ffmpeg)
-# Tests left out of the whole-suite run until what they show is mended:
-#  - sorvel_home_window_tests: a right click on a downloaded track's row is still taken by the row (a
-#    button) for a click too, and plays the track; HomeWindowTest.DownloadsFromTheSidebarShowsNothing...
-#    then finds the row already current when it checks that it is not, as soon as the run is slow
-#    enough for that play to land first. The right-button area that mends the album and artist rows
-#    made that test's later left click on the downloads row play nothing, which the right click's own
-#    play had hidden; the downloads row keeps its handler until that is understood.
-asan_pending=(sorvel_home_window_tests)
+# Tests left out of the whole-suite run until what they show is mended, each with its reason (none now).
+asan_pending=()
 tsan_tests=(sorvel_log_tests sorvel_player_tests data_reader_tests audio_reader_tests sorvel_session_sync_tests
             sorvel_playback_tests sorvel_model_tests server_client_tests server_client_server_tests
             sorvel_search_index_tests sorvel_intents_tests sorvel_tracks_tests sorvel_tracks_search_tests
             blurhash_image_tests sorvel_nowplaying_tests)
 if [ "$asan_scope" = all ]; then
   asan_pick="-E"
-  asan_regex="^(($(IFS='|'; echo "${asan_skipped[*]}"))$|($(IFS='|'; echo "${asan_pending[*]}"))(/|$))"
+  asan_regex="^($(IFS='|'; echo "${asan_skipped[*]}"))$"
+  if ((${#asan_pending[@]} > 0)); then
+    asan_regex="^(($(IFS='|'; echo "${asan_skipped[*]}"))$|($(IFS='|'; echo "${asan_pending[*]}"))(/|$))"
+  fi
   asan_targets=()
 else
   asan_pick="-R"

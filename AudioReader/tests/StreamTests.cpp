@@ -55,7 +55,7 @@ public:
     void waitForCall()
     {
         std::unique_lock lock{m_mutex};
-        m_called.wait_for(lock, std::chrono::seconds(60), [&] { return m_calls > 0; });
+        m_called.wait(lock, [&] { return m_calls > 0; });
     }
     std::condition_variable m_called;
     std::mutex m_mutex;
@@ -210,6 +210,8 @@ TEST_F(Streams, DroppedConnectionResumesWithARangeRequest)
         // One restart, from the first missing byte. (When Qt's connection sees the server's close before it
         // has read the answer, Qt sends the same request once more by itself, on a new connection, and ends
         // the reply without an error, short: the reader's own requests are still one whole and one range.)
+        // That repeat and the restart travel on connections of their own, so the server may take either
+        // first: only the first request's place is known.
         const auto requests = streamRequests(id);
         ASSERT_GE(requests.size(), 2u);
         EXPECT_LE(requests.size(), 3u);
@@ -218,7 +220,8 @@ TEST_F(Streams, DroppedConnectionResumesWithARangeRequest)
             ranges << r.value("headers").toObject().value("Range").toString();
         EXPECT_EQ(ranges.first(), "");
         EXPECT_EQ(ranges.filter("bytes=").join(','), "bytes=30000-");
-        EXPECT_EQ(ranges.last(), "bytes=30000-");
+        EXPECT_EQ(ranges.count(QString{}), ranges.size() - 1)
+            << "every other request asks for the whole: " << ranges.join(',').toStdString();
         QFile file{source.remoteDataReader()->filePath()};
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_TRUE(file.readAll() == fileOf(key));

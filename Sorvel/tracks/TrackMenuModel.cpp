@@ -94,9 +94,11 @@ void readAlbumLinks(model::Store& store, const model::Track& track, TrackMenuSta
 bool runGoTo(const QString& name, const TrackMenuState& s, shell::RouteManager* routes)
 {
     if (name == QLatin1String("goToAlbum")) {
+        // Each case built by its own overload: an optional made empty by a conditional and then
+        // moved is read as uninitialized by GCC's flow analysis under ThreadSanitizer.
         if (routes)
-            routes->navigate(shell::ActiveView::album(s.artistId.isEmpty() ? std::nullopt : std::optional<QString>{s.artistId},
-                                                      s.albumId, std::nullopt));
+            routes->navigate(s.artistId.isEmpty() ? shell::ActiveView::album(std::nullopt, s.albumId, std::nullopt)
+                                                  : shell::ActiveView::album(s.artistId, s.albumId, std::nullopt));
         return true;
     }
     if (name == QLatin1String("goToArtist")) {

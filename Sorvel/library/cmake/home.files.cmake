@@ -19,6 +19,7 @@ list(APPEND SORVEL_LIBRARY_QML
   home/RandomAlbumCard.qml
   downloads/DownloadsPage.qml
   downloads/DownloadRow.qml
+  downloads/DownloadRemoveButton.qml
 )
 # The QML type registration includes each type's header by its file name.
 include_directories(${CMAKE_CURRENT_SOURCE_DIR}/home ${CMAKE_CURRENT_SOURCE_DIR}/downloads)

@@ -97,11 +97,17 @@ void DownloadsModel::readSizes()
     const auto size = [](qint64 bytes) { return QLocale{}.formattedDataSize(bytes, 1, QLocale::DataSizeSIFormat); };
     QHash<QString, qint64> bytes; // per track, album, artist and playlist id
     qint64 favoriteBytes = 0;
+    qint64 favoritesWaiting = 0;
     qint64 total = 0;
     qint64 finished = 0;
     QVariantMap sizes;
+    QVariantMap statuses;
     for (const model::DownloadSize& record : records) {
+        if (!record.trackId.isEmpty() && record.status)
+            statuses.insert(record.trackId, int(*record.status));
         if (record.status != model::TrackDownload::Status::Done) {
+            if (record.favorite && record.status != model::TrackDownload::Status::Error)
+                ++favoritesWaiting;
             if (!record.trackId.isEmpty())
                 sizes.insert(record.trackId, record.status == model::TrackDownload::Status::Error
                                                  ? QCoreApplication::translate("Library", "Download failed")
@@ -123,10 +129,13 @@ void DownloadsModel::readSizes()
     const QString storage =
         finished == 0 ? QString{}
                       : QCoreApplication::translate("Library", "%1 · %2 on this computer").arg(tracksText(finished), size(total));
-    const QString favorites = favoriteBytes > 0 ? size(favoriteBytes) : QString{};
-    if (sizes == m_sizes && storage == m_storageText && favorites == m_favoritesSizeText)
+    const QString favorites = favoriteBytes > 0 || favoritesWaiting == 0
+                                  ? size(favoriteBytes)
+                                  : QCoreApplication::translate("Library", "Waiting to download");
+    if (sizes == m_sizes && statuses == m_statuses && storage == m_storageText && favorites == m_favoritesSizeText)
         return;
     m_sizes = std::move(sizes);
+    m_statuses = std::move(statuses);
     m_storageText = storage;
     m_favoritesSizeText = favorites;
     emit sizesChanged();
@@ -166,6 +175,41 @@ void DownloadsModel::playTrack(int row)
         return;
     if (const auto track = m_tracks->record(row))
         m_appState->play(std::vector<model::Track>{*track}, 0);
+}
+
+namespace {
+template <class Model, class Remove>
+void removeRow(session::AppState* appState, const Model* rows, int row, Remove remove)
+{
+    if (!appState || !rows)
+        return;
+    const auto record = rows->record(row);
+    if (!record)
+        return;
+    try {
+        remove(*appState, *record);
+    } catch (const std::exception&) {
+        // The operation logs what failed; the row stays as the store has it.
+    }
+}
+} // namespace
+
+void DownloadsModel::removeArtist(int row)
+{
+    removeRow(m_appState.data(), m_artists.get(), row,
+              [](session::AppState& app, const model::Artist& artist) { app.removeDownload(artist); });
+}
+
+void DownloadsModel::removeAlbum(int row)
+{
+    removeRow(m_appState.data(), m_albums.get(), row,
+              [](session::AppState& app, const model::Album& album) { app.removeDownload(album); });
+}
+
+void DownloadsModel::removeTrack(int row)
+{
+    removeRow(m_appState.data(), m_tracks.get(), row,
+              [](session::AppState& app, const model::Track& track) { app.removeDownload(track); });
 }
 
 shell::ActiveView DownloadsModel::favoritesDestination() const { return shell::ActiveView::of(shell::Destination::FavoriteTracks); }

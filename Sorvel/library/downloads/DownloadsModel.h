@@ -42,7 +42,10 @@ class DownloadsModel : public QObject {
     /// Per track, album, album artist and playlist id: the size its finished downloads take ("4.2 MB"),
     /// or a track's state while it has no file yet ("Waiting to download", "Download failed").
     Q_PROPERTY(QVariantMap sizes READ sizes NOTIFY sizesChanged)
-    /// The same for the favourites entry: its favourite tracks' finished downloads.
+    /// Per track id, the raw status of its download record (pending, done, error), for the row's mark.
+    Q_PROPERTY(QVariantMap statuses READ statuses NOTIFY sizesChanged)
+    /// The same as `sizes` for the favourites entry: its favourite tracks' finished downloads, else
+    /// "Waiting to download" while some are still to come, else the empty size.
     Q_PROPERTY(QString favoritesSizeText READ favoritesSizeText NOTIFY sizesChanged)
     /// "11 tracks · 84.2 MB on this computer": the finished downloads, whatever their library.
     Q_PROPERTY(QString storageText READ storageText NOTIFY sizesChanged)
@@ -65,6 +68,7 @@ public:
     home::TrackRowModel* tracks() const { return m_tracks.get(); }
     QString currentTrackId() const { return m_mark.trackId; }
     QVariantMap sizes() const { return m_sizes; }
+    QVariantMap statuses() const { return m_statuses; }
     QString storageText() const { return m_storageText; }
     QString favoritesSizeText() const { return m_favoritesSizeText; }
 
@@ -73,6 +77,11 @@ public:
     Q_INVOKABLE void shuffle();
     /// The track of row `row` alone, with no source.
     Q_INVOKABLE void playTrack(int row);
+    /// Removes the downloads of the artist, album or track of that group's row `row` (their files,
+    /// records and marks); a failure is logged by the operation and shows nothing.
+    Q_INVOKABLE void removeArtist(int row);
+    Q_INVOKABLE void removeAlbum(int row);
+    Q_INVOKABLE void removeTrack(int row);
     /// The favourite songs page.
     Q_INVOKABLE sorvel::shell::ActiveView favoritesDestination() const;
 
@@ -102,6 +111,7 @@ private:
     playback::ScopedConnections m_playing; // to the app state's playback
     playback::PlayingMark m_mark;
     QVariantMap m_sizes;
+    QVariantMap m_statuses;
     QString m_storageText;
     QString m_favoritesSizeText;
 };

@@ -9,7 +9,8 @@ import Sorvel.Style
 
 // Downloads: Play and Shuffle of the finished downloads over everything marked for offline use, or
 // "Nothing here" while no download record exists. Favourites, playlist, artist and album rows open
-// their pages; a track row plays that track alone, and its right click opens the track menu.
+// their pages; a track row plays that track alone, and its right click opens the track menu. Album and
+// track rows offer their removal on hover.
 Control {
     id: page
     padding: 0
@@ -97,8 +98,8 @@ Control {
                     width: parent.width
                     visible: page.downloads.showFavorites
                     icons: page.icons
-                    favoritesTile: true
                     detail: page.downloads.favoritesSizeText
+                    favoritesTile: true
                     title: qsTr("Favorites")
                     subtitle: page.downloads.favoritesSubtitle
                     onClicked: page.open(page.downloads.favoritesDestination())
@@ -149,13 +150,16 @@ Control {
                         subtitle: model.subtitle ?? ""
                         artwork: model.artwork ?? ""
                         blurhash: model.blurhash ?? ""
+                        removeText: qsTr("Remove download")
                         onClicked: page.open(page.downloads.albums.destination(index))
+                        onRemoveRequested: page.downloads.removeAlbum(index)
                     }
                 }
             }
 
-            // The tracks in the shared track row: the playing mark, the drag out and the track menu.
-            delegate: ItemDelegate {
+            // The tracks in the shared track row: the playing mark, the download's state, the drag out
+            // and the track menu.
+            delegate: ListRow {
                 id: trackRow
                 required property var model
                 required property int index
@@ -169,26 +173,51 @@ Control {
                 topPadding: 0
                 bottomPadding: 0
                 Accessible.name: trackRow.model.title ?? ""
-                contentItem: TrackRowItem {
-                    objectName: "trackDownloadRowItem"
-                    rowStyle: "playlist"
-                    trackId: trackRow.model.itemId ?? ""
-                    name: trackRow.model.title ?? ""
-                    artists: trackRow.model.subtitle ?? ""
-                    durationInSeconds: trackRow.model.seconds ?? 0
-                    isFavorite: trackRow.model.favorite ?? false
-                    isIgnored: trackRow.model.ignored ?? false
-                    artworkSource: trackRow.model.artwork ?? ""
-                    blurhash: trackRow.model.blurhash ?? ""
-                    detail: page.downloads.sizes[trackRow.model.itemId ?? ""] ?? ""
-                    showDownloadedIndicator: false
-                    currentTrackId: page.downloads.currentTrackId
-                    icons: page.icons
+                down: play.pressed
+                contentItem: RowLayout {
+                    spacing: Style.gap
+                    TrackRowItem {
+                        objectName: "trackDownloadRowItem"
+                        Layout.fillWidth: true
+                        rowStyle: "playlist"
+                        trackId: trackRow.model.itemId ?? ""
+                        name: trackRow.model.title ?? ""
+                        artists: trackRow.model.subtitle ?? ""
+                        durationInSeconds: trackRow.model.seconds ?? 0
+                        isFavorite: trackRow.model.favorite ?? false
+                        isIgnored: trackRow.model.ignored ?? false
+                        artworkSource: trackRow.model.artwork ?? ""
+                        blurhash: trackRow.model.blurhash ?? ""
+                        detail: page.downloads.sizes[trackRow.model.itemId ?? ""] ?? ""
+                        downloadStatus: page.downloads.statuses[trackRow.model.itemId ?? ""] ?? -1
+                        showDownloadedIndicator: false
+                        currentTrackId: page.downloads.currentTrackId
+                        icons: page.icons
+                        // A click plays. The row's drag takes every left press it sees, so the press
+                        // never reaches the row (a button) itself: only handlers beside the drag see
+                        // it. The second click of a double click plays nothing more.
+                        TapHandler {
+                            id: play
+                            acceptedButtons: Qt.LeftButton
+                            onTapped: {
+                                if (play.tapCount === 1)
+                                    page.downloads.playTrack(trackRow.index)
+                            }
+                        }
+                    }
+                    DownloadRemoveButton {
+                        rowHovered: trackRow.hovered
+                        icons: page.icons
+                        text: qsTr("Remove download")
+                        onClicked: page.downloads.removeTrack(trackRow.index)
+                    }
                 }
-                onClicked: page.downloads.playTrack(index)
-                TapHandler {
+                // A right click opens the menu and nothing else: the area takes the press. (A handler
+                // on the row would make it take every button, and a button clicks with any of them.)
+                MouseArea {
+                    anchors.fill: parent
                     acceptedButtons: Qt.RightButton
-                    onTapped: page.openTrackMenu(trackRow.model.itemId ?? "", trackRow.model.ignored ?? false)
+                    onClicked: page.openTrackMenu(trackRow.model.itemId ?? "", trackRow.model.ignored ?? false)
                 }
             }
         }

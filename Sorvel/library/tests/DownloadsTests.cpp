@@ -192,6 +192,11 @@ TEST_F(DownloadsTest, TheSizesAddUpPerTrackAlbumArtistPlaylistAndFavouritesAndFo
     }
     EXPECT_EQ(downloads.favoritesSizeText(), QStringLiteral("4.2 MB"));
     EXPECT_EQ(downloads.storageText(), QStringLiteral("3 tracks · 8.5 MB on this computer")) << "finished files only";
+    // Each track's record state, for its row's mark.
+    for (const auto& [id, status] : {std::pair{"t1", 1}, std::pair{"t2", 1}, std::pair{"t3", 1}, std::pair{"t4", 0}}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(downloads.statuses().value(QString::fromLatin1(id)), QVariant{status});
+    }
 
     // A failed download tells so; a removed one leaves the totals.
     QSignalSpy changed{&downloads, &DownloadsModel::sizesChanged};
@@ -203,6 +208,21 @@ TEST_F(DownloadsTest, TheSizesAddUpPerTrackAlbumArtistPlaylistAndFavouritesAndFo
     EXPECT_FALSE(downloads.sizes().contains(QStringLiteral("t2")));
     EXPECT_EQ(downloads.sizes().value(QStringLiteral("al1")).toString(), QStringLiteral("4.2 MB"));
     EXPECT_EQ(downloads.storageText(), QStringLiteral("2 tracks · 6.7 MB on this computer"));
+    EXPECT_EQ(downloads.statuses().value(QStringLiteral("t4")), QVariant{2});
+    EXPECT_FALSE(downloads.statuses().contains(QStringLiteral("t2")));
+
+    // The favourites entry always says where its downloads stand: waiting while its only favourite is
+    // downloaded again, the empty size once none is left.
+    const auto awaitFavorites = [&](const QString& shown) {
+        persistence->flushChanges();
+        while (downloads.favoritesSizeText() != shown)
+            ASSERT_TRUE(changed.wait(30'000)) << downloads.favoritesSizeText().toStdString();
+    };
+    changed.clear();
+    ASSERT_TRUE(records.startDownload(QStringLiteral("t1"), QUrl{QStringLiteral("http://s/t1")}, QStringLiteral("mp3")));
+    awaitFavorites(QStringLiteral("Waiting to download"));
+    records.removeDownload(records.download(QStringLiteral("t1"))->rowId);
+    awaitFavorites(QLocale{}.formattedDataSize(0, 1, QLocale::DataSizeSIFormat));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "Sorvel/library/home/HomeSections.h"
 #include "Sorvel/model/FetchRequest.h"
+#include "Sorvel/model/Settings.h"
 #include "Sorvel/model/Store.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
@@ -15,6 +16,7 @@
 #include "Sorvel/shell/SidebarModel.h"
 
 #include <QSet>
+#include <QStyleHints>
 #include <QTest>
 
 #include <functional>
@@ -527,6 +529,20 @@ TEST_F(HomeWindowTest, ARightClickOnATrackRowOpensItsMenuAndPlaysNothing)
              click(awaitPrefix("artistRow"));
              return awaitPrefix("topSongRow");
          }},
+        {"a downloaded track's row",
+         [&]() -> QQuickItem* {
+             auto& store = root->appState().persistence().store();
+             const auto tracks = store.reads().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+             if (tracks.empty())
+                 return nullptr;
+             const QString id = *tracks.front().id;
+             if (!store.localEdits().setMarkedForDownload(model::Entity::Track, id, QDateTime::currentDateTimeUtc())
+                 || !store.downloadRecords().startDownload(id, QUrl{QStringLiteral("http://localhost/t")}, QStringLiteral("mp3")))
+                 return nullptr;
+             root->appState().persistence().flushChanges();
+             clickSidebarRow(QStringLiteral("Downloads"));
+             return awaitTrackRow(id);
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -543,6 +559,74 @@ TEST_F(HomeWindowTest, ARightClickOnATrackRowOpensItsMenuAndPlaysNothing)
         QTest::keyClick(window, Qt::Key_Escape);
         ASSERT_TRUE(waitUntil(menu, SIGNAL(visibleChanged()), [&] { return !menu->property("visible").toBool(); }));
     }
+}
+
+// The rows above the tracks and the tracks themselves keep the list rows' height and cover; the
+// favourites entry is named as the sidebar names that list and tells where its downloads stand; a
+// track still to download shows so on its row; the pointer on an album's or a track's row shows its
+// remove button, whose click removes that download and its row.
+TEST_F(HomeWindowTest, DownloadsRowsShowTheirStateAndRemoveTheirDownloadFromTheirButton)
+{
+    // As on a desktop: the offscreen platform has hover effects off, and the rows would never see the pointer.
+    QGuiApplication::styleHints()->setUseHoverEffects(true);
+    ASSERT_TRUE(openSynced());
+    auto& store = root->appState().persistence().store();
+    const auto albums = store.reads().fetch<model::Album>(model::FetchRequest::of(model::Entity::Album));
+    ASSERT_GE(albums.size(), 2u);
+    const auto albumTracks = store.reads().sortedTracks(*albums.front().id);
+    const auto others = store.reads().sortedTracks(*albums.at(1).id);
+    ASSERT_FALSE(albumTracks.empty());
+    ASSERT_FALSE(others.empty());
+    const model::Track& waiting = others.front();
+    root->appState().settings().setValue(model::keys::keepFavoritesDownloaded, true);
+    ASSERT_TRUE(store.localEdits().setMarkedForDownload(model::Entity::Album, *albums.front().id, QDateTime::currentDateTimeUtc()));
+    const auto finished = store.downloadRecords().startDownload(*albumTracks.front().id, QUrl{QStringLiteral("http://localhost/a")},
+                                                                QStringLiteral("mp3"));
+    ASSERT_TRUE(finished);
+    store.downloadRecords().finishDownload(finished->rowId, QStringLiteral("a.mp3"), 2'000'000);
+    ASSERT_TRUE(store.localEdits().setMarkedForDownload(model::Entity::Track, *waiting.id, QDateTime::currentDateTimeUtc()));
+    ASSERT_TRUE(store.downloadRecords().startDownload(*waiting.id, QUrl{QStringLiteral("http://localhost/w")}, QStringLiteral("mp3")));
+    root->appState().persistence().flushChanges();
+    clickSidebarRow(QStringLiteral("Downloads"));
+
+    QQuickItem* favorites = await("favoritesDownloadRow");
+    EXPECT_EQ(findItem(favorites, QLatin1String("downloadRowTitle"))->property("text").toString(), QStringLiteral("Favorites"));
+    EXPECT_FALSE(findItem(favorites, QLatin1String("downloadRowDetail"))->property("text").toString().isEmpty())
+        << "the favourites show their size as the other rows do";
+    EXPECT_TRUE(findItem(favorites, QLatin1String("favouritesTile"))->isVisible()) << "their own tile, not a cover";
+    QQuickItem* album = await("albumDownloadRow");
+    for (QQuickItem* row : {favorites, album}) {
+        EXPECT_GE(row->height(), 44);
+        EXPECT_EQ(findItem(row, QLatin1String("downloadRowArtwork"))->width(), 40);
+    }
+
+    QQuickItem* trackRow = awaitTrackRow(*waiting.id);
+    QQuickItem* mark = findItem(findItem(trackRow, QLatin1String("trackDownloadRowItem")), QLatin1String("downloadMarker"));
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->isVisible()) << "a download still to come shows on its row";
+    EXPECT_EQ(mark->property("kind").toString(), QStringLiteral("progress"));
+
+    // The button shows only under the pointer, and removes what its row names.
+    const auto removeFrom = [&](QQuickItem* row) {
+        QQuickItem* remove = findItem(row, QLatin1String("downloadRemoveButton"));
+        ASSERT_TRUE(remove);
+        EXPECT_FALSE(remove->isVisible());
+        QTest::mouseMove(window, row->mapToScene(QPointF{row->width() / 2, row->height() / 2}).toPoint());
+        ASSERT_TRUE(waitUntil(remove, SIGNAL(visibleChanged()), [&] { return remove->isVisible(); }));
+        EXPECT_EQ(remove->property("text").toString(), QStringLiteral("Remove download"));
+        EXPECT_FALSE(findItem(row, QLatin1String("downloadRowDetail"))->isVisible()) << "the button takes the size's place";
+        click(remove);
+    };
+    removeFrom(trackRow);
+    auto& manager = root->appState().persistence();
+    ASSERT_TRUE(waitUntil(&manager, SIGNAL(tablesChanged(sorvel::model::StoreChange)),
+                          [&] { return !store.downloadRecords().download(*waiting.id); }));
+    EXPECT_FALSE(store.reads().track(*waiting.id)->markedForDownloadAt);
+    removeFrom(album);
+    ASSERT_TRUE(waitUntil(&manager, SIGNAL(tablesChanged(sorvel::model::StoreChange)),
+                          [&] { return !store.reads().album(*albums.front().id)->markedForDownloadAt; }));
+    EXPECT_FALSE(store.downloadRecords().download(*albumTracks.front().id));
+    root->appState().settings().setValue(model::keys::keepFavoritesDownloaded, false);
 }
 
 class EmptyHomeWindowTest : public HomeWindowTest {
