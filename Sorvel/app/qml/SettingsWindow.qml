@@ -56,7 +56,7 @@ ApplicationWindow {
             name: qsTr("Settings")
             Repeater {
                 model: [
-                    { id: "general", title: qsTr("General"), icon: "configure" },
+                    { id: "general", title: qsTr("General"), icon: "preferences-system" },
                     { id: "equalizer", title: qsTr("Equalizer"), icon: "view-media-equalizer" },
                     { id: "account", title: qsTr("Account"), icon: "user-identity" }
                 ]
