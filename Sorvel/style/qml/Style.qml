@@ -173,6 +173,8 @@ QtObject {
     readonly property color panelVeil: Qt.rgba(0.08, 0.08, 0.1, 0.86)
     /// A flat toolbar button's close glyph, a plain cross: the icon theme's window-close may be a filled disc.
     readonly property url closeIcon: "qrc:/Sorvel/Style/icons/window-close.svg"
+    /// A plain gear for general settings: the icon theme's preferences-system may be a coloured app icon.
+    readonly property url settingsIcon: "qrc:/Sorvel/Style/icons/preferences-system.svg"
     /// Transparent, for an item that draws no fill.
     readonly property color none: "transparent"
 
