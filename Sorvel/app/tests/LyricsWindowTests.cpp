@@ -298,9 +298,13 @@ protected:
         waitUntil(qApp, SIGNAL(focusWindowChanged(QWindow*)), [&] { return QGuiApplication::focusWindow() == lyrics; });
         return lyrics->isVisible() ? lyrics : nullptr;
     }
-    static bool waitForHidden(QQuickWindow* lyrics)
+    /// Closing hides the window, and the app then lets it go (at once, or later): either shows that it
+    /// closed.
+    static bool waitForClosed(const QPointer<QQuickWindow>& watched)
     {
-        return waitUntil(lyrics, SIGNAL(visibleChanged(bool)), [&] { return !lyrics->isVisible(); });
+        if (!watched)
+            return true;
+        return waitUntil(watched.data(), SIGNAL(destroyed()), [&] { return !watched || !watched->isVisible(); });
     }
     /// Waits until every line the list has made is drawn at its line's opacity (the change is animated).
     void waitForSettledLines(QQuickWindow* lyrics, LyricsModel* model)
@@ -353,7 +357,7 @@ TEST_F(LyricsLookTest, TheHeaderClosesAndPlaysOrPausesAndTheLinesReadInLightAndD
     ASSERT_TRUE(waitForPortalScheme(false));
 
     // Nothing plays: the header offers the way out all the same.
-    QQuickWindow* lyricsWindow = openLyrics();
+    QPointer<QQuickWindow> lyricsWindow = openLyrics();
     ASSERT_TRUE(lyricsWindow);
     QQuickItem* header = visibleNamed(lyricsWindow->contentItem(), QStringLiteral("lyricsHeader"));
     ASSERT_TRUE(header);
@@ -363,13 +367,13 @@ TEST_F(LyricsLookTest, TheHeaderClosesAndPlaysOrPausesAndTheLinesReadInLightAndD
     EXPECT_EQ(close->width(), 28.0);
     EXPECT_LT(close->mapToScene(QPointF{0, 0}).x(), 16.0) << "at the leading edge";
     clickIn(lyricsWindow, close);
-    ASSERT_TRUE(waitForHidden(lyricsWindow)) << "the close button closes the window";
+    ASSERT_TRUE(waitForClosed(lyricsWindow)) << "the close button closes the window";
 
     // Escape closes it too.
     lyricsWindow = openLyrics();
     ASSERT_TRUE(lyricsWindow);
     QTest::keyClick(lyricsWindow, Qt::Key_Escape);
-    ASSERT_TRUE(waitForHidden(lyricsWindow)) << "Escape closes the window";
+    ASSERT_TRUE(waitForClosed(lyricsWindow)) << "Escape closes the window";
 
     // The Spanish track plays; the transport pauses and plays it.
     const auto track = store().reads().track(serverIds(QStringLiteral("Audio")).front());
