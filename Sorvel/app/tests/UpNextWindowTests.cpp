@@ -149,6 +149,25 @@ TEST_F(UpNextWindowTest, AHundredThousandItemQueueReadsTheRowsItShowsAndItsRowsH
                           [&] { return !manager().upNextItems().empty() && manager().upNextItems().front().id == trackId; }));
     ASSERT_TRUE(waitUntil(upNext, SIGNAL(countChanged()), [&] { return upNext->count() == 100'000; }));
     EXPECT_EQ(upNext->itemId(0), trackId);
+
+    // A favourite's menu shows it with a check mark beside "Favorite" (the title stays); "Ignore" has none.
+    const QString shownId = rowItem->property("trackId").toString();
+    const auto favourite = store().reads().track(shownId);
+    ASSERT_TRUE(favourite);
+    if (!favourite->isFavorite)
+        QCoro::waitFor(root->appState().toggleFavorite(*favourite));
+    ASSERT_TRUE(store().reads().track(shownId)->isFavorite);
+    QTest::mouseClick(window, Qt::RightButton, {},
+                      rowItem->mapToScene(QPointF{rowItem->width() / 2, rowItem->height() / 2}).toPoint());
+    ASSERT_TRUE(waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }));
+    const auto iconOf = [&](const QString& entry) {
+        QQuickItem* item = menuItem(menu, entry);
+        QQuickItem* icon = item ? findItem(item, QLatin1String("menuIcon")) : nullptr;
+        return icon ? icon->property("name").toString() : QStringLiteral("(none)");
+    };
+    EXPECT_EQ(iconOf(QStringLiteral("Favorite")), QStringLiteral("checkmark"));
+    EXPECT_NE(iconOf(QStringLiteral("Ignore")), QStringLiteral("checkmark"));
+    QTest::keyClick(window, Qt::Key_Escape);
 }
 
 // The rows take keys and clicks as the song tables do: a left click selects, a right click opens the menu
@@ -248,26 +267,13 @@ TEST_F(UpNextWindowTest, PaneHeaderClearsWhatWasQueuedAndClosesAndItsRowsKeepThe
         EXPECT_NEAR(paneRight - duration->mapToScene(QPointF{duration->width(), 0}).x(), 16.0, 0.5);
     }
 
-    // Remove from Up Next on the second queued track, a favourite: its menu shows it with a check mark
-    // beside "Favorite" (the title stays); "Ignore" has none.
+    // Remove from Up Next on the second queued track.
     auto* menu = find<QObject>("upNextSongMenu");
     auto* second = visibleNamed(window->contentItem(), QStringLiteral("upNextRow1"));
     ASSERT_TRUE(menu && second);
     const QString removed = upNext->itemId(1);
-    const auto favourite = store().reads().track(removed);
-    ASSERT_TRUE(favourite);
-    if (!favourite->isFavorite)
-        QCoro::waitFor(root->appState().toggleFavorite(*favourite));
-    ASSERT_TRUE(store().reads().track(removed)->isFavorite);
     QTest::mouseClick(window, Qt::RightButton, {}, second->mapToScene(QPointF{second->width() / 2, second->height() / 2}).toPoint());
     ASSERT_TRUE(waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }));
-    const auto iconOf = [&](const QString& entry) {
-        QQuickItem* item = menuItem(menu, entry);
-        QQuickItem* icon = item ? findItem(item, QLatin1String("menuIcon")) : nullptr;
-        return icon ? icon->property("name").toString() : QStringLiteral("(none)");
-    };
-    EXPECT_EQ(iconOf(QStringLiteral("Favorite")), QStringLiteral("checkmark"));
-    EXPECT_NE(iconOf(QStringLiteral("Ignore")), QStringLiteral("checkmark"));
     {
         // Beside the row it acts on, never over it.
         auto* popup = menu->property("contentItem").value<QQuickItem*>();
