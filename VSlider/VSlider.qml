@@ -16,6 +16,9 @@ Item {
     property alias stepSize: math.stepSize
     readonly property alias pressed: math.pressed
     property color accentColor: palette.highlight
+    /// Where the accent part of the track starts: from the bottom (`from`) by default; a gain's slider
+    /// fills from its 0 dB line to the knob, and nothing at 0 dB.
+    property real origin: from
     property real keyStep: 1
     property real pageStep: 3
     signal editingChanged(bool editing)
@@ -52,7 +55,12 @@ Item {
     readonly property real drawRadius: 14
     readonly property real dragRadius: 25
     readonly property real lineWidth: 4
-    readonly property real knobY: math.knobY(height)
+    // A call into the maths tells the binding nothing of what it reads: the value and the range go in as
+    // arguments, so that the knob follows a key, the wheel or a new value, not only a change of height.
+    readonly property real knobY: root.knobAt(root.value, root.from, root.to, root.height)
+    function knobAt(value: real, lower: real, upper: real, height: real): real {
+        return math.knobY(height)
+    }
 
     implicitWidth: dragRadius * 2
     implicitHeight: 150
@@ -65,19 +73,29 @@ Item {
         onMoved: root.moved()
     }
 
-    Column {
+    /// The track's y of `origin`: the bottom edge for `from`, else on the knob's scale.
+    readonly property real originY: origin <= from ? height
+                                    : knobY + (value - origin) * (height - 2 * drawRadius) / Math.max(1e-9, to - from)
+
+    Item {
         anchors.horizontalCenter: parent.horizontalCenter
         width: root.lineWidth
+        height: root.height
         opacity: root.enabled ? 1 : Style.disabledOpacity
         Rectangle {
             width: parent.width
-            height: Math.max(0, Math.min(root.height, root.knobY))
+            height: parent.height
             radius: 2
             color: Style.faded(root.palette.windowText, 0.35)
         }
         Rectangle {
+            objectName: "fill"
+            readonly property real knob: Math.max(0, Math.min(root.height, root.knobY))
+            readonly property real start: Math.max(0, Math.min(root.height, root.originY))
             width: parent.width
-            height: Math.max(0, root.height - Math.max(0, Math.min(root.height, root.knobY)))
+            y: Math.min(knob, start)
+            height: Math.abs(start - knob)
+            visible: height > 0.5
             radius: 2
             color: root.accentColor
         }

@@ -177,6 +177,7 @@ signals:
     void windowGeometryChanged(const QString& value);
     void sidebarWidthChanged(const QString& value);
     void upNextShownChanged(const bool& value);
+    void serverNameChanged(const QString& value);
     // Keys that other folders keep in the same file.
     void tabViewCustomizationChanged(const QString& value);
     void initialSyncCompletedAtChanged(const std::optional<QDateTime>& value);
@@ -270,6 +271,10 @@ inline const SettingKey<QString> windowGeometry{"windowGeometry", [] { return QS
 inline const SettingKey<QString> sidebarWidth{"sidebarWidth", [] { return QString{}; }, encodeString, decodeString,
                                               &Settings::sidebarWidthChanged};
 inline const SettingKey<bool> upNextShown{"upNextShown", [] { return false; }, encodeBool, decodeBool, &Settings::upNextShownChanged};
+
+/// The signed-in server's name, from its public information (the sync stores it beside the version).
+inline const SettingKey<QString> serverName{"serverName", [] { return QString{}; }, encodeString, decodeString,
+                                            &Settings::serverNameChanged};
 
 /// Names kept by other parts of the app in the same file; no key may reuse them.
 inline constexpr const char* kReservedNames[] = {"initialSyncCompletedAt", "TabViewCustomization"};

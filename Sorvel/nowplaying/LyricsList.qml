@@ -5,10 +5,11 @@ import Sorvel.NowPlaying
 import Sorvel.Shell
 import Sorvel.Style
 
-// The lines of one lyrics item. While `polling` (the window shown and the track playing) it reads the
-// position every 16 ms; the line being sung is drawn strongest and kept a little above the middle by an
-// animated scroll, the lines sung step back, lines fade in and out at the very edges, and a click on a
-// timed line seeks to it. A translation, when shown, sits close under its line, and the pairs stand apart.
+// The lines of one lyrics item, in a centred column of a readable width. While `polling` (the window
+// shown and the track playing) it reads the position every 16 ms; the line being sung is drawn strongest
+// and kept a little above the middle by an animated scroll, the lines to come are dimmed and the lines
+// sung dimmer, lines fade in and out at the very edges, and a click on a timed line seeks to it. A
+// translation, when shown, sits close under its line, and the pairs stand apart.
 Item {
     id: root
     required property LyricsModel lyrics
@@ -21,13 +22,12 @@ Item {
     property color fadeColor: palette.window
     /// The lines fade in at the top; off under a header, whose edge ends them.
     property bool fadeTop: true
-    /// The opacity of the dimmest line (a line sung, a translation): every one reads at 4.5:1 on the
-    /// window colour.
-    readonly property real dimmest: 0.7
+    /// The opacity of a translation: secondary text, which reads at 4.5:1 over the window's material.
+    readonly property real translationOpacity: Style.secondaryOpacity
 
     /// The opacity a line of the model's `lineOpacity` is drawn at.
     function emphasis(lineOpacity) {
-        return Math.max(root.dimmest, Math.min(1, lineOpacity))
+        return Math.max(0, Math.min(1, lineOpacity))
     }
 
     /// One read of the position. The polling's reads resume at the current line; a read caused by a seek,
@@ -118,11 +118,12 @@ Item {
             Accessible.role: Accessible.Button
             Accessible.name: line.text
 
+            // A column of a readable width, centred, with a wide margin on a narrow window.
             Column {
                 id: column
-                x: Style.margin
+                width: Math.min(Style.lyricColumnMaxWidth, line.width - 2 * Style.lyricMargin)
+                x: (line.width - width) / 2
                 y: line.gap
-                width: line.width - 2 * Style.margin
                 spacing: 2
                 Label {
                     objectName: "lyricsText"
@@ -130,8 +131,8 @@ Item {
                     text: line.text
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    // Every line in the text colour: the lines sung step back, the current one is the
-                    // strongest by its weight, and the lines to come read in full.
+                    // Every line in the text colour: the current one in full and in bold, the lines to
+                    // come dimmed, the lines sung dimmer.
                     color: palette.windowText
                     opacity: root.emphasis(line.lineOpacity)
                     font.pointSize: Style.lyricSize
@@ -140,7 +141,7 @@ Item {
                         NumberAnimation { duration: Style.duration; easing.type: Style.easing }
                     }
                 }
-                // Secondary under its line: as dim as the dimmest line reads, in the regular weight.
+                // Secondary under its line, in the regular weight.
                 Label {
                     objectName: "lyricsTranslation"
                     width: parent.width
@@ -149,7 +150,7 @@ Item {
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: palette.windowText
-                    opacity: root.dimmest
+                    opacity: root.translationOpacity
                     font.pointSize: Style.lyricTranslationSize
                     font.weight: Font.Normal
                 }

@@ -34,8 +34,10 @@ qint64 LyricsTimeline::ticksOf(double seconds)
 
 double LyricsTimeline::opacity(bool timed, std::optional<int> current, int row)
 {
-    // Only what has been sung steps back; the current line and the lines to come read in full.
-    return timed && current && row < *current ? 0.6 : 1.0;
+    // Only the line being sung reads in full; what has been sung steps back furthest.
+    if (!timed || (current && row == *current))
+        return 1.0;
+    return current && row < *current ? kSungOpacity : kComingOpacity;
 }
 
 std::optional<qint64> LyricsTimeline::seekSeconds(const client::TrackLyricsItem::TextRow& line)

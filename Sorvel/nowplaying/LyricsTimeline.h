@@ -28,9 +28,14 @@ struct LyricsTimeline {
     /// The ticks of a position in seconds, truncated toward zero.
     static qint64 ticksOf(double seconds);
 
-    /// How opaque line `row` is drawn: lines already sung 0.6, every other line (the current one, those
-    /// to come, all of untimed lyrics or before the first line) 1.0; the current line stands out by its
-    /// weight instead.
+    /// Lines still to come (also every line before the first one begins): the secondary text's opacity,
+    /// which keeps 4.5:1 over the window's material in both palettes.
+    static constexpr double kComingOpacity = 0.65;
+    /// Lines already sung step back further: at the lyrics' size they are large text, which reads at 3:1.
+    static constexpr double kSungOpacity = 0.55;
+
+    /// How opaque line `row` is drawn: the current line and every line of untimed lyrics in full, the
+    /// lines to come at `kComingOpacity`, the lines sung at `kSungOpacity`.
     static double opacity(bool timed, std::optional<int> current, int row);
 
     /// The whole second at or before the line's start, where a tap on it seeks; none for an untimed line.

@@ -11,18 +11,27 @@ import Sorvel.Tracks
 // The lyrics window's content over the current track's artwork, blurred once per track (its BlurHash
 // decoded, or the image itself at a few pixels, scaled up smoothly) under a material of the window colour
 // and a gradient towards it, so that the lines read on any artwork; the plain window colour without a
-// track. A header names the track (cover, title, artists) and holds the translation button; under it a
-// spinner until the first lyrics are decided, then the lyrics list or "No lyrics available.".
+// track. A toolbar-high header closes the window, names the track (cover, title, artists), holds a
+// compact transport and the translation button; under it a spinner until the first lyrics are decided,
+// then the lyrics list or "No lyrics available.".
 Item {
     id: root
     required property LyricsController controller
-    /// The now-playing controller: the track's artwork, the status and the position, the seek.
+    /// The now-playing controller: the track's artwork, the status and the position, the transport.
     required property NowPlayingController nowPlaying
-    property string translateIcon: ""
+    /// The icons of the header's buttons; none: the buttons show their names only in their tooltips.
+    property IconTable icons: null
     /// The window is shown.
     property bool shown: true
 
+    /// The header's close button (or Escape, which the window holds): the window is to go.
+    signal closeRequested()
+
     readonly property bool playing: root.nowPlaying.status === NowPlayingController.Playing
+    /// Playing or about to: the transport offers to pause.
+    readonly property bool busy: root.nowPlaying.status !== NowPlayingController.Paused
+
+    function iconOf(symbol) { return root.icons ? root.icons.name(symbol) : "" }
 
     Rectangle {
         anchors.fill: parent
@@ -58,11 +67,12 @@ Item {
             asynchronous: true
             visible: status === Image.Ready && implicitWidth > 1
         }
-        // The material, then the gradient: dense enough that the dimmest line keeps 4.5:1 over white or
+        // The material, then the gradient: dense enough that the lines to come keep 4.5:1 over white or
         // black artwork.
         Rectangle {
             anchors.fill: parent
-            color: Style.faded(palette.window, 0.85)
+            objectName: "lyricsMaterial"
+            color: Style.faded(palette.window, Style.lyricMaterialOpacity)
         }
         Rectangle {
             id: fade
@@ -94,8 +104,7 @@ Item {
         id: header
         objectName: "lyricsHeader"
         width: parent.width
-        height: Style.barCoverSize + 2 * Style.gapLarge
-        visible: root.nowPlaying.hasTrack
+        height: Style.toolbarHeight
 
         // The toolbar's divider: the lines scroll away under it.
         Rectangle {
@@ -108,20 +117,29 @@ Item {
 
         RowLayout {
             anchors.fill: parent
-            anchors.leftMargin: Style.margin
-            anchors.rightMargin: Style.margin
-            spacing: Style.gap
+            anchors.leftMargin: Style.gapSmall
+            anchors.rightMargin: Style.gapSmall
+            spacing: Style.gapSmall
+            ToolbarButton {
+                objectName: "lyricsClose"
+                text: qsTr("Close")
+                shortcut: "Escape"
+                icon.source: Style.closeIcon
+                onClicked: root.closeRequested()
+            }
             RoundedCover {
                 objectName: "lyricsCover"
-                Layout.preferredWidth: Style.barCoverSize
-                Layout.preferredHeight: Style.barCoverSize
+                Layout.preferredWidth: Style.rowCoverSize
+                Layout.preferredHeight: Style.rowCoverSize
+                visible: root.nowPlaying.hasTrack
                 source: root.nowPlaying.artworkSource
                 blurhash: root.nowPlaying.blurhash
-                radius: Style.coverRadius
+                radius: Style.rowCoverRadius
             }
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 2
+                spacing: 0
+                visible: root.nowPlaying.hasTrack
                 // Text, not Label: a Label reads as static text once a screen reader listens.
                 Text {
                     objectName: "lyricsTitle"
@@ -130,7 +148,7 @@ Item {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     color: palette.windowText
-                    font: Style.headlineFont
+                    font: Style.bodyFont
                     Accessible.role: Accessible.Heading
                     Accessible.name: text
                 }
@@ -139,18 +157,47 @@ Item {
                     Layout.fillWidth: true
                     text: root.nowPlaying.artist
                     color: palette.windowText
+                    font: Style.captionFont
+                }
+            }
+            Item { Layout.fillWidth: true; visible: !root.nowPlaying.hasTrack }
+            // The transport, so that the pointer can pause or skip without leaving the lyrics.
+            RowLayout {
+                objectName: "lyricsTransport"
+                spacing: Style.unit
+                enabled: root.nowPlaying.hasTrack
+                ToolbarButton {
+                    objectName: "lyricsPrevious"
+                    text: qsTr("Previous track")
+                    shortcut: "Ctrl+Left"
+                    icon.name: root.iconOf("backward.fill")
+                    onClicked: root.nowPlaying.backward()
+                }
+                ToolbarButton {
+                    objectName: "lyricsPlayPause"
+                    text: root.busy ? qsTr("Pause") : qsTr("Play")
+                    shortcut: "Space"
+                    icon.name: root.iconOf(root.busy ? "pause.fill" : "play.fill")
+                    onClicked: root.busy ? root.nowPlaying.pause() : root.nowPlaying.play()
+                }
+                ToolbarButton {
+                    objectName: "lyricsNext"
+                    text: qsTr("Next track")
+                    shortcut: "Ctrl+Right"
+                    enabled: root.nowPlaying.hasNext
+                    icon.name: root.iconOf("forward.fill")
+                    onClicked: root.nowPlaying.forward()
                 }
             }
             ToolbarButton {
                 id: translate
                 objectName: "translateButton"
                 readonly property bool busy: list.lyrics !== null && list.lyrics.translating
-                Layout.preferredWidth: Style.buttonHeight
-                Layout.preferredHeight: Style.buttonHeight
-                implicitHeight: Style.buttonHeight
                 visible: root.controller.state === LyricsController.Success && list.lyrics !== null && list.lyrics.translationOffered
+                // The name a screen reader gives; the tooltip says what a click does now.
                 text: qsTr("Translate lyrics")
-                icon.name: busy ? "" : root.translateIcon
+                ToolTip.text: checked ? qsTr("Hide translation") : qsTr("Show translation")
+                icon.name: busy ? "" : root.iconOf("translate")
                 checkable: false
                 checked: list.lyrics !== null && list.lyrics.showTranslations
                 Accessible.role: Accessible.CheckBox
@@ -161,8 +208,8 @@ Item {
                 BusyIndicator {
                     objectName: "translateSpinner"
                     anchors.centerIn: parent
-                    width: Style.toolButtonSize
-                    height: Style.toolButtonSize
+                    width: Style.iconSize
+                    height: Style.iconSize
                     running: translate.busy
                     visible: running
                 }
@@ -174,7 +221,7 @@ Item {
         id: list
         objectName: "lyricsContent"
         anchors.fill: parent
-        anchors.topMargin: header.visible ? header.height : 0
+        anchors.topMargin: header.height
         visible: root.controller.state === LyricsController.Success
         lyrics: root.controller.lyrics
         player: root.nowPlaying
@@ -182,7 +229,7 @@ Item {
         // The current line at about 37 % of the window's height, whatever the header takes.
         focusShare: height > 0 ? Math.max(0, (root.height * 0.37 - anchors.topMargin) / height) : 0.37
         fadeColor: palette.window
-        fadeTop: !header.visible
+        fadeTop: false
     }
 
     Connections {

@@ -1,12 +1,14 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Sorvel.Tracks
 import Sorvel.Style
 
 // What a row of the up-next pane shows of its track, at the track lists' measures: the cover with
-// rounded corners, the title over the artists, and the duration at the trailing edge.
+// rounded corners (the playing mark over it for the track playing now), the title over the artists, and
+// the duration at the trailing edge.
 RowLayout {
     id: content
     property string title
@@ -18,8 +20,11 @@ RowLayout {
     property color titleColor: palette.text
     /// The colour of the other texts.
     property color inkColor: palette.text
-    /// The duration's label (a menu opens clear of it).
-    readonly property Item durationItem: duration
+    /// What the row is drawn on: the secondary texts keep their contrast on it.
+    property color surface: palette.window
+    /// The track playing now: the track lists' playing mark over the cover.
+    property bool playing: false
+    readonly property color secondaryInk: Style.secondaryOn(content.inkColor, content.surface)
 
     spacing: Style.gapSmall
     RoundedCover {
@@ -29,6 +34,20 @@ RowLayout {
         source: content.artworkSource
         blurhash: content.blurhash
         radius: Style.rowCoverRadius
+
+        Rectangle {
+            objectName: "upNextPlayingMark"
+            anchors.fill: parent
+            visible: content.playing
+            radius: Style.rowCoverRadius
+            color: Style.veil
+            IconImage {
+                anchors.centerIn: parent
+                name: "media-playback-start"
+                sourceSize: Qt.size(Style.iconSize, Style.iconSize)
+                color: Style.onTile
+            }
+        }
     }
     ColumnLayout {
         Layout.fillWidth: true
@@ -50,15 +69,12 @@ RowLayout {
             elide: Text.ElideRight
             maximumLineCount: 1
             font: Style.captionFont
-            opacity: Style.secondaryOpacity
-            color: content.inkColor
+            color: content.secondaryInk
         }
     }
     Label {
-        id: duration
         objectName: "upNextDuration"
         text: content.durationText
-        opacity: Style.secondaryOpacity
-        color: content.inkColor
+        color: content.secondaryInk
     }
 }

@@ -44,7 +44,7 @@ ListView {
         else if (event.key === Qt.Key_PageUp) list.currentIndex = Math.max(0, list.currentIndex - page)
         else if (event.key === Qt.Key_Home) list.currentIndex = 0
         else if (event.key === Qt.Key_End) list.currentIndex = list.count - 1
-        else if (menuKey && list.currentItem) list.currentItem.openMenu(list.currentItem.width / 2, list.currentItem.height / 2)
+        else if (menuKey && list.currentItem) list.currentItem.openMenu()
         else return
         event.accepted = true
     }
@@ -74,10 +74,6 @@ ListView {
         Accessible.selected: row.highlighted
         /// The row the open song menu acts on: a ring marks it (a right click selects nothing).
         readonly property bool menuOpen: songMenu.visible && songMenu.rowIndex === row.index
-        /// Where the open song menu's right edge is to stay left of (in the row), so that the duration
-        /// stays in sight. Bound: a menu opened before the row has laid out its track moves with it.
-        readonly property real menuRightLimit: content.x + content.durationItem.x - Style.gapSmall
-        onMenuRightLimitChanged: if (row.menuOpen) songMenu.keepLeftOf(row.menuRightLimit)
         background: Rectangle {
             color: row.highlighted ? row.palette.highlight : row.hovered ? Style.hoverFill : Style.none
             // On the highlight fill: inside it, in the fill's text colour, so that it reads.
@@ -97,17 +93,13 @@ ListView {
             }
         }
 
-        function openMenu(x, y) {
+        function openMenu() {
             // A row whose track is not in the store has no menu.
             if (row.hasTrack && list.upNext.menuActions) {
                 songMenu.trackId = row.trackId
                 songMenu.rowIndex = row.index
                 songMenu.model.queueRow = row.index
-                // Towards the list's leading side: the row's duration, and the window's edge beyond it,
-                // stay in sight.
-                songMenu.wantedX = x
-                songMenu.rightLimit = row.menuRightLimit
-                songMenu.popup(row, songMenu.leftFor(songMenu.width), y)
+                songMenu.openBeside(row)
             }
         }
 
@@ -122,7 +114,7 @@ ListView {
                     list.forceActiveFocus()
                 }
                 if (mouse.button === Qt.RightButton)
-                    row.openMenu(mouse.x, mouse.y)
+                    row.openMenu()
             }
             onDoubleClicked: list.upNext.activate(row.index)
         }
@@ -137,6 +129,7 @@ ListView {
             blurhash: row.blurhash
             titleColor: row.highlighted ? row.palette.highlightedText : row.palette.text
             inkColor: row.highlighted ? row.palette.highlightedText : row.palette.text
+            surface: row.highlighted ? row.palette.highlight : row.palette.window
         }
     }
 
@@ -150,15 +143,20 @@ ListView {
         // The pane runs to the window's edge: the menu keeps clear of it.
         margins: Style.gapSmall
         onClosed: rowIndex = -1
-        /// Where it was asked to open, and where its right edge is to stay left of (in the row).
-        property real wantedX: 0
-        property real rightLimit: 0
-        function leftFor(menuWidth) { return Math.max(0, Math.min(wantedX, rightLimit - menuWidth)) }
-        function keepLeftOf(limit) {
-            rightLimit = limit
-            x = leftFor(width)
+        /// Opened left of the pane: then it never covers the row it acts on (moved up or down to stay
+        /// in the window, it still stands beside the row); below the row where the window leaves no
+        /// room on the left.
+        property bool beside: true
+        function besideX() { return -width - Style.gapSmall }
+        function openBeside(row) {
+            const left = row.mapToItem(null, 0, 0).x
+            beside = left + besideX() >= margins
+            if (beside)
+                popup(row, besideX(), 0)
+            else
+                popup(row, 0, row.height)
         }
         // The entries of the row come in as it opens: the menu keeps its right edge clear as it widens.
-        onWidthChanged: if (visible) x = leftFor(width)
+        onWidthChanged: if (visible && beside) x = besideX()
     }
 }

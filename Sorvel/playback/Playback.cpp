@@ -225,6 +225,12 @@ void Playback::clearUpNext()
         m_manager->player().clearUpNext();
 }
 
+void Playback::clearUpcoming()
+{
+    if (m_manager)
+        m_manager->player().clearUpcoming();
+}
+
 bool Playback::removeQueued(int row, const QString& itemId)
 {
     if (!m_manager || row < 0)

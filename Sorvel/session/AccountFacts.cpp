@@ -15,8 +15,10 @@ AccountFacts currentAccountFacts(const AppState& appState)
     facts.userName = settings.value(model::keys::username);
     if (const auto version = settings.value(model::keys::serverVersion))
         facts.versionText = QCoreApplication::translate("AccountMenuModel", "Jellyfin v%1").arg(version->description());
-    if (const auto* session = appState.sessionState())
+    if (const auto* session = appState.sessionState()) {
         facts.serverAddress = session->client()->credentials().serverUrl.adjusted(QUrl::RemoveUserInfo).toString();
+        facts.serverName = settings.value(model::keys::serverName);
+    }
     return facts;
 }
 

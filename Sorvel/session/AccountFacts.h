@@ -11,6 +11,7 @@ class AppState;
 struct AccountFacts {
     QString userName;      // as stored
     QString serverAddress; // without user info; empty without a session
+    QString serverName;    // as the server names itself; empty before a sync read it, or without a session
     QString versionText;   // "Jellyfin v10.9.11"; empty while no server version is stored
 };
 

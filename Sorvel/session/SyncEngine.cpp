@@ -297,6 +297,7 @@ QCoro::Task<> SyncEngine::syncServerInfo()
 {
     auto info = co_await m_client->systemInfo();
     m_settings.setValue(model::keys::serverVersion, info.version());
+    m_settings.setValue(model::keys::serverName, info.serverName);
 }
 
 QCoro::Task<> SyncEngine::syncProfile()

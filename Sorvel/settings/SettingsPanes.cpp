@@ -52,6 +52,7 @@ AccountPaneModel::AccountPaneModel(session::AppState& appState, QObject* parent)
     const model::Settings& settings = appState.settings();
     connect(&settings, &model::Settings::usernameChanged, this, &AccountPaneModel::update);
     connect(&settings, &model::Settings::serverVersionChanged, this, &AccountPaneModel::update);
+    connect(&settings, &model::Settings::serverNameChanged, this, &AccountPaneModel::update);
     connect(&settings, &model::Settings::alternateServerUrlChanged, this, &AccountPaneModel::update);
     update();
 }

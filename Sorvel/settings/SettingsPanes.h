@@ -26,6 +26,8 @@ class AccountPaneModel : public QObject {
     QML_UNCREATABLE("made by SettingsPanes")
     Q_PROPERTY(QString userName READ userName NOTIFY changed)
     Q_PROPERTY(QString serverAddress READ serverAddress NOTIFY changed)
+    /// The server's own name, shown above its address; empty while none is known.
+    Q_PROPERTY(QString serverName READ serverName NOTIFY changed)
     /// "Jellyfin v10.9.11"; empty while no server version is stored.
     Q_PROPERTY(QString versionText READ versionText NOTIFY changed)
     /// The name the server lists this device under.
@@ -35,6 +37,7 @@ public:
 
     QString userName() const { return m_facts.userName; }
     QString serverAddress() const { return m_facts.serverAddress; }
+    QString serverName() const { return m_facts.serverName; }
     QString versionText() const { return m_facts.versionText; }
     QString deviceName() const;
 

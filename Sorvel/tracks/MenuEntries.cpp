@@ -21,14 +21,16 @@ QVariant MenuEntries::data(const QModelIndex& index, int role) const
     case IconRole: return e.symbol.isEmpty() ? QString{} : shell::IconTable::iconName(e.symbol);
     case VisibleRole: return e.visible;
     case EnabledRole: return e.enabled;
+    case MarkedRole: return e.marked;
     default: return {};
     }
 }
 
 QHash<int, QByteArray> MenuEntries::roleNames() const
 {
-    return {{NameRole, "name"},     {KindRole, "kind"},     {TitleRole, "title"},   {SubtitleRole, "subtitle"},
-            {SymbolRole, "symbol"}, {IconRole, "iconName"}, {VisibleRole, "shown"}, {EnabledRole, "active"}};
+    return {{NameRole, "name"},         {KindRole, "kind"},      {TitleRole, "title"},
+            {SubtitleRole, "subtitle"}, {SymbolRole, "symbol"},  {IconRole, "iconName"},
+            {VisibleRole, "shown"},     {EnabledRole, "active"}, {MarkedRole, "marked"}};
 }
 
 const MenuEntry* MenuEntries::entry(const QString& name) const

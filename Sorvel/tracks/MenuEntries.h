@@ -1,6 +1,6 @@
 #pragma once
 // A menu as a list model: entries with a kind ("action", "separator", "link"), a title, a subtitle, an
-// icon, and whether they are shown and enabled. QML builds a Menu from it and calls trigger(row); the
+// icon, and whether they are shown, enabled and marked (checked). QML builds a Menu from it and calls trigger(row); the
 // subclass decides the entries and what each does. Main thread.
 
 #include <QAbstractListModel>
@@ -19,6 +19,7 @@ struct MenuEntry {
     QString symbol; // the icon table's symbol; empty for none
     bool visible = true;
     bool enabled = true;
+    bool marked = false; // a check mark in the icon column: the state the entry toggles is on
 
     bool operator==(const MenuEntry&) const = default;
     static MenuEntry separator() { return MenuEntry{{}, QStringLiteral("separator"), {}, {}, {}, true, true}; }
@@ -32,7 +33,17 @@ class MenuEntries : public QAbstractListModel {
     QML_ELEMENT
     QML_UNCREATABLE("a base of the menu models")
 public:
-    enum Role { NameRole = Qt::UserRole + 1, KindRole, TitleRole, SubtitleRole, SymbolRole, IconRole, VisibleRole, EnabledRole };
+    enum Role {
+        NameRole = Qt::UserRole + 1,
+        KindRole,
+        TitleRole,
+        SubtitleRole,
+        SymbolRole,
+        IconRole,
+        VisibleRole,
+        EnabledRole,
+        MarkedRole
+    };
 
     using QAbstractListModel::QAbstractListModel;
 

@@ -38,14 +38,23 @@ void SongMenuModel::rebuild()
                                    action("favorite", tr("Favorite"), "heart"),
                                    action("ignore", tr("Ignore"), "eye.slash")};
     m_links = TrackMenuState{};
+    std::optional<model::Track> track;
+    if (m_appState && !m_trackId.isEmpty()) {
+        try {
+            track = m_appState->persistence().store().reads().track(m_trackId);
+        } catch (const std::exception& e) {
+            log()->error("Failed to load data, error={}", e.what());
+        }
+    }
+    // The titles stay; the marks tell whether the track is a favourite, or ignored.
+    entries[5].marked = track && track->isFavorite;
+    entries[6].marked = track && track->isIgnored;
     if (m_queueRow >= 0) {
         // On the up-next list the album shows beside the track, as on a playlist's rows.
         m_links.playlistStyle = true;
-        if (m_appState && !m_trackId.isEmpty()) {
+        if (track) {
             try {
-                model::Store& store = m_appState->persistence().store();
-                if (const auto track = store.reads().track(m_trackId))
-                    readAlbumLinks(store, *track, m_links);
+                readAlbumLinks(m_appState->persistence().store(), *track, m_links);
             } catch (const std::exception& e) {
                 log()->error("Failed to load data, error={}", e.what());
             }
@@ -86,8 +95,7 @@ void SongMenuModel::setTrackId(const QString& id)
         return;
     m_trackId = id;
     emit trackIdChanged();
-    if (m_queueRow >= 0)
-        rebuild();
+    rebuild();
 }
 
 void SongMenuModel::run(const QString& name)

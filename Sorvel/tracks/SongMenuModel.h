@@ -1,8 +1,8 @@
 #pragma once
 // The menu of a song table's row: "Download", "Play next", "Play later", "Favorite", "Ignore" on one
 // track, with separators after the first and the third; the titles do not follow the track's state
-// (choosing "Favorite" on a favourite removes it). Opened on a row of the up-next list (`queueRow` set),
-// it adds "Remove from Up Next" for that row and the links to the track's album and album artist.
+// (choosing "Favorite" on a favourite removes it), a check mark beside "Favorite" and "Ignore" shows it. Opened on a row of the
+// up-next list (`queueRow` set), it adds "Remove from Up Next" for that row and the links to the track's album and album artist.
 
 #include "Sorvel/tracks/MenuEntries.h"
 #include "Sorvel/tracks/TrackMenuModel.h"
@@ -38,6 +38,8 @@ public:
     void setRoutes(shell::RouteManager* routes);
     int queueRow() const { return m_queueRow; }
     void setQueueRow(int row);
+    /// Reads the track again (the menu is about to show): its marks follow a change made since.
+    Q_INVOKABLE void refresh() { rebuild(); }
 
 signals:
     void appStateChanged();

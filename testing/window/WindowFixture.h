@@ -10,6 +10,7 @@
 #include "Sorvel/session/SessionState.h"
 #include "Sorvel/session/AppState.h"
 #include "testing/session/SyncFixture.h"
+#include "Sorvel/shell/ColorScheme.h"
 #include "Sorvel/shell/FirstSyncController.h"
 #include "Sorvel/shell/RouteManager.h"
 #include "Sorvel/shell/SidebarModel.h"
@@ -307,6 +308,22 @@ protected:
                 texts << item->property("text").toString();
         }
         return texts;
+    }
+
+    /// Makes the app ask a stand-in desktop portal of this test's own for light or dark (tests run side
+    /// by side on one bus); gives the portal's bus name. Before open().
+    QString useOwnPortal()
+    {
+        const QString name = QStringLiteral("dev.vanto.Sorvel.tests.Portal") + QUuid::createUuid().toString(QUuid::Id128);
+        rootOptions.colorSchemePortal = {QDBusConnection::sessionBus(), name};
+        return name;
+    }
+    /// Waits until the app is dark (or light) as the portal told it.
+    bool waitForPortalScheme(bool dark)
+    {
+        shell::ColorScheme& scheme = *root->colorScheme();
+        return waitUntil(&scheme, SIGNAL(changed()),
+                         [&] { return scheme.dark() == dark && scheme.source() == shell::ColorScheme::Source::Portal; });
     }
 
     /// The composition root's options: no tray and no crash reporter unless a test asks.

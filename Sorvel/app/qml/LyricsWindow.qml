@@ -56,6 +56,7 @@ ApplicationWindow {
         nowPlaying: lyricsWindow.nowPlaying
         // Minimised counts as not shown: the lines stop following the position.
         shown: lyricsWindow.visible && lyricsWindow.visibility !== Window.Minimized
-        translateIcon: lyricsWindow.icons.name("translate")
+        icons: lyricsWindow.icons
+        onCloseRequested: lyricsWindow.close()
     }
 }

@@ -56,7 +56,7 @@ ApplicationWindow {
             name: qsTr("Settings")
             Repeater {
                 model: [
-                    { id: "general", title: qsTr("General"), icon: "configure" },
+                    { id: "general", title: qsTr("General"), icon: "", source: Style.settingsIcon },
                     { id: "equalizer", title: qsTr("Equalizer"), icon: "view-media-equalizer" },
                     { id: "account", title: qsTr("Account"), icon: "user-identity" }
                 ]
@@ -66,6 +66,7 @@ ApplicationWindow {
                     objectName: "pane-" + modelData.id
                     text: modelData.title
                     icon.name: modelData.icon
+                    icon.source: modelData.source !== undefined ? modelData.source : ""
                     current: panes.currentIndex === index
                     onClicked: panes.currentIndex = index
                 }

@@ -18,6 +18,8 @@ Pane {
 
     padding: 0
     background: Rectangle { color: palette.window }
+    /// Secondary text on the pane's own colour.
+    readonly property color secondaryInk: Style.secondaryOn(palette.windowText, palette.window)
     Accessible.role: Accessible.Pane
     Accessible.name: qsTr("Up Next")
 
@@ -38,6 +40,8 @@ Pane {
                 Layout.rightMargin: Style.gapLarge
                 text: qsTr("Now playing")
                 font: Style.captionFont
+                color: pane.secondaryInk
+                opacity: 1
             }
             UpNextRowContent {
                 objectName: "upNextCurrent"
@@ -51,6 +55,9 @@ Pane {
                 artworkSource: pane.upNext.currentArtworkSource
                 blurhash: pane.upNext.currentBlurhash
                 titleColor: pane.palette.highlight
+                inkColor: pane.palette.windowText
+                surface: pane.palette.window
+                playing: true
             }
             SecondaryLabel {
                 objectName: "upNextPlayingFrom"
@@ -62,6 +69,8 @@ Pane {
                 text: pane.upNext.playingFrom
                 font: Style.captionFont
                 elide: Text.ElideRight
+                color: pane.secondaryInk
+                opacity: 1
             }
         }
 
@@ -74,7 +83,7 @@ Pane {
             visible: pane.upNext.count === 0
             wrapMode: Text.Wrap
             text: qsTr("Nothing is queued.")
-            opacity: Style.secondaryOpacity
+            color: pane.secondaryInk
         }
         UpNextView {
             objectName: "upNextList"
@@ -119,14 +128,14 @@ Pane {
                 objectName: "upNextClear"
                 display: AbstractButton.TextOnly
                 text: qsTr("Clear")
-                // Only what was queued explicitly goes; the list being played stays.
+                // Everything the list shows goes; the track playing now plays on.
                 enabled: pane.upNext.canClear
-                ToolTip.text: qsTr("Remove the tracks queued to play next")
+                ToolTip.text: qsTr("Remove every track after the one playing now")
                 onClicked: pane.upNext.clear()
             }
             ToolbarButton {
                 objectName: "upNextClose"
-                icon.name: pane.icons.name("xmark")
+                icon.source: Style.closeIcon
                 text: qsTr("Close")
                 shortcut: "Ctrl+I"
                 onClicked: pane.closeRequested()

@@ -2,8 +2,10 @@
 // switches it live, a qt6ct configuration with a dark colour scheme makes it dark (that case runs under
 // tests/with-qt6ct-dark.sh), and in each every visible text reads at 4.5:1 on what is drawn behind it.
 
+#include "testing/window/ContrastWalk.h"
 #include "testing/window/WindowFixture.h"
 
+#include "Sorvel/nowplaying/LyricsTimeline.h"
 #include "Sorvel/shell/tools/FakePortal.h"
 #include "Sorvel/shell/ColorScheme.h"
 #include "Sorvel/shell/RouteManager.h"
@@ -19,127 +21,13 @@
 #include <algorithm>
 
 using namespace sorvel;
+using app::testing::ContrastWalk;
+using app::testing::describe;
+using nowplaying::LyricsTimeline;
 using shell::ColorScheme;
 using shell::tools::FakePortal;
 
 namespace {
-
-/// A text that does not read on its background.
-struct Unreadable {
-    QString what;
-    double ratio;
-};
-
-/// Walks the item tree in paint order, as the scene graph draws it: the fills drawn so far (opaque or
-/// not) make the background of a later text where they cover its centre. A text over an image (a cover,
-/// the artwork) is left out: it reads through the scrim drawn for it, whatever the palette.
-class ContrastWalk {
-public:
-    explicit ContrastWalk(QQuickWindow* window) : m_window{window} {}
-
-    QList<Unreadable> run()
-    {
-        m_fills.clear();
-        m_found.clear();
-        m_texts = 0;
-        visit(m_window->contentItem(), 1.0, true);
-        return m_found;
-    }
-    int texts() const { return m_texts; }
-
-private:
-    struct Fill {
-        QRectF area;
-        QColor colour; // alpha: the fill's own, times its items' opacity; invalid: an image
-    };
-
-    static bool isA(const QObject* item, const char* className) { return item->inherits(className); }
-
-    void visit(QQuickItem* item, double opacity, bool enabled)
-    {
-        if (!item->isVisible() || item->opacity() <= 0.0)
-            return;
-        opacity *= item->opacity();
-        enabled = enabled && item->isEnabled();
-        auto children = item->childItems();
-        std::stable_sort(children.begin(), children.end(), [](QQuickItem* a, QQuickItem* b) { return a->z() < b->z(); });
-        for (QQuickItem* child : children)
-            if (child->z() < 0)
-                visit(child, opacity, enabled);
-        paint(item, opacity, enabled);
-        for (QQuickItem* child : children)
-            if (child->z() >= 0)
-                visit(child, opacity, enabled);
-    }
-
-    void paint(QQuickItem* item, double opacity, bool enabled)
-    {
-        const QRectF area = item->mapRectToScene(QRectF{0, 0, item->width(), item->height()});
-        if (area.isEmpty() || !area.intersects(QRectF{0, 0, double(m_window->width()), double(m_window->height())}))
-            return;
-        if (isA(item, "QQuickRectangle")) {
-            QColor colour = item->property("color").value<QColor>();
-            // A gradient counts as the mean of its stops (a tool bar's, a fade's).
-            const QJSValue gradient = item->property("gradient").value<QJSValue>();
-            if (auto* object = gradient.toQObject()) {
-                QQmlListReference stops{object, "stops"};
-                double r = 0, g = 0, b = 0, a = 0;
-                for (qsizetype i = 0; i < stops.count(); ++i) {
-                    const QColor stop = stops.at(i)->property("color").value<QColor>();
-                    r += stop.redF(), g += stop.greenF(), b += stop.blueF(), a += stop.alphaF();
-                }
-                if (stops.count() == 0)
-                    return;
-                const double n = double(stops.count());
-                colour = QColor::fromRgbF(float(r / n), float(g / n), float(b / n), float(a / n));
-            }
-            if (!colour.isValid() || colour.alpha() == 0)
-                return;
-            colour.setAlphaF(float(colour.alphaF() * opacity));
-            m_fills.append({area, colour});
-            return;
-        }
-        if (isA(item, "QQuickImageBase")) {
-            if (item->property("status").toInt() == 1 /* Ready */ && !isA(item, "QQuickIconImage"))
-                m_fills.append({area, QColor{}});
-            return;
-        }
-        const bool text = isA(item, "QQuickText") || isA(item, "QQuickTextInput") || isA(item, "QQuickTextEdit");
-        if (!text || !enabled || item->property("text").toString().trimmed().isEmpty())
-            return;
-        ++m_texts;
-        const QPointF centre = area.center();
-        QColor background = m_window->color();
-        for (const Fill& fill : std::as_const(m_fills)) {
-            if (!fill.area.contains(centre))
-                continue;
-            if (!fill.colour.isValid())
-                return; // over an image
-            background = ColorScheme::blend(fill.colour, 1.0, background);
-        }
-        const QColor shown = ColorScheme::blend(item->property("color").value<QColor>(), opacity, background);
-        const double ratio = ColorScheme::contrast(shown, background);
-        if (ratio < 4.5) {
-            m_found.append({QStringLiteral("\"%1\" (%2 %3, %4 on %5)")
-                                .arg(item->property("text").toString().left(40), QString::fromLatin1(item->metaObject()->className()),
-                                     item->objectName(), shown.name(), background.name()),
-                            ratio});
-        }
-    }
-
-    QQuickWindow* m_window;
-    QList<Fill> m_fills;
-    QList<Unreadable> m_found;
-    int m_texts = 0;
-};
-
-std::string describe(const QList<Unreadable>& found)
-{
-    std::string text;
-    for (const auto& each : found)
-        text += each.what.toStdString() + " at " + std::to_string(each.ratio) + ":1\n";
-    return text;
-}
 
 class ColorSchemeWindowTest : public app::testing::WindowFixture {
 protected:
@@ -196,24 +84,34 @@ protected:
         EXPECT_GE(walk.texts(), least) << screen << ": the texts were seen";
     }
 
-    /// The lyrics' dimmest line keeps 4.5:1 over white or black artwork under the window's material.
+    /// Over white or black artwork under the window's material, the lyrics' lines to come and the
+    /// translations keep 4.5:1; the lines sung, dimmer, keep the 3:1 of large text.
     void expectReadableLyricsLines(QQuickWindow* lyrics)
     {
         QQuickItem* list = findIn<QQuickItem>(lyrics, "lyricsContent");
-        ASSERT_TRUE(list);
-        const double dimmest = list->property("dimmest").toDouble();
-        ASSERT_GT(dimmest, 0.0);
-        // A line already sung: dimmer than the current line, and still read.
-        QVariant sung;
-        ASSERT_TRUE(QMetaObject::invokeMethod(list, "emphasis", Q_RETURN_ARG(QVariant, sung), Q_ARG(QVariant, 0.6)));
-        ASSERT_LT(sung.toDouble(), 1.0);
+        QQuickItem* material = findIn<QQuickItem>(lyrics, "lyricsMaterial");
+        ASSERT_TRUE(list && material);
+        const double cover = material->property("color").value<QColor>().alphaF();
+        const auto drawnAt = [&](double lineOpacity) {
+            QVariant shown;
+            EXPECT_TRUE(QMetaObject::invokeMethod(list, "emphasis", Q_RETURN_ARG(QVariant, shown), Q_ARG(QVariant, lineOpacity)));
+            return shown.toDouble();
+        };
+        const double coming = drawnAt(LyricsTimeline::kComingOpacity), sung = drawnAt(LyricsTimeline::kSungOpacity);
+        const double translation = list->property("translationOpacity").toDouble();
+        ASSERT_LT(sung, coming) << "the lines sung step back furthest";
+        ASSERT_LT(coming, 1.0);
+        ASSERT_GT(translation, 0.0);
         const QPalette p = scheme().palette();
         for (const QColor artwork : {QColor{Qt::white}, QColor{Qt::black}}) {
-            const QColor background = ColorScheme::blend(p.color(QPalette::Window), 0.85, artwork);
-            const QColor line = ColorScheme::blend(p.color(QPalette::WindowText), dimmest, background);
-            EXPECT_GE(ColorScheme::contrast(line, background), 4.5) << "over " << artwork.name().toStdString();
-            const QColor past = ColorScheme::blend(p.color(QPalette::WindowText), sung.toDouble(), background);
-            EXPECT_GE(ColorScheme::contrast(past, background), 4.5) << "sung, over " << artwork.name().toStdString();
+            SCOPED_TRACE("over " + artwork.name().toStdString());
+            const QColor background = ColorScheme::blend(p.color(QPalette::Window), cover, artwork);
+            const auto contrastAt = [&](double opacity) {
+                return ColorScheme::contrast(ColorScheme::blend(p.color(QPalette::WindowText), opacity, background), background);
+            };
+            EXPECT_GE(contrastAt(coming), 4.5) << "to come";
+            EXPECT_GE(contrastAt(translation), 4.5) << "a translation";
+            EXPECT_GE(contrastAt(sung), 3.0) << "sung";
         }
     }
 

@@ -2,24 +2,29 @@
 // null sink, which keeps the clock; the WAV sink writes as fast as it can) while the window shows the synchronised lines from the test
 // server, follows the position, seeks to a clicked line, and translates the lines into English on this machine.
 
+#include "testing/window/ContrastWalk.h"
 #include "testing/window/WindowFixture.h"
 
 #include "Sorvel/model/Store.h"
 #include "Sorvel/nowplaying/LyricsController.h"
+#include "Sorvel/nowplaying/LyricsTimeline.h"
 #include "Sorvel/playback/Playback.h"
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
 #include "Sorvel/shell/ColorScheme.h"
 #include "Sorvel/shell/FirstSyncController.h"
+#include "Sorvel/shell/tools/FakePortal.h"
 #include "SorvelPlayer/SorvelPlayer.h"
 
 #include <QFont>
+#include <QGuiApplication>
 #include <QJsonArray>
 
 using namespace sorvel;
 using namespace sorvel::app;
 using nowplaying::LyricsController;
 using nowplaying::LyricsModel;
+using nowplaying::LyricsTimeline;
 using player::PlaybackStatus;
 
 namespace {
@@ -116,9 +121,9 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
     const int target = 5;
     QQuickItem* targetLine = line(lyricsWindow, target);
     ASSERT_TRUE(targetLine);
-    // Still to come, it reads in full, in the regular weight.
+    // Still to come, it is dimmed, in the regular weight.
     ASSERT_LT(lyrics->currentIndex(), target);
-    EXPECT_DOUBLE_EQ(lineText(target)->opacity(), 1.0);
+    EXPECT_DOUBLE_EQ(lineText(target)->opacity(), LyricsTimeline::kComingOpacity);
     EXPECT_FALSE(isBold(lineText(target)));
     clickIn(lyricsWindow, targetLine);
     const qint64 second = *lines[target].start / 10'000'000; // the whole second the line starts in
@@ -127,8 +132,9 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
         << "current " << lyrics->currentIndex() << " at " << root->appState().playback().elapsedTime() << " s, status "
         << int(manager().playbackStatus()) << ", polling " << findIn<QQuickItem>(lyricsWindow, "lyricsTimer");
     EXPECT_DOUBLE_EQ(lyrics->data(lyrics->index(target), LyricsModel::OpacityRole).toDouble(), 1.0);
-    EXPECT_DOUBLE_EQ(lyrics->data(lyrics->index(0), LyricsModel::OpacityRole).toDouble(), 0.6);
-    // The current line reads strongest; the lines sung and to come are dimmer, and every one reads.
+    EXPECT_DOUBLE_EQ(lyrics->data(lyrics->index(0), LyricsModel::OpacityRole).toDouble(), LyricsTimeline::kSungOpacity);
+    // The current line reads strongest, the lines to come are dimmed and the lines sung dimmer; the lines
+    // to come read as text does (4.5:1), the lines sung as large text does (3:1).
     {
         auto* content = findIn<QQuickItem>(lyricsWindow, "lyricsContent");
         ASSERT_TRUE(content);
@@ -145,10 +151,9 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
             return shell::ColorScheme::contrast(shown, surface);
         };
         const double sung = contrastOf(target - 1), current = contrastOf(target), coming = contrastOf(target + 1);
-        EXPECT_GT(current, sung);
-        EXPECT_GT(coming, sung) << "the lines to come read in full, only the sung ones step back";
-        EXPECT_DOUBLE_EQ(current, coming);
-        EXPECT_GE(sung, 4.5);
+        EXPECT_GT(current, coming);
+        EXPECT_GT(coming, sung) << "the lines sung step back furthest";
+        EXPECT_GE(sung, 3.0);
         EXPECT_GE(coming, 4.5);
         // The current line is the strongest by its weight.
         EXPECT_TRUE(isBold(lineText(target)));
@@ -176,8 +181,9 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
     {
         QQuickItem* button = visibleNamed(lyricsWindow->contentItem(), QStringLiteral("translateButton"));
         ASSERT_TRUE(button);
-        EXPECT_EQ(button->height(), 32.0);
-        EXPECT_EQ(button->width(), 32.0);
+        EXPECT_EQ(button->height(), 28.0);
+        EXPECT_EQ(button->width(), 28.0);
+        EXPECT_FALSE(button->property("checked").toBool());
         EXPECT_EQ(button->property("text").toString(), QStringLiteral("Translate lyrics"));
         EXPECT_LT(button->mapToScene(QPointF{0, 0}).y(), list->mapToScene(QPointF{0, 0}).y()) << "above the lines";
     }
@@ -187,6 +193,7 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
     ASSERT_TRUE(translate) << "Spanish lyrics under an English locale";
     clickIn(lyricsWindow, translate);
     EXPECT_TRUE(lyrics->showTranslations());
+    EXPECT_TRUE(translate->property("checked").toBool()) << "the button shows it is on";
     ASSERT_TRUE(waitUntil(lyrics, SIGNAL(translationChanged()), [&] { return !lyrics->translating(); }));
     ASSERT_TRUE(waitUntil(list, SIGNAL(contentYChanged()), [&] { return line(lyricsWindow, 1) != nullptr; }));
     EXPECT_TRUE(lyrics->translationShown(1).contains(QStringLiteral("house"), Qt::CaseInsensitive))
@@ -267,5 +274,161 @@ TEST_F(LyricsWindowTest, PausedAtALateLineATapOnAnEarlyLineMarksThatLine)
     EXPECT_EQ(lyrics->currentIndex(), 10) << "not one line back";
     manager().yield(playback::PlayerCommand::pause());
     manager().waitForCommands();
+    lyricsWindow->close();
+}
+
+namespace {
+
+/// The lyrics window under a stand-in desktop portal, which turns it light or dark live.
+class LyricsLookTest : public LyricsWindowTest {
+protected:
+    void SetUp() override
+    {
+        LyricsWindowTest::SetUp();
+        portalService = useOwnPortal();
+    }
+    /// Opens the lyrics window from the main window and waits until it has the keyboard.
+    QQuickWindow* openLyrics()
+    {
+        QMetaObject::invokeMethod(window, "showLyricsWindow");
+        auto* lyrics = find<QQuickWindow>("lyricsWindow");
+        if (!lyrics)
+            return nullptr;
+        lyrics->requestActivate();
+        waitUntil(qApp, SIGNAL(focusWindowChanged(QWindow*)), [&] { return QGuiApplication::focusWindow() == lyrics; });
+        return lyrics->isVisible() ? lyrics : nullptr;
+    }
+    /// Closing hides the window, and the app then lets it go (at once, or later): either shows that it
+    /// closed.
+    static bool waitForClosed(const QPointer<QQuickWindow>& watched)
+    {
+        if (!watched)
+            return true;
+        return waitUntil(watched.data(), SIGNAL(destroyed()), [&] { return !watched || !watched->isVisible(); });
+    }
+    /// Waits until every line the list has made is drawn at its line's opacity (the change is animated).
+    void waitForSettledLines(QQuickWindow* lyrics, LyricsModel* model)
+    {
+        for (int row = 0; row < model->rowCount(); ++row) {
+            QQuickItem* item = line(lyrics, row);
+            QQuickItem* text = item ? findItem(item, QLatin1String("lyricsText")) : nullptr;
+            if (!text)
+                continue;
+            const double wanted = model->data(model->index(row), LyricsModel::OpacityRole).toDouble();
+            ASSERT_TRUE(waitUntil(text, SIGNAL(opacityChanged()), [&] { return qFuzzyCompare(text->opacity(), wanted); }))
+                << "line " << row << " at " << text->opacity();
+        }
+    }
+    /// Over white and over black artwork, every text of the window reads at 4.5:1 but the lines already
+    /// sung, which read at the 3:1 of large text.
+    void expectReadableOverAnyArtwork(QQuickWindow* lyrics, LyricsModel* model, const char* scheme)
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(lyrics));
+        std::vector<QQuickItem*> sung;
+        for (int row = 0; row < model->currentIndex(); ++row)
+            if (QQuickItem* item = line(lyrics, row))
+                sung.push_back(findItem(item, QLatin1String("lyricsText")));
+        for (const QColor artwork : {QColor{Qt::white}, QColor{Qt::black}}) {
+            SCOPED_TRACE(std::string(scheme) + " over " + artwork.name().toStdString());
+            app::testing::ContrastWalk walk{lyrics, artwork};
+            const auto found = walk.run();
+            EXPECT_GE(walk.texts(), 6) << "the header and the lines were seen";
+            for (const auto& each : found) {
+                const bool wasSung = std::find(sung.begin(), sung.end(), each.item) != sung.end();
+                EXPECT_TRUE(wasSung) << each.what.toStdString() << " at " << each.ratio << ":1";
+                EXPECT_GE(each.ratio, 3.0) << each.what.toStdString();
+            }
+        }
+    }
+
+    QString portalService;
+};
+
+} // namespace
+
+// The header is a toolbar: a close button at its leading edge, the track, a compact transport; the
+// close button and Escape close the window, play/pause pauses and plays; the lines sit in a centred
+// column and read in light and dark over any artwork.
+TEST_F(LyricsLookTest, TheHeaderClosesAndPlaysOrPausesAndTheLinesReadInLightAndDark)
+{
+    shell::tools::FakePortal portal{2, shell::tools::FakePortal::Options{false, portalService}};
+    ASSERT_TRUE(portal.running());
+    openSynced();
+    ASSERT_TRUE(waitForPortalScheme(false));
+
+    // Nothing plays: the header offers the way out all the same.
+    QPointer<QQuickWindow> lyricsWindow = openLyrics();
+    ASSERT_TRUE(lyricsWindow);
+    QQuickItem* header = visibleNamed(lyricsWindow->contentItem(), QStringLiteral("lyricsHeader"));
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header->height(), 44.0) << "as high as the main window's toolbar";
+    QQuickItem* close = visibleNamed(lyricsWindow->contentItem(), QStringLiteral("lyricsClose"));
+    ASSERT_TRUE(close);
+    EXPECT_EQ(close->width(), 28.0);
+    EXPECT_LT(close->mapToScene(QPointF{0, 0}).x(), 16.0) << "at the leading edge";
+    clickIn(lyricsWindow, close);
+    ASSERT_TRUE(waitForClosed(lyricsWindow)) << "the close button closes the window";
+
+    // Escape closes it too.
+    lyricsWindow = openLyrics();
+    ASSERT_TRUE(lyricsWindow);
+    QTest::keyClick(lyricsWindow, Qt::Key_Escape);
+    ASSERT_TRUE(waitForClosed(lyricsWindow)) << "Escape closes the window";
+
+    // The Spanish track plays; the transport pauses and plays it.
+    const auto track = store().reads().track(serverIds(QStringLiteral("Audio")).front());
+    ASSERT_TRUE(track);
+    manager().play({*track}, 0, std::nullopt);
+    const auto reach = [&](PlaybackStatus status) {
+        manager().waitForCommands();
+        return waitUntil(&manager(), SIGNAL(playbackStatusChanged()), [&] { return manager().playbackStatus() == status; });
+    };
+    ASSERT_TRUE(reach(PlaybackStatus::Playing));
+    lyricsWindow = openLyrics();
+    ASSERT_TRUE(lyricsWindow);
+    EXPECT_TRUE(visibleNamed(lyricsWindow->contentItem(), QStringLiteral("lyricsCover")));
+    QQuickItem* playPause = visibleNamed(lyricsWindow->contentItem(), QStringLiteral("lyricsPlayPause"));
+    ASSERT_TRUE(playPause);
+    EXPECT_TRUE(playPause->isEnabled());
+    EXPECT_EQ(playPause->property("text").toString(), QStringLiteral("Pause"));
+    clickIn(lyricsWindow, playPause);
+    ASSERT_TRUE(reach(PlaybackStatus::Paused)) << "play/pause pauses";
+    ASSERT_TRUE(
+        waitUntil(playPause, SIGNAL(textChanged()), [&] { return playPause->property("text").toString() == QLatin1String("Play"); }));
+    clickIn(lyricsWindow, playPause);
+    ASSERT_TRUE(reach(PlaybackStatus::Playing)) << "and plays again";
+    clickIn(lyricsWindow, playPause);
+    ASSERT_TRUE(reach(PlaybackStatus::Paused));
+
+    // Paused inside line 5: lines sung, the current line and lines to come stand still.
+    LyricsController* controller = root->lyrics();
+    ASSERT_TRUE(
+        waitUntil(controller, SIGNAL(stateChanged()), [&] { return controller->state() == LyricsController::State::Success; }));
+    LyricsModel* lyrics = controller->lyrics();
+    ASSERT_TRUE(lyrics);
+    const int target = 5;
+    const auto& lines = lyrics->item().lyrics;
+    ASSERT_GT(int(lines.size()), target + 1);
+    manager().yield(playback::PlayerCommand::seek(double(*lines[target].start) / 1e7 + 0.1));
+    ASSERT_TRUE(waitUntil(lyrics, SIGNAL(currentIndexChanged()), [&] { return lyrics->currentIndex() == target; }))
+        << "current " << lyrics->currentIndex();
+    ASSERT_TRUE(reach(PlaybackStatus::Paused));
+    ASSERT_NO_FATAL_FAILURE(waitForSettledLines(lyricsWindow, lyrics));
+
+    // The column: at most 720 wide, centred, at least 48 from the window's sides.
+    {
+        QQuickItem* text = findItem(line(lyricsWindow, target), QLatin1String("lyricsText"));
+        ASSERT_TRUE(text);
+        const QRectF box = text->mapRectToScene(QRectF{0, 0, text->width(), text->height()});
+        EXPECT_LE(box.width(), 720.0);
+        EXPECT_GE(box.left(), 48.0);
+        EXPECT_LE(box.right(), lyricsWindow->width() - 48.0);
+        EXPECT_NEAR(box.center().x(), lyricsWindow->width() / 2.0, 1.0) << "centred";
+    }
+
+    ASSERT_NO_FATAL_FAILURE(expectReadableOverAnyArtwork(lyricsWindow, lyrics, "light"));
+    ASSERT_TRUE(portal.setScheme(1));
+    ASSERT_TRUE(waitForPortalScheme(true));
+    ASSERT_NO_FATAL_FAILURE(expectReadableOverAnyArtwork(lyricsWindow, lyrics, "dark"));
     lyricsWindow->close();
 }

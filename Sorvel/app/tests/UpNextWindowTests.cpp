@@ -2,6 +2,7 @@
 // only the rows near the view are read, also after a jump by the scroll bar, and a right click opens the
 // song menu, whose "Play next" queues the row's track.
 
+#include "testing/window/ContrastWalk.h"
 #include "testing/window/WindowFixture.h"
 
 #include "Sorvel/model/FetchRequest.h"
@@ -11,6 +12,7 @@
 #include "Sorvel/playback/PlaybackManager.h"
 #include "Sorvel/session/SessionState.h"
 #include "Sorvel/shell/FirstSyncController.h"
+#include "Sorvel/shell/tools/FakePortal.h"
 
 #include <QtQuickTest/quicktest.h>
 
@@ -116,11 +118,12 @@ TEST_F(UpNextWindowTest, AHundredThousandItemQueueReadsTheRowsItShowsAndItsRowsH
     ASSERT_TRUE(popup);
     const QRectF menuArea = popup->mapRectToScene(QRectF{0, 0, popup->width(), popup->height()});
     EXPECT_LE(menuArea.right(), window->width() - 4.0);
-    // It opens towards the list's leading side, leaving the row's duration in sight, and the ring sits
-    // whole inside the window.
+    // It opens left of the pane, beside the row: it covers nothing of the row it acts on, and the ring
+    // sits whole inside the window.
     auto* duration = findItem(rowItem, QLatin1String("upNextDuration"));
     ASSERT_TRUE(duration);
     EXPECT_LE(menuArea.right(), duration->mapToScene(QPointF{0, 0}).x());
+    EXPECT_LE(menuArea.right(), rowItem->mapToScene(QPointF{0, 0}).x()) << "beside the row, not over it";
     EXPECT_LE(ring->mapToScene(QPointF{ring->width(), 0}).x(), window->width() - 1.0);
     std::optional<qreal> labelsLeft;
     for (const QString& text : {QStringLiteral("Download"), QStringLiteral("Play next"), QStringLiteral("Ignore"),
@@ -146,6 +149,25 @@ TEST_F(UpNextWindowTest, AHundredThousandItemQueueReadsTheRowsItShowsAndItsRowsH
                           [&] { return !manager().upNextItems().empty() && manager().upNextItems().front().id == trackId; }));
     ASSERT_TRUE(waitUntil(upNext, SIGNAL(countChanged()), [&] { return upNext->count() == 100'000; }));
     EXPECT_EQ(upNext->itemId(0), trackId);
+
+    // A favourite's menu shows it with a check mark beside "Favorite" (the title stays); "Ignore" has none.
+    const QString shownId = rowItem->property("trackId").toString();
+    const auto favourite = store().reads().track(shownId);
+    ASSERT_TRUE(favourite);
+    if (!favourite->isFavorite)
+        QCoro::waitFor(root->appState().toggleFavorite(*favourite));
+    ASSERT_TRUE(store().reads().track(shownId)->isFavorite);
+    QTest::mouseClick(window, Qt::RightButton, {},
+                      rowItem->mapToScene(QPointF{rowItem->width() / 2, rowItem->height() / 2}).toPoint());
+    ASSERT_TRUE(waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }));
+    const auto iconOf = [&](const QString& entry) {
+        QQuickItem* item = menuItem(menu, entry);
+        QQuickItem* icon = item ? findItem(item, QLatin1String("menuIcon")) : nullptr;
+        return icon ? icon->property("name").toString() : QStringLiteral("(none)");
+    };
+    EXPECT_EQ(iconOf(QStringLiteral("Favorite")), QStringLiteral("checkmark"));
+    EXPECT_NE(iconOf(QStringLiteral("Ignore")), QStringLiteral("checkmark"));
+    QTest::keyClick(window, Qt::Key_Escape);
 }
 
 // The rows take keys and clicks as the song tables do: a left click selects, a right click opens the menu
@@ -190,9 +212,9 @@ TEST_F(UpNextWindowTest, RowsTakeReturnAndClicksAsTheSongTablesDo)
 }
 
 // The pane's header is as high as the section's toolbar, its divider on the same line; under it the track
-// playing now, then rows at the track lists' measures, 16 px in from both sides. Clear empties what was
-// queued (the rest of the album stays), "Remove from Up Next" takes out its row, and the close button
-// puts the pane away.
+// playing now with the playing mark, then rows at the track lists' measures, 16 px in from both sides.
+// "Remove from Up Next" takes out its row, Clear empties the list (the track playing now plays on), and
+// the close button puts the pane away.
 TEST_F(UpNextWindowTest, PaneHeaderClearsWhatWasQueuedAndClosesAndItsRowsKeepTheTrackListMeasures)
 {
     openSynced();
@@ -219,6 +241,14 @@ TEST_F(UpNextWindowTest, PaneHeaderClearsWhatWasQueuedAndClosesAndItsRowsKeepThe
     auto* current = find("upNextCurrent");
     ASSERT_TRUE(current && current->isVisible());
     EXPECT_EQ(findItem(current, QLatin1String("upNextTitle"))->property("text").toString(), album[0].displayName());
+    // The track playing now has the track lists' playing mark over its cover; the rows to come have none.
+    auto* mark = findItem(current, QLatin1String("upNextPlayingMark"));
+    ASSERT_TRUE(mark);
+    EXPECT_TRUE(mark->isVisible());
+    EXPECT_EQ(mark->mapRectToScene(QRectF{0, 0, mark->width(), mark->height()}),
+              findItem(current, QLatin1String("upNextCover"))->mapRectToScene(QRectF{0, 0, 32, 32}));
+    EXPECT_FALSE(
+        findItem(visibleNamed(window->contentItem(), QStringLiteral("upNextRow0")), QLatin1String("upNextPlayingMark"))->isVisible());
 
     const qreal paneLeft = pane->mapToScene(QPointF{0, 0}).x(), paneRight = pane->mapToScene(QPointF{pane->width(), 0}).x();
     for (int row : {0, 3}) {
@@ -244,22 +274,93 @@ TEST_F(UpNextWindowTest, PaneHeaderClearsWhatWasQueuedAndClosesAndItsRowsKeepThe
     const QString removed = upNext->itemId(1);
     QTest::mouseClick(window, Qt::RightButton, {}, second->mapToScene(QPointF{second->width() / 2, second->height() / 2}).toPoint());
     ASSERT_TRUE(waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }));
+    {
+        // Beside the row it acts on, never over it.
+        auto* popup = menu->property("contentItem").value<QQuickItem*>();
+        ASSERT_TRUE(popup);
+        const QRectF menuArea = popup->mapRectToScene(QRectF{0, 0, popup->width(), popup->height()});
+        const QRectF rowArea = second->mapRectToScene(QRectF{0, 0, second->width(), second->height()});
+        EXPECT_FALSE(menuArea.intersects(rowArea)) << "menu " << menuArea.x() << "," << menuArea.y();
+    }
     click(menuItem(menu, QStringLiteral("Remove from Up Next")));
     ASSERT_TRUE(waitUntil(upNext, SIGNAL(countChanged()), [&] { return upNext->count() == 6; }));
     EXPECT_EQ(manager().upNextItems().size(), 1u);
     EXPECT_NE(manager().upNextItems().front().id, removed);
 
-    // Clear: the queued track goes, the rest of the album stays; then there is nothing to clear.
+    // Clear: the queued track and the rest of the album go, the track playing now stays; then there is
+    // nothing to clear, and only then does Clear look disabled.
     auto* clear = find("upNextClear");
     ASSERT_TRUE(clear);
     EXPECT_TRUE(clear->isEnabled());
+    EXPECT_DOUBLE_EQ(clear->opacity(), 1.0) << "drawn enabled";
+    const std::optional<QString> playing = manager().currentTrackId();
     click(clear);
-    ASSERT_TRUE(waitUntil(upNext, SIGNAL(countChanged()), [&] { return upNext->count() == 5; }));
+    ASSERT_TRUE(waitUntil(upNext, SIGNAL(countChanged()), [&] { return upNext->count() == 0; }));
     EXPECT_TRUE(manager().upNextItems().empty());
-    EXPECT_EQ(manager().upcomingItems().size(), 5u);
+    EXPECT_TRUE(manager().upcomingItems().empty());
+    EXPECT_TRUE(manager().currentTrackId() == playing) << "the track playing now stays";
     EXPECT_FALSE(clear->isEnabled());
+    EXPECT_LT(clear->opacity(), 1.0) << "drawn disabled";
 
     click(find("upNextClose"));
     EXPECT_FALSE(root->appState().showUpNextInspector());
     EXPECT_FALSE(pane->isVisible());
+}
+
+namespace {
+
+/// Up next under a stand-in desktop portal, which turns the window light or dark live.
+class UpNextLookTest : public UpNextWindowTest {
+protected:
+    void SetUp() override
+    {
+        UpNextWindowTest::SetUp();
+        portalService = useOwnPortal();
+    }
+    /// Every text of the pane (its secondary ones too) reads at 4.5:1 on what it is drawn on.
+    void expectPaneReadable(QQuickItem* pane, const char* scheme)
+    {
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        app::testing::ContrastWalk walk{window};
+        const auto found = walk.run();
+        for (const auto& each : found) {
+            const bool inPane = each.item && (each.item == pane || pane->isAncestorOf(each.item));
+            EXPECT_FALSE(inPane) << scheme << ": " << each.what.toStdString() << " at " << each.ratio << ":1";
+        }
+    }
+
+    QString portalService;
+};
+
+} // namespace
+
+TEST_F(UpNextLookTest, ThePanesTextsReadOnItsOwnColourInLightAndDark)
+{
+    shell::tools::FakePortal portal{2, shell::tools::FakePortal::Options{false, portalService}};
+    ASSERT_TRUE(portal.running());
+    openSynced();
+    ASSERT_TRUE(waitForPortalScheme(false));
+    auto library = store().reads().fetch<model::Track>(model::FetchRequest::of(model::Entity::Track));
+    ASSERT_GE(library.size(), 6u);
+    library.resize(6);
+    auto* list = pausedWithUpNextOpen(library);
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(waitUntil(list, SIGNAL(countChanged()), [&] { return list->property("count").toInt() == 5; }));
+    ASSERT_TRUE(waitForEveryRowRead(root->upNext()));
+    ASSERT_TRUE(QQuickTest::qWaitForPolish(window, 60'000));
+    auto* pane = find("upNextPane");
+    ASSERT_TRUE(pane && pane->isVisible());
+    auto* artists = findItem(visibleNamed(window->contentItem(), QStringLiteral("upNextRow0")), QLatin1String("upNextArtists"));
+    ASSERT_TRUE(artists && !artists->property("text").toString().isEmpty()) << "a secondary text to measure";
+
+    ASSERT_NO_FATAL_FAILURE(expectPaneReadable(pane, "light"));
+    // On the window colour the secondary text keeps the caption's margin, not only text's 4.5:1.
+    const QColor surface = window->color();
+    const QColor ink = artists->property("color").value<QColor>();
+    EXPECT_DOUBLE_EQ(artists->opacity(), 1.0);
+    EXPECT_GE(shell::ColorScheme::contrast(ink, surface), 5.5) << ink.name().toStdString() << " on " << surface.name().toStdString();
+    ASSERT_TRUE(portal.setScheme(1));
+    ASSERT_TRUE(waitForPortalScheme(true));
+    ASSERT_NO_FATAL_FAILURE(expectPaneReadable(pane, "dark"));
+    EXPECT_GE(shell::ColorScheme::contrast(artists->property("color").value<QColor>(), window->color()), 5.5);
 }

@@ -89,13 +89,14 @@ TEST(LyricsTimeline, OpacityAndSeekPerLine)
     } cases[] = {
         {false, std::nullopt, 0, 1.0},
         {false, 2, 5, 1.0},
-        {true, std::nullopt, 0, 1.0},
-        {true, std::nullopt, 4, 1.0},
-        {true, 2, 0, 0.6},
-        {true, 2, 1, 0.6},
+        {true, std::nullopt, 0, LyricsTimeline::kComingOpacity},
+        {true, std::nullopt, 4, LyricsTimeline::kComingOpacity},
+        {true, 2, 0, LyricsTimeline::kSungOpacity},
+        {true, 2, 1, LyricsTimeline::kSungOpacity},
         {true, 2, 2, 1.0},
-        {true, 2, 3, 1.0},
+        {true, 2, 3, LyricsTimeline::kComingOpacity},
     };
+    EXPECT_LT(LyricsTimeline::kSungOpacity, LyricsTimeline::kComingOpacity) << "the lines sung step back furthest";
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "timed " << c.timed << " current " << c.current.value_or(-1) << " row " << c.row);
         EXPECT_DOUBLE_EQ(LyricsTimeline::opacity(c.timed, c.current, c.row), c.opacity);
@@ -119,12 +120,13 @@ TEST(LyricsModel, FollowsTicksWithRowOpacitiesAndSeeksOnATap)
             out.push_back(model.data(model.index(row), LyricsModel::OpacityRole).toDouble());
         return out;
     };
-    EXPECT_EQ(opacities(), (std::vector<double>{1.0, 1.0, 1.0, 1.0})) << "all still to come";
+    constexpr double coming = LyricsTimeline::kComingOpacity, sung = LyricsTimeline::kSungOpacity;
+    EXPECT_EQ(opacities(), (std::vector<double>{coming, coming, coming, coming})) << "all still to come";
 
     QSignalSpy changes(&model, &LyricsModel::currentIndexChanged);
     model.tick(12.5);
     EXPECT_EQ(model.currentIndex(), 2);
-    EXPECT_EQ(opacities(), (std::vector<double>{0.6, 0.6, 1.0, 1.0})) << "only the sung lines step back";
+    EXPECT_EQ(opacities(), (std::vector<double>{sung, sung, 1.0, coming})) << "only the current line reads in full";
     model.tick(12.6);
     EXPECT_EQ(changes.size(), 1) << "the same line changes nothing";
     model.tick(21);

@@ -35,6 +35,7 @@ TEST_F(FullSync, MirrorsEveryLibraryAndRecordsTheRun)
     EXPECT_EQ(settings->value(model::keys::username), QStringLiteral("demo"));
     ASSERT_TRUE(settings->value(model::keys::serverVersion));
     EXPECT_EQ(settings->value(model::keys::serverVersion)->description(), QStringLiteral("10.11.11"));
+    EXPECT_EQ(settings->value(model::keys::serverName), QStringLiteral("Sorvel Test Server")) << "the name it gives itself";
     EXPECT_TRUE(settings->value(model::keys::enabledCollectionManagement));
     EXPECT_TRUE(settings->value(model::keys::lastSyncCompletedAt));
     EXPECT_TRUE(settings->value(keys::lastFullSyncStartedAt));

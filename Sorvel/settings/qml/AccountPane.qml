@@ -44,8 +44,19 @@ ColumnLayout {
     PaneSection {
         title: qsTr("Server")
         Label {
+            objectName: "accountServerName"
+            Layout.fillWidth: true
+            visible: text.length > 0
+            text: pane.account.serverName
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+        }
+        // Under the server's name, the address is a detail.
+        Label {
             objectName: "accountServer"
             Layout.fillWidth: true
+            font: pane.account.serverName.length > 0 ? Style.captionFont : Style.bodyFont
+            opacity: pane.account.serverName.length > 0 ? Style.secondaryOpacity : 1
             text: pane.account.serverAddress
             textFormat: Text.PlainText
             elide: Text.ElideMiddle

@@ -37,6 +37,8 @@ ColumnLayout {
         to: 12
         stepSize: 0.1
         value: band.gain
+        // The gain fills from its 0 dB line to the knob: a flat band shows none.
+        origin: 0
         accentColor: palette.highlight
         Accessible.name: band.controller.bandSpoken(band.band, slider.value)
         onEditingChanged: editing => {

@@ -34,19 +34,24 @@ ColumnLayout {
     PaneSection {
         title: qsTr("Sync")
         bottomPadding: 16
-        StyleSwitch {
-            objectName: "syncAtStart"
-            leftPadding: 0
-            text: qsTr("Sync when launching the app")
-            checked: pane.general ? pane.general.syncWhenAppStarts : false
-            onToggled: {
-                if (pane.general)
-                    pane.general.syncWhenAppStarts = checked
-                checked = Qt.binding(() => pane.general ? pane.general.syncWhenAppStarts : false)
-            }
-        }
+        // The switch, and "Sync now" at the row's end; what the sync does under them.
         RowLayout {
+            Layout.fillWidth: true
             spacing: Style.gap
+            baselineOffset: syncAtStart.y + syncAtStart.baselineOffset
+            StyleSwitch {
+                id: syncAtStart
+                objectName: "syncAtStart"
+                Layout.fillWidth: true
+                leftPadding: 0
+                text: qsTr("Sync when launching the app")
+                checked: pane.general ? pane.general.syncWhenAppStarts : false
+                onToggled: {
+                    if (pane.general)
+                        pane.general.syncWhenAppStarts = checked
+                    checked = Qt.binding(() => pane.general ? pane.general.syncWhenAppStarts : false)
+                }
+            }
             SecondaryButton {
                 objectName: "syncNow"
                 text: qsTr("Sync now")
@@ -54,7 +59,12 @@ ColumnLayout {
                 enabled: pane.general !== null && !pane.general.syncing
                 onClicked: pane.general.syncNow()
             }
+        }
+        RowLayout {
+            spacing: Style.gap
+            visible: syncRunning.running || syncStatus.text.length > 0
             BusyIndicator {
+                id: syncRunning
                 objectName: "syncRunning"
                 Layout.preferredWidth: Style.buttonHeight
                 Layout.preferredHeight: Style.buttonHeight
@@ -63,6 +73,7 @@ ColumnLayout {
                 Accessible.name: qsTr("Syncing")
             }
             SecondaryLabel {
+                id: syncStatus
                 objectName: "syncStatus"
                 Layout.fillWidth: true
                 text: pane.general !== null && pane.general.syncing
@@ -97,13 +108,12 @@ ColumnLayout {
 
     PaneSection {
         title: qsTr("Stream cache")
-        SecondaryButton {
-            id: cacheButton
+        StyleComboBox {
             objectName: "cacheLimit"
             text: pane.general ? pane.general.cacheLimitText : ""
             enabled: pane.general !== null
+            menu: cacheMenu
             Accessible.name: qsTr("Stream cache size: %1").arg(text)
-            onClicked: cacheMenu.popup(cacheButton, 0, cacheButton.height)
         }
         SecondaryLabel {
             Layout.fillWidth: true

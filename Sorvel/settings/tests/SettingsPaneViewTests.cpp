@@ -129,6 +129,15 @@ TEST_F(SettingsPaneView, GeneralListsTheLibrariesAndSyncs)
     EXPECT_FALSE(readOut->state().checked);
 
     auto* atStart = item(QStringLiteral("syncAtStart"));
+    // "Sync now" on the switch's row, at its end.
+    {
+        QQuickItem* now = item(QStringLiteral("syncNow"));
+        ASSERT_TRUE(atStart && now);
+        const QRectF button = now->mapRectToScene(QRectF{0, 0, now->width(), now->height()});
+        const QRectF toggle = atStart->mapRectToScene(QRectF{0, 0, atStart->width(), atStart->height()});
+        EXPECT_NEAR(button.center().y(), toggle.center().y(), 1.0);
+        EXPECT_GE(button.left(), toggle.right());
+    }
     click(atStart);
     EXPECT_TRUE(settings->value(model::keys::syncWhenAppStarts));
 
@@ -194,15 +203,28 @@ TEST_F(SettingsPaneView, TheKeysMoveABandOneStepAPressAndStoreEachStep)
     }
     ASSERT_TRUE(app->playback().equalizer());
     EXPECT_FLOAT_EQ(app->playback().equalizer()->bands()[3].gain, 2.0f);
+    // A gain fills its groove from the 0 dB line to the knob; a flat band shows no fill.
+    const auto fillOf = [&](QQuickItem* slider) {
+        QQuickItem* fill = findIn(slider, QStringLiteral("fill"));
+        return fill && fill->isVisible() ? fill->mapRectToItem(slider, QRectF{0, 0, fill->width(), fill->height()}) : QRectF{};
+    };
+    {
+        const QRectF raised = fillOf(band);
+        EXPECT_NEAR(raised.bottom(), band->height() / 2, 1.0) << "from the 0 dB line";
+        EXPECT_NEAR(raised.top(), band->property("knobY").toDouble(), 1.0) << "up to the knob";
+        EXPECT_TRUE(fillOf(sliders[0]).isEmpty()) << "a band at 0 dB";
+    }
     // The wheel: one notch, one step.
     const QPoint centre = band->mapToScene(QPointF(band->width() / 2, band->height() / 2)).toPoint();
     QWheelEvent wheel(centre, window->mapToGlobal(centre), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
                       false);
     QGuiApplication::sendEvent(window.get(), &wheel);
     EXPECT_FLOAT_EQ(stored(), 3.0f);
-    // Reset moves the slider back with the stored gains.
+    // Reset moves the slider back with the stored gains; no band shows a fill then.
     click(item(QStringLiteral("resetEqualizer")));
     EXPECT_DOUBLE_EQ(band->property("value").toDouble(), 0.0);
+    for (QQuickItem* each : sliders)
+        EXPECT_TRUE(fillOf(each).isEmpty());
 }
 
 TEST_F(SettingsPaneView, DraggingABandStoresItsGainWhenTheDragEnds)
@@ -264,10 +286,20 @@ TEST_F(SettingsPaneView, TheAccountPaneTellsWhoWhereAndWhichDevice)
         return shown && shown->isVisible() ? shown->property("text").toString() : QStringLiteral("(hidden)");
     };
     EXPECT_EQ(text("accountUser"), QStringLiteral("Ada"));
+    EXPECT_EQ(text("accountServerName"), QStringLiteral("(hidden)")) << "no name known yet";
     EXPECT_EQ(text("accountServer"), credentials->serverUrl.toString());
     EXPECT_EQ(text("accountServerVersion"), QStringLiteral("Jellyfin v10.9.11"));
     EXPECT_EQ(text("accountDevice"), QStringLiteral("Linux"));
     EXPECT_EQ(text("signOut"), QStringLiteral("Sign out…"));
+
+    // The server's name, once a sync has read it, above its address.
+    settings->setValue(model::keys::serverName, QStringLiteral("Ada's music"));
+    EXPECT_EQ(text("accountServerName"), QStringLiteral("Ada's music"));
+    QQuickItem* name = item(QStringLiteral("accountServerName"));
+    QQuickItem* address = item(QStringLiteral("accountServer"));
+    ASSERT_TRUE(name && address);
+    EXPECT_TRUE(waitForProperty(address, "y", [&] { return name->y() + name->height() <= address->y(); }))
+        << "the name above the address";
 
     // They follow the stored values; a version no longer known takes its line away.
     settings->setValue(model::keys::username, QStringLiteral("Grace"));
@@ -319,6 +351,14 @@ TEST_F(SettingsPaneView, TheStreamCacheSizeIsChosenFromItsMenu)
     QQuickItem* button = item(QStringLiteral("cacheLimit"));
     ASSERT_TRUE(button);
     EXPECT_EQ(button->property("text").toString(), QStringLiteral("1 GB"));
+    // A combo box: its arrow shows that it opens a choice.
+    QQuickItem* arrow = findIn(button, QStringLiteral("comboIndicator"));
+    ASSERT_TRUE(arrow);
+    EXPECT_TRUE(arrow->isVisible());
+    EXPECT_EQ(arrow->width(), 16.0);
+    EXPECT_GE(arrow->mapToItem(button, QPointF{0, 0}).x(),
+              findIn(button, QStringLiteral("comboLabel"))->mapToItem(button, QPointF{0, 0}).x())
+        << "after the choice";
     auto* menu = find(window->contentItem(), QStringLiteral("cacheLimitMenu"));
     ASSERT_TRUE(menu);
     click(button);

@@ -128,8 +128,14 @@ QtObject {
     readonly property real bodySize: bodyFont.pointSize
     readonly property real captionSize: bodyFont.pointSize * captionScale
     /// The lyrics window's lines and their translations.
-    readonly property real lyricSize: bodyFont.pointSize * 1.9
-    readonly property real lyricTranslationSize: bodyFont.pointSize * 1.15
+    readonly property real lyricSize: bodyFont.pointSize * 2.2
+    readonly property real lyricTranslationSize: bodyFont.pointSize * 1.25
+    /// The lyrics' column: at most this wide, centred, and at least this far from the window's sides.
+    readonly property int lyricColumnMaxWidth: 720
+    readonly property int lyricMargin: 48
+    /// How much of the window's colour covers the blurred artwork behind the lyrics: the lines to come
+    /// keep 4.5:1 over white or black artwork.
+    readonly property real lyricMaterialOpacity: 0.9
 
     // Opacities.
     /// Secondary text: the text colour at this opacity (it keeps 4.5:1 on both palettes).
@@ -195,11 +201,37 @@ QtObject {
     readonly property color coverMarkFill: faded(base, 0.8)
     /// Opaque enough that a card's title and buttons read whatever the art under it.
     readonly property color panelVeil: Qt.rgba(0.08, 0.08, 0.1, 0.86)
+    /// A flat toolbar button's close glyph, a plain cross: the icon theme's window-close may be a filled disc.
+    readonly property url closeIcon: "qrc:/Sorvel/Style/icons/window-close.svg"
+    /// A plain gear for general settings: the icon theme's preferences-system may be a coloured app icon.
+    readonly property url settingsIcon: "qrc:/Sorvel/Style/icons/preferences-system.svg"
     /// Transparent, for an item that draws no fill.
     readonly property color none: "transparent"
 
     /// `c` at `opacity` (times its own alpha): a secondary icon or rule.
     function faded(c, opacity) { return Qt.rgba(c.r, c.g, c.b, c.a * opacity) }
+
+    /// What secondary caption text keeps on its own background: small antialiased glyphs lose some of
+    /// the contrast their colour has, so more than text's 4.5:1.
+    readonly property real secondaryCaptionContrast: 5.5
+    /// Secondary text in `ink` drawn opaque on `background`: the ink at the secondary opacity over it,
+    /// and stronger where that background leaves it under `secondaryCaptionContrast` (the window colour
+    /// in light, which is darker than the base).
+    function secondaryOn(ink, background) {
+        const channel = c => c <= 0.04045 ? c / 12.92 : Math.pow((c + 0.055) / 1.055, 2.4)
+        const luminance = c => 0.2126 * channel(c.r) + 0.7152 * channel(c.g) + 0.0722 * channel(c.b)
+        const over = (o) => Qt.rgba(ink.r * o + background.r * (1 - o), ink.g * o + background.g * (1 - o),
+                                    ink.b * o + background.b * (1 - o), 1)
+        const under = luminance(background)
+        const contrast = (c) => {
+            const l = luminance(c)
+            return (Math.max(l, under) + 0.05) / (Math.min(l, under) + 0.05)
+        }
+        let opacity = secondaryOpacity
+        while (opacity < 1 && contrast(over(opacity)) < secondaryCaptionContrast)
+            opacity = Math.min(1, opacity + 0.01)
+        return over(opacity)
+    }
     /// A shortcut as menus and tooltips show it ("Ctrl+Q").
     function shortcutText(shortcut) { return Theme.shortcutText(shortcut) }
     /// Makes a FocusRing in `host`, shown while `shown()` holds, its corners at `radius()`: for the kit's

@@ -3,8 +3,9 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.impl
 
-// One tab of a StyleTabBar: its icon over its label, flat, with a hover fill; the open tab in the accent
-// on the accent's tint. The owner sets `current` from what is open and opens its page on `clicked()`:
+// One tab of a StyleTabBar: its icon over its label, flat, with a hover fill; the open tab on the
+// accent's tint, its icon in the accent and its label in the text colour (the accent on its own tint
+// would only just read). The owner sets `current` from what is open and opens its page on `clicked()`:
 // `checked` (what a screen reader hears) follows `current`, and a click never flips it by itself. Tab
 // reaches every tab; Left and Right open the neighbour and take the keyboard there.
 TabButton {
@@ -13,6 +14,7 @@ TabButton {
     /// This tab's page is open.
     property bool current: false
     readonly property color ink: checked ? Style.accent : Style.windowText
+    readonly property color labelInk: Style.windowText
     /// Marks the tabs among a bar's children.
     readonly property bool styleTab: true
 
@@ -64,7 +66,7 @@ TabButton {
         icon: control.icon
         text: control.text
         font: control.font
-        color: control.ink
+        color: control.labelInk
     }
 
     background: Rectangle {

@@ -4,7 +4,8 @@ import QtQuick.Controls
 import QtQuick.Controls.impl
 
 // A flat toolbar button: a 28 × 28 icon with a hover fill and a tooltip naming it (`text`) and its
-// `shortcut` (a key sequence, shown as the platform writes it).
+// `shortcut` (a key sequence, shown as the platform writes it). Checked, it is tinted and its icon is in
+// the accent.
 ToolButton {
     id: control
 
@@ -41,7 +42,7 @@ ToolButton {
         radius: Style.buttonRadius
         color: control.down ? Style.faded(control.palette.highlight, Style.hoverOpacity * 2.5)
                             : control.hovered ? Style.faded(control.palette.highlight, Style.hoverOpacity * 1.5)
-                                              : Style.none
+                                              : control.checked ? Style.tintFill : Style.none
 
         // The ring is made the first time it is to show.
         property Item focusRing: null

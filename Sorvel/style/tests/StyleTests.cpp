@@ -728,14 +728,15 @@ TEST_F(StyleTest, TextFieldAndTabsWearTheKitAndRingWhereTheKeyboardIs)
     EXPECT_FALSE(ringOf(field)->isVisible());
     EXPECT_EQ(colourOf(fieldBackground->property("border").value<QObject*>()), style("fieldEdge").value<QColor>());
 
-    // The open tab: in the accent on its tint; the others plain. Left and Right open the neighbour
-    // (none past either end), a click opens a tab and never closes the open one.
+    // The open tab: its icon in the accent on its tint, its label in the text colour; the others plain. Left and Right open the
+    // neighbour (none past either end), a click opens a tab and never closes the open one.
     const auto expectOpen = [&](int open, const char* step) {
         SCOPED_TRACE(step);
         EXPECT_EQ(tabs->property("open").toInt(), open);
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(tab[i]->property("checked").toBool(), i == open) << i;
             EXPECT_EQ(colourOf(tab[i], "ink"), i == open ? accent : style("windowText").value<QColor>()) << i;
+            EXPECT_EQ(colourOf(tab[i], "labelInk"), style("windowText").value<QColor>()) << "the label reads on the tint: " << i;
             EXPECT_EQ(colourOf(tab[i]->property("background").value<QQuickItem*>()),
                       i == open ? style("tintFill").value<QColor>() : QColor(Qt::transparent))
                 << i;

@@ -32,6 +32,7 @@ StyleMenu {
             required property string iconName
             required property bool shown
             required property bool active
+            required property bool marked
             readonly property bool isSeparator: kind === "separator"
             objectName: "menu" + name.charAt(0).toUpperCase() + name.slice(1)
             text: title
@@ -41,6 +42,8 @@ StyleMenu {
             height: shown ? implicitHeight : 0
             implicitHeight: isSeparator ? 9 : Math.max(Style.menuItemHeight, implicitContentHeight + topPadding + bottomPadding)
             onTriggered: entriesMenu.entries.trigger(index)
+            Accessible.checkable: marked
+            Accessible.checked: marked
             contentItem: Item {
                 implicitWidth: item.isSeparator ? 0 : line.implicitWidth
                 implicitHeight: item.isSeparator ? 1 : line.implicitHeight
@@ -60,7 +63,8 @@ StyleMenu {
                         objectName: "menuIcon"
                         Layout.preferredWidth: Style.iconSize
                         Layout.preferredHeight: Style.iconSize
-                        name: item.iconName
+                        // A check mark where the state the entry toggles is on, as a checked entry shows.
+                        name: item.marked ? "checkmark" : item.iconName
                         sourceSize: Qt.size(Style.iconSize, Style.iconSize)
                         color: item.ink
                     }

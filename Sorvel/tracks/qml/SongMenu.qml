@@ -12,4 +12,5 @@ EntriesMenu {
     entries: model
 
     Binding { target: menu.model; property: "trackId"; value: menu.trackId; when: menu.model !== null }
+    onAboutToShow: if (menu.model !== null) menu.model.refresh()
 }
