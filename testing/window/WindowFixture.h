@@ -314,7 +314,7 @@ protected:
     /// by side on one bus); gives the portal's bus name. Before open().
     QString useOwnPortal()
     {
-        const QString name = QStringLiteral("dev.vanto.Sorvel.tests.Portal") + QUuid::createUuid().toString(QUuid::Id128);
+        QString name = QStringLiteral("dev.vanto.Sorvel.tests.Portal") + QUuid::createUuid().toString(QUuid::Id128);
         rootOptions.colorSchemePortal = {QDBusConnection::sessionBus(), name};
         return name;
     }
