@@ -197,16 +197,6 @@ public:
         edit([&] { m_upNext.clear(); });
     }
 
-    /// Everything after the current item goes, the up-next list and the rest of the list being played
-    /// from, in one change; the current item and history stay.
-    void clearUpcoming()
-    {
-        edit([&] {
-            m_upNext.clear();
-            m_playingFrom.clear();
-        });
-    }
-
     /// Completes a queue made of the one item `items[index]` with the list that item was started
     /// from, as if the queue had been made from that list at `index`: the items before it go to
     /// history, the items after it ahead of anything appended meanwhile, and the list becomes the

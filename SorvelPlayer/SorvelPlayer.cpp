@@ -338,13 +338,6 @@ void SorvelPlayer::clearUpNext()
         checkPendingHandover();
     }
 }
-void SorvelPlayer::clearUpcoming()
-{
-    if (auto q = queue()) {
-        q->clearUpcoming();
-        checkPendingHandover();
-    }
-}
 void SorvelPlayer::clearQueue() { installQueue(nullptr); }
 
 // A hand-over whose item is no longer the queue's next one is undone; the right next item follows instead.

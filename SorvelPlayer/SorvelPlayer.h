@@ -122,8 +122,6 @@ public:
     bool removeUpNextItem(int index, const std::optional<SorvelPlayerItem>& expected = std::nullopt);
     bool removeUpcomingItem(int index, const std::optional<SorvelPlayerItem>& expected = std::nullopt);
     void clearUpNext();
-    /// Empties the up-next list and the rest of the list being played; the current item plays on.
-    void clearUpcoming();
     void clearQueue();
     void makeQueue(const std::vector<SorvelPlayerItem>& items, const std::vector<SorvelPlayerItem>& upNext, int startIndex);
     void makeShuffledQueue(const std::vector<SorvelPlayerItem>& items);

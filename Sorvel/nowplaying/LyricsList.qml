@@ -7,8 +7,8 @@ import Sorvel.Style
 
 // The lines of one lyrics item, in a centred column of a readable width. While `polling` (the window
 // shown and the track playing) it reads the position every 16 ms; the line being sung is drawn strongest
-// and kept a little above the middle by an animated scroll, the lines to come are dimmed and the lines
-// sung dimmer, lines fade in and out at the very edges, and a click on a timed line seeks to it. A
+// and kept a little above the middle by an animated scroll, the lines sung are dimmed and the lines to
+// come more, lines fade in and out at the very edges, and a click on a timed line seeks to it. A
 // translation, when shown, sits close under its line, and the pairs stand apart.
 Item {
     id: root
@@ -131,8 +131,8 @@ Item {
                     text: line.text
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    // Every line in the text colour: the current one in full and in bold, the lines to
-                    // come dimmed, the lines sung dimmer.
+                    // Every line in the text colour: the current one in full and in bold, the lines
+                    // sung dimmed, the lines to come more; each keeps 4.5:1.
                     color: palette.windowText
                     opacity: root.emphasis(line.lineOpacity)
                     font.pointSize: Style.lyricSize

@@ -34,7 +34,7 @@ qint64 LyricsTimeline::ticksOf(double seconds)
 
 double LyricsTimeline::opacity(bool timed, std::optional<int> current, int row)
 {
-    // Only the line being sung reads in full; what has been sung steps back furthest.
+    // Only the line being sung reads in full; what is still to come steps back furthest.
     if (!timed || (current && row == *current))
         return 1.0;
     return current && row < *current ? kSungOpacity : kComingOpacity;

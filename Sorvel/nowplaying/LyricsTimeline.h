@@ -28,11 +28,12 @@ struct LyricsTimeline {
     /// The ticks of a position in seconds, truncated toward zero.
     static qint64 ticksOf(double seconds);
 
-    /// Lines still to come (also every line before the first one begins): the secondary text's opacity,
-    /// which keeps 4.5:1 over the window's material in both palettes.
+    /// Lines still to come (also every line before the first one begins) step back furthest: the
+    /// secondary text's opacity, the least that keeps 4.5:1 over the window's material on any artwork in
+    /// both palettes.
     static constexpr double kComingOpacity = 0.65;
-    /// Lines already sung step back further: at the lyrics' size they are large text, which reads at 3:1.
-    static constexpr double kSungOpacity = 0.55;
+    /// Lines already sung are dimmed a little, between the lines to come and the current one.
+    static constexpr double kSungOpacity = 0.75;
 
     /// How opaque line `row` is drawn: the current line and every line of untimed lyrics in full, the
     /// lines to come at `kComingOpacity`, the lines sung at `kSungOpacity`.

@@ -48,7 +48,7 @@ void UpNextModel::follow(playback::Playback& playback)
     m_queueConnection = connect(m_playback, &playback::Playback::queueChanged, this, update);
     connect(m_playback, &playback::Playback::trackChanged, this, update);
     connect(this, &UpNextModel::activated, this, [this](const QString& itemId, int offset) { m_playback->skipTo(itemId, offset); });
-    connect(this, &UpNextModel::clearRequested, m_playback, &playback::Playback::clearUpcoming);
+    connect(this, &UpNextModel::clearRequested, m_playback, &playback::Playback::clearUpNext);
     connect(this, &UpNextModel::removeRequested, m_playback, &playback::Playback::removeQueued);
     connect(m_playback, &playback::Playback::trackChanged, this, &UpNextModel::followCurrent);
     update();

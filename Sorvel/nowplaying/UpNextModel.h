@@ -39,7 +39,7 @@ class UpNextModel : public QAbstractListModel {
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     /// What the rows' song menu does (the tracks' SongMenuModel); none: no menu.
     Q_PROPERTY(QObject* menuActions READ menuActions NOTIFY menuActionsChanged)
-    /// The list shows anything: Clear empties it (the track playing now plays on).
+    /// Items were queued explicitly: only those can be cleared (the list being played stays).
     Q_PROPERTY(bool canClear READ canClear NOTIFY countChanged)
     /// The track playing now, shown above the list.
     Q_PROPERTY(bool hasCurrent READ hasCurrent NOTIFY currentChanged)
@@ -81,7 +81,7 @@ public:
     void setLists(const std::vector<player::SorvelPlayerItem>& upNext, const std::vector<player::SorvelPlayerItem>& upcoming);
 
     int count() const { return int(m_ids.size()); }
-    bool canClear() const { return count() > 0; }
+    bool canClear() const { return !m_upNext.empty(); }
     /// How many of the rows are explicitly queued (they come first).
     int upNextCount() const { return int(m_upNext.size()); }
 
@@ -121,7 +121,7 @@ public:
 
     /// Double click or Return on a row.
     Q_INVOKABLE void activate(int row);
-    /// The header's Clear: empties the list, the queued items and the rest of the list being played.
+    /// The header's Clear: empties the explicitly queued items.
     Q_INVOKABLE void clear();
     /// "Remove from Up Next" on a row that showed `shownId` (empty: whatever it shows now): takes out that
     /// row's item, only while that item still stands there.

@@ -225,12 +225,6 @@ void Playback::clearUpNext()
         m_manager->player().clearUpNext();
 }
 
-void Playback::clearUpcoming()
-{
-    if (m_manager)
-        m_manager->player().clearUpcoming();
-}
-
 bool Playback::removeQueued(int row, const QString& itemId)
 {
     if (!m_manager || row < 0)

@@ -128,8 +128,6 @@ public:
     void playLater(const model::Track& track);
     /// Empties the up-next list; the rest of the list being played stays.
     void clearUpNext();
-    /// Everything after the current track: the up-next list and the rest of the list being played.
-    void clearUpcoming();
     /// Removes the item at `row` of the up-next list followed by the upcoming items, only while `itemId`
     /// still stands there (the lists may have moved on since it was shown). Gives whether it did.
     bool removeQueued(int row, const QString& itemId);

@@ -187,7 +187,6 @@ const QueueCase kCases[] = {
      "B:1",
      ""},
     {"clear up next", {"A"}, {"U1", "U2"}, 0, [](Queue& q) { q.clearUpNext(); }, "A", "", "", ""},
-    {"clear everything after the current item", {"A", "B", "C"}, {"U1"}, 1, [](Queue& q) { q.clearUpcoming(); }, "B", "", "", "A"},
     {"restart drops up-next, appended and history",
      {"A", "B", "C"},
      {"U"},

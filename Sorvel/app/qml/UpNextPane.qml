@@ -124,14 +124,27 @@ Pane {
                 Accessible.role: Accessible.Heading
                 Accessible.name: text
             }
-            ToolbarButton {
-                objectName: "upNextClear"
-                display: AbstractButton.TextOnly
-                text: qsTr("Clear")
-                // Everything the list shows goes; the track playing now plays on.
-                enabled: pane.upNext.canClear
-                ToolTip.text: qsTr("Remove every track after the one playing now")
-                onClicked: pane.upNext.clear()
+            // A disabled button takes no hover: its holder says why there is nothing to clear.
+            Item {
+                objectName: "upNextClearHolder"
+                implicitWidth: clearButton.implicitWidth
+                implicitHeight: clearButton.implicitHeight
+                HoverHandler { id: clearHover }
+                ToolTip.visible: clearHover.hovered && !clearButton.enabled
+                ToolTip.delay: 600
+                ToolTip.text: qsTr("Nothing you queued is left to clear.")
+
+                ToolbarButton {
+                    id: clearButton
+                    objectName: "upNextClear"
+                    anchors.fill: parent
+                    display: AbstractButton.TextOnly
+                    text: qsTr("Clear")
+                    // Only what was queued explicitly goes; the list being played stays.
+                    enabled: pane.upNext.canClear
+                    ToolTip.text: qsTr("Remove the tracks queued to play next")
+                    onClicked: pane.upNext.clear()
+                }
             }
             ToolbarButton {
                 objectName: "upNextClose"

@@ -84,8 +84,8 @@ protected:
         EXPECT_GE(walk.texts(), least) << screen << ": the texts were seen";
     }
 
-    /// Over white or black artwork under the window's material, the lyrics' lines to come and the
-    /// translations keep 4.5:1; the lines sung, dimmer, keep the 3:1 of large text.
+    /// Over white or black artwork under the window's material, the lyrics' lines sung and to come and
+    /// the translations keep 4.5:1.
     void expectReadableLyricsLines(QQuickWindow* lyrics)
     {
         QQuickItem* list = findIn<QQuickItem>(lyrics, "lyricsContent");
@@ -99,8 +99,8 @@ protected:
         };
         const double coming = drawnAt(LyricsTimeline::kComingOpacity), sung = drawnAt(LyricsTimeline::kSungOpacity);
         const double translation = list->property("translationOpacity").toDouble();
-        ASSERT_LT(sung, coming) << "the lines sung step back furthest";
-        ASSERT_LT(coming, 1.0);
+        ASSERT_LT(coming, sung) << "the lines to come step back furthest";
+        ASSERT_LT(sung, 1.0);
         ASSERT_GT(translation, 0.0);
         const QPalette p = scheme().palette();
         for (const QColor artwork : {QColor{Qt::white}, QColor{Qt::black}}) {
@@ -111,7 +111,7 @@ protected:
             };
             EXPECT_GE(contrastAt(coming), 4.5) << "to come";
             EXPECT_GE(contrastAt(translation), 4.5) << "a translation";
-            EXPECT_GE(contrastAt(sung), 3.0) << "sung";
+            EXPECT_GE(contrastAt(sung), 4.5) << "sung";
         }
     }
 

@@ -133,8 +133,8 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
         << int(manager().playbackStatus()) << ", polling " << findIn<QQuickItem>(lyricsWindow, "lyricsTimer");
     EXPECT_DOUBLE_EQ(lyrics->data(lyrics->index(target), LyricsModel::OpacityRole).toDouble(), 1.0);
     EXPECT_DOUBLE_EQ(lyrics->data(lyrics->index(0), LyricsModel::OpacityRole).toDouble(), LyricsTimeline::kSungOpacity);
-    // The current line reads strongest, the lines to come are dimmed and the lines sung dimmer; the lines
-    // to come read as text does (4.5:1), the lines sung as large text does (3:1).
+    // The current line reads strongest, the lines sung are dimmed and the lines to come more; every one
+    // reads (4.5:1).
     {
         auto* content = findIn<QQuickItem>(lyricsWindow, "lyricsContent");
         ASSERT_TRUE(content);
@@ -151,9 +151,9 @@ TEST_F(LyricsWindowTest, ShowsTheSpanishTracksLinesWhileItPlaysSeeksToAClickedLi
             return shell::ColorScheme::contrast(shown, surface);
         };
         const double sung = contrastOf(target - 1), current = contrastOf(target), coming = contrastOf(target + 1);
-        EXPECT_GT(current, coming);
-        EXPECT_GT(coming, sung) << "the lines sung step back furthest";
-        EXPECT_GE(sung, 3.0);
+        EXPECT_GT(current, sung);
+        EXPECT_GT(sung, coming) << "the lines to come step back furthest";
+        EXPECT_GE(sung, 4.5);
         EXPECT_GE(coming, 4.5);
         // The current line is the strongest by its weight.
         EXPECT_TRUE(isBold(lineText(target)));
@@ -319,25 +319,18 @@ protected:
                 << "line " << row << " at " << text->opacity();
         }
     }
-    /// Over white and over black artwork, every text of the window reads at 4.5:1 but the lines already
-    /// sung, which read at the 3:1 of large text.
-    void expectReadableOverAnyArtwork(QQuickWindow* lyrics, LyricsModel* model, const char* scheme)
+    /// Over white and over black artwork, every text of the window reads at 4.5:1, the lines sung and to
+    /// come too.
+    void expectReadableOverAnyArtwork(QQuickWindow* lyrics, const char* scheme)
     {
         ASSERT_TRUE(QTest::qWaitForWindowExposed(lyrics));
-        std::vector<QQuickItem*> sung;
-        for (int row = 0; row < model->currentIndex(); ++row)
-            if (QQuickItem* item = line(lyrics, row))
-                sung.push_back(findItem(item, QLatin1String("lyricsText")));
         for (const QColor artwork : {QColor{Qt::white}, QColor{Qt::black}}) {
             SCOPED_TRACE(std::string(scheme) + " over " + artwork.name().toStdString());
             app::testing::ContrastWalk walk{lyrics, artwork};
             const auto found = walk.run();
             EXPECT_GE(walk.texts(), 6) << "the header and the lines were seen";
-            for (const auto& each : found) {
-                const bool wasSung = std::find(sung.begin(), sung.end(), each.item) != sung.end();
-                EXPECT_TRUE(wasSung) << each.what.toStdString() << " at " << each.ratio << ":1";
-                EXPECT_GE(each.ratio, 3.0) << each.what.toStdString();
-            }
+            for (const auto& each : found)
+                ADD_FAILURE() << each.what.toStdString() << " at " << each.ratio << ":1";
         }
     }
 
@@ -426,9 +419,9 @@ TEST_F(LyricsLookTest, TheHeaderClosesAndPlaysOrPausesAndTheLinesReadInLightAndD
         EXPECT_NEAR(box.center().x(), lyricsWindow->width() / 2.0, 1.0) << "centred";
     }
 
-    ASSERT_NO_FATAL_FAILURE(expectReadableOverAnyArtwork(lyricsWindow, lyrics, "light"));
+    ASSERT_NO_FATAL_FAILURE(expectReadableOverAnyArtwork(lyricsWindow, "light"));
     ASSERT_TRUE(portal.setScheme(1));
     ASSERT_TRUE(waitForPortalScheme(true));
-    ASSERT_NO_FATAL_FAILURE(expectReadableOverAnyArtwork(lyricsWindow, lyrics, "dark"));
+    ASSERT_NO_FATAL_FAILURE(expectReadableOverAnyArtwork(lyricsWindow, "dark"));
     lyricsWindow->close();
 }

@@ -14,6 +14,7 @@
 #include "Sorvel/shell/FirstSyncController.h"
 #include "Sorvel/shell/tools/FakePortal.h"
 
+#include <QtQml/QQmlProperty>
 #include <QtQuickTest/quicktest.h>
 
 #include <optional>
@@ -213,8 +214,8 @@ TEST_F(UpNextWindowTest, RowsTakeReturnAndClicksAsTheSongTablesDo)
 
 // The pane's header is as high as the section's toolbar, its divider on the same line; under it the track
 // playing now with the playing mark, then rows at the track lists' measures, 16 px in from both sides.
-// "Remove from Up Next" takes out its row, Clear empties the list (the track playing now plays on), and
-// the close button puts the pane away.
+// "Remove from Up Next" takes out its row, Clear empties what was queued (the rest of the album stays),
+// and the close button puts the pane away.
 TEST_F(UpNextWindowTest, PaneHeaderClearsWhatWasQueuedAndClosesAndItsRowsKeepTheTrackListMeasures)
 {
     openSynced();
@@ -287,20 +288,28 @@ TEST_F(UpNextWindowTest, PaneHeaderClearsWhatWasQueuedAndClosesAndItsRowsKeepThe
     EXPECT_EQ(manager().upNextItems().size(), 1u);
     EXPECT_NE(manager().upNextItems().front().id, removed);
 
-    // Clear: the queued track and the rest of the album go, the track playing now stays; then there is
-    // nothing to clear, and only then does Clear look disabled.
+    // Clear: the queued track goes, the rest of the album stays; then there is nothing to clear, and only
+    // then does Clear look disabled, its tooltip saying why.
     auto* clear = find("upNextClear");
     ASSERT_TRUE(clear);
     EXPECT_TRUE(clear->isEnabled());
     EXPECT_DOUBLE_EQ(clear->opacity(), 1.0) << "drawn enabled";
-    const std::optional<QString> playing = manager().currentTrackId();
     click(clear);
-    ASSERT_TRUE(waitUntil(upNext, SIGNAL(countChanged()), [&] { return upNext->count() == 0; }));
+    ASSERT_TRUE(waitUntil(upNext, SIGNAL(countChanged()), [&] { return upNext->count() == 5; }));
     EXPECT_TRUE(manager().upNextItems().empty());
-    EXPECT_TRUE(manager().upcomingItems().empty());
-    EXPECT_TRUE(manager().currentTrackId() == playing) << "the track playing now stays";
+    EXPECT_EQ(manager().upcomingItems().size(), 5u);
     EXPECT_FALSE(clear->isEnabled());
     EXPECT_LT(clear->opacity(), 1.0) << "drawn disabled";
+    auto* holder = find("upNextClearHolder");
+    ASSERT_TRUE(holder);
+    const auto tipOf = [&](const char* name) { return QQmlProperty(holder, QString::fromLatin1(name), qmlContext(holder)).read(); };
+    QTest::mouseMove(window, holder->mapToScene(QPointF{holder->width() / 2, holder->height() / 2}).toPoint());
+    auto* tip = tipOf("ToolTip.toolTip").value<QObject*>();
+    ASSERT_TRUE(tip);
+    ASSERT_TRUE(waitUntil(tip, SIGNAL(openedChanged()), [&] { return tip->property("opened").toBool(); }));
+    EXPECT_TRUE(tipOf("ToolTip.visible").toBool());
+    EXPECT_EQ(tip->property("text").toString(), QStringLiteral("Nothing you queued is left to clear."));
+    QTest::mouseMove(window, QPoint{1, 1});
 
     click(find("upNextClose"));
     EXPECT_FALSE(root->appState().showUpNextInspector());

@@ -96,7 +96,7 @@ TEST(LyricsTimeline, OpacityAndSeekPerLine)
         {true, 2, 2, 1.0},
         {true, 2, 3, LyricsTimeline::kComingOpacity},
     };
-    EXPECT_LT(LyricsTimeline::kSungOpacity, LyricsTimeline::kComingOpacity) << "the lines sung step back furthest";
+    EXPECT_LT(LyricsTimeline::kComingOpacity, LyricsTimeline::kSungOpacity) << "the lines to come step back furthest";
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "timed " << c.timed << " current " << c.current.value_or(-1) << " row " << c.row);
         EXPECT_DOUBLE_EQ(LyricsTimeline::opacity(c.timed, c.current, c.row), c.opacity);

@@ -136,8 +136,8 @@ TEST_F(UpNextModelTest, ActivationNamesTheRowsItemAndItsOffset)
     EXPECT_EQ(activated, (std::vector<std::pair<QString, int>>{{ids[2], 3}, {ids[0], 1}}));
 }
 
-// Clear empties whatever the list shows, once it shows anything; a removal names the row's item, and one
-// asked for a row that has since moved on to another item asks for nothing.
+// Clear empties only the explicitly queued items; a removal names the row's item, and one asked for a row
+// that has since moved on to another item asks for nothing.
 TEST_F(UpNextModelTest, ClearAndRemovalAskOnlyForWhatTheRowsStillShow)
 {
     UpNextModel model(library->persistence());
@@ -145,19 +145,15 @@ TEST_F(UpNextModelTest, ClearAndRemovalAskOnlyForWhatTheRowsStillShow)
     std::vector<std::pair<int, QString>> removals;
     QObject::connect(&model, &UpNextModel::removeRequested, [&](int row, const QString& id) { removals.emplace_back(row, id); });
 
-    setLists(model, "", "");
-    EXPECT_FALSE(model.canClear()) << "nothing to clear";
+    setLists(model, "", "cd");
+    EXPECT_FALSE(model.canClear()) << "the list being played is not cleared";
     model.clear();
     EXPECT_EQ(clears.count(), 0);
-    setLists(model, "", "cd");
-    EXPECT_TRUE(model.canClear()) << "the rest of the list being played is cleared too";
-    model.clear();
-    EXPECT_EQ(clears.count(), 1);
     setLists(model, "ab", "cd");
     EXPECT_TRUE(model.canClear());
     EXPECT_EQ(model.upNextCount(), 2);
     model.clear();
-    EXPECT_EQ(clears.count(), 2);
+    EXPECT_EQ(clears.count(), 1);
 
     const struct {
         int row;

@@ -78,8 +78,8 @@ ColumnLayout {
         SecondaryButton {
             objectName: "resetEqualizer"
             Layout.topMargin: Style.gapSmall
-            // Back to flat loses nothing worth a warning: a plain button.
             text: qsTr("Reset")
+            ink: Style.negative
             enabled: pane.equalizer !== null
             onClicked: pane.equalizer.reset()
         }

@@ -15,6 +15,7 @@
 #include <QAccessible>
 #include <QIcon>
 #include <QPalette>
+#include <QQmlExpression>
 #include <QQuickStyle>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -220,7 +221,13 @@ TEST_F(SettingsPaneView, TheKeysMoveABandOneStepAPressAndStoreEachStep)
                       false);
     QGuiApplication::sendEvent(window.get(), &wheel);
     EXPECT_FLOAT_EQ(stored(), 3.0f);
-    // Reset moves the slider back with the stored gains; no band shows a fill then.
+    // Reset, drawn destructive, moves the slider back with the stored gains; no band shows a fill then.
+    {
+        QQuickItem* reset = item(QStringLiteral("resetEqualizer"));
+        ASSERT_TRUE(reset);
+        QQmlExpression negative{qmlContext(reset), reset, QStringLiteral("Style.negative")};
+        EXPECT_EQ(reset->property("ink").value<QColor>(), negative.evaluate().value<QColor>());
+    }
     click(item(QStringLiteral("resetEqualizer")));
     EXPECT_DOUBLE_EQ(band->property("value").toDouble(), 0.0);
     for (QQuickItem* each : sliders)
