@@ -613,15 +613,20 @@ TEST_F(DemoWindowTest, TheSidebarMarksTheRowOfThePageShownAndRingsTheRowItsMenuA
 
     // A right click on another playlist's row rings it while its menu is open; the mark stays on Home.
     QQuickItem* other = sidebarRowItem("Tab.playlist(id=" + *playlists.back().id);
-    auto* ring = findItem(other, QLatin1String("menuRing"));
-    ASSERT_TRUE(ring);
-    EXPECT_FALSE(ring->isVisible());
+    // A ring is made the first time it shows.
+    const auto ringShown = [&](QQuickItem* row) {
+        auto* ring = findItem(row, QLatin1String("menuRing"));
+        return ring && ring->isVisible();
+    };
+    EXPECT_FALSE(ringShown(other));
     QTest::mouseClick(window, Qt::RightButton, {}, other->mapToScene(QPointF{other->width() / 2, other->height() / 2}).toPoint());
     auto* menu = find<QObject>("rowMenu");
     ASSERT_TRUE(menu);
     ASSERT_TRUE(waitUntil(menu, SIGNAL(openedChanged()), [&] { return menu->property("opened").toBool(); }));
+    auto* ring = findItem(other, QLatin1String("menuRing"));
+    ASSERT_TRUE(ring);
     EXPECT_TRUE(ring->isVisible());
-    EXPECT_FALSE(findItem(sidebarRowItem(playlistRow), QLatin1String("menuRing"))->isVisible()) << "only the row it acts on";
+    EXPECT_FALSE(ringShown(sidebarRowItem(playlistRow))) << "only the row it acts on";
     EXPECT_EQ(markedRows(), QStringList{QStringLiteral("Home")}) << "a right click does not open the row's page";
     EXPECT_EQ(routes.selected(), shell::SectionValue{});
     QTest::keyClick(window, Qt::Key_Escape);

@@ -68,12 +68,13 @@ ItemDelegate {
              : Style.none
         border.width: drop.containsDrag ? 1 : 0
         border.color: row.palette.highlight
-        // While the row's menu is open, a ring marks the row it acts on.
-        FocusRing {
-            objectName: "menuRing"
-            shown: row.menuOpen
-            anchors.margins: 0
-            radius: parent.radius
+        // While the row's menu is open, a ring marks the row it acts on; made the first time it is to show.
+        property Item focusRing: null
+        readonly property bool ringShown: row.menuOpen
+        onRingShownChanged: if (ringShown && !focusRing) {
+            focusRing = Style.makeFocusRing(row.background, () => row.menuOpen, () => (row.background as Rectangle).radius)
+            focusRing.objectName = "menuRing"
+            focusRing.anchors.margins = 0
         }
     }
     readonly property bool menuOpen: {

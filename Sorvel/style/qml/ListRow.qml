@@ -21,17 +21,24 @@ ItemDelegate {
     Accessible.selected: highlighted
 
     background: Rectangle {
+        id: fill
         objectName: "rowBackground"
         radius: Style.buttonRadius
         color: row.highlighted ? Style.tintFill
                                : row.down ? Style.pressFill : row.hovered ? Style.hoverFill : Style.none
 
-        FocusRing {
-            objectName: "rowRing"
-            shown: row.highlighted
+        // The ring is made the first time it is to show.
+        property Item focusRing: null
+        readonly property bool ringShown: row.highlighted
+        onRingShownChanged: makeRing()
+        Component.onCompleted: makeRing()
+        function makeRing() {
+            if (!fill.ringShown || fill.focusRing)
+                return
+            fill.focusRing = Style.makeFocusRing(fill, () => row.highlighted, () => Style.buttonRadius)
+            fill.focusRing.objectName = "rowRing"
             // Inside: the rows above and below, and the list's clip, would cover a ring outside.
-            anchors.margins: 0
-            radius: Style.buttonRadius
+            fill.focusRing.anchors.margins = 0
         }
     }
 }

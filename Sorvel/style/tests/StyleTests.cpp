@@ -776,17 +776,21 @@ TEST_F(StyleTest, AListRowTintsAndRingsTheKeyboardsRowAndKeepsItsTexts)
     auto* row = find("row");
     ASSERT_TRUE(row);
     auto* background = row->property("background").value<QQuickItem*>();
-    QQuickItem* ring = background ? background->findChild<QQuickItem*>(QStringLiteral("rowRing")) : nullptr;
-    ASSERT_TRUE(background && ring);
+    ASSERT_TRUE(background);
+    // The ring is made the first time it shows.
+    const auto ringOf = [&] { return background->findChild<QQuickItem*>(QStringLiteral("rowRing")); };
+    QQuickItem* ring = ringOf();
     // Every list's geometry: the track rows' height and the same padding at either side.
     EXPECT_EQ(row->height(), style("trackRowHeight").toReal());
     EXPECT_EQ(row->property("leftPadding").toReal(), style("gapLarge").toReal());
     EXPECT_EQ(row->property("rightPadding").toReal(), style("gapLarge").toReal());
     EXPECT_EQ(colourOf(background), QColor(Qt::transparent));
-    EXPECT_FALSE(ring->isVisible());
+    EXPECT_TRUE(!ring || !ring->isVisible());
     row->setProperty("highlighted", true);
     // Never the full highlight under the row's own texts: the accent's tint, and the ring inside it.
     EXPECT_EQ(colourOf(background), style("tintFill").value<QColor>());
+    ring = ringOf();
+    ASSERT_TRUE(ring);
     EXPECT_TRUE(ring->isVisible());
     EXPECT_EQ(colourOf(ring->property("border").value<QObject*>()), style("accent").value<QColor>());
     const QRectF inside = ring->mapRectToItem(row, QRectF{0, 0, ring->width(), ring->height()});

@@ -396,11 +396,13 @@ TEST_F(TrackListViewTest, TheRowARightClickOpensTheMenuOfIsRingedWhileItIsOpen)
     while (row && row->objectName() != QLatin1String("trackRow"))
         row = row->parentItem();
     ASSERT_TRUE(row);
+    // The ring is made the first time it shows.
     QQuickItem* ring = findItem(row, "rowRing");
-    ASSERT_TRUE(ring);
-    EXPECT_FALSE(ring->isVisible());
+    EXPECT_TRUE(!ring || !ring->isVisible());
     QTest::mouseClick(window, Qt::RightButton, Qt::NoModifier, centreOf(title));
     ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    ring = findItem(row, "rowRing");
+    ASSERT_TRUE(ring);
     EXPECT_TRUE(ring->isVisible());
     QMetaObject::invokeMethod(menu, "close");
     ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
